@@ -3,11 +3,17 @@
 set(VARNEL_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 
 # Sources of a module: its .cpp and .h files, listed by folder so that each module owns its own list.
+# varnel_sources(out dir [EXCLUDE subfolder...]) leaves out subfolders that are modules of their own.
 function(varnel_sources out dir)
+  cmake_parse_arguments(S "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE found CONFIGURE_DEPENDS
     ${dir}/*.cpp ${dir}/*.h ${dir}/*.c)
+  foreach(sub ${S_EXCLUDE})
+    list(FILTER found EXCLUDE REGEX "^${dir}/${sub}/")
+  endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
 
 function(varnel_warnings target)
   target_compile_options(${target} PRIVATE ${VARNEL_WARNINGS})
