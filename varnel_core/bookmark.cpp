@@ -24,7 +24,7 @@ nlohmann::ordered_json Bookmark::toJson() const {
 }
 
 Bookmark Bookmark::fromJson(const nlohmann::ordered_json& json) {
-  jf::requireObject(json, "bookmark");
+  foundation::requireObjectValue(json);
   return Bookmark{
       .id = jf::requiredText(json, "id"),
       .url = jf::requiredText(json, "url"),

@@ -23,7 +23,7 @@ nlohmann::ordered_json BrowserProfile::toJson() const {
 }
 
 BrowserProfile BrowserProfile::fromJson(const nlohmann::ordered_json& json) {
-  jf::requireObject(json, "profile");
+  foundation::requireObjectValue(json);
   return BrowserProfile{
       .profileId = jf::requiredText(json, "profileId"),
       .name = jf::requiredText(json, "name"),

@@ -35,7 +35,7 @@ nlohmann::ordered_json BrowserTab::toJson() const {
 }
 
 BrowserTab BrowserTab::fromJson(const nlohmann::ordered_json& json) {
-  jf::requireObject(json, "tab");
+  foundation::requireObjectValue(json);
   return BrowserTab{
       .tabId = jf::requiredText(json, "tabId"),
       .url = jf::textOr(json, "url", QString()),

@@ -16,7 +16,7 @@ nlohmann::ordered_json HistoryEntry::toJson() const {
 }
 
 HistoryEntry HistoryEntry::fromJson(const nlohmann::ordered_json& json) {
-  jf::requireObject(json, "history entry");
+  foundation::requireObjectValue(json);
   return HistoryEntry{
       .id = jf::requiredText(json, "id"),
       .url = jf::requiredText(json, "url"),

@@ -1,45 +1,53 @@
 #pragma once
 
+#include "foundation/json.h"
 #include "foundation/time.h"
 
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string_view>
 
-// Field readers and writers shared by the records' JSON forms. Every reader fails with a
-// foundation::FormatError naming the key, so a damaged stored value never yields a half-read record.
+// The record readers' vocabulary over foundation's strict JSON readers, plus the lenient forms some
+// records need. Every failure is a foundation::FormatError naming the key, so a damaged stored value
+// never yields a half-read record.
 namespace varnel::json_fields {
 
-using Json = nlohmann::ordered_json;
+using Json = foundation::Json;
 
-// The value itself when it is a JSON object; otherwise the read fails.
-const Json& requireObject(const Json& value, std::string_view what);
-
-// A required text: absent, null or another JSON type fails.
-QString requiredText(const Json& object, std::string_view key);
+inline QString requiredText(const Json& object, std::string_view key) {
+  return foundation::requireString(object, key);
+}
+inline std::optional<QString> optionalText(const Json& object, std::string_view key) {
+  return foundation::optionalString(object, key);
+}
 // Text, or the fallback when the key is absent or null; another JSON type fails.
-QString textOr(const Json& object, std::string_view key, const QString& fallback);
-std::optional<QString> optionalText(const Json& object, std::string_view key);
-bool boolOr(const Json& object, std::string_view key, bool fallback);
-// A JSON integer that fits 64 bits; a fraction such as 1.0 fails.
-std::optional<qint64> optionalInteger(const Json& object, std::string_view key);
-qint64 integerOr(const Json& object, std::string_view key, qint64 fallback);
+inline QString textOr(const Json& object, std::string_view key, const QString& fallback) {
+  return optionalText(object, key).value_or(fallback);
+}
+inline bool boolOr(const Json& object, std::string_view key, bool fallback) {
+  return foundation::optionalBool(object, key).value_or(fallback);
+}
+inline std::optional<qint64> optionalInteger(const Json& object, std::string_view key) {
+  return foundation::optionalInt(object, key);
+}
+inline qint64 integerOr(const Json& object, std::string_view key, qint64 fallback) {
+  return optionalInteger(object, key).value_or(fallback);
+}
+inline foundation::Time requiredTime(const Json& object, std::string_view key) {
+  return foundation::requireTime(object, key);
+}
+
 // A list whose elements are all text; absent or null gives an empty list.
 QStringList textListOr(const Json& object, std::string_view key);
-
-// Text that must parse as a time.
-foundation::Time requiredTime(const Json& object, std::string_view key);
 // Text that may hold a time: absent, null or text that is not a time gives nothing; another JSON type fails.
 std::optional<foundation::Time> lenientTime(const Json& object, std::string_view key);
 // Whatever the key holds: only text that parses as a time gives one.
 std::optional<foundation::Time> anyTime(const Json& object, std::string_view key);
 
-Json text(const QString& value);
+inline Json text(const QString& value) { return foundation::jsonString(value); }
 Json nullableText(const std::optional<QString>& value);
 Json nullableInteger(const std::optional<qint64>& value);
 Json time(const foundation::Time& value);

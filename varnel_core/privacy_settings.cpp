@@ -51,7 +51,7 @@ nlohmann::ordered_json PrivacySettings::toMap() const {
 }
 
 PrivacySettings PrivacySettings::fromMap(const nlohmann::ordered_json& map) {
-  jf::requireObject(map, "privacy settings value");
+  foundation::requireObjectValue(map);
   const PrivacySettings defaults;
   return PrivacySettings{
       .recordHistory = jf::boolOr(map, "recordHistory", defaults.recordHistory),

@@ -29,7 +29,7 @@ nlohmann::ordered_json ReadingListItem::toJson() const {
 }
 
 ReadingListItem ReadingListItem::fromJson(const nlohmann::ordered_json& json) {
-  jf::requireObject(json, "reading-list entry");
+  foundation::requireObjectValue(json);
   ReadingListItem item{
       .id = jf::requiredText(json, "id"),
       .url = jf::textOr(json, "url", QString()),

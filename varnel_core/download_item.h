@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/time.h"
+#include "varnel_core/download_status.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace varnel {
+
+struct DownloadItemChanges {
+  std::optional<QString> fileName;
+  std::optional<DownloadStatus> status;
+  std::optional<QString> mimeType;
+  std::optional<qint64> bytesReceived;
+  std::optional<qint64> totalBytes;
+  std::optional<QString> localPath;
+  std::optional<double> speedBytesPerSecond;
+  std::optional<QString> errorMessage;
+  std::optional<bool> isPaused;
+  std::optional<QString> safetyWarning;
+  std::optional<QString> detectedFileType;
+  std::optional<bool> requiresOpenConfirmation;
+};
+
+// One download as the rows, the downloads page and the download manager's list show it.
+struct DownloadItem {
+  // A random UUID for downloads the download manager transfers itself; the tab id, ":" and the web
+  // engine's download id for downloads the engine performs.
+  QString id;
+  QString url;
+  // The name as shown and as saved.
+  QString fileName;
+  DownloadStatus status = DownloadStatus::pending;
+  std::optional<QString> mimeType;
+  qint64 bytesReceived = 0;
+  std::optional<qint64> totalBytes;
+  std::optional<QString> localPath;
+  // Never stored.
+  std::optional<double> speedBytesPerSecond;
+  std::optional<QString> errorMessage;
+  // Absent for downloads the web engine performs.
+  std::optional<foundation::Time> createdAt;
+  // Private downloads are never stored.
+  bool isPrivate = false;
+  bool isPaused = false;
+  std::optional<QString> safetyWarning;
+  std::optional<QString> detectedFileType;
+  bool requiresOpenConfirmation = false;
+
+  // The id, URL, creation time and private flag are kept; no optional field can be cleared through a copy.
+  DownloadItem copyWith(const DownloadItemChanges& changes) const;
+
+  // bytesReceived / totalBytes clamped to 0..1 when the total is known and above 0.
+  std::optional<double> progress() const;
+
+  // An item without a creation time is written with the time of writing.
+  nlohmann::ordered_json toJson() const;
+  // "id", "url" and "fileName" must be text; an unknown status reads as failed; an unusable
+  // "createdAt" reads as none; any other value of the wrong JSON type fails with FormatError.
+  static DownloadItem fromJson(const nlohmann::ordered_json& json);
+};
+
+}  // namespace varnel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+namespace varnel {
+
+// What started a download; the user's action is the only origin the system has.
+enum class DownloadTrigger { userAction };
+
+using DownloadHeaders = QMap<QString, QString>;
+
+// What a caller hands the download manager to start one download.
+struct DownloadRequest {
+  // Given a URL, the session headers (such as cookies) to send to it, or none; called when following
+  // a redirect. An empty function means the request has none.
+  using SessionHeaders = std::function<QCoro::Task<std::optional<DownloadHeaders>>(const QString& url)>;
+  // Receives the URL and the "set-cookie" values of each response that carries any; the transfer
+  // waits for it. An empty function means nobody listens.
+  using ResponseCookies = std::function<QCoro::Task<void>(const QString& url, const QStringList& setCookies)>;
+
+  QString url;
+  DownloadTrigger trigger = DownloadTrigger::userAction;
+  // Empty or blank when there is none; the download manager then derives a name.
+  QString suggestedFileName;
+  std::optional<QString> mimeType;
+  std::optional<qint64> totalBytes;
+  std::optional<QString> userAgent;
+  DownloadHeaders headers;
+  SessionHeaders sessionHeaders;
+  ResponseCookies onResponseCookies;
+  // The page the download started from; the Referer of redirected requests.
+  std::optional<QString> pageUrl;
+  bool isPrivate = false;
+};
+
+}  // namespace varnel

@@ -1,0 +1,34 @@
+#include "varnel_core/download_status.h"
+
+#include <array>
+#include <utility>
+
+namespace varnel {
+
+namespace {
+
+constexpr std::array<std::pair<DownloadStatus, const char16_t*>, 5> kNames{{
+    {DownloadStatus::active, u"active"},
+    {DownloadStatus::completed, u"completed"},
+    {DownloadStatus::failed, u"failed"},
+    {DownloadStatus::cancelled, u"cancelled"},
+    {DownloadStatus::pending, u"pending"},
+}};
+
+}  // namespace
+
+QString downloadStatusName(DownloadStatus status) {
+  for (const auto& [value, name] : kNames) {
+    if (value == status) return QString::fromUtf16(name);
+  }
+  return QStringLiteral("failed");
+}
+
+DownloadStatus downloadStatusFromName(QStringView name) {
+  for (const auto& [value, text] : kNames) {
+    if (name == QStringView(text)) return value;
+  }
+  return DownloadStatus::failed;
+}
+
+}  // namespace varnel
