@@ -1,0 +1,18 @@
+#pragma once
+
+#include "foundation/http/http_headers.h"
+
+#include <QByteArray>
+#include <QUrl>
+
+namespace foundation::http {
+
+// A complete response, any status included: redirects and error statuses are the caller's to judge.
+struct HttpResponse {
+  int status = 0;
+  HttpHeaders headers;
+  QByteArray body;
+  QUrl url;
+};
+
+}  // namespace foundation::http

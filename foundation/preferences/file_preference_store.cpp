@@ -1,0 +1,210 @@
+#include "foundation/preferences/file_preference_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+#include <QtDebug>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+
+namespace foundation {
+
+namespace {
+
+// What lstat says is at the path: nothing, a regular file, a symbolic link, or something else.
+enum class PathKind { Missing, File, Link, Other };
+
+PathKind pathKind(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+    return errno == ENOENT ? PathKind::Missing : PathKind::Other;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    return PathKind::Link;
+  }
+  return S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
+}
+
+bool ensurePrivateFolder(const QString& folder) {
+  if (!QDir().mkpath(folder)) {
+    return false;
+  }
+  return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
+}
+
+// The rename is only durable once the folder entry is on disk too.
+void syncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+QString FilePreferenceStore::defaultPath() {
+  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+    base = QDir::homePath() + QStringLiteral("/.config");
+  }
+  return base + QStringLiteral("/varnel/preferences.json");
+}
+
+FilePreferenceStore::FilePreferenceStore(QString path, QObject* parent)
+    : QObject(parent), path_(std::move(path)) {
+  load();
+}
+
+FilePreferenceStore::~FilePreferenceStore() {
+  auto batch = std::exchange(pending_, {});
+  if (dirty_) {
+    const bool ok = persist();
+    if (batch) {
+      batch->ok = ok;
+    }
+  }
+  if (batch) {
+    batch->done = true;
+    for (auto waiter : std::exchange(batch->waiters, {})) {
+      waiter.resume();
+    }
+  }
+}
+
+QCoro::Task<bool> FilePreferenceStore::setString(const QString& key, const QString& value) {
+  return store(key, PreferenceValues::fromString(value));
+}
+
+QCoro::Task<bool> FilePreferenceStore::setBool(const QString& key, bool value) { return store(key, value); }
+
+QCoro::Task<bool> FilePreferenceStore::setInt(const QString& key, qint64 value) {
+  return store(key, std::int64_t(value));
+}
+
+QCoro::Task<bool> FilePreferenceStore::setDouble(const QString& key, double value) {
+  if (!std::isfinite(value)) {
+    return []() -> QCoro::Task<bool> { co_return false; }();
+  }
+  return store(key, value);
+}
+
+QCoro::Task<bool> FilePreferenceStore::setStringList(const QString& key, const QStringList& value) {
+  return store(key, PreferenceValues::fromStringList(value));
+}
+
+QCoro::Task<bool> FilePreferenceStore::remove(const QString& key) {
+  values_.remove(key);
+  dirty_ = true;
+  return persistSoon();
+}
+
+QCoro::Task<bool> FilePreferenceStore::store(const QString& key, nlohmann::ordered_json value) {
+  values_.set(key, std::move(value));
+  dirty_ = true;
+  return persistSoon();
+}
+
+QCoro::Task<bool> FilePreferenceStore::persistSoon() {
+  if (!pending_) {
+    pending_ = std::make_shared<Batch>();
+    QTimer::singleShot(0, this, &FilePreferenceStore::flush);
+  }
+  // The awaiter holds the batch, so the answer survives even when the store itself is gone.
+  return [](std::shared_ptr<Batch> batch) -> QCoro::Task<bool> {
+    co_return co_await BatchAwaiter{batch};
+  }(pending_);
+}
+
+void FilePreferenceStore::flush() {
+  auto batch = std::exchange(pending_, {});
+  if (!batch) {
+    return;
+  }
+  batch->ok = persist();
+  batch->done = true;
+  for (auto waiter : std::exchange(batch->waiters, {})) {
+    waiter.resume();
+  }
+}
+
+bool FilePreferenceStore::persist() {
+  const QString folder = QFileInfo(path_).absolutePath();
+  if (!ensurePrivateFolder(folder)) {
+    qWarning() << "Preferences folder could not be created:" << folder;
+    return false;
+  }
+  const PathKind kind = pathKind(path_);
+  if (kind == PathKind::Link || kind == PathKind::Other) {
+    qWarning() << "Preferences not saved: not an ordinary file:" << path_;
+    return false;
+  }
+  const std::string text =
+      values_.json().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  QSaveFile file(path_);
+  if (!file.open(QIODevice::WriteOnly)) {
+    qWarning() << "Preferences not saved:" << file.errorString();
+    return false;
+  }
+  if (::fchmod(file.handle(), 0600) != 0 ||
+      file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    file.cancelWriting();
+    file.commit();
+    qWarning() << "Preferences not saved: write failed:" << path_;
+    return false;
+  }
+  if (!file.commit()) {
+    qWarning() << "Preferences not saved:" << file.errorString();
+    return false;
+  }
+  syncFolder(folder);
+  dirty_ = false;
+  return true;
+}
+
+void FilePreferenceStore::load() {
+  switch (pathKind(path_)) {
+    case PathKind::Missing:
+      return;
+    case PathKind::Link:
+    case PathKind::Other:
+      qWarning() << "Preferences ignored: not an ordinary file:" << path_;
+      return;
+    case PathKind::File:
+      break;
+  }
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) {
+    moveAside(file.errorString());
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  file.close();
+  auto parsed = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    moveAside(QStringLiteral("not a JSON object"));
+    return;
+  }
+  values_ = PreferenceValues(std::move(parsed));
+  ::chmod(QFile::encodeName(path_).constData(), 0600);
+}
+
+void FilePreferenceStore::moveAside(const QString& reason) {
+  const QString aside = path_ + QStringLiteral(".corrupt-") +
+                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+  std::error_code error;
+  std::filesystem::rename(QFile::encodeName(path_).toStdString(), QFile::encodeName(aside).toStdString(),
+                          error);
+  qWarning() << "Preferences could not be read (" << reason << "); starting empty. The file was moved to"
+             << aside << (error ? QStringLiteral("(move failed)") : QString());
+}
+
+}  // namespace foundation

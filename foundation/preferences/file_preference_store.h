@@ -1,0 +1,78 @@
+#pragma once
+
+#include "foundation/preferences/preference_store.h"
+#include "foundation/preferences/preference_values.h"
+
+#include <QObject>
+#include <QString>
+
+#include <coroutine>
+#include <memory>
+#include <vector>
+
+namespace foundation {
+
+// The preference store kept in one JSON file (mode 0600, in a folder of mode 0700). Values live in
+// memory after the load; a write changes memory at once and then the whole file is replaced
+// atomically. Writes made in the same turn of the event loop share one disk write, and each of them
+// answers true only once that write is on disk. A file that cannot be read or parsed is moved aside
+// so the user's data is kept for inspection, and the store starts empty. A symbolic link in the
+// file's place is never written through: such writes answer false.
+class FilePreferenceStore : public QObject, public PreferenceStore {
+  Q_OBJECT
+
+ public:
+  // $XDG_CONFIG_HOME/varnel/preferences.json, or ~/.config/varnel/preferences.json.
+  static QString defaultPath();
+
+  // Loads the file at once.
+  explicit FilePreferenceStore(QString path, QObject* parent = nullptr);
+  ~FilePreferenceStore() override;
+
+  const QString& path() const { return path_; }
+
+  std::optional<QString> getString(const QString& key) const override { return values_.getString(key); }
+  std::optional<bool> getBool(const QString& key) const override { return values_.getBool(key); }
+  std::optional<qint64> getInt(const QString& key) const override { return values_.getInt(key); }
+  std::optional<double> getDouble(const QString& key) const override { return values_.getDouble(key); }
+  std::optional<QStringList> getStringList(const QString& key) const override {
+    return values_.getStringList(key);
+  }
+  bool contains(const QString& key) const override { return values_.contains(key); }
+  QStringList keys() const override { return values_.keys(); }
+
+  QCoro::Task<bool> setString(const QString& key, const QString& value) override;
+  QCoro::Task<bool> setBool(const QString& key, bool value) override;
+  QCoro::Task<bool> setInt(const QString& key, qint64 value) override;
+  QCoro::Task<bool> setDouble(const QString& key, double value) override;
+  QCoro::Task<bool> setStringList(const QString& key, const QStringList& value) override;
+  QCoro::Task<bool> remove(const QString& key) override;
+
+ private:
+  // The writes waiting for the next disk write, and its outcome once it is done.
+  struct Batch {
+    bool done = false;
+    bool ok = false;
+    std::vector<std::coroutine_handle<>> waiters;
+  };
+  struct BatchAwaiter {
+    std::shared_ptr<Batch> batch;
+    bool await_ready() const noexcept { return batch->done; }
+    void await_suspend(std::coroutine_handle<> handle) { batch->waiters.push_back(handle); }
+    bool await_resume() const noexcept { return batch->ok; }
+  };
+
+  QCoro::Task<bool> store(const QString& key, nlohmann::ordered_json value);
+  QCoro::Task<bool> persistSoon();
+  void flush();
+  bool persist();
+  void load();
+  void moveAside(const QString& reason);
+
+  QString path_;
+  PreferenceValues values_;
+  std::shared_ptr<Batch> pending_;
+  bool dirty_ = false;
+};
+
+}  // namespace foundation

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace test {
+
+using FakeHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+// One request as the fake server received it.
+struct FakeRequest {
+  QByteArray method;
+  QByteArray path;    // without the query
+  QByteArray target;  // as sent: path and query
+  FakeHeaders headers;
+  QByteArray body;
+
+  std::optional<QByteArray> header(const QByteArray& name) const;
+};
+
+// What the fake server answers. By default the body goes out whole with a Content-Length; with
+// chunks it goes out with chunked transfer encoding, one write per chunk.
+struct FakeReply {
+  int status = 200;
+  FakeHeaders headers;
+  QByteArray body;
+  QList<QByteArray> chunks;
+  bool chunked = false;
+  std::chrono::milliseconds headDelay{0};   // before the status line
+  std::chrono::milliseconds chunkDelay{0};  // before each chunk
+  bool stallAfterHead = false;              // send the head, then nothing, keeping the connection open
+  std::optional<qint64> declaredLength;     // a Content-Length other than the body's; closes after the body
+
+  static FakeReply text(QByteArray body, int status = 200, QByteArray contentType = "text/plain");
+  static FakeReply json(QByteArray body, int status = 200);
+  static FakeReply redirect(int status, QByteArray location);
+  static FakeReply chunkedBody(QList<QByteArray> chunks, std::chrono::milliseconds delay = {});
+  // Server-sent events: each block (see sseEvent) is written as its own chunk after the delay.
+  static FakeReply events(QList<QByteArray> blocks,
+                          std::chrono::milliseconds delay = std::chrono::milliseconds(5));
+};
+
+// One server-sent event block: "event: NAME" when a name is given, a "data:" line per line of data,
+// and the empty line that ends the event.
+QByteArray sseEvent(const QByteArray& data, const QByteArray& name = {});
+
+// An HTTP/1.1 server on 127.0.0.1 with an ephemeral port, running on the test's own thread, so that
+// it serves while the test waits on a coroutine and needs no locks. Unknown routes answer 404.
+// Destroying it closes every connection at once.
+class FakeHttpServer : public QObject {
+  Q_OBJECT
+
+ public:
+  using Handler = std::function<FakeReply(const FakeRequest&)>;
+
+  FakeHttpServer();
+  ~FakeHttpServer() override;
+
+  quint16 port() const { return server_.serverPort(); }
+  // http://127.0.0.1:PORT followed by the path.
+  QUrl url(const QString& path = QStringLiteral("/")) const;
+
+  void route(const QByteArray& method, const QByteArray& path, FakeReply reply);
+  void route(const QByteArray& method, const QByteArray& path, Handler handler);
+
+  const QList<FakeRequest>& requests() const { return requests_; }
+  void clearRequests() { requests_.clear(); }
+  // Spins the event loop until at least count requests arrived; false after the timeout.
+  bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Connections that the client closed (for example by aborting) before the server did.
+  int closedByClient() const { return closedByClient_; }
+  bool waitForClosedByClient(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+ private:
+  struct Connection {
+    QByteArray buffer;
+    bool busy = false;
+    bool closingByServer = false;
+  };
+
+  void onNewConnection();
+  void onReadable(QTcpSocket* socket);
+  std::optional<FakeRequest> takeRequest(Connection& connection);
+  void respond(QTcpSocket* socket, const FakeRequest& request);
+  void writeChunks(QPointer<QTcpSocket> socket, FakeReply reply, int index, bool keepAlive);
+  void finishReply(QTcpSocket* socket, bool keepAlive);
+  void closeByServer(QTcpSocket* socket);
+
+  QTcpServer server_;
+  std::map<std::pair<QByteArray, QByteArray>, Handler> routes_;
+  std::map<QTcpSocket*, Connection> connections_;
+  QList<FakeRequest> requests_;
+  int closedByClient_ = 0;
+};
+
+}  // namespace test
