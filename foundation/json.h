@@ -1,0 +1,58 @@
+#pragma once
+
+#include "foundation/time.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string_view>
+
+namespace foundation {
+
+using Json = nlohmann::ordered_json;
+
+// Text in and out of JSON: JSON strings are UTF-8, QString is UTF-16.
+Json jsonString(const QString& text);
+QString toQString(const Json& value);
+
+// Strict readers of one key of an object. A missing key, null or a value of another JSON type raises
+// FormatError naming the key. Integers and fractions stay apart: 2.0 is not an integer, while a
+// double reader takes any number.
+QString requireString(const Json& object, std::string_view key);
+bool requireBool(const Json& object, std::string_view key);
+qint64 requireInt(const Json& object, std::string_view key);
+double requireDouble(const Json& object, std::string_view key);
+const Json& requireObject(const Json& object, std::string_view key);
+const Json& requireArray(const Json& object, std::string_view key);
+// Text that must parse as an ISO-8601 time.
+Time requireTime(const Json& object, std::string_view key);
+
+// Optional readers: a missing key or null gives nothing; a value of another JSON type still raises.
+std::optional<QString> optionalString(const Json& object, std::string_view key);
+std::optional<bool> optionalBool(const Json& object, std::string_view key);
+std::optional<qint64> optionalInt(const Json& object, std::string_view key);
+std::optional<double> optionalDouble(const Json& object, std::string_view key);
+std::optional<Time> optionalTime(const Json& object, std::string_view key);
+
+// Raises FormatError unless the value is an object: the first check of every record reader.
+const Json& requireObjectValue(const Json& value);
+
+// Limits are counted in UTF-16 code units, as the user sees characters in text fields.
+inline qsizetype utf16Length(const QString& text) { return text.size(); }
+
+// Strict parsing of stored or received JSON text; malformed text raises FormatError.
+Json parseJson(QByteArrayView text);
+Json parseJson(const QString& text);
+// Parsing of text a web page produced: invalid UTF-8 and lone surrogates (raw or as \u escapes)
+// become U+FFFD instead of failing the whole value. Malformed JSON still raises FormatError.
+Json parseJsonTolerant(QByteArrayView text);
+Json parseJsonTolerant(const QString& text);
+
+// Compact JSON text ("{"a":1}"); invalid UTF-8 inside strings is written as U+FFFD.
+QString dumpJson(const Json& value);
+QByteArray dumpJsonUtf8(const Json& value);
+
+}  // namespace foundation

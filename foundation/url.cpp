@@ -1,0 +1,171 @@
+#include "foundation/url.h"
+
+#include <QByteArray>
+
+#include <cstring>
+
+namespace foundation {
+
+namespace {
+
+bool isAsciiAlphanumeric(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+QString percentEncode(const QString& text, const char* unreserved, bool spaceAsPlus) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const QByteArray utf8 = text.toUtf8();
+  QString encoded;
+  encoded.reserve(utf8.size());
+  for (const char c : utf8) {
+    if (isAsciiAlphanumeric(c) || (c != '\0' && std::strchr(unreserved, c))) {
+      encoded += QLatin1Char(c);
+    } else if (spaceAsPlus && c == ' ') {
+      encoded += QLatin1Char('+');
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      encoded += QLatin1Char('%');
+      encoded += QLatin1Char(kHex[byte >> 4]);
+      encoded += QLatin1Char(kHex[byte & 0xF]);
+    }
+  }
+  return encoded;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes "%XX" escapes into bytes and reads the bytes as UTF-8; a "%" without two hex digits stays.
+QString percentDecode(const QString& text, bool plusAsSpace) {
+  const QByteArray utf8 = text.toUtf8();
+  QByteArray bytes;
+  bytes.reserve(utf8.size());
+  for (qsizetype i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (c == '%' && i + 2 < utf8.size() && hexValue(utf8[i + 1]) >= 0 && hexValue(utf8[i + 2]) >= 0) {
+      bytes += static_cast<char>(hexValue(utf8[i + 1]) * 16 + hexValue(utf8[i + 2]));
+      i += 2;
+    } else {
+      bytes += (plusAsSpace && c == '+') ? ' ' : c;
+    }
+  }
+  return QString::fromUtf8(bytes);
+}
+
+}  // namespace
+
+std::optional<QUrl> parseUrl(const QString& text) {
+  QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid()) {
+    return std::nullopt;
+  }
+  return url;
+}
+
+std::optional<int> defaultPort(const QString& scheme) {
+  const QString lower = scheme.toLower();
+  if (lower == u"http" || lower == u"ws") return 80;
+  if (lower == u"https" || lower == u"wss") return 443;
+  return std::nullopt;
+}
+
+std::optional<int> effectivePort(const QUrl& url) {
+  if (url.port() >= 0) {
+    return url.port();
+  }
+  return defaultPort(url.scheme());
+}
+
+QString urlHost(const QUrl& url) { return url.host(QUrl::FullyEncoded).toLower(); }
+
+std::optional<QString> urlOrigin(const QUrl& url) {
+  const std::optional<int> standardPort = defaultPort(url.scheme());
+  const QString host = urlHost(url);
+  if (!standardPort || host.isEmpty()) {
+    return std::nullopt;
+  }
+  const QString shownHost =
+      host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+  QString origin = url.scheme().toLower() + QStringLiteral("://") + shownHost;
+  if (url.port() >= 0 && url.port() != *standardPort) {
+    origin += QLatin1Char(':') + QString::number(url.port());
+  }
+  return origin;
+}
+
+QString normalizedUrlText(const QUrl& url) {
+  QUrl normalized = url;
+  if (url.port() >= 0 && defaultPort(url.scheme()) == url.port()) {
+    normalized.setPort(-1);
+  }
+  return normalized.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+}
+
+QString normalizeHost(const QString& host) {
+  const QString trimmed = host.trimmed();
+  if (trimmed.isEmpty()) {
+    return {};
+  }
+  QUrl probe;
+  probe.setHost(trimmed, QUrl::StrictMode);
+  if (!probe.isValid() || probe.host().isEmpty()) {
+    return {};
+  }
+  return probe.host(QUrl::FullyEncoded).toLower();
+}
+
+QString encodeUriComponent(const QString& text) { return percentEncode(text, "-_.!~*'()", false); }
+
+QString encodeQueryComponent(const QString& text) { return percentEncode(text, "-_.~", true); }
+
+QString decodeQueryComponent(const QString& text) { return percentDecode(text, true); }
+
+QString decodeUriComponent(const QString& text) { return percentDecode(text, false); }
+
+QString buildQuery(const QueryItems& items) {
+  QStringList pairs;
+  pairs.reserve(items.size());
+  for (const auto& [name, value] : items) {
+    pairs += encodeQueryComponent(name) + QLatin1Char('=') + encodeQueryComponent(value);
+  }
+  return pairs.join(QLatin1Char('&'));
+}
+
+QueryItems parseQuery(const QString& query) {
+  QueryItems items;
+  for (const QString& pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+    const qsizetype equals = pair.indexOf(QLatin1Char('='));
+    if (equals < 0) {
+      items.append({decodeQueryComponent(pair), QString()});
+    } else {
+      items.append({decodeQueryComponent(pair.left(equals)), decodeQueryComponent(pair.mid(equals + 1))});
+    }
+  }
+  return items;
+}
+
+QueryItems queryItems(const QUrl& url) { return parseQuery(url.query(QUrl::FullyEncoded)); }
+
+std::optional<QString> queryValue(const QUrl& url, const QString& name) {
+  for (const auto& [key, value] : queryItems(url)) {
+    if (key == name) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+QUrl withQuery(QUrl url, const QueryItems& items) {
+  if (items.isEmpty()) {
+    url.setQuery(QString());
+  } else {
+    url.setQuery(buildQuery(items), QUrl::StrictMode);
+  }
+  return url;
+}
+
+}  // namespace foundation

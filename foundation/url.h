@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <utility>
+
+namespace foundation {
+
+// Every URL is parsed and encoded through these helpers, so both sides of a comparison are built the
+// same way. QUrl's tolerant mode repairs input silently and its own percent-encoding differs from the
+// forms below (spaces, !~*'() and "+"), so neither is used directly.
+
+using QueryItems = QList<std::pair<QString, QString>>;
+
+// Strict parse: text that is not a valid URI reference gives nothing. Scheme and host come out lower-case.
+std::optional<QUrl> parseUrl(const QString& text);
+
+// The default port of http/ws (80) and https/wss (443); nothing for other schemes.
+std::optional<int> defaultPort(const QString& scheme);
+// The explicit port, else the scheme's default, else nothing.
+std::optional<int> effectivePort(const QUrl& url);
+// Lower-case host, internationalised names in their ASCII ("xn--") form; IPv6 without brackets.
+QString urlHost(const QUrl& url);
+// "scheme://host[:port]" of an http, https, ws or wss URL with a host, the port only when it is not the
+// default; nothing for other URLs.
+std::optional<QString> urlOrigin(const QUrl& url);
+// The URL as text: scheme and host lower-case, a default port dropped, dot segments removed, escapes
+// written in upper case.
+QString normalizedUrlText(const QUrl& url);
+
+// A host name as typed: trimmed, lower-cased, internationalised names in ASCII form. Empty when the
+// name is not a valid host.
+QString normalizeHost(const QString& host);
+
+// As JavaScript's encodeURIComponent: UTF-8 bytes, all but A-Z a-z 0-9 - _ . ! ~ * ' ( ) as "%XX".
+QString encodeUriComponent(const QString& text);
+// Query and form encoding (application/x-www-form-urlencoded): all but A-Z a-z 0-9 - _ . ~ as "%XX",
+// a space as "+".
+QString encodeQueryComponent(const QString& text);
+// The reverse of both: "+" is a space, "%XX" escapes are UTF-8 (invalid sequences become U+FFFD).
+QString decodeQueryComponent(const QString& text);
+// Percent-decoding only ("+" stays): paths and URI components.
+QString decodeUriComponent(const QString& text);
+
+// "a=1&b=x+y": the pairs in the given order, names and values form-encoded.
+QString buildQuery(const QueryItems& items);
+// The decoded pairs of a URL's query in their order, repeated names included; a pair without "=" has an
+// empty value.
+QueryItems queryItems(const QUrl& url);
+QueryItems parseQuery(const QString& query);
+// The first value of `name` in the URL's query, or nothing.
+std::optional<QString> queryValue(const QUrl& url, const QString& name);
+// The URL with its query replaced by the given pairs (none: no query at all).
+QUrl withQuery(QUrl url, const QueryItems& items);
+
+}  // namespace foundation

@@ -1,0 +1,119 @@
+#include "foundation/json.h"
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+
+#include <gtest/gtest.h>
+
+using foundation::Json;
+
+namespace {
+
+QString formatErrorOf(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const foundation::FormatError& error) {
+    return error.message();
+  }
+  return QStringLiteral("(no error)");
+}
+
+TEST(Json, StrictReadersNameTheKeyInTheirSentence) {
+  const Json tab = Json::parse(R"({"tabId": 7, "title": null, "isPinned": "true", "count": 2.0})");
+  EXPECT_EQ(formatErrorOf([&] { foundation::requireString(tab, "tabId"); }),
+            QStringLiteral("The value of \"tabId\" must be text."));
+  EXPECT_EQ(formatErrorOf([&] { foundation::requireString(tab, "url"); }),
+            QStringLiteral("The value of \"url\" is missing."));
+  EXPECT_EQ(formatErrorOf([&] { foundation::requireString(tab, "title"); }),
+            QStringLiteral("The value of \"title\" is missing."));
+  EXPECT_EQ(formatErrorOf([&] { foundation::requireBool(tab, "isPinned"); }),
+            QStringLiteral("The value of \"isPinned\" must be true or false."));
+  EXPECT_EQ(formatErrorOf([&] { foundation::requireString(Json::array(), "tabId"); }),
+            QStringLiteral("Expected a JSON object."));
+}
+
+TEST(Json, OptionalReadersTreatAbsentAndNullAlikeButRefuseWrongTypes) {
+  const Json object = Json::parse(R"({"groupId": null, "title": "Ünï 😀", "isPinned": "true"})");
+  EXPECT_EQ(foundation::optionalString(object, "groupId"), std::nullopt);
+  EXPECT_EQ(foundation::optionalString(object, "folderId"), std::nullopt);
+  EXPECT_EQ(foundation::optionalString(object, "title"), QStringLiteral("Ünï 😀"));
+  EXPECT_THROW(foundation::optionalBool(object, "isPinned"), foundation::FormatError);
+}
+
+TEST(Json, IntegersAndFractionsStayApart) {
+  const Json object =
+      Json::parse(R"({"int": 3, "big": 9007199254740993, "float": 2.0, "huge": 18446744073709551615,
+                                      "neg": -4})");
+  EXPECT_EQ(foundation::requireInt(object, "int"), 3);
+  EXPECT_EQ(foundation::requireInt(object, "big"), 9007199254740993LL);
+  EXPECT_EQ(foundation::requireInt(object, "neg"), -4);
+  EXPECT_THROW(foundation::requireInt(object, "float"), foundation::FormatError);
+  EXPECT_THROW(foundation::requireInt(object, "huge"), foundation::FormatError);
+  EXPECT_DOUBLE_EQ(foundation::requireDouble(object, "int"), 3.0);
+  EXPECT_DOUBLE_EQ(foundation::requireDouble(object, "float"), 2.0);
+  // Writing keeps the kinds: an integer never gains a fraction, a double keeps its point.
+  Json written = Json::object();
+  written["scale"] = 1.0;
+  written["accent"] = 0xFF5748FFLL;
+  EXPECT_EQ(foundation::dumpJson(written), QStringLiteral(R"({"scale":1.0,"accent":4283910399})"));
+}
+
+TEST(Json, TimesMustParse) {
+  foundation::FakeClock clock(foundation::Time::fromMicrosecondsSinceEpoch(0),
+                              QTimeZone(QByteArrayLiteral("UTC")));
+  foundation::ClockOverride override(clock);
+  const Json object = Json::parse(R"({"createdAt": "2024-05-01T13:45:10.123456", "bad": "soon", "n": 5})");
+  EXPECT_EQ(foundation::requireTime(object, "createdAt").toIso8601(),
+            QStringLiteral("2024-05-01T13:45:10.123456"));
+  EXPECT_THROW(foundation::requireTime(object, "bad"), foundation::FormatError);
+  EXPECT_THROW(foundation::requireTime(object, "n"), foundation::FormatError);
+  EXPECT_EQ(foundation::optionalTime(object, "readAt"), std::nullopt);
+}
+
+TEST(Json, KeepsKeyOrderAndMeasuresUtf16) {
+  Json object = Json::object();
+  object["tabId"] = foundation::jsonString(QStringLiteral("b"));
+  object["url"] = foundation::jsonString(QStringLiteral("a"));
+  EXPECT_EQ(foundation::dumpJson(object), QStringLiteral(R"({"tabId":"b","url":"a"})"));
+  EXPECT_EQ(foundation::utf16Length(QStringLiteral("a😀é")), 4);
+}
+
+TEST(Json, TolerantParsingMendsBrokenTextFromPages) {
+  struct Case {
+    QByteArray input;
+    QString expected;
+    bool strictRefuses = true;
+  };
+  const Case cases[] = {
+      {R"(["\ud800"])", QStringLiteral("\uFFFD")},
+      {R"(["a\udc00b"])", QStringLiteral("a\uFFFDb")},
+      {R"(["\ud83d\ude00"])", QStringLiteral("😀"), false},
+      {R"(["\ud83d\ud83d\ude00"])", QStringLiteral("\uFFFD😀")},
+      {R"(["\\ud800"])", QStringLiteral("\\ud800"), false},
+      {R"(["\\\ud800"])", QStringLiteral("\\\uFFFD")},
+      {QByteArray("[\"a\xff"
+                  "b\"]"),
+       QStringLiteral("a\uFFFDb")},
+      {QByteArray("[\"\xed\xa0\x80\"]"), QStringLiteral("\uFFFD\uFFFD\uFFFD")},
+  };
+  for (const auto& c : cases) {
+    const Json parsed = foundation::parseJsonTolerant(QByteArrayView(c.input));
+    EXPECT_EQ(foundation::toQString(parsed.at(0)), c.expected) << c.input.toStdString();
+    if (c.strictRefuses) {
+      EXPECT_THROW(foundation::parseJson(QByteArrayView(c.input)), foundation::FormatError)
+          << c.input.toStdString();
+    }
+  }
+  // A QString from the page may carry an unpaired surrogate itself.
+  const QString raw = QStringLiteral("[\"x") + QChar(0xD800) + QStringLiteral("\"]");
+  EXPECT_EQ(foundation::toQString(foundation::parseJsonTolerant(raw).at(0)), QStringLiteral("x\uFFFD"));
+  EXPECT_THROW(foundation::parseJsonTolerant(QStringLiteral("{\"a\":")), foundation::FormatError);
+}
+
+TEST(Json, DumpingReplacesInvalidUtf8InsteadOfThrowing) {
+  Json value =
+      Json::array({std::string("a\xff"
+                               "b")});
+  EXPECT_EQ(foundation::dumpJson(value), QStringLiteral("[\"a\uFFFDb\"]"));
+}
+
+}  // namespace
