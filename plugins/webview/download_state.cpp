@@ -1,0 +1,19 @@
+#include "plugins/webview/download_state.h"
+
+namespace plugins::webview {
+
+ProtocolDownloadState protocolDownloadState(QWebEngineDownloadRequest::DownloadState state) {
+  switch (state) {
+    case QWebEngineDownloadRequest::DownloadRequested:
+    case QWebEngineDownloadRequest::DownloadInProgress:
+      return ProtocolDownloadState::running;
+    case QWebEngineDownloadRequest::DownloadCompleted:
+      return ProtocolDownloadState::completed;
+    case QWebEngineDownloadRequest::DownloadCancelled:
+    case QWebEngineDownloadRequest::DownloadInterrupted:
+      return ProtocolDownloadState::failedOrCancelled;
+  }
+  return ProtocolDownloadState::failedOrCancelled;
+}
+
+}  // namespace plugins::webview

@@ -1,0 +1,416 @@
+#include "plugins/webview/native_webview.h"
+
+#include "plugins/webview/cursor_shape_name.h"
+#include "plugins/webview/download_state.h"
+#include "plugins/webview/permission_kinds.h"
+#include "plugins/webview/web_error_status.h"
+
+#include <QBuffer>
+#include <QChildEvent>
+#include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPixmap>
+#include <QWebEngineCertificateError>
+#include <QWebEngineCookieStore>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWidget>
+
+namespace plugins::webview {
+
+namespace {
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+
+const QString kChannelName = QStringLiteral("io.kel.webview.win");
+
+constexpr qint64 kProgressReportIntervalMs = 250;
+
+EncodableValue entry(const char* key) { return EncodableValue(key); }
+
+}  // namespace
+
+NativeWebview::NativeWebview(engine::Messenger* messenger, QWebEngineProfile* profile,
+                             std::unique_ptr<QWebEngineProfile> ownProfile)
+    : messenger_(messenger),
+      ownProfile_(std::move(ownProfile)),
+      page_(std::make_unique<WebviewPage>(ownProfile_ ? ownProfile_.get() : profile)),
+      view_(new QWebEngineView()) {
+  view_->setPage(page_.get());
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  view_->installEventFilter(this);
+
+  bridge_.setObjectName(QStringLiteral("varnelPageBridge"));
+  channel_.registerObject(QStringLiteral("varnelPageBridge"), &bridge_);
+  page_->setWebChannel(&channel_, QWebEngineScript::MainWorld);
+  page_->scripts().insert(PageMessageBridge::shimScript());
+  connect(&bridge_, &PageMessageBridge::messageReceived, this,
+          [this](const QString& json) { send(QStringLiteral("webMessageReceived"), json); });
+
+  evaluator_ = new ScriptEvaluator(page_.get(), this);
+
+  connect(page_.get(), &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+    send(QStringLiteral("urlChanged"), url.toString());
+    reportHistory();
+  });
+  connect(page_.get(), &QWebEnginePage::titleChanged, this,
+          [this](const QString& title) { send(QStringLiteral("titleChanged"), title); });
+  connect(page_.get(), &QWebEnginePage::loadingChanged, this, &NativeWebview::reportLoading);
+  connect(page_.get(), &WebviewPage::navigationBlocked, this, [this](const QUrl& url) {
+    sendBrowserEvent(
+        EncodableMap{{entry("kind"), entry("navigationBlocked")}, {entry("url"), url.toString()}});
+  });
+  connect(page_.get(), &QWebEnginePage::newWindowRequested, this, &NativeWebview::reportPopup);
+  connect(page_.get(), &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+    // Never shown to the user as a choice: the load fails and reports the certificate status.
+    QWebEngineCertificateError rejected = error;
+    rejected.rejectCertificate();
+  });
+  connect(page_.get(), &QWebEnginePage::featurePermissionRequested, this, &NativeWebview::askPermission);
+  connect(page_.get(), &QWebEnginePage::fullScreenRequested, this,
+          [this](QWebEngineFullScreenRequest request) {
+            request.accept();
+            send(QStringLiteral("containsFullScreenElementChanged"), request.toggleOn());
+          });
+}
+
+void NativeWebview::start(std::int64_t id) {
+  id_ = id;
+  const QString name = kChannelName + u'/' + QString::number(id);
+  methodChannel_.emplace(name, messenger_);
+  eventChannel_.emplace(name + QStringLiteral("/events"), messenger_);
+  methodChannel_->setMethodCallHandler(
+      [this](const engine::MethodCall& call, engine::MethodResult result) { handleCall(call, result); });
+  eventChannel_->setStreamHandler(
+      engine::StreamHandler{[this](const EncodableValue&, const engine::EventSink& sink) {
+                              sink_ = sink;
+                              while (!heldEvents_.empty()) {
+                                sink.success(std::move(heldEvents_.front()));
+                                heldEvents_.pop_front();
+                              }
+                            },
+                            [this](const EncodableValue&) { sink_.reset(); }});
+}
+
+NativeWebview::~NativeWebview() {
+  if (methodChannel_) {
+    methodChannel_->setMethodCallHandler({});
+    eventChannel_->setStreamHandler({});
+  }
+  for (const auto& download : std::as_const(downloads_)) {
+    if (download && !download->isFinished()) {
+      download->cancel();
+    }
+  }
+  delete view_.data();
+  page_.reset();
+}
+
+void NativeWebview::send(const QString& type, EncodableValue value) {
+  EncodableValue event(EncodableMap{{entry("type"), type}, {entry("value"), std::move(value)}});
+  if (sink_ && sink_->active()) {
+    sink_->success(std::move(event));
+  } else if (!sink_) {
+    heldEvents_.push_back(std::move(event));
+  }
+}
+
+void NativeWebview::sendBrowserEvent(EncodableMap event) {
+  send(QStringLiteral("browserEvent"), EncodableValue(std::move(event)));
+}
+
+void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+      send(QStringLiteral("loadingStateChanged"), 1);
+      break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      if (const auto error = webErrorForLoad(info.errorDomain(), info.errorCode())) {
+        send(QStringLiteral("onLoadError"), static_cast<int>(*error));
+      }
+      send(QStringLiteral("loadingStateChanged"), 2);
+      break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      send(QStringLiteral("loadingStateChanged"), 2);
+      break;
+  }
+  reportHistory();
+}
+
+void NativeWebview::reportHistory() {
+  const std::pair<bool, bool> now{page_->history()->canGoBack(), page_->history()->canGoForward()};
+  if (lastHistory_ == now) {
+    return;
+  }
+  lastHistory_ = now;
+  send(QStringLiteral("historyChanged"),
+       EncodableMap{{entry("canGoBack"), now.first}, {entry("canGoForward"), now.second}});
+}
+
+void NativeWebview::reportPopup(QWebEngineNewWindowRequest& request) {
+  // Not accepted, so no window opens; the app decides what to do with the address.
+  sendBrowserEvent(EncodableMap{{entry("kind"), entry("popup")},
+                                {entry("url"), request.requestedUrl().toString()},
+                                {entry("userGesture"), request.isUserInitiated()}});
+}
+
+void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {
+  if (!downloadDirectory_.isEmpty()) {
+    download->setDownloadDirectory(downloadDirectory_);
+  }
+  downloads_.insert(download->id(), download);
+  connect(download, &QWebEngineDownloadRequest::stateChanged, this,
+          [this, download] { reportDownload(download); });
+  connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, download] {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastProgressReport_.value(download->id()) >= kProgressReportIntervalMs) {
+      reportDownload(download);
+    }
+  });
+  download->accept();
+  reportDownload(download);
+}
+
+void NativeWebview::reportDownload(QWebEngineDownloadRequest* download) {
+  lastProgressReport_.insert(download->id(), QDateTime::currentMSecsSinceEpoch());
+  EncodableMap event{
+      {entry("kind"), entry("download")},
+      {entry("id"), QString::number(download->id())},
+      {entry("path"), QDir(download->downloadDirectory()).filePath(download->downloadFileName())},
+      {entry("url"), download->url().toString()},
+  };
+  if (!download->mimeType().isEmpty()) {
+    event.insert(entry("mime"), download->mimeType());
+  }
+  event.insert(entry("state"), static_cast<int>(protocolDownloadState(download->state())));
+  event.insert(entry("received"), EncodableValue(std::max<qint64>(download->receivedBytes(), 0)));
+  event.insert(entry("total"), EncodableValue(std::max<qint64>(download->totalBytes(), 0)));
+  sendBrowserEvent(std::move(event));
+  if (download->isFinished()) {
+    downloads_.remove(download->id());
+    lastProgressReport_.remove(download->id());
+  }
+}
+
+void NativeWebview::askPermission(const QUrl& origin, QWebEnginePage::Feature feature) {
+  const std::vector<int> kinds = permissionKindsFor(feature);
+  if (kinds.empty()) {
+    page_->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+    return;
+  }
+  const bool userInitiated = recentlyTouched();
+  // Ask kind after kind; the first answer other than true denies the whole request.
+  auto askNext = std::make_shared<std::function<void(std::size_t)>>();
+  *askNext = [this, self = QPointer(this), origin, feature, kinds, userInitiated,
+              weakAsk = std::weak_ptr(askNext)](std::size_t index) {
+    if (!self) {
+      return;
+    }
+    if (index == kinds.size()) {
+      page_->setFeaturePermission(origin, feature, QWebEnginePage::PermissionGrantedByUser);
+      return;
+    }
+    const EncodableMap question{{entry("url"), origin.toString()},
+                                {entry("permissionKind"), kinds[index]},
+                                {entry("isUserInitiated"), userInitiated}};
+    if (!methodChannel_) {
+      page_->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+      return;
+    }
+    methodChannel_->invokeMethod(
+        QStringLiteral("permissionRequested"), EncodableValue(question),
+        [self, origin, feature, index, ask = weakAsk.lock()](engine::MethodReply reply) {
+          if (!self) {
+            return;
+          }
+          const bool allowed =
+              reply.kind == engine::MethodReply::Kind::Success && reply.value.toBool() == true;
+          if (allowed && ask) {
+            (*ask)(index + 1);
+          } else {
+            self->page_->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+          }
+        });
+  };
+  (*askNext)(0);
+}
+
+bool NativeWebview::recentlyTouched() const {
+  return sinceInput_.isValid() && sinceInput_.elapsed() <= kUserGestureWindowMs;
+}
+
+bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ChildAdded:
+      if (watched == view_) {
+        watchRenderWidget(static_cast<QChildEvent*>(event)->child());
+      }
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+      // Only input that came from the window system counts; synthesised events do not.
+      if (event->spontaneous()) {
+        sinceInput_.start();
+      }
+      break;
+    case QEvent::CursorChange:
+      if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget != view_) {
+        const QString name = cursorShapeName(widget->cursor().shape());
+        if (name != lastCursor_) {
+          lastCursor_ = name;
+          send(QStringLiteral("cursorChanged"), name);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void NativeWebview::watchRenderWidget(QObject* child) {
+  if (child->isWidgetType()) {
+    child->installEventFilter(this);
+  }
+}
+
+void NativeWebview::handleCall(const engine::MethodCall& call, const engine::MethodResult& result) {
+  const QString& method = call.method;
+  const QString* text = call.arguments.asString();
+  if (method == u"loadUrl") {
+    if (!text) {
+      result.error(QStringLiteral("bad_arguments"), QStringLiteral("loadUrl needs a URL text."));
+      return;
+    }
+    page_->load(QUrl(*text));
+    result.success();
+  } else if (method == u"stop") {
+    page_->triggerAction(QWebEnginePage::Stop);
+    result.success();
+  } else if (method == u"reload") {
+    page_->triggerAction(QWebEnginePage::Reload);
+    result.success();
+  } else if (method == u"goBack") {
+    page_->triggerAction(QWebEnginePage::Back);
+    result.success();
+  } else if (method == u"goForward") {
+    page_->triggerAction(QWebEnginePage::Forward);
+    result.success();
+  } else if (method == u"executeScript") {
+    evaluate(call, result, QWebEngineScript::ApplicationWorld);
+  } else if (method == u"executeScriptInPageWorld") {
+    evaluate(call, result, QWebEngineScript::MainWorld);
+  } else if (method == u"addScriptToExecuteOnDocumentCreated") {
+    addDocumentScript(call, result);
+  } else if (method == u"setBackgroundColor") {
+    const auto argb = call.arguments.toInt();
+    if (argb) {
+      page_->setBackgroundColor(QColor::fromRgba(static_cast<QRgb>(static_cast<std::uint32_t>(*argb))));
+    }
+    result.success();
+  } else if (method == u"setPopupWindowPolicy") {
+    // Windows are never opened here: every request is reported to the app, whatever the policy.
+    result.success();
+  } else if (method == u"clearCache") {
+    page_->profile()->clearHttpCache();
+    result.success();
+  } else if (method == u"clearCookies") {
+    page_->profile()->cookieStore()->deleteAllCookies();
+    result.success();
+  } else if (method == u"clearSiteStorage") {
+    // This engine has no call that clears site storage while the profile is in use.
+    result.error(QStringLiteral("unavailable"),
+                 QStringLiteral("Open a browser profile before clearing storage."));
+  } else if (method == u"printToPdf") {
+    printToPdf(result);
+  } else if (method == u"capturePng") {
+    capturePng(result);
+  } else if (method == u"cancelDownload") {
+    cancelDownload(call, result);
+  } else if (method == u"setDownloadDirectory") {
+    if (text) {
+      downloadDirectory_ = *text;
+    }
+    result.success();
+  } else if (method == u"setSize" || method == u"setScrollDelta" || method == u"setPointerButton" ||
+             method == u"setCursorPos" || method == u"setPointerUpdate") {
+    // The view is a real widget in the app's window: Chromium gets size and input from it directly.
+    result.success();
+  } else {
+    result.notImplemented();
+  }
+}
+
+void NativeWebview::evaluate(const engine::MethodCall& call, const engine::MethodResult& result,
+                             quint32 worldId) {
+  const QString* script = call.arguments.asString();
+  if (!script) {
+    result.error(QStringLiteral("bad_arguments"), QStringLiteral("The script must be text."));
+    return;
+  }
+  evaluator_->evaluate(*script, worldId, [result](const ScriptEvaluator::Result& outcome) {
+    if (const QString* json = std::get_if<QString>(&outcome)) {
+      result.success(*json);
+    } else {
+      result.error(QStringLiteral("script_error"), std::get<ScriptEvaluator::Failure>(outcome).message);
+    }
+  });
+}
+
+void NativeWebview::addDocumentScript(const engine::MethodCall& call, const engine::MethodResult& result) {
+  const QString* source = call.arguments.asString();
+  if (!source) {
+    result.error(QStringLiteral("bad_arguments"), QStringLiteral("The script must be text."));
+    return;
+  }
+  const QString id = QStringLiteral("varnel-document-script-%1").arg(nextScriptId_++);
+  QWebEngineScript script;
+  script.setName(id);
+  script.setSourceCode(*source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  page_->scripts().insert(script);
+  result.success(id);
+}
+
+void NativeWebview::printToPdf(const engine::MethodResult& result) {
+  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                           QPageLayout::Millimeter);
+  page_->printToPdf([result](const QByteArray& pdf) { result.success(pdf); }, layout);
+}
+
+void NativeWebview::capturePng(const engine::MethodResult& result) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!view_ || !view_->grab().save(&buffer, "PNG")) {
+    result.error(QStringLiteral("capture_failed"), QStringLiteral("The page could not be captured."));
+    return;
+  }
+  result.success(png);
+}
+
+void NativeWebview::cancelDownload(const engine::MethodCall& call, const engine::MethodResult& result) {
+  const QString* text = call.arguments.asString();
+  bool ok = false;
+  const quint32 id = text ? text->toUInt(&ok) : 0;
+  if (ok) {
+    if (const auto download = downloads_.value(id); download && !download->isFinished()) {
+      download->cancel();
+    }
+  }
+  result.success();
+}
+
+}  // namespace plugins::webview

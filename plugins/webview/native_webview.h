@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/encodable_value.h"
+#include "engine/event_channel.h"
+#include "engine/event_sink.h"
+#include "engine/messenger.h"
+#include "engine/method_channel.h"
+#include "plugins/webview/page_message_bridge.h"
+#include "plugins/webview/script_evaluator.h"
+#include "plugins/webview/webview_page.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QWebChannel>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace plugins::webview {
+
+// One native view behind one view id: a QWebEngineView on its own page, the per-view method channel
+// that takes the app's commands and the per-view event channel that reports what happens.
+class NativeWebview : public QObject {
+  Q_OBJECT
+
+ public:
+  // A request counts as user-initiated only this long after a real input event in the view.
+  static constexpr qint64 kUserGestureWindowMs = 5000;
+
+  NativeWebview(engine::Messenger* messenger, QWebEngineProfile* profile,
+                std::unique_ptr<QWebEngineProfile> ownProfile);
+  ~NativeWebview() override;
+
+  // Opens the view's channels once the registry has given the widget its id.
+  void start(std::int64_t id);
+
+  std::int64_t id() const { return id_; }
+  QWebEngineView* view() const { return view_; }
+  QWebEnginePage* page() const { return page_.get(); }
+
+  // A download the view's profile started for this view's page.
+  void takeDownload(QWebEngineDownloadRequest* download);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void handleCall(const engine::MethodCall& call, const engine::MethodResult& result);
+  void evaluate(const engine::MethodCall& call, const engine::MethodResult& result, quint32 worldId);
+  void addDocumentScript(const engine::MethodCall& call, const engine::MethodResult& result);
+  void printToPdf(const engine::MethodResult& result);
+  void capturePng(const engine::MethodResult& result);
+  void cancelDownload(const engine::MethodCall& call, const engine::MethodResult& result);
+
+  void send(const QString& type, engine::EncodableValue value);
+  void sendBrowserEvent(engine::EncodableMap event);
+  void reportLoading(const QWebEngineLoadingInfo& info);
+  void reportHistory();
+  void reportDownload(QWebEngineDownloadRequest* download);
+  void reportPopup(QWebEngineNewWindowRequest& request);
+  void askPermission(const QUrl& origin, QWebEnginePage::Feature feature);
+  void watchRenderWidget(QObject* child);
+  bool recentlyTouched() const;
+
+  std::int64_t id_ = 0;
+  engine::Messenger* messenger_;
+  std::optional<engine::MethodChannel> methodChannel_;
+  std::optional<engine::EventChannel> eventChannel_;
+  std::optional<engine::EventSink> sink_;
+  // Events raised before the app listens are held for it.
+  std::deque<engine::EncodableValue> heldEvents_;
+
+  // Destroyed last: the page must go before its profile.
+  std::unique_ptr<QWebEngineProfile> ownProfile_;
+  std::unique_ptr<WebviewPage> page_;
+  QPointer<QWebEngineView> view_;
+  PageMessageBridge bridge_;
+  QWebChannel channel_;
+  ScriptEvaluator* evaluator_;
+
+  QString downloadDirectory_;
+  QHash<quint32, QPointer<QWebEngineDownloadRequest>> downloads_;
+  QHash<quint32, qint64> lastProgressReport_;
+  std::optional<std::pair<bool, bool>> lastHistory_;
+  QElapsedTimer sinceInput_;
+  QString lastCursor_;
+  int nextScriptId_ = 1;
+};
+
+}  // namespace plugins::webview

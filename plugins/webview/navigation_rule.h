@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QUrl>
+
+namespace plugins::webview {
+
+// What a view may show at the top level: a web address with a host, no user information and a port in
+// 1..65535, exactly "about:blank", or a blob address. Everything else (internal pages, files, data and
+// javascript addresses, other applications' schemes) is refused and reported as a blocked navigation;
+// the app applies the same rule to what it loads, this keeps pages from leaving it by links or redirects.
+bool isAllowedTopLevelUrl(const QUrl& url);
+
+}  // namespace plugins::webview

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWebEnginePage>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <variant>
+
+namespace plugins::webview {
+
+// Runs app scripts in a page and reads their result back as JSON text that was encoded inside the page.
+//
+// The script's completion value is taken; a promise is settled into a slot of the world and read back by
+// polling, since runJavaScript neither awaits promises nor reports exceptions. Every evaluation has a
+// deadline. In the isolated world the page can neither see the script's objects nor replace the JSON
+// writer it uses, so what the app reads is what the script computed.
+class ScriptEvaluator : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Failure {
+    QString message;
+  };
+  // JSON text of the result ("null" for undefined), or why there is none.
+  using Result = std::variant<QString, Failure>;
+  using Callback = std::function<void(const Result&)>;
+
+  static constexpr std::chrono::milliseconds kDefaultTimeout{20000};
+
+  explicit ScriptEvaluator(QWebEnginePage* page, QObject* parent = nullptr);
+
+  // The callback runs exactly once, unless the evaluator is destroyed first.
+  void evaluate(const QString& script, quint32 worldId, Callback callback,
+                std::chrono::milliseconds timeout = kDefaultTimeout);
+
+ private:
+  struct Pending;
+  void poll(const std::shared_ptr<Pending>& pending);
+  void finish(const std::shared_ptr<Pending>& pending, const QVariant& outcome);
+
+  QPointer<QWebEnginePage> page_;
+  quint64 nextId_ = 1;
+  // Kept here so that the deadline fires even when the page never answers.
+  std::map<quint64, std::shared_ptr<Pending>> pending_;
+};
+
+}  // namespace plugins::webview

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEnginePage>
+
+namespace plugins::webview {
+
+// A page that keeps its top-level address within the navigation rule and never opens windows itself:
+// new-window requests are reported by the view and dropped.
+class WebviewPage : public QWebEnginePage {
+  Q_OBJECT
+
+ public:
+  explicit WebviewPage(QWebEngineProfile* profile, QObject* parent = nullptr);
+
+ signals:
+  void navigationBlocked(const QUrl& url);
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  QWebEnginePage* createWindow(WebWindowType type) override;
+};
+
+}  // namespace plugins::webview

@@ -1,0 +1,95 @@
+#include "plugins/webview/webview_plugin.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
+
+namespace plugins::webview {
+
+namespace {
+
+QString userDataFolder() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+      .filePath(QStringLiteral("varnel"));
+}
+
+}  // namespace
+
+WebviewPlugin::WebviewPlugin(engine::Messenger* hostMessenger, engine::ViewRegistry& views,
+                             QString dataFolder)
+    : messenger_(hostMessenger),
+      views_(views),
+      channel_(QStringLiteral("io.kel.webview.win"), hostMessenger),
+      profiles_(dataFolder.isEmpty() ? userDataFolder() : dataFolder,
+                [this](QWebEngineDownloadRequest* download) { routeDownload(download); }) {
+  channel_.setMethodCallHandler(
+      [this](const engine::MethodCall& call, engine::MethodResult result) { handleCall(call, result); });
+}
+
+WebviewPlugin::~WebviewPlugin() {
+  channel_.setMethodCallHandler({});
+  while (!webviews_.empty()) {
+    destroy(webviews_.begin()->first);
+  }
+}
+
+NativeWebview* WebviewPlugin::webview(std::int64_t id) const {
+  const auto found = webviews_.find(id);
+  return found == webviews_.end() ? nullptr : found->second.get();
+}
+
+void WebviewPlugin::handleCall(const engine::MethodCall& call, const engine::MethodResult& result) {
+  if (call.method == u"initialize") {
+    create(call, result);
+  } else if (call.method == u"dispose") {
+    if (const auto id = call.arguments.toInt()) {
+      destroy(*id);
+    }
+    result.success();
+  } else {
+    result.notImplemented();
+  }
+}
+
+void WebviewPlugin::create(const engine::MethodCall& call, const engine::MethodResult& result) {
+  const engine::EncodableValue* inPrivateValue = call.arguments.lookup(QStringLiteral("inPrivate"));
+  const bool inPrivate = inPrivateValue && inPrivateValue->toBool() == true;
+  const engine::EncodableValue* profileName = call.arguments.lookup(QStringLiteral("privateProfileName"));
+  std::unique_ptr<QWebEngineProfile> ownProfile;
+  QWebEngineProfile* profile = nullptr;
+  if (profileName && profileName->asString()) {
+    ownProfile = profiles_.freshPrivate();
+  } else {
+    profile = inPrivate ? profiles_.sharedPrivate() : profiles_.regular();
+  }
+  auto webview = std::make_unique<NativeWebview>(messenger_, profile, std::move(ownProfile));
+  const std::int64_t id = views_.registerView(webview->view());
+  webview->start(id);
+  webviews_.emplace(id, std::move(webview));
+  result.success(engine::EncodableMap{{engine::EncodableValue("textureId"), engine::EncodableValue(id)}});
+}
+
+void WebviewPlugin::destroy(std::int64_t id) {
+  const auto found = webviews_.find(id);
+  if (found == webviews_.end()) {
+    return;
+  }
+  views_.unregisterView(id);
+  webviews_.erase(found);
+}
+
+void WebviewPlugin::routeDownload(QWebEngineDownloadRequest* download) {
+  for (const auto& [id, webview] : webviews_) {
+    if (webview->page() == download->page()) {
+      webview->takeDownload(download);
+      return;
+    }
+  }
+  download->cancel();
+}
+
+std::unique_ptr<WebviewPlugin> registerWith(engine::Engine& engine) {
+  return std::make_unique<WebviewPlugin>(engine.hostMessenger(), engine.views());
+}
+
+}  // namespace plugins::webview

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/engine.h"
+#include "engine/messenger.h"
+#include "engine/method_channel.h"
+#include "engine/view_registry.h"
+#include "plugins/webview/native_webview.h"
+#include "plugins/webview/web_profiles.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace plugins::webview {
+
+// The native side of the web-view channels: creates and destroys views on the global channel and
+// registers each view's widget in the view registry under its view id.
+class WebviewPlugin : public QObject {
+  Q_OBJECT
+
+ public:
+  // dataFolder holds the regular profile; empty means the user's data folder ($XDG_DATA_HOME/varnel).
+  WebviewPlugin(engine::Messenger* hostMessenger, engine::ViewRegistry& views, QString dataFolder = {});
+  ~WebviewPlugin() override;
+
+  NativeWebview* webview(std::int64_t id) const;
+
+ private:
+  void handleCall(const engine::MethodCall& call, const engine::MethodResult& result);
+  void create(const engine::MethodCall& call, const engine::MethodResult& result);
+  void destroy(std::int64_t id);
+  void routeDownload(QWebEngineDownloadRequest* download);
+
+  engine::Messenger* messenger_;
+  engine::ViewRegistry& views_;
+  engine::MethodChannel channel_;
+  // Declared before the views so that every page is gone before its profile.
+  WebProfiles profiles_;
+  std::map<std::int64_t, std::unique_ptr<NativeWebview>> webviews_;
+};
+
+// Installs the web-view plugin on the host's end of the engine; the host keeps it as long as the engine.
+std::unique_ptr<WebviewPlugin> registerWith(engine::Engine& engine);
+
+}  // namespace plugins::webview

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "engine/event_subscription.h"
+#include "engine/messenger.h"
+#include "engine/method_channel.h"
+#include "foundation/state_holder.h"
+#include "webview_windows/event_stream.h"
+#include "webview_windows/readiness.h"
+#include "webview_windows/webview_enums.h"
+#include "webview_windows/webview_value.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace varnel::browser {
+class WebviewSurface;
+}
+
+namespace webview_windows {
+
+// The app's handle on one native web view: creates it, sends it commands, receives its events and
+// answers its permission questions, all over the "io.kel.webview.win" channels. Create it with
+// std::make_shared: running operations keep it alive until they end, so an owner may drop it while its
+// dispose is still in flight.
+class WebviewController : public foundation::StateHolder<WebviewValue>,
+                          public std::enable_shared_from_this<WebviewController> {
+ public:
+  static inline const QString kChannelName = QStringLiteral("io.kel.webview.win");
+
+  using PermissionCallback = std::function<QCoro::Task<WebviewPermissionDecision>(
+      QString url, WebviewPermissionKind kind, bool isUserInitiated)>;
+
+  explicit WebviewController(engine::Messenger* messenger);
+  ~WebviewController() override;
+
+  // Creates the native view. Does nothing on a disposed controller.
+  QCoro::Task<> initialize(bool inPrivate, std::optional<QString> privateProfileName = std::nullopt);
+  // Completes when the creation has; rethrows its failure. Fails when initialize was never called.
+  QCoro::Task<> ready() const;
+
+  std::int64_t textureId() const { return textureId_; }
+  bool isDisposed() const { return isDisposed_; }
+
+  // Installed by the view element; without one every permission question gets no decision.
+  void setPermissionRequested(PermissionCallback callback) { permissionRequested_ = std::move(callback); }
+
+  QCoro::Task<> loadUrl(QString url);
+  QCoro::Task<> stop();
+  QCoro::Task<> reload();
+  QCoro::Task<> goBack();
+  QCoro::Task<> goForward();
+  // Runs the script in the isolated world of the app's scripts; the decoded completion value (a settled
+  // promise's value), null after dispose or for a null reply.
+  QCoro::Task<nlohmann::ordered_json> executeScript(QString script);
+  // The same in the page's own world, for developer tools that must see what the page sees.
+  QCoro::Task<nlohmann::ordered_json> executeScriptInPageWorld(QString script);
+  QCoro::Task<std::optional<QString>> addScriptToExecuteOnDocumentCreated(QString script);
+  QCoro::Task<> setBackgroundColor(std::int32_t argb);
+  QCoro::Task<> setPopupWindowPolicy();
+  QCoro::Task<> clearCache();
+  QCoro::Task<> clearCookies();
+  QCoro::Task<> clearSiteStorage();
+  QCoro::Task<QByteArray> printToPdf();
+  QCoro::Task<QByteArray> capturePng();
+  QCoro::Task<> cancelDownload(QString id);
+  QCoro::Task<> setDownloadDirectory(QString path);
+
+  // Waits for the creation, then tells the host to destroy the view (once) and releases the value's
+  // listeners (every time).
+  QCoro::Task<> dispose();
+
+  EventStream<QString> url() const { return url_.stream(); }
+  EventStream<LoadingState> loadingState() const { return loadingState_.stream(); }
+  EventStream<WebErrorStatus> onLoadError() const { return onLoadError_.stream(); }
+  EventStream<HistoryChanged> historyChanged() const { return historyChanged_.stream(); }
+  EventStream<QString> securityStateChanged() const { return securityStateChanged_.stream(); }
+  EventStream<QString> title() const { return title_.stream(); }
+  EventStream<nlohmann::ordered_json> webMessage() const { return webMessage_.stream(); }
+  EventStream<nlohmann::ordered_json> browserEvents() const { return browserEvents_.stream(); }
+  EventStream<bool> containsFullScreenElementChanged() const {
+    return containsFullScreenElementChanged_.stream();
+  }
+
+ private:
+  friend class varnel::browser::WebviewSurface;
+  friend class WebviewControllerTestPeer;
+
+  // Input forwarding, for the view element only.
+  QCoro::Task<> setSize(QSizeF size, double devicePixelRatio);
+  QCoro::Task<> setScrollDelta(double dx, double dy);
+  QCoro::Task<> setPointerButtonState(PointerButton button, bool isDown);
+  QCoro::Task<> setCursorPos(QPointF position);
+  QCoro::Task<> setPointerUpdate(WebviewPointerEventKind kind, int pointer, QPointF position, double size,
+                                 double pressure);
+  EventStream<Qt::CursorShape> cursor() const { return cursor_.stream(); }
+
+  const engine::MethodChannel& viewChannel() const;
+  // Sends a command unless the controller is disposed.
+  QCoro::Task<> command(QString method, engine::EncodableValue arguments = {});
+  QCoro::Task<nlohmann::ordered_json> evaluate(QString method, QString script);
+  QCoro::Task<QByteArray> bytesAfterReady(QString method);
+  void dispatchEvent(const engine::EncodableValue& event);
+  QCoro::Task<engine::EncodableValue> answerHostCall(engine::MethodCall call);
+
+  engine::Messenger* messenger_;
+  engine::MethodChannel globalChannel_;
+  std::optional<Readiness> creating_;
+  std::int64_t textureId_ = 0;
+  bool isDisposed_ = false;
+  PermissionCallback permissionRequested_;
+  std::optional<engine::MethodChannel> methodChannel_;
+  engine::EventSubscription eventSubscription_;
+
+  EventSource<QString> url_{EventSource<QString>::Kind::singleSubscription};
+  EventSource<LoadingState> loadingState_{EventSource<LoadingState>::Kind::broadcast};
+  EventSource<WebErrorStatus> onLoadError_{EventSource<WebErrorStatus>::Kind::singleSubscription};
+  EventSource<HistoryChanged> historyChanged_{EventSource<HistoryChanged>::Kind::singleSubscription};
+  EventSource<QString> securityStateChanged_{EventSource<QString>::Kind::singleSubscription};
+  EventSource<QString> title_{EventSource<QString>::Kind::singleSubscription};
+  EventSource<Qt::CursorShape> cursor_{EventSource<Qt::CursorShape>::Kind::broadcast};
+  EventSource<nlohmann::ordered_json> webMessage_{
+      EventSource<nlohmann::ordered_json>::Kind::singleSubscription};
+  EventSource<nlohmann::ordered_json> browserEvents_{EventSource<nlohmann::ordered_json>::Kind::broadcast};
+  EventSource<bool> containsFullScreenElementChanged_{EventSource<bool>::Kind::broadcast};
+};
+
+// The byte checks on what the host returns for printToPdf and capturePng.
+bool looksLikePdf(const QByteArray& bytes);
+bool looksLikePng(const QByteArray& bytes);
+
+}  // namespace webview_windows
