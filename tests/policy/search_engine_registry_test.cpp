@@ -1,5 +1,7 @@
 #include "varnel/browser/search_engine_registry.h"
 
+#include "tests/policy/print_qstring.h"
+
 #include <gtest/gtest.h>
 
 namespace varnel::browser {

@@ -1,0 +1,362 @@
+#include "varnel/browser/url_cleaner.h"
+
+#include "foundation/clock.h"
+#include "foundation/url.h"
+#include "varnel/browser/search_engine.h"
+
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <utility>
+
+namespace varnel::browser {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SearchHost {
+  QString fragment;  // contained anywhere in the lower-case host
+  QString parameter;
+  QString label;
+};
+
+// Checked in order; the first row whose fragment the host contains decides, even when its parameter
+// is missing. Fragments ending in "." match every country domain of the engine.
+const std::array<SearchHost, 12>& searchHosts() {
+  static const std::array<SearchHost, 12> hosts = {{
+      {QString::fromUtf16(kOlvekApiHost), QStringLiteral("q"), QStringLiteral("Olvek")},
+      {QString::fromUtf16(kOlvekDomain), QStringLiteral("q"), QStringLiteral("Olvek")},
+      {QStringLiteral("google."), QStringLiteral("q"), QStringLiteral("Google")},
+      {QStringLiteral("bing.com"), QStringLiteral("q"), QStringLiteral("Bing")},
+      {QStringLiteral("duckduckgo.com"), QStringLiteral("q"), QStringLiteral("DuckDuckGo")},
+      {QStringLiteral("search.yahoo."), QStringLiteral("p"), QStringLiteral("Yahoo")},
+      {QStringLiteral("ecosia.org"), QStringLiteral("q"), QStringLiteral("Ecosia")},
+      {QStringLiteral("startpage.com"), QStringLiteral("query"), QStringLiteral("Startpage")},
+      {QStringLiteral("search.brave.com"), QStringLiteral("q"), QStringLiteral("Brave")},
+      {QStringLiteral("baidu.com"), QStringLiteral("wd"), QStringLiteral("Baidu")},
+      {QStringLiteral("yandex."), QStringLiteral("text"), QStringLiteral("Yandex")},
+      {QStringLiteral("qwant.com"), QStringLiteral("q"), QStringLiteral("Qwant")},
+  }};
+  return hosts;
+}
+
+// Tracking and redirect parameters, matched exactly and case-sensitively on decoded names.
+const QSet<QString>& trackingParameters() {
+  static const QSet<QString> names = {
+      "utm_source",  "utm_medium",  "utm_campaign", "utm_term",     "utm_content", "utm_id",      "utm_name",
+      "utm_reader",  "utm_brand",   "utm_social",   "gclid",        "gclsrc",      "dclid",       "gbraid",
+      "wbraid",      "fbclid",      "msclkid",      "twclid",       "ttclid",      "yclid",       "igshid",
+      "mc_eid",      "mc_cid",      "mkt_tok",      "_hsenc",       "_hsmi",       "vero_id",     "vero_conv",
+      "oly_anon_id", "oly_enc_id",  "wickedid",     "s_cid",        "cmpid",       "campaign_id", "adgroupid",
+      "adid",        "affid",       "aff_id",       "affiliate_id", "afftrack",    "clickid",     "click_id",
+      "irclickid",   "irgwc",       "ranMID",       "ranEAID",      "ranSiteID",   "siteID",      "icid",
+      "cid",         "sourceid",    "partner",      "referrer",     "si",          "spm",         "scm",
+      "trk",         "trkCampaign", "sc_cid",       "pageId",       "at_medium",   "at_campaign", "at_source",
+      "at_creation", "redirect",    "redirect_uri", "redirect_url", "return_url",  "return_to",   "next",
+      "continued",   "r",           "share_url",    "shared_from"};
+  return names;
+}
+
+constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+constexpr qsizetype kMaxTitleLength = 140;
+constexpr qsizetype kMaxTokenLength = 40;
+constexpr qsizetype kMaxQueryLength = 80;
+
+int hexValue(char16_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-decoding that refuses what cannot be decoded: a "%" without two hex digits, or escapes
+// that do not form UTF-8. The shared helper repairs such input instead, which would hide a bad name.
+std::optional<QString> strictPercentDecode(const QString& text) {
+  QByteArray bytes;
+  bytes.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i) != u'%') {
+      bytes += QStringView(text).mid(i, 1).toUtf8();
+      continue;
+    }
+    const int high = i + 2 < text.size() ? hexValue(text.at(i + 1).unicode()) : -1;
+    const int low = i + 2 < text.size() ? hexValue(text.at(i + 2).unicode()) : -1;
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString decoded = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return decoded;
+}
+
+// The query as a map: a later repeat of a name replaces the value but keeps the first position; a
+// pair with an empty name is ignored.
+QList<std::pair<QString, QString>> queryParameters(const QUrl& url) {
+  QList<std::pair<QString, QString>> map;
+  for (const auto& [name, value] : foundation::queryItems(url)) {
+    if (name.isEmpty()) continue;
+    auto it = std::find_if(map.begin(), map.end(), [&name](const auto& pair) { return pair.first == name; });
+    if (it == map.end()) {
+      map.append({name, value});
+    } else {
+      it->second = value;
+    }
+  }
+  return map;
+}
+
+std::optional<QString> parameter(const QUrl& url, const QString& name) {
+  const auto map = queryParameters(url);
+  for (const auto& [key, value] : map) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+// Form encoding that keeps the URI-component characters - _ . ! ~ * ' ( ) and writes a space as "+".
+QString formComponent(const QString& text) {
+  return foundation::encodeUriComponent(text).replace(QStringLiteral("%20"), QStringLiteral("+"));
+}
+
+// The decoded, non-blank path segments.
+QStringList pathSegments(const QUrl& url) {
+  QStringList segments;
+  for (const QString& raw : url.path(QUrl::FullyEncoded).split(u'/')) {
+    const QString segment = foundation::decodeUriComponent(raw);
+    if (!segment.trimmed().isEmpty()) segments << segment;
+  }
+  return segments;
+}
+
+bool isAsciiDigits(const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() < '0' || c.unicode() > '9') return false;
+  }
+  return !text.isEmpty();
+}
+
+// Runs of "-", "_" and "+" become one space each.
+QString spacedSlug(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  bool inRun = false;
+  for (QChar c : text) {
+    const bool separator = c == u'-' || c == u'_' || c == u'+';
+    if (separator && !inRun) out += u' ';
+    if (!separator) out += c;
+    inRun = separator;
+  }
+  return out.trimmed();
+}
+
+bool isAsciiWordCharacter(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+QString asciiLower(const QString& text) {
+  QString out = text;
+  for (QChar& c : out) {
+    if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+  }
+  return out;
+}
+
+// The typical titles of browser error pages: "ERR_…", "Error …", "Webpage not available", "This site can't…".
+bool looksLikeErrorPage(const QString& title) {
+  const QString lower = asciiLower(title);
+  if (lower.startsWith(u"err_") || lower.startsWith(u"webpage not available") ||
+      lower.startsWith(u"this site can")) {
+    return true;
+  }
+  return lower.startsWith(u"error") && (lower.size() == 5 || !isAsciiWordCharacter(lower.at(5)));
+}
+
+bool hasControlCharacter(const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() <= 0x1F) return true;
+  }
+  return false;
+}
+
+QTimeZone localZone() { return foundation::currentClock().timeZone(); }
+
+}  // namespace
+
+QString UrlCleaner::host(const QString& url) {
+  if (url.isEmpty()) return {};
+  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+  if (!parsed) return {};
+  const QString name = foundation::urlHost(*parsed);
+  return name.startsWith(u"www.") ? name.mid(4) : name;
+}
+
+QString UrlCleaner::subtitle(const QString& url) {
+  const QString name = host(url);
+  if (!name.isEmpty()) return name;
+  if (url.startsWith(u"file:")) return QStringLiteral("Local file");
+  if (url.startsWith(u"data:")) return QStringLiteral("Inline content");
+  if (!url.isEmpty()) return url;
+  return QStringLiteral("Unknown page");
+}
+
+QString UrlCleaner::labelFromUrl(const QString& url) {
+  const QString fallback = host(url);
+  if (url.isEmpty()) return fallback;
+  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+  if (!parsed) return fallback;
+  const QStringList segments = pathSegments(*parsed);
+  if (segments.isEmpty()) return fallback;
+  const std::optional<QString> decoded = strictPercentDecode(segments.last());
+  if (!decoded) return fallback;
+  QString label = spacedSlug(*decoded);
+  if (label.size() < 3 || label.size() > 70 || isAsciiDigits(label) || label.contains(u'.')) return fallback;
+  label[0] = label.at(0).toUpper();
+  return label;
+}
+
+std::optional<QString> UrlCleaner::searchQueryLabel(const QString& url) {
+  if (url.isEmpty()) return std::nullopt;
+  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+  if (!parsed) return std::nullopt;
+  const QString name = foundation::urlHost(*parsed);
+  if (name.isEmpty()) return std::nullopt;
+  for (const SearchHost& row : searchHosts()) {
+    if (!name.contains(row.fragment)) continue;
+    const QString query = parameter(*parsed, row.parameter).value_or(QString()).trimmed();
+    if (query.isEmpty()) return std::nullopt;
+    const QString shown = query.size() > kMaxQueryLength ? query.left(kMaxQueryLength) + u'…' : query;
+    return shown + QStringLiteral(" — ") + row.label + QStringLiteral(" Search");
+  }
+  return std::nullopt;
+}
+
+bool UrlCleaner::isUnusableTitle(const std::optional<QString>& title) {
+  if (!title) return true;
+  const QString trimmed = title->trimmed();
+  if (trimmed.isEmpty() || trimmed.size() > kMaxTitleLength) return true;
+  const QString lower = trimmed.toLower();
+  if (lower == u"redirect" || lower == u"redirecting" || lower == u"untitled" || lower == u"about:blank" ||
+      lower == u"new tab") {
+    return true;
+  }
+  if (trimmed.contains(u"://")) return true;
+  if (!trimmed.contains(u' ') && trimmed.size() > kMaxTokenLength) return true;
+  return looksLikeErrorPage(trimmed);
+}
+
+QString UrlCleaner::historyTitle(const std::optional<QString>& title, const QString& url) {
+  if (!isUnusableTitle(title)) return title->trimmed();
+  if (std::optional<QString> label = searchQueryLabel(url)) return *label;
+  const QString label = labelFromUrl(url);
+  return label.isEmpty() ? host(url) : label;
+}
+
+QString UrlCleaner::bookmarkTitle(const std::optional<QString>& title, const QString& url) {
+  if (!isUnusableTitle(title)) return title->trimmed();
+  if (std::optional<QString> label = searchQueryLabel(url)) return *label;
+  if (QString label = labelFromUrl(url); !label.isEmpty()) return label;
+  if (QString name = host(url); !name.isEmpty()) return name;
+  return url.isEmpty() ? QStringLiteral("Untitled") : url;
+}
+
+QString UrlCleaner::forDisplay(const QString& url) {
+  if (url.isEmpty()) return {};
+  std::optional<QUrl> parsed = foundation::parseUrl(url);
+  if (!parsed) return url;
+  const auto parameters = queryParameters(*parsed);
+  if (parameters.isEmpty()) return url;
+  QStringList kept;
+  for (const auto& [name, value] : parameters) {
+    if (!trackingParameters().contains(name)) kept << formComponent(name) + u'=' + formComponent(value);
+  }
+  if (kept.size() == parameters.size()) return url;
+  // With every parameter gone the "?" goes too, so a page reached through a tracking link counts as the
+  // same page as the plain address.
+  parsed->setQuery(kept.isEmpty() ? QString() : kept.join(u'&'), QUrl::StrictMode);
+  return foundation::normalizedUrlText(*parsed);
+}
+
+bool UrlCleaner::samePage(const QString& a, const QString& b) {
+  if (a == b) return true;
+  const std::optional<QUrl> first = foundation::parseUrl(a);
+  const std::optional<QUrl> second = foundation::parseUrl(b);
+  if (!first || !second) return false;
+  return host(a) == host(b) && first->path(QUrl::FullyEncoded) == second->path(QUrl::FullyEncoded) &&
+         forDisplay(a) == forDisplay(b);
+}
+
+QString UrlCleaner::decodeFileName(const QString& name) {
+  if (!name.contains(u'%')) return name;
+  const std::optional<QString> decoded = strictPercentDecode(name);
+  if (!decoded || hasControlCharacter(*decoded)) return name;
+  return *decoded;
+}
+
+QString UrlCleaner::clockTime(const foundation::Time& time) {
+  const foundation::CivilTime wall = time.toLocal().civil(localZone());
+  const int hour = wall.hour % 12 == 0 ? 12 : wall.hour % 12;
+  return QStringLiteral("%1:%2 %3")
+      .arg(hour)
+      .arg(wall.minute, 2, 10, QLatin1Char('0'))
+      .arg(wall.hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString UrlCleaner::dayGroup(const foundation::Time& time) {
+  const QTimeZone zone = localZone();
+  const foundation::Time now = foundation::Time::now();
+  if (sameDay(time, now)) return QStringLiteral("Today");
+  const QDate date = time.localDate(zone);
+  const QDate today = now.localDate(zone);
+  const qint64 daysBack = foundation::daysBetween(date, today);
+  if (daysBack == 1) return QStringLiteral("Yesterday");
+  if (daysBack == 2) return QStringLiteral("Two days ago");
+  const QString label = QString::number(date.day()) + u' ' + month(date.month());
+  return date.year() == today.year() ? label : label + u' ' + QString::number(date.year());
+}
+
+QString UrlCleaner::relativeTime(const foundation::Time& time) {
+  const foundation::Time now = foundation::Time::now();
+  const std::chrono::microseconds elapsed = now - time;
+  if (elapsed < 45s) return QStringLiteral("Just now");
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(elapsed).count();
+  // From 45 seconds on the count is at least one minute.
+  if (minutes < 60) return QString::number(std::max<qint64>(minutes, 1)) + QStringLiteral(" min ago");
+  // A day that daylight saving lengthens can hold a 24th hour, which still reads in hours.
+  if (sameDay(time, now)) {
+    const auto hours = std::chrono::duration_cast<std::chrono::hours>(elapsed).count();
+    return QString::number(hours) + QStringLiteral(" h ago");
+  }
+  const QTimeZone zone = localZone();
+  const QDate date = time.localDate(zone);
+  const qint64 daysBack = foundation::daysBetween(date, now.localDate(zone));
+  if (daysBack == 1) return QStringLiteral("Yesterday");
+  if (daysBack < 7) return QString::number(daysBack) + QStringLiteral(" days ago");
+  return QString::number(date.day()) + u' ' + month(date.month());
+}
+
+QString UrlCleaner::relativeTimeWithPrefix(const foundation::Time& time) {
+  const QString relative = relativeTime(time);
+  if (relative == u"Just now") return QStringLiteral("Saved just now");
+  return QStringLiteral("Saved ") + relative;
+}
+
+QString UrlCleaner::month(int month) {
+  return QString::fromLatin1(kMonths.at(static_cast<std::size_t>(std::clamp(month, 1, 12) - 1)));
+}
+
+bool UrlCleaner::sameDay(const foundation::Time& a, const foundation::Time& b) {
+  const QTimeZone zone = localZone();
+  return a.localDate(zone) == b.localDate(zone);
+}
+
+}  // namespace varnel::browser

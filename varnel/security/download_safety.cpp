@@ -1,0 +1,236 @@
+#include "varnel/security/download_safety.h"
+
+#include <QStringDecoder>
+
+#include <array>
+#include <string_view>
+
+namespace varnel::security {
+namespace {
+
+// Extensions whose files run code, install software or carry macros on the common desktop systems.
+constexpr std::array<std::u16string_view, 46> kRiskyExtensions = {
+    u"exe",  u"msi",  u"msix",    u"msixbundle", u"appx", u"scr", u"com", u"cpl", u"dll", u"bat",
+    u"cmd",  u"ps1",  u"psm1",    u"vbs",        u"vbe",  u"js",  u"jse", u"wsf", u"wsh", u"hta",
+    u"sh",   u"bash", u"command", u"py",         u"rb",   u"pl",  u"apk", u"aab", u"jar", u"dmg",
+    u"pkg",  u"deb",  u"rpm",     u"crx",        u"xpi",  u"lnk", u"url", u"reg", u"iso", u"img",
+    u"docm", u"dotm", u"xlsm",    u"xlam",       u"pptm", u"ppam"};
+
+// The Linux part of the list: launchers, self-running images and installers that a file manager
+// starts with one double click on this platform.
+constexpr std::array<std::u16string_view, 4> kLinuxRiskyExtensions = {u"desktop", u"appimage", u"run", u"sh"};
+
+constexpr std::array<std::string_view, 7> kRiskyMediaTypes = {
+    "application/x-msdownload", "application/x-msdos-program", "application/vnd.android.package-archive",
+    "application/x-sh",         "application/javascript",      "text/javascript",
+    "application/x-executable"};
+
+// The Linux part of the list, by declared type.
+constexpr std::array<std::string_view, 3> kLinuxRiskyMediaTypes = {
+    "application/x-shellscript", "application/x-desktop", "application/vnd.appimage"};
+
+struct Signature {
+  std::string_view bytes;
+  const char* type;
+  bool risky;
+};
+
+constexpr std::string_view kWindowsExecutable{"\x4D\x5A", 2};
+constexpr std::string_view kElf{"\x7F\x45\x4C\x46", 4};
+
+// Tested in order; the first match names the type.
+const std::array<Signature, 17> kSignatures = {{
+    {kWindowsExecutable, "Windows executable", true},
+    {kElf, "ELF executable", true},
+    {{"\xCF\xFA\xED\xFE", 4}, "Executable or bytecode", true},
+    {{"\xFE\xED\xFA\xCF", 4}, "Executable or bytecode", true},
+    {{"\xCE\xFA\xED\xFE", 4}, "Executable or bytecode", true},
+    {{"\xCA\xFE\xBA\xBE", 4}, "Executable or bytecode", true},
+    {"%PDF-", "PDF", false},
+    {{"\x89PNG\r\n\x1A\n", 8}, "PNG", false},
+    {{"\xFF\xD8\xFF", 3}, "JPEG", false},
+    {"GIF87a", "GIF", false},
+    {"GIF89a", "GIF", false},
+    {{"PK\x03\x04", 4}, "ZIP container", false},
+    {{"PK\x05\x06", 4}, "ZIP container", false},
+    {"Rar!", "Archive", false},
+    {{"7z\xBC\xAF\x27\x1C", 6}, "Archive", false},
+    {{"\x1F\x8B", 2}, "GZIP", false},
+    {"#!", "Script", true},
+}};
+
+struct TypeByKey {
+  std::string_view key;
+  const char* type;
+};
+
+constexpr std::array<TypeByKey, 10> kTypesByExtension = {{
+    {"pdf", "PDF"},
+    {"png", "PNG"},
+    {"jpg", "JPEG"},
+    {"jpeg", "JPEG"},
+    {"gif", "GIF"},
+    {"zip", "ZIP container"},
+    {"docx", "ZIP container"},
+    {"xlsx", "ZIP container"},
+    {"pptx", "ZIP container"},
+    {"gz", "GZIP"},
+}};
+
+constexpr std::array<TypeByKey, 4> kTypesByMediaType = {{
+    {"application/pdf", "PDF"},
+    {"image/png", "PNG"},
+    {"image/jpeg", "JPEG"},
+    {"image/gif", "GIF"},
+}};
+
+const QString kMismatchWarning = QStringLiteral(
+    "The file header does not match its name or declared type. No malware scan was performed.");
+const QString kRunsCodeWarning = QStringLiteral(
+    "This file may run code, install software or contain macros. No malware scan was performed.");
+const QString kArchiveWarning = QStringLiteral("Archive contents were not inspected or scanned.");
+
+// ASCII-only case folding: names are matched as the original's case-insensitive pattern matched them,
+// which never folds a non-ASCII letter onto an ASCII one.
+QString asciiLower(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    out.append(c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + ('a' - 'A')) : c);
+  }
+  return out;
+}
+
+bool isAsciiAlnum(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+}
+
+// The characters after the last dot, lower-cased, when they are all ASCII letters and digits.
+std::optional<QString> alnumExtension(const QString& fileName) {
+  const qsizetype dot = fileName.lastIndexOf(u'.');
+  if (dot < 0 || dot + 1 >= fileName.size()) return std::nullopt;
+  const QStringView tail = QStringView(fileName).mid(dot + 1);
+  for (QChar c : tail) {
+    if (!isAsciiAlnum(c)) return std::nullopt;
+  }
+  return asciiLower(tail);
+}
+
+template <std::size_t N>
+bool endsWithListedExtension(const QString& lowerName, const std::array<std::u16string_view, N>& list) {
+  for (std::u16string_view ext : list) {
+    const qsizetype length = static_cast<qsizetype>(ext.size());
+    if (lowerName.size() > length && lowerName.at(lowerName.size() - length - 1) == u'.' &&
+        QStringView(lowerName).right(length) == QStringView(ext.data(), length)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool hasRiskyExtension(const QString& fileName) {
+  const QString lower = asciiLower(fileName);
+  return endsWithListedExtension(lower, kRiskyExtensions) ||
+         endsWithListedExtension(lower, kLinuxRiskyExtensions);
+}
+
+// The declared media type without parameters, trimmed and lower-cased; nothing when none was given.
+std::optional<std::string> mediaTypeKey(const std::optional<QString>& mimeType) {
+  if (!mimeType) return std::nullopt;
+  const qsizetype semicolon = mimeType->indexOf(u';');
+  const QString bare = semicolon < 0 ? *mimeType : mimeType->left(semicolon);
+  return bare.trimmed().toLower().toStdString();
+}
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& list, const std::string& key) {
+  for (std::string_view entry : list) {
+    if (entry == key) return true;
+  }
+  return false;
+}
+
+template <std::size_t N>
+std::optional<QString> lookUp(const std::array<TypeByKey, N>& table, const std::string& key) {
+  for (const TypeByKey& row : table) {
+    if (row.key == key) return QString::fromLatin1(row.type);
+  }
+  return std::nullopt;
+}
+
+bool hasDirectionControl(const QString& fileName) {
+  for (QChar c : fileName) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)) return true;
+  }
+  return false;
+}
+
+// JavaScript's notion of leading white space, which includes the byte-order mark.
+bool isLeadingSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+
+struct Sniffed {
+  std::optional<QString> type;
+  bool risky = false;
+};
+
+Sniffed sniffText(const QByteArray& head) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QString text = decoder.decode(head);
+  qsizetype start = 0;
+  while (start < text.size() && isLeadingSpace(text.at(start))) ++start;
+  const QString lead = text.mid(start, 16).toLower();
+  if (lead.startsWith(u"<!doctype html") || lead.startsWith(u"<html")) return {QStringLiteral("HTML"), false};
+  if (lead.startsWith(u"<script")) return {QStringLiteral("Script"), true};
+  return {};
+}
+
+Sniffed sniff(const QByteArray& head) {
+  const std::string_view view(head.constData(), static_cast<std::size_t>(head.size()));
+  for (const Signature& signature : kSignatures) {
+    if (view.starts_with(signature.bytes)) return {QString::fromLatin1(signature.type), signature.risky};
+  }
+  return sniffText(head);
+}
+
+}  // namespace
+
+bool DownloadSafety::riskyName(const QString& fileName, const std::optional<QString>& mimeType) {
+  if (hasRiskyExtension(fileName)) return true;
+  const std::optional<std::string> key = mediaTypeKey(mimeType);
+  return key && (contains(kRiskyMediaTypes, *key) || contains(kLinuxRiskyMediaTypes, *key));
+}
+
+DownloadSafetyAssessment DownloadSafety::assess(const std::optional<QString>& mimeType,
+                                                const QString& fileName, const QByteArray& bytes) {
+  const QByteArray head = bytes.left(kHeadSize);
+  const bool riskyByName = riskyName(fileName, mimeType);
+  const Sniffed sniffed = sniff(head);
+
+  const std::optional<QString> extension = alnumExtension(fileName);
+  const std::optional<QString> typeByName =
+      extension ? lookUp(kTypesByExtension, extension->toStdString()) : std::nullopt;
+  const bool nameMismatch = typeByName && !head.isEmpty() && typeByName != sniffed.type;
+
+  const std::optional<std::string> mediaKey = mediaTypeKey(mimeType);
+  const std::optional<QString> typeByMedia = mediaKey ? lookUp(kTypesByMediaType, *mediaKey) : std::nullopt;
+  const bool typeMismatch = typeByMedia && sniffed.type && typeByMedia != sniffed.type;
+
+  const bool disguised = hasDirectionControl(fileName);
+  const bool runsCode = riskyByName || sniffed.risky || disguised;
+
+  DownloadSafetyAssessment assessment;
+  assessment.risky = runsCode || nameMismatch || typeMismatch;
+  assessment.detectedType = sniffed.type;
+  if (nameMismatch || typeMismatch) {
+    assessment.warning = kMismatchWarning;
+  } else if (runsCode) {
+    assessment.warning = kRunsCodeWarning;
+  } else if (sniffed.type == u"Archive" || sniffed.type == u"ZIP container" || sniffed.type == u"GZIP") {
+    assessment.warning = kArchiveWarning;
+  }
+  return assessment;
+}
+
+}  // namespace varnel::security
