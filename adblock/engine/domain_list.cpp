@@ -1,0 +1,66 @@
+#include "engine/domain_list.h"
+
+#include <libpsl.h>
+
+namespace adblock::engine {
+
+namespace {
+
+bool isIpAddress(std::string_view host) {
+  if (!host.empty() && host.front() == '[') return true;
+  return !host.empty() && host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool isSameOrSubdomain(std::string_view host, std::string_view name) {
+  if (host.size() == name.size()) return host == name;
+  return host.size() > name.size() && host.ends_with(name) && host[host.size() - name.size() - 1] == '.';
+}
+
+std::string_view registrableDomain(std::string_view host) {
+  if (host.empty() || isIpAddress(host)) return host;
+  std::string copy(host);
+  const char* found = psl_registrable_domain(psl_builtin(), copy.c_str());
+  if (found == nullptr) return host;
+  return host.substr(static_cast<std::size_t>(found - copy.c_str()));
+}
+
+std::string_view HostContext::withoutPublicSuffix() const {
+  if (!suffixKnown_) {
+    suffixKnown_ = true;
+    if (!isIpAddress(host_)) {
+      const char* suffix = psl_unregistrable_domain(psl_builtin(), host_.c_str());
+      if (suffix != nullptr) {
+        std::size_t at = static_cast<std::size_t>(suffix - host_.c_str());
+        if (at >= 2 && host_[at - 1] == '.') withoutSuffixLength_ = at - 1;
+      }
+    }
+  }
+  return std::string_view(host_).substr(0, withoutSuffixLength_);
+}
+
+bool domainListAdmits(const DomainEntry* entries, std::size_t count, std::string_view arena,
+                      const HostContext& host) {
+  bool hasPositive = false;
+  std::size_t bestLength = 0;
+  bool bestNegated = false;
+  bool found = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const DomainEntry& entry = entries[i];
+    hasPositive = hasPositive || !entry.negated;
+    std::string_view name = arena.substr(entry.offset, entry.length);
+    bool covers = entry.entity ? isSameOrSubdomain(host.withoutPublicSuffix(), name)
+                               : isSameOrSubdomain(host.host(), name);
+    if (!covers) continue;
+    if (!found || name.size() > bestLength || (name.size() == bestLength && entry.negated)) {
+      found = true;
+      bestLength = name.size();
+      bestNegated = entry.negated;
+    }
+  }
+  if (found) return !bestNegated;
+  return !hasPositive;
+}
+
+}  // namespace adblock::engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace adblock::engine {
+
+// One entry of a filter's domain restriction ("example.com", "~ads.example.com", "google.*").
+struct DomainEntry {
+  std::uint32_t offset = 0;  // of the name in the owning arena
+  std::uint16_t length = 0;
+  bool negated = false;
+  bool entity = false;  // "name.*": the name under any public suffix
+};
+
+// A host prepared for domain checks: the host itself and, computed once on demand, the part before its public
+// suffix (what entity entries are compared with).
+class HostContext {
+ public:
+  explicit HostContext(std::string host = {}) : host_(std::move(host)) {}
+  std::string_view host() const { return host_; }
+  std::string_view withoutPublicSuffix() const;
+
+ private:
+  std::string host_;
+  mutable bool suffixKnown_ = false;
+  mutable std::size_t withoutSuffixLength_ = 0;
+};
+
+// Whether a domain restriction admits a host: the most specific entry that covers the host decides (a negated
+// one refuses it), and a host no entry covers is admitted only when the list has no positive entries.
+bool domainListAdmits(const DomainEntry* entries, std::size_t count, std::string_view arena,
+                      const HostContext& host);
+
+// True when host equals name or ends with "." followed by name.
+bool isSameOrSubdomain(std::string_view host, std::string_view name);
+
+// The registrable domain of a host by the public suffix list (the host itself for an IP address or a suffix).
+std::string_view registrableDomain(std::string_view host);
+
+}  // namespace adblock::engine

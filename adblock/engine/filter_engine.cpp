@@ -1,0 +1,124 @@
+#include "engine/filter_engine.h"
+
+#include "engine/filter_parser.h"
+#include "engine/glob_pattern.h"
+
+namespace adblock::engine {
+
+template <typename Visit>
+void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& request, Visit&& visit) const {
+  for (std::uint64_t token : request.tokens()) {
+    for (std::uint32_t number : group.byToken.find(token)) {
+      if (!visit(group.filters[number])) return;
+    }
+  }
+  for (std::uint32_t number : group.byToken.find(kEveryRequestKey)) {
+    if (!visit(group.filters[number])) return;
+  }
+  if (group.byDomain.empty()) return;
+  auto visitSuffixes = [&](std::string_view name, bool entity) {
+    while (!name.empty()) {
+      for (std::uint32_t number : group.byDomain.find(domainKey(name, entity))) {
+        if (!visit(group.filters[number])) return false;
+      }
+      std::size_t dot = name.find('.');
+      if (dot == std::string_view::npos) break;
+      name.remove_prefix(dot + 1);
+    }
+    return true;
+  };
+  if (!visitSuffixes(request.sourceHost().host(), false)) return;
+  if (group.hasEntities) visitSuffixes(request.sourceHost().withoutPublicSuffix(), true);
+}
+
+bool FilterEngine::matches(const NetworkFilter& filter, const Request& request, bool ignoreType) const {
+  if (!ignoreType && (filter.types & request.type()) == 0) return false;
+  if (filter.methods != 0 && (filter.methods & request.methodBit()) == 0) return false;
+  if ((filter.negatedMethods & request.methodBit()) != 0) return false;
+  if (filter.flags & (kThirdParty | kFirstParty)) {
+    bool third = request.isThirdParty();
+    if ((filter.flags & kThirdParty) && !third) return false;
+    if ((filter.flags & kFirstParty) && third) return false;
+  }
+  if (filter.domainsCount != 0 && !domainListAdmits(domains_.data() + filter.domainsBegin,
+                                                    filter.domainsCount, patterns_, request.sourceHost())) {
+    return false;
+  }
+  if (filter.regex >= 0)
+    return regexes_[static_cast<std::size_t>(filter.regex)].search(request.url(), request.loweredUrl());
+  std::string_view pattern = std::string_view(patterns_).substr(filter.patternOffset, filter.patternLength);
+  std::string_view url = (filter.flags & kMatchCase) ? request.url() : request.loweredUrl();
+  bool endAnchored = (filter.flags & kEndAnchor) != 0;
+  if (filter.flags & kHostAnchor) {
+    return globMatchesAtHostLabel(pattern, url, request.hostBegin(), request.hostEnd(), endAnchored);
+  }
+  if (filter.flags & kStartAnchor) return globMatchesAt(pattern, url, 0, endAnchored);
+  return globMatchesAnywhere(pattern, url, endAnchored);
+}
+
+std::uint32_t FilterEngine::pageExceptions(const Request& page) const {
+  std::uint32_t flags = 0;
+  forEachCandidate(pageExceptions_, page, [&](const NetworkFilter& filter) {
+    if ((filter.flags & ~flags & kPageLevelFlags) != 0 && matches(filter, page, true)) flags |= filter.flags;
+    return true;
+  });
+  return flags & kPageLevelFlags;
+}
+
+CheckResult FilterEngine::check(const Request& request) const {
+  CheckResult result;
+  std::optional<std::uint32_t> sourcePageFlags;
+  auto sourceFlags = [&] {
+    if (!sourcePageFlags) {
+      auto page = Request::make(request.sourceUrl(), request.sourceUrl(), "document", "GET");
+      sourcePageFlags = page ? pageExceptions(*page) : 0;
+    }
+    return *sourcePageFlags;
+  };
+  forEachCandidate(blocking_, request, [&](const NetworkFilter& filter) {
+    if (!matches(filter, request, false)) return true;
+    if (filter.flags & kImportant) {
+      result.important = true;
+      result.blocked = true;
+      return false;
+    }
+    if (!(filter.flags & kHasPositiveDomain) && (sourceFlags() & kGenericBlock)) return true;
+    result.blocked = true;
+    return true;
+  });
+  if (result.important || !result.blocked) return result;
+  forEachCandidate(exceptions_, request, [&](const NetworkFilter& filter) {
+    if (matches(filter, request, false)) result.exception = true;
+    return !result.exception;
+  });
+  if (!result.exception && (sourceFlags() & kDocumentException)) result.exception = true;
+  return result;
+}
+
+CosmeticResources FilterEngine::cosmeticResources(std::string_view pageUrl) const {
+  CosmeticResources resources;
+  auto page = Request::make(pageUrl, pageUrl, "document", "GET");
+  if (!page) return resources;
+  std::uint32_t flags = pageExceptions(*page);
+  if (flags & (kElemHide | kDocumentException)) {
+    resources.genericHide = true;
+    return resources;
+  }
+  resources.genericHide = (flags & kGenericHide) != 0;
+  cosmetic_.forHost(page->sourceHost(), (flags & kSpecificHide) != 0, resources.hideSelectors,
+                    resources.exceptions);
+  if (!resources.genericHide) cosmetic_.unkeyedGeneric(resources.exceptions, resources.hideSelectors);
+  return resources;
+}
+
+std::vector<std::string> FilterEngine::hiddenClassIdSelectors(
+    std::span<const std::string> classes, std::span<const std::string> ids,
+    const std::unordered_set<std::string>& exceptions) const {
+  return cosmetic_.byClassesAndIds(classes, ids, exceptions);
+}
+
+std::size_t FilterEngine::networkFilterCount() const {
+  return blocking_.filters.size() + exceptions_.filters.size() + pageExceptions_.filters.size();
+}
+
+}  // namespace adblock::engine

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/cosmetic_index.h"
+#include "engine/domain_list.h"
+#include "engine/regex.h"
+#include "engine/request.h"
+#include "engine/token_index.h"
+
+namespace adblock::engine {
+
+// What the filters say about one request. An important filter wins over every exception, and an exception
+// over a plain blocking filter.
+struct CheckResult {
+  bool important = false;
+  bool blocked = false;
+  bool exception = false;
+};
+
+// Cosmetic filtering for one page: the selectors to hide that the page URL alone decides (site-specific ones
+// and generic ones that name no class or id), the selectors excepted on the page, and whether the lists
+// switch generic hiding off for it.
+struct CosmeticResources {
+  std::vector<std::string> hideSelectors;
+  std::unordered_set<std::string> exceptions;
+  bool genericHide = false;
+};
+
+struct NetworkFilter {
+  std::uint32_t patternOffset = 0;
+  std::uint32_t patternLength = 0;
+  std::uint32_t types = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t domainsBegin = 0;
+  std::uint16_t domainsCount = 0;
+  std::uint8_t methods = 0;
+  std::uint8_t negatedMethods = 0;
+  std::int32_t regex = -1;
+};
+
+// The token key of filters that every request visits (those without a usable token or domain).
+inline constexpr std::uint64_t kEveryRequestKey = 0;
+
+// Network filters of one kind (blocking, exceptions, or page-level exceptions), each stored under its rarest
+// token, or, without a usable token, under its domains or in the group every request visits.
+struct FilterGroup {
+  std::vector<NetworkFilter> filters;
+  TokenIndex byToken;
+  TokenIndex byDomain;
+  bool hasEntities = false;
+};
+
+// A filter engine compiled from Adblock Plus filter lists. Building is the only expensive step; afterwards
+// the engine never changes, so any number of threads may query it at once.
+class FilterEngine {
+ public:
+  // The pieces are read as one list, as if concatenated.
+  static std::unique_ptr<FilterEngine> build(std::span<const std::string_view> pieces);
+
+  CheckResult check(const Request& request) const;
+  CosmeticResources cosmeticResources(std::string_view pageUrl) const;
+  std::vector<std::string> hiddenClassIdSelectors(std::span<const std::string> classes,
+                                                  std::span<const std::string> ids,
+                                                  const std::unordered_set<std::string>& exceptions) const;
+
+  std::size_t networkFilterCount() const;
+  std::size_t cosmeticFilterCount() const { return cosmetic_.size(); }
+
+ private:
+  friend class EngineBuilder;
+  FilterEngine() = default;
+
+  // ignoreType serves page-level exceptions, which apply to the page rather than to one type of request.
+  bool matches(const NetworkFilter& filter, const Request& request, bool ignoreType) const;
+  // Calls visit for every filter of the group the request could match; visit returns false to stop early.
+  template <typename Visit>
+  void forEachCandidate(const FilterGroup& group, const Request& request, Visit&& visit) const;
+  // The page-level exception flags that apply to a page.
+  std::uint32_t pageExceptions(const Request& page) const;
+
+  std::string patterns_;  // every pattern and domain name, back to back
+  std::vector<DomainEntry> domains_;
+  std::vector<Regex> regexes_;
+  FilterGroup blocking_;
+  FilterGroup exceptions_;
+  FilterGroup pageExceptions_;
+  CosmeticIndex cosmetic_;
+};
+
+}  // namespace adblock::engine

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/domain_list.h"
+#include "engine/request_type.h"
+
+namespace adblock::engine {
+
+// One network request as the filters see it. Built from the texts the browser hands over; the request URL
+// must parse, while a source URL that does not parse (or has no host) counts as a request from the request's
+// own site, as for a page typed into the address bar.
+class Request {
+ public:
+  static std::optional<Request> make(std::string_view url, std::string_view sourceUrl, std::string_view type,
+                                     std::string_view method);
+
+  const std::string& url() const { return url_; }
+  const std::string& loweredUrl() const { return lowered_; }
+  std::size_t hostBegin() const { return hostBegin_; }
+  std::size_t hostEnd() const { return hostEnd_; }
+  std::string_view host() const {
+    return std::string_view(lowered_).substr(hostBegin_, hostEnd_ - hostBegin_);
+  }
+  const std::string& sourceUrl() const { return sourceUrl_; }
+  const HostContext& sourceHost() const { return sourceHost_; }
+  RequestType type() const { return type_; }
+  std::uint8_t methodBit() const { return method_; }
+  // Decided by registrable domain, and only when a filter asks.
+  bool isThirdParty() const;
+  const std::vector<std::uint64_t>& tokens() const { return tokens_; }
+
+ private:
+  Request() = default;
+
+  std::string url_;
+  std::string lowered_;
+  std::size_t hostBegin_ = 0;
+  std::size_t hostEnd_ = 0;
+  std::string sourceUrl_;
+  HostContext sourceHost_;
+  RequestType type_ = kOther;
+  std::uint8_t method_ = 0;
+  std::vector<std::uint64_t> tokens_;
+  mutable std::optional<bool> thirdParty_;
+};
+
+}  // namespace adblock::engine

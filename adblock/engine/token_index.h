@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace adblock::engine {
+
+// Tokens are runs of letters, digits and "%"; both URLs and filter patterns are cut into them the same way.
+inline bool isTokenChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%' || (c >= 'A' && c <= 'Z');
+}
+
+std::uint64_t hashToken(std::string_view token);
+
+// An immutable multimap from 64-bit keys to filter numbers: the numbers sit in one array grouped by key, and
+// an open-addressing table finds a key's group, so a lookup is a hash probe and a span.
+class TokenIndex {
+ public:
+  TokenIndex() = default;
+  // pairs: (key, filter number), in any order.
+  explicit TokenIndex(std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs);
+
+  std::span<const std::uint32_t> find(std::uint64_t key) const;
+  bool empty() const { return keys_.empty(); }
+
+ private:
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> groupStart_;  // keys_.size() + 1 entries
+  std::vector<std::uint32_t> values_;
+  std::vector<std::uint32_t> slots_;  // key number + 1, or 0 for an empty slot
+  std::uint64_t mask_ = 0;
+};
+
+}  // namespace adblock::engine

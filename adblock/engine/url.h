@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace adblock::engine {
+
+// The parts of an absolute URL that filtering needs, parsed the way browsers parse addresses: the scheme and
+// host in their canonical form, and the URL rebuilt around them so that host anchors in filters see the same
+// host.
+struct ParsedUrl {
+  std::string scheme;
+  // Lower-case ASCII: domains in punycode, IPv4 in dotted decimal, IPv6 in brackets; empty for a URL without
+  // host.
+  std::string host;
+  // scheme "://" host [":" port] path-and-query, without user information and fragment.
+  std::string href;
+  std::size_t hostBegin = 0;
+};
+
+std::optional<ParsedUrl> parseUrl(std::string_view text);
+
+// The host of an http or https URL with its trailing dots removed, or nothing for any other URL.
+std::optional<std::string> httpHostOf(std::string_view text);
+
+}  // namespace adblock::engine
