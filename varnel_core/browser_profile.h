@@ -9,8 +9,8 @@
 namespace varnel {
 
 struct BrowserProfileChanges {
-  std::optional<QString> name;
-  std::optional<bool> isPrivate;
+  std::optional<QString> name{};
+  std::optional<bool> isPrivate{};
 };
 
 // A named browsing profile.
@@ -19,8 +19,8 @@ struct BrowserProfile {
   static constexpr const char* kDefaultId = "default";
 
   // kDefaultId for the built-in profile, otherwise decimal milliseconds since the epoch (see newMillisId).
-  QString profileId;
-  QString name;
+  QString profileId{};
+  QString name{};
   bool isPrivate = false;
 
   BrowserProfile copyWith(const BrowserProfileChanges& changes) const;

@@ -14,29 +14,29 @@ namespace varnel {
 enum class TabLifecycle { active };
 
 struct BrowserTabChanges {
-  std::optional<QString> url;
-  std::optional<QString> title;
-  std::optional<bool> isLoading;
-  std::optional<bool> isActive;
-  std::optional<QString> groupId;
-  std::optional<foundation::Time> lastVisitedAt;
-  std::optional<bool> canGoBack;
-  std::optional<bool> canGoForward;
+  std::optional<QString> url{};
+  std::optional<QString> title{};
+  std::optional<bool> isLoading{};
+  std::optional<bool> isActive{};
+  std::optional<QString> groupId{};
+  std::optional<foundation::Time> lastVisitedAt{};
+  std::optional<bool> canGoBack{};
+  std::optional<bool> canGoForward{};
 };
 
 // One tab of the tab strip. A value: changes make a new tab through copyWith.
 struct BrowserTab {
-  QString tabId;
-  QString url;
+  QString tabId{};
+  QString url{};
   QString title = QStringLiteral("New Tab");
   bool isLoading = false;
   bool isActive = false;
   bool isPinned = false;
   bool isPrivate = false;
-  std::optional<QString> groupId;
+  std::optional<QString> groupId{};
   TabLifecycle lifecycle = TabLifecycle::active;
-  foundation::Time createdAt;
-  foundation::Time lastVisitedAt;
+  foundation::Time createdAt{};
+  foundation::Time lastVisitedAt{};
   bool canGoBack = false;
   bool canGoForward = false;
 

@@ -13,43 +13,43 @@
 namespace varnel {
 
 struct DownloadItemChanges {
-  std::optional<QString> fileName;
-  std::optional<DownloadStatus> status;
-  std::optional<QString> mimeType;
-  std::optional<qint64> bytesReceived;
-  std::optional<qint64> totalBytes;
-  std::optional<QString> localPath;
-  std::optional<double> speedBytesPerSecond;
-  std::optional<QString> errorMessage;
-  std::optional<bool> isPaused;
-  std::optional<QString> safetyWarning;
-  std::optional<QString> detectedFileType;
-  std::optional<bool> requiresOpenConfirmation;
+  std::optional<QString> fileName{};
+  std::optional<DownloadStatus> status{};
+  std::optional<QString> mimeType{};
+  std::optional<qint64> bytesReceived{};
+  std::optional<qint64> totalBytes{};
+  std::optional<QString> localPath{};
+  std::optional<double> speedBytesPerSecond{};
+  std::optional<QString> errorMessage{};
+  std::optional<bool> isPaused{};
+  std::optional<QString> safetyWarning{};
+  std::optional<QString> detectedFileType{};
+  std::optional<bool> requiresOpenConfirmation{};
 };
 
 // One download as the rows, the downloads page and the download manager's list show it.
 struct DownloadItem {
   // A random UUID for downloads the download manager transfers itself; the tab id, ":" and the web
   // engine's download id for downloads the engine performs.
-  QString id;
-  QString url;
+  QString id{};
+  QString url{};
   // The name as shown and as saved.
-  QString fileName;
+  QString fileName{};
   DownloadStatus status = DownloadStatus::pending;
-  std::optional<QString> mimeType;
+  std::optional<QString> mimeType{};
   qint64 bytesReceived = 0;
-  std::optional<qint64> totalBytes;
-  std::optional<QString> localPath;
+  std::optional<qint64> totalBytes{};
+  std::optional<QString> localPath{};
   // Never stored.
-  std::optional<double> speedBytesPerSecond;
-  std::optional<QString> errorMessage;
+  std::optional<double> speedBytesPerSecond{};
+  std::optional<QString> errorMessage{};
   // Absent for downloads the web engine performs.
-  std::optional<foundation::Time> createdAt;
+  std::optional<foundation::Time> createdAt{};
   // Private downloads are never stored.
   bool isPrivate = false;
   bool isPaused = false;
-  std::optional<QString> safetyWarning;
-  std::optional<QString> detectedFileType;
+  std::optional<QString> safetyWarning{};
+  std::optional<QString> detectedFileType{};
   bool requiresOpenConfirmation = false;
 
   // The id, URL, creation time and private flag are kept; no optional field can be cleared through a copy.

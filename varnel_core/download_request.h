@@ -25,18 +25,18 @@ struct DownloadRequest {
   // waits for it. An empty function means nobody listens.
   using ResponseCookies = std::function<QCoro::Task<void>(const QString& url, const QStringList& setCookies)>;
 
-  QString url;
+  QString url{};
   DownloadTrigger trigger = DownloadTrigger::userAction;
   // Empty or blank when there is none; the download manager then derives a name.
-  QString suggestedFileName;
-  std::optional<QString> mimeType;
-  std::optional<qint64> totalBytes;
-  std::optional<QString> userAgent;
-  DownloadHeaders headers;
-  SessionHeaders sessionHeaders;
-  ResponseCookies onResponseCookies;
+  QString suggestedFileName{};
+  std::optional<QString> mimeType{};
+  std::optional<qint64> totalBytes{};
+  std::optional<QString> userAgent{};
+  DownloadHeaders headers{};
+  SessionHeaders sessionHeaders{};
+  ResponseCookies onResponseCookies{};
   // The page the download started from; the Referer of redirected requests.
-  std::optional<QString> pageUrl;
+  std::optional<QString> pageUrl{};
   bool isPrivate = false;
 };
 

@@ -14,17 +14,17 @@ namespace varnel {
 
 // What a page-script extension is: identity, texts, permissions and the script it carries.
 struct ExtensionManifest {
-  QString id;
-  QString name;
-  QString version;
-  QString description;
-  QString author;
+  QString id{};
+  QString name{};
+  QString version{};
+  QString description{};
+  QString author{};
   // A short text shown as the icon (an emoji).
-  std::optional<QString> icon;
-  QList<ExtensionPermission> permissions;
+  std::optional<QString> icon{};
+  QList<ExtensionPermission> permissions{};
   // The sites it applies to; "*" stands for every site.
-  QStringList hostPermissions;
-  std::optional<QString> contentScript;
+  QStringList hostPermissions{};
+  std::optional<QString> contentScript{};
   // Shipped with the browser. Only manifests built in code may carry true: the store clears it on
   // every extension it reads back.
   bool builtIn = false;

@@ -11,11 +11,11 @@ namespace varnel {
 // One visit to a page.
 struct HistoryEntry {
   // Decimal milliseconds since the epoch when the entry was made (see newMillisId).
-  QString id;
-  QString url;
+  QString id{};
+  QString url{};
   // As the page reported it.
-  QString title;
-  foundation::Time visitedAt;
+  QString title{};
+  foundation::Time visitedAt{};
 
   nlohmann::ordered_json toJson() const;
   // Strict: all four keys must be text and "visitedAt" a time; otherwise FormatError.

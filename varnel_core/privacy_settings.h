@@ -10,23 +10,23 @@
 namespace varnel {
 
 struct PrivacySettingsChanges {
-  std::optional<bool> recordHistory;
-  std::optional<bool> showRecentBrowsing;
-  std::optional<bool> cloudAiEnabled;
-  std::optional<bool> sharePageContext;
-  std::optional<bool> rememberAiChats;
-  std::optional<bool> allowPrivateAi;
-  std::optional<bool> shareSelectedText;
-  std::optional<bool> shareUploadedFiles;
-  std::optional<bool> shareBrowsingContext;
-  std::optional<bool> searchSuggestionsEnabled;
-  std::optional<bool> remoteFaviconsEnabled;
-  std::optional<qint64> aiConsentVersion;
-  std::optional<QString> consentUpdatedAt;
-  std::optional<QString> region;
-  std::optional<bool> backendEnabled;
-  std::optional<bool> googleTranslationEnabled;
-  std::optional<bool> searchMeasurementEnabled;
+  std::optional<bool> recordHistory{};
+  std::optional<bool> showRecentBrowsing{};
+  std::optional<bool> cloudAiEnabled{};
+  std::optional<bool> sharePageContext{};
+  std::optional<bool> rememberAiChats{};
+  std::optional<bool> allowPrivateAi{};
+  std::optional<bool> shareSelectedText{};
+  std::optional<bool> shareUploadedFiles{};
+  std::optional<bool> shareBrowsingContext{};
+  std::optional<bool> searchSuggestionsEnabled{};
+  std::optional<bool> remoteFaviconsEnabled{};
+  std::optional<qint64> aiConsentVersion{};
+  std::optional<QString> consentUpdatedAt{};
+  std::optional<QString> region{};
+  std::optional<bool> backendEnabled{};
+  std::optional<bool> googleTranslationEnabled{};
+  std::optional<bool> searchMeasurementEnabled{};
 };
 
 // The user's privacy switches. The defaults are those of a user who never changed anything.
@@ -45,9 +45,9 @@ struct PrivacySettings {
   // Version of the AI privacy notice the user acknowledged; the current notice is version 1.
   qint64 aiConsentVersion = 0;
   // UTC ISO-8601 text ending in "Z".
-  std::optional<QString> consentUpdatedAt;
+  std::optional<QString> consentUpdatedAt{};
   // Empty, "India", "EU/EEA", "United Kingdom", "California, US" or "Other".
-  QString region;
+  QString region{};
   bool backendEnabled = false;
   bool googleTranslationEnabled = false;
   bool searchMeasurementEnabled = false;

@@ -11,21 +11,21 @@
 namespace varnel {
 
 struct ReadingListItemChanges {
-  std::optional<bool> isRead;
-  std::optional<foundation::Time> readAt;
+  std::optional<bool> isRead{};
+  std::optional<foundation::Time> readAt{};
   // Wins over readAt: marking an entry unread drops its read time.
   bool clearReadAt = false;
 };
 
 // One page saved for later.
 struct ReadingListItem {
-  QString id;
-  QString url;
-  QString title;
-  foundation::Time addedAt;
+  QString id{};
+  QString url{};
+  QString title{};
+  foundation::Time addedAt{};
   bool isRead = false;
   // Present only while the entry is marked read.
-  std::optional<foundation::Time> readAt;
+  std::optional<foundation::Time> readAt{};
 
   ReadingListItem copyWith(const ReadingListItemChanges& changes) const;
 

@@ -10,14 +10,14 @@
 namespace varnel {
 
 struct VarnelExtensionChanges {
-  std::optional<bool> enabled;
+  std::optional<bool> enabled{};
 };
 
 // An installed extension.
 struct VarnelExtension {
-  ExtensionManifest manifest;
+  ExtensionManifest manifest{};
   bool enabled = false;
-  foundation::Time installedAt;
+  foundation::Time installedAt{};
 
   VarnelExtension copyWith(const VarnelExtensionChanges& changes) const;
 

@@ -6,13 +6,13 @@ namespace varnel {
 
 // One entry of the remote workspace's file list; built from the backend's replies, never stored.
 struct WorkspaceFile {
-  QString path;
+  QString path{};
   bool isDirectory = false;
 };
 
 // The connected remote workspace session; built from the backend's replies, never stored.
 struct WorkspaceConnection {
-  QString sessionId;
+  QString sessionId{};
   QString cwd = QStringLiteral("/");
 };
 
