@@ -146,8 +146,10 @@ class LocalStore {
   QCoro::Task<void> writeJson(const char* key, foundation::Json value);
   QCoro::Task<QString> textSetting(const char* key, QString fallback);
   QCoro::Task<void> setTextSetting(const char* key, QString value);
-  QCoro::Task<void> writeSessions(AiSessionMap sessions);
-  QCoro::Task<void> removeSessions();
+  // Steps of the AI-session chain; they take the store by value because they may run after the
+  // instance that queued them is gone.
+  static QCoro::Task<void> writeSessions(LocalStore self, AiSessionMap sessions);
+  static QCoro::Task<void> removeSessions(LocalStore self);
   // Appends a step to the class-wide AI-session write chain (shared by every instance, complete at
   // program start). The step starts once the one before it has finished, whatever its outcome; the
   // caller gets this step's own outcome.

@@ -1,0 +1,417 @@
+#include "varnel/storage/local_store.h"
+
+#include "foundation/errors.h"
+#include "varnel/browser/url_cleaner.h"
+#include "varnel/storage/serial_write_chain.h"
+#include "varnel_core/millis_id.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace varnel::storage {
+
+namespace {
+
+using foundation::Json;
+using foundation::PreferenceStore;
+
+QString keyOf(const char* key) { return QString::fromLatin1(key); }
+
+// The text under a strictly read key: nothing when absent, a failure when it holds another type.
+std::optional<QString> strictText(const PreferenceStore& store, const char* key) {
+  if (!store.contains(keyOf(key))) return std::nullopt;
+  auto text = store.getString(keyOf(key));
+  if (!text) {
+    throw foundation::FormatError(QStringLiteral("The stored value \"%1\" is not text.").arg(keyOf(key)));
+  }
+  return text;
+}
+
+Json parseList(const QString& text, const char* key) {
+  Json list = foundation::parseJson(text);
+  if (!list.is_array()) {
+    throw foundation::FormatError(QStringLiteral("The stored value \"%1\" is not a list.").arg(keyOf(key)));
+  }
+  return list;
+}
+
+// The stored history as JSON objects, the form in which it is edited.
+Json historyObjects(const QString& text) {
+  Json list = parseList(text, LocalStore::kHistoryKey);
+  for (const Json& element : list) foundation::requireObjectValue(element);
+  return list;
+}
+
+// The records of a stored list; the first element that fails its reader fails the whole list.
+template <typename Record, typename Read>
+QList<Record> recordsOf(const Json& list, Read read) {
+  if (!list.is_array()) throw foundation::FormatError(QStringLiteral("The stored value is not a list."));
+  QList<Record> records;
+  for (const Json& element : list) records.append(read(element));
+  return records;
+}
+
+template <typename Record>
+QList<Record> readStrictList(const PreferenceStore& store, const char* key) {
+  const auto text = strictText(store, key);
+  if (!text) return {};
+  return recordsOf<Record>(parseList(*text, key), &Record::fromJson);
+}
+
+// A lenient read: any failure gives an empty result, never a partial one.
+template <typename Result, typename Read>
+Result readOrEmpty(const PreferenceStore& store, const char* key, Read read) {
+  const auto text = store.getString(keyOf(key));
+  if (!text) return {};
+  try {
+    return read(foundation::parseJson(*text));
+  } catch (const foundation::FormatError&) {
+    return {};
+  } catch (const nlohmann::json::exception&) {
+    return {};
+  }
+}
+
+template <typename Record, typename ToJson>
+Json listJson(const QList<Record>& records, ToJson toJson) {
+  Json list = Json::array();
+  for (const Record& record : records) list.push_back(toJson(record));
+  return list;
+}
+
+SerialWriteChain& aiWrites() {
+  static SerialWriteChain chain;
+  return chain;
+}
+
+}  // namespace
+
+LocalStore::LocalStore(foundation::PreferenceStore::Source source) : source_(std::move(source)) {}
+
+QCoro::Task<foundation::PreferenceStore*> LocalStore::store() const {
+  if (source_) co_return co_await source_();
+  co_return co_await PreferenceStore::instance();
+}
+
+QCoro::Task<void> LocalStore::writeJson(const char* key, foundation::Json value) {
+  PreferenceStore* prefs = co_await store();
+  co_await prefs->setString(keyOf(key), foundation::dumpJson(value));
+}
+
+QCoro::Task<void> LocalStore::saveTabs(QList<BrowserTab> tabs) {
+  tabs.removeIf([](const BrowserTab& tab) { return tab.isPrivate; });
+  co_await writeJson(kTabsKey, listJson(tabs, [](const BrowserTab& tab) { return tab.toJson(); }));
+}
+
+QCoro::Task<QList<BrowserTab>> LocalStore::loadTabs() {
+  PreferenceStore* prefs = co_await store();
+  QList<BrowserTab> tabs = readStrictList<BrowserTab>(*prefs, kTabsKey);
+  tabs.removeIf([](const BrowserTab& tab) { return tab.isPrivate; });
+  co_return tabs;
+}
+
+QCoro::Task<void> LocalStore::addHistory(HistoryEntry entry) {
+  PreferenceStore* prefs = co_await store();
+  // Read, change and write without a suspension in between, so two visits recorded together both land.
+  const auto text = strictText(*prefs, kHistoryKey);
+  Json list = text ? historyObjects(*text) : Json::array();
+  if (!list.empty()) {
+    Json& newest = list.front();
+    const auto newestUrl = newest.find("url");
+    const QString oldUrl =
+        newestUrl != newest.end() && newestUrl->is_string() ? foundation::toQString(*newestUrl) : QString();
+    if (browser::UrlCleaner::samePage(oldUrl, entry.url)) {
+      newest["url"] = foundation::jsonString(entry.url);
+      const QString title = entry.title.trimmed();
+      if (!title.isEmpty() && !browser::UrlCleaner::isUnusableTitle(title)) {
+        newest["title"] = foundation::jsonString(title);
+      }
+      newest["visitedAt"] = foundation::jsonString(entry.visitedAt.toIso8601());
+      co_await prefs->setString(keyOf(kHistoryKey), foundation::dumpJson(list));
+      co_return;
+    }
+  }
+  list.insert(list.begin(), entry.toJson());
+  while (list.size() > static_cast<std::size_t>(kMaxHistoryEntries)) list.erase(list.end() - 1);
+  co_await prefs->setString(keyOf(kHistoryKey), foundation::dumpJson(list));
+}
+
+QCoro::Task<QList<HistoryEntry>> LocalStore::loadHistory() {
+  PreferenceStore* prefs = co_await store();
+  co_return readStrictList<HistoryEntry>(*prefs, kHistoryKey);
+}
+
+QCoro::Task<void> LocalStore::deleteHistory(QString id) {
+  PreferenceStore* prefs = co_await store();
+  const auto text = strictText(*prefs, kHistoryKey);
+  if (!text) co_return;
+  Json list = historyObjects(*text);
+  Json kept = Json::array();
+  for (Json& element : list) {
+    const auto elementId = element.find("id");
+    const bool matches =
+        elementId != element.end() && elementId->is_string() && foundation::toQString(*elementId) == id;
+    if (!matches) kept.push_back(std::move(element));
+  }
+  co_await prefs->setString(keyOf(kHistoryKey), foundation::dumpJson(kept));
+}
+
+QCoro::Task<void> LocalStore::clearHistory() {
+  PreferenceStore* prefs = co_await store();
+  if (!co_await prefs->remove(keyOf(kHistoryKey))) {
+    throw foundation::StateError(QStringLiteral("Browsing history could not be cleared."));
+  }
+}
+
+QCoro::Task<void> LocalStore::addRecentSearch(QString text) {
+  const QString search = text.trimmed();
+  if (search.isEmpty()) co_return;
+  PreferenceStore* prefs = co_await store();
+  QStringList searches = prefs->getStringList(keyOf(kRecentSearchesKey)).value_or(QStringList());
+  const QString lowered = search.toLower();
+  searches.removeIf([&lowered](const QString& stored) { return stored.toLower() == lowered; });
+  searches.prepend(search);
+  while (searches.size() > kMaxRecentSearches) searches.removeLast();
+  co_await prefs->setStringList(keyOf(kRecentSearchesKey), searches);
+}
+
+QCoro::Task<QStringList> LocalStore::loadRecentSearches() {
+  PreferenceStore* prefs = co_await store();
+  co_return prefs->getStringList(keyOf(kRecentSearchesKey)).value_or(QStringList());
+}
+
+QCoro::Task<void> LocalStore::clearRecentSearches() {
+  PreferenceStore* prefs = co_await store();
+  if (!co_await prefs->remove(keyOf(kRecentSearchesKey))) {
+    throw foundation::StateError(QStringLiteral("Recent searches could not be cleared."));
+  }
+}
+
+QCoro::Task<void> LocalStore::saveBookmarks(QList<Bookmark> bookmarks) {
+  co_await writeJson(kBookmarksKey,
+                     listJson(bookmarks, [](const Bookmark& bookmark) { return bookmark.toJson(); }));
+}
+
+QCoro::Task<QList<Bookmark>> LocalStore::loadBookmarks() {
+  PreferenceStore* prefs = co_await store();
+  co_return readStrictList<Bookmark>(*prefs, kBookmarksKey);
+}
+
+QCoro::Task<void> LocalStore::saveReadingList(QList<ReadingListItem> items) {
+  co_await writeJson(kReadingListKey,
+                     listJson(items, [](const ReadingListItem& item) { return item.toJson(); }));
+}
+
+QCoro::Task<QList<ReadingListItem>> LocalStore::loadReadingList() {
+  PreferenceStore* prefs = co_await store();
+  co_return readOrEmpty<QList<ReadingListItem>>(*prefs, kReadingListKey, [](const Json& list) {
+    return recordsOf<ReadingListItem>(list, &ReadingListItem::fromJson);
+  });
+}
+
+QCoro::Task<void> LocalStore::saveDownloads(QList<DownloadItem> downloads) {
+  downloads = downloads.first(std::min<qsizetype>(downloads.size(), kMaxDownloads));
+  co_await writeJson(kDownloadsKey,
+                     listJson(downloads, [](const DownloadItem& item) { return item.toJson(); }));
+}
+
+QCoro::Task<QList<DownloadItem>> LocalStore::loadDownloads() {
+  PreferenceStore* prefs = co_await store();
+  co_return readOrEmpty<QList<DownloadItem>>(*prefs, kDownloadsKey, [](const Json& list) {
+    return recordsOf<DownloadItem>(list, &DownloadItem::fromJson);
+  });
+}
+
+QCoro::Task<void> LocalStore::saveCustomExtensions(QList<VarnelExtension> extensions) {
+  co_await writeJson(kCustomExtensionsKey, listJson(extensions, [](const VarnelExtension& extension) {
+                       return extension.toFullJson();
+                     }));
+}
+
+QCoro::Task<QList<VarnelExtension>> LocalStore::loadCustomExtensions() {
+  PreferenceStore* prefs = co_await store();
+  co_return readOrEmpty<QList<VarnelExtension>>(*prefs, kCustomExtensionsKey, [](const Json& list) {
+    return recordsOf<VarnelExtension>(list, [](const Json& element) {
+      VarnelExtension extension = VarnelExtension::fromFullJson(element);
+      // Whatever can write the preference file could otherwise pass its script off as part of the
+      // browser; built-in manifests come from code only.
+      extension.manifest.builtIn = false;
+      return extension;
+    });
+  });
+}
+
+QCoro::Task<void> LocalStore::saveExtensionState(ExtensionStateMap state) {
+  Json object = Json::object();
+  for (auto it = state.cbegin(); it != state.cend(); ++it) object[it.key().toStdString()] = it.value();
+  co_await writeJson(kExtensionStateKey, std::move(object));
+}
+
+QCoro::Task<ExtensionStateMap> LocalStore::loadExtensionState() {
+  PreferenceStore* prefs = co_await store();
+  co_return readOrEmpty<ExtensionStateMap>(*prefs, kExtensionStateKey, [](const Json& object) {
+    ExtensionStateMap state;
+    for (const auto& [id, enabled] : foundation::requireObjectValue(object).items()) {
+      state.insert(QString::fromStdString(id), enabled.is_boolean() && enabled.get<bool>());
+    }
+    return state;
+  });
+}
+
+QCoro::Task<void> LocalStore::saveProfiles(QList<BrowserProfile> profiles) {
+  co_await writeJson(kProfilesKey,
+                     listJson(profiles, [](const BrowserProfile& profile) { return profile.toJson(); }));
+}
+
+QCoro::Task<QList<BrowserProfile>> LocalStore::loadProfiles() {
+  PreferenceStore* prefs = co_await store();
+  if (!prefs->contains(keyOf(kProfilesKey))) {
+    co_return QList<BrowserProfile>{BrowserProfile{
+        .profileId = QString::fromLatin1(BrowserProfile::kDefaultId),
+        .name = QStringLiteral("Personal"),
+        .isPrivate = false,
+    }};
+  }
+  co_return readStrictList<BrowserProfile>(*prefs, kProfilesKey);
+}
+
+QCoro::Task<void> LocalStore::savePrivacySettings(foundation::Json map) {
+  PreferenceStore* prefs = co_await store();
+  if (!co_await prefs->setString(keyOf(kPrivacySettingsKey), foundation::dumpJson(map))) {
+    throw foundation::StateError(QStringLiteral("Privacy preferences could not be saved."));
+  }
+}
+
+QCoro::Task<foundation::Json> LocalStore::loadPrivacySettings() {
+  PreferenceStore* prefs = co_await store();
+  Json map = readOrEmpty<Json>(*prefs, kPrivacySettingsKey,
+                               [](const Json& object) { return foundation::requireObjectValue(object); });
+  co_return map.is_object() ? map : Json::object();
+}
+
+QCoro::Task<void> LocalStore::saveAiSessions(AiSessionMap sessions) {
+  co_await writeAi([self = *this, sessions = std::move(sessions)] { return writeSessions(self, sessions); });
+}
+
+QCoro::Task<void> LocalStore::writeSessions(LocalStore self, AiSessionMap sessions) {
+  // The stored switch, not the caller's copy: a save queued before the user turned remembering off
+  // must not write once that choice is stored.
+  const Json privacy = co_await self.loadPrivacySettings();
+  const auto remember = privacy.find("rememberAiChats");
+  if (remember != privacy.end() && remember->is_boolean() && !remember->get<bool>()) co_return;
+  Json object = Json::object();
+  for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) object[it.key().toStdString()] = it.value();
+  PreferenceStore* prefs = co_await self.store();
+  if (!co_await prefs->setString(keyOf(kAiSessionsKey), foundation::dumpJson(object))) {
+    throw foundation::StateError(QStringLiteral("Local chats could not be saved."));
+  }
+}
+
+QCoro::Task<AiSessionMap> LocalStore::loadAiSessions() {
+  PreferenceStore* prefs = co_await store();
+  co_return readOrEmpty<AiSessionMap>(*prefs, kAiSessionsKey, [](const Json& object) {
+    AiSessionMap sessions;
+    for (const auto& [tabId, session] : foundation::requireObjectValue(object).items()) {
+      sessions.insert(QString::fromStdString(tabId), foundation::requireObjectValue(session));
+    }
+    return sessions;
+  });
+}
+
+QCoro::Task<void> LocalStore::clearAiSessions() {
+  co_await writeAi([self = *this] { return removeSessions(self); });
+}
+
+QCoro::Task<void> LocalStore::removeSessions(LocalStore self) {
+  PreferenceStore* prefs = co_await self.store();
+  if (!co_await prefs->remove(keyOf(kAiSessionsKey))) {
+    throw foundation::StateError(QStringLiteral("Local chats could not be cleared."));
+  }
+}
+
+QCoro::Task<void> LocalStore::writeAi(std::function<QCoro::Task<void>()> step) {
+  co_await aiWrites().run(std::move(step));
+}
+
+QCoro::Task<QString> LocalStore::backupRawValue(QString key) {
+  PreferenceStore* prefs = co_await store();
+  if (!prefs->contains(key)) co_return QString();
+  const QString backupKey = key + QStringLiteral(".unreadable-") + newMillisId();
+  bool kept = false;
+  if (const auto text = prefs->getString(key)) {
+    kept = co_await prefs->setString(backupKey, *text);
+  } else if (const auto list = prefs->getStringList(key)) {
+    kept = co_await prefs->setStringList(backupKey, *list);
+  } else if (const auto flag = prefs->getBool(key)) {
+    kept = co_await prefs->setBool(backupKey, *flag);
+  } else if (const auto integer = prefs->getInt(key)) {
+    kept = co_await prefs->setInt(backupKey, *integer);
+  } else if (const auto number = prefs->getDouble(key)) {
+    kept = co_await prefs->setDouble(backupKey, *number);
+  }
+  if (!kept) {
+    throw foundation::StateError(
+        QStringLiteral("Stored data that could not be read could not be set aside."));
+  }
+  co_return backupKey;
+}
+
+QCoro::Task<QString> LocalStore::textSetting(const char* key, QString fallback) {
+  PreferenceStore* prefs = co_await store();
+  co_return prefs->getString(keyOf(key)).value_or(fallback);
+}
+
+QCoro::Task<void> LocalStore::setTextSetting(const char* key, QString value) {
+  PreferenceStore* prefs = co_await store();
+  co_await prefs->setString(keyOf(key), value);
+}
+
+QCoro::Task<QString> LocalStore::aiProvider() {
+  return textSetting(kAiProviderKey, QStringLiteral("openai"));
+}
+QCoro::Task<QString> LocalStore::backendUrl() {
+  return textSetting(kBackendUrlKey, QString::fromLatin1(kDefaultBackendUrl));
+}
+QCoro::Task<void> LocalStore::setBackendUrl(QString url) {
+  return setTextSetting(kBackendUrlKey, std::move(url));
+}
+QCoro::Task<QString> LocalStore::searchEngine() {
+  return textSetting(kSearchEngineKey, QStringLiteral("olvek"));
+}
+QCoro::Task<void> LocalStore::setSearchEngine(QString engine) {
+  return setTextSetting(kSearchEngineKey, std::move(engine));
+}
+QCoro::Task<QString> LocalStore::themeMode() { return textSetting(kThemeKey, QStringLiteral("system")); }
+QCoro::Task<void> LocalStore::setThemeMode(QString mode) {
+  return setTextSetting(kThemeKey, std::move(mode));
+}
+QCoro::Task<QString> LocalStore::wallpaperId() {
+  return textSetting(kWallpaperIdKey, QStringLiteral("paper"));
+}
+QCoro::Task<void> LocalStore::setWallpaperId(QString id) {
+  return setTextSetting(kWallpaperIdKey, std::move(id));
+}
+QCoro::Task<QString> LocalStore::translateTarget() {
+  return textSetting(kTranslateTargetKey, QStringLiteral("en"));
+}
+QCoro::Task<void> LocalStore::setTranslateTarget(QString language) {
+  return setTextSetting(kTranslateTargetKey, std::move(language));
+}
+QCoro::Task<QString> LocalStore::downloadLocation() {
+  return textSetting(kDownloadLocationKey, QStringLiteral("Downloads"));
+}
+QCoro::Task<void> LocalStore::setDownloadLocation(QString location) {
+  return setTextSetting(kDownloadLocationKey, std::move(location));
+}
+
+QCoro::Task<bool> LocalStore::askWhereToSave() {
+  PreferenceStore* prefs = co_await store();
+  co_return prefs->getBool(keyOf(kAskWhereToSaveKey)).value_or(false);
+}
+
+QCoro::Task<void> LocalStore::setAskWhereToSave(bool ask) {
+  PreferenceStore* prefs = co_await store();
+  co_await prefs->setBool(keyOf(kAskWhereToSaveKey), ask);
+}
+
+}  // namespace varnel::storage
