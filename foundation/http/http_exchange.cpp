@@ -61,9 +61,9 @@ void HttpExchange::abort(FailureKind kind) {
   }
   if (reply_) {
     reply_->abort();
-  } else {
-    onFinished();
   }
+  // An abort before the request went out may finish without a signal; end it here either way.
+  onFinished();
 }
 
 QCoro::Task<void> HttpExchange::waitForHead() {
