@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/state_holder.h"
+#include "varnel/app/local_store_provider.h"
+#include "varnel/app/shared_completion.h"
+#include "varnel/app/write_chain.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace varnel::app {
+
+// A setting of one value kept in the local store. It starts with its default and loads the stored
+// value right after creation; nothing waits for that. A setter shows the new value at once and then
+// writes it; writes run one after another in call order, so the value stored last is the value set
+// last. Once a setter has run, the first load no longer replaces the value in memory.
+template <typename T>
+class OneValueSetting : public foundation::StateHolder<T> {
+ public:
+  using Load = std::function<QCoro::Task<T>(storage::LocalStore&)>;
+  using Save = std::function<QCoro::Task<void>(storage::LocalStore&, T)>;
+
+  OneValueSetting(LocalStorePtr store, T initial, Load load, Save save = {})
+      : foundation::StateHolder<T>(std::move(initial)), store_(std::move(store)), save_(std::move(save)) {
+    life_->owner = this;
+    runLoad(life_, store_, std::move(load), loaded_);
+  }
+  ~OneValueSetting() override { life_->owner = nullptr; }
+
+  // Completes when the first load has finished; raises its failure.
+  QCoro::Task<void> ready() const { return loaded_.wait(); }
+
+ protected:
+  QCoro::Task<void> setValue(T value) {
+    life_->userChanged = true;
+    this->set(value);
+    co_await writes_.run([store = store_, save = save_, value]() { return save(*store, value); });
+  }
+
+ private:
+  struct Life {
+    OneValueSetting* owner = nullptr;
+    bool userChanged = false;
+  };
+
+  // Detached: the outcome goes to `loaded`, which ready() reports.
+  static QCoro::Task<void> runLoad(std::shared_ptr<Life> life, LocalStorePtr store, Load load,
+                                   SharedCompletion loaded) {
+    try {
+      T value = co_await load(*store);
+      if (life->owner && !life->userChanged) life->owner->set(std::move(value));
+      loaded.complete();
+    } catch (...) {
+      loaded.fail(std::current_exception());
+    }
+  }
+
+  LocalStorePtr store_;
+  Save save_;
+  std::shared_ptr<Life> life_ = std::make_shared<Life>();
+  SharedCompletion loaded_;
+  WriteChain writes_;
+};
+
+}  // namespace varnel::app

@@ -1,0 +1,396 @@
+#include "varnel/browser/tab_manager.h"
+
+#include "foundation/errors.h"
+#include "varnel/app/local_store_provider.h"
+#include "varnel/app/write_chain.h"
+
+#include <QDebug>
+#include <QUuid>
+
+#include <coroutine>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace varnel::browser {
+
+namespace {
+
+const QString kHomeUrl = QStringLiteral("varnel://home");
+
+QString randomUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// Marks exactly the tab with `activeId` active; tabs already right are not copied again.
+QList<BrowserTab> withActive(QList<BrowserTab> tabs, const QString& activeId) {
+  for (auto& tab : tabs) {
+    const bool active = tab.tabId == activeId;
+    if (tab.isActive != active) tab = tab.copyWith({.isActive = active});
+  }
+  return tabs;
+}
+
+QHash<QString, QString> withoutTab(QHash<QString, QString> openers, const QString& tabId) {
+  openers.remove(tabId);
+  for (auto it = openers.begin(); it != openers.end();) {
+    it = it.value() == tabId ? openers.erase(it) : std::next(it);
+  }
+  return openers;
+}
+
+}  // namespace
+
+// --- TabManagerState ---
+
+std::optional<BrowserTab> TabManagerState::activeTab() const {
+  if (!activeTabId) return std::nullopt;
+  for (const auto& tab : tabs) {
+    if (tab.tabId == *activeTabId) return tab;
+  }
+  return std::nullopt;
+}
+
+qsizetype TabManagerState::indexOf(const QString& tabId) const {
+  for (qsizetype i = 0; i < tabs.size(); ++i) {
+    if (tabs[i].tabId == tabId) return i;
+  }
+  return -1;
+}
+
+std::optional<QString> TabManagerState::openerFor(const QString& tabId) const {
+  const auto opener = openerTabIds.constFind(tabId);
+  if (opener == openerTabIds.constEnd()) return std::nullopt;
+  const qsizetype tabIndex = indexOf(tabId);
+  const qsizetype openerIndex = indexOf(opener.value());
+  if (tabIndex < 0 || openerIndex < 0) return std::nullopt;
+  if (tabs[tabIndex].isPrivate != tabs[openerIndex].isPrivate) return std::nullopt;
+  return opener.value();
+}
+
+bool TabManagerState::canGoBack() const {
+  const auto tab = activeTab();
+  if (!tab || tab->url.isEmpty() || tab->url == kHomeUrl) return false;
+  return tab->canGoBack || openerFor(tab->tabId).has_value();
+}
+
+TabManagerState TabManagerState::copyWith(const TabManagerStateChanges& changes) const {
+  TabManagerState copy = *this;
+  if (changes.tabs) copy.tabs = *changes.tabs;
+  if (changes.activeTabId) copy.activeTabId = changes.activeTabId;
+  if (changes.groups) copy.groups = *changes.groups;
+  if (changes.contextSelectedTabIds) copy.contextSelectedTabIds = *changes.contextSelectedTabIds;
+  if (changes.openerTabIds) copy.openerTabIds = *changes.openerTabIds;
+  if (changes.clearActiveTab) copy.activeTabId.reset();
+  return copy;
+}
+
+// --- shared between the manager and its running tasks ---
+
+// A one-shot wait that many tasks can join; the tasks resume in the order they started waiting.
+class RestoreGate {
+ public:
+  bool isOpen() const { return running_ == 0; }
+  void close() { ++running_; }
+  void open() {
+    if (running_ > 0) --running_;
+    if (running_ > 0) return;
+    auto waiting = std::exchange(waiters_, {});
+    for (auto handle : waiting) handle.resume();
+  }
+  // Resumes everybody (the manager is going away); they find no owner and stop.
+  void release() {
+    running_ = 0;
+    open();
+  }
+
+  struct Awaiter {
+    RestoreGate& gate;
+    bool await_ready() const noexcept { return gate.isOpen(); }
+    void await_suspend(std::coroutine_handle<> handle) { gate.waiters_.push_back(handle); }
+    void await_resume() const noexcept {}
+  };
+  Awaiter wait() { return Awaiter{*this}; }
+
+ private:
+  int running_ = 0;
+  std::vector<std::coroutine_handle<>> waiters_;
+};
+
+struct TabManager::Shared {
+  TabManager* owner = nullptr;
+  std::shared_ptr<storage::LocalStore> store;
+  RestoreGate restore;
+  // Ids of the tabs created while a restore was reading; they are kept after the restored ones.
+  QSet<QString> createdDuringRestore;
+  // The stored tabs could not be read: copy them aside before the first write replaces them.
+  bool backupPending = false;
+  app::WriteChain writes;
+};
+
+TabManager::TabManager(std::shared_ptr<storage::LocalStore> store, IdGenerator newId)
+    : foundation::StateHolder<TabManagerState>(TabManagerState{}),
+      store_(std::move(store)),
+      newId_(newId ? std::move(newId) : IdGenerator(randomUuid)),
+      shared_(std::make_shared<Shared>()) {
+  shared_->owner = this;
+  shared_->store = store_;
+}
+
+TabManager::~TabManager() {
+  shared_->owner = nullptr;
+  shared_->restore.release();
+}
+
+BrowserTab TabManager::newTabValue(const NewTab& tab, const QString& id, const foundation::Time& now) const {
+  BrowserTab value;
+  value.tabId = id;
+  value.url = tab.url;
+  value.title = tab.title;
+  value.isPrivate = tab.isPrivate;
+  value.createdAt = now;
+  value.lastVisitedAt = now;
+  return value;
+}
+
+QCoro::Task<QString> TabManager::createTab(NewTab tab) {
+  const QString id = newId_();
+  const auto now = foundation::Time::now();
+  const TabManagerState& current = state();
+  const bool activate = tab.activate || current.tabs.isEmpty();
+
+  BrowserTab created = newTabValue(tab, id, now);
+  created.isActive = activate;
+
+  QHash<QString, QString> openers = current.openerTabIds;
+  if (tab.openerTabId) {
+    const qsizetype openerIndex = current.indexOf(*tab.openerTabId);
+    if (openerIndex >= 0 && current.tabs[openerIndex].isPrivate == tab.isPrivate) {
+      openers.insert(id, *tab.openerTabId);
+    }
+  }
+
+  QList<BrowserTab> tabs = activate ? withActive(current.tabs, id) : current.tabs;
+  tabs.append(created);
+  TabManagerStateChanges changes{.tabs = std::move(tabs), .openerTabIds = std::move(openers)};
+  if (activate) {
+    changes.activeTabId = id;
+    changes.contextSelectedTabIds = QStringList{id};
+  }
+  if (!shared_->restore.isOpen()) shared_->createdDuringRestore.insert(id);
+  set(current.copyWith(changes));
+
+  co_await persist();
+  co_return id;
+}
+
+QCoro::Task<void> TabManager::closeTab(QString tabId) {
+  const TabManagerState& current = state();
+  const qsizetype index = current.indexOf(tabId);
+  if (index < 0) co_return;
+
+  const bool wasActive = current.activeTabId == tabId;
+  const auto opener = current.openerFor(tabId);
+  QList<BrowserTab> remaining = current.tabs;
+  remaining.removeAt(index);
+  QHash<QString, QString> openers = withoutTab(current.openerTabIds, tabId);
+
+  if (remaining.isEmpty()) {
+    set(current.copyWith({.tabs = QList<BrowserTab>{},
+                          .contextSelectedTabIds = QStringList{},
+                          .openerTabIds = QHash<QString, QString>{},
+                          .clearActiveTab = true}));
+    // Both writes are queued before either waits, so the strip is never seen empty and the empty
+    // list can never land after the fresh tab.
+    auto emptied = persist();
+    auto fresh = createTab({});
+    co_await std::move(emptied);
+    co_await std::move(fresh);
+    co_return;
+  }
+
+  QString nextActive;
+  if (!wasActive) {
+    nextActive = current.activeTabId.value_or(remaining.last().tabId);
+  } else if (opener) {
+    nextActive = *opener;
+  } else {
+    nextActive = remaining[std::min(index, remaining.size() - 1)].tabId;
+  }
+  QStringList selection = current.contextSelectedTabIds;
+  selection.removeAll(tabId);
+  set(current.copyWith({.tabs = withActive(std::move(remaining), nextActive),
+                        .activeTabId = nextActive,
+                        .contextSelectedTabIds = std::move(selection),
+                        .openerTabIds = std::move(openers)}));
+  co_await persist();
+}
+
+void TabManager::switchTab(const QString& tabId) {
+  const TabManagerState& current = state();
+  if (current.indexOf(tabId) < 0) return;
+  set(current.copyWith({.tabs = withActive(current.tabs, tabId), .activeTabId = tabId}));
+}
+
+void TabManager::updateTab(const QString& tabId, const TabUpdate& update) {
+  const TabManagerState& current = state();
+  const qsizetype index = current.indexOf(tabId);
+  if (index < 0) return;
+  QList<BrowserTab> tabs = current.tabs;
+  tabs[index] = tabs[index].copyWith({.url = update.url,
+                                      .title = update.title,
+                                      .isLoading = update.isLoading,
+                                      .lastVisitedAt = foundation::Time::now(),
+                                      .canGoBack = update.canGoBack,
+                                      .canGoForward = update.canGoForward});
+  set(current.copyWith({.tabs = std::move(tabs)}));
+}
+
+void TabManager::reorder(qsizetype oldIndex, qsizetype newIndex) {
+  const TabManagerState& current = state();
+  const qsizetype count = current.tabs.size();
+  if (oldIndex < 0 || oldIndex >= count || newIndex < 0 || newIndex > count) {
+    throw std::out_of_range("Tab index out of range.");
+  }
+  QList<BrowserTab> tabs = current.tabs;
+  BrowserTab moved = tabs.takeAt(oldIndex);
+  tabs.insert(oldIndex < newIndex ? newIndex - 1 : newIndex, std::move(moved));
+  set(current.copyWith({.tabs = std::move(tabs)}));
+  persistInBackground();
+}
+
+void TabManager::createGroup(const QString& name) {
+  const TabManagerState& current = state();
+  QList<TabGroup> groups = current.groups;
+  groups.append(TabGroup{newId_(), name});
+  set(current.copyWith({.groups = std::move(groups)}));
+}
+
+void TabManager::assignTabToGroup(const QString& tabId, const QString& groupId) {
+  const TabManagerState& current = state();
+  QList<BrowserTab> tabs = current.tabs;
+  const qsizetype index = current.indexOf(tabId);
+  if (index >= 0) tabs[index] = tabs[index].copyWith({.groupId = groupId});
+  set(current.copyWith({.tabs = std::move(tabs)}));
+  persistInBackground();
+}
+
+void TabManager::toggleContextTab(const QString& tabId, bool selected) {
+  const TabManagerState& current = state();
+  QStringList selection = current.contextSelectedTabIds;
+  if (selected) {
+    if (!selection.contains(tabId)) selection.append(tabId);
+  } else {
+    selection.removeAll(tabId);
+  }
+  set(current.copyWith({.contextSelectedTabIds = std::move(selection)}));
+}
+
+void TabManager::selectAllContextTabs() {
+  const TabManagerState& current = state();
+  QStringList selection;
+  selection.reserve(current.tabs.size());
+  for (const auto& tab : current.tabs) selection.append(tab.tabId);
+  set(current.copyWith({.contextSelectedTabIds = std::move(selection)}));
+}
+
+void TabManager::clearAllContextTabs() { set(state().copyWith({.contextSelectedTabIds = QStringList{}})); }
+
+QCoro::Task<void> TabManager::restoreSession() {
+  const auto shared = shared_;
+  const auto store = store_;
+  shared->restore.close();
+  QList<BrowserTab> stored;
+  try {
+    stored = co_await store->loadTabs();
+  } catch (...) {
+    // Whatever is stored stays untouched until a write has copied it aside.
+    shared->backupPending = true;
+    shared->restore.open();
+    throw;
+  }
+  TabManager* self = shared->owner;
+  if (!self) co_return;
+
+  const TabManagerState& current = self->state();
+  QList<BrowserTab> kept;
+  for (const auto& tab : current.tabs) {
+    if (shared->createdDuringRestore.contains(tab.tabId)) kept.append(tab);
+  }
+  if (stored.isEmpty()) {
+    shared->createdDuringRestore.clear();
+    shared->restore.open();
+    if (kept.isEmpty()) co_await self->createTab({});
+    co_return;
+  }
+
+  // A tab the user opened while the store was read stays active: it is what they last asked for.
+  QString activeId = stored.first().tabId;
+  for (const auto& tab : stored) {
+    if (tab.isActive) {
+      activeId = tab.tabId;
+      break;
+    }
+  }
+  QSet<QString> keptIds;
+  for (const auto& tab : kept) keptIds.insert(tab.tabId);
+  if (current.activeTabId && keptIds.contains(*current.activeTabId)) activeId = *current.activeTabId;
+
+  QHash<QString, QString> openers;
+  for (auto it = current.openerTabIds.cbegin(); it != current.openerTabIds.cend(); ++it) {
+    if (keptIds.contains(it.key()) && keptIds.contains(it.value())) openers.insert(it.key(), it.value());
+  }
+  QList<BrowserTab> tabs = stored;
+  tabs.append(kept);
+  self->set(current.copyWith({.tabs = withActive(std::move(tabs), activeId),
+                              .activeTabId = activeId,
+                              .contextSelectedTabIds = QStringList{activeId},
+                              .openerTabIds = std::move(openers)}));
+  shared->createdDuringRestore.clear();
+  shared->restore.open();
+}
+
+QCoro::Task<void> TabManager::persist() {
+  const auto shared = shared_;
+  if (shared->restore.isOpen()) {
+    co_await write(shared, state().tabs);
+    co_return;
+  }
+  // The list is taken when the restore has answered, so it holds the restored tabs too.
+  co_await shared->restore.wait();
+  co_await write(shared, std::nullopt);
+}
+
+void TabManager::persistInBackground() {
+  // Started without waiting; a failure has nobody to tell and is only logged.
+  [](QCoro::Task<void> task) -> QCoro::Task<void> {
+    try {
+      co_await std::move(task);
+    } catch (const std::exception& error) {
+      qWarning().noquote() << "Tabs could not be stored:" << error.what();
+    }
+  }(persist());
+}
+
+QCoro::Task<void> TabManager::write(std::shared_ptr<Shared> shared, std::optional<QList<BrowserTab>> tabs) {
+  if (!tabs) {
+    if (!shared->owner) co_return;
+    tabs = shared->owner->state().tabs;
+  }
+  co_await shared->writes.run([shared, tabs = std::move(*tabs)]() -> QCoro::Task<void> {
+    return [](std::shared_ptr<Shared> shared, QList<BrowserTab> tabs) -> QCoro::Task<void> {
+      if (shared->backupPending) {
+        // Raises when the copy fails: the damaged value then stays as it is, unwritten.
+        co_await shared->store->backupRawValue(QString::fromLatin1(storage::LocalStore::kTabsKey));
+        shared->backupPending = false;
+      }
+      co_await shared->store->saveTabs(std::move(tabs));
+    }(shared, tabs);
+  });
+}
+
+const foundation::Provider<TabManagerPtr> tabManagerProvider(QStringLiteral("tabManagerProvider"),
+                                                             [](foundation::Ref& ref) {
+                                                               return std::make_shared<TabManager>(
+                                                                   ref.read(app::localStoreProvider));
+                                                             });
+
+}  // namespace varnel::browser
