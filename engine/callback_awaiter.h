@@ -8,29 +8,47 @@
 
 namespace engine {
 
-// Awaits an operation that reports its result through a callback. The operation must call back from the
-// event loop, never inside start (the messenger guarantees that). A callback that arrives after the
-// awaiting coroutine was destroyed finds nobody waiting and does nothing.
+// Awaits an operation that reports its result through a callback:
+//
+//   CallbackAwaiter<T> pending(start);
+//   T value = co_await pending.result();
+//
+// The operation must call back from the event loop, never inside start (the messenger guarantees that).
+// A callback that arrives after the awaiting coroutine was destroyed finds nobody waiting and does
+// nothing. The waiting state lives in the named object; what co_await sees is a trivially destructible
+// handle on it, because GCC 12 may destroy a temporary awaiter of a co_await expression twice.
 template <typename T>
 class CallbackAwaiter {
  public:
   using Done = std::function<void(T)>;
   using Start = std::function<void(Done)>;
 
+  class Awaiter {
+   public:
+    explicit Awaiter(CallbackAwaiter* owner) : owner_(owner) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { owner_->suspend(handle); }
+    T await_resume() { return std::move(*owner_->state_->value); }
+
+   private:
+    CallbackAwaiter* owner_;
+  };
+
   explicit CallbackAwaiter(Start start) : start_(std::move(start)), state_(std::make_shared<State>()) {}
-  // The compiler may copy the awaiter into the coroutine frame; only the copy that suspended gives up
-  // the wait when it is destroyed.
-  ~CallbackAwaiter() {
-    if (state_->suspended == this) {
-      state_->waiting = nullptr;
-    }
-  }
+  CallbackAwaiter(const CallbackAwaiter&) = delete;
+  CallbackAwaiter& operator=(const CallbackAwaiter&) = delete;
+  ~CallbackAwaiter() { state_->waiting = nullptr; }
 
-  bool await_ready() const noexcept { return false; }
+  Awaiter result() { return Awaiter(this); }
 
-  void await_suspend(std::coroutine_handle<> handle) {
+ private:
+  struct State {
+    std::coroutine_handle<> waiting;
+    std::optional<T> value;
+  };
+
+  void suspend(std::coroutine_handle<> handle) {
     state_->waiting = handle;
-    state_->suspended = this;
     start_([state = state_](T value) {
       if (!state->waiting) {
         return;
@@ -39,15 +57,6 @@ class CallbackAwaiter {
       std::exchange(state->waiting, nullptr).resume();
     });
   }
-
-  T await_resume() { return std::move(*state_->value); }
-
- private:
-  struct State {
-    std::coroutine_handle<> waiting;
-    const CallbackAwaiter* suspended = nullptr;
-    std::optional<T> value;
-  };
 
   Start start_;
   std::shared_ptr<State> state_;

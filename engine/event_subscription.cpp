@@ -21,7 +21,9 @@ QCoro::Task<> finished() { co_return; }
 
 QCoro::Task<> sendCancel(MethodChannel channel, EncodableValue arguments) {
   try {
-    co_await channel.invokeMethod(QStringLiteral("cancel"), std::move(arguments));
+    QCoro::Task<EncodableValue> acknowledged =
+        channel.invokeMethod(QStringLiteral("cancel"), std::move(arguments));
+    co_await acknowledged;
   } catch (const std::exception& error) {
     qWarning() << "Cancelling the events of" << channel.name() << "failed:" << error.what();
   }
@@ -65,8 +67,15 @@ EventSubscription EventSubscription::start(const QString& channel, Messenger* me
     return EventSubscription(state);
   }
   std::weak_ptr<State> weak = state;
-  state->handlerId =
-      messenger->setMessageHandler(channel, [weak](const EncodableValue& envelope, const Messenger::Reply&) {
+  // When a later listen replaces this handler, the guard goes with it and this subscription ends, so
+  // that cancelling it later cannot close the stream the newer subscription opened.
+  std::shared_ptr<void> guard(nullptr, [weak](void*) {
+    if (std::shared_ptr<State> alive = weak.lock()) {
+      alive->active = false;
+    }
+  });
+  state->handlerId = messenger->setMessageHandler(
+      channel, [weak, guard](const EncodableValue& envelope, const Messenger::Reply&) {
         if (std::shared_ptr<State> alive = weak.lock()) {
           dispatch(*alive, envelope);
         }

@@ -41,21 +41,22 @@ void answerWithFailure(const MethodResult& result, const std::exception_ptr& fai
 }
 
 QCoro::Task<EncodableValue> awaitReply(MethodChannel channel, QString method, EncodableValue arguments) {
-  const MethodReply reply = co_await CallbackAwaiter<MethodReply>(
-      [channel, method, arguments](CallbackAwaiter<MethodReply>::Done done) {
-        channel.invokeMethod(method, arguments, std::move(done));
-      });
-  co_return reply.valueOrThrow(channel.name(), method);
+  CallbackAwaiter<MethodReply> pending([channel, method, arguments](CallbackAwaiter<MethodReply>::Done done) {
+    channel.invokeMethod(method, arguments, std::move(done));
+  });
+  const MethodReply outcome = co_await pending.result();
+  co_return outcome.valueOrThrow(channel.name(), method);
 }
 
 QCoro::Task<> answerAsync(MethodChannel::AsyncHandler handler, MethodCall call, MethodResult result) {
   try {
-    result.success(co_await handler(std::move(call)));
+    QCoro::Task<EncodableValue> answer = handler(std::move(call));
+    EncodableValue value = co_await answer;
+    result.success(std::move(value));
   } catch (...) {
     answerWithFailure(result, std::current_exception());
   }
 }
-
 }  // namespace
 
 MethodChannel::MethodChannel(QString name, Messenger* messenger)
