@@ -36,11 +36,9 @@ AppearanceSettings readStored(const foundation::PreferenceStore& store) {
 }  // namespace
 
 AppearanceSettingsNotifier::AppearanceSettingsNotifier(foundation::PreferenceStore::Source source)
-    : foundation::StateHolder<AppearanceSettings>(AppearanceSettings{}), life_(std::make_shared<Life>()) {
-  life_->owner = this;
-  life_->source = std::move(source);
-  runLoad(life_, loaded_);
-}
+    : foundation::StateHolder<AppearanceSettings>(AppearanceSettings{}),
+      life_(std::make_shared<Life>(Life{this, std::move(source)})),
+      loaded_(runLoad(life_)) {}
 
 AppearanceSettingsNotifier::~AppearanceSettingsNotifier() { life_->owner = nullptr; }
 
@@ -65,22 +63,18 @@ QCoro::Task<void> AppearanceSettingsNotifier::reset() {
 }
 
 QCoro::Task<void> AppearanceSettingsNotifier::queue(AppearanceSettings::Changes changes) {
-  return writes_.run(
+  return writes_.enqueue(
       [life = life_, loaded = loaded_, changes]() { return runChange(life, loaded, changes); });
 }
 
-QCoro::Task<void> AppearanceSettingsNotifier::runLoad(std::shared_ptr<Life> life, SharedCompletion loaded) {
-  try {
-    const foundation::PreferenceStore* store = co_await life->store();
-    const AppearanceSettings settings = readStored(*store);
-    if (life->owner) life->owner->set(settings);
-    loaded.complete();
-  } catch (...) {
-    loaded.fail(std::current_exception());
-  }
+QCoro::Task<void> AppearanceSettingsNotifier::runLoad(std::shared_ptr<Life> life) {
+  const foundation::PreferenceStore* store = co_await life->store();
+  const AppearanceSettings settings = readStored(*store);
+  if (life->owner) life->owner->set(settings);
 }
 
-QCoro::Task<void> AppearanceSettingsNotifier::runChange(std::shared_ptr<Life> life, SharedCompletion loaded,
+QCoro::Task<void> AppearanceSettingsNotifier::runChange(std::shared_ptr<Life> life,
+                                                        foundation::async::SharedTask<> loaded,
                                                         AppearanceSettings::Changes changes) {
   co_await loaded.wait();
   if (!life->owner) co_return;

@@ -11,22 +11,11 @@ struct HistoryNotifier::Life {
 };
 
 HistoryNotifier::HistoryNotifier(LocalStorePtr store)
-    : foundation::StateHolder<QList<HistoryEntry>>(QList<HistoryEntry>{}), life_(std::make_shared<Life>()) {
-  life_->owner = this;
-  life_->store = std::move(store);
-  runLoad(life_, loaded_);
-}
+    : foundation::StateHolder<QList<HistoryEntry>>(QList<HistoryEntry>{}),
+      life_(std::make_shared<Life>(Life{this, std::move(store), 0})),
+      loaded_(reload(life_)) {}
 
 HistoryNotifier::~HistoryNotifier() { life_->owner = nullptr; }
-
-QCoro::Task<void> HistoryNotifier::runLoad(std::shared_ptr<Life> life, SharedCompletion loaded) {
-  try {
-    co_await reload(life);
-    loaded.complete();
-  } catch (...) {
-    loaded.fail(std::current_exception());
-  }
-}
 
 QCoro::Task<void> HistoryNotifier::reload(std::shared_ptr<Life> life) {
   const quint64 generation = ++life->generation;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/async/shared_task.h"
 #include "foundation/provider_container.h"
 #include "foundation/state_holder.h"
 #include "varnel/app/local_store_provider.h"
-#include "varnel/app/shared_completion.h"
 #include "varnel_core/history_entry.h"
 
 #include <QCoroTask>
@@ -36,10 +36,9 @@ class HistoryNotifier : public foundation::StateHolder<QList<HistoryEntry>> {
   // Only the newest read may publish: an earlier one that answers late would bring back what a
   // deletion or a clear removed meanwhile.
   static QCoro::Task<void> reload(std::shared_ptr<Life> life);
-  static QCoro::Task<void> runLoad(std::shared_ptr<Life> life, SharedCompletion loaded);
 
   std::shared_ptr<Life> life_;
-  SharedCompletion loaded_;
+  foundation::async::SharedTask<> loaded_;
 };
 
 extern const foundation::Provider<std::shared_ptr<HistoryNotifier>> historyProvider;

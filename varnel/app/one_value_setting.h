@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/async/shared_task.h"
+#include "foundation/async/write_chain.h"
 #include "foundation/state_holder.h"
 #include "varnel/app/local_store_provider.h"
-#include "varnel/app/shared_completion.h"
-#include "varnel/app/write_chain.h"
 
 #include <QCoroTask>
 
@@ -24,10 +24,11 @@ class OneValueSetting : public foundation::StateHolder<T> {
   using Save = std::function<QCoro::Task<void>(storage::LocalStore&, T)>;
 
   OneValueSetting(LocalStorePtr store, T initial, Load load, Save save = {})
-      : foundation::StateHolder<T>(std::move(initial)), store_(std::move(store)), save_(std::move(save)) {
-    life_->owner = this;
-    runLoad(life_, store_, std::move(load), loaded_);
-  }
+      : foundation::StateHolder<T>(std::move(initial)),
+        store_(std::move(store)),
+        save_(std::move(save)),
+        life_(std::make_shared<Life>(this)),
+        loaded_(runLoad(life_, store_, std::move(load))) {}
   ~OneValueSetting() override { life_->owner = nullptr; }
 
   // Completes when the first load has finished; raises its failure.
@@ -37,32 +38,26 @@ class OneValueSetting : public foundation::StateHolder<T> {
   QCoro::Task<void> setValue(T value) {
     life_->userChanged = true;
     this->set(value);
-    co_await writes_.run([store = store_, save = save_, value]() { return save(*store, value); });
+    co_await writes_.enqueue([store = store_, save = save_, value]() { return save(*store, value); });
   }
 
  private:
   struct Life {
-    OneValueSetting* owner = nullptr;
+    explicit Life(OneValueSetting* holder) : owner(holder) {}
+    OneValueSetting* owner;
     bool userChanged = false;
   };
 
-  // Detached: the outcome goes to `loaded`, which ready() reports.
-  static QCoro::Task<void> runLoad(std::shared_ptr<Life> life, LocalStorePtr store, Load load,
-                                   SharedCompletion loaded) {
-    try {
-      T value = co_await load(*store);
-      if (life->owner && !life->userChanged) life->owner->set(std::move(value));
-      loaded.complete();
-    } catch (...) {
-      loaded.fail(std::current_exception());
-    }
+  static QCoro::Task<void> runLoad(std::shared_ptr<Life> life, LocalStorePtr store, Load load) {
+    T value = co_await load(*store);
+    if (life->owner && !life->userChanged) life->owner->set(std::move(value));
   }
 
   LocalStorePtr store_;
   Save save_;
-  std::shared_ptr<Life> life_ = std::make_shared<Life>();
-  SharedCompletion loaded_;
-  WriteChain writes_;
+  std::shared_ptr<Life> life_;
+  foundation::async::SharedTask<> loaded_;
+  foundation::async::WriteChain writes_;
 };
 
 }  // namespace varnel::app

@@ -15,10 +15,8 @@ struct PrivacySettingsNotifier::Life {
 PrivacySettingsNotifier::PrivacySettingsNotifier(LocalStorePtr store)
     : foundation::StateHolder<PrivacySettings>(PrivacySettings{}),
       store_(std::move(store)),
-      life_(std::make_shared<Life>()) {
-  life_->owner = this;
-  runLoad(life_, store_, loaded_);
-}
+      life_(std::make_shared<Life>(Life{this, PrivacySettings{}, false})),
+      loaded_(runLoad(life_, store_)) {}
 
 PrivacySettingsNotifier::~PrivacySettingsNotifier() { life_->owner = nullptr; }
 
@@ -32,29 +30,31 @@ QCoro::Task<void> PrivacySettingsNotifier::update(PrivacySettingsChanges changes
 }
 
 QCoro::Task<void> PrivacySettingsNotifier::commit(Next next) {
-  return writes_.run([life = life_, store = store_, loaded = loaded_, next = std::move(next)]() {
+  return writes_.enqueue([life = life_, store = store_, loaded = loaded_, next = std::move(next)]() {
     return runChange(life, store, loaded, next);
   });
 }
 
-QCoro::Task<void> PrivacySettingsNotifier::runLoad(std::shared_ptr<Life> life, LocalStorePtr store,
-                                                   SharedCompletion loaded) {
+QCoro::Task<void> PrivacySettingsNotifier::runLoad(std::shared_ptr<Life> life, LocalStorePtr store) {
   try {
     const PrivacySettings settings = PrivacySettings::fromMap(co_await store->loadPrivacySettings());
     life->committed = settings;
     if (life->owner) life->owner->set(settings);
-    loaded.complete();
   } catch (...) {
     life->backupPending = true;
-    loaded.fail(std::current_exception());
+    throw;
   }
 }
 
 QCoro::Task<void> PrivacySettingsNotifier::runChange(std::shared_ptr<Life> life, LocalStorePtr store,
-                                                     SharedCompletion loaded, Next next) {
+                                                     foundation::async::SharedTask<> loaded, Next next) {
   // A change made while the first load runs waits for it, so the load can neither replace the change
   // nor be replaced by a record built from the defaults.
-  co_await loaded.settled();
+  try {
+    co_await loaded.wait();
+  } catch (...) {
+    // The defaults stay; the unreadable value is backed up below before it is replaced.
+  }
   if (life->backupPending) {
     co_await store->backupRawValue(QString::fromLatin1(storage::LocalStore::kPrivacySettingsKey));
     life->backupPending = false;

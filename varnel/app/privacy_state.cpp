@@ -22,4 +22,24 @@ QString PrivacyState::currentDomain() const {
   return host.isEmpty() ? QStringLiteral("web") : host;
 }
 
+PrivacyState privacyStateOf(const browser::TabManagerState& tabs) {
+  const auto tab = tabs.activeTab();
+  if (!tab) return {};
+  return {tab->url, tab->isPrivate};
+}
+
+PrivacyStateHolder::PrivacyStateHolder(browser::TabManager& tabs)
+    : foundation::StateHolder<PrivacyState>(privacyStateOf(tabs.state())) {
+  // The subscription ends with this holder, so the listener never outlives it.
+  tabsChanged_ = tabs.listen([this](const browser::TabManagerState& state) {
+    PrivacyState next = privacyStateOf(state);
+    if (next != this->state()) set(std::move(next));
+  });
+}
+
+const foundation::Provider<std::shared_ptr<PrivacyStateHolder>> privacyStateProvider(
+    QStringLiteral("privacyStateProvider"), [](foundation::Ref& ref) {
+      return std::make_shared<PrivacyStateHolder>(*ref.watch(browser::tabManagerProvider));
+    });
+
 }  // namespace varnel::app

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/async/shared_task.h"
+#include "foundation/async/write_chain.h"
 #include "foundation/state_holder.h"
 #include "varnel/app/local_store_provider.h"
-#include "varnel/app/shared_completion.h"
-#include "varnel/app/write_chain.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -33,13 +33,10 @@ class StoredListHolder : public foundation::StateHolder<QList<T>> {
   using Change = std::function<std::optional<QList<T>>(const QList<T>&)>;
 
   StoredListHolder(LocalStorePtr store, const char* key, Load load, Save save)
-      : foundation::StateHolder<QList<T>>(QList<T>{}), life_(std::make_shared<Life>()) {
-    life_->owner = this;
-    life_->store = std::move(store);
-    life_->key = QString::fromLatin1(key);
-    life_->save = std::move(save);
-    runLoad(life_, std::move(load), loaded_);
-  }
+      : foundation::StateHolder<QList<T>>(QList<T>{}),
+        life_(std::make_shared<Life>(
+            Life{this, std::move(store), QString::fromLatin1(key), std::move(save), false})),
+        loaded_(runLoad(life_, std::move(load))) {}
   ~StoredListHolder() override { life_->owner = nullptr; }
 
   // Completes when the first load has finished; raises its failure.
@@ -48,12 +45,18 @@ class StoredListHolder : public foundation::StateHolder<QList<T>> {
  protected:
   QCoro::Task<void> change(Change compute) {
     const auto life = life_;
-    if (!loaded_.isDone()) co_await loaded_.settled();
+    if (!loaded_.isDone()) {
+      try {
+        co_await loaded_.wait();
+      } catch (...) {
+        // A failed load leaves the empty list; the first save backs the stored value up.
+      }
+    }
     if (!life->owner) co_return;
     std::optional<QList<T>> next = compute(life->owner->state());
     if (!next) co_return;
     life->owner->set(*next);
-    co_await writes_.run([life, list = std::move(*next)]() { return runSave(life, list); });
+    co_await writes_.enqueue([life, list = std::move(*next)]() { return runSave(life, list); });
   }
 
  private:
@@ -65,14 +68,13 @@ class StoredListHolder : public foundation::StateHolder<QList<T>> {
     bool backupPending = false;
   };
 
-  static QCoro::Task<void> runLoad(std::shared_ptr<Life> life, Load load, SharedCompletion loaded) {
+  static QCoro::Task<void> runLoad(std::shared_ptr<Life> life, Load load) {
     try {
       QList<T> list = co_await load(*life->store);
       if (life->owner) life->owner->set(std::move(list));
-      loaded.complete();
     } catch (...) {
       life->backupPending = true;
-      loaded.fail(std::current_exception());
+      throw;
     }
   }
 
@@ -86,8 +88,8 @@ class StoredListHolder : public foundation::StateHolder<QList<T>> {
   }
 
   std::shared_ptr<Life> life_;
-  SharedCompletion loaded_;
-  WriteChain writes_;
+  foundation::async::SharedTask<> loaded_;
+  foundation::async::WriteChain writes_;
 };
 
 }  // namespace varnel::app

@@ -1,10 +1,9 @@
 #include "varnel/browser/tab_manager.h"
 
-#include "foundation/errors.h"
+#include "foundation/async/spawn.h"
+#include "foundation/async/write_chain.h"
 #include "varnel/app/local_store_provider.h"
-#include "varnel/app/write_chain.h"
 
-#include <QDebug>
 #include <QUuid>
 
 #include <coroutine>
@@ -123,7 +122,7 @@ struct TabManager::Shared {
   QSet<QString> createdDuringRestore;
   // The stored tabs could not be read: copy them aside before the first write replaces them.
   bool backupPending = false;
-  app::WriteChain writes;
+  foundation::async::WriteChain writes;
 };
 
 TabManager::TabManager(std::shared_ptr<storage::LocalStore> store, IdGenerator newId)
@@ -361,13 +360,7 @@ QCoro::Task<void> TabManager::persist() {
 
 void TabManager::persistInBackground() {
   // Started without waiting; a failure has nobody to tell and is only logged.
-  [](QCoro::Task<void> task) -> QCoro::Task<void> {
-    try {
-      co_await std::move(task);
-    } catch (const std::exception& error) {
-      qWarning().noquote() << "Tabs could not be stored:" << error.what();
-    }
-  }(persist());
+  foundation::spawn(persist(), QStringLiteral("Storing the tabs"));
 }
 
 QCoro::Task<void> TabManager::write(std::shared_ptr<Shared> shared, std::optional<QList<BrowserTab>> tabs) {
@@ -375,7 +368,7 @@ QCoro::Task<void> TabManager::write(std::shared_ptr<Shared> shared, std::optiona
     if (!shared->owner) co_return;
     tabs = shared->owner->state().tabs;
   }
-  co_await shared->writes.run([shared, tabs = std::move(*tabs)]() -> QCoro::Task<void> {
+  co_await shared->writes.enqueue([shared, tabs = std::move(*tabs)]() -> QCoro::Task<void> {
     return [](std::shared_ptr<Shared> shared, QList<BrowserTab> tabs) -> QCoro::Task<void> {
       if (shared->backupPending) {
         // Raises when the copy fails: the damaged value then stays as it is, unwritten.
