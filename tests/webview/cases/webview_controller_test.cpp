@@ -1,0 +1,383 @@
+#include "webview_windows/webview_controller.h"
+#include "fake_webview_host.h"
+#include "foundation/errors.h"
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+#include <QCoroTask>
+
+#include <functional>
+
+namespace webview_windows {
+
+// Reaches the parts of the controller that only the view element uses.
+class WebviewControllerTestPeer {
+ public:
+  static EventStream<Qt::CursorShape> cursor(const WebviewController& controller) {
+    return controller.cursor();
+  }
+  static QCoro::Task<> setSize(WebviewController& controller, QSizeF size, double ratio) {
+    return controller.setSize(size, ratio);
+  }
+};
+
+}  // namespace webview_windows
+
+namespace {
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+using test::FakeWebviewHost;
+using webview_windows::WebviewController;
+
+template <typename F>
+QString stateErrorOf(F&& run) {
+  try {
+    run();
+  } catch (const foundation::StateError& error) {
+    return error.message();
+  }
+  return QStringLiteral("(no state error)");
+}
+
+class WebviewControllerTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<WebviewController> created(bool inPrivate = false) {
+    auto controller = std::make_shared<WebviewController>(host.appMessenger());
+    test::runTask(controller->initialize(inPrivate));
+    FakeWebviewHost::settle();
+    return controller;
+  }
+
+  FakeWebviewHost host;
+};
+
+TEST_F(WebviewControllerTest, InitializeCreatesTheViewAndOpensItsChannels) {
+  auto controller = std::make_shared<WebviewController>(host.appMessenger());
+  bool told = false;
+  auto subscription =
+      controller->listen([&told](const webview_windows::WebviewValue& v) { told = v.isInitialized; });
+  test::runTask(controller->initialize(true, QStringLiteral("VarnelAuth_abc")));
+  test::runTask(controller->ready());
+
+  ASSERT_EQ(host.globalCalls.size(), 1u);
+  const auto& arguments = host.globalCalls[0].arguments;
+  EXPECT_EQ(arguments.lookup("inPrivate")->toBool(), true);
+  EXPECT_EQ(*arguments.lookup("privateProfileName")->asString(), "VarnelAuth_abc");
+  EXPECT_EQ(controller->textureId(), FakeWebviewHost::kViewId);
+  EXPECT_TRUE(controller->state().isInitialized);
+  EXPECT_TRUE(told);
+
+  test::runTask(controller->loadUrl(QStringLiteral("https://example.com/")));
+  ASSERT_EQ(host.viewMethods(), std::vector<QString>{"loadUrl"});
+  EXPECT_EQ(*host.viewCalls[0].arguments.asString(), "https://example.com/");
+}
+
+TEST_F(WebviewControllerTest, ProfileNameIsSentOnlyWhenGiven) {
+  auto controller = created();
+  EXPECT_FALSE(host.globalCalls[0].arguments.asMap()->contains("privateProfileName"));
+}
+
+TEST_F(WebviewControllerTest, FailedCreationFailsReadinessAndLeavesNoChannel) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeWebviewHost&)> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"host error", [](FakeWebviewHost& h) { h.initializeError = QStringLiteral("no engine"); }},
+      {"null reply", [](FakeWebviewHost& h) { h.initializeReply = EncodableValue(); }},
+      {"id not an integer",
+       [](FakeWebviewHost& h) {
+         h.initializeReply = EncodableMap{{EncodableValue("textureId"), EncodableValue("7")}};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWebviewHost failing;
+    c.arrange(failing);
+    auto controller = std::make_shared<WebviewController>(failing.appMessenger());
+    EXPECT_ANY_THROW(test::runTask(controller->initialize(false)));
+    EXPECT_ANY_THROW(test::runTask(controller->ready()));
+    EXPECT_ANY_THROW(test::runTask(controller->dispose()));
+    EXPECT_FALSE(controller->state().isInitialized);
+    EXPECT_EQ(stateErrorOf([&] { test::runTask(controller->clearSiteStorage()); }),
+              "Open a browser profile before clearing storage.");
+    EXPECT_ANY_THROW(test::runTask(controller->loadUrl(QStringLiteral("https://example.com/"))));
+  }
+}
+
+TEST_F(WebviewControllerTest, CommandsBeforeCreationFailWithAStateError) {
+  auto controller = std::make_shared<WebviewController>(host.appMessenger());
+  EXPECT_EQ(stateErrorOf([&] { test::runTask(controller->loadUrl(QStringLiteral("https://a.test/"))); }),
+            "The web view has not been created.");
+  EXPECT_EQ(stateErrorOf([&] { test::runTask(controller->dispose()); }),
+            "The web view has not been created.");
+}
+
+TEST_F(WebviewControllerTest, DisposedControllerFollowsTheDisposedColumn) {
+  auto controller = created();
+  test::runTask(controller->dispose());
+  ASSERT_EQ(host.globalCalls.size(), 2u);
+  EXPECT_EQ(host.globalCalls[1].method, "dispose");
+  EXPECT_EQ(host.globalCalls[1].arguments.toInt(), FakeWebviewHost::kViewId);
+  host.viewCalls.clear();
+
+  // Commands that send nothing once disposed.
+  test::runTask(controller->loadUrl(QStringLiteral("https://a.test/")));
+  test::runTask(controller->stop());
+  test::runTask(controller->reload());
+  test::runTask(controller->goBack());
+  test::runTask(controller->goForward());
+  test::runTask(controller->setBackgroundColor(0));
+  test::runTask(controller->setPopupWindowPolicy());
+  test::runTask(webview_windows::WebviewControllerTestPeer::setSize(*controller, QSizeF(10, 10), 1.0));
+  EXPECT_TRUE(test::runTask(controller->executeScript(QStringLiteral("1"))).is_null());
+  EXPECT_FALSE(
+      test::runTask(controller->addScriptToExecuteOnDocumentCreated(QStringLiteral("1"))).has_value());
+  EXPECT_TRUE(host.viewCalls.empty());
+
+  // Operations that fail with their own sentence.
+  EXPECT_EQ(stateErrorOf([&] { test::runTask(controller->clearCache()); }), "The browser profile is closed.");
+  EXPECT_EQ(stateErrorOf([&] { test::runTask(controller->clearCookies()); }),
+            "The browser profile is closed.");
+  EXPECT_EQ(stateErrorOf([&] { test::runTask(controller->clearSiteStorage()); }),
+            "Open a browser profile before clearing storage.");
+  EXPECT_EQ(stateErrorOf([&] { test::runTask(controller->printToPdf()); }), "The page has been closed.");
+  EXPECT_EQ(stateErrorOf([&] { test::runTask(controller->capturePng()); }), "The page has been closed.");
+
+  // Download commands still reach the host, whose downloads outlive the page.
+  test::runTask(controller->cancelDownload(QStringLiteral("3")));
+  test::runTask(controller->setDownloadDirectory(QStringLiteral("/tmp/d")));
+  EXPECT_EQ(host.viewMethods(), (std::vector<QString>{"cancelDownload", "setDownloadDirectory"}));
+}
+
+TEST_F(WebviewControllerTest, SecondDisposeSendsNothingAndInitializeAfterDisposeDoesNothing) {
+  auto controller = created();
+  test::runTask(controller->dispose());
+  test::runTask(controller->dispose());
+  test::runTask(controller->initialize(false));
+  ASSERT_EQ(host.globalCalls.size(), 2u);
+  EXPECT_EQ(host.globalCalls[0].method, "initialize");
+  EXPECT_EQ(host.globalCalls[1].method, "dispose");
+  EXPECT_TRUE(host.cancelled);
+}
+
+TEST_F(WebviewControllerTest, DisposeWhileCreatingWaitsForTheCreation) {
+  auto controller = std::make_shared<WebviewController>(host.appMessenger());
+  auto creating = controller->initialize(false);
+  auto disposing = controller->dispose();
+  test::runTask(std::move(disposing));
+  EXPECT_EQ(host.globalCalls.size(), 2u);
+  EXPECT_EQ(host.globalCalls[1].method, "dispose");
+  test::runTask(std::move(creating));
+}
+
+TEST_F(WebviewControllerTest, SingleSubscriptionStreamsHoldEventsBroadcastStreamsDoNot) {
+  auto controller = created();
+  host.emitEvent(QStringLiteral("urlChanged"), EncodableValue("https://early.test/"));
+  host.emitEvent(QStringLiteral("loadingStateChanged"), EncodableValue(1));
+
+  std::vector<QString> urls;
+  std::vector<webview_windows::LoadingState> states;
+  auto urlSubscription = controller->url().listen([&urls](const QString& url) { urls.push_back(url); });
+  auto stateSubscription =
+      controller->loadingState().listen([&states](webview_windows::LoadingState s) { states.push_back(s); });
+  EXPECT_EQ(urls, std::vector<QString>{"https://early.test/"});
+  EXPECT_TRUE(states.empty());
+
+  host.emitEvent(QStringLiteral("loadingStateChanged"), EncodableValue(2));
+  host.emitEvent(QStringLiteral("loadingStateChanged"), EncodableValue(3));
+  EXPECT_EQ(states,
+            std::vector<webview_windows::LoadingState>{webview_windows::LoadingState::navigationCompleted});
+  EXPECT_THROW(static_cast<void>(controller->url().listen([](const QString&) {})), foundation::StateError);
+}
+
+TEST_F(WebviewControllerTest, EventsAreDecodedAndOutOfRangeNumbersDropped) {
+  auto controller = created();
+  host.emitEvent(QStringLiteral("onLoadError"), EncodableValue(19));
+  host.emitEvent(QStringLiteral("onLoadError"), EncodableValue(13));
+  host.emitEvent(QStringLiteral("historyChanged"),
+                 EncodableMap{{EncodableValue("canGoBack"), EncodableValue(true)},
+                              {EncodableValue("canGoForward"), EncodableValue(false)}});
+  host.emitEvent(QStringLiteral("titleChanged"), EncodableValue("Title"));
+  host.emitEvent(QStringLiteral("somethingElse"), EncodableValue(1));
+
+  std::vector<QString> errors;
+  auto errorSubscription = controller->onLoadError().listen([&errors](webview_windows::WebErrorStatus s) {
+    errors.push_back(webview_windows::webErrorStatusName(s));
+  });
+  EXPECT_EQ(errors, std::vector<QString>{"WebErrorStatusHostNameNotResolved"});
+
+  std::vector<std::pair<bool, bool>> history;
+  auto historySubscription =
+      controller->historyChanged().listen([&history](const webview_windows::HistoryChanged& h) {
+        history.emplace_back(h.canGoBack, h.canGoForward);
+      });
+  EXPECT_EQ(history, (std::vector<std::pair<bool, bool>>{{true, false}}));
+
+  QString title;
+  auto titleSubscription = controller->title().listen([&title](const QString& t) { title = t; });
+  EXPECT_EQ(title, "Title");
+}
+
+TEST_F(WebviewControllerTest, WebMessagesAreDecodedAndBadJsonBecomesAnError) {
+  auto controller = created();
+  host.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"({"kind":"menu","n":2})"));
+  host.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue("{not json"));
+  host.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"("text")"));
+
+  std::vector<std::string> messages;
+  int failures = 0;
+  auto subscription = controller->webMessage().listen(
+      [&messages](const nlohmann::ordered_json& m) { messages.push_back(m.dump()); },
+      [&failures](const QString&) { ++failures; });
+  EXPECT_EQ(messages, (std::vector<std::string>{R"({"kind":"menu","n":2})", R"("text")"}));
+  EXPECT_EQ(failures, 1);
+}
+
+TEST_F(WebviewControllerTest, CursorNamesMapToShapesAndUnknownNamesToTheArrow) {
+  auto controller = created();
+  std::vector<Qt::CursorShape> shapes;
+  auto subscription =
+      webview_windows::WebviewControllerTestPeer::cursor(*controller).listen([&shapes](Qt::CursorShape s) {
+        shapes.push_back(s);
+      });
+  host.emitEvent(QStringLiteral("cursorChanged"), EncodableValue("click"));
+  host.emitEvent(QStringLiteral("cursorChanged"), EncodableValue("sparkles"));
+  EXPECT_EQ(shapes, (std::vector<Qt::CursorShape>{Qt::PointingHandCursor, Qt::ArrowCursor}));
+}
+
+TEST_F(WebviewControllerTest, BrowserEventsAreCopiedAndTheStreamEndsOnDispose) {
+  auto controller = created();
+  std::vector<std::string> events;
+  bool done = false;
+  auto subscription = controller->browserEvents().listen(
+      [&events](const nlohmann::ordered_json& e) { events.push_back(e.dump()); }, {},
+      [&done] { done = true; });
+  host.emitEvent(QStringLiteral("browserEvent"),
+                 EncodableMap{{EncodableValue("kind"), EncodableValue("popup")},
+                              {EncodableValue("url"), EncodableValue("https://p/")},
+                              {EncodableValue("userGesture"), EncodableValue(true)}});
+  EXPECT_EQ(events, std::vector<std::string>{R"({"kind":"popup","url":"https://p/","userGesture":true})"});
+  test::runTask(controller->dispose());
+  EXPECT_TRUE(done);
+}
+
+TEST_F(WebviewControllerTest, ExecuteScriptDecodesTheJsonReply) {
+  auto controller = created();
+  host.replies["executeScript"] = EncodableValue(R"({"a":[1,2.5,"x"]})");
+  EXPECT_EQ(test::runTask(controller->executeScript(QStringLiteral("f()"))).dump(), R"({"a":[1,2.5,"x"]})");
+  host.replies["executeScript"] = EncodableValue();
+  EXPECT_TRUE(test::runTask(controller->executeScript(QStringLiteral("f()"))).is_null());
+  host.replies["executeScript"] = EncodableValue(3);
+  EXPECT_ANY_THROW(test::runTask(controller->executeScript(QStringLiteral("f()"))));
+}
+
+QByteArray bytesOf(const QByteArray& head, qsizetype size, const QByteArray& tail = {}) {
+  QByteArray bytes = head;
+  bytes.append(QByteArray(size - head.size() - tail.size(), 'x'));
+  bytes.append(tail);
+  return bytes;
+}
+
+TEST(WebviewByteChecks, PdfAndPngChecks) {
+  const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool pdf;
+    bool png;
+  };
+  const std::vector<Case> cases = {
+      {"16-byte pdf", QByteArray("%PDF-1.4 %%EOF\n\n"), true, false},
+      {"15-byte pdf", QByteArray("%PDF-1.4 %%EOF\n"), false, false},
+      {"eof too early", bytesOf("%PDF-1.4 %%EOF", 5000), false, false},
+      {"eof within the last 1024", bytesOf("%PDF-1.4", 5000, "%%EOF" + QByteArray(1019, ' ')), true, false},
+      {"not a pdf header", bytesOf("%PDX-1.4", 100, "%%EOF"), false, false},
+      {"23-byte png", bytesOf(png, 23), false, false},
+      {"24-byte png", bytesOf(png, 24), false, true},
+      {"empty", QByteArray(), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(webview_windows::looksLikePdf(c.bytes), c.pdf);
+    EXPECT_EQ(webview_windows::looksLikePng(c.bytes), c.png);
+  }
+}
+
+TEST_F(WebviewControllerTest, PrintAndCaptureRefuseWhatIsNotAPdfOrPng) {
+  auto controller = created();
+  host.replies["printToPdf"] = EncodableValue(QByteArray("%PDF-1.4 %%EOF\n"));
+  EXPECT_EQ(stateErrorOf([&] { test::runTask(controller->printToPdf()); }),
+            "The page produced no valid PDF.");
+  host.replies["printToPdf"] = EncodableValue(QByteArray("%PDF-1.4 %%EOF\n\n"));
+  EXPECT_EQ(test::runTask(controller->printToPdf()).size(), 16);
+  host.replies["capturePng"] = EncodableValue();
+  EXPECT_EQ(stateErrorOf([&] { test::runTask(controller->capturePng()); }),
+            "The page produced no valid PNG image.");
+  host.replies["capturePng"] = EncodableValue(bytesOf(QByteArray("\x89PNG\r\n\x1a\n", 8), 24));
+  EXPECT_EQ(test::runTask(controller->capturePng()).size(), 24);
+}
+
+class PermissionAnswerTest : public WebviewControllerTest {
+ protected:
+  // What the app answers to one "permissionRequested" call.
+  engine::MethodReply ask(EncodableValue arguments) {
+    std::optional<engine::MethodReply> answer;
+    host.viewChannel().invokeMethod(QStringLiteral("permissionRequested"), std::move(arguments),
+                                    [&answer](engine::MethodReply reply) { answer = std::move(reply); });
+    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }));
+    return answer.value_or(engine::MethodReply::missingHandler());
+  }
+
+  static EncodableValue question(std::optional<std::int64_t> kind, std::optional<bool> userInitiated) {
+    EncodableMap map{{EncodableValue("url"), EncodableValue("https://site.test")}};
+    if (kind) {
+      map.insert(EncodableValue("permissionKind"), EncodableValue(*kind));
+    }
+    if (userInitiated) {
+      map.insert(EncodableValue("isUserInitiated"), EncodableValue(*userInitiated));
+    }
+    return map;
+  }
+};
+
+TEST_F(PermissionAnswerTest, AnswersFollowTheDecision) {
+  auto controller = created();
+  EXPECT_TRUE(ask(question(3, true)).value.isNull());  // no callback installed
+
+  webview_windows::WebviewPermissionDecision decision = webview_windows::WebviewPermissionDecision::allow;
+  std::vector<QString> asked;
+  controller->setPermissionRequested(
+      [&](QString url, webview_windows::WebviewPermissionKind kind,
+          bool userInitiated) -> QCoro::Task<webview_windows::WebviewPermissionDecision> {
+        asked.push_back(url + u' ' + webview_windows::permissionKindName(kind) +
+                        (userInitiated ? " user" : " page"));
+        co_return decision;
+      });
+  EXPECT_EQ(ask(question(3, true)).value.toBool(), true);
+  decision = webview_windows::WebviewPermissionDecision::deny;
+  EXPECT_EQ(ask(question(2, false)).value.toBool(), false);
+  decision = webview_windows::WebviewPermissionDecision::none;
+  EXPECT_TRUE(ask(question(1, true)).value.isNull());
+  EXPECT_EQ(asked,
+            (std::vector<QString>{"https://site.test geoLocation user", "https://site.test camera page",
+                                  "https://site.test microphone user"}));
+
+  // Malformed questions get no decision and never reach the callback.
+  EXPECT_TRUE(ask(question(9, true)).value.isNull());
+  EXPECT_TRUE(ask(question(3, std::nullopt)).value.isNull());
+  EXPECT_TRUE(ask(question(std::nullopt, true)).value.isNull());
+  EXPECT_EQ(asked.size(), 3u);
+}
+
+TEST_F(PermissionAnswerTest, UnknownHostMethodIsNotImplemented) {
+  auto controller = created();
+  std::optional<engine::MethodReply> answer;
+  host.viewChannel().invokeMethod(QStringLiteral("somethingNew"), EncodableValue(),
+                                  [&answer](engine::MethodReply reply) { answer = std::move(reply); });
+  ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }));
+  EXPECT_EQ(answer->kind, engine::MethodReply::Kind::NotImplemented);
+}
+
+}  // namespace

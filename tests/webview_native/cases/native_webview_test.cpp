@@ -1,0 +1,238 @@
+#include "native_webview_fixture.h"
+
+#include "foundation/errors.h"
+#include "webview_windows/webview_enums.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+using test::html;
+using test::NativeWebviewTest;
+using webview_windows::LoadingState;
+
+TEST_F(NativeWebviewTest, LoadReportsLoadingThenUrlAndTitleThenCompletion) {
+  server_.route("GET", "/page", html("<html><head><title>Hello page</title></head><body>hi</body></html>"));
+  auto controller = createView();
+  std::vector<QString> events;
+  auto states = controller->loadingState().listen(
+      [&events](LoadingState s) { events.push_back(QStringLiteral("state %1").arg(static_cast<int>(s))); });
+  auto urls = controller->url().listen([&events](const QString& u) { events.push_back("url " + u); });
+  auto titles = controller->title().listen([&events](const QString& t) { events.push_back("title " + t); });
+  auto history = controller->historyChanged().listen([&events](const webview_windows::HistoryChanged& h) {
+    events.push_back(QStringLiteral("history %1 %2").arg(h.canGoBack).arg(h.canGoForward));
+  });
+
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&events] { return !events.empty() && events.back() == "state 2"; }));
+
+  const QString url = "url " + server_.url("/page").toString();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "state 1");
+  EXPECT_EQ(events.back(), "state 2");
+  const auto at = [&events](const QString& e) {
+    return std::find(events.begin(), events.end(), e) - events.begin();
+  };
+  EXPECT_LT(at(url), static_cast<long>(events.size()) - 1);
+  EXPECT_LT(at("title Hello page"), static_cast<long>(events.size()));
+  // History is sent only when it changes: a first page cannot go back.
+  EXPECT_EQ(std::count(events.begin(), events.end(), "history 0 0"), 1);
+}
+
+TEST_F(NativeWebviewTest, UnresolvableHostReportsHostNameNotResolved) {
+  auto controller = createView();
+  std::vector<QString> errors;
+  auto subscription = controller->onLoadError().listen([&errors](webview_windows::WebErrorStatus s) {
+    errors.push_back(webview_windows::webErrorStatusName(s));
+  });
+  test::runTask(controller->loadUrl(QStringLiteral("http://no-such-host.invalid/")));
+  ASSERT_TRUE(waitFor([&errors] { return !errors.empty(); }));
+  EXPECT_EQ(errors.front(), "WebErrorStatusHostNameNotResolved");
+}
+
+TEST_F(NativeWebviewTest, DocumentStartScriptRunsBeforePageScriptsAndItsMessageArrives) {
+  server_.route("GET", "/page",
+                html("<html><body><script>"
+                     "window.chrome.webview.postMessage({pageSawEarly: window.__early === true});"
+                     "</script></body></html>"));
+  auto controller = createView();
+  std::vector<std::string> messages;
+  auto subscription = controller->webMessage().listen(
+      [&messages](const nlohmann::ordered_json& m) { messages.push_back(m.dump()); });
+  test::runTask(controller->addScriptToExecuteOnDocumentCreated(
+      QStringLiteral("window.__early = true; window.chrome.webview.postMessage({from: 'start'});")));
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&messages] { return messages.size() >= 2; }));
+  EXPECT_EQ(messages[0], R"({"from":"start"})");
+  EXPECT_EQ(messages[1], R"({"pageSawEarly":true})");
+}
+
+TEST_F(NativeWebviewTest, WindowOpenIsReportedWithItsGesture) {
+  server_.route("GET", "/page",
+                html("<html><body style='margin:0'>"
+                     "<button id='b' style='width:800px;height:600px' "
+                     "onclick=\"window.open('/with-gesture')\">open</button>"
+                     "<script>window.open('/without-gesture');</script></body></html>"));
+  auto controller = createView();
+  std::vector<std::string> popups;
+  auto subscription = controller->browserEvents().listen([&popups](const nlohmann::ordered_json& e) {
+    if (e.value("kind", "") == "popup") {
+      popups.push_back(e["url"].get<std::string>() + (e["userGesture"].get<bool>() ? " gesture" : " script"));
+    }
+  });
+  QWebEngineView* view = shownView(*controller);
+  test::runTask(controller->setPopupWindowPolicy());
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&popups] { return popups.size() == 1; }));
+  EXPECT_EQ(popups[0], server_.url("/without-gesture").toString().toStdString() + " script");
+
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 200));
+  ASSERT_TRUE(waitFor([&popups] { return popups.size() == 2; }));
+  EXPECT_EQ(popups[1], server_.url("/with-gesture").toString().toStdString() + " gesture");
+}
+
+TEST_F(NativeWebviewTest, DownloadIsStartedThenCompletedInTheViewsFolder) {
+  test::FakeReply file = test::FakeReply::text("file body", 200, "application/octet-stream");
+  file.headers.append(
+      std::pair<QByteArray, QByteArray>("Content-Disposition", "attachment; filename=\"report.bin\""));
+  server_.route("GET", "/report.bin", file);
+  auto controller = createView();
+  const QString folder = dataPath(QStringLiteral("downloads"));
+  QDir().mkpath(folder);
+  std::vector<nlohmann::ordered_json> downloads;
+  auto subscription = controller->browserEvents().listen([&downloads](const nlohmann::ordered_json& e) {
+    if (e.value("kind", "") == "download") {
+      downloads.push_back(e);
+    }
+  });
+  test::runTask(controller->setDownloadDirectory(folder));
+  test::runTask(controller->loadUrl(server_.url("/report.bin").toString()));
+  ASSERT_TRUE(waitFor([&downloads] { return !downloads.empty() && downloads.back()["state"] == 2; }));
+
+  EXPECT_EQ(downloads.front()["state"], 0);
+  const auto& done = downloads.back();
+  EXPECT_EQ(done["id"], downloads.front()["id"]);
+  EXPECT_EQ(done["url"], server_.url("/report.bin").toString().toStdString());
+  EXPECT_EQ(done["received"], 9);
+  const QString path = QString::fromStdString(done["path"].get<std::string>());
+  EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), "file body");
+}
+
+TEST_F(NativeWebviewTest, IsolatedWorldResultsCannotBeForgedByThePage) {
+  server_.route("GET", "/page",
+                html("<html><head><title>Real title</title></head><body><script>"
+                     "JSON.stringify = function () { return '\"forged\"'; };"
+                     "Object.prototype.toJSON = function () { return 'forged'; };"
+                     "</script></body></html>"));
+  auto controller = createView();
+  std::vector<LoadingState> states;
+  auto subscription = controller->loadingState().listen([&states](LoadingState s) { states.push_back(s); });
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(
+      waitFor([&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; }));
+
+  EXPECT_EQ(
+      test::runTask(controller->executeScript(QStringLiteral("({title: document.title, n: [1, 2]})"))).dump(),
+      R"({"title":"Real title","n":[1,2]})");
+  // The page itself sees its own patched writer.
+  EXPECT_EQ(test::runTask(controller->executeScriptInPageWorld(QStringLiteral("JSON.stringify({})")))
+                .get<std::string>(),
+            "\"forged\"");
+}
+
+TEST_F(NativeWebviewTest, ScriptsSettlePromisesAndReportFailures) {
+  auto controller = createView();
+  EXPECT_EQ(test::runTask(controller->executeScript(QStringLiteral("Promise.resolve(41 + 1)"))), 42);
+  EXPECT_EQ(test::runTask(controller->executeScript(
+                QStringLiteral("new Promise(function (r) { setTimeout(function () { r('late'); }, 50); })"))),
+            "late");
+  EXPECT_TRUE(test::runTask(controller->executeScript(QStringLiteral("undefined"))).is_null());
+  EXPECT_EQ(test::runTask(controller->executeScript(QStringLiteral("var a = 2; a * 3;"))), 6);
+  try {
+    test::runTask(controller->executeScript(QStringLiteral("throw new Error('boom')")));
+    ADD_FAILURE() << "no failure";
+  } catch (const engine::PlatformException& error) {
+    EXPECT_EQ(error.message(), "boom");
+  }
+}
+
+TEST_F(NativeWebviewTest, PrintToPdfGivesAPdfDocument) {
+  server_.route("GET", "/page", html("<html><body><h1>Printed</h1></body></html>"));
+  auto controller = createView();
+  std::vector<LoadingState> states;
+  auto subscription = controller->loadingState().listen([&states](LoadingState s) { states.push_back(s); });
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(
+      waitFor([&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; }));
+  const QByteArray pdf = test::runTask(controller->printToPdf());
+  EXPECT_TRUE(pdf.startsWith("%PDF-"));
+  EXPECT_TRUE(webview_windows::looksLikePdf(pdf));
+}
+
+TEST_F(NativeWebviewTest, CapturePngGivesTheVisibleView) {
+  server_.route("GET", "/page", html("<html><body style='background:#ff0000'></body></html>"));
+  auto controller = createView();
+  shownView(*controller);
+  std::vector<LoadingState> states;
+  auto subscription = controller->loadingState().listen([&states](LoadingState s) { states.push_back(s); });
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(
+      waitFor([&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; }));
+  QTest::qWait(300);
+  const QByteArray png = test::runTask(controller->capturePng());
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(png, "PNG"));
+  EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(255, 0, 0));
+}
+
+TEST_F(NativeWebviewTest, AddressesOutsideTheNavigationRuleAreBlocked) {
+  server_.route(
+      "GET", "/page",
+      html("<html><body><script>location.href = 'mailto:someone@example.com';</script></body></html>"));
+  auto controller = createView();
+  std::vector<std::string> blocked;
+  auto subscription = controller->browserEvents().listen([&blocked](const nlohmann::ordered_json& e) {
+    if (e.value("kind", "") == "navigationBlocked") {
+      blocked.push_back(e["url"].get<std::string>());
+    }
+  });
+  test::runTask(controller->loadUrl(QStringLiteral("file:///etc/hostname")));
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&blocked] { return blocked.size() == 2; }));
+  EXPECT_EQ(blocked[0], "file:///etc/hostname");
+  EXPECT_EQ(blocked[1], "mailto:someone@example.com");
+}
+
+TEST_F(NativeWebviewTest, PrivateViewsDoNotShareCookiesWithRegularOnes) {
+  server_.route("GET", "/set", [](const test::FakeRequest&) {
+    test::FakeReply reply = html("<html><body>set</body></html>");
+    reply.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "who=regular; Path=/"));
+    return reply;
+  });
+  server_.route("GET", "/read", html("<html><body>read</body></html>"));
+  auto regular = createView();
+  auto secret = createView(true);
+  std::vector<LoadingState> states;
+  auto subscription = regular->loadingState().listen([&states](LoadingState s) { states.push_back(s); });
+  test::runTask(regular->loadUrl(server_.url("/set").toString()));
+  ASSERT_TRUE(
+      waitFor([&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; }));
+
+  std::vector<LoadingState> privateStates;
+  auto privateSubscription =
+      secret->loadingState().listen([&privateStates](LoadingState s) { privateStates.push_back(s); });
+  test::runTask(secret->loadUrl(server_.url("/read").toString()));
+  ASSERT_TRUE(waitFor([&privateStates] {
+    return !privateStates.empty() && privateStates.back() == LoadingState::navigationCompleted;
+  }));
+  EXPECT_EQ(test::runTask(regular->executeScript(QStringLiteral("document.cookie"))), "who=regular");
+  EXPECT_EQ(test::runTask(secret->executeScript(QStringLiteral("document.cookie"))), "");
+}
+
+}  // namespace
