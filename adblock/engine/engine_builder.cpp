@@ -1,11 +1,56 @@
 #include <deque>
-#include <unordered_map>
-#include <unordered_set>
+#include <set>
 
 #include "engine/filter_engine.h"
 #include "engine/filter_parser.h"
 
 namespace adblock::engine {
+
+namespace {
+
+// Token occurrence counts in one flat open-addressing table: a node-based map would allocate for each of the
+// hundreds of thousands of tokens, and building is dominated by memory traffic.
+class TokenCounter {
+ public:
+  void add(std::uint64_t key) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    Slot& slot = find(key);
+    if (slot.count == 0) {
+      slot.key = key;
+      ++used_;
+    }
+    ++slot.count;
+  }
+  std::uint32_t count(std::uint64_t key) const { return slots_.empty() ? 0 : findConst(key).count; }
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t count = 0;
+  };
+  static std::size_t spread(std::uint64_t key) {
+    return static_cast<std::size_t>((key ^ (key >> 31)) * 0x9e3779b97f4a7c15ull >> 20);
+  }
+  Slot& find(std::uint64_t key) { return const_cast<Slot&>(findConst(key)); }
+  const Slot& findConst(std::uint64_t key) const {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = spread(key) & mask;
+    while (slots_[i].count != 0 && slots_[i].key != key) i = (i + 1) & mask;
+    return slots_[i];
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.count != 0) find(slot.key) = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace
 
 // Turns filter-list text into a FilterEngine: parse every line, drop what $badfilter names, pick each network
 // filter's rarest token, and pack patterns, domains and indexes into flat arrays.
@@ -13,26 +58,34 @@ class EngineBuilder {
  public:
   std::unique_ptr<FilterEngine> build(std::span<const std::string_view> pieces) {
     engine_.reset(new FilterEngine());
+    std::size_t bytes = 0;
+    for (std::string_view piece : pieces) bytes += piece.size();
+    // Rough sizes from the lists' shape, so the big arrays grow in place instead of being copied.
+    pending_.reserve(bytes / 40);
+    tokens_.reserve(bytes / 16);
+    engine_->patterns_.reserve(bytes / 2);
     readLines(pieces);
-    dropBadfiltered();
-    countTokens();
+    reserveGroups();
     std::vector<std::pair<std::uint64_t, std::uint32_t>> blockingTokens, blockingDomains, exceptionTokens,
         exceptionDomains, pageTokens, pageDomains;
-    for (const ParsedNetworkFilter& parsed : network_) {
-      auto compiled = compile(parsed);
-      if (!compiled) continue;
-      bool exception = parsed.flags & kException;
-      if (exception && (parsed.flags & kPageLevelFlags)) {
-        place(engine_->pageExceptions_, parsed, *compiled, pageTokens, pageDomains);
-      }
-      if (parsed.types == 0) continue;
+    blockingTokens.reserve(engine_->blocking_.filters.capacity());
+    exceptionTokens.reserve(engine_->exceptions_.filters.capacity());
+    pageTokens.reserve(engine_->pageExceptions_.filters.capacity());
+    for (const Pending& pending : pending_) {
+      if (isBadfiltered(pending)) continue;
+      std::uint32_t flags = pending.filter.flags;
+      bool exception = flags & kException;
+      if (exception && (flags & kPageLevelFlags))
+        place(engine_->pageExceptions_, pending, pageTokens, pageDomains);
+      if (pending.filter.types == 0) continue;
       if (exception) {
-        place(engine_->exceptions_, parsed, *compiled, exceptionTokens, exceptionDomains);
+        place(engine_->exceptions_, pending, exceptionTokens, exceptionDomains);
       } else {
-        place(engine_->blocking_, parsed, *compiled, blockingTokens, blockingDomains);
+        place(engine_->blocking_, pending, blockingTokens, blockingDomains);
       }
     }
-    network_ = {};
+    pending_ = {};
+    tokens_ = {};
     tokenCounts_ = {};
     finishGroup(engine_->blocking_, blockingTokens, blockingDomains);
     finishGroup(engine_->exceptions_, exceptionTokens, exceptionDomains);
@@ -45,6 +98,14 @@ class EngineBuilder {
   }
 
  private:
+  // A compiled network filter waiting for the token counts that decide where it is stored.
+  struct Pending {
+    NetworkFilter filter;
+    std::string_view line;
+    std::uint32_t tokensBegin;
+    std::uint32_t tokensCount;
+  };
+
   void readLines(std::span<const std::string_view> pieces) {
     std::string carry;
     for (std::string_view piece : pieces) {
@@ -78,27 +139,45 @@ class EngineBuilder {
       if (network->badfilter) {
         badfilterKeys_.insert(badfilterKey(line));
         badfilterPatterns_.insert(network->pattern);
-      } else {
-        network_.push_back(std::move(*network));
+        return;
       }
+      auto compiled = compile(*network);
+      if (!compiled) return;
+      Pending pending{*compiled, line, static_cast<std::uint32_t>(tokens_.size()), 0};
+      addCandidateTokens(*network);
+      pending.tokensCount = static_cast<std::uint32_t>(tokens_.size()) - pending.tokensBegin;
+      pending_.push_back(pending);
     } else if (auto* cosmetic = std::get_if<ParsedCosmeticFilter>(&parsed)) {
       engine_->cosmetic_.add(*cosmetic);
     }
   }
 
-  void dropBadfiltered() {
-    if (badfilterKeys_.empty()) return;
-    std::erase_if(network_, [&](const ParsedNetworkFilter& filter) {
-      return badfilterPatterns_.contains(filter.pattern) &&
-             badfilterKeys_.contains(badfilterKey(filter.line));
-    });
+  // Each group's array is sized once, so that placing filters never copies it.
+  void reserveGroups() {
+    std::size_t blocking = 0, exceptions = 0, pages = 0;
+    for (const Pending& pending : pending_) {
+      std::uint32_t flags = pending.filter.flags;
+      if ((flags & kException) && (flags & kPageLevelFlags)) ++pages;
+      if (pending.filter.types == 0) continue;
+      ++((flags & kException) ? exceptions : blocking);
+    }
+    engine_->blocking_.filters.reserve(blocking);
+    engine_->exceptions_.filters.reserve(exceptions);
+    engine_->pageExceptions_.filters.reserve(pages);
+  }
+
+  bool isBadfiltered(const Pending& pending) const {
+    if (badfilterKeys_.empty() || pending.filter.regex >= 0) return false;
+    std::string_view pattern = std::string_view(engine_->patterns_)
+                                   .substr(pending.filter.patternOffset, pending.filter.patternLength);
+    return badfilterPatterns_.contains(pattern) && badfilterKeys_.contains(badfilterKey(pending.line));
   }
 
   // Token runs of a pattern that a URL token must equal exactly: bounded on both sides by a non-token
-  // character, an anchor, or "^", never by "*" or an open end.
-  static std::vector<std::string_view> candidateTokens(const ParsedNetworkFilter& filter) {
-    std::vector<std::string_view> tokens;
-    if (filter.flags & kRegex) return tokens;
+  // character, an anchor, or "^", never by "*" or an open end. Counted here, so that each filter can later go
+  // under the rarest of its tokens.
+  void addCandidateTokens(const ParsedNetworkFilter& filter) {
+    if (filter.flags & kRegex) return;
     std::string_view pattern = filter.pattern;
     bool startBound = filter.flags & (kHostAnchor | kStartAnchor);
     bool endBound = filter.flags & kEndAnchor;
@@ -111,36 +190,37 @@ class EngineBuilder {
       while (i < pattern.size() && isTokenChar(pattern[i])) ++i;
       bool leftOk = start > 0 ? pattern[start - 1] != '*' : startBound;
       bool rightOk = i < pattern.size() ? pattern[i] != '*' : endBound;
-      if (leftOk && rightOk) tokens.push_back(pattern.substr(start, i - start));
-    }
-    return tokens;
-  }
-
-  static std::uint64_t tokenHash(std::string_view token) {
-    std::string lowered(token);
-    for (char& c : lowered) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return hashToken(lowered);
-  }
-
-  void countTokens() {
-    for (const ParsedNetworkFilter& filter : network_) {
-      for (std::string_view token : candidateTokens(filter)) ++tokenCounts_[tokenHash(token)];
+      if (!leftOk || !rightOk) continue;
+      // Tokens are compared in lower case, as URLs are cut into tokens after lower-casing.
+      std::uint64_t hash = hashLowered(pattern.substr(start, i - start));
+      tokens_.push_back(hash);
+      tokenCounts_.add(hash);
     }
   }
 
-  std::optional<std::uint64_t> rarestToken(const ParsedNetworkFilter& filter) const {
+  static std::uint64_t hashLowered(std::string_view token) {
+    char buffer[64];
+    if (token.size() > sizeof buffer) {
+      std::string lowered(token);
+      for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      return hashToken(lowered);
+    }
+    for (std::size_t i = 0; i < token.size(); ++i) {
+      char c = token[i];
+      buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return hashToken(std::string_view(buffer, token.size()));
+  }
+
+  std::optional<std::uint64_t> rarestToken(const Pending& pending) const {
     std::optional<std::uint64_t> best;
     std::uint32_t bestCount = 0;
-    std::size_t bestLength = 0;
-    for (std::string_view token : candidateTokens(filter)) {
-      std::uint64_t hash = tokenHash(token);
-      std::uint32_t count = tokenCounts_.at(hash);
-      if (!best || count < bestCount || (count == bestCount && token.size() > bestLength)) {
+    for (std::uint32_t i = 0; i < pending.tokensCount; ++i) {
+      std::uint64_t hash = tokens_[pending.tokensBegin + i];
+      std::uint32_t count = tokenCounts_.count(hash);
+      if (!best || count < bestCount) {
         best = hash;
         bestCount = count;
-        bestLength = token.size();
       }
     }
     return best;
@@ -174,19 +254,22 @@ class EngineBuilder {
     return filter;
   }
 
-  void place(FilterGroup& group, const ParsedNetworkFilter& parsed, const NetworkFilter& filter,
+  void place(FilterGroup& group, const Pending& pending,
              std::vector<std::pair<std::uint64_t, std::uint32_t>>& tokens,
              std::vector<std::pair<std::uint64_t, std::uint32_t>>& domains) {
     auto number = static_cast<std::uint32_t>(group.filters.size());
+    const NetworkFilter& filter = pending.filter;
     group.filters.push_back(filter);
-    if (auto token = rarestToken(parsed)) {
+    if (auto token = rarestToken(pending)) {
       tokens.emplace_back(*token, number);
       return;
     }
-    if (parsed.flags & kHasPositiveDomain) {
-      for (const ParsedDomain& domain : parsed.domains) {
+    if (filter.flags & kHasPositiveDomain) {
+      for (std::uint32_t i = 0; i < filter.domainsCount; ++i) {
+        const DomainEntry& domain = engine_->domains_[filter.domainsBegin + i];
         if (domain.negated) continue;
-        domains.emplace_back(domainKey(domain.name, domain.entity), number);
+        std::string_view name = std::string_view(engine_->patterns_).substr(domain.offset, domain.length);
+        domains.emplace_back(domainKey(name, domain.entity), number);
         group.hasEntities = group.hasEntities || domain.entity;
       }
       return;
@@ -202,11 +285,12 @@ class EngineBuilder {
   }
 
   std::unique_ptr<FilterEngine> engine_;
-  std::vector<ParsedNetworkFilter> network_;
+  std::vector<Pending> pending_;
+  std::vector<std::uint64_t> tokens_;
+  TokenCounter tokenCounts_;
   std::deque<std::string> carried_;
-  std::unordered_set<std::string> badfilterKeys_;
-  std::unordered_set<std::string> badfilterPatterns_;
-  std::unordered_map<std::uint64_t, std::uint32_t> tokenCounts_;
+  std::set<std::string, std::less<>> badfilterKeys_;
+  std::set<std::string, std::less<>> badfilterPatterns_;
 };
 
 std::unique_ptr<FilterEngine> FilterEngine::build(std::span<const std::string_view> pieces) {

@@ -158,10 +158,11 @@ bool parseNetworkFilter(std::string_view line, ParsedNetworkFilter& filter) {
     body.remove_prefix(2);
   }
   std::size_t optionsAt = std::string_view::npos;
-  if (body.starts_with('/')) {
-    std::size_t slashDollar = body.rfind("/$");
-    if (slashDollar != std::string_view::npos && slashDollar > 0) optionsAt = slashDollar + 1;
-  } else {
+  // A regex filter keeps its own "$" signs: its options start after the closing slash.
+  std::size_t slashDollar = body.rfind("/$");
+  if (body.starts_with('/') && slashDollar != std::string_view::npos && slashDollar > 0) {
+    optionsAt = slashDollar + 1;
+  } else if (!(body.starts_with('/') && body.ends_with('/'))) {
     optionsAt = body.rfind('$');
   }
   std::string_view pattern = body.substr(0, optionsAt);

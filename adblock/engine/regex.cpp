@@ -63,22 +63,25 @@ class RegexCompiler {
   bool atEnd() const { return pos_ >= pattern_.size(); }
   char peek() const { return atEnd() ? '\0' : pattern_[pos_]; }
 
-  std::uint32_t addClass(std::bitset<256> set) {
-    if (!caseSensitive_) {
-      for (int c = 'a'; c <= 'z'; ++c) {
-        if (set[static_cast<std::size_t>(c)] || set[static_cast<std::size_t>(c - 'a' + 'A')]) {
-          set.set(static_cast<std::size_t>(c));
-          set.set(static_cast<std::size_t>(c - 'a' + 'A'));
-        }
+  static std::bitset<256> foldCase(std::bitset<256> set) {
+    for (int c = 'a'; c <= 'z'; ++c) {
+      if (set[static_cast<std::size_t>(c)] || set[static_cast<std::size_t>(c - 'a' + 'A')]) {
+        set.set(static_cast<std::size_t>(c));
+        set.set(static_cast<std::size_t>(c - 'a' + 'A'));
       }
     }
+    return set;
+  }
+
+  std::uint32_t addClass(std::bitset<256> set, bool fold = true) {
+    if (fold && !caseSensitive_) set = foldCase(set);
     out_.classes_.push_back(set);
     return static_cast<std::uint32_t>(out_.classes_.size() - 1);
   }
 
-  NodePtr classNode(const std::bitset<256>& set) {
+  NodePtr classNode(const std::bitset<256>& set, bool fold = true) {
     NodePtr node = makeNode(Node::Kind::kClass);
-    node->classIndex = addClass(set);
+    node->classIndex = addClass(set, fold);
     return node;
   }
 
@@ -208,7 +211,8 @@ class RegexCompiler {
       case '?':
         throw Unsupported{};
       case '[':
-        return classNode(parseClass());
+        // parseClass folds case itself, before a negation is applied.
+        return classNode(parseClass(), false);
       case '\\':
         return parseEscape();
       default:
@@ -335,6 +339,7 @@ class RegexCompiler {
       }
       for (int k = low; k <= high; ++k) set.set(static_cast<std::size_t>(k));
     }
+    if (!caseSensitive_) set = foldCase(set);
     if (negated) set.flip();
     return set;
   }
