@@ -32,6 +32,8 @@ class MethodChannel {
 
   // The success value; throws PlatformException for an error reply, NotImplementedException when the
   // other side does not know the method and MissingPluginException when nobody serves the channel.
+  // With GCC 12, build a braced argument (EncodableMap{{...}}) in a statement of its own before the
+  // co_await: a braced initializer list inside a co_await expression does not compile there.
   QCoro::Task<EncodableValue> invokeMethod(QString method, EncodableValue arguments = {}) const;
   // The same call with its outcome handed to a callback (empty: no answer wanted), for code that is not
   // a coroutine.

@@ -1,7 +1,11 @@
 #include "channel_fixture.h"
 
 #include "engine/event_channel.h"
+#include "engine/event_queue.h"
 #include "engine/method_channel.h"
+#include "run_task.h"
+
+#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -155,6 +159,48 @@ TEST_F(EventChannelTest, CancelWithoutAnOpenStreamIsAnError) {
   ASSERT_TRUE(waitUntil([&reply] { return reply.has_value(); }));
   EXPECT_EQ(reply->kind, engine::MethodReply::Kind::Error);
   EXPECT_TRUE(nativeLog_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+QCoro::Task<std::vector<QString>> drainQueue(engine::EventQueue& queue) {
+  std::vector<QString> taken;
+  while (true) {
+    try {
+      const std::optional<EncodableValue> event = co_await queue.next();
+      if (!event) {
+        break;
+      }
+      taken.push_back(*event->asString());
+    } catch (const engine::PlatformException& error) {
+      taken.push_back("error:" + error.code());
+    }
+  }
+  co_return taken;
+}
+
+TEST_F(EventChannelTest, ACoroutineTakesEventsOneByOneUntilTheEnd) {
+  serveStream();
+  engine::EventQueue queue(appChannel());
+  ASSERT_TRUE(waitUntil([this] { return sink_.has_value(); }));
+  // Some events wait in the queue before anyone asks, the rest arrive while the coroutine waits.
+  sink_->success("a");
+  sink_->error("oops", "Failed.");
+  drain();
+  QTimer::singleShot(10, [this] {
+    sink_->success("b");
+    sink_->endOfStream();
+  });
+
+  EXPECT_EQ(test::runTask(drainQueue(queue)), (std::vector<QString>{"a", "error:oops", "b"}));
+  EXPECT_FALSE(queue.subscription().active());
+}
+
+TEST_F(EventChannelTest, AQueueOnAnUnservedChannelGivesTheRefusalThenEnds) {
+  engine::EventQueue queue(appChannel());
+  EXPECT_EQ(test::runTask(drainQueue(queue)), (std::vector<QString>{"error:channel_unavailable"}));
 }
 
 }  // namespace

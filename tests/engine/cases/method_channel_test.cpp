@@ -189,6 +189,17 @@ TEST_F(MethodChannelTest, TheCoroutineCallIsNotResumedInsideTheReply) {
   EXPECT_TRUE(resumed);
 }
 
+TEST_F(MethodChannelTest, ACallCanBeAwaitedWithTemporaryArguments) {
+  hostChannel().setMethodCallHandler(
+      [](const MethodCall& call, const MethodResult& result) { result.success(call.arguments); });
+  auto caller = [this]() -> QCoro::Task<EncodableValue> {
+    const EncodableMap arguments{{"text", "a longer text value"}};
+    co_return co_await appChannel().invokeMethod("echo", arguments);
+  };
+  const EncodableValue reply = test::runTask(caller());
+  EXPECT_EQ(*reply.lookup("text"), EncodableValue("a longer text value"));
+}
+
 TEST_F(MethodChannelTest, CallsArriveInTheOrderTheyWereSent) {
   std::vector<EncodableValue> received;
   hostChannel().setMethodCallHandler([&received](const MethodCall& call, const MethodResult& result) {
