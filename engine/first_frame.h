@@ -13,6 +13,10 @@ namespace engine {
 // app restores its tabs after it); the app reports it, either directly with markDrawn or by naming its
 // root widget, whose first paint counts. Callbacks run once each, from the event loop, after the frame;
 // a callback added after the frame runs soon after it is added.
+//
+// A hidden widget never paints. A host that keeps its window hidden until the first frame therefore
+// needs the app to call markDrawn once its root is built and laid out; watch suits a root whose window
+// is already shown.
 class FirstFrame : public QObject {
  public:
   void onFirstFrame(std::function<void()> callback);
