@@ -28,4 +28,10 @@ class StateError : public UserError {
   using UserError::UserError;
 };
 
+// An operation that did not finish within its time limit.
+class TimeoutError : public StateError {
+ public:
+  using StateError::StateError;
+};
+
 }  // namespace foundation

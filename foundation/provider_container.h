@@ -198,7 +198,7 @@ class ProviderContainer {
         }
         co_return *current.value();
       }
-      co_await ChangeAwaiter{entry};
+      co_await ChangeAwaiter{entry.get()};
       if (!entry->container) {
         throw StateError(QStringLiteral("The provider %1 was disposed.").arg(provider.name()));
       }
@@ -273,8 +273,9 @@ class ProviderContainer {
  private:
   friend class Ref;
 
+  // A plain pointer (the awaiting frame holds the entry): g++ 12 may destroy an awaiter temporary twice.
   struct ChangeAwaiter {
-    std::shared_ptr<detail::Entry> entry;
+    detail::Entry* entry;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) { entry->waiters.push_back(handle); }
     void await_resume() const noexcept {}
