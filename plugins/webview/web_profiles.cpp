@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineUrlScheme>
 
 namespace plugins::webview {
 
 WebProfiles::WebProfiles(QString dataFolder, DownloadHandler onDownload, QObject* parent)
-    : QObject(parent), dataFolder_(std::move(dataFolder)), onDownload_(std::move(onDownload)) {}
+    : QObject(parent),
+      dataFolder_(std::move(dataFolder)),
+      onDownload_(std::move(onDownload)),
+      refusedSchemes_(new RefusedSchemeHandler(this)) {}
 
 WebProfiles::~WebProfiles() = default;
 
@@ -18,7 +22,7 @@ QWebEngineProfile* WebProfiles::regular() {
     regular_->setPersistentStoragePath(root);
     regular_->setCachePath(QDir(root).filePath(QStringLiteral("cache")));
     regular_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    watchDownloads(regular_);
+    prepare(regular_);
   }
   return regular_;
 }
@@ -26,18 +30,23 @@ QWebEngineProfile* WebProfiles::regular() {
 QWebEngineProfile* WebProfiles::sharedPrivate() {
   if (!private_) {
     private_ = new QWebEngineProfile(this);
-    watchDownloads(private_);
+    prepare(private_);
   }
   return private_;
 }
 
 std::unique_ptr<QWebEngineProfile> WebProfiles::freshPrivate() {
   auto profile = std::make_unique<QWebEngineProfile>();
-  watchDownloads(profile.get());
+  prepare(profile.get());
   return profile;
 }
 
-void WebProfiles::watchDownloads(QWebEngineProfile* profile) {
+void WebProfiles::prepare(QWebEngineProfile* profile) {
+  for (const QString& scheme : RefusedSchemeHandler::schemes()) {
+    if (QWebEngineUrlScheme::schemeByName(scheme.toLatin1()).name() == scheme.toLatin1()) {
+      profile->installUrlSchemeHandler(scheme.toLatin1(), refusedSchemes_);
+    }
+  }
   connect(profile, &QWebEngineProfile::downloadRequested, this,
           [this](QWebEngineDownloadRequest* download) { onDownload_(download); });
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWebEngineProfile>
 
+#include "plugins/webview/refused_scheme_handler.h"
+
 #include <functional>
 #include <memory>
 
@@ -27,12 +29,14 @@ class WebProfiles : public QObject {
   std::unique_ptr<QWebEngineProfile> freshPrivate();
 
  private:
-  void watchDownloads(QWebEngineProfile* profile);
+  // Downloads go to the views; refused schemes become navigations the views can report.
+  void prepare(QWebEngineProfile* profile);
 
   QString dataFolder_;
   DownloadHandler onDownload_;
   QWebEngineProfile* regular_ = nullptr;
   QWebEngineProfile* private_ = nullptr;
+  RefusedSchemeHandler* refusedSchemes_;
 };
 
 }  // namespace plugins::webview

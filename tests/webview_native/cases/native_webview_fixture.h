@@ -3,6 +3,7 @@
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
 #include "fake_http_server.h"
+#include "plugins/webview/refused_scheme_handler.h"
 #include "plugins/webview/webview_plugin.h"
 #include "run_task.h"
 #include "webview_windows/webview_controller.h"
@@ -75,5 +76,15 @@ class NativeWebviewTest : public ::testing::Test {
 inline FakeReply html(const QByteArray& body) {
   return FakeReply::text(body, 200, "text/html; charset=utf-8");
 }
+
+}  // namespace test
+
+namespace test {
+
+// Custom schemes must be known before the application object exists, as the host arranges in main().
+inline const bool kSchemesRegistered = [] {
+  plugins::webview::RefusedSchemeHandler::registerSchemes();
+  return true;
+}();
 
 }  // namespace test

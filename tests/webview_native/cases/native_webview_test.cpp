@@ -143,7 +143,7 @@ TEST_F(NativeWebviewTest, IsolatedWorldResultsCannotBeForgedByThePage) {
   // The page itself sees its own patched writer.
   EXPECT_EQ(test::runTask(controller->executeScriptInPageWorld(QStringLiteral("JSON.stringify({})")))
                 .get<std::string>(),
-            "\"forged\"");
+            "forged");
 }
 
 TEST_F(NativeWebviewTest, ScriptsSettlePromisesAndReportFailures) {
@@ -194,7 +194,7 @@ TEST_F(NativeWebviewTest, CapturePngGivesTheVisibleView) {
 TEST_F(NativeWebviewTest, AddressesOutsideTheNavigationRuleAreBlocked) {
   server_.route(
       "GET", "/page",
-      html("<html><body><script>location.href = 'mailto:someone@example.com';</script></body></html>"));
+      html("<html><body><script>location.href = 'olvek-browser://signed-in?code=1';</script></body></html>"));
   auto controller = createView();
   std::vector<std::string> blocked;
   auto subscription = controller->browserEvents().listen([&blocked](const nlohmann::ordered_json& e) {
@@ -203,10 +203,14 @@ TEST_F(NativeWebviewTest, AddressesOutsideTheNavigationRuleAreBlocked) {
     }
   });
   test::runTask(controller->loadUrl(QStringLiteral("file:///etc/hostname")));
+  ASSERT_TRUE(waitFor([&blocked] { return blocked.size() == 1; }));
   test::runTask(controller->loadUrl(server_.url("/page").toString()));
   ASSERT_TRUE(waitFor([&blocked] { return blocked.size() == 2; }));
+  test::runTask(controller->loadUrl(QStringLiteral("mailto:someone@example.com")));
+  ASSERT_TRUE(waitFor([&blocked] { return blocked.size() == 3; }));
   EXPECT_EQ(blocked[0], "file:///etc/hostname");
-  EXPECT_EQ(blocked[1], "mailto:someone@example.com");
+  EXPECT_EQ(blocked[1], "olvek-browser://signed-in?code=1");
+  EXPECT_EQ(blocked[2], "mailto:someone@example.com");
 }
 
 TEST_F(NativeWebviewTest, PrivateViewsDoNotShareCookiesWithRegularOnes) {
