@@ -32,7 +32,9 @@ QCoro::Task<void> run(QKeychain::Job* job) {
   QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
   job->start();
   if (!finished) {
-    co_await qCoro(job, &QKeychain::Job::finished);
+    // A named awaiter: g++ 12 mishandles temporaries that own resources across a suspension.
+    auto finishedSignal = qCoro(job, &QKeychain::Job::finished);
+    co_await finishedSignal;
   }
 }
 

@@ -118,10 +118,15 @@ QCoro::Task<bool> FilePreferenceStore::persistSoon() {
     pending_ = std::make_shared<Batch>();
     QTimer::singleShot(0, this, &FilePreferenceStore::flush);
   }
-  // The awaiter holds the batch, so the answer survives even when the store itself is gone.
-  return [](std::shared_ptr<Batch> batch) -> QCoro::Task<bool> {
-    co_return co_await BatchAwaiter{batch};
-  }(pending_);
+  return awaitBatch(pending_);
+}
+
+// The frame holds the batch, so the answer survives even when the store is gone. The awaiter is a
+// named local holding a plain pointer: g++ 12 gets the lifetime of a temporary awaiter that owns
+// something wrong across the suspension (its shared pointer was released twice).
+QCoro::Task<bool> FilePreferenceStore::awaitBatch(std::shared_ptr<Batch> batch) {
+  BatchAwaiter awaiter{batch.get()};
+  co_return co_await awaiter;
 }
 
 void FilePreferenceStore::flush() {

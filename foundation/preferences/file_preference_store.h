@@ -56,7 +56,7 @@ class FilePreferenceStore : public QObject, public PreferenceStore {
     std::vector<std::coroutine_handle<>> waiters;
   };
   struct BatchAwaiter {
-    std::shared_ptr<Batch> batch;
+    Batch* batch;
     bool await_ready() const noexcept { return batch->done; }
     void await_suspend(std::coroutine_handle<> handle) { batch->waiters.push_back(handle); }
     bool await_resume() const noexcept { return batch->ok; }
@@ -64,6 +64,7 @@ class FilePreferenceStore : public QObject, public PreferenceStore {
 
   QCoro::Task<bool> store(const QString& key, nlohmann::ordered_json value);
   QCoro::Task<bool> persistSoon();
+  static QCoro::Task<bool> awaitBatch(std::shared_ptr<Batch> batch);
   void flush();
   bool persist();
   void load();

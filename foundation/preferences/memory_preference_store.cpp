@@ -43,12 +43,14 @@ QCoro::Task<bool> MemoryPreferenceStore::store(const QString& key,
   const bool ok = !failWrites_;
   const auto delay = writeDelay_;
   // Only the answer waits: the value is visible to readers at once, as with the file store.
-  return [](bool ok, std::chrono::milliseconds delay) -> QCoro::Task<bool> {
-    if (delay.count() > 0) {
-      co_await QCoro::sleepFor(delay);
-    }
-    co_return ok;
-  }(ok, delay);
+  return answer(ok, delay);
+}
+
+QCoro::Task<bool> MemoryPreferenceStore::answer(bool ok, std::chrono::milliseconds delay) {
+  if (delay.count() > 0) {
+    co_await QCoro::sleepFor(delay);
+  }
+  co_return ok;
 }
 
 }  // namespace foundation

@@ -38,6 +38,7 @@ class MemoryPreferenceStore : public PreferenceStore {
 
  private:
   QCoro::Task<bool> store(const QString& key, std::optional<nlohmann::ordered_json> value);
+  static QCoro::Task<bool> answer(bool ok, std::chrono::milliseconds delay);
 
   PreferenceValues values_;
   bool failWrites_ = false;
