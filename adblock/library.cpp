@@ -92,8 +92,8 @@ bool Library::configure(bool enabled, const char* allowedHostsJson) {
   });
 }
 
-bool Library::pageFilteringApplies(std::string_view pageUrl, bool ignoreAllowedHosts) {
-  auto host = engine::httpHostOf(pageUrl);
+bool Library::pageFilteringApplies(const std::optional<engine::ParsedUrl>& page, bool ignoreAllowedHosts) {
+  auto host = httpHost(page);
   if (!host) return false;
   return settingsLock_.run(false, [&] {
     if (hooks_.whileSettingsLocked) hooks_.whileSettingsLocked();
@@ -111,15 +111,18 @@ bool Library::matches(const char* url, const char* sourceUrl, const char* pageUr
   auto typeText = argument(requestType, kMaxWordBytes);
   auto methodText = argument(method, kMaxWordBytes);
   if (!urlText || !sourceText || !pageText || !typeText || !methodText) return false;
-  if (!pageFilteringApplies(*pageText, ignoreAllowedHosts)) return false;
+  std::optional<engine::ParsedUrl> page = engine::parseUrl(*pageText);
+  if (!pageFilteringApplies(page, ignoreAllowedHosts)) return false;
   const engine::FilterEngine* filterEngine = ensureEngine();
   if (filterEngine == nullptr) return false;
   return engineLock_.run(false, [&] {
     if (hooks_.whileEngineLocked) hooks_.whileEngineLocked();
-    if (!engine::httpHostOf(*urlText)) return false;
-    auto request = engine::Request::make(*urlText, *sourceText, *typeText, *methodText);
-    if (!request) return false;
-    engine::CheckResult result = filterEngine->check(*request);
+    std::optional<engine::ParsedUrl> request = engine::parseUrl(*urlText);
+    if (!httpHost(request)) return false;
+    // Requests usually come from the top-level page itself, whose URL is parsed already.
+    std::optional<engine::ParsedUrl> source = *sourceText == *pageText ? page : engine::parseUrl(*sourceText);
+    engine::CheckResult result =
+        filterEngine->check(engine::Request::fromParsed(std::move(*request), source, *typeText, *methodText));
     return result.important || (result.blocked && !result.exception);
   });
 }
@@ -128,7 +131,7 @@ char* Library::cosmeticScript(const char* pageUrl, const char* domJson, bool ign
   auto pageText = argument(pageUrl, kMaxUrlBytes);
   auto domText = argument(domJson, kMaxDomJsonBytes);
   if (!pageText || !domText) return nullptr;
-  if (!pageFilteringApplies(*pageText, ignoreAllowedHosts)) return nullptr;
+  if (!pageFilteringApplies(engine::parseUrl(*pageText), ignoreAllowedHosts)) return nullptr;
   nlohmann::json page = nlohmann::json::parse(*domText, nullptr, false);
   if (page.is_discarded()) return nullptr;
   const engine::FilterEngine* filterEngine = ensureEngine();

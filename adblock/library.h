@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -56,7 +57,7 @@ class Library {
     std::set<std::string> allowedHosts;
   };
 
-  bool pageFilteringApplies(std::string_view pageUrl, bool ignoreAllowedHosts);
+  bool pageFilteringApplies(const std::optional<engine::ParsedUrl>& page, bool ignoreAllowedHosts);
   const engine::FilterEngine* ensureEngine();
 
   LibraryHooks hooks_;

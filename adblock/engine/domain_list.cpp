@@ -2,6 +2,9 @@
 
 #include <libpsl.h>
 
+#include <array>
+#include <functional>
+
 namespace adblock::engine {
 
 namespace {
@@ -20,10 +23,19 @@ bool isSameOrSubdomain(std::string_view host, std::string_view name) {
 
 std::string_view registrableDomain(std::string_view host) {
   if (host.empty() || isIpAddress(host)) return host;
-  std::string copy(host);
-  const char* found = psl_registrable_domain(psl_builtin(), copy.c_str());
-  if (found == nullptr) return host;
-  return host.substr(static_cast<std::size_t>(found - copy.c_str()));
+  // Pages ask about the same few hosts over and over; a small per-thread cache spares the suffix-list walk.
+  struct Entry {
+    std::string host;
+    std::size_t offset = 0;
+  };
+  thread_local std::array<Entry, 256> cache;
+  Entry& entry = cache[std::hash<std::string_view>{}(host) % cache.size()];
+  if (entry.host != host) {
+    entry.host = host;
+    const char* found = psl_registrable_domain(psl_builtin(), entry.host.c_str());
+    entry.offset = found == nullptr ? 0 : static_cast<std::size_t>(found - entry.host.c_str());
+  }
+  return host.substr(entry.offset);
 }
 
 std::string_view HostContext::withoutPublicSuffix() const {

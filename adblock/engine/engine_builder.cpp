@@ -40,7 +40,8 @@ class TokenCounter {
   }
   void grow() {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    // Filter lists hold about a hundred thousand distinct tokens; start near that to spare rehashing.
+    slots_.assign(old.empty() ? 1u << 18 : old.size() * 2, Slot{});
     for (const Slot& slot : old) {
       if (slot.count != 0) find(slot.key) = slot;
     }
@@ -56,12 +57,15 @@ class TokenCounter {
 // filter's rarest token, and pack patterns, domains and indexes into flat arrays.
 class EngineBuilder {
  public:
+  // Filters sharing a token beyond this count make it too common to find a site-specific filter by.
+  static constexpr std::uint32_t kCommonTokenCount = 256;
+
   std::unique_ptr<FilterEngine> build(std::span<const std::string_view> pieces) {
     engine_.reset(new FilterEngine());
     std::size_t bytes = 0;
     for (std::string_view piece : pieces) bytes += piece.size();
     // Rough sizes from the lists' shape, so the big arrays grow in place instead of being copied.
-    pending_.reserve(bytes / 40);
+    pending_.reserve(bytes / 24);
     tokens_.reserve(bytes / 16);
     engine_->patterns_.reserve(bytes / 2);
     readLines(pieces);
@@ -144,7 +148,11 @@ class EngineBuilder {
       auto compiled = compile(*network);
       if (!compiled) return;
       Pending pending{*compiled, line, static_cast<std::uint32_t>(tokens_.size()), 0};
-      addCandidateTokens(*network);
+      if (compiled->regex >= 0) {
+        addLiteralTokens(engine_->regexes_[static_cast<std::size_t>(compiled->regex)].requiredLiteral());
+      } else {
+        addCandidateTokens(*network);
+      }
       pending.tokensCount = static_cast<std::uint32_t>(tokens_.size()) - pending.tokensBegin;
       pending_.push_back(pending);
     } else if (auto* cosmetic = std::get_if<ParsedCosmeticFilter>(&parsed)) {
@@ -177,7 +185,6 @@ class EngineBuilder {
   // character, an anchor, or "^", never by "*" or an open end. Counted here, so that each filter can later go
   // under the rarest of its tokens.
   void addCandidateTokens(const ParsedNetworkFilter& filter) {
-    if (filter.flags & kRegex) return;
     std::string_view pattern = filter.pattern;
     bool startBound = filter.flags & (kHostAnchor | kStartAnchor);
     bool endBound = filter.flags & kEndAnchor;
@@ -198,6 +205,23 @@ class EngineBuilder {
     }
   }
 
+  // A regular expression's tokens: the token runs inside its required literal that non-token characters of
+  // the literal enclose on both sides.
+  void addLiteralTokens(std::string_view literal) {
+    for (std::size_t i = 0; i < literal.size();) {
+      if (!isTokenChar(literal[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t start = i;
+      while (i < literal.size() && isTokenChar(literal[i])) ++i;
+      if (start == 0 || i == literal.size()) continue;
+      std::uint64_t hash = hashLowered(literal.substr(start, i - start));
+      tokens_.push_back(hash);
+      tokenCounts_.add(hash);
+    }
+  }
+
   static std::uint64_t hashLowered(std::string_view token) {
     char buffer[64];
     if (token.size() > sizeof buffer) {
@@ -212,7 +236,7 @@ class EngineBuilder {
     return hashToken(std::string_view(buffer, token.size()));
   }
 
-  std::optional<std::uint64_t> rarestToken(const Pending& pending) const {
+  std::pair<std::optional<std::uint64_t>, std::uint32_t> rarestToken(const Pending& pending) const {
     std::optional<std::uint64_t> best;
     std::uint32_t bestCount = 0;
     for (std::uint32_t i = 0; i < pending.tokensCount; ++i) {
@@ -223,7 +247,7 @@ class EngineBuilder {
         bestCount = count;
       }
     }
-    return best;
+    return {best, bestCount};
   }
 
   std::optional<NetworkFilter> compile(const ParsedNetworkFilter& parsed) {
@@ -260,11 +284,14 @@ class EngineBuilder {
     auto number = static_cast<std::uint32_t>(group.filters.size());
     const NetworkFilter& filter = pending.filter;
     group.filters.push_back(filter);
-    if (auto token = rarestToken(pending)) {
+    auto [token, count] = rarestToken(pending);
+    // A site-specific filter whose only tokens are everywhere (https, com, js) is better found by its sites.
+    bool preferDomains = (filter.flags & kHasPositiveDomain) && (!token || count > kCommonTokenCount);
+    if (token && !preferDomains) {
       tokens.emplace_back(*token, number);
       return;
     }
-    if (filter.flags & kHasPositiveDomain) {
+    if (preferDomains) {
       for (std::uint32_t i = 0; i < filter.domainsCount; ++i) {
         const DomainEntry& domain = engine_->domains_[filter.domainsBegin + i];
         if (domain.negated) continue;

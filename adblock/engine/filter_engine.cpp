@@ -35,17 +35,22 @@ bool FilterEngine::matches(const NetworkFilter& filter, const Request& request, 
   if (!ignoreType && (filter.types & request.type()) == 0) return false;
   if (filter.methods != 0 && (filter.methods & request.methodBit()) == 0) return false;
   if ((filter.negatedMethods & request.methodBit()) != 0) return false;
+  // The pattern goes before the party and domain checks: it rejects most candidates, and long domain lists
+  // are the dearest check of all.
+  if (!patternMatches(filter, request)) return false;
   if (filter.flags & (kThirdParty | kFirstParty)) {
     bool third = request.isThirdParty();
     if ((filter.flags & kThirdParty) && !third) return false;
     if ((filter.flags & kFirstParty) && third) return false;
   }
-  if (filter.domainsCount != 0 && !domainListAdmits(domains_.data() + filter.domainsBegin,
-                                                    filter.domainsCount, patterns_, request.sourceHost())) {
-    return false;
-  }
-  if (filter.regex >= 0)
+  return filter.domainsCount == 0 || domainListAdmits(domains_.data() + filter.domainsBegin,
+                                                      filter.domainsCount, patterns_, request.sourceHost());
+}
+
+bool FilterEngine::patternMatches(const NetworkFilter& filter, const Request& request) const {
+  if (filter.regex >= 0) {
     return regexes_[static_cast<std::size_t>(filter.regex)].search(request.url(), request.loweredUrl());
+  }
   std::string_view pattern = std::string_view(patterns_).substr(filter.patternOffset, filter.patternLength);
   std::string_view url = (filter.flags & kMatchCase) ? request.url() : request.loweredUrl();
   bool endAnchored = (filter.flags & kEndAnchor) != 0;
@@ -70,8 +75,7 @@ CheckResult FilterEngine::check(const Request& request) const {
   std::optional<std::uint32_t> sourcePageFlags;
   auto sourceFlags = [&] {
     if (!sourcePageFlags) {
-      auto page = Request::make(request.sourceUrl(), request.sourceUrl(), "document", "GET");
-      sourcePageFlags = page ? pageExceptions(*page) : 0;
+      sourcePageFlags = pageExceptions(request.pageLoad());
     }
     return *sourcePageFlags;
   };

@@ -80,6 +80,7 @@ class FilterEngine {
 
   // ignoreType serves page-level exceptions, which apply to the page rather than to one type of request.
   bool matches(const NetworkFilter& filter, const Request& request, bool ignoreType) const;
+  bool patternMatches(const NetworkFilter& filter, const Request& request) const;
   // Calls visit for every filter of the group the request could match; visit returns false to stop early.
   template <typename Visit>
   void forEachCandidate(const FilterGroup& group, const Request& request, Visit&& visit) const;

@@ -341,8 +341,26 @@ std::optional<std::string> punycodeEncode(std::string_view utf8Label) {
   return out;
 }
 
+namespace {
+
+// A host already in canonical form (lower-case letters, digits, "-" and "." only, not ending in a number),
+// which is what browsers pass, needs none of the decoding steps.
+bool isCanonicalDomain(std::string_view input) {
+  for (char c : input) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
+  }
+  std::string_view last = input;
+  while (last.ends_with('.')) last.remove_suffix(1);
+  std::size_t dot = last.rfind('.');
+  if (dot != std::string_view::npos) last.remove_prefix(dot + 1);
+  return !last.empty() && !(last[0] >= '0' && last[0] <= '9');
+}
+
+}  // namespace
+
 std::optional<std::string> parseHost(std::string_view input) {
   if (input.empty()) return std::nullopt;
+  if (isCanonicalDomain(input)) return std::string(input);
   if (input.front() == '[') {
     if (input.back() != ']') return std::nullopt;
     return parseIpv6(input.substr(1, input.size() - 2));

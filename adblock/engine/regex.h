@@ -22,6 +22,9 @@ class Regex {
   // the quick rejection by the expression's required literal).
   bool search(std::string_view text, std::string_view lowered) const;
 
+  // A run of bytes every match contains (lower case for a case-insensitive expression); may be empty.
+  const std::string& requiredLiteral() const { return requiredLiteral_; }
+
  private:
   enum class Op : std::uint8_t {
     kClass,

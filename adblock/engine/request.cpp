@@ -12,29 +12,56 @@ std::optional<Request> Request::make(std::string_view url, std::string_view sour
                                      std::string_view method) {
   auto parsed = parseUrl(url);
   if (!parsed || parsed->host.empty()) return std::nullopt;
+  return fromParsed(std::move(*parsed), parseUrl(sourceUrl), type, method);
+}
+
+Request Request::fromParsed(ParsedUrl url, const std::optional<ParsedUrl>& source, std::string_view type,
+                            std::string_view method) {
   Request request;
-  request.url_ = std::move(parsed->href);
-  request.lowered_ = request.url_;
-  for (char& c : request.lowered_) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  request.hostBegin_ = parsed->hostBegin;
-  request.hostEnd_ = parsed->hostBegin + parsed->host.size();
-  auto source = parseUrl(sourceUrl);
+  request.hostBegin_ = url.hostBegin;
+  request.hostEnd_ = url.hostBegin + url.host.size();
+  request.url_ = std::move(url.href);
   std::string sourceHost;
   if (source && !source->host.empty()) {
-    request.sourceUrl_ = std::move(source->href);
-    sourceHost = std::move(source->host);
+    request.sourceUrl_ = source->href;
+    request.sourceHostBegin_ = source->hostBegin;
+    sourceHost = source->host;
   } else {
     request.sourceUrl_ = request.url_;
-    sourceHost = parsed->host;
+    request.sourceHostBegin_ = request.hostBegin_;
+    sourceHost = std::move(url.host);
   }
+  request.sourceHostLength_ = sourceHost.size();
   while (!sourceHost.empty() && sourceHost.back() == '.') sourceHost.pop_back();
   request.sourceHost_ = HostContext(std::move(sourceHost));
   request.type_ = requestTypeFromWord(type);
   request.method_ = engine::methodBit(method);
-  const std::string& text = request.lowered_;
-  request.tokens_.reserve(32);
+  request.tokenize();
+  return request;
+}
+
+Request Request::pageLoad() const {
+  Request page;
+  page.url_ = sourceUrl_;
+  page.hostBegin_ = sourceHostBegin_;
+  page.hostEnd_ = sourceHostBegin_ + sourceHostLength_;
+  page.sourceUrl_ = sourceUrl_;
+  page.sourceHostBegin_ = sourceHostBegin_;
+  page.sourceHostLength_ = sourceHostLength_;
+  page.sourceHost_ = sourceHost_;
+  page.type_ = kDocument;
+  page.method_ = engine::methodBit("GET");
+  page.tokenize();
+  return page;
+}
+
+void Request::tokenize() {
+  lowered_ = url_;
+  for (char& c : lowered_) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const std::string& text = lowered_;
+  tokens_.reserve(32);
   for (std::size_t i = 0; i < text.size();) {
     if (!isTokenChar(text[i])) {
       ++i;
@@ -43,11 +70,8 @@ std::optional<Request> Request::make(std::string_view url, std::string_view sour
     std::size_t start = i;
     while (i < text.size() && isTokenChar(text[i])) ++i;
     std::uint64_t hash = hashToken(std::string_view(text).substr(start, i - start));
-    if (std::find(request.tokens_.begin(), request.tokens_.end(), hash) == request.tokens_.end()) {
-      request.tokens_.push_back(hash);
-    }
+    if (std::find(tokens_.begin(), tokens_.end(), hash) == tokens_.end()) tokens_.push_back(hash);
   }
-  return request;
 }
 
 bool Request::isThirdParty() const {

@@ -8,6 +8,7 @@
 
 #include "engine/domain_list.h"
 #include "engine/request_type.h"
+#include "engine/url.h"
 
 namespace adblock::engine {
 
@@ -18,6 +19,12 @@ class Request {
  public:
   static std::optional<Request> make(std::string_view url, std::string_view sourceUrl, std::string_view type,
                                      std::string_view method);
+  // The same from URLs parsed already; url must have a host.
+  static Request fromParsed(ParsedUrl url, const std::optional<ParsedUrl>& source, std::string_view type,
+                            std::string_view method);
+
+  // The load of the page that makes this request, for the exceptions that act on whole pages.
+  Request pageLoad() const;
 
   const std::string& url() const { return url_; }
   const std::string& loweredUrl() const { return lowered_; }
@@ -36,12 +43,15 @@ class Request {
 
  private:
   Request() = default;
+  void tokenize();
 
   std::string url_;
   std::string lowered_;
   std::size_t hostBegin_ = 0;
   std::size_t hostEnd_ = 0;
   std::string sourceUrl_;
+  std::size_t sourceHostBegin_ = 0;
+  std::size_t sourceHostLength_ = 0;
   HostContext sourceHost_;
   RequestType type_ = kOther;
   std::uint8_t method_ = 0;

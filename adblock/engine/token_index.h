@@ -24,14 +24,20 @@ class TokenIndex {
   explicit TokenIndex(std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs);
 
   std::span<const std::uint32_t> find(std::uint64_t key) const;
-  bool empty() const { return keys_.empty(); }
+  bool empty() const { return values_.empty(); }
 
  private:
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> groupStart_;  // keys_.size() + 1 entries
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t count = 0;  // 0 marks an empty slot
+  };
+
   std::vector<std::uint32_t> values_;
-  std::vector<std::uint32_t> slots_;  // key number + 1, or 0 for an empty slot
+  std::vector<Slot> slots_;
+  std::vector<std::uint64_t> bits_;
   std::uint64_t mask_ = 0;
+  std::uint64_t bitMask_ = 0;
 };
 
 }  // namespace adblock::engine

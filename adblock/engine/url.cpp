@@ -22,22 +22,25 @@ std::string_view defaultPort(std::string_view scheme) {
 }
 
 // Leading and trailing C0 controls and spaces go, and tabs and line breaks anywhere, before parsing starts.
-std::string cleanInput(std::string_view text) {
+// Addresses from a browser are clean already, so the copy is made only when something has to go.
+std::string_view cleanInput(std::string_view text, std::string& storage) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-  std::string out;
-  out.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    if (text[i] != '\t' && text[i] != '\n' && text[i] != '\r') out.push_back(text[i]);
+  text = text.substr(begin, end - begin);
+  if (text.find_first_of("\t\n\r") == std::string_view::npos) return text;
+  storage.reserve(text.size());
+  for (char c : text) {
+    if (c != '\t' && c != '\n' && c != '\r') storage.push_back(c);
   }
-  return out;
+  return storage;
 }
 
 }  // namespace
 
 std::optional<ParsedUrl> parseUrl(std::string_view text) {
-  std::string input = cleanInput(text);
+  std::string storage;
+  std::string_view input = cleanInput(text, storage);
   std::size_t colon = input.find(':');
   if (colon == std::string::npos || colon == 0 || !isAsciiAlpha(input[0])) return std::nullopt;
   ParsedUrl url;
@@ -46,7 +49,7 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
     if (!isAsciiAlpha(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
     url.scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
-  std::string_view rest = std::string_view(input).substr(colon + 1);
+  std::string_view rest = input.substr(colon + 1);
   if (!isSpecialScheme(url.scheme)) {
     // Only hosts matter here; other schemes keep theirs only in the "//" form.
     url.href = url.scheme + ":" + std::string(rest);
@@ -100,7 +103,9 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
   }
   std::string_view pathAndQuery = rest.substr(authorityEnd);
   pathAndQuery = pathAndQuery.substr(0, pathAndQuery.find('#'));
-  url.href = url.scheme + "://";
+  url.href.reserve(url.scheme.size() + 3 + url.host.size() + portText.size() + 1 + pathAndQuery.size());
+  url.href = url.scheme;
+  url.href += "://";
   url.hostBegin = url.href.size();
   url.href += url.host;
   if (!portText.empty()) url.href += ":" + portText;
@@ -109,8 +114,9 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
   return url;
 }
 
-std::optional<std::string> httpHostOf(std::string_view text) {
-  auto url = parseUrl(text);
+std::optional<std::string> httpHostOf(std::string_view text) { return httpHost(parseUrl(text)); }
+
+std::optional<std::string> httpHost(const std::optional<ParsedUrl>& url) {
   if (!url || (url->scheme != "http" && url->scheme != "https") || url->host.empty()) return std::nullopt;
   std::string host = url->host;
   while (!host.empty() && host.back() == '.') host.pop_back();

@@ -23,5 +23,6 @@ std::optional<ParsedUrl> parseUrl(std::string_view text);
 
 // The host of an http or https URL with its trailing dots removed, or nothing for any other URL.
 std::optional<std::string> httpHostOf(std::string_view text);
+std::optional<std::string> httpHost(const std::optional<ParsedUrl>& url);
 
 }  // namespace adblock::engine
