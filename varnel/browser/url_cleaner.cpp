@@ -190,29 +190,34 @@ bool hasControlCharacter(const QString& text) {
 
 QTimeZone localZone() { return foundation::currentClock().timeZone(); }
 
-}  // namespace
+// The local dates of a time and of now, and how many calendar days lie between them. Counting dates
+// rather than 24-hour steps keeps "Yesterday" right on the days daylight saving shortens or lengthens.
+struct CalendarDays {
+  QDate date;
+  QDate today;
+  qint64 back = 0;
+};
 
-QString UrlCleaner::host(const QString& url) {
-  if (url.isEmpty()) return {};
-  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+CalendarDays calendarDays(const foundation::Time& time, const foundation::Time& now) {
+  const QTimeZone zone = localZone();
+  CalendarDays days{time.localDate(zone), now.localDate(zone)};
+  days.back = foundation::daysBetween(days.date, days.today);
+  return days;
+}
+
+// Rows call several of these per address: each public function parses its address once.
+std::optional<QUrl> parse(const QString& url) {
+  return url.isEmpty() ? std::nullopt : foundation::parseUrl(url);
+}
+
+QString hostOf(const std::optional<QUrl>& parsed) {
   if (!parsed) return {};
   const QString name = foundation::urlHost(*parsed);
   return name.startsWith(u"www.") ? name.mid(4) : name;
 }
 
-QString UrlCleaner::subtitle(const QString& url) {
-  const QString name = host(url);
-  if (!name.isEmpty()) return name;
-  if (url.startsWith(u"file:")) return QStringLiteral("Local file");
-  if (url.startsWith(u"data:")) return QStringLiteral("Inline content");
-  if (!url.isEmpty()) return url;
-  return QStringLiteral("Unknown page");
-}
-
-QString UrlCleaner::labelFromUrl(const QString& url) {
-  const QString fallback = host(url);
-  if (url.isEmpty()) return fallback;
-  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+QString labelOf(const std::optional<QUrl>& parsed) {
+  const QString fallback = hostOf(parsed);
   if (!parsed) return fallback;
   const QStringList segments = pathSegments(*parsed);
   if (segments.isEmpty()) return fallback;
@@ -224,9 +229,7 @@ QString UrlCleaner::labelFromUrl(const QString& url) {
   return label;
 }
 
-std::optional<QString> UrlCleaner::searchQueryLabel(const QString& url) {
-  if (url.isEmpty()) return std::nullopt;
-  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+std::optional<QString> searchLabelOf(const std::optional<QUrl>& parsed) {
   if (!parsed) return std::nullopt;
   const QString name = foundation::urlHost(*parsed);
   if (name.isEmpty()) return std::nullopt;
@@ -239,6 +242,40 @@ std::optional<QString> UrlCleaner::searchQueryLabel(const QString& url) {
   }
   return std::nullopt;
 }
+
+// The display form of `url`, whose parse is `parsed`.
+QString displayOf(const QString& url, std::optional<QUrl> parsed) {
+  if (url.isEmpty()) return {};
+  if (!parsed) return url;
+  const auto parameters = queryParameters(*parsed);
+  if (parameters.isEmpty()) return url;
+  QStringList kept;
+  for (const auto& [name, value] : parameters) {
+    if (!trackingParameters().contains(name)) kept << formComponent(name) + u'=' + formComponent(value);
+  }
+  if (kept.size() == parameters.size()) return url;
+  // With every parameter gone the "?" goes too, so a page reached through a tracking link counts as the
+  // same page as the plain address.
+  parsed->setQuery(kept.isEmpty() ? QString() : kept.join(u'&'), QUrl::StrictMode);
+  return foundation::normalizedUrlText(*parsed);
+}
+
+}  // namespace
+
+QString UrlCleaner::host(const QString& url) { return hostOf(parse(url)); }
+
+QString UrlCleaner::subtitle(const QString& url) {
+  const QString name = host(url);
+  if (!name.isEmpty()) return name;
+  if (url.startsWith(u"file:")) return QStringLiteral("Local file");
+  if (url.startsWith(u"data:")) return QStringLiteral("Inline content");
+  if (!url.isEmpty()) return url;
+  return QStringLiteral("Unknown page");
+}
+
+QString UrlCleaner::labelFromUrl(const QString& url) { return labelOf(parse(url)); }
+
+std::optional<QString> UrlCleaner::searchQueryLabel(const QString& url) { return searchLabelOf(parse(url)); }
 
 bool UrlCleaner::isUnusableTitle(const std::optional<QString>& title) {
   if (!title) return true;
@@ -256,43 +293,31 @@ bool UrlCleaner::isUnusableTitle(const std::optional<QString>& title) {
 
 QString UrlCleaner::historyTitle(const std::optional<QString>& title, const QString& url) {
   if (!isUnusableTitle(title)) return title->trimmed();
-  if (std::optional<QString> label = searchQueryLabel(url)) return *label;
-  const QString label = labelFromUrl(url);
-  return label.isEmpty() ? host(url) : label;
+  const std::optional<QUrl> parsed = parse(url);
+  if (std::optional<QString> label = searchLabelOf(parsed)) return *label;
+  const QString label = labelOf(parsed);
+  return label.isEmpty() ? hostOf(parsed) : label;
 }
 
 QString UrlCleaner::bookmarkTitle(const std::optional<QString>& title, const QString& url) {
   if (!isUnusableTitle(title)) return title->trimmed();
-  if (std::optional<QString> label = searchQueryLabel(url)) return *label;
-  if (QString label = labelFromUrl(url); !label.isEmpty()) return label;
-  if (QString name = host(url); !name.isEmpty()) return name;
+  const std::optional<QUrl> parsed = parse(url);
+  if (std::optional<QString> label = searchLabelOf(parsed)) return *label;
+  if (QString label = labelOf(parsed); !label.isEmpty()) return label;
+  if (QString name = hostOf(parsed); !name.isEmpty()) return name;
   return url.isEmpty() ? QStringLiteral("Untitled") : url;
 }
 
-QString UrlCleaner::forDisplay(const QString& url) {
-  if (url.isEmpty()) return {};
-  std::optional<QUrl> parsed = foundation::parseUrl(url);
-  if (!parsed) return url;
-  const auto parameters = queryParameters(*parsed);
-  if (parameters.isEmpty()) return url;
-  QStringList kept;
-  for (const auto& [name, value] : parameters) {
-    if (!trackingParameters().contains(name)) kept << formComponent(name) + u'=' + formComponent(value);
-  }
-  if (kept.size() == parameters.size()) return url;
-  // With every parameter gone the "?" goes too, so a page reached through a tracking link counts as the
-  // same page as the plain address.
-  parsed->setQuery(kept.isEmpty() ? QString() : kept.join(u'&'), QUrl::StrictMode);
-  return foundation::normalizedUrlText(*parsed);
-}
+QString UrlCleaner::forDisplay(const QString& url) { return displayOf(url, parse(url)); }
 
 bool UrlCleaner::samePage(const QString& a, const QString& b) {
   if (a == b) return true;
   const std::optional<QUrl> first = foundation::parseUrl(a);
   const std::optional<QUrl> second = foundation::parseUrl(b);
   if (!first || !second) return false;
-  return host(a) == host(b) && first->path(QUrl::FullyEncoded) == second->path(QUrl::FullyEncoded) &&
-         forDisplay(a) == forDisplay(b);
+  return hostOf(first) == hostOf(second) &&
+         first->path(QUrl::FullyEncoded) == second->path(QUrl::FullyEncoded) &&
+         displayOf(a, first) == displayOf(b, second);
 }
 
 QString UrlCleaner::decodeFileName(const QString& name) {
@@ -312,16 +337,12 @@ QString UrlCleaner::clockTime(const foundation::Time& time) {
 }
 
 QString UrlCleaner::dayGroup(const foundation::Time& time) {
-  const QTimeZone zone = localZone();
-  const foundation::Time now = foundation::Time::now();
-  if (sameDay(time, now)) return QStringLiteral("Today");
-  const QDate date = time.localDate(zone);
-  const QDate today = now.localDate(zone);
-  const qint64 daysBack = foundation::daysBetween(date, today);
-  if (daysBack == 1) return QStringLiteral("Yesterday");
-  if (daysBack == 2) return QStringLiteral("Two days ago");
-  const QString label = QString::number(date.day()) + u' ' + month(date.month());
-  return date.year() == today.year() ? label : label + u' ' + QString::number(date.year());
+  const CalendarDays days = calendarDays(time, foundation::Time::now());
+  if (days.back == 0) return QStringLiteral("Today");
+  if (days.back == 1) return QStringLiteral("Yesterday");
+  if (days.back == 2) return QStringLiteral("Two days ago");
+  const QString label = QString::number(days.date.day()) + u' ' + month(days.date.month());
+  return days.date.year() == days.today.year() ? label : label + u' ' + QString::number(days.date.year());
 }
 
 QString UrlCleaner::relativeTime(const foundation::Time& time) {
@@ -331,17 +352,15 @@ QString UrlCleaner::relativeTime(const foundation::Time& time) {
   const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(elapsed).count();
   // From 45 seconds on the count is at least one minute.
   if (minutes < 60) return QString::number(std::max<qint64>(minutes, 1)) + QStringLiteral(" min ago");
+  const CalendarDays days = calendarDays(time, now);
   // A day that daylight saving lengthens can hold a 24th hour, which still reads in hours.
-  if (sameDay(time, now)) {
+  if (days.back == 0) {
     const auto hours = std::chrono::duration_cast<std::chrono::hours>(elapsed).count();
     return QString::number(hours) + QStringLiteral(" h ago");
   }
-  const QTimeZone zone = localZone();
-  const QDate date = time.localDate(zone);
-  const qint64 daysBack = foundation::daysBetween(date, now.localDate(zone));
-  if (daysBack == 1) return QStringLiteral("Yesterday");
-  if (daysBack < 7) return QString::number(daysBack) + QStringLiteral(" days ago");
-  return QString::number(date.day()) + u' ' + month(date.month());
+  if (days.back == 1) return QStringLiteral("Yesterday");
+  if (days.back < 7) return QString::number(days.back) + QStringLiteral(" days ago");
+  return QString::number(days.date.day()) + u' ' + month(days.date.month());
 }
 
 QString UrlCleaner::relativeTimeWithPrefix(const foundation::Time& time) {
@@ -352,11 +371,6 @@ QString UrlCleaner::relativeTimeWithPrefix(const foundation::Time& time) {
 
 QString UrlCleaner::month(int month) {
   return QString::fromLatin1(kMonths.at(static_cast<std::size_t>(std::clamp(month, 1, 12) - 1)));
-}
-
-bool UrlCleaner::sameDay(const foundation::Time& a, const foundation::Time& b) {
-  const QTimeZone zone = localZone();
-  return a.localDate(zone) == b.localDate(zone);
 }
 
 }  // namespace varnel::browser

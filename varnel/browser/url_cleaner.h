@@ -50,7 +50,6 @@ class UrlCleaner {
 
  private:
   static QString month(int month);
-  static bool sameDay(const foundation::Time& a, const foundation::Time& b);
 };
 
 }  // namespace varnel::browser
