@@ -38,10 +38,15 @@ class OneValueSetting : public foundation::StateHolder<T> {
   QCoro::Task<void> setValue(T value) {
     life_->userChanged = true;
     this->set(value);
-    co_await writes_.enqueue([store = store_, save = save_, value]() { return save(*store, value); });
+    co_await enqueueSave(value);
   }
 
  private:
+  // Not a coroutine: lambdas with captures are built outside coroutine frames.
+  QCoro::Task<void> enqueueSave(const T& value) {
+    return writes_.enqueue([store = store_, save = save_, value]() { return save(*store, value); });
+  }
+
   struct Life {
     explicit Life(OneValueSetting* holder) : owner(holder) {}
     OneValueSetting* owner;

@@ -56,10 +56,17 @@ class StoredListHolder : public foundation::StateHolder<QList<T>> {
     std::optional<QList<T>> next = compute(life->owner->state());
     if (!next) co_return;
     life->owner->set(*next);
-    co_await writes_.enqueue([life, list = std::move(*next)]() { return runSave(life, list); });
+    co_await enqueueSave(life, *next);
   }
 
  private:
+  struct Life;
+
+  // Not a coroutine: lambdas with captures are built outside coroutine frames.
+  QCoro::Task<void> enqueueSave(const std::shared_ptr<Life>& life, const QList<T>& list) {
+    return writes_.enqueue([life, list]() { return runSave(life, list); });
+  }
+
   struct Life {
     StoredListHolder* owner = nullptr;
     LocalStorePtr store;

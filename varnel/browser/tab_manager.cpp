@@ -150,13 +150,14 @@ BrowserTab TabManager::newTabValue(const NewTab& tab, const QString& id, const f
   return value;
 }
 
-QCoro::Task<QString> TabManager::createTab(NewTab tab) {
+// The state work of the coroutines lives in plain functions: everything is published before the
+// first wait, and nothing of it sits in a coroutine frame.
+QString TabManager::insertTab(const NewTab& tab) {
   const QString id = newId_();
-  const auto now = foundation::Time::now();
   const TabManagerState& current = state();
   const bool activate = tab.activate || current.tabs.isEmpty();
 
-  BrowserTab created = newTabValue(tab, id, now);
+  BrowserTab created = newTabValue(tab, id, foundation::Time::now());
   created.isActive = activate;
 
   QHash<QString, QString> openers = current.openerTabIds;
@@ -169,41 +170,36 @@ QCoro::Task<QString> TabManager::createTab(NewTab tab) {
 
   QList<BrowserTab> tabs = activate ? withActive(current.tabs, id) : current.tabs;
   tabs.append(created);
-  TabManagerStateChanges changes{.tabs = std::move(tabs), .openerTabIds = std::move(openers)};
+  TabManagerStateChanges changes;
+  changes.tabs = std::move(tabs);
+  changes.openerTabIds = std::move(openers);
   if (activate) {
     changes.activeTabId = id;
     changes.contextSelectedTabIds = QStringList{id};
   }
   if (!shared_->restore.isOpen()) shared_->createdDuringRestore.insert(id);
   set(current.copyWith(changes));
-
-  co_await persist();
-  co_return id;
+  return id;
 }
 
-QCoro::Task<void> TabManager::closeTab(QString tabId) {
+TabManager::Removal TabManager::removeTab(const QString& tabId) {
   const TabManagerState& current = state();
   const qsizetype index = current.indexOf(tabId);
-  if (index < 0) co_return;
+  if (index < 0) return Removal::none;
 
   const bool wasActive = current.activeTabId == tabId;
   const auto opener = current.openerFor(tabId);
   QList<BrowserTab> remaining = current.tabs;
   remaining.removeAt(index);
-  QHash<QString, QString> openers = withoutTab(current.openerTabIds, tabId);
 
+  TabManagerStateChanges changes;
   if (remaining.isEmpty()) {
-    set(current.copyWith({.tabs = QList<BrowserTab>{},
-                          .contextSelectedTabIds = QStringList{},
-                          .openerTabIds = QHash<QString, QString>{},
-                          .clearActiveTab = true}));
-    // Both writes are queued before either waits, so the strip is never seen empty and the empty
-    // list can never land after the fresh tab.
-    auto emptied = persist();
-    auto fresh = createTab({});
-    co_await std::move(emptied);
-    co_await std::move(fresh);
-    co_return;
+    changes.tabs = QList<BrowserTab>{};
+    changes.contextSelectedTabIds = QStringList{};
+    changes.openerTabIds = QHash<QString, QString>{};
+    changes.clearActiveTab = true;
+    set(current.copyWith(changes));
+    return Removal::emptied;
   }
 
   QString nextActive;
@@ -216,11 +212,73 @@ QCoro::Task<void> TabManager::closeTab(QString tabId) {
   }
   QStringList selection = current.contextSelectedTabIds;
   selection.removeAll(tabId);
-  set(current.copyWith({.tabs = withActive(std::move(remaining), nextActive),
-                        .activeTabId = nextActive,
-                        .contextSelectedTabIds = std::move(selection),
-                        .openerTabIds = std::move(openers)}));
+  changes.tabs = withActive(std::move(remaining), nextActive);
+  changes.activeTabId = nextActive;
+  changes.contextSelectedTabIds = std::move(selection);
+  changes.openerTabIds = withoutTab(current.openerTabIds, tabId);
+  set(current.copyWith(changes));
+  return Removal::closed;
+}
+
+bool TabManager::applyRestored(const QList<BrowserTab>& stored) {
+  const TabManagerState& current = state();
+  QList<BrowserTab> kept;
+  QSet<QString> keptIds;
+  for (const auto& tab : current.tabs) {
+    if (!shared_->createdDuringRestore.contains(tab.tabId)) continue;
+    kept.append(tab);
+    keptIds.insert(tab.tabId);
+  }
+  shared_->createdDuringRestore.clear();
+  if (stored.isEmpty()) return kept.isEmpty();
+
+  QString activeId = stored.first().tabId;
+  for (const auto& tab : stored) {
+    if (tab.isActive) {
+      activeId = tab.tabId;
+      break;
+    }
+  }
+  // A tab the user opened while the store was read stays active: it is what they last asked for.
+  if (current.activeTabId && keptIds.contains(*current.activeTabId)) activeId = *current.activeTabId;
+
+  QHash<QString, QString> openers;
+  for (auto it = current.openerTabIds.cbegin(); it != current.openerTabIds.cend(); ++it) {
+    if (keptIds.contains(it.key()) && keptIds.contains(it.value())) openers.insert(it.key(), it.value());
+  }
+  QList<BrowserTab> tabs = stored;
+  tabs.append(kept);
+  TabManagerStateChanges changes;
+  changes.tabs = withActive(std::move(tabs), activeId);
+  changes.activeTabId = activeId;
+  changes.contextSelectedTabIds = QStringList{activeId};
+  changes.openerTabIds = std::move(openers);
+  set(current.copyWith(changes));
+  return false;
+}
+
+QCoro::Task<QString> TabManager::createTab(NewTab tab) {
+  const QString id = insertTab(tab);
   co_await persist();
+  co_return id;
+}
+
+QCoro::Task<void> TabManager::closeTab(QString tabId) {
+  switch (removeTab(tabId)) {
+    case Removal::none:
+      co_return;
+    case Removal::closed:
+      co_await persist();
+      co_return;
+    case Removal::emptied:
+      break;
+  }
+  // Both writes are queued before either waits, so the strip is never seen empty and the empty list
+  // can never land after the fresh tab.
+  auto emptied = persist();
+  auto fresh = createTab(NewTab{});
+  co_await std::move(emptied);
+  co_await std::move(fresh);
 }
 
 void TabManager::switchTab(const QString& tabId) {
@@ -303,59 +361,27 @@ QCoro::Task<void> TabManager::restoreSession() {
   } catch (...) {
     // Whatever is stored stays untouched until a write has copied it aside.
     shared->backupPending = true;
+    shared->createdDuringRestore.clear();
     shared->restore.open();
     throw;
   }
   TabManager* self = shared->owner;
   if (!self) co_return;
-
-  const TabManagerState& current = self->state();
-  QList<BrowserTab> kept;
-  for (const auto& tab : current.tabs) {
-    if (shared->createdDuringRestore.contains(tab.tabId)) kept.append(tab);
-  }
-  if (stored.isEmpty()) {
-    shared->createdDuringRestore.clear();
-    shared->restore.open();
-    if (kept.isEmpty()) co_await self->createTab({});
-    co_return;
-  }
-
-  // A tab the user opened while the store was read stays active: it is what they last asked for.
-  QString activeId = stored.first().tabId;
-  for (const auto& tab : stored) {
-    if (tab.isActive) {
-      activeId = tab.tabId;
-      break;
-    }
-  }
-  QSet<QString> keptIds;
-  for (const auto& tab : kept) keptIds.insert(tab.tabId);
-  if (current.activeTabId && keptIds.contains(*current.activeTabId)) activeId = *current.activeTabId;
-
-  QHash<QString, QString> openers;
-  for (auto it = current.openerTabIds.cbegin(); it != current.openerTabIds.cend(); ++it) {
-    if (keptIds.contains(it.key()) && keptIds.contains(it.value())) openers.insert(it.key(), it.value());
-  }
-  QList<BrowserTab> tabs = stored;
-  tabs.append(kept);
-  self->set(current.copyWith({.tabs = withActive(std::move(tabs), activeId),
-                              .activeTabId = activeId,
-                              .contextSelectedTabIds = QStringList{activeId},
-                              .openerTabIds = std::move(openers)}));
-  shared->createdDuringRestore.clear();
+  const bool needsTab = self->applyRestored(stored);
+  // Writes that waited for the restore go now, with the restored tabs in their list.
   shared->restore.open();
+  if (needsTab) co_await self->createTab(NewTab{});
 }
 
 QCoro::Task<void> TabManager::persist() {
   const auto shared = shared_;
-  if (shared->restore.isOpen()) {
-    co_await write(shared, state().tabs);
-    co_return;
+  if (!shared->restore.isOpen()) {
+    // The list is taken when the restore has answered, so it holds the restored tabs too.
+    co_await shared->restore.wait();
+    if (!shared->owner) co_return;
   }
-  // The list is taken when the restore has answered, so it holds the restored tabs too.
-  co_await shared->restore.wait();
-  co_await write(shared, std::nullopt);
+  const QList<BrowserTab> tabs = shared->owner->state().tabs;
+  co_await enqueueWrite(shared, tabs);
 }
 
 void TabManager::persistInBackground() {
@@ -363,21 +389,19 @@ void TabManager::persistInBackground() {
   foundation::spawn(persist(), QStringLiteral("Storing the tabs"));
 }
 
-QCoro::Task<void> TabManager::write(std::shared_ptr<Shared> shared, std::optional<QList<BrowserTab>> tabs) {
-  if (!tabs) {
-    if (!shared->owner) co_return;
-    tabs = shared->owner->state().tabs;
+QCoro::Task<void> TabManager::enqueueWrite(const std::shared_ptr<Shared>& shared,
+                                           const QList<BrowserTab>& tabs) {
+  return shared->writes.enqueue([shared, tabs] { return save(shared, tabs); });
+}
+
+QCoro::Task<void> TabManager::save(std::shared_ptr<Shared> shared, QList<BrowserTab> tabs) {
+  if (shared->backupPending) {
+    // Raises when the copy fails: the damaged value then stays as it is, unwritten.
+    const QString key = QString::fromLatin1(storage::LocalStore::kTabsKey);
+    co_await shared->store->backupRawValue(key);
+    shared->backupPending = false;
   }
-  co_await shared->writes.enqueue([shared, tabs = std::move(*tabs)]() -> QCoro::Task<void> {
-    return [](std::shared_ptr<Shared> shared, QList<BrowserTab> tabs) -> QCoro::Task<void> {
-      if (shared->backupPending) {
-        // Raises when the copy fails: the damaged value then stays as it is, unwritten.
-        co_await shared->store->backupRawValue(QString::fromLatin1(storage::LocalStore::kTabsKey));
-        shared->backupPending = false;
-      }
-      co_await shared->store->saveTabs(std::move(tabs));
-    }(shared, tabs);
-  });
+  co_await shared->store->saveTabs(tabs);
 }
 
 const foundation::Provider<TabManagerPtr> tabManagerProvider(QStringLiteral("tabManagerProvider"),

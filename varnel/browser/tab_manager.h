@@ -49,7 +49,7 @@ struct TabManagerState {
 };
 
 struct NewTab {
-  QString url;
+  QString url = QString();
   QString title = QStringLiteral("New Tab");
   bool isPrivate = false;
   bool activate = true;
@@ -102,10 +102,16 @@ class TabManager : public foundation::StateHolder<TabManagerState> {
 
  private:
   struct Shared;
+  enum class Removal { none, closed, emptied };
 
+  QString insertTab(const NewTab& tab);
+  Removal removeTab(const QString& tabId);
+  // Puts the stored tabs in place, keeping those created meanwhile; true when a first tab is needed.
+  bool applyRestored(const QList<BrowserTab>& stored);
   BrowserTab newTabValue(const NewTab& tab, const QString& id, const foundation::Time& now) const;
   void persistInBackground();
-  static QCoro::Task<void> write(std::shared_ptr<Shared> shared, std::optional<QList<BrowserTab>> tabs);
+  static QCoro::Task<void> enqueueWrite(const std::shared_ptr<Shared>& shared, const QList<BrowserTab>& tabs);
+  static QCoro::Task<void> save(std::shared_ptr<Shared> shared, QList<BrowserTab> tabs);
 
   std::shared_ptr<storage::LocalStore> store_;
   IdGenerator newId_;
