@@ -1,0 +1,320 @@
+#include "varnel/browser/widgets/tab_web_view.h"
+
+#include "foundation/async/spawn.h"
+#include "foundation/url.h"
+#include "varnel/browser/navigation_policy.h"
+#include "varnel/browser/widgets/webview_surface.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace varnel::browser {
+
+namespace {
+
+using webview_windows::WebviewPermissionDecision;
+using webview_windows::WebviewPermissionKind;
+
+bool isWebAddress(const QString& url) {
+  return url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"));
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+QLabel* globeIcon(QWidget* parent) {
+  auto* icon = new QLabel(parent);
+  icon->setPixmap(parent->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+  icon->setAlignment(Qt::AlignCenter);
+  return icon;
+}
+
+}  // namespace
+
+TabWebView::TabWebView(TabWebViewConfig config, engine::Messenger* messenger, engine::ViewRegistry& views,
+                       QWidget* parent)
+    : QWidget(parent),
+      config_(std::move(config)),
+      views_(views),
+      controller_(std::make_shared<webview_windows::WebviewController>(messenger)) {
+  pages_ = new QStackedLayout(this);
+  pages_->setStackingMode(QStackedLayout::StackOne);
+
+  progressPage_ = new QWidget(this);
+  progressPage_->setObjectName(QStringLiteral("tab-webview-progress"));
+  auto* progressLayout = new QVBoxLayout(progressPage_);
+  auto* ring = new QProgressBar(progressPage_);
+  ring->setRange(0, 0);
+  ring->setMaximumWidth(120);
+  progressLayout->addWidget(ring, 0, Qt::AlignCenter);
+  pages_->addWidget(progressPage_);
+
+  failurePage_ = new QWidget(this);
+  failurePage_->setObjectName(QStringLiteral("tab-webview-start-failed"));
+  auto* failureLayout = new QVBoxLayout(failurePage_);
+  failureLayout->addStretch();
+  failureLayout->addWidget(globeIcon(failurePage_));
+  failureText_ = plainLabel(QString(), failurePage_);
+  failureText_->setObjectName(QStringLiteral("tab-webview-start-failed-text"));
+  failureLayout->addWidget(failureText_);
+  failureLayout->addWidget(
+      plainLabel(QStringLiteral("Close this tab and retry after checking the runtime."), failurePage_));
+  failureLayout->addStretch();
+  pages_->addWidget(failurePage_);
+
+  pagePage_ = new QWidget(this);
+  auto* pageLayout = new QGridLayout(pagePage_);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  errorPanel_ = new QWidget(pagePage_);
+  errorPanel_->setObjectName(QStringLiteral("tab-webview-error-panel"));
+  errorPanel_->setAutoFillBackground(true);
+  auto* panelLayout = new QVBoxLayout(errorPanel_);
+  panelLayout->addStretch();
+  panelLayout->addWidget(globeIcon(errorPanel_));
+  errorPanelText_ = plainLabel(QString(), errorPanel_);
+  errorPanelText_->setObjectName(QStringLiteral("tab-webview-error-text"));
+  panelLayout->addWidget(errorPanelText_);
+  auto* buttons = new QHBoxLayout();
+  auto* goBack = new QPushButton(QStringLiteral("Go back"), errorPanel_);
+  goBack->setObjectName(QStringLiteral("tab-webview-go-back"));
+  auto* retry = new QPushButton(QStringLiteral("Retry"), errorPanel_);
+  retry->setObjectName(QStringLiteral("tab-webview-retry"));
+  buttons->addStretch();
+  buttons->addWidget(goBack);
+  buttons->addWidget(retry);
+  buttons->addStretch();
+  panelLayout->addLayout(buttons);
+  panelLayout->addStretch();
+  pageLayout->addWidget(errorPanel_, 0, 0);
+  errorPanel_->hide();
+  pages_->addWidget(pagePage_);
+  connect(goBack, &QPushButton::clicked, this, [this] { clearErrorAnd(controller_->goBack()); });
+  connect(retry, &QPushButton::clicked, this, [this] { clearErrorAnd(controller_->reload()); });
+
+  rebuild();
+  foundation::spawn(initWebView(), QStringLiteral("Setting up a tab's web view"));
+}
+
+TabWebView::~TabWebView() {
+  subscriptions_.clear();
+  // The surface gives the native view back before the controller lets the host destroy it.
+  delete surface_.data();
+  foundation::spawn(controller_->dispose(), QStringLiteral("Disposing a tab's web view"));
+}
+
+QCoro::Task<> TabWebView::initWebView() {
+  const QPointer<TabWebView> self(this);
+  const auto controller = controller_;
+  // Every wait may outlast the widget or the controller: stop at once, register nothing.
+  const auto gone = [&self, &controller] { return !self || controller->isDisposed(); };
+  try {
+    co_await controller->initialize(config_.isPrivate);
+    if (gone()) {
+      co_return;
+    }
+    const auto adBlockReady = config_.adBlockReady;
+    if (adBlockReady) {
+      co_await adBlockReady();
+      if (gone()) {
+        co_return;
+      }
+    }
+    subscribe();
+    const auto resolveDownloadDirectory = config_.resolveDownloadDirectory;
+    const QString folder = resolveDownloadDirectory ? co_await resolveDownloadDirectory() : QString();
+    if (gone()) {
+      co_return;
+    }
+    co_await controller->setDownloadDirectory(folder);
+    if (gone()) {
+      co_return;
+    }
+    co_await controller->addScriptToExecuteOnDocumentCreated(config_.documentStartScript);
+    if (gone()) {
+      co_return;
+    }
+    co_await controller->setBackgroundColor(0);
+    if (gone()) {
+      co_return;
+    }
+    co_await controller->setPopupWindowPolicy();
+    if (gone()) {
+      co_return;
+    }
+    if (config_.onCreated) {
+      config_.onCreated(controller);
+    }
+    const QString url = config_.initialUrl;
+    if (isWebAddress(url)) {
+      currentUrl_ = url;
+      co_await controller->loadUrl(url);
+      if (gone()) {
+        co_return;
+      }
+    }
+    ready_ = true;
+    rebuild();
+  } catch (const std::exception&) {
+    if (!self) {
+      co_return;
+    }
+    if (config_.onLoadingChanged) {
+      config_.onLoadingChanged(false);
+    }
+    error_ = kStartFailed;
+    rebuild();
+  }
+}
+
+void TabWebView::subscribe() {
+  subscriptions_.push_back(controller_->url().listen([this](const QString& url) {
+    if (url.isEmpty()) {
+      return;
+    }
+    currentUrl_ = url;
+    if (config_.onUrlChanged) {
+      config_.onUrlChanged(url);
+    }
+  }));
+  subscriptions_.push_back(controller_->title().listen([this](const QString& title) {
+    if (!title.isEmpty() && config_.onTitleChanged) {
+      config_.onTitleChanged(title);
+    }
+  }));
+  subscriptions_.push_back(controller_->loadingState().listen([this](webview_windows::LoadingState state) {
+    const bool loading = state == webview_windows::LoadingState::loading;
+    if (loading && error_) {
+      error_.reset();
+      rebuild();
+    }
+    if (config_.onLoadingChanged) {
+      config_.onLoadingChanged(loading);
+    }
+  }));
+  subscriptions_.push_back(
+      controller_->historyChanged().listen([this](const webview_windows::HistoryChanged& h) {
+        if (config_.onHistoryChanged) {
+          config_.onHistoryChanged(h.canGoBack, h.canGoForward);
+        }
+      }));
+  subscriptions_.push_back(controller_->onLoadError().listen([this](webview_windows::WebErrorStatus status) {
+    const QString name = webview_windows::webErrorStatusName(status);
+    if (config_.onLoadingChanged) {
+      config_.onLoadingChanged(false);
+    }
+    if (config_.onLoadError) {
+      config_.onLoadError(name);
+    }
+    showError(QStringLiteral("The page could not load (") + name + QStringLiteral(")."));
+  }));
+  subscriptions_.push_back(controller_->webMessage().listen([this](const nlohmann::ordered_json& message) {
+    const QString text = message.is_string() ? QString::fromStdString(message.get<std::string>())
+                                             : QString::fromStdString(message.dump());
+    if (config_.onWebMessage) {
+      config_.onWebMessage(text);
+    }
+  }));
+  subscriptions_.push_back(controller_->browserEvents().listen([this](const nlohmann::ordered_json& event) {
+    if (event.value("kind", "") == "download" && event.contains("state") && event["state"] == 0 &&
+        config_.onLoadingChanged) {
+      config_.onLoadingChanged(false);
+    }
+    if (config_.onBrowserEvent) {
+      config_.onBrowserEvent(event);
+    }
+  }));
+}
+
+void TabWebView::setConfig(TabWebViewConfig config) {
+  const QString oldUrl = config_.initialUrl;
+  config_ = std::move(config);
+  const QString& url = config_.initialUrl;
+  if (!ready_ || url.isEmpty() || url == oldUrl || url == currentUrl_ || !isWebAddress(url)) {
+    return;
+  }
+  currentUrl_ = url;
+  foundation::spawn(controller_->loadUrl(url), QStringLiteral("Loading a tab's new address"));
+}
+
+void TabWebView::showError(const QString& text) {
+  error_ = text;
+  rebuild();
+}
+
+void TabWebView::clearErrorAnd(QCoro::Task<> command) {
+  error_.reset();
+  rebuild();
+  foundation::spawn(std::move(command), QStringLiteral("A tab's error panel command"));
+}
+
+void TabWebView::rebuild() {
+  if (!ready_) {
+    if (error_) {
+      failureText_->setText(*error_);
+      pages_->setCurrentWidget(failurePage_);
+    } else {
+      pages_->setCurrentWidget(progressPage_);
+    }
+    return;
+  }
+  if (!surface_) {
+    const QPointer<TabWebView> self(this);
+    surface_ = new WebviewSurface(
+        controller_, views_,
+        [self](QString url, WebviewPermissionKind kind,
+               bool userInitiated) -> QCoro::Task<WebviewPermissionDecision> {
+          if (!self) {
+            co_return WebviewPermissionDecision::deny;
+          }
+          co_return co_await self->decidePermission(std::move(url), kind, userInitiated);
+        },
+        pagePage_);
+    surface_->setObjectName(QStringLiteral("tab-webview-surface"));
+    static_cast<QGridLayout*>(pagePage_->layout())->addWidget(surface_, 0, 0);
+    errorPanel_->raise();
+  }
+  errorPanelText_->setText(error_.value_or(QString()));
+  errorPanel_->setVisible(error_.has_value());
+  if (error_) {
+    errorPanel_->raise();
+  }
+  pages_->setCurrentWidget(pagePage_);
+}
+
+QCoro::Task<WebviewPermissionDecision> TabWebView::decidePermission(QString url, WebviewPermissionKind kind,
+                                                                    bool userInitiated) {
+  const QPointer<TabWebView> self(this);
+  const std::optional<QUrl> requesting = NavigationPolicy::webUri(url);
+  const auto ask = config_.onPermissionRequested;
+  if (!userInitiated || kind == WebviewPermissionKind::unknown || !requesting || !ask) {
+    co_return WebviewPermissionDecision::deny;
+  }
+  bool allowed = false;
+  try {
+    allowed = co_await ask(url, kind, userInitiated);
+  } catch (const std::exception&) {
+    allowed = false;
+  }
+  if (!self || !allowed || !self->currentUrl_) {
+    co_return WebviewPermissionDecision::deny;
+  }
+  // The answer counts only for the page still shown: a different origin never inherits it.
+  const std::optional<QString> currentOrigin = foundation::urlOrigin(QUrl(*self->currentUrl_));
+  const std::optional<QString> requestingOrigin = foundation::urlOrigin(*requesting);
+  if (!currentOrigin || currentOrigin != requestingOrigin) {
+    co_return WebviewPermissionDecision::deny;
+  }
+  co_return WebviewPermissionDecision::allow;
+}
+
+}  // namespace varnel::browser
