@@ -217,11 +217,15 @@ Json parseJson(QByteArrayView text) {
   }
 }
 
+Json parseJson(const QByteArray& text) { return parseJson(QByteArrayView(text)); }
+
 Json parseJson(const QString& text) { return parseJson(QByteArrayView(text.toUtf8())); }
 
 Json parseJsonTolerant(QByteArrayView text) {
   return parseJsonTolerant(QString::fromUtf8(text.data(), text.size()));
 }
+
+Json parseJsonTolerant(const QByteArray& text) { return parseJsonTolerant(QByteArrayView(text)); }
 
 Json parseJsonTolerant(const QString& text) {
   const QByteArray utf8 = mendSurrogateEscapes(text).toUtf8();

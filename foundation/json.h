@@ -45,10 +45,12 @@ inline qsizetype utf16Length(const QString& text) { return text.size(); }
 
 // Strict parsing of stored or received JSON text; malformed text raises FormatError.
 Json parseJson(QByteArrayView text);
+Json parseJson(const QByteArray& text);
 Json parseJson(const QString& text);
 // Parsing of text a web page produced: invalid UTF-8 and lone surrogates (raw or as \u escapes)
 // become U+FFFD instead of failing the whole value. Malformed JSON still raises FormatError.
 Json parseJsonTolerant(QByteArrayView text);
+Json parseJsonTolerant(const QByteArray& text);
 Json parseJsonTolerant(const QString& text);
 
 // Compact JSON text ("{"a":1}"); invalid UTF-8 inside strings is written as U+FFFD.

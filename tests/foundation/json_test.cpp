@@ -109,6 +109,13 @@ TEST(Json, TolerantParsingMendsBrokenTextFromPages) {
   EXPECT_THROW(foundation::parseJsonTolerant(QStringLiteral("{\"a\":")), foundation::FormatError);
 }
 
+TEST(Json, StrictParsingRefusesDamagedStoredText) {
+  EXPECT_EQ(foundation::parseJson(QByteArray(R"({"a":[1,2.5,"x"]})")).dump(), R"({"a":[1,2.5,"x"]})");
+  EXPECT_THROW(foundation::parseJson(QByteArray(R"({"a":[1,)")), foundation::FormatError);
+  EXPECT_THROW(foundation::parseJson(QStringLiteral("")), foundation::FormatError);
+  EXPECT_THROW(foundation::parseJson(QByteArray("{} trailing")), foundation::FormatError);
+}
+
 TEST(Json, DumpingReplacesInvalidUtf8InsteadOfThrowing) {
   Json value =
       Json::array({std::string("a\xff"
