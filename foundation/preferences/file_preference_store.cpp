@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -61,6 +62,7 @@ QString FilePreferenceStore::defaultPath() {
 
 FilePreferenceStore::FilePreferenceStore(QString path, QObject* parent)
     : QObject(parent), path_(std::move(path)) {
+  removeStaleTemporaries();
   load();
 }
 
@@ -200,6 +202,22 @@ void FilePreferenceStore::load() {
   }
   values_ = PreferenceValues(std::move(parsed));
   ::chmod(QFile::encodeName(path_).constData(), 0600);
+}
+
+// A writer killed between creating its temporary copy and renaming it leaves that copy behind.
+void FilePreferenceStore::removeStaleTemporaries() {
+  const QFileInfo info(path_);
+  const QString prefix = info.fileName() + u'.';
+  QDir folder = info.absoluteDir();
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+    // The save file's copies are named after the file with a dot and six random letters or digits.
+    const QString suffix = name.mid(prefix.size());
+    const bool copy = name.startsWith(prefix) && suffix.size() == 6 &&
+                      std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (copy) {
+      folder.remove(name);
+    }
+  }
 }
 
 void FilePreferenceStore::moveAside(const QString& reason) {

@@ -68,6 +68,7 @@ class FilePreferenceStore : public QObject, public PreferenceStore {
   void flush();
   bool persist();
   void load();
+  void removeStaleTemporaries();
   void moveAside(const QString& reason);
 
   QString path_;

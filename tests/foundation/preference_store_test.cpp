@@ -224,6 +224,19 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
   }
 }
 
+TEST_F(PreferenceStoreTest, CopiesLeftByAKilledWriterAreRemovedAtLoad) {
+  writeFile(file(), R"({"kept":1})");
+  writeFile(file() + QStringLiteral(".aB3xYz"), R"({"half)");
+  writeFile(file() + QStringLiteral(".corrupt-20260101T000000000"), "old");
+
+  FilePreferenceStore store(file());
+
+  EXPECT_EQ(store.getInt(QStringLiteral("kept")), 1);
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files),
+            (QStringList{QStringLiteral("preferences.json"),
+                         QStringLiteral("preferences.json.corrupt-20260101T000000000")}));
+}
+
 TEST_F(PreferenceStoreTest, RefusesToWriteThroughASymbolicLink) {
   const QString target = path(QStringLiteral("elsewhere.json"));
   writeFile(target, R"({"kept":true})");
