@@ -10,6 +10,7 @@
 #include <coroutine>
 #include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -41,15 +42,23 @@ class HeldStore {
     bool holdNext = false;
     std::vector<std::coroutine_handle<>> held;
   };
-  struct Hold {
-    std::shared_ptr<State> state;
+  // A named awaiter with a constructor: g++ 12 destroys a braced temporary awaiter twice.
+  class Hold {
+   public:
+    explicit Hold(std::shared_ptr<State> state) : state_(std::move(state)) {}
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) { state->held.push_back(handle); }
+    void await_suspend(std::coroutine_handle<> handle) { state_->held.push_back(handle); }
     void await_resume() const noexcept {}
+
+   private:
+    std::shared_ptr<State> state_;
   };
 
   static QCoro::Task<foundation::PreferenceStore*> fetch(std::shared_ptr<State> state) {
-    if (std::exchange(state->holdNext, false)) co_await Hold{state};
+    if (std::exchange(state->holdNext, false)) {
+      Hold hold(state);
+      co_await hold;
+    }
     co_return state->store;
   }
 

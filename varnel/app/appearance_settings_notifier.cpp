@@ -73,8 +73,7 @@ QCoro::Task<void> AppearanceSettingsNotifier::runLoad(std::shared_ptr<Life> life
   if (life->owner) life->owner->set(settings);
 }
 
-QCoro::Task<void> AppearanceSettingsNotifier::runChange(std::shared_ptr<Life> life,
-                                                        foundation::async::SharedTask<> loaded,
+QCoro::Task<void> AppearanceSettingsNotifier::runChange(std::shared_ptr<Life> life, SharedCompletion loaded,
                                                         AppearanceSettings::Changes changes) {
   co_await loaded.wait();
   if (!life->owner) co_return;
