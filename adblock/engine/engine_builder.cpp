@@ -1,3 +1,4 @@
+#include <bit>
 #include <deque>
 #include <set>
 
@@ -12,6 +13,9 @@ namespace {
 // hundreds of thousands of tokens, and building is dominated by memory traffic.
 class TokenCounter {
  public:
+  explicit TokenCounter(std::size_t expectedKeys = 0)
+      : initialSlots_(std::bit_ceil(std::max<std::size_t>(1024, expectedKeys * 2))) {}
+
   void add(std::uint64_t key) {
     if ((used_ + 1) * 2 > slots_.size()) grow();
     Slot& slot = find(key);
@@ -40,13 +44,13 @@ class TokenCounter {
   }
   void grow() {
     std::vector<Slot> old = std::move(slots_);
-    // Filter lists hold about a hundred thousand distinct tokens; start near that to spare rehashing.
-    slots_.assign(old.empty() ? 1u << 18 : old.size() * 2, Slot{});
+    slots_.assign(old.empty() ? initialSlots_ : old.size() * 2, Slot{});
     for (const Slot& slot : old) {
       if (slot.count != 0) find(slot.key) = slot;
     }
   }
 
+  std::size_t initialSlots_;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
 };
@@ -67,6 +71,8 @@ class EngineBuilder {
     // Rough sizes from the lists' shape, so the big arrays grow in place instead of being copied.
     pending_.reserve(bytes / 24);
     tokens_.reserve(bytes / 16);
+    // Real lists hold about one distinct token per 32 bytes; starting near that spares rehashing.
+    tokenCounts_ = TokenCounter(bytes / 32);
     engine_->patterns_.reserve(bytes / 2);
     readLines(pieces);
     reserveGroups();
@@ -90,7 +96,7 @@ class EngineBuilder {
     }
     pending_ = {};
     tokens_ = {};
-    tokenCounts_ = {};
+    tokenCounts_ = TokenCounter();
     finishGroup(engine_->blocking_, blockingTokens, blockingDomains);
     finishGroup(engine_->exceptions_, exceptionTokens, exceptionDomains);
     finishGroup(engine_->pageExceptions_, pageTokens, pageDomains);
