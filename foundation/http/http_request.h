@@ -18,7 +18,8 @@ struct HttpRequest {
   QByteArray body;
   // From sending until the response head has arrived.
   std::optional<std::chrono::milliseconds> headerTimeout;
-  // The longest silence: counted from sending and restarted by every arrival of bytes.
+  // The longest silence: counted from sending and restarted by every arrival of bytes. A reader that
+  // stops reading also stops the arrivals, so this keeps running while the reader pauses.
   std::optional<std::chrono::milliseconds> idleTimeout;
   // From sending until the last byte of the body.
   std::optional<std::chrono::milliseconds> totalTimeout;
