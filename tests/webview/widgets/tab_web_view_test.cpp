@@ -1,0 +1,215 @@
+#include "varnel/browser/widgets/tab_web_view.h"
+#include "fake_webview_host.h"
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+#include <QCoroTask>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+using test::FakeWebviewHost;
+using varnel::browser::TabWebView;
+using varnel::browser::TabWebViewConfig;
+using webview_windows::WebviewPermissionDecision;
+using webview_windows::WebviewPermissionKind;
+
+// The browser's side of one tab: what the callbacks received.
+struct BrowserRecord {
+  std::vector<bool> loading;
+  std::vector<QString> urls;
+  std::vector<QString> messages;
+  std::vector<QString> loadErrors;
+  int created = 0;
+  std::vector<QString> permissionQuestions;
+  bool permissionAnswer = true;
+};
+
+class TabWebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The fake host hands out view id 7: give the registry a widget under that id.
+    while (true) {
+      auto* widget = new QWidget();
+      placeholders_.emplace_back(widget);
+      if (views_.registerView(widget) == FakeWebviewHost::kViewId) {
+        break;
+      }
+    }
+  }
+
+  TabWebViewConfig config(const QString& url) {
+    TabWebViewConfig c;
+    c.initialUrl = url;
+    c.documentStartScript = QStringLiteral("window.bridge = 1;");
+    c.onLoadingChanged = [this](bool loading) { record_.loading.push_back(loading); };
+    c.onUrlChanged = [this](const QString& u) { record_.urls.push_back(u); };
+    c.onWebMessage = [this](const QString& m) { record_.messages.push_back(m); };
+    c.onLoadError = [this](const QString& e) { record_.loadErrors.push_back(e); };
+    c.onCreated = [this](std::shared_ptr<webview_windows::WebviewController>) { ++record_.created; };
+    c.resolveDownloadDirectory = []() -> QCoro::Task<QString> {
+      co_return QStringLiteral("/tmp/tab-downloads");
+    };
+    c.adBlockReady = []() -> QCoro::Task<> { co_return; };
+    c.onPermissionRequested = [this](QString url, WebviewPermissionKind kind, bool) -> QCoro::Task<bool> {
+      record_.permissionQuestions.push_back(url + u' ' + webview_windows::permissionKindName(kind));
+      co_return record_.permissionAnswer;
+    };
+    return c;
+  }
+
+  std::unique_ptr<TabWebView> readyTab(const QString& url) {
+    auto tab = std::make_unique<TabWebView>(config(url), host_.appMessenger(), views_);
+    EXPECT_TRUE(QTest::qWaitFor([&tab] { return tab->isReady(); }));
+    FakeWebviewHost::settle();
+    return tab;
+  }
+
+  // What the tab answers to one permission question of the host.
+  std::optional<bool> askPermission(const QString& url, int kind, bool userInitiated) {
+    std::optional<engine::MethodReply> answer;
+    host_.viewChannel().invokeMethod(
+        QStringLiteral("permissionRequested"),
+        EncodableMap{{EncodableValue("url"), EncodableValue(url)},
+                     {EncodableValue("permissionKind"), EncodableValue(kind)},
+                     {EncodableValue("isUserInitiated"), EncodableValue(userInitiated)}},
+        [&answer](engine::MethodReply reply) { answer = std::move(reply); });
+    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }));
+    return answer && answer->value.isBool() ? answer->value.toBool() : std::nullopt;
+  }
+
+  FakeWebviewHost host_;
+  engine::ViewRegistry views_;
+  BrowserRecord record_;
+
+ private:
+  std::vector<std::unique_ptr<QWidget>> placeholders_;
+};
+
+TEST_F(TabWebViewTest, SetUpRunsInOrderThenLoadsTheWebAddress) {
+  auto tab = readyTab(QStringLiteral("https://start.test/"));
+  EXPECT_EQ(host_.viewMethods(),
+            (std::vector<QString>{"setDownloadDirectory", "addScriptToExecuteOnDocumentCreated",
+                                  "setBackgroundColor", "setPopupWindowPolicy", "loadUrl"}));
+  EXPECT_EQ(*host_.viewCalls[0].arguments.asString(), "/tmp/tab-downloads");
+  EXPECT_EQ(*host_.viewCalls[1].arguments.asString(), "window.bridge = 1;");
+  EXPECT_EQ(host_.viewCalls[2].arguments.toInt(), 0);
+  EXPECT_EQ(host_.viewCalls[3].arguments.toInt(), 1);
+  EXPECT_EQ(record_.created, 1);
+  EXPECT_NE(tab->findChild<QWidget*>(QStringLiteral("tab-webview-surface")), nullptr);
+}
+
+TEST_F(TabWebViewTest, AboutBlankStartsTheViewAndLoadsNothing) {
+  auto tab = readyTab(QStringLiteral("about:blank"));
+  EXPECT_EQ(record_.created, 1);
+  const std::vector<QString> methods = host_.viewMethods();
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "loadUrl"), 0);
+}
+
+TEST_F(TabWebViewTest, TabClosedWhileCreatingRegistersNothingAndDisposesTheView) {
+  auto tab =
+      std::make_unique<TabWebView>(config(QStringLiteral("https://a.test/")), host_.appMessenger(), views_);
+  tab.reset();
+  FakeWebviewHost::settle();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return host_.globalCalls.size() == 2; }));
+  EXPECT_EQ(host_.globalCalls[1].method, "dispose");
+  EXPECT_EQ(record_.created, 0);
+  EXPECT_TRUE(host_.viewCalls.empty());
+}
+
+TEST_F(TabWebViewTest, TabClosedWhileWaitingForAdBlockStopsAfterThatWait) {
+  auto config = this->config(QStringLiteral("https://a.test/"));
+  config.adBlockReady = []() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(100)); };
+  auto tab = std::make_unique<TabWebView>(config, host_.appMessenger(), views_);
+  ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab->controller()->state().isInitialized; }));
+  tab.reset();
+  QTest::qWait(300);
+  EXPECT_EQ(record_.created, 0);
+  EXPECT_TRUE(host_.viewCalls.empty());
+}
+
+TEST_F(TabWebViewTest, FailedAdBlockReadinessShowsTheStartFailure) {
+  auto config = this->config(QStringLiteral("https://a.test/"));
+  config.adBlockReady = []() -> QCoro::Task<> {
+    throw std::runtime_error("filters unavailable");
+    co_return;
+  };
+  auto tab = std::make_unique<TabWebView>(config, host_.appMessenger(), views_);
+  ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab->error().has_value(); }));
+  EXPECT_FALSE(tab->isReady());
+  EXPECT_EQ(*tab->error(), TabWebView::kStartFailed);
+  EXPECT_EQ(record_.loading, std::vector<bool>{false});
+  EXPECT_EQ(record_.created, 0);
+  EXPECT_EQ(tab->findChild<QLabel*>(QStringLiteral("tab-webview-start-failed-text"))->text(),
+            TabWebView::kStartFailed);
+}
+
+TEST_F(TabWebViewTest, LoadErrorShowsThePanelUntilTheNextLoadStarts) {
+  auto tab = readyTab(QStringLiteral("https://a.test/"));
+  host_.emitEvent(QStringLiteral("onLoadError"), EncodableValue(13));
+  EXPECT_EQ(tab->error(), QStringLiteral("The page could not load (WebErrorStatusHostNameNotResolved)."));
+  EXPECT_EQ(record_.loadErrors, std::vector<QString>{"WebErrorStatusHostNameNotResolved"});
+  EXPECT_EQ(record_.loading, std::vector<bool>{false});
+  EXPECT_FALSE(tab->findChild<QWidget*>(QStringLiteral("tab-webview-error-panel"))->isHidden());
+
+  host_.emitEvent(QStringLiteral("loadingStateChanged"), EncodableValue(1));
+  EXPECT_FALSE(tab->error().has_value());
+  EXPECT_TRUE(tab->findChild<QWidget*>(QStringLiteral("tab-webview-error-panel"))->isHidden());
+  EXPECT_EQ(record_.loading, (std::vector<bool>{false, true}));
+}
+
+TEST_F(TabWebViewTest, NewConfigurationLoadsOnlyANewWebAddress) {
+  auto tab = readyTab(QStringLiteral("https://a.test/"));
+  host_.emitEvent(QStringLiteral("urlChanged"), EncodableValue("https://a.test/next"));
+  host_.viewCalls.clear();
+
+  tab->setConfig(config(QStringLiteral("https://a.test/next")));  // the address the view reported
+  tab->setConfig(config(QStringLiteral("varnel://home")));
+  tab->setConfig(config(QStringLiteral("https://b.test/")));
+  tab->setConfig(config(QStringLiteral("https://b.test/")));
+  FakeWebviewHost::settle();
+  ASSERT_EQ(host_.viewMethods(), std::vector<QString>{"loadUrl"});
+  EXPECT_EQ(*host_.viewCalls[0].arguments.asString(), "https://b.test/");
+}
+
+TEST_F(TabWebViewTest, PermissionNeedsAGestureAKnownKindAndTheSameOrigin) {
+  auto tab = readyTab(QStringLiteral("https://a.test/page"));
+  EXPECT_EQ(askPermission(QStringLiteral("https://a.test/"), 3, true), true);
+  EXPECT_EQ(askPermission(QStringLiteral("https://b.test/"), 3, true),
+            false);  // browser allowed, other origin
+  EXPECT_EQ(record_.permissionQuestions.size(), 2u);
+
+  EXPECT_EQ(askPermission(QStringLiteral("https://a.test/"), 3, false), false);
+  EXPECT_EQ(askPermission(QStringLiteral("https://a.test/"), 0, true), false);
+  EXPECT_EQ(askPermission(QStringLiteral("file:///etc/"), 3, true), false);
+  EXPECT_EQ(record_.permissionQuestions.size(), 2u);
+
+  record_.permissionAnswer = false;
+  EXPECT_EQ(askPermission(QStringLiteral("https://a.test/"), 2, true), false);
+}
+
+TEST_F(TabWebViewTest, RunningDownloadStopsTheLoadingIndicator) {
+  auto tab = readyTab(QStringLiteral("https://a.test/"));
+  for (const int state : {1, 2, 0}) {
+    host_.emitEvent(QStringLiteral("browserEvent"),
+                    EncodableMap{{EncodableValue("kind"), EncodableValue("download")},
+                                 {EncodableValue("id"), EncodableValue("1")},
+                                 {EncodableValue("state"), EncodableValue(state)}});
+  }
+  EXPECT_EQ(record_.loading, std::vector<bool>{false});
+}
+
+TEST_F(TabWebViewTest, WebMessagesReachTheBrowserAsText) {
+  auto tab = readyTab(QStringLiteral("https://a.test/"));
+  host_.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"({"type":"menu","x":1})"));
+  host_.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"("plain text")"));
+  EXPECT_EQ(record_.messages, (std::vector<QString>{R"({"type":"menu","x":1})", "plain text"}));
+}
+
+}  // namespace
