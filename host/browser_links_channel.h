@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/messenger.h"
+#include "engine/method_call.h"
+#include "engine/method_channel.h"
+#include "engine/method_reply.h"
+#include "engine/method_result.h"
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace host {
+
+// The host's side of "varnel/browser_links" and the queue of URLs handed over by later starts. The app
+// declares with "setReady" whether it can open links; while it is ready the host offers the oldest URL
+// with "open", one at a time, and removes it when the reply comes.
+//
+// A URL is never lost because the app was not ready for it: URLs wait while the app is not ready, and a
+// URL the app answers with "not implemented" (its handler is not installed yet or any more) stays at the
+// front and is offered again after the next "setReady" true. An error reply is the app's refusal of that
+// URL, which drops it.
+class BrowserLinksChannel {
+ public:
+  static constexpr std::size_t kMaxPendingLinks = 16;
+
+  explicit BrowserLinksChannel(engine::Messenger* messenger);
+  ~BrowserLinksChannel();
+  BrowserLinksChannel(const BrowserLinksChannel&) = delete;
+  BrowserLinksChannel& operator=(const BrowserLinksChannel&) = delete;
+
+  // Queues a URL that passed the hand-off checks; false when 16 are already waiting.
+  bool append(std::string url);
+
+  bool ready() const { return ready_; }
+  bool inFlight() const { return inFlight_; }
+  std::size_t pendingCount() const { return pending_.size(); }
+
+ private:
+  void handleCall(const engine::MethodCall& call, const engine::MethodResult& result);
+  void dispatchNext();
+  void finishOpen(const engine::MethodReply& reply);
+
+  engine::MethodChannel channel_;
+  std::deque<std::string> pending_;
+  bool ready_ = false;
+  bool inFlight_ = false;
+  // Replies hold only a weak reference: once this object is gone, a late reply does nothing.
+  std::shared_ptr<int> livenessToken_ = std::make_shared<int>(0);
+};
+
+}  // namespace host

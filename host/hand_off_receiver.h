@@ -1,0 +1,14 @@
+#pragma once
+
+#include "host/browser_links_channel.h"
+
+#include <string>
+
+namespace host {
+
+// The running instance's answer to a hand-off that passed the message checks: refused (false) while
+// there is no links channel or when 16 URLs already wait; otherwise a non-empty URL is queued and the
+// caller raises the window. The empty URL only raises it.
+bool receiveHandOff(const std::string& url, BrowserLinksChannel* links);
+
+}  // namespace host

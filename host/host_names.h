@@ -1,0 +1,26 @@
+#pragma once
+
+namespace host {
+
+// The names and texts the program shows or shares with later starts of itself.
+inline constexpr char kWindowTitle[] = "Varnel";
+inline constexpr char kMessageCaption[] = "Varnel";
+inline constexpr char kProfileLockFailedText[] =
+    "Varnel could not safely open its profile. Close any other Varnel windows and try again.";
+inline constexpr char kAlreadyOpenText[] =
+    "Varnel is already open. Its window may still be starting or may be in another Windows session. Return "
+    "to that window, or close it and try again.";
+
+// The profile lock and the hand-off endpoint of the running main window, both in the user's private
+// runtime folder.
+inline constexpr char kProfileLockName[] = "OLVEK.Varnel.Profile";
+inline constexpr char kMainWindowName[] = "OLVEK_VARNEL_MAIN_WINDOW";
+
+inline constexpr int kWindowX = 10;
+inline constexpr int kWindowY = 10;
+inline constexpr int kWindowWidth = 1280;
+inline constexpr int kWindowHeight = 720;
+inline constexpr int kMinimumWidth = 360;
+inline constexpr int kMinimumHeight = 240;
+
+}  // namespace host

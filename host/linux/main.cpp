@@ -1,0 +1,93 @@
+#include "engine/engine.h"
+#include "host/exit_code.h"
+#include "host/forward_url.h"
+#include "host/host_names.h"
+#include "host/linux/main_window.h"
+#include "host/linux/private_folder.h"
+#include "host/linux/profile_instance_lock.h"
+#include "host/utf8.h"
+#include "plugins/webview/refused_scheme_handler.h"
+#include "plugins/webview/webview_plugin.h"
+
+#ifdef VARNEL_HAVE_ADBLOCK_PLUGIN
+#include "plugins/adblock/adblock_plugin.h"
+#endif
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::ExitCode;
+using host::linux::MainWindow;
+using host::linux::ProfileInstanceLock;
+
+constexpr std::chrono::milliseconds kHandOffTimeout{10000};
+
+// The two failures a user is told of come before the window exists, so the message has no owner.
+int showFailure(QMessageBox::Icon icon, const char* text, int argc, char** argv) {
+  QApplication app(argc, argv);
+  QMessageBox box(icon, QString::fromUtf8(host::kMessageCaption), QString::fromUtf8(text), QMessageBox::Ok);
+  box.exec();
+  return host::toInt(ExitCode::failure);
+}
+
+// The Windows program links seven plugin libraries. Here secure storage, speech, permissions, sharing
+// and the URL launcher are services inside the app, so the host registers the web view and, when it is
+// built, the ad-block handler.
+std::vector<MainWindow::PluginHolder> registerPlugins(engine::Engine& engine) {
+  std::vector<MainWindow::PluginHolder> plugins;
+  plugins.emplace_back(plugins::webview::registerWith(engine));
+#ifdef VARNEL_HAVE_ADBLOCK_PLUGIN
+  plugins.emplace_back(plugins::adblock::registerWith(engine));
+#endif
+  return plugins;
+}
+
+QStringList toQStringList(const std::vector<std::string>& arguments) {
+  QStringList list;
+  for (const std::string& argument : arguments) {
+    list.append(QString::fromStdString(argument));
+  }
+  return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No console step: a Linux program already writes to the standard streams its parent gave it.
+  const std::optional<std::string> folder = host::linux::privateRuntimeFolder();
+  const ProfileInstanceLock lock(folder.value_or(std::string()));
+  if (lock.state() == ProfileInstanceLock::State::noLock) {
+    return showFailure(QMessageBox::Critical, host::kProfileLockFailedText, argc, argv);
+  }
+  const std::vector<std::string> arguments = host::commandLineArgumentsUtf8(argc, argv);
+  if (lock.state() == ProfileInstanceLock::State::heldElsewhere) {
+    if (lock.forwardToRunningInstance(host::chooseForwardUrl(arguments), kHandOffTimeout)) {
+      return host::toInt(ExitCode::success);
+    }
+    return showFailure(QMessageBox::Information, host::kAlreadyOpenText, argc, argv);
+  }
+  // No COM step: nothing here needs a per-thread apartment.
+
+  plugins::webview::RefusedSchemeHandler::registerSchemes();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+
+  engine::EngineProject project{engine::Engine::defaultDataFolder(), toQStringList(arguments), {}};
+  MainWindow window(std::move(project), registerPlugins, QString::fromStdString(lock.socketPath()));
+  if (!window.create(QString::fromUtf8(host::kWindowTitle), QPoint(host::kWindowX, host::kWindowY),
+                     QSize(host::kWindowWidth, host::kWindowHeight))) {
+    return host::toInt(ExitCode::failure);
+  }
+  window.setQuitWhenClosed(true);
+  QApplication::exec();
+  return host::toInt(ExitCode::success);
+}

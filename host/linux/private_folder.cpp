@@ -1,0 +1,67 @@
+#include "host/linux/private_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+
+namespace host::linux {
+
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// The parents of a private folder may be shared, but must exist.
+bool makeParents(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ensurePrivateFolder(const std::string& path) {
+  if (path.empty() || path.front() != '/' || !makeParents(path)) {
+    return false;
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    return false;
+  }
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    return false;
+  }
+  if ((info.st_mode & 0077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> privateRuntimeFolder() {
+  std::string folder;
+  if (const std::string runtime = environment("XDG_RUNTIME_DIR"); !runtime.empty()) {
+    folder = runtime + "/varnel";
+  } else {
+    std::string data = environment("XDG_DATA_HOME");
+    if (data.empty()) {
+      const std::string home = environment("HOME");
+      if (home.empty()) {
+        return std::nullopt;
+      }
+      data = home + "/.local/share";
+    }
+    folder = data + "/varnel/run";
+  }
+  if (!ensurePrivateFolder(folder)) {
+    return std::nullopt;
+  }
+  return folder;
+}
+
+}  // namespace host::linux
