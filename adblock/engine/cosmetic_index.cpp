@@ -28,6 +28,14 @@ std::uint64_t domainKey(std::string_view name, bool entity) {
   return entity ? hashToken(std::string(name) + ".*") : hashToken(name);
 }
 
+void CosmeticIndex::reserve(std::size_t listBytes) {
+  arena_.reserve(listBytes / 2);
+  selectors_.reserve(listBytes / 64);
+  domains_.reserve(listBytes / 16);
+  siteRules_.reserve(listBytes / 64);
+  interned_.reserve(listBytes / 128);
+}
+
 std::uint32_t CosmeticIndex::intern(std::string_view selector) {
   auto [it, inserted] =
       interned_.try_emplace(std::string(selector), static_cast<std::uint32_t>(selectors_.size()));
@@ -103,15 +111,10 @@ void CosmeticIndex::finish() {
   byClass_ = TokenIndex(std::move(classes));
   byId_ = TokenIndex(std::move(ids));
   byHost_ = TokenIndex(std::move(hostKeys_));
-  unkeyed_.shrink_to_fit();
   interned_ = {};
   generic_ = {};
   genericExceptions_ = {};
   hostKeys_ = {};
-  arena_.shrink_to_fit();
-  selectors_.shrink_to_fit();
-  domains_.shrink_to_fit();
-  siteRules_.shrink_to_fit();
 }
 
 void CosmeticIndex::forHost(const HostContext& host, bool specificHide, std::vector<std::string>& hide,

@@ -19,6 +19,8 @@ namespace adblock::engine {
 // are stored under that name; all other generic ones apply to every page.
 class CosmeticIndex {
  public:
+  // Room for the filters of about that many bytes of list text.
+  void reserve(std::size_t listBytes);
   void add(const ParsedCosmeticFilter& filter);
   // Ends the build: applies the generic exceptions and freezes the indexes.
   void finish();

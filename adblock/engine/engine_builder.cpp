@@ -14,13 +14,13 @@ namespace {
 class TokenCounter {
  public:
   explicit TokenCounter(std::size_t expectedKeys = 0)
-      : initialSlots_(std::bit_ceil(std::max<std::size_t>(1024, expectedKeys * 2))) {}
+      : initialSlots_(std::bit_ceil(std::max<std::size_t>(1024, expectedKeys * 4 / 3))) {}
 
   void add(std::uint64_t key) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
+    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
     Slot& slot = find(key);
     if (slot.count == 0) {
-      slot.key = key;
+      slot.key = static_cast<std::uint32_t>(key);
       ++used_;
     }
     ++slot.count;
@@ -28,18 +28,19 @@ class TokenCounter {
   std::uint32_t count(std::uint64_t key) const { return slots_.empty() ? 0 : findConst(key).count; }
 
  private:
+  // Half a key is enough here: two tokens sharing a slot only blur their counts, which steer where a filter
+  // is stored and never whether it matches; the smaller table stays in cache.
   struct Slot {
-    std::uint64_t key = 0;
+    std::uint32_t key = 0;
     std::uint32_t count = 0;
   };
-  static std::size_t spread(std::uint64_t key) {
-    return static_cast<std::size_t>((key ^ (key >> 31)) * 0x9e3779b97f4a7c15ull >> 20);
-  }
+  static std::size_t spread(std::uint32_t key) { return static_cast<std::size_t>(key * 0x9e3779b1u); }
   Slot& find(std::uint64_t key) { return const_cast<Slot&>(findConst(key)); }
   const Slot& findConst(std::uint64_t key) const {
+    auto half = static_cast<std::uint32_t>(key);
     std::size_t mask = slots_.size() - 1;
-    std::size_t i = spread(key) & mask;
-    while (slots_[i].count != 0 && slots_[i].key != key) i = (i + 1) & mask;
+    std::size_t i = spread(half) & mask;
+    while (slots_[i].count != 0 && slots_[i].key != half) i = (i + 1) & mask;
     return slots_[i];
   }
   void grow() {
@@ -71,9 +72,12 @@ class EngineBuilder {
     // Rough sizes from the lists' shape, so the big arrays grow in place instead of being copied.
     pending_.reserve(bytes / 24);
     tokens_.reserve(bytes / 16);
-    // Real lists hold about one distinct token per 32 bytes; starting near that spares rehashing.
-    tokenCounts_ = TokenCounter(bytes / 32);
-    engine_->patterns_.reserve(bytes / 2);
+    // Real lists hold about one distinct token per 24 bytes; starting near that spares rehashing.
+    tokenCounts_ = TokenCounter(bytes / 24);
+    engine_->cosmetic_.reserve(bytes);
+    // Generous reservations cost address space only: pages never written are never made resident.
+    engine_->patterns_.reserve(bytes * 3 / 4);
+    engine_->domains_.reserve(bytes / 16);
     readLines(pieces);
     reserveGroups();
     std::vector<std::pair<std::uint64_t, std::uint32_t>> blockingTokens, blockingDomains, exceptionTokens,
@@ -101,8 +105,6 @@ class EngineBuilder {
     finishGroup(engine_->exceptions_, exceptionTokens, exceptionDomains);
     finishGroup(engine_->pageExceptions_, pageTokens, pageDomains);
     engine_->cosmetic_.finish();
-    engine_->patterns_.shrink_to_fit();
-    engine_->domains_.shrink_to_fit();
     engine_->regexes_.shrink_to_fit();
     return std::move(engine_);
   }
