@@ -72,10 +72,10 @@ Result readOrEmpty(const PreferenceStore& store, const char* key, Read read) {
   }
 }
 
-template <typename Record, typename ToJson>
-Json listJson(const QList<Record>& records, ToJson toJson) {
+template <typename Record>
+Json listJson(const QList<Record>& records, Json (Record::*toJson)() const) {
   Json list = Json::array();
-  for (const Record& record : records) list.push_back(toJson(record));
+  for (const Record& record : records) list.push_back((record.*toJson)());
   return list;
 }
 
@@ -100,7 +100,7 @@ QCoro::Task<void> LocalStore::writeJson(const char* key, foundation::Json value)
 
 QCoro::Task<void> LocalStore::saveTabs(QList<BrowserTab> tabs) {
   tabs.removeIf([](const BrowserTab& tab) { return tab.isPrivate; });
-  co_await writeJson(kTabsKey, listJson(tabs, [](const BrowserTab& tab) { return tab.toJson(); }));
+  co_await writeJson(kTabsKey, listJson(tabs, &BrowserTab::toJson));
 }
 
 QCoro::Task<QList<BrowserTab>> LocalStore::loadTabs() {
@@ -188,8 +188,7 @@ QCoro::Task<void> LocalStore::clearRecentSearches() {
 }
 
 QCoro::Task<void> LocalStore::saveBookmarks(QList<Bookmark> bookmarks) {
-  co_await writeJson(kBookmarksKey,
-                     listJson(bookmarks, [](const Bookmark& bookmark) { return bookmark.toJson(); }));
+  co_await writeJson(kBookmarksKey, listJson(bookmarks, &Bookmark::toJson));
 }
 
 QCoro::Task<QList<Bookmark>> LocalStore::loadBookmarks() {
@@ -198,8 +197,7 @@ QCoro::Task<QList<Bookmark>> LocalStore::loadBookmarks() {
 }
 
 QCoro::Task<void> LocalStore::saveReadingList(QList<ReadingListItem> items) {
-  co_await writeJson(kReadingListKey,
-                     listJson(items, [](const ReadingListItem& item) { return item.toJson(); }));
+  co_await writeJson(kReadingListKey, listJson(items, &ReadingListItem::toJson));
 }
 
 QCoro::Task<QList<ReadingListItem>> LocalStore::loadReadingList() {
@@ -211,8 +209,7 @@ QCoro::Task<QList<ReadingListItem>> LocalStore::loadReadingList() {
 
 QCoro::Task<void> LocalStore::saveDownloads(QList<DownloadItem> downloads) {
   downloads = downloads.first(std::min<qsizetype>(downloads.size(), kMaxDownloads));
-  co_await writeJson(kDownloadsKey,
-                     listJson(downloads, [](const DownloadItem& item) { return item.toJson(); }));
+  co_await writeJson(kDownloadsKey, listJson(downloads, &DownloadItem::toJson));
 }
 
 QCoro::Task<QList<DownloadItem>> LocalStore::loadDownloads() {
@@ -223,9 +220,7 @@ QCoro::Task<QList<DownloadItem>> LocalStore::loadDownloads() {
 }
 
 QCoro::Task<void> LocalStore::saveCustomExtensions(QList<VarnelExtension> extensions) {
-  co_await writeJson(kCustomExtensionsKey, listJson(extensions, [](const VarnelExtension& extension) {
-                       return extension.toFullJson();
-                     }));
+  co_await writeJson(kCustomExtensionsKey, listJson(extensions, &VarnelExtension::toFullJson));
 }
 
 QCoro::Task<QList<VarnelExtension>> LocalStore::loadCustomExtensions() {
@@ -259,18 +254,18 @@ QCoro::Task<ExtensionStateMap> LocalStore::loadExtensionState() {
 }
 
 QCoro::Task<void> LocalStore::saveProfiles(QList<BrowserProfile> profiles) {
-  co_await writeJson(kProfilesKey,
-                     listJson(profiles, [](const BrowserProfile& profile) { return profile.toJson(); }));
+  co_await writeJson(kProfilesKey, listJson(profiles, &BrowserProfile::toJson));
 }
 
 QCoro::Task<QList<BrowserProfile>> LocalStore::loadProfiles() {
   PreferenceStore* prefs = co_await store();
   if (!prefs->contains(keyOf(kProfilesKey))) {
-    co_return QList<BrowserProfile>{BrowserProfile{
+    const BrowserProfile builtIn{
         .profileId = QString::fromLatin1(BrowserProfile::kDefaultId),
         .name = QStringLiteral("Personal"),
         .isPrivate = false,
-    }};
+    };
+    co_return QList<BrowserProfile>{builtIn};
   }
   co_return readStrictList<BrowserProfile>(*prefs, kProfilesKey);
 }
@@ -290,7 +285,11 @@ QCoro::Task<foundation::Json> LocalStore::loadPrivacySettings() {
 }
 
 QCoro::Task<void> LocalStore::saveAiSessions(AiSessionMap sessions) {
-  co_await writeAi([self = *this, sessions = std::move(sessions)] { return writeSessions(self, sessions); });
+  // Named before the co_await: the compiler destroys a lambda made inside a co_await expression twice.
+  std::function<QCoro::Task<void>()> step = [self = *this, sessions = std::move(sessions)] {
+    return writeSessions(self, sessions);
+  };
+  co_await writeAi(std::move(step));
 }
 
 QCoro::Task<void> LocalStore::writeSessions(LocalStore self, AiSessionMap sessions) {
@@ -319,7 +318,8 @@ QCoro::Task<AiSessionMap> LocalStore::loadAiSessions() {
 }
 
 QCoro::Task<void> LocalStore::clearAiSessions() {
-  co_await writeAi([self = *this] { return removeSessions(self); });
+  std::function<QCoro::Task<void>()> step = [self = *this] { return removeSessions(self); };
+  co_await writeAi(std::move(step));
 }
 
 QCoro::Task<void> LocalStore::removeSessions(LocalStore self) {

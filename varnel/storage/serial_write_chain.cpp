@@ -11,7 +11,7 @@ namespace varnel::storage {
 QCoro::Task<void> SerialWriteChain::run(std::function<QCoro::Task<void>()> step) {
   std::shared_ptr<Done> previous = std::exchange(tail_, std::make_shared<Done>());
   std::shared_ptr<Done> mine = tail_;
-  co_await DoneAwaiter{previous};
+  co_await DoneAwaiter{previous.get()};
   std::exception_ptr failure;
   try {
     co_await step();

@@ -22,8 +22,10 @@ class SerialWriteChain {
     bool finished = false;
     std::vector<std::coroutine_handle<>> waiters;
   };
+  // Holds a plain pointer: the compiler this project builds with destroys a co_await operand's
+  // temporaries twice when they own anything, so the awaiter must be trivially destructible.
   struct DoneAwaiter {
-    std::shared_ptr<Done> done;
+    Done* done;
     bool await_ready() const noexcept { return done->finished; }
     void await_suspend(std::coroutine_handle<> handle) { done->waiters.push_back(handle); }
     void await_resume() const noexcept {}
