@@ -1,0 +1,195 @@
+#include "host/browser_links_channel.h"
+#include "host/hand_off_receiver.h"
+
+#include "channel_test_base.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::MethodReply;
+
+const QString kChannel = QStringLiteral("varnel/browser_links");
+
+// Plays the app: records every "open" and keeps its answer until the test gives it.
+class BrowserLinksTest : public host_test::ChannelTestBase {
+ protected:
+  BrowserLinksTest() : links_(std::make_unique<host::BrowserLinksChannel>(host_.get())) {
+    engine::MethodChannel(kChannel, app_.get())
+        .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
+          opened_.push_back(*call.arguments.asString());
+          answers_.push_back(result);
+        });
+  }
+
+  void setReady(bool ready) { EXPECT_EQ(call(kChannel, "setReady", ready).kind, MethodReply::Kind::Success); }
+  void answerSuccess() {
+    answers_.front().success();
+    answers_.pop_front();
+    drain();
+  }
+
+  std::unique_ptr<host::BrowserLinksChannel> links_;
+  std::vector<QString> opened_;
+  std::deque<engine::MethodResult> answers_;
+};
+
+TEST_F(BrowserLinksTest, LinksWaitUntilTheAppIsReadyAndGoOneAtATimeInOrder) {
+  ASSERT_TRUE(links_->append("https://one.test"));
+  ASSERT_TRUE(links_->append("https://two.test"));
+  ASSERT_TRUE(links_->append("https://three.test"));
+  drain();
+  EXPECT_TRUE(opened_.empty());
+
+  setReady(true);
+  drain();
+  ASSERT_EQ(opened_, std::vector<QString>{"https://one.test"});
+  EXPECT_TRUE(links_->inFlight());
+
+  answerSuccess();
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_[1], "https://two.test");
+  answerSuccess();
+  answerSuccess();
+  EXPECT_EQ(opened_, (std::vector<QString>{"https://one.test", "https://two.test", "https://three.test"}));
+  EXPECT_EQ(links_->pendingCount(), 0u);
+  EXPECT_FALSE(links_->inFlight());
+}
+
+TEST_F(BrowserLinksTest, ALinkArrivingWhileReadyIsOfferedAtOnce) {
+  setReady(true);
+  links_->append("https://now.test");
+  drain();
+  EXPECT_EQ(opened_, std::vector<QString>{"https://now.test"});
+}
+
+TEST_F(BrowserLinksTest, ReadyTwiceOffersNothingNewWhileACallIsInFlight) {
+  links_->append("https://one.test");
+  links_->append("https://two.test");
+  setReady(true);
+  setReady(true);
+  drain();
+  EXPECT_EQ(opened_.size(), 1u);
+}
+
+TEST_F(BrowserLinksTest, NotReadyWhileInFlightStillRemovesThatLinkButOffersNoMore) {
+  links_->append("https://one.test");
+  links_->append("https://two.test");
+  setReady(true);
+  drain();
+  setReady(false);
+  answerSuccess();
+  EXPECT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(links_->pendingCount(), 1u);
+  setReady(true);
+  drain();
+  EXPECT_EQ(opened_.back(), "https://two.test");
+}
+
+TEST_F(BrowserLinksTest, AnErrorReplyDropsThatLinkAndOffersTheNext) {
+  links_->append("https://refused.test");
+  links_->append("https://next.test");
+  setReady(true);
+  drain();
+  answers_.front().error("bad_url", "The app refused it.");
+  answers_.pop_front();
+  drain();
+  EXPECT_EQ(opened_, (std::vector<QString>{"https://refused.test", "https://next.test"}));
+  EXPECT_TRUE(links_->ready());
+}
+
+TEST_F(BrowserLinksTest, NotImplementedClearsReadyAndKeepsTheLinkForLater) {
+  links_->append("https://kept.test");
+  links_->append("https://after.test");
+  setReady(true);
+  drain();
+  answers_.front().notImplemented();
+  answers_.pop_front();
+  drain();
+  EXPECT_FALSE(links_->ready());
+  EXPECT_FALSE(links_->inFlight());
+  EXPECT_EQ(links_->pendingCount(), 2u);
+  EXPECT_EQ(opened_.size(), 1u);
+
+  setReady(true);
+  drain();
+  EXPECT_EQ(opened_, (std::vector<QString>{"https://kept.test", "https://kept.test"}));
+  answerSuccess();
+  EXPECT_EQ(opened_.back(), "https://after.test");
+}
+
+TEST_F(BrowserLinksTest, AnAppWithoutALinksHandlerGetsTheLinkOnceItHasOne) {
+  engine::MethodChannel(kChannel, app_.get()).setMethodCallHandler({});
+  links_->append("https://early.test");
+  // The app declared itself ready before installing its handler: the link must survive.
+  setReady(true);
+  drain();
+  EXPECT_FALSE(links_->ready());
+  EXPECT_EQ(links_->pendingCount(), 1u);
+
+  engine::MethodChannel(kChannel, app_.get())
+      .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
+        opened_.push_back(*call.arguments.asString());
+        result.success();
+      });
+  setReady(true);
+  drain();
+  EXPECT_EQ(opened_, std::vector<QString>{"https://early.test"});
+  EXPECT_EQ(links_->pendingCount(), 0u);
+}
+
+TEST_F(BrowserLinksTest, ALateReplyAfterTheWindowIsGoneChangesNothing) {
+  links_->append("https://one.test");
+  setReady(true);
+  drain();
+  links_.reset();
+  answerSuccess();
+  SUCCEED();
+}
+
+struct ReadinessCase {
+  std::string name;
+  engine::EncodableValue argument;
+};
+
+class SetReadyArgument : public BrowserLinksTest, public testing::WithParamInterface<ReadinessCase> {};
+
+TEST_P(SetReadyArgument, OnlyABooleanIsAccepted) {
+  const MethodReply reply = call(kChannel, "setReady", GetParam().argument);
+  EXPECT_EQ(reply.kind, MethodReply::Kind::Error) << GetParam().name;
+  EXPECT_EQ(reply.code, "invalid_argument");
+  EXPECT_EQ(reply.message, "A readiness flag is required.");
+  EXPECT_FALSE(links_->ready());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SetReadyArgument,
+                         testing::Values(ReadinessCase{"missing", engine::EncodableValue()},
+                                         ReadinessCase{"number", engine::EncodableValue(1)},
+                                         ReadinessCase{"string", engine::EncodableValue("true")}),
+                         [](const testing::TestParamInfo<ReadinessCase>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
+
+TEST_F(BrowserLinksTest, OtherMethodsAreNotImplemented) {
+  EXPECT_EQ(call(kChannel, "open", "https://a.test").kind, MethodReply::Kind::NotImplemented);
+  EXPECT_EQ(call(kChannel, "SetReady", true).kind, MethodReply::Kind::NotImplemented);
+}
+
+TEST_F(BrowserLinksTest, TheSeventeenthWaitingLinkIsRefused) {
+  for (int index = 0; index < 16; ++index) {
+    EXPECT_TRUE(host::receiveHandOff("https://link" + std::to_string(index) + ".test", links_.get()));
+  }
+  EXPECT_FALSE(host::receiveHandOff("https://seventeen.test", links_.get()));
+  EXPECT_EQ(links_->pendingCount(), 16u);
+  EXPECT_TRUE(host::receiveHandOff("", links_.get())) << "an empty hand-off only raises the window";
+  EXPECT_EQ(links_->pendingCount(), 16u);
+}
+
+TEST(ReceiveHandOff, IsRefusedWithoutALinksChannel) {
+  EXPECT_FALSE(host::receiveHandOff("https://a.test", nullptr));
+  EXPECT_FALSE(host::receiveHandOff("", nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "host/hand_off_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Status = host::HandOffRead::Status;
+
+std::string httpsOfLength(std::size_t length) {
+  std::string url(length, 'a');
+  url.replace(0, 8, "https://");
+  return url;
+}
+
+std::string header(std::uint32_t tag, std::uint32_t size) {
+  std::string bytes;
+  for (std::uint32_t value : {tag, size}) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+  }
+  return bytes;
+}
+
+TEST(HandOffFrame, EncodesTagSizeAndTerminatedUrl) {
+  const std::string frame = host::encodeHandOff("https://a.test");
+  EXPECT_EQ(frame.substr(0, 4), "VNL1");
+  EXPECT_EQ(frame, header(0x564E4C31, 15) + std::string("https://a.test\0", 15));
+  EXPECT_EQ(host::encodeHandOff(""), header(0x564E4C31, 1) + std::string(1, '\0'));
+}
+
+TEST(HandOffFrame, RoundTripsAUrlAndTheEmptyUrl) {
+  for (const std::string url : {"https://example.com/caf\xC3\xA9", ""}) {
+    const host::HandOffRead read = host::readHandOffFrame(host::encodeHandOff(url));
+    EXPECT_EQ(read.status, Status::accepted);
+    EXPECT_EQ(read.url, url);
+  }
+}
+
+TEST(HandOffFrame, WaitsForTheRestOfAPartialMessage) {
+  const std::string frame = host::encodeHandOff("https://example.com");
+  for (std::size_t length = 0; length < frame.size(); ++length) {
+    EXPECT_EQ(host::readHandOffFrame(frame.substr(0, length)).status, Status::incomplete) << length;
+  }
+}
+
+struct RefusedCase {
+  std::string name;
+  std::string bytes;
+};
+
+class RefusedFrame : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedFrame, IsRefused) {
+  EXPECT_EQ(host::readHandOffFrame(GetParam().bytes).status, Status::refused) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedFrame,
+    testing::Values(RefusedCase{"wrong tag", header(0x564E4C32, 1) + std::string(1, '\0')},
+                    RefusedCase{"size 0", header(0x564E4C31, 0)},
+                    RefusedCase{"size 16386", header(0x564E4C31, 16386)},
+                    RefusedCase{"no final NUL", header(0x564E4C31, 3) + "abc"},
+                    RefusedCase{"NUL inside", header(0x564E4C31, 6) + std::string("htt\0p\0", 6)},
+                    RefusedCase{"bytes after the message", host::encodeHandOff("https://a.test") + "x"},
+                    RefusedCase{"ftp URL", host::encodeHandOff("ftp://a.test")},
+                    RefusedCase{"URL with a space", host::encodeHandOff("https://a.test/a b")},
+                    RefusedCase{"invalid UTF-8", host::encodeHandOff("https://a.test/\xFF")},
+                    RefusedCase{"16385-byte URL", host::encodeHandOff(httpsOfLength(16385))}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(HandOffFrame, AcceptsTheLongestUrl) {
+  const std::string url = httpsOfLength(16384);
+  ASSERT_EQ(url.size(), 16384u);
+  EXPECT_EQ(host::readHandOffFrame(host::encodeHandOff(url)).status, Status::accepted);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include "host/linux/profile_instance_lock.h"
+#include "host/hand_off_frame.h"
+#include "host/linux/hand_off_client.h"
+#include "host/linux/hand_off_server.h"
+#include "host/linux/private_folder.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <future>
+
+namespace {
+
+using host::linux::ProfileInstanceLock;
+using State = ProfileInstanceLock::State;
+using namespace std::chrono_literals;
+
+class ProfileLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    folder_ = dir_.filePath("run").toStdString();
+    ASSERT_TRUE(host::linux::ensurePrivateFolder(folder_));
+  }
+
+  QTemporaryDir dir_;
+  std::string folder_;
+};
+
+TEST_F(ProfileLockTest, TheFirstOwnsAndALaterOneFindsItHeldUntilReleased) {
+  auto first = std::make_unique<ProfileInstanceLock>(folder_);
+  EXPECT_EQ(first->state(), State::owned);
+  {
+    const ProfileInstanceLock second(folder_);
+    EXPECT_EQ(second.state(), State::heldElsewhere);
+  }
+  first.reset();
+  const ProfileInstanceLock third(folder_);
+  EXPECT_EQ(third.state(), State::owned);
+}
+
+TEST_F(ProfileLockTest, ALockLeftByAnOwnerThatDiedIsTakenOver) {
+  // The lock file stays behind with the dead owner's process id in it, as after a crash.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const ProfileInstanceLock held(folder_);
+    ::_exit(held.state() == State::owned ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  const ProfileInstanceLock next(folder_);
+  EXPECT_EQ(next.state(), State::owned);
+}
+
+TEST_F(ProfileLockTest, NoLockWithoutAFolderOrThroughASymbolicLink) {
+  EXPECT_EQ(ProfileInstanceLock("").state(), State::noLock);
+  EXPECT_EQ(ProfileInstanceLock(folder_ + "/missing").state(), State::noLock);
+  const std::string elsewhere = dir_.filePath("elsewhere").toStdString();
+  std::ofstream(elsewhere) << "x";
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (folder_ + "/OLVEK.Varnel.Profile.lock").c_str()), 0);
+  EXPECT_EQ(ProfileInstanceLock(folder_).state(), State::noLock);
+}
+
+TEST_F(ProfileLockTest, PrivateFolderIsNarrowedToTheUserAndSymbolicLinksAreRefused) {
+  const std::string wide = dir_.filePath("wide").toStdString();
+  ASSERT_EQ(::mkdir(wide.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(wide.c_str(), 0777), 0);
+  EXPECT_TRUE(host::linux::ensurePrivateFolder(wide));
+  struct stat info {};
+  ASSERT_EQ(::stat(wide.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  const std::string link = dir_.filePath("link").toStdString();
+  ASSERT_EQ(::symlink(wide.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(host::linux::ensurePrivateFolder(link));
+  EXPECT_FALSE(host::linux::ensurePrivateFolder("relative/folder"));
+}
+
+TEST_F(ProfileLockTest, PrivateRuntimeFolderFollowsXdgRuntimeDir) {
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", dir_.filePath("runtime").toUtf8());
+  const std::optional<std::string> folder = host::linux::privateRuntimeFolder();
+  qputenv("XDG_RUNTIME_DIR", saved);
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(*folder, dir_.filePath("runtime/varnel").toStdString());
+}
+
+TEST_F(ProfileLockTest, ForwardingIsRefusedByTheOwnerAndForBadUrls) {
+  const ProfileInstanceLock owner(folder_);
+  EXPECT_FALSE(owner.forwardToRunningInstance("https://a.test", 100ms));
+  const ProfileInstanceLock later(folder_);
+  EXPECT_FALSE(later.forwardToRunningInstance("ftp://a.test", 10s)) << "refused at once, not after 10 s";
+}
+
+TEST_F(ProfileLockTest, ForwardingGivesUpWhenNoWindowListens) {
+  const ProfileInstanceLock owner(folder_);
+  const ProfileInstanceLock later(folder_);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(later.forwardToRunningInstance("https://a.test", 300ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+}
+
+// The sender runs in a child process, as a later start does; the listener runs on this event loop.
+class ForwardingTest : public ProfileLockTest {
+ protected:
+  // Forks a later start that hands url over; its exit code tells whether the instance accepted.
+  pid_t forwardFromChild(const std::string& url) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const ProfileInstanceLock later(folder_);
+      ::_exit(later.forwardToRunningInstance(url, 5s) ? 0 : 1);
+    }
+    return child;
+  }
+
+  // The child's verdict: true accepted, false refused; fails the test when it does not end.
+  static bool waitForVerdict(pid_t child) {
+    int status = -1;
+    const bool ended = QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 8000);
+    EXPECT_TRUE(ended);
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
+
+TEST_F(ForwardingTest, ReachesTheListenerAndReportsItsAnswer) {
+  const ProfileInstanceLock owner(folder_);
+  std::vector<std::string> received;
+  bool acceptNext = true;
+  host::linux::HandOffServer server(QString::fromStdString(owner.socketPath()), [&](const std::string& url) {
+    received.push_back(url);
+    return acceptNext;
+  });
+  ASSERT_TRUE(server.listen());
+
+  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://example.com/a")));
+  acceptNext = false;
+  EXPECT_FALSE(waitForVerdict(forwardFromChild("")));
+  EXPECT_EQ(received, (std::vector<std::string>{"https://example.com/a", ""}));
+
+  server.stop();
+  struct stat info {};
+  EXPECT_NE(::stat(owner.socketPath().c_str(), &info), 0) << "the socket file goes with the listener";
+}
+
+TEST_F(ForwardingTest, TheSenderFindsAListenerThatStartsLate) {
+  const ProfileInstanceLock owner(folder_);
+  std::vector<std::string> received;
+  host::linux::HandOffServer server(QString::fromStdString(owner.socketPath()), [&](const std::string& url) {
+    received.push_back(url);
+    return true;
+  });
+  const pid_t child = forwardFromChild("https://late.test");
+  QTest::qWait(300);
+  ASSERT_TRUE(server.listen());
+  EXPECT_TRUE(waitForVerdict(child));
+  EXPECT_EQ(received, std::vector<std::string>{"https://late.test"});
+}
+
+TEST_F(ForwardingTest, ThisProcessNeverHandsOverToItself) {
+  const ProfileInstanceLock owner(folder_);
+  host::linux::HandOffServer server(QString::fromStdString(owner.socketPath()),
+                                    [](const std::string&) { return true; });
+  ASSERT_TRUE(server.listen());
+  const ProfileInstanceLock later(folder_);
+  EXPECT_FALSE(later.forwardToRunningInstance("https://self.test", 200ms));
+}
+
+}  // namespace
+
+namespace {
+
+// Even when the socket file is open to everyone, a connection from another user is closed unanswered.
+TEST(HandOffServerPeers, AnotherUsersConnectionIsClosedUnread) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to connect as another user";
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_EQ(::chmod(dir.path().toUtf8().constData(), 0777), 0);
+  const std::string path = dir.filePath("open.sock").toStdString();
+  bool called = false;
+  host::linux::HandOffServer server(QString::fromStdString(path), [&](const std::string&) {
+    called = true;
+    return true;
+  });
+  ASSERT_TRUE(server.listen());
+  ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+
+  std::future<int> answer = std::async(std::launch::async, [path] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        ::_exit(10);
+      }
+      const int fd = host::linux::connectToRunningInstance(path);
+      // connectToRunningInstance refuses a listener of another user, so go round it with a raw connect.
+      if (fd >= 0) {
+        ::_exit(11);
+      }
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      const int raw = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      if (::connect(raw, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::_exit(12);
+      }
+      const std::string frame = host::encodeHandOff("https://intruder.test");
+      if (::send(raw, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) {
+        ::_exit(0);  // closed before the message could even be written: refused
+      }
+      char byte = 0;
+      const ssize_t count = ::recv(raw, &byte, 1, 0);
+      ::_exit(count == 1 ? 13 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(0s) == std::future_status::ready; }, 5000));
+  EXPECT_EQ(answer.get(), 0);
+  EXPECT_FALSE(called);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A program folder of its own (the program with data/app.so beside it) and private XDG folders, so
+// that the instance lock and the hand-off socket belong to this test alone.
+class SecondStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    install(QStringLiteral(HOST_TEST_APP));
+  }
+
+  void TearDown() override {
+    for (const std::unique_ptr<QProcess>& process : running_) {
+      process->kill();
+      process->waitForFinished(5000);
+    }
+  }
+
+  void install(const QString& appLibrary) {
+    QDir(dir_.path()).mkpath(QStringLiteral("bin/data"));
+    QFile::remove(dir_.filePath(QStringLiteral("bin/varnel")));
+    QFile::remove(dir_.filePath(QStringLiteral("bin/data/app.so")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VARNEL_PROGRAM), dir_.filePath(QStringLiteral("bin/varnel"))));
+    ASSERT_TRUE(QFile::copy(appLibrary, dir_.filePath(QStringLiteral("bin/data/app.so"))));
+    QFile(dir_.filePath(QStringLiteral("bin/varnel")))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("VARNEL_TEST_RECORD"), recordPath());
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+  }
+
+  QString recordPath() const { return dir_.filePath(QStringLiteral("record.txt")); }
+
+  QStringList recorded() const {
+    QFile file(recordPath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+      return {};
+    }
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+  bool waitForRecord(const QString& line, int timeoutMs = 20000) const {
+    return QTest::qWaitFor([&] { return recorded().contains(line); }, timeoutMs);
+  }
+
+  QProcess* start(const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(dir_.filePath(QStringLiteral("bin/varnel")), arguments);
+    EXPECT_TRUE(process->waitForStarted(5000));
+    running_.push_back(std::move(process));
+    return running_.back().get();
+  }
+
+  // Runs a later start to its end; the exit code, or -1 when it did not end within the limit.
+  int runLaterStart(const QStringList& arguments, qint64* elapsedMs = nullptr, int limitMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess* process = start(arguments);
+    const bool finished = process->waitForFinished(limitMs);
+    if (elapsedMs != nullptr) {
+      *elapsedMs = timer.elapsed();
+    }
+    return finished && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+  }
+
+  QTemporaryDir dir_;
+  std::vector<std::unique_ptr<QProcess>> running_;
+};
+
+TEST_F(SecondStartTest, ASecondStartHandsItsUrlOverAndEndsWithinASecond) {
+  start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  EXPECT_TRUE(recorded().contains(QStringLiteral("frame on")));
+
+  qint64 elapsed = 0;
+  EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/handed?over=1")}, &elapsed), 0);
+  EXPECT_LT(elapsed, 1000);
+  EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/handed?over=1"), 5000));
+}
+
+TEST_F(SecondStartTest, ASecondStartWithoutAUrlOnlyRaisesTheWindow) {
+  start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  qint64 elapsed = 0;
+  EXPECT_EQ(runLaterStart({}, &elapsed), 0);
+  EXPECT_LT(elapsed, 1000);
+  EXPECT_EQ(runLaterStart({QStringLiteral("ftp://example.com")}), 0) << "an unacceptable URL only raises too";
+  EXPECT_EQ(runLaterStart({QStringLiteral("https://a.test"), QStringLiteral("https://b.test")}), 0);
+  QTest::qWait(300);
+  for (const QString& line : recorded()) {
+    EXPECT_FALSE(line.startsWith(QLatin1String("open "))) << line.toStdString();
+  }
+}
+
+TEST_F(SecondStartTest, ALinkHandedOverBeforeTheAppIsReadyWaitsForIt) {
+  start({QStringLiteral("--ready-after=1500")});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("frame on")));
+  EXPECT_EQ(runLaterStart({QStringLiteral("https://early.test/")}), 0);
+  EXPECT_FALSE(recorded().contains(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  EXPECT_TRUE(waitForRecord(QStringLiteral("open https://early.test/"), 5000));
+}
+
+TEST_F(SecondStartTest, TheFirstStartsUrlIsOnlyAnEntryArgument) {
+  start({QStringLiteral("https://first.test/")});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  QTest::qWait(300);
+  EXPECT_TRUE(recorded().contains(QStringLiteral("args https://first.test/")));
+  EXPECT_FALSE(recorded().contains(QStringLiteral("open https://first.test/")));
+}
+
+TEST_F(SecondStartTest, AnInstanceThatDiedLeavesNoLockBehind) {
+  QProcess* first = start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  first->kill();
+  ASSERT_TRUE(first->waitForFinished(5000));
+  QFile::remove(recordPath());
+
+  start({});
+  EXPECT_TRUE(waitForRecord(QStringLiteral("ready"))) << "the next start runs as the instance";
+}
+
+TEST_F(SecondStartTest, AMissingAppEndsTheProgramWithCodeOne) {
+  QFile::remove(dir_.filePath(QStringLiteral("bin/data/app.so")));
+  EXPECT_EQ(runLaterStart({}, nullptr, 20000), 1);
+}
+
+TEST_F(SecondStartTest, TheRealAppTakesAHandedOverLink) {
+#ifdef VARNEL_APP_LIBRARY
+  if (!QFile::exists(QStringLiteral(VARNEL_APP_LIBRARY))) {
+    GTEST_SKIP() << "the app library is not built";
+  }
+  install(QStringLiteral(VARNEL_APP_LIBRARY));
+  start({});
+  // The real app writes no record; the hand-off socket appears once the window accepts hand-offs.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return QFile::exists(dir_.filePath(QStringLiteral("runtime/varnel/OLVEK_VARNEL_MAIN_WINDOW.sock")));
+      },
+      30000));
+  qint64 elapsed = 0;
+  EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/")}, &elapsed), 0);
+  EXPECT_LT(elapsed, 1000);
+  EXPECT_EQ(runLaterStart({}), 0);
+#else
+  GTEST_SKIP() << "no app library target in this build";
+#endif
+}
+
+}  // namespace
