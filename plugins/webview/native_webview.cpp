@@ -47,6 +47,10 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, QWebEngineProfile* pr
   view_->setPage(page_.get());
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   view_->installEventFilter(this);
+  // Chromium's render widget may already exist; later ones are caught as they are added.
+  for (QWidget* child : view_->findChildren<QWidget*>()) {
+    watchRenderWidget(child);
+  }
 
   bridge_.setObjectName(QStringLiteral("varnelPageBridge"));
   channel_.registerObject(QStringLiteral("varnelPageBridge"), &bridge_);
@@ -292,7 +296,13 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
       result.error(QStringLiteral("bad_arguments"), QStringLiteral("loadUrl needs a URL text."));
       return;
     }
-    page_->load(QUrl(*text));
+    // Strict parsing: a repaired address would load something other than what the app checked.
+    const QUrl url(*text, QUrl::StrictMode);
+    if (url.isValid()) {
+      page_->load(url);
+    } else {
+      sendBrowserEvent(EncodableMap{{entry("kind"), entry("navigationBlocked")}, {entry("url"), *text}});
+    }
     result.success();
   } else if (method == u"stop") {
     page_->triggerAction(QWebEnginePage::Stop);

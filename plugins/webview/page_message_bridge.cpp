@@ -1,5 +1,6 @@
 #include "plugins/webview/page_message_bridge.h"
 
+#include <QDebug>
 #include <QFile>
 
 namespace plugins::webview {
@@ -11,7 +12,9 @@ namespace {
 // the channel has connected (a document-start script may post before that).
 QString shimSource() {
   QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-  channelJs.open(QIODevice::ReadOnly);
+  if (!channelJs.open(QIODevice::ReadOnly)) {
+    qWarning() << "The web channel script is missing; pages cannot post messages.";
+  }
   const QString channelSource = QString::fromUtf8(channelJs.readAll());
   return QStringLiteral(
              "(function () {\n"
