@@ -240,3 +240,34 @@ TEST_F(NativeWebviewTest, PrivateViewsDoNotShareCookiesWithRegularOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NativeWebviewTest, PermissionQuestionsReachTheAppAndItsAnswerIsApplied) {
+  server_.route("GET", "/page",
+                html("<html><body><script>"
+                     "Notification.requestPermission().then(function (answer) {"
+                     "  window.chrome.webview.postMessage(answer);"
+                     "});"
+                     "</script></body></html>"));
+  auto controller = createView();
+  std::vector<QString> questions;
+  controller->setPermissionRequested(
+      [&questions](QString url, webview_windows::WebviewPermissionKind kind,
+                   bool userInitiated) -> QCoro::Task<webview_windows::WebviewPermissionDecision> {
+        questions.push_back(url + u' ' + webview_windows::permissionKindName(kind) +
+                            (userInitiated ? QStringLiteral(" user") : QStringLiteral(" page")));
+        co_return webview_windows::WebviewPermissionDecision::allow;
+      });
+  std::vector<std::string> messages;
+  auto subscription = controller->webMessage().listen(
+      [&messages](const nlohmann::ordered_json& m) { messages.push_back(m.dump()); });
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&messages] { return !messages.empty(); }));
+  // Nobody touched the view, so the page asked on its own.
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].endsWith(" notifications page")) << questions[0].toStdString();
+  EXPECT_EQ(messages[0], R"("granted")");
+}
+
+}  // namespace
