@@ -6,8 +6,10 @@
 #include <QTimer>
 
 // A stand-in for data/app.so: it writes one line per event to the file named by VARNEL_TEST_RECORD
-// ("args ...", "frame ...", "ready", "open URL"), answers "open" on the browser-links channel, switches
-// the custom frame on, and declares itself ready at once or, with the argument --ready-after=MS, later.
+// ("args ...", "frame ...", "regions set", "hover NAME", "ready", "open URL"), answers "open" on the
+// browser-links channel, switches the custom frame on with a 32-pixel caption across a 1280-pixel window
+// (minimize, maximize and close at its right end), and declares itself ready at once or, with the
+// argument --ready-after=MS, later.
 namespace {
 
 void record(const QString& line) {
@@ -40,9 +42,29 @@ extern "C" int varnel_app_main(engine::EngineContext* context) {
     }
   });
   const engine::MethodChannel frame(QStringLiteral("varnel/window_frame"), context->messenger());
-  frame.invokeMethod(QStringLiteral("initialize"), {}, [](const engine::MethodReply& reply) {
-    record(reply.kind == engine::MethodReply::Kind::Success ? QStringLiteral("frame on")
-                                                            : QStringLiteral("frame unavailable"));
+  frame.setMethodCallHandler([](const engine::MethodCall& call, engine::MethodResult result) {
+    if (call.method == QLatin1String("captionHover")) {
+      const engine::EncodableValue* button = call.arguments.lookup(QStringLiteral("button"));
+      record(QStringLiteral("hover ") + (button && button->asString() ? *button->asString() : QString()));
+    }
+    result.success();
+  });
+  frame.invokeMethod(QStringLiteral("initialize"), {}, [frame](const engine::MethodReply& reply) {
+    if (reply.kind != engine::MethodReply::Kind::Success) {
+      record(QStringLiteral("frame unavailable"));
+      return;
+    }
+    record(QStringLiteral("frame on"));
+    const engine::EncodableMap regions{{"scale", 1},
+                                       {"drag", engine::EncodableList{engine::EncodableList{0, 0, 1142, 32}}},
+                                       {"minimize", engine::EncodableList{1142, 0, 46, 32}},
+                                       {"maximize", engine::EncodableList{1188, 0, 46, 32}},
+                                       {"close", engine::EncodableList{1234, 0, 46, 32}}};
+    frame.invokeMethod(QStringLiteral("setRegions"), regions, [](const engine::MethodReply& answer) {
+      if (answer.kind == engine::MethodReply::Kind::Success) {
+        record(QStringLiteral("regions set"));
+      }
+    });
   });
   QTimer::singleShot(readyDelay(context->arguments()), context->view(), [links] {
     links.invokeMethod(QStringLiteral("setReady"), true, [](const engine::MethodReply& reply) {
