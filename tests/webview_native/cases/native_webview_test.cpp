@@ -271,3 +271,20 @@ TEST_F(NativeWebviewTest, PermissionQuestionsReachTheAppAndItsAnswerIsApplied) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NativeWebviewTest, ScriptsRunOnPagesWhosePolicyForbidsEval) {
+  test::FakeReply page = html("<html><head><title>Strict</title></head><body></body></html>");
+  page.headers.append(std::pair<QByteArray, QByteArray>("Content-Security-Policy", "script-src 'none'"));
+  server_.route("GET", "/strict", page);
+  auto controller = createView();
+  std::vector<LoadingState> states;
+  auto subscription = controller->loadingState().listen([&states](LoadingState s) { states.push_back(s); });
+  test::runTask(controller->loadUrl(server_.url("/strict").toString()));
+  ASSERT_TRUE(
+      waitFor([&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; }));
+  EXPECT_EQ(test::runTask(controller->executeScript(QStringLiteral("document.title"))), "Strict");
+}
+
+}  // namespace
