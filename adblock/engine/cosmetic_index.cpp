@@ -108,9 +108,9 @@ void CosmeticIndex::finish() {
       (selectorText[0] == '.' ? classes : ids).emplace_back(hashToken(name), selector);
     }
   }
-  byClass_ = TokenIndex(std::move(classes));
-  byId_ = TokenIndex(std::move(ids));
-  byHost_ = TokenIndex(std::move(hostKeys_));
+  byClass_ = TokenIndex(classes);
+  byId_ = TokenIndex(ids);
+  byHost_ = TokenIndex(hostKeys_);
   interned_ = {};
   generic_ = {};
   genericExceptions_ = {};

@@ -4,10 +4,13 @@
 
 #include "engine/filter_engine.h"
 #include "engine/filter_parser.h"
+#include "engine/huge_page_allocator.h"
 
 namespace adblock::engine {
 
 namespace {
+
+using TokenPair = std::pair<std::uint64_t, std::uint32_t>;
 
 // Token occurrence counts in one flat open-addressing table: a node-based map would allocate for each of the
 // hundreds of thousands of tokens, and building is dominated by memory traffic.
@@ -44,7 +47,7 @@ class TokenCounter {
     return slots_[i];
   }
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
+    ScratchVector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? initialSlots_ : old.size() * 2, Slot{});
     for (const Slot& slot : old) {
       if (slot.count != 0) find(slot.key) = slot;
@@ -52,7 +55,7 @@ class TokenCounter {
   }
 
   std::size_t initialSlots_;
-  std::vector<Slot> slots_;
+  ScratchVector<Slot> slots_;
   std::size_t used_ = 0;
 };
 
@@ -80,8 +83,8 @@ class EngineBuilder {
     engine_->domains_.reserve(bytes / 16);
     readLines(pieces);
     reserveGroups();
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> blockingTokens, blockingDomains, exceptionTokens,
-        exceptionDomains, pageTokens, pageDomains;
+    ScratchVector<TokenPair> blockingTokens, blockingDomains, exceptionTokens, exceptionDomains, pageTokens,
+        pageDomains;
     blockingTokens.reserve(engine_->blocking_.filters.capacity());
     exceptionTokens.reserve(engine_->exceptions_.filters.capacity());
     pageTokens.reserve(engine_->pageExceptions_.filters.capacity());
@@ -286,9 +289,8 @@ class EngineBuilder {
     return filter;
   }
 
-  void place(FilterGroup& group, const Pending& pending,
-             std::vector<std::pair<std::uint64_t, std::uint32_t>>& tokens,
-             std::vector<std::pair<std::uint64_t, std::uint32_t>>& domains) {
+  void place(FilterGroup& group, const Pending& pending, ScratchVector<TokenPair>& tokens,
+             ScratchVector<TokenPair>& domains) {
     auto number = static_cast<std::uint32_t>(group.filters.size());
     const NetworkFilter& filter = pending.filter;
     group.filters.push_back(filter);
@@ -312,16 +314,17 @@ class EngineBuilder {
     tokens.emplace_back(kEveryRequestKey, number);
   }
 
-  static void finishGroup(FilterGroup& group, std::vector<std::pair<std::uint64_t, std::uint32_t>>& tokens,
-                          std::vector<std::pair<std::uint64_t, std::uint32_t>>& domains) {
-    group.filters.shrink_to_fit();
-    group.byToken = TokenIndex(std::move(tokens));
-    group.byDomain = TokenIndex(std::move(domains));
+  static void finishGroup(FilterGroup& group, ScratchVector<TokenPair>& tokens,
+                          ScratchVector<TokenPair>& domains) {
+    group.byToken = TokenIndex(tokens);
+    group.byDomain = TokenIndex(domains);
+    tokens = {};
+    domains = {};
   }
 
   std::unique_ptr<FilterEngine> engine_;
-  std::vector<Pending> pending_;
-  std::vector<std::uint64_t> tokens_;
+  ScratchVector<Pending> pending_;
+  ScratchVector<std::uint64_t> tokens_;
   TokenCounter tokenCounts_;
   std::deque<std::string> carried_;
   std::set<std::string, std::less<>> badfilterKeys_;

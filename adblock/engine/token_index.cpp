@@ -21,7 +21,7 @@ std::uint64_t bitOf(std::uint64_t key) { return (key ^ (key >> 33)) * 0xff51afd7
 
 }  // namespace
 
-TokenIndex::TokenIndex(std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs) {
+TokenIndex::TokenIndex(std::span<std::pair<std::uint64_t, std::uint32_t>> pairs) {
   std::sort(pairs.begin(), pairs.end());
   std::size_t keyCount = 0;
   for (std::size_t i = 0; i < pairs.size(); ++i) keyCount += i == 0 || pairs[i].first != pairs[i - 1].first;

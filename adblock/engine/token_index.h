@@ -20,8 +20,8 @@ std::uint64_t hashToken(std::string_view token);
 class TokenIndex {
  public:
   TokenIndex() = default;
-  // pairs: (key, filter number), in any order.
-  explicit TokenIndex(std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs);
+  // pairs: (key, filter number), in any order; they are sorted in place.
+  explicit TokenIndex(std::span<std::pair<std::uint64_t, std::uint32_t>> pairs);
 
   std::span<const std::uint32_t> find(std::uint64_t key) const;
   bool empty() const { return values_.empty(); }
