@@ -1,0 +1,134 @@
+// Times the tab manager's operations on a strip of 1,000 tabs, each including the state change that the
+// screens watching the strip would get and, where the operation stores the tabs, the write of the
+// whole list to an in-memory preference store. Everything must stay far below one frame (16 ms).
+
+#include "foundation/preferences/memory_preference_store.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/storage/local_store.h"
+
+#include <QCoreApplication>
+#include <QCoroCore>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using varnel::browser::NewTab;
+using varnel::browser::TabManager;
+
+constexpr int kTabs = 1000;
+
+struct Strip {
+  foundation::MemoryPreferenceStore prefs;
+  std::shared_ptr<varnel::storage::LocalStore> store;
+  std::unique_ptr<TabManager> tabs;
+  int nextId = 0;
+
+  Strip() {
+    store = std::make_shared<varnel::storage::LocalStore>(
+        [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs; });
+    tabs = std::make_unique<TabManager>(store, [this] { return QStringLiteral("tab-%1").arg(++nextId); });
+  }
+
+  QString create(bool activate = true) {
+    NewTab tab;
+    tab.url = QStringLiteral("https://example.org/page/%1").arg(nextId);
+    tab.title = QStringLiteral("Page %1").arg(nextId);
+    tab.activate = activate;
+    return QCoro::waitFor(tabs->createTab(tab));
+  }
+
+  void fill(int count) {
+    for (int i = 0; i < count; ++i) create();
+  }
+};
+
+void BM_CreateThousandTabs(benchmark::State& state) {
+  for (auto _ : state) {
+    Strip strip;
+    strip.fill(kTabs);
+    benchmark::DoNotOptimize(strip.tabs->state().tabs.size());
+  }
+}
+BENCHMARK(BM_CreateThousandTabs)->Unit(benchmark::kMillisecond);
+
+void BM_CreateOneMoreTab(benchmark::State& state) {
+  Strip strip;
+  strip.fill(kTabs);
+  for (auto _ : state) {
+    const QString id = strip.create();
+    state.PauseTiming();
+    QCoro::waitFor(strip.tabs->closeTab(id));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CreateOneMoreTab)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateTab(benchmark::State& state) {
+  Strip strip;
+  strip.fill(kTabs);
+  const QString id = strip.tabs->state().tabs[kTabs / 2].tabId;
+  bool loading = false;
+  for (auto _ : state) {
+    loading = !loading;
+    strip.tabs->updateTab(id, {.isLoading = loading});
+  }
+}
+BENCHMARK(BM_UpdateTab)->Unit(benchmark::kMicrosecond);
+
+void BM_SwitchTab(benchmark::State& state) {
+  Strip strip;
+  strip.fill(kTabs);
+  const QString first = strip.tabs->state().tabs.first().tabId;
+  const QString last = strip.tabs->state().tabs.last().tabId;
+  bool toFirst = true;
+  for (auto _ : state) {
+    strip.tabs->switchTab(toFirst ? first : last);
+    toFirst = !toFirst;
+  }
+}
+BENCHMARK(BM_SwitchTab)->Unit(benchmark::kMicrosecond);
+
+void BM_ReorderTab(benchmark::State& state) {
+  Strip strip;
+  strip.fill(kTabs);
+  for (auto _ : state) {
+    strip.tabs->reorder(0, kTabs);
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_ReorderTab)->Unit(benchmark::kMicrosecond);
+
+void BM_CloseTab(benchmark::State& state) {
+  Strip strip;
+  strip.fill(kTabs);
+  for (auto _ : state) {
+    const QString id = strip.tabs->state().tabs[kTabs / 2].tabId;
+    QCoro::waitFor(strip.tabs->closeTab(id));
+    state.PauseTiming();
+    strip.create(false);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CloseTab)->Unit(benchmark::kMicrosecond);
+
+// The share of the store write in the operations that store: the whole list as JSON.
+void BM_StoreThousandTabs(benchmark::State& state) {
+  Strip strip;
+  strip.fill(kTabs);
+  const auto tabs = strip.tabs->state().tabs;
+  for (auto _ : state) QCoro::waitFor(strip.store->saveTabs(tabs));
+}
+BENCHMARK(BM_StoreThousandTabs)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
