@@ -1,0 +1,36 @@
+#pragma once
+
+#include "varnel_design/kit/message_queue.h"
+#include "varnel_design/kit/overlay_host.h"
+
+class QLabel;
+class QGraphicsOpacityEffect;
+
+namespace varnel::design {
+
+// Shows a MessageQueue's current message at the bottom of the window, centred, as plain text. It lets
+// the pointer through everywhere but on the message itself.
+class MessageBar : public OverlayHost {
+  Q_OBJECT
+
+ public:
+  explicit MessageBar(QWidget* window);
+
+  MessageQueue& queue() { return queue_; }
+  QString shownText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void windowResized() override;
+
+ private:
+  void present(const std::optional<QString>& text);
+  void place();
+
+  QWidget* bubble_;
+  QLabel* label_;
+  QGraphicsOpacityEffect* fade_;
+  MessageQueue queue_;
+};
+
+}  // namespace varnel::design

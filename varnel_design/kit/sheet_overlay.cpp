@@ -1,0 +1,171 @@
+#include "varnel_design/kit/sheet_overlay.h"
+
+#include "varnel_design/kit/motion.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnel::design {
+
+SheetOverlay::SheetOverlay(QWidget* window, QWidget* content)
+    : OverlayHost(window), panel_(new QWidget(this)), content_(content), slide_(new QVariantAnimation(this)) {
+  setObjectName(QStringLiteral("sheet-scrim"));
+  panel_->setObjectName(QStringLiteral("sheet-panel"));
+  panel_->setAutoFillBackground(true);
+  panel_->setBackgroundRole(QPalette::Window);
+  setFocusPolicy(Qt::StrongFocus);
+  slide_->setDuration(motion::kLongMs);
+  connect(slide_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { setPresence(v.toDouble()); });
+  connect(slide_, &QVariantAnimation::finished, this, [this] {
+    if (open_) return;
+    hide();
+    emit closed();
+  });
+  hide();
+}
+
+void SheetOverlay::open() {
+  if (open_) return;
+  open_ = true;
+  focusBefore_ = QApplication::focusWidget();
+  show();
+  raise();
+  setFocus(Qt::OtherFocusReason);
+  if (content_) content_->setFocus(Qt::OtherFocusReason);
+  animateTo(1.0);
+}
+
+void SheetOverlay::dismiss() {
+  if (!open_) return;
+  open_ = false;
+  if (focusBefore_) focusBefore_->setFocus(Qt::OtherFocusReason);
+  animateTo(0.0);
+}
+
+void SheetOverlay::animateTo(double target) {
+  slide_->stop();
+  slide_->setStartValue(presence_);
+  slide_->setEndValue(target);
+  slide_->setEasingCurve(target > presence_ ? motion::enterCurve() : motion::exitCurve());
+  slide_->start();
+}
+
+void SheetOverlay::setPresence(double presence) {
+  presence_ = std::clamp(presence, 0.0, 1.0);
+  panel_->setGeometry(rectAt(presence_));
+  update();
+}
+
+void SheetOverlay::windowResized() { panel_->setGeometry(rectAt(presence_)); }
+
+void SheetOverlay::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(std::lround(255 * scrimOpacity()))));
+}
+
+void SheetOverlay::mousePressEvent(QMouseEvent* event) {
+  if (!panel_->geometry().contains(event->position().toPoint())) dismiss();
+  event->accept();
+}
+
+void SheetOverlay::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    dismiss();
+    event->accept();
+    return;
+  }
+  OverlayHost::keyPressEvent(event);
+}
+
+BottomSheet::BottomSheet(QWidget* window, QWidget* content, double heightFraction, int maxWidth)
+    : SheetOverlay(window, content),
+      heightFraction_(std::clamp(heightFraction, 0.1, 1.0)),
+      maxWidth_(maxWidth),
+      handle_(new QWidget(panel())) {
+  handle_->setObjectName(QStringLiteral("sheet-drag-handle"));
+  handle_->setFixedHeight(20);
+  handle_->setCursor(Qt::SizeVerCursor);
+  handle_->installEventFilter(this);
+  auto* layout = new QVBoxLayout(panel());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(handle_);
+  if (content) layout->addWidget(content, 1);
+}
+
+QRect BottomSheet::restingRect() const {
+  const int width = std::min(this->width(), maxWidth_);
+  const int height = static_cast<int>(std::lround(this->height() * heightFraction_));
+  return {(this->width() - width) / 2, this->height() - height, width, height};
+}
+
+QRect BottomSheet::rectAt(double presence) const {
+  const QRect rest = restingRect();
+  const int offset = static_cast<int>(std::lround((1.0 - presence) * rest.height()));
+  return rest.translated(0, offset);
+}
+
+bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != handle_) return SheetOverlay::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::Paint: {
+      QPainter painter(handle_);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      QColor bar = palette().color(QPalette::WindowText);
+      bar.setAlphaF(0.3);
+      painter.setBrush(bar);
+      painter.drawRoundedRect(QRectF((handle_->width() - 36) / 2.0, 8, 36, 4), 2, 2);
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+      dragStartY_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y();
+      return true;
+    case QEvent::MouseMove:
+      if (dragStartY_) {
+        const int moved =
+            std::max(0, static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y() - *dragStartY_);
+        const double height = std::max(1, restingRect().height());
+        setPresence(1.0 - moved / height);
+      }
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (dragStartY_) {
+        dragStartY_.reset();
+        if (presence() < 2.0 / 3.0)
+          dismiss();
+        else
+          setPresence(1.0);
+      }
+      return true;
+    default:
+      return SheetOverlay::eventFilter(watched, event);
+  }
+}
+
+SideSheet::SideSheet(QWidget* window, QWidget* content, int width)
+    : SheetOverlay(window, content), width_(width) {
+  auto* layout = new QVBoxLayout(panel());
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (content) layout->addWidget(content);
+}
+
+QRect SideSheet::restingRect() const {
+  const int width = std::min(width_, this->width());
+  return {this->width() - width, 0, width, height()};
+}
+
+QRect SideSheet::rectAt(double presence) const {
+  const QRect rest = restingRect();
+  return rest.translated(static_cast<int>(std::lround((1.0 - presence) * rest.width())), 0);
+}
+
+}  // namespace varnel::design

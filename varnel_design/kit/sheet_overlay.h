@@ -1,0 +1,94 @@
+#pragma once
+
+#include "varnel_design/kit/overlay_host.h"
+
+#include <QPointer>
+
+#include <optional>
+
+class QVariantAnimation;
+
+namespace varnel::design {
+
+// A modal surface over the window: a dimmed scrim that swallows the pointer, a panel that slides in,
+// and dismissal by a click on the scrim or Escape. Subclasses say where the panel rests.
+class SheetOverlay : public OverlayHost {
+  Q_OBJECT
+
+ public:
+  SheetOverlay(QWidget* window, QWidget* content);
+
+  QWidget* panel() const { return panel_; }
+  QWidget* content() const { return content_; }
+  // Shows the overlay and slides the panel in.
+  void open();
+  // Slides the panel out and removes the overlay; `closed` follows once it is gone.
+  void dismiss();
+  bool isOpen() const { return open_; }
+  // How far the panel is in, 0 (hidden) to 1 (resting).
+  double presence() const { return presence_; }
+  double scrimOpacity() const { return 0.4 * presence_; }
+
+ signals:
+  void closed();
+
+ protected:
+  // The panel's resting rectangle inside the overlay, and where it is at `presence`.
+  virtual QRect restingRect() const = 0;
+  virtual QRect rectAt(double presence) const = 0;
+  void setPresence(double presence);
+
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void windowResized() override;
+
+ private:
+  void animateTo(double target);
+
+  QWidget* panel_;
+  QPointer<QWidget> content_;
+  QVariantAnimation* slide_;
+  QPointer<QWidget> focusBefore_;
+  double presence_ = 0;
+  bool open_ = false;
+};
+
+// A sheet that rises from the bottom edge, at most `heightFraction` of the window tall, with a drag
+// handle: dragging it down by a third of the sheet dismisses it.
+class BottomSheet : public SheetOverlay {
+  Q_OBJECT
+
+ public:
+  BottomSheet(QWidget* window, QWidget* content, double heightFraction = 0.9, int maxWidth = 640);
+
+  double heightFraction() const { return heightFraction_; }
+
+ protected:
+  QRect restingRect() const override;
+  QRect rectAt(double presence) const override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  double heightFraction_;
+  int maxWidth_;
+  QWidget* handle_;
+  std::optional<int> dragStartY_;
+};
+
+// A sheet that slides in from the right edge over a dimmed backdrop.
+class SideSheet : public SheetOverlay {
+  Q_OBJECT
+
+ public:
+  SideSheet(QWidget* window, QWidget* content, int width = 360);
+
+ protected:
+  QRect restingRect() const override;
+  QRect rectAt(double presence) const override;
+
+ private:
+  int width_;
+};
+
+}  // namespace varnel::design

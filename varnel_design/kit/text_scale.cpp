@@ -1,0 +1,59 @@
+#include "varnel_design/kit/text_scale.h"
+
+#include <QVariant>
+#include <QWidget>
+
+#include <cmath>
+
+namespace varnel::design {
+namespace {
+
+constexpr char kFactor[] = "varnelTextScale";
+constexpr char kBaseSize[] = "varnelBaseFontPx";
+constexpr char kExempt[] = "varnelTextScaleExempt";
+
+double basePixelSize(QWidget* widget) {
+  const QVariant stored = widget->property(kBaseSize);
+  if (stored.isValid()) return stored.toDouble();
+  const QFont font = widget->font();
+  const double base = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+  widget->setProperty(kBaseSize, base);
+  return base;
+}
+
+void scaleOne(QWidget* widget, double factor) {
+  if (widget->property(kExempt).toBool()) return;
+  const double base = basePixelSize(widget);
+  QFont font = widget->font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(base * factor))));
+  widget->setFont(font);
+}
+
+}  // namespace
+
+void TextScale::apply(QWidget* root, double factor) {
+  if (!root || !(factor > 0)) return;
+  root->setProperty(kFactor, factor);
+  scaleOne(root, factor);
+  for (QWidget* child : root->findChildren<QWidget*>()) scaleOne(child, factor);
+}
+
+double TextScale::factorFor(const QWidget* widget) {
+  for (const QWidget* at = widget; at; at = at->parentWidget()) {
+    const QVariant value = at->property(kFactor);
+    if (value.isValid()) return value.toDouble();
+  }
+  return 1.0;
+}
+
+QFont TextScale::font(const QWidget* widget, double pixelSize, int weight) {
+  QFont font = widget ? widget->font() : QFont();
+  const double factor = widget && widget->property(kExempt).toBool() ? 1.0 : factorFor(widget);
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize * factor))));
+  font.setWeight(static_cast<QFont::Weight>(weight));
+  return font;
+}
+
+void TextScale::exempt(QWidget* widget) { widget->setProperty(kExempt, true); }
+
+}  // namespace varnel::design

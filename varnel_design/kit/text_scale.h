@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QFont>
+
+class QWidget;
+
+namespace varnel::design {
+
+// The user's text scale applied to every font of a widget tree. Each widget's own size is remembered
+// the first time, so applying a new factor never compounds the previous one.
+class TextScale {
+ public:
+  static void apply(QWidget* root, double factor);
+  // The factor last applied to `widget` or an ancestor; 1 when none was.
+  static double factorFor(const QWidget* widget);
+  // A font of `pixelSize` logical px and `weight`, scaled by the factor in effect for `widget`.
+  static QFont font(const QWidget* widget, double pixelSize, int weight = QFont::Normal);
+  // Marks a widget whose text must keep its size whatever the user's scale (counters in tight boxes).
+  static void exempt(QWidget* widget);
+};
+
+}  // namespace varnel::design
