@@ -47,7 +47,7 @@ class TokenCounter {
     return slots_[i];
   }
   void grow() {
-    ScratchVector<Slot> old = std::move(slots_);
+    HugePageVector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? initialSlots_ : old.size() * 2, Slot{});
     for (const Slot& slot : old) {
       if (slot.count != 0) find(slot.key) = slot;
@@ -55,7 +55,7 @@ class TokenCounter {
   }
 
   std::size_t initialSlots_;
-  ScratchVector<Slot> slots_;
+  HugePageVector<Slot> slots_;
   std::size_t used_ = 0;
 };
 
@@ -83,7 +83,7 @@ class EngineBuilder {
     engine_->domains_.reserve(bytes / 16);
     readLines(pieces);
     reserveGroups();
-    ScratchVector<TokenPair> blockingTokens, blockingDomains, exceptionTokens, exceptionDomains, pageTokens,
+    HugePageVector<TokenPair> blockingTokens, blockingDomains, exceptionTokens, exceptionDomains, pageTokens,
         pageDomains;
     blockingTokens.reserve(engine_->blocking_.filters.capacity());
     exceptionTokens.reserve(engine_->exceptions_.filters.capacity());
@@ -289,8 +289,8 @@ class EngineBuilder {
     return filter;
   }
 
-  void place(FilterGroup& group, const Pending& pending, ScratchVector<TokenPair>& tokens,
-             ScratchVector<TokenPair>& domains) {
+  void place(FilterGroup& group, const Pending& pending, HugePageVector<TokenPair>& tokens,
+             HugePageVector<TokenPair>& domains) {
     auto number = static_cast<std::uint32_t>(group.filters.size());
     const NetworkFilter& filter = pending.filter;
     group.filters.push_back(filter);
@@ -314,8 +314,8 @@ class EngineBuilder {
     tokens.emplace_back(kEveryRequestKey, number);
   }
 
-  static void finishGroup(FilterGroup& group, ScratchVector<TokenPair>& tokens,
-                          ScratchVector<TokenPair>& domains) {
+  static void finishGroup(FilterGroup& group, HugePageVector<TokenPair>& tokens,
+                          HugePageVector<TokenPair>& domains) {
     group.byToken = TokenIndex(tokens);
     group.byDomain = TokenIndex(domains);
     tokens = {};
@@ -323,8 +323,8 @@ class EngineBuilder {
   }
 
   std::unique_ptr<FilterEngine> engine_;
-  ScratchVector<Pending> pending_;
-  ScratchVector<std::uint64_t> tokens_;
+  HugePageVector<Pending> pending_;
+  HugePageVector<std::uint64_t> tokens_;
   TokenCounter tokenCounts_;
   std::deque<std::string> carried_;
   std::set<std::string, std::less<>> badfilterKeys_;

@@ -52,7 +52,7 @@ inline constexpr std::uint64_t kEveryRequestKey = 0;
 // Network filters of one kind (blocking, exceptions, or page-level exceptions), each stored under its rarest
 // token, or, without a usable token, under its domains or in the group every request visits.
 struct FilterGroup {
-  std::vector<NetworkFilter> filters;
+  HugePageVector<NetworkFilter> filters;
   TokenIndex byToken;
   TokenIndex byDomain;
   bool hasEntities = false;

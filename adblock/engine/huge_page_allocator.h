@@ -10,10 +10,10 @@
 
 namespace adblock::engine {
 
-// An allocator for the large scratch arrays of an engine build. Touching fresh memory a 4 KiB page at a time
-// costs a page fault per page, which on some virtual machines dominates the whole build; blocks of a megabyte
-// or more are therefore mapped on their own, aligned to 2 MiB and offered to the kernel for huge pages.
-// Smaller blocks come from the ordinary heap.
+// An allocator for the large arrays of an engine and its build. Touching fresh memory a 4 KiB page at a time
+// costs a page fault per page, which on some virtual machines dominates the whole build, and lookups that
+// jump across megabytes of index miss the TLB; blocks of a megabyte or more are therefore mapped on their
+// own, aligned to 2 MiB and offered to the kernel for huge pages. Smaller blocks come from the ordinary heap.
 template <typename T>
 class HugePageAllocator {
  public:
@@ -61,6 +61,6 @@ class HugePageAllocator {
 };
 
 template <typename T>
-using ScratchVector = std::vector<T, HugePageAllocator<T>>;
+using HugePageVector = std::vector<T, HugePageAllocator<T>>;
 
 }  // namespace adblock::engine

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/huge_page_allocator.h"
+
 namespace adblock::engine {
 
 // Tokens are runs of letters, digits and "%"; both URLs and filter patterns are cut into them the same way.
@@ -33,8 +35,8 @@ class TokenIndex {
     std::uint32_t count = 0;  // 0 marks an empty slot
   };
 
-  std::vector<std::uint32_t> values_;
-  std::vector<Slot> slots_;
+  HugePageVector<std::uint32_t> values_;
+  HugePageVector<Slot> slots_;
   std::vector<std::uint64_t> bits_;
   std::uint64_t mask_ = 0;
   std::uint64_t bitMask_ = 0;
