@@ -71,6 +71,10 @@ void WebviewSurface::embed() {
     proxy->installEventFilter(this);
   }
   native_->show();
+  // A surface shown before its view existed reports its size now.
+  if (shownOnce_) {
+    reportSize();
+  }
 }
 
 void WebviewSurface::showEvent(QShowEvent* event) {
