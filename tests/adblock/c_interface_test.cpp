@@ -89,6 +89,16 @@ TEST(CInterfaceTest, DomJsonLimitIsOneMebibyte) {
   EXPECT_EQ(take(library->cosmeticScript(kPage, overLimit.c_str(), false)), "<null>");
 }
 
+TEST(CInterfaceTest, DeeplyNestedJsonIsHandledWithoutRecursion) {
+  auto library = libraryWith(kRules);
+  std::string dom(262144, '[');
+  dom.append(262144, ']');
+  EXPECT_NE(take(library->cosmeticScript(kPage, dom.c_str(), false)), "<null>");
+  std::string hosts(65536, '[');
+  hosts.append(65536, ']');
+  EXPECT_FALSE(library->configure(true, hosts.c_str()));
+}
+
 TEST(CInterfaceTest, ReturnedStringsAreFreshAllocations) {
   auto library = libraryWith(kRules);
   char* first = library->licenseNotice();
