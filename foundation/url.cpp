@@ -56,10 +56,35 @@ QString percentDecode(const QString& text, bool plusAsSpace) {
   return QString::fromUtf8(bytes);
 }
 
+// Web pages and address bars use characters that RFC 3986 leaves out of paths and queries ("|" in font
+// and analytics links, "{" "}" "^" "`" '"' "<" ">"). Browsers send them percent-encoded rather than
+// refusing the address, so they are encoded here before the strict parse; in the scheme or the
+// authority they still make the text invalid.
+QString encodeLooseCharactersAfterAuthority(const QString& text) {
+  static const QString kLoose = QStringLiteral("\"<>^`{|}");
+  const qsizetype schemeEnd = text.indexOf(QLatin1Char(':'));
+  if (schemeEnd < 0) return text;
+  qsizetype start = schemeEnd + 1;
+  if (text.mid(start, 2) == u"//") {
+    start += 2;
+    while (start < text.size() && !QStringView(u"/?#").contains(text[start])) ++start;
+  }
+  QString result = text.left(start);
+  for (qsizetype i = start; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (kLoose.contains(c)) {
+      result += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 std::optional<QUrl> parseUrl(const QString& text) {
-  QUrl url(text, QUrl::StrictMode);
+  QUrl url(encodeLooseCharactersAfterAuthority(text), QUrl::StrictMode);
   if (!url.isValid()) {
     return std::nullopt;
   }

@@ -16,6 +16,8 @@ namespace foundation {
 using QueryItems = QList<std::pair<QString, QString>>;
 
 // Strict parse: text that is not a valid URI reference gives nothing. Scheme and host come out lower-case.
+// The printable characters that browsers percent-encode in paths, queries and fragments ("|", "{", "}",
+// "^", "`", '"', "<", ">") are encoded instead of refused.
 std::optional<QUrl> parseUrl(const QString& text);
 
 // The default port of http/ws (80) and https/wss (443); nothing for other schemes.

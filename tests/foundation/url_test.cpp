@@ -53,6 +53,20 @@ TEST(Url, StrictParsingRefusesWhatQtWouldRepair) {
     EXPECT_FALSE(foundation::parseUrl(QString::fromLatin1(c.text)).has_value()) << c.text;
     EXPECT_EQ(QUrl(QString::fromLatin1(c.text)).toString(QUrl::FullyEncoded), QLatin1String(c.tolerant));
   }
+  // What browsers encode instead of refusing; in the authority the same characters stay invalid.
+  struct Encoded {
+    const char* text;
+    const char* encoded;
+  };
+  for (const auto& c :
+       {Encoded{"https://fonts.example/css?family=Roboto|Open+Sans",
+                "https://fonts.example/css?family=Roboto%7COpen+Sans"},
+        Encoded{"http://a.example/{x}^`\"<>#|", "http://a.example/%7Bx%7D%5E%60%22%3C%3E#%7C"}}) {
+    const auto parsed = foundation::parseUrl(QString::fromLatin1(c.text));
+    ASSERT_TRUE(parsed.has_value()) << c.text;
+    EXPECT_EQ(parsed->toString(QUrl::FullyEncoded), QLatin1String(c.encoded));
+  }
+  EXPECT_FALSE(foundation::parseUrl(QStringLiteral("http://a|b.example/")).has_value());
   const auto url = foundation::parseUrl(QStringLiteral("HTTPS://Example.COM:8443/a/../b?q=1#top"));
   ASSERT_TRUE(url.has_value());
   EXPECT_EQ(url->scheme(), QStringLiteral("https"));
