@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
+#include <algorithm>
+
 namespace varnel::design {
 
 MessageBar::MessageBar(QWidget* window)

@@ -1,0 +1,60 @@
+#include "varnel_app/browser_launch_url.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using varnel::app::browserLaunchUrl;
+
+namespace {
+
+struct LaunchCase {
+  const char* name;
+  QStringList arguments;
+  std::optional<QString> expected;
+};
+
+class BrowserLaunchUrlTest : public ::testing::TestWithParam<LaunchCase> {};
+
+TEST_P(BrowserLaunchUrlTest, FollowsTheRule) {
+  const LaunchCase& c = GetParam();
+  EXPECT_EQ(browserLaunchUrl(c.arguments), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrowserLaunchUrlTest,
+    ::testing::Values(
+        LaunchCase{"no argument", {}, std::nullopt},
+        LaunchCase{"two arguments", {"https://a.example/", "https://b.example/"}, std::nullopt},
+        LaunchCase{"plain", {"https://a.example/path?q=1#top"}, QString("https://a.example/path?q=1#top")},
+        LaunchCase{"upper case with the default port",
+                   {"HTTPS://WWW.Example.COM:443/Path"},
+                   QString("https://www.example.com/Path")},
+        LaunchCase{"http default port", {"http://a.example:80/"}, QString("http://a.example/")},
+        LaunchCase{"other port kept", {"http://a.example:8080/"}, QString("http://a.example:8080/")},
+        LaunchCase{"dot segments", {"https://a.example/a/./b/../c"}, QString("https://a.example/a/c")},
+        LaunchCase{"escapes in upper case", {"https://a.example/%7e%2f"}, QString("https://a.example/~%2F")},
+        LaunchCase{"space", {"https://a.example/a b"}, std::nullopt},
+        LaunchCase{"backslash", {"https://a.example\\b"}, std::nullopt},
+        LaunchCase{"control character", {QString("https://a.example/") + QChar(0x01)}, std::nullopt},
+        LaunchCase{"user information", {"https://user@a.example/"}, std::nullopt},
+        LaunchCase{"file", {"file:///etc/passwd"}, std::nullopt},
+        LaunchCase{"internal page", {"varnel://settings"}, std::nullopt},
+        LaunchCase{"bare host", {"a.example"}, std::nullopt}, LaunchCase{"empty", {""}, std::nullopt}),
+    [](const ::testing::TestParamInfo<LaunchCase>& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST(BrowserLaunchUrlLengthTest, SixteenThousandThreeHundredEightyFourUnitsPassAndOneMoreDoesNot) {
+  const QString prefix = "https://a.example/";
+  const QString longest = prefix + QString(varnel::app::kMaxLaunchUrlLength - prefix.size(), 'a');
+  ASSERT_EQ(longest.size(), 16384);
+  EXPECT_EQ(browserLaunchUrl({longest}), longest);
+  EXPECT_EQ(browserLaunchUrl({longest + "a"}), std::nullopt);
+}
+
+}  // namespace

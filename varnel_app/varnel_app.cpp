@@ -1,0 +1,67 @@
+#include "varnel_app/varnel_app.h"
+
+#include "varnel/browser/widgets/window_caption_bar.h"
+#include "varnel_app/app_theme.h"
+#include "varnel_app/varnel_browser.h"
+#include "varnel_design/theme_applier.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace varnel::app {
+
+namespace {
+
+// Qt 6.4 cannot tell the desktop's colour scheme: the lightness of the platform's own palette stands in.
+bool systemIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5; }
+
+// The platform's own text scaling: its font resolution against the standard 96 dots per inch.
+double platformTextFactor() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->logicalDotsPerInchY() / 96.0 : 1.0;
+}
+
+}  // namespace
+
+VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineContext* context,
+                     std::optional<QString> launchUrl, QWidget* parent)
+    : QWidget(parent),
+      routeObserver_(WindowFrameController::instance()),
+      appearance_(container.read(appearanceSettingsProvider)),
+      themeMode_(container.read(themeModeProvider)) {
+  setObjectName(QStringLiteral("varnel-app"));
+  setWindowTitle(QStringLiteral("Varnel"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  browser_ = new VarnelBrowser(context, std::move(launchUrl), WindowFrameController::instance(), this);
+  column->addWidget(browser_, 1);
+  routeObserver_.didPush({browser_, true});
+
+  applyAppearance();
+  appearanceSubscription_ = appearance_->listen([this](const AppearanceSettings&) { applyAppearance(); });
+  themeModeSubscription_ = themeMode_->listen([this](const ThemeMode&) { applyAppearance(); });
+  pageVisibleSubscription_ =
+      routeObserver_.pageVisible().listen([this](bool shown) { showPageCaption(shown); });
+}
+
+void VarnelApp::applyAppearance() {
+  design::applyTheme(
+      this, appTheme(themeMode_->state(), systemIsDark(), appearance_->state(), platformTextFactor()));
+}
+
+void VarnelApp::showPageCaption(bool shown) {
+  WindowFrameController& frame = WindowFrameController::instance();
+  if (!frame.available()) {
+    return;
+  }
+  if (!pageCaption_) {
+    pageCaption_ = new browser::WindowCaptionBar(&frame, WindowHeader::page, this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, pageCaption_);
+  }
+  pageCaption_->setVisible(shown);
+}
+
+}  // namespace varnel::app
