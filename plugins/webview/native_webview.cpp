@@ -96,6 +96,7 @@ void NativeWebview::start(std::int64_t id) {
   eventChannel_->setStreamHandler(
       engine::StreamHandler{[this](const EncodableValue&, const engine::EventSink& sink) {
                               sink_ = sink;
+                              listenedOnce_ = true;
                               while (!heldEvents_.empty()) {
                                 sink.success(std::move(heldEvents_.front()));
                                 heldEvents_.pop_front();
@@ -122,7 +123,7 @@ void NativeWebview::send(const QString& type, EncodableValue value) {
   EncodableValue event(EncodableMap{{entry("type"), type}, {entry("value"), std::move(value)}});
   if (sink_ && sink_->active()) {
     sink_->success(std::move(event));
-  } else if (!sink_) {
+  } else if (!sink_ && !listenedOnce_) {
     heldEvents_.push_back(std::move(event));
   }
 }

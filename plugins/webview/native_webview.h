@@ -76,8 +76,10 @@ class NativeWebview : public QObject {
   std::optional<engine::MethodChannel> methodChannel_;
   std::optional<engine::EventChannel> eventChannel_;
   std::optional<engine::EventSink> sink_;
-  // Events raised before the app listens are held for it.
+  // Events raised before the app first listens are held for it; after it stopped listening they are
+  // dropped.
   std::deque<engine::EncodableValue> heldEvents_;
+  bool listenedOnce_ = false;
 
   // Destroyed last: the page must go before its profile.
   std::unique_ptr<QWebEngineProfile> ownProfile_;
