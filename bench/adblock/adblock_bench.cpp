@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,13 @@ struct Replayed {
   std::string frameUrl;
   std::string type;
 };
+
+// CPU time of the process, so that a build on a busy machine can be told apart from a slow one.
+double cpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 double residentMegabytes() {
   std::ifstream status("/proc/self/status");
@@ -74,14 +82,17 @@ int main(int argc, char** argv) {
   try {
     std::vector<Replayed> requests = readRequests(requestsPath);
     double rssBefore = residentMegabytes();
+    double cpuStart = cpuMilliseconds();
     auto buildStart = std::chrono::steady_clock::now();
     if (!varnel_adblock_initialize()) throw std::runtime_error("engine build failed");
     double buildMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+    double buildCpuMs = cpuMilliseconds() - cpuStart;
     double rssAdded = residentMegabytes() - rssBefore;
     const auto* engine = adblock::processLibrary().builtEngine();
     std::cout << "requests: " << requests.size() << ", network filters: " << engine->networkFilterCount()
-              << ", cosmetic filters: " << engine->cosmeticFilterCount() << "\n";
+              << ", cosmetic filters: " << engine->cosmeticFilterCount() << ", build CPU time: " << buildCpuMs
+              << " ms\n";
 
     constexpr int kWarmUpPasses = 3, kTimedPasses = 5;
     std::size_t blocked = 0;
