@@ -1,0 +1,190 @@
+#include "varnel/services/omnibox_rows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::Bookmark;
+using varnel::BrowserTab;
+using varnel::HistoryEntry;
+using varnel::services::OmniboxLocalSources;
+using varnel::services::OmniboxRows;
+using varnel::services::OmniboxSuggestion;
+using varnel::services::OmniboxSuggestionKind;
+
+BrowserTab tab(const QString& id, const QString& url, const QString& title, bool isPrivate = false) {
+  BrowserTab result;
+  result.tabId = id;
+  result.url = url;
+  result.title = title;
+  result.isPrivate = isPrivate;
+  return result;
+}
+
+HistoryEntry visit(const QString& url, const QString& title) { return HistoryEntry{"1", url, title, {}}; }
+
+Bookmark mark(const QString& url, const QString& title) {
+  return Bookmark{"1", url, title, std::nullopt, {}};
+}
+
+// "k:value" per row, so a table states a whole result in one line.
+QStringList describe(const QList<OmniboxSuggestion>& rows) {
+  QStringList out;
+  for (const OmniboxSuggestion& row : rows) {
+    const char* kind = "";
+    switch (row.kind) {
+      case OmniboxSuggestionKind::search:
+        kind = "s";
+        break;
+      case OmniboxSuggestionKind::history:
+        kind = "h";
+        break;
+      case OmniboxSuggestionKind::openTab:
+        kind = "t";
+        break;
+      case OmniboxSuggestionKind::bookmark:
+        kind = "b";
+        break;
+      case OmniboxSuggestionKind::askVarnel:
+        kind = "a";
+        break;
+    }
+    out << QString::fromLatin1(kind) + ":" + row.value;
+  }
+  return out;
+}
+
+OmniboxLocalSources sources() {
+  OmniboxLocalSources s;
+  s.tabs = {tab("t1", "https://news.example.com/", "News"),
+            tab("t2", "https://secret.example.com/", "Hidden", true), tab("t3", "", "New Tab"),
+            tab("t4", "varnel://home", "Home")};
+  s.history = {visit("https://news.example.com/", "News again"), visit("https://cats.example.org/", "Cats"),
+               visit("https://Example.com/", "Example")};
+  s.bookmarks = {mark("https://cats.example.org/", "Cats bookmark"),
+                 mark("https://docs.example.net/", "Docs")};
+  return s;
+}
+
+struct LocalCase {
+  const char* name;
+  QString query;
+  QStringList expected;
+};
+
+class LocalRows : public ::testing::TestWithParam<LocalCase> {};
+
+TEST_P(LocalRows, Build) {
+  EXPECT_EQ(describe(OmniboxRows::buildLocal(GetParam().query, sources())), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LocalRows,
+    ::testing::Values(
+        LocalCase{"empty_query_lists_distinct_urls",
+                  "  ",
+                  {"t:https://news.example.com/", "h:https://cats.example.org/", "h:https://Example.com/",
+                   "b:https://docs.example.net/"}},
+        LocalCase{"filter_by_title_or_url", " CATS ", {"s:CATS", "h:https://cats.example.org/"}},
+        LocalCase{"typed_url_hides_equal_entry", "https://example.com/", {"s:https://example.com/"}},
+        LocalCase{"prefix_of_url_still_listed",
+                  "https://example.com",
+                  {"s:https://example.com", "h:https://Example.com/"}},
+        LocalCase{"no_match", "zebra", {"s:zebra"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LocalRowsLimit, StopsAtSevenRows) {
+  OmniboxLocalSources s;
+  for (int i = 0; i < 20; ++i) {
+    s.history.append(visit(QStringLiteral("https://site%1.example/").arg(i), QStringLiteral("Site")));
+  }
+  const auto rows = OmniboxRows::buildLocal("site", s);
+  ASSERT_EQ(rows.size(), 7);
+  EXPECT_EQ(rows[0].kind, OmniboxSuggestionKind::search);
+  EXPECT_EQ(rows[6].value, QStringLiteral("https://site5.example/"));
+}
+
+TEST(LocalRowsFields, TabRowCarriesHostAndId) {
+  const auto rows = OmniboxRows::buildLocal("news", sources());
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[1].kind, OmniboxSuggestionKind::openTab);
+  EXPECT_EQ(rows[1].title, QStringLiteral("News"));
+  EXPECT_EQ(rows[1].subtitle, QStringLiteral("news.example.com"));
+  EXPECT_EQ(rows[1].tabId, QStringLiteral("t1"));
+  EXPECT_EQ(rows[0].subtitle, QString());
+  EXPECT_FALSE(rows[0].tabId.has_value());
+}
+
+struct RemoteCase {
+  const char* name;
+  QString query;
+  QStringList completions;
+  QStringList expected;
+};
+
+class RemoteRows : public ::testing::TestWithParam<RemoteCase> {};
+
+TEST_P(RemoteRows, Build) {
+  EXPECT_EQ(describe(OmniboxRows::remoteRows(GetParam().query, GetParam().completions)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoteRows,
+    ::testing::Values(RemoteCase{"empty_query", " ", {"a"}, {}},
+                      RemoteCase{"skips_query_and_repeats",
+                                 "Cats",
+                                 {"cats", "cats toys", "CATS TOYS", "cat"},
+                                 {"s:cats toys", "s:cat"}},
+                      RemoteCase{"three_at_most", "x", {"a", "b", "c", "d"}, {"s:a", "s:b", "s:c"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AskRow, TitleAndValue) {
+  const OmniboxSuggestion blank = OmniboxRows::askVarnelRow("   ");
+  EXPECT_EQ(blank.kind, OmniboxSuggestionKind::askVarnel);
+  EXPECT_EQ(blank.title, QStringLiteral("Ask OLVEK about this"));
+  EXPECT_EQ(blank.value, QString());
+  const OmniboxSuggestion asked = OmniboxRows::askVarnelRow(" why sky ");
+  EXPECT_EQ(asked.title, QStringLiteral("Ask OLVEK: why sky"));
+  EXPECT_EQ(asked.value, QStringLiteral("why sky"));
+}
+
+OmniboxSuggestion searchRow(const QString& text) {
+  return OmniboxSuggestion{OmniboxSuggestionKind::search, text, QString(), text, std::nullopt};
+}
+
+struct MergeCase {
+  const char* name;
+  QStringList listed;
+  QStringList remote;
+  QStringList expected;
+};
+
+class MergeRows : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeRows, Merge) {
+  QList<OmniboxSuggestion> listed;
+  for (const QString& title : GetParam().listed) listed.append(searchRow(title));
+  QList<OmniboxSuggestion> remote;
+  for (const QString& title : GetParam().remote) remote.append(searchRow(title));
+  EXPECT_EQ(describe(OmniboxRows::mergeRemote(listed, remote)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MergeRows,
+    ::testing::Values(
+        MergeCase{"appends", {"cats"}, {"cat toys", "cat food"}, {"s:cats", "s:cat toys", "s:cat food"}},
+        MergeCase{"dedupes_titles_ignoring_case",
+                  {"Cats", "News"},
+                  {"CATS", "news", "cat toys"},
+                  {"s:Cats", "s:News", "s:cat toys"}},
+        MergeCase{"stops_at_eight",
+                  {"1", "2", "3", "4", "5", "6", "7"},
+                  {"a", "b", "c"},
+                  {"s:1", "s:2", "s:3", "s:4", "s:5", "s:6", "s:7", "s:a"}},
+        MergeCase{"full_list_unchanged",
+                  {"1", "2", "3", "4", "5", "6", "7", "8"},
+                  {"a"},
+                  {"s:1", "s:2", "s:3", "s:4", "s:5", "s:6", "s:7", "s:8"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "varnel/security/privacy_redactor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::security::PrivacyRedactor;
+
+struct TextCase {
+  const char* name;
+  QString input;
+  QString expected;
+};
+
+class PrivacyRedactorText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(PrivacyRedactorText, Redacts) {
+  EXPECT_EQ(PrivacyRedactor::text(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PrivacyRedactorText,
+    ::testing::Values(
+        TextCase{"plain", "best pasta recipes", "best pasta recipes"},
+        TextCase{"bearer_header", "Authorization: Bearer abc.DEF-123_x==", "Authorization: [REDACTED]"},
+        TextCase{"provider_key", "key sk-abcdefghijkl0123 here", "key [REDACTED] here"},
+        TextCase{"short_provider_key_stays", "sk-abc123", "sk-abc123"},
+        TextCase{"jwt", "token eyJhbGciOi.eyJzdWIi.c2lnbmF0dXJl end", "token [REDACTED] end"},
+        TextCase{"json_password", R"({"user": "ann", "password": "hunter2"})",
+                 R"({"user": "ann", "password":"[REDACTED]"})"},
+        TextCase{"json_single_quotes", R"({'user': 'ann', 'password': 'hunter2'})",
+                 R"({'user': 'ann', 'password':"[REDACTED]"})"},
+        TextCase{"json_pinned_not_sensitive", R"({"pinned": true})", R"({"pinned": true})"},
+        TextCase{"json_user_pin", R"({"user_pin": 1234})", R"({"user_pin":"[REDACTED]"})"},
+        TextCase{"phrase_is", "my passcode is tiger9 ok", "my passcode=[REDACTED] ok"},
+        TextCase{"phrase_hai", "mera password hai abc123", "mera password=[REDACTED]"},
+        TextCase{"phrase_colon", "OTP: 554433, thanks", "OTP=[REDACTED], thanks"},
+        TextCase{"phrase_card_number", "card number = \"4111 1111\"", "card number=[REDACTED]"},
+        TextCase{"card_luhn", "pay 4111 1111 1111 1111 now", "pay [REDACTED PAYMENT NUMBER] now"},
+        TextCase{"card_luhn_fails", "pay 4111 1111 1111 1112 now", "pay 4111 1111 1111 1112 now"},
+        TextCase{"card_hyphens", "4111-1111-1111-1111", "[REDACTED PAYMENT NUMBER]"},
+        TextCase{"twelve_digits", "call 411111111111", "call 411111111111"},
+        TextCase{"url_private_parts",
+                 "see https://bob:pw@example.com/a?email=a%40b.c&utm_source=x&access_token=t#frag end",
+                 "see https://example.com/a?utm_source=x end"},
+        TextCase{"url_only_state", "https://example.com/cb?state=abc", "https://example.com/cb"},
+        TextCase{"mailto_untouched", "write mailto:ann@example.com", "write mailto:ann@example.com"},
+        TextCase{"private_key_block",
+                 "a -----BEGIN RSA PRIVATE KEY-----\nMIIB\n-----END RSA PRIVATE KEY----- b",
+                 "a [REDACTED PRIVATE KEY] b"},
+        TextCase{"private_key_unterminated", "x -----BEGIN PRIVATE KEY-----\nMIIB",
+                 "x [REDACTED PRIVATE KEY]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrivacyRedactor, CutsBeforeRedacting) {
+  const QString text =
+      QStringLiteral("abc -----BEGIN PRIVATE KEY-----\nMIIB\n-----END PRIVATE KEY----- tail");
+  EXPECT_EQ(PrivacyRedactor::text(text, 36), QStringLiteral("abc [REDACTED PRIVATE KEY]"));
+  EXPECT_EQ(PrivacyRedactor::text(QStringLiteral("abcdef"), 3), QStringLiteral("abc"));
+}
+
+TEST(PrivacyRedactor, SensitiveKeys) {
+  EXPECT_TRUE(PrivacyRedactor::isSensitiveKey("pin-code"));
+  EXPECT_TRUE(PrivacyRedactor::isSensitiveKey("user_pin"));
+  EXPECT_FALSE(PrivacyRedactor::isSensitiveKey("pinned"));
+  EXPECT_TRUE(PrivacyRedactor::isSensitiveKey("My SSN"));
+  EXPECT_FALSE(PrivacyRedactor::isSensitiveKey("lessons"));
+  EXPECT_TRUE(PrivacyRedactor::isSensitiveKey("Driving Licence"));
+  EXPECT_TRUE(PrivacyRedactor::isSensitiveKey("x-api-key"));
+}
+
+TEST(PrivacyRedactor, UrlRefusesOtherSchemes) {
+  EXPECT_EQ(PrivacyRedactor::url("mailto:ann@example.com"), QString());
+  EXPECT_EQ(PrivacyRedactor::url("file:///etc/passwd"), QString());
+  EXPECT_EQ(PrivacyRedactor::url("https://example.com/?q=cats"),
+            QStringLiteral("https://example.com/?q=cats"));
+}
+
+TEST(PrivacyRedactor, Values) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (int i = 0; i < 150; ++i) {
+    list.push_back("item");
+  }
+  const nlohmann::ordered_json input = {{"cookie", {{"a", 1}}},
+                                        {"pageUrl", "about:blank"},
+                                        {"note", "password: x1"},
+                                        {"items", list},
+                                        {"n", 5}};
+  const nlohmann::ordered_json result = PrivacyRedactor::value(input);
+  EXPECT_EQ(result["cookie"], "[REDACTED]");
+  EXPECT_EQ(result["pageUrl"], "");
+  EXPECT_EQ(result["note"], "password=[REDACTED]");
+  EXPECT_EQ(result["items"].size(), 100u);
+  EXPECT_EQ(result["n"], 5);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "varnel/services/suggestion_service.h"
+
+#include "fake_http_server.h"
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeReply;
+using test::FakeRequest;
+using varnel::services::SearchSuggestionService;
+using varnel::services::SuggestionEndpoints;
+
+class SuggestionServiceTest : public ::testing::Test {
+ protected:
+  SearchSuggestionService make(std::size_t cacheLimit = SearchSuggestionService::kDefaultCacheLimit) {
+    SuggestionEndpoints endpoints{server_.url("/"), fallback_.url("/")};
+    return SearchSuggestionService([this]() -> QCoro::Task<bool> { co_return allowed_; }, endpoints,
+                                   cacheLimit);
+  }
+  QStringList get(SearchSuggestionService& service, const QString& query) {
+    return test::runTask(service.getSuggestions(query));
+  }
+
+  bool allowed_ = true;
+  test::FakeHttpServer server_;
+  test::FakeHttpServer fallback_;
+};
+
+TEST_F(SuggestionServiceTest, AsksThePrimaryWithItsHeadersAndCachesByLowerCase) {
+  server_.route("GET", "/complete/search", FakeReply::json(R"(["cats", ["Cats", "  ", 7, "cat toys"]])"));
+  auto service = make();
+  EXPECT_EQ(get(service, "  Cats dogs "), QStringList({"Cats", "7", "cat toys"}));
+  ASSERT_EQ(server_.requests().size(), 1);
+  const FakeRequest& request = server_.requests().first();
+  EXPECT_EQ(request.target, QByteArray("/complete/search?client=firefox&q=Cats%20dogs"));
+  EXPECT_EQ(request.header("accept"), QByteArray("application/json"));
+  EXPECT_TRUE(request.header("user-agent")->contains("Chrome/126.0.0.0"));
+  EXPECT_EQ(get(service, "cats DOGS"), QStringList({"Cats", "7", "cat toys"}));
+  EXPECT_EQ(server_.requests().size(), 1);
+}
+
+TEST_F(SuggestionServiceTest, EmptyInnerListIsCachedAndTheFallbackNotAsked) {
+  server_.route("GET", "/complete/search", FakeReply::json(R"(["q", []])"));
+  fallback_.route("GET", "/ac/", FakeReply::json(R"(["q", ["other"]])"));
+  auto service = make();
+  EXPECT_TRUE(get(service, "q").isEmpty());
+  EXPECT_TRUE(get(service, "q").isEmpty());
+  EXPECT_EQ(server_.requests().size(), 1);
+  EXPECT_TRUE(fallback_.requests().isEmpty());
+  service.clearCache();
+  get(service, "q");
+  EXPECT_EQ(server_.requests().size(), 2);
+}
+
+struct FailureCase {
+  const char* name;
+  FakeReply primary;
+};
+
+class PrimaryFailure : public SuggestionServiceTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PrimaryFailure, FallsBackWithItsOwnRequest) {
+  server_.route("GET", "/complete/search", GetParam().primary);
+  fallback_.route("GET", "/ac/", FakeReply::json(R"(["a b", ["a b c"]])"));
+  auto service = make();
+  EXPECT_EQ(get(service, "a b"), QStringList({"a b c"}));
+  ASSERT_EQ(fallback_.requests().size(), 1);
+  EXPECT_EQ(fallback_.requests().first().target, QByteArray("/ac/?q=a%20b&type=list"));
+  EXPECT_EQ(fallback_.requests().first().header("user-agent"), QByteArray("Mozilla/5.0"));
+  EXPECT_FALSE(fallback_.requests().first().header("accept") == QByteArray("application/json"));
+}
+
+FakeReply slowPrimary() {
+  FakeReply reply = FakeReply::json(R"(["a b", ["late"]])");
+  reply.headDelay = 2200ms;
+  return reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrimaryFailure,
+    ::testing::Values(FailureCase{"status_500", FakeReply::json(R"(["a b", ["x"]])", 500)},
+                      FailureCase{"not_json", FakeReply::json("<html>")},
+                      FailureCase{"bad_utf8", FakeReply::json("[\"a\", [\"\xC3\x28\"]]")},
+                      FailureCase{"wrong_shape", FakeReply::json(R"({"a": ["x"]})")},
+                      FailureCase{"timeout_after_1800ms", slowPrimary()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SuggestionServiceTest, PrimaryAnsweringWithinItsDeadlineIsUsed) {
+  FakeReply reply = FakeReply::json(R"(["q", ["in time"]])");
+  reply.headDelay = 1400ms;
+  server_.route("GET", "/complete/search", reply);
+  auto service = make();
+  EXPECT_EQ(get(service, "q"), QStringList({"in time"}));
+}
+
+TEST_F(SuggestionServiceTest, FallbackHasFifteenHundredMillisecondsAndFailuresAreNotCached) {
+  server_.route("GET", "/complete/search", FakeReply::json("[]", 503));
+  FakeReply slow = FakeReply::json(R"(["q", ["late"]])");
+  slow.headDelay = 1750ms;
+  fallback_.route("GET", "/ac/", slow);
+  auto service = make();
+  EXPECT_TRUE(get(service, "q").isEmpty());
+  EXPECT_EQ(service.cacheSize(), 0u);
+  get(service, "q");
+  EXPECT_EQ(server_.requests().size(), 2);
+}
+
+TEST_F(SuggestionServiceTest, RefusalsSendNothing) {
+  server_.route("GET", "/complete/search", FakeReply::json(R"(["q", ["x"]])"));
+  auto service = make();
+  EXPECT_TRUE(get(service, "mail ann@example.com password: hunter2").isEmpty());
+  EXPECT_TRUE(get(service, "pay 4111 1111 1111 1111").isEmpty());
+  EXPECT_TRUE(get(service, "https://example.com/?session=abc").isEmpty());
+  EXPECT_TRUE(get(service, QString(501, QLatin1Char('a'))).isEmpty());
+  EXPECT_TRUE(get(service, "   ").isEmpty());
+  allowed_ = false;
+  EXPECT_TRUE(get(service, "cats").isEmpty());
+  EXPECT_TRUE(server_.requests().isEmpty());
+  allowed_ = true;
+  EXPECT_EQ(get(service, QString(500, QLatin1Char('a'))), QStringList({"x"}));
+  EXPECT_EQ(server_.requests().size(), 1);
+}
+
+TEST_F(SuggestionServiceTest, SwitchedOffInFlightAnswersEmptyWithoutTheFallback) {
+  server_.route("GET", "/complete/search", [this](const FakeRequest&) {
+    allowed_ = false;
+    return FakeReply::json("[]", 500);
+  });
+  fallback_.route("GET", "/ac/", FakeReply::json(R"(["q", ["x"]])"));
+  auto service = make();
+  EXPECT_TRUE(get(service, "cats").isEmpty());
+  EXPECT_TRUE(fallback_.requests().isEmpty());
+}
+
+TEST_F(SuggestionServiceTest, ClearWhileInFlightDropsTheAnswer) {
+  SearchSuggestionService* current = nullptr;
+  server_.route("GET", "/complete/search", [&current](const FakeRequest&) {
+    current->clearCache();
+    return FakeReply::json(R"(["q", ["x"]])");
+  });
+  auto service = make();
+  current = &service;
+  EXPECT_TRUE(get(service, "cats").isEmpty());
+  EXPECT_EQ(service.cacheSize(), 0u);
+}
+
+TEST_F(SuggestionServiceTest, CacheIsBounded) {
+  server_.route("GET", "/complete/search", FakeReply::json(R"(["q", ["x"]])"));
+  auto service = make(3);
+  for (const char* query : {"a", "b", "c", "d"}) {
+    get(service, query);
+  }
+  EXPECT_EQ(service.cacheSize(), 3u);
+  get(service, "d");
+  EXPECT_EQ(server_.requests().size(), 4);
+  get(service, "a");
+  EXPECT_EQ(server_.requests().size(), 5);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "varnel/services/omnibox_rows.h"
+
+#include "varnel/browser/url_cleaner.h"
+
+#include <QSet>
+
+namespace varnel::services {
+
+namespace {
+
+using browser::UrlCleaner;
+
+const QString kHomeUrl = QStringLiteral("varnel://home");
+
+// Collects the rows of one keystroke: one row per address, at most kMaxLocalRows rows.
+class LocalRowBuilder {
+ public:
+  explicit LocalRowBuilder(const QString& needle) : needle_(needle) {}
+
+  bool isFull() const { return rows_.size() >= OmniboxRows::kMaxLocalRows; }
+
+  void addSearch(const QString& query) {
+    seen_.insert(needle_);
+    rows_.append(OmniboxSuggestion{OmniboxSuggestionKind::search, query, QString(), query, std::nullopt});
+  }
+
+  void addPage(OmniboxSuggestionKind kind, const QString& url, const QString& title,
+               const std::optional<QString>& tabId = std::nullopt) {
+    const QString lowerUrl = url.toLower();
+    if (!needle_.isEmpty() && !title.toLower().contains(needle_) && !lowerUrl.contains(needle_)) {
+      return;
+    }
+    if (seen_.contains(lowerUrl)) {
+      return;
+    }
+    seen_.insert(lowerUrl);
+    rows_.append(
+        OmniboxSuggestion{kind, UrlCleaner::historyTitle(title, url), UrlCleaner::host(url), url, tabId});
+  }
+
+  QList<OmniboxSuggestion> take() { return std::move(rows_); }
+
+ private:
+  QString needle_;
+  QSet<QString> seen_;
+  QList<OmniboxSuggestion> rows_;
+};
+
+}  // namespace
+
+QList<OmniboxSuggestion> OmniboxRows::buildLocal(const QString& query, const OmniboxLocalSources& sources) {
+  const QString trimmed = query.trimmed();
+  LocalRowBuilder builder(trimmed.toLower());
+  if (!trimmed.isEmpty()) {
+    builder.addSearch(trimmed);
+  }
+  for (const BrowserTab& tab : sources.tabs) {
+    if (builder.isFull()) {
+      return builder.take();
+    }
+    if (tab.isPrivate || tab.url.isEmpty() || tab.url == kHomeUrl) {
+      continue;
+    }
+    builder.addPage(OmniboxSuggestionKind::openTab, tab.url, tab.title, tab.tabId);
+  }
+  for (const HistoryEntry& entry : sources.history) {
+    if (builder.isFull()) {
+      return builder.take();
+    }
+    builder.addPage(OmniboxSuggestionKind::history, entry.url, entry.title);
+  }
+  for (const Bookmark& bookmark : sources.bookmarks) {
+    if (builder.isFull()) {
+      return builder.take();
+    }
+    builder.addPage(OmniboxSuggestionKind::bookmark, bookmark.url, bookmark.title);
+  }
+  return builder.take();
+}
+
+QList<OmniboxSuggestion> OmniboxRows::remoteRows(const QString& query, const QStringList& completions) {
+  const QString trimmed = query.trimmed();
+  QList<OmniboxSuggestion> rows;
+  if (trimmed.isEmpty()) {
+    return rows;
+  }
+  QSet<QString> seen{trimmed.toLower()};
+  for (const QString& completion : completions) {
+    if (rows.size() >= kMaxRemoteRows) {
+      break;
+    }
+    const QString lower = completion.toLower();
+    if (seen.contains(lower)) {
+      continue;
+    }
+    seen.insert(lower);
+    rows.append(
+        OmniboxSuggestion{OmniboxSuggestionKind::search, completion, QString(), completion, std::nullopt});
+  }
+  return rows;
+}
+
+OmniboxSuggestion OmniboxRows::askVarnelRow(const QString& query) {
+  const QString trimmed = query.trimmed();
+  const QString title =
+      trimmed.isEmpty() ? QStringLiteral("Ask OLVEK about this") : QStringLiteral("Ask OLVEK: ") + trimmed;
+  return OmniboxSuggestion{OmniboxSuggestionKind::askVarnel, title, QString(), trimmed, std::nullopt};
+}
+
+QList<OmniboxSuggestion> OmniboxRows::mergeRemote(const QList<OmniboxSuggestion>& rows,
+                                                  const QList<OmniboxSuggestion>& remote) {
+  QList<OmniboxSuggestion> merged = rows.mid(0, kMaxShownRows);
+  QSet<QString> titles;
+  for (const OmniboxSuggestion& row : merged) {
+    titles.insert(row.title.toLower());
+  }
+  for (const OmniboxSuggestion& row : remote) {
+    if (merged.size() >= kMaxShownRows) {
+      break;
+    }
+    const QString lower = row.title.toLower();
+    if (titles.contains(lower)) {
+      continue;
+    }
+    titles.insert(lower);
+    merged.append(row);
+  }
+  return merged;
+}
+
+}  // namespace varnel::services
