@@ -1,0 +1,56 @@
+#include "varnel/services/omnibox_rows.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using varnel::services::OmniboxLocalSources;
+using varnel::services::OmniboxRows;
+
+// A full library: 100 open tabs, 500 history entries and 1,000 bookmarks, few of which match, so one
+// keystroke has to look at nearly everything before the rows are full.
+OmniboxLocalSources library() {
+  OmniboxLocalSources sources;
+  for (int i = 0; i < 100; ++i) {
+    varnel::BrowserTab tab;
+    tab.tabId = QString::number(i);
+    tab.url = QStringLiteral("https://www.site%1.example.com/articles/page-%1?ref=home").arg(i);
+    tab.title = QStringLiteral("Article number %1 on an example site").arg(i);
+    sources.tabs.append(tab);
+  }
+  for (int i = 0; i < 500; ++i) {
+    sources.history.append(varnel::HistoryEntry{QString::number(i),
+                                                QStringLiteral("https://news%1.example.org/story/%1").arg(i),
+                                                QStringLiteral("Story %1 from the daily news").arg(i),
+                                                {}});
+  }
+  for (int i = 0; i < 1000; ++i) {
+    sources.bookmarks.append(varnel::Bookmark{QString::number(i),
+                                              QStringLiteral("https://docs%1.example.net/guide/%1").arg(i),
+                                              QStringLiteral("Guide %1 of the documentation").arg(i),
+                                              std::nullopt,
+                                              {}});
+  }
+  sources.bookmarks.append(varnel::Bookmark{"x", "https://zebra.example/", "Zebra facts", std::nullopt, {}});
+  return sources;
+}
+
+void localRowsOneKeystroke(benchmark::State& state) {
+  const OmniboxLocalSources sources = library();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(OmniboxRows::buildLocal(QStringLiteral("zebr"), sources));
+  }
+}
+BENCHMARK(localRowsOneKeystroke)->Unit(benchmark::kMicrosecond);
+
+void localRowsEmptyField(benchmark::State& state) {
+  const OmniboxLocalSources sources = library();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(OmniboxRows::buildLocal(QString(), sources));
+  }
+}
+BENCHMARK(localRowsEmptyField)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
