@@ -8,7 +8,7 @@ inline constexpr char kMessageCaption[] = "Varnel";
 inline constexpr char kProfileLockFailedText[] =
     "Varnel could not safely open its profile. Close any other Varnel windows and try again.";
 inline constexpr char kAlreadyOpenText[] =
-    "Varnel is already open. Its window may still be starting or may be in another Windows session. Return "
+    "Varnel is already open. Its window may still be starting or may be in another desktop session. Return "
     "to that window, or close it and try again.";
 
 // The profile lock and the hand-off endpoint of the running main window, both in the user's private
