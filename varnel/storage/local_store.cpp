@@ -1,8 +1,8 @@
 #include "varnel/storage/local_store.h"
 
+#include "foundation/async/write_chain.h"
 #include "foundation/errors.h"
 #include "varnel/browser/url_cleaner.h"
-#include "varnel/storage/serial_write_chain.h"
 #include "varnel_core/millis_id.h"
 
 #include <algorithm>
@@ -79,8 +79,9 @@ Json listJson(const QList<Record>& records, Json (Record::*toJson)() const) {
   return list;
 }
 
-SerialWriteChain& aiWrites() {
-  static SerialWriteChain chain;
+// The class-wide tail of the AI-session writes, shared by every instance.
+foundation::async::WriteChain& aiWrites() {
+  static foundation::async::WriteChain chain;
   return chain;
 }
 
@@ -330,7 +331,7 @@ QCoro::Task<void> LocalStore::removeSessions(LocalStore self) {
 }
 
 QCoro::Task<void> LocalStore::writeAi(std::function<QCoro::Task<void>()> step) {
-  co_await aiWrites().run(std::move(step));
+  co_await aiWrites().enqueue(std::move(step));
 }
 
 QCoro::Task<QString> LocalStore::backupRawValue(QString key) {
