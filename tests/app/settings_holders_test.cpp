@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/preferences/memory_preference_store.h"
+#include "foundation/provider_container.h"
 #include "run_task.h"
 #include "varnel/app/appearance_settings_notifier.h"
 #include "varnel/app/one_value_settings.h"
@@ -297,6 +298,28 @@ TEST_F(SettingsTest, AccentColourSplitsTheFourBytes) {
   EXPECT_DOUBLE_EQ(colour.red, 1.0);
   EXPECT_DOUBLE_EQ(colour.green, 0.0);
   EXPECT_DOUBLE_EQ(colour.blue, 0x33 / 255.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BackendUrlProviderTest, ReadsTheStoredOriginAgainAfterInvalidation) {
+  foundation::MemoryPreferenceStore prefs;
+  test::HeldStore held(&prefs);
+  foundation::ProviderContainer container;
+  container.overrideWith(varnel::app::localStoreProvider, [&held](foundation::Ref&) {
+    return std::make_shared<varnel::storage::LocalStore>(held.source());
+  });
+  EXPECT_EQ(test::runTask(container.future(varnel::app::backendUrlProvider)),
+            QStringLiteral("http://127.0.0.1:8787"));
+  test::runTask(
+      container.read(varnel::app::localStoreProvider)->setBackendUrl(QStringLiteral("http://10.0.0.2:9000")));
+  EXPECT_EQ(test::runTask(container.future(varnel::app::backendUrlProvider)),
+            QStringLiteral("http://127.0.0.1:8787"));
+  container.invalidate(varnel::app::backendUrlProvider);
+  EXPECT_EQ(test::runTask(container.future(varnel::app::backendUrlProvider)),
+            QStringLiteral("http://10.0.0.2:9000"));
 }
 
 }  // namespace
