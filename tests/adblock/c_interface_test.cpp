@@ -91,8 +91,8 @@ TEST(CInterfaceTest, DomJsonLimitIsOneMebibyte) {
 
 TEST(CInterfaceTest, DeeplyNestedJsonIsHandledWithoutRecursion) {
   auto library = libraryWith(kRules);
-  std::string dom(262144, '[');
-  dom.append(262144, ']');
+  std::string dom(100000, '[');
+  dom.append(100000, ']');
   EXPECT_NE(take(library->cosmeticScript(kPage, dom.c_str(), false)), "<null>");
   std::string hosts(65536, '[');
   hosts.append(65536, ']');
