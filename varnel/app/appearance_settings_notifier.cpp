@@ -73,7 +73,8 @@ QCoro::Task<void> AppearanceSettingsNotifier::runLoad(std::shared_ptr<Life> life
   if (life->owner) life->owner->set(settings);
 }
 
-QCoro::Task<void> AppearanceSettingsNotifier::runChange(std::shared_ptr<Life> life, SharedCompletion loaded,
+QCoro::Task<void> AppearanceSettingsNotifier::runChange(std::shared_ptr<Life> life,
+                                                        foundation::async::SharedTask<> loaded,
                                                         AppearanceSettings::Changes changes) {
   co_await loaded.wait();
   if (!life->owner) co_return;

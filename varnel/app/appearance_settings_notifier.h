@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/async/shared_task.h"
+#include "foundation/async/write_chain.h"
 #include "foundation/preferences/preference_store.h"
 #include "foundation/provider_container.h"
 #include "foundation/state_holder.h"
 #include "varnel/app/appearance_settings.h"
-#include "varnel/app/shared_completion.h"
-#include "varnel/app/write_chain.h"
 
 #include <QCoroTask>
 
@@ -42,12 +42,12 @@ class AppearanceSettingsNotifier : public foundation::StateHolder<AppearanceSett
 
   QCoro::Task<void> queue(AppearanceSettings::Changes changes);
   static QCoro::Task<void> runLoad(std::shared_ptr<Life> life);
-  static QCoro::Task<void> runChange(std::shared_ptr<Life> life, SharedCompletion loaded,
+  static QCoro::Task<void> runChange(std::shared_ptr<Life> life, foundation::async::SharedTask<> loaded,
                                      AppearanceSettings::Changes changes);
 
   std::shared_ptr<Life> life_;
-  SharedCompletion loaded_;
-  WriteChain writes_;
+  foundation::async::SharedTask<> loaded_;
+  foundation::async::WriteChain writes_;
 };
 
 extern const foundation::Provider<std::shared_ptr<AppearanceSettingsNotifier>> appearanceSettingsProvider;

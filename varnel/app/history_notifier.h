@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/async/shared_task.h"
 #include "foundation/provider_container.h"
 #include "foundation/state_holder.h"
 #include "varnel/app/local_store_provider.h"
-#include "varnel/app/shared_completion.h"
 #include "varnel_core/history_entry.h"
 
 #include <QCoroTask>
@@ -38,7 +38,7 @@ class HistoryNotifier : public foundation::StateHolder<QList<HistoryEntry>> {
   static QCoro::Task<void> reload(std::shared_ptr<Life> life);
 
   std::shared_ptr<Life> life_;
-  SharedCompletion loaded_;
+  foundation::async::SharedTask<> loaded_;
 };
 
 extern const foundation::Provider<std::shared_ptr<HistoryNotifier>> historyProvider;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/async/shared_task.h"
+#include "foundation/async/write_chain.h"
 #include "foundation/state_holder.h"
 #include "varnel/app/local_store_provider.h"
-#include "varnel/app/shared_completion.h"
-#include "varnel/app/write_chain.h"
 
 #include <QCoroTask>
 
@@ -61,8 +61,8 @@ class OneValueSetting : public foundation::StateHolder<T> {
   LocalStorePtr store_;
   Save save_;
   std::shared_ptr<Life> life_;
-  SharedCompletion loaded_;
-  WriteChain writes_;
+  foundation::async::SharedTask<> loaded_;
+  foundation::async::WriteChain writes_;
 };
 
 }  // namespace varnel::app

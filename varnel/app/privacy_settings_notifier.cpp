@@ -47,7 +47,7 @@ QCoro::Task<void> PrivacySettingsNotifier::runLoad(std::shared_ptr<Life> life, L
 }
 
 QCoro::Task<void> PrivacySettingsNotifier::runChange(std::shared_ptr<Life> life, LocalStorePtr store,
-                                                     SharedCompletion loaded, Next next) {
+                                                     foundation::async::SharedTask<> loaded, Next next) {
   // A change made while the first load runs waits for it, so the load can neither replace the change
   // nor be replaced by a record built from the defaults.
   try {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/async/shared_task.h"
+#include "foundation/async/write_chain.h"
 #include "foundation/provider_container.h"
 #include "foundation/state_holder.h"
 #include "varnel/app/local_store_provider.h"
-#include "varnel/app/shared_completion.h"
-#include "varnel/app/write_chain.h"
 #include "varnel_core/privacy_settings.h"
 
 #include <QCoroTask>
@@ -39,13 +39,13 @@ class PrivacySettingsNotifier : public foundation::StateHolder<PrivacySettings> 
 
   QCoro::Task<void> commit(Next next);
   static QCoro::Task<void> runLoad(std::shared_ptr<Life> life, LocalStorePtr store);
-  static QCoro::Task<void> runChange(std::shared_ptr<Life> life, LocalStorePtr store, SharedCompletion loaded,
-                                     Next next);
+  static QCoro::Task<void> runChange(std::shared_ptr<Life> life, LocalStorePtr store,
+                                     foundation::async::SharedTask<> loaded, Next next);
 
   LocalStorePtr store_;
   std::shared_ptr<Life> life_;
-  SharedCompletion loaded_;
-  WriteChain writes_;
+  foundation::async::SharedTask<> loaded_;
+  foundation::async::WriteChain writes_;
 };
 
 extern const foundation::Provider<std::shared_ptr<PrivacySettingsNotifier>> privacySettingsProvider;

@@ -1,8 +1,8 @@
 #include "varnel/browser/tab_manager.h"
 
 #include "foundation/async/spawn.h"
+#include "foundation/async/write_chain.h"
 #include "varnel/app/local_store_provider.h"
-#include "varnel/app/write_chain.h"
 
 #include <QUuid>
 
@@ -122,7 +122,7 @@ struct TabManager::Shared {
   QSet<QString> createdDuringRestore;
   // The stored tabs could not be read: copy them aside before the first write replaces them.
   bool backupPending = false;
-  app::WriteChain writes;
+  foundation::async::WriteChain writes;
 };
 
 TabManager::TabManager(std::shared_ptr<storage::LocalStore> store, IdGenerator newId)
