@@ -33,6 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"http default port", {"http://a.example:80/"}, QString("http://a.example/")},
         LaunchCase{"other port kept", {"http://a.example:8080/"}, QString("http://a.example:8080/")},
         LaunchCase{"dot segments", {"https://a.example/a/./b/../c"}, QString("https://a.example/a/c")},
+        LaunchCase{
+            "dot segments above the root", {"https://a.example/../a/.."}, QString("https://a.example/")},
+        LaunchCase{"trailing dot", {"https://a.example/a/b/."}, QString("https://a.example/a/b/")},
+        LaunchCase{"escaped dot segment", {"https://a.example/a/%2e%2e/b"}, QString("https://a.example/b")},
         LaunchCase{"escapes in upper case", {"https://a.example/%7e%2f"}, QString("https://a.example/~%2F")},
         LaunchCase{"space", {"https://a.example/a b"}, std::nullopt},
         LaunchCase{"backslash", {"https://a.example\\b"}, std::nullopt},
