@@ -3,6 +3,7 @@
 #include "foundation/async/spawn.h"
 #include "foundation/http/http_client.h"
 #include "foundation/http/http_error.h"
+#include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/url_cleaner.h"
 
 #include <QCryptographicHash>
@@ -338,5 +339,17 @@ void FaviconCache::closeClients() {
     }
   }
 }
+
+const foundation::Provider<std::shared_ptr<FaviconCache>> faviconCacheProvider(
+    QStringLiteral("faviconCacheProvider"), [](foundation::Ref& ref) {
+      const std::weak_ptr<app::PrivacySettingsNotifier> privacy = ref.read(app::privacySettingsProvider);
+      FaviconCacheOptions options;
+      options.mayFetch = [privacy] {
+        const auto settings = privacy.lock();
+        return settings && settings->state().remoteFaviconsEnabled;
+      };
+      options.folder = FaviconCache::defaultFolder();
+      return std::make_shared<FaviconCache>(std::move(options));
+    });
 
 }  // namespace varnel::services

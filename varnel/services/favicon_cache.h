@@ -4,6 +4,7 @@
 
 #include "foundation/async/generation.h"
 #include "foundation/async/lifetime.h"
+#include "foundation/provider_container.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace foundation::http {
 class HttpClient;
@@ -94,5 +96,9 @@ class FaviconCache : public FaviconSource {
   QSet<QString> failed_;
   QList<QPointer<foundation::http::HttpClient>> clients_;
 };
+
+// The app's one favicon cache: it fetches only while the remote-favicons privacy switch is on, reading
+// the switch at every step, and keeps its files under the app's data folder.
+extern const foundation::Provider<std::shared_ptr<FaviconCache>> faviconCacheProvider;
 
 }  // namespace varnel::services

@@ -1,0 +1,53 @@
+#include "varnel/services/omnibox_suggestions.h"
+
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::services::OmniboxLocalSources;
+using varnel::services::OmniboxSuggestions;
+using varnel::services::SuggestionSource;
+
+class FakeCompletions : public SuggestionSource {
+ public:
+  QCoro::Task<QStringList> getSuggestions(QString query) override {
+    asked.append(query);
+    co_return answer;
+  }
+  void clearCache() override {}
+  QStringList answer;
+  QStringList asked;
+};
+
+TEST(OmniboxSuggestions, LiveCompletionsAskWithTheTrimmedQueryAndBuildSearchRows) {
+  auto completions = std::make_shared<FakeCompletions>();
+  completions->answer = {"Cats", "cat toys", "CAT TOYS", "cat food", "cat tree"};
+  const OmniboxSuggestions rows([] { return OmniboxLocalSources{}; }, completions);
+  const auto result = test::runTask(rows.liveCompletions("  cats "));
+  EXPECT_EQ(completions->asked, QStringList({"cats"}));
+  ASSERT_EQ(result.size(), 3);
+  EXPECT_EQ(result[0].title, QStringLiteral("cat toys"));
+  EXPECT_EQ(result[2].value, QStringLiteral("cat tree"));
+  EXPECT_TRUE(test::runTask(rows.liveCompletions("   ")).isEmpty());
+  EXPECT_EQ(completions->asked.size(), 1);
+}
+
+TEST(OmniboxSuggestions, LocalRowsReadTheCurrentState) {
+  int reads = 0;
+  const OmniboxSuggestions rows(
+      [&reads] {
+        ++reads;
+        OmniboxLocalSources sources;
+        sources.history.append(varnel::HistoryEntry{"1", "https://cats.example/", "Cats", {}});
+        return sources;
+      },
+      nullptr);
+  EXPECT_EQ(rows.buildLocal("cat").size(), 2);
+  EXPECT_EQ(rows.buildLocal("").size(), 1);
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(rows.askVarnelRow("cat").title, QStringLiteral("Ask OLVEK: cat"));
+}
+
+}  // namespace
