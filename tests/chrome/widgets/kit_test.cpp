@@ -1,0 +1,249 @@
+#include "foundation/async/timer_source.h"
+#include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/icons/browser_icon.h"
+#include "varnel_design/icons/browser_icon_button.h"
+#include "varnel_design/kit/anchored_popup.h"
+#include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/message_queue.h"
+#include "varnel_design/kit/motion.h"
+#include "varnel_design/kit/progress_ring.h"
+#include "varnel_design/kit/sheet_overlay.h"
+#include "varnel_design/kit/text_scale.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+using varnel::design::MessageQueue;
+
+class MessageQueueTest : public ::testing::Test {
+ protected:
+  MessageQueueTest() : override_(timers_) {
+    queue_.setListener([this](const std::optional<QString>& shown) { log_.append(shown.value_or("-")); });
+  }
+  foundation::async::FakeTimerSource timers_;
+  foundation::async::TimerSourceOverride override_;
+  MessageQueue queue_;
+  QStringList log_;
+};
+
+TEST_F(MessageQueueTest, MessagesWaitTheirTurnAndKeepTheirFullTime) {
+  queue_.show("Bookmarked: A");
+  queue_.show("Bookmark removed", MessageQueue::kLong);
+  EXPECT_EQ(queue_.current(), "Bookmarked: A");
+  timers_.advance(1999ms);
+  EXPECT_EQ(queue_.current(), "Bookmarked: A");
+  timers_.advance(1ms);
+  EXPECT_EQ(queue_.current(), "Bookmark removed");
+  timers_.advance(3999ms);
+  EXPECT_EQ(queue_.current(), "Bookmark removed");
+  timers_.advance(1ms);
+  EXPECT_FALSE(queue_.current());
+  EXPECT_EQ(log_, (QStringList{"Bookmarked: A", "Bookmark removed", "-"}));
+  EXPECT_EQ(timers_.pendingCount(), 0u);
+}
+
+TEST_F(MessageQueueTest, DismissShowsTheNextAtOnceAndClearForgetsAll) {
+  queue_.show("one");
+  queue_.show("two");
+  queue_.show("three");
+  queue_.dismissCurrent();
+  EXPECT_EQ(queue_.current(), "two");
+  timers_.advance(1000ms);
+  queue_.clear();
+  EXPECT_FALSE(queue_.current());
+  EXPECT_EQ(queue_.waiting(), 0u);
+  timers_.advance(10s);
+  EXPECT_EQ(log_, (QStringList{"one", "two", "-"}));
+}
+
+TEST(MessageBarTest, ShowsPlainTextAtTheBottomAndLeavesAfterItsTime) {
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride override(timers);
+  QWidget window;
+  window.resize(800, 600);
+  varnel::design::MessageBar bar(&window);
+  window.show();
+  bar.queue().show("<i>Bookmarked</i>");
+  QApplication::processEvents();
+  EXPECT_EQ(bar.shownText(), "<i>Bookmarked</i>");
+  EXPECT_EQ(bar.findChild<QLabel*>()->textFormat(), Qt::PlainText);
+  EXPECT_GT(bar.findChild<QLabel*>()->parentWidget()->geometry().top(), 400);
+  timers.advance(MessageQueue::kShort);
+  EXPECT_EQ(bar.shownText(), "");
+  EXPECT_FALSE(bar.isVisible());
+}
+
+class SheetTest : public ::testing::Test {
+ protected:
+  SheetTest() {
+    window_.resize(800, 600);
+    behind_ = new QLineEdit(&window_);
+    behind_->setGeometry(10, 10, 200, 30);
+    window_.show();
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    behind_->setFocus();
+  }
+  static void settle() { QTest::qWait(varnel::design::motion::kLongMs + 80); }
+  QWidget window_;
+  QLineEdit* behind_ = nullptr;
+};
+
+TEST_F(SheetTest, BottomSheetTakesItsFractionAndClosesOnAClickOutside) {
+  auto* content = new QPushButton("Inside");
+  varnel::design::BottomSheet sheet(&window_, content, 0.5);
+  int closed = 0;
+  QObject::connect(&sheet, &varnel::design::SheetOverlay::closed, [&] { ++closed; });
+  sheet.open();
+  settle();
+  EXPECT_DOUBLE_EQ(sheet.presence(), 1.0);
+  EXPECT_EQ(sheet.panel()->geometry(), QRect(80, 300, 640, 300));
+  QTest::mouseClick(content, Qt::LeftButton);
+  EXPECT_TRUE(sheet.isOpen());
+  QTest::mouseClick(&sheet, Qt::LeftButton, {}, QPoint(400, 100));
+  settle();
+  EXPECT_FALSE(sheet.isOpen());
+  EXPECT_FALSE(sheet.isVisible());
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(behind_->hasFocus());
+}
+
+TEST_F(SheetTest, DraggingTheHandleDownDismisses) {
+  varnel::design::BottomSheet sheet(&window_, new QLabel("x"), 0.6);
+  sheet.open();
+  settle();
+  auto* handle = sheet.findChild<QWidget*>("sheet-drag-handle");
+  ASSERT_NE(handle, nullptr);
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(10, 200), handle->mapToGlobal(QPointF(10, 200)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &move);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(10, 200));
+  settle();
+  EXPECT_FALSE(sheet.isOpen());
+}
+
+TEST_F(SheetTest, SideSheetSlidesFromTheRightAndEscapeCloses) {
+  varnel::design::SideSheet sheet(&window_, new QLabel("menu"), 320);
+  sheet.open();
+  settle();
+  EXPECT_EQ(sheet.panel()->geometry(), QRect(480, 0, 320, 600));
+  EXPECT_NEAR(sheet.scrimOpacity(), 0.4, 1e-9);
+  QTest::keyClick(&sheet, Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(sheet.isOpen());
+}
+
+TEST_F(SheetTest, PopupHangsUnderTheFieldAndNeverTakesItsFocus) {
+  auto* list = new QPushButton("row");
+  varnel::design::AnchoredPopup popup(behind_, list, 6);
+  popup.setExtent(200, 380);
+  popup.popup();
+  QApplication::processEvents();
+  EXPECT_EQ(popup.geometry().topLeft(), QPoint(10, 46));
+  QTest::mouseClick(list, Qt::LeftButton);
+  EXPECT_TRUE(behind_->hasFocus());
+  behind_->move(40, 60);
+  QApplication::processEvents();
+  EXPECT_EQ(popup.geometry().topLeft(), QPoint(40, 96));
+}
+
+TEST(TextScaleTest, ScalesEveryFontWithoutCompounding) {
+  QWidget root;
+  auto* label = new QLabel("x", &root);
+  QFont font = label->font();
+  font.setPixelSize(20);
+  label->setFont(font);
+  varnel::design::TextScale::apply(&root, 1.3);
+  EXPECT_EQ(label->font().pixelSize(), 26);
+  varnel::design::TextScale::apply(&root, 0.85);
+  EXPECT_EQ(label->font().pixelSize(), 17);
+  EXPECT_EQ(varnel::design::TextScale::font(label, 10).pixelSize(), 9);
+  auto* counter = new QLabel("9", &root);
+  varnel::design::TextScale::exempt(counter);
+  EXPECT_EQ(varnel::design::TextScale::font(counter, 12).pixelSize(), 12);
+}
+
+TEST(MotionTest, DurationsStayBetween160And220) {
+  EXPECT_EQ(varnel::design::motion::clampDuration(100), 160);
+  EXPECT_EQ(varnel::design::motion::clampDuration(500), 220);
+  EXPECT_EQ(varnel::design::motion::clampDuration(180), 180);
+}
+
+TEST(ProgressRingTest, TurnsOnlyWhileShownWithoutAValue) {
+  varnel::design::ProgressRing ring(34, 1.5);
+  EXPECT_FALSE(ring.isTurning());
+  ring.show();
+  EXPECT_TRUE(ring.isTurning());
+  ring.setValue(0.5);
+  EXPECT_FALSE(ring.isTurning());
+  ring.setValue(std::nullopt);
+  ring.hide();
+  EXPECT_FALSE(ring.isTurning());
+}
+
+QImage render(varnel::design::BrowserSymbol symbol, int size) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  varnel::design::paintBrowserSymbol(painter, symbol, QRectF(0, 0, size, size), Qt::black);
+  return image;
+}
+
+int inked(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) > 128;
+  return count;
+}
+
+TEST(BrowserIconTest, StopIsTheOnlyFilledGlyphAndGlyphsScale) {
+  const QImage stop = render(varnel::design::BrowserSymbol::stop, 48);
+  EXPECT_EQ(qAlpha(stop.pixel(24, 24)), 255);
+  const QImage send = render(varnel::design::BrowserSymbol::send, 48);
+  EXPECT_EQ(qAlpha(send.pixel(16, 30)), 0);
+  EXPECT_GT(inked(stop), inked(send));
+  // Stroke grows with the size: a closed X doubled in size has about twice the ink per length.
+  EXPECT_GT(inked(render(varnel::design::BrowserSymbol::close, 96)),
+            3 * inked(render(varnel::design::BrowserSymbol::close, 48)));
+}
+
+TEST(BrowserIconTest, ColourComesFromTheIconOrTheAmbientStyle) {
+  QWidget parent;
+  parent.setProperty(varnel::design::kIconColorProperty, QColor(Qt::red));
+  varnel::design::BrowserIcon icon(varnel::design::BrowserSymbol::back, 18, std::nullopt, &parent);
+  EXPECT_EQ(icon.resolvedColor(), QColor(Qt::red));
+  icon.setColor(QColor(Qt::blue));
+  EXPECT_EQ(icon.resolvedColor(), QColor(Qt::blue));
+  varnel::design::BrowserIcon plain(varnel::design::BrowserSymbol::back, 18);
+  EXPECT_EQ(plain.resolvedColor(), plain.palette().color(QPalette::WindowText));
+}
+
+TEST(BrowserIconTest, AButtonWithoutActionIsFaintAndInert) {
+  int pressed = 0;
+  varnel::design::BrowserIconButton inert(varnel::design::BrowserSymbol::send, "Send", {}, true, 40);
+  EXPECT_FALSE(inert.isEnabled());
+  EXPECT_DOUBLE_EQ(inert.glyphOpacity(), 0.25);
+  EXPECT_EQ(inert.toolTip(), "Send");
+  varnel::design::BrowserIconButton live(
+      varnel::design::BrowserSymbol::send, "Send", [&] { ++pressed; }, false, 36);
+  live.show();
+  QTest::mouseClick(&live, Qt::LeftButton);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_DOUBLE_EQ(live.glyphOpacity(), 0.65);
+  EXPECT_EQ(live.size(), QSize(36, 36));
+}
+
+}  // namespace

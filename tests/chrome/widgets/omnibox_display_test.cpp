@@ -1,0 +1,76 @@
+#include "varnel/browser/widgets/omnibox_display.h"
+#include "varnel/browser/widgets/search_engine_selector.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::browser::OmniboxDisplay;
+
+struct AddressCase {
+  const char* address;
+  bool wide;
+  const char* shown;
+};
+
+TEST(OmniboxDisplayTest, DisplayAddress) {
+  const AddressCase cases[] = {
+      {"", true, ""},
+      {"varnel://home", true, ""},
+      {"varnel://home", false, ""},
+      {"https://www.example.com/", true, "www.example.com"},
+      {"http://example.com/docs/", true, "example.com/docs"},
+      {"https://example.com/a//", true, "example.com/a/"},
+      {"ftp://https://x/", true, "ftp://https://x"},
+      {"https://http://x", true, "http://x"},
+      {"https://www.example.com/path?q=1", false, "example.com"},
+      {"https://news.www.example.com/", false, "news.example.com"},
+      {"about:blank", false, ""},
+      {"http://exa mple.com/%zz", false, "http://exa mple.com/%zz"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OmniboxDisplay::displayAddress(QString::fromUtf8(c.address), c.wide),
+              QString::fromUtf8(c.shown))
+        << c.address << (c.wide ? " wide" : " compact");
+  }
+}
+
+TEST(OmniboxDisplayTest, HighlightStepping) {
+  struct Case {
+    int highlighted, rows, step, next;
+  } const cases[] = {
+      {-1, 3, -1, 2}, {2, 3, -1, 1},  {3, 3, 1, 0}, {-1, 3, 1, 0}, {0, 3, -1, 3},
+      {-1, 0, 1, 0},  {-1, 0, -1, 0}, {0, 0, 1, 0}, {2, 3, 1, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OmniboxDisplay::stepHighlight(c.highlighted, c.rows, c.step), c.next)
+        << c.highlighted << " rows " << c.rows << " step " << c.step;
+  }
+}
+
+TEST(OmniboxDisplayTest, TabCounterAndTexts) {
+  const std::pair<int, const char*> counts[] = {{-3, "0"}, {0, "0"}, {99, "99"}, {100, "99+"}, {250, "99+"}};
+  for (const auto& [count, text] : counts) EXPECT_EQ(OmniboxDisplay::tabCountText(count), text) << count;
+  EXPECT_EQ(OmniboxDisplay::openTabsTooltip(250), "Open tabs (250)");
+  EXPECT_EQ(OmniboxDisplay::openTabsTooltip(-1), "Open tabs (0)");
+  EXPECT_EQ(OmniboxDisplay::hint(true, true, 500), "Search privately");
+  EXPECT_EQ(OmniboxDisplay::hint(false, false, 260), "Search or enter address");
+  EXPECT_EQ(OmniboxDisplay::hint(false, false, 259), "Search or URL");
+  EXPECT_EQ(OmniboxDisplay::siteInformationTooltip(false, false),
+            "Site information · Connection is not HTTPS");
+}
+
+TEST(SearchEngineSelectorTest, EngineAssetFirstMatchWins) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"duckduckgo", "assets/icons/duckduckgo.png"}, {"  Bing ", "assets/icons/bing.png"},
+      {"xbingx", "assets/icons/bing.png"},           {"brave-bing", "assets/icons/brave.png"},
+      {"google", "assets/icons/google.png"},         {"", "assets/icons/google.png"},
+      {"OlvekSearch", "assets/icons/olvek_ai.png"},  {"varnel", "assets/icons/olvek_ai.png"},
+      {"bingolvek", "assets/icons/olvek_ai.png"},
+  };
+  for (const auto& [id, asset] : cases)
+    EXPECT_EQ(varnel::browser::SearchEngineSelectorButton::getEngineAsset(QString::fromUtf8(id)), asset)
+        << id;
+}
+
+}  // namespace

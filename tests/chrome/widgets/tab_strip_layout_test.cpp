@@ -1,0 +1,57 @@
+#include "varnel/browser/widgets/tab_strip_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::browser::TabStripLayout;
+
+TEST(TabStripLayoutTest, TabWidth) {
+  struct Case {
+    double area;
+    qsizetype tabs;
+    bool framed;
+    double width;
+  } const cases[] = {
+      {1000, 3, true, 232},  {1000, 20, false, 132}, {1000, 0, false, 232},
+      {1000, 5, false, 200}, {50, 1, true, 132},     {1000, 1'000'000, false, 132},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(TabStripLayout::tabWidth(c.area, c.tabs, c.framed), c.width) << c.area << " " << c.tabs;
+}
+
+TEST(TabStripLayoutTest, RevealMovesAsLittleAsPossible) {
+  struct Case {
+    qsizetype active;
+    double offset, viewport, max, target;
+  } const cases[] = {
+      {9, 0, 500, 1000, 9 * 132 + 132 - 500},  // out of view to the right: right edges meet
+      {1, 600, 500, 1000, 132},                // out of view to the left: left edges meet
+      {4, 200, 500, 1000, 200},                // already visible
+      {14, 0, 500, 1000, 1000},                // clamped to the end
+      {-1, 300, 500, 1000, 300},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(TabStripLayout::revealOffset(c.active, 132, c.offset, c.viewport, c.max), c.target)
+        << c.active;
+}
+
+TEST(TabStripLayoutTest, DropGapCountsBeforeTheTileIsTakenOut) {
+  // Tile 0 dropped with its centre over tile 2 lands right of it: gap 3.
+  EXPECT_EQ(TabStripLayout::dropGap(0, 2.5 * 100, 100, 4), 3);
+  EXPECT_EQ(TabStripLayout::dropGap(3, 0.2 * 100, 100, 4), 0);
+  EXPECT_EQ(TabStripLayout::dropGap(1, 1.5 * 100, 100, 4), 2);
+  EXPECT_EQ(TabStripLayout::dropGap(0, 99 * 100, 100, 4), 4);
+  EXPECT_EQ(TabStripLayout::dropGap(2, -500, 100, 4), 0);
+}
+
+TEST(TabStripLayoutTest, LabelsAndTooltips) {
+  EXPECT_EQ(TabStripLayout::tileLabel("Secret", "https://a.example/", true), "Private tab");
+  EXPECT_EQ(TabStripLayout::tileTooltip("Private tab", "https://a.example/", true), "Private tab");
+  EXPECT_EQ(TabStripLayout::tileLabel("Home", "varnel://home", false), "New Tab");
+  EXPECT_EQ(TabStripLayout::tileLabel("", "", false), "New Tab");
+  EXPECT_EQ(TabStripLayout::tileTooltip("New Tab", "varnel://home", false), "New Tab");
+  EXPECT_EQ(TabStripLayout::tileTooltip("Docs", "https://d.example/", false), "Docs\nhttps://d.example/");
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "varnel/browser/widgets/tab_strip.h"
+#include "foundation/preferences/memory_preference_store.h"
+#include "run_task.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/storage/local_store.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::browser::NewTab;
+using varnel::browser::TabItem;
+using varnel::browser::TabManager;
+using varnel::browser::TabTile;
+using varnel::browser::VarnelTabBar;
+
+// The strip wired to a real tab manager the way the browser page wires it.
+class TabStripTest : public ::testing::Test {
+ protected:
+  TabStripTest()
+      : store_(std::make_shared<varnel::storage::LocalStore>(
+            [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs_; })),
+        tabs_(store_, [this] { return QStringLiteral("t%1").arg(++nextId_); }) {
+    varnel::browser::TabStripCallbacks callbacks;
+    callbacks.select = [this](qsizetype i) {
+      const auto& list = tabs_.state().tabs;
+      if (i >= 0 && i < list.size()) tabs_.switchTab(list[i].tabId);
+      rebuild();
+    };
+    callbacks.close = [this](qsizetype i) {
+      const auto list = tabs_.state().tabs;
+      if (i >= 0 && i < list.size()) test::runTask(tabs_.closeTab(list[i].tabId));
+      rebuild();
+    };
+    callbacks.reorder = [this](qsizetype from, qsizetype to) {
+      tabs_.reorder(from, to);
+      rebuild();
+    };
+    strip_ = new VarnelTabBar(callbacks, false);
+    strip_->resize(1000, 36);
+    strip_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(strip_));
+  }
+  ~TabStripTest() override { delete strip_; }
+
+  void create(int count) {
+    for (int i = 0; i < count; ++i) {
+      NewTab tab;
+      tab.url = QStringLiteral("https://site%1.example/").arg(nextId_ + 1);
+      tab.title = QStringLiteral("Site %1").arg(nextId_ + 1);
+      test::runTask(tabs_.createTab(tab));
+    }
+    rebuild();
+  }
+
+  void rebuild() {
+    QList<TabItem> items;
+    const auto& state = tabs_.state();
+    qsizetype active = -1;
+    for (const auto& tab : state.tabs) {
+      if (state.activeTabId && tab.tabId == *state.activeTabId) active = items.size();
+      items.append({tab.tabId, tab.title, tab.url, tab.isLoading, tab.isPrivate});
+    }
+    strip_->setItems(items, active);
+    QApplication::processEvents();
+  }
+
+  QStringList ids() const {
+    QStringList out;
+    for (const auto& tab : tabs_.state().tabs) out.append(tab.tabId);
+    return out;
+  }
+
+  // Press, move and release at fixed screen points: the tile follows the pointer, so points taken
+  // from its moving position would drift.
+  static void send(TabTile* tile, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+                   Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(tile->mapFromGlobal(global)), QPointF(global), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(tile, &event);
+  }
+  void drag(TabTile* tile, int dx) {
+    const QPoint start = tile->mapToGlobal(QPoint(tile->width() / 2, tile->height() / 2));
+    send(tile, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+      send(tile, QEvent::MouseMove, start + QPoint(dx * step / 4, 0), Qt::NoButton, Qt::LeftButton);
+    send(tile, QEvent::MouseButtonRelease, start + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+  }
+
+  foundation::MemoryPreferenceStore prefs_;
+  std::shared_ptr<varnel::storage::LocalStore> store_;
+  int nextId_ = 0;
+  TabManager tabs_;
+  VarnelTabBar* strip_ = nullptr;
+};
+
+TEST_F(TabStripTest, MiddlePressClosesWithoutSelecting) {
+  create(3);
+  const QString active = *tabs_.state().activeTabId;
+  QTest::mousePress(strip_->tile(0), Qt::MiddleButton);
+  QApplication::processEvents();
+  EXPECT_EQ(ids(), (QStringList{"t2", "t3"}));
+  EXPECT_EQ(*tabs_.state().activeTabId, active);
+}
+
+TEST_F(TabStripTest, AClickSelects) {
+  create(3);
+  QTest::mouseClick(strip_->tile(0), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(*tabs_.state().activeTabId, "t1");
+  EXPECT_TRUE(strip_->tile(0)->active());
+}
+
+TEST_F(TabStripTest, DraggingReordersTheTabManager) {
+  create(4);
+  const int width = static_cast<int>(strip_->tabWidth());
+  drag(strip_->tile(0), 2 * width);
+  EXPECT_EQ(ids(), (QStringList{"t2", "t3", "t1", "t4"}));
+  drag(strip_->tile(3), -3 * width);
+  EXPECT_EQ(ids(), (QStringList{"t4", "t2", "t3", "t1"}));
+  drag(strip_->tile(1), 5);  // a small move that stays on its own place changes nothing
+  EXPECT_EQ(ids(), (QStringList{"t4", "t2", "t3", "t1"}));
+}
+
+TEST_F(TabStripTest, ManyTabsScrollAndTheActiveOneIsRevealed) {
+  create(20);
+  EXPECT_DOUBLE_EQ(strip_->tabWidth(), 132);
+  tabs_.switchTab("t1");
+  rebuild();
+  QTest::qWait(300);
+  EXPECT_EQ(strip_->scrollOffset(), 0);
+  tabs_.switchTab("t20");
+  rebuild();
+  QTest::qWait(300);
+  QScrollBar* bar = strip_->list()->horizontalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(TabStripTest, PrivateTabsShowNoAddress) {
+  NewTab secret;
+  secret.url = "https://secret.example/";
+  secret.title = "Secret";
+  secret.isPrivate = true;
+  test::runTask(tabs_.createTab(secret));
+  rebuild();
+  EXPECT_EQ(strip_->tile(0)->label(), "Private tab");
+  EXPECT_EQ(strip_->tile(0)->toolTip(), "Private tab");
+}
+
+}  // namespace

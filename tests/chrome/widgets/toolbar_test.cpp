@@ -1,0 +1,294 @@
+#include "varnel/browser/widgets/toolbar.h"
+#include "foundation/async/sleep.h"
+#include "foundation/async/timer_source.h"
+#include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/omnibox_suggestion_list.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+using varnel::browser::OmniboxSuggestion;
+using varnel::browser::OmniboxSuggestionKind;
+using varnel::browser::OmniboxSuggestionList;
+using varnel::browser::ToolbarCallbacks;
+using varnel::browser::ToolbarInputs;
+using varnel::browser::VarnelToolbar;
+
+OmniboxSuggestion row(OmniboxSuggestionKind kind, const QString& title, const QString& value,
+                      const QString& subtitle = {}, std::optional<QString> tabId = std::nullopt) {
+  OmniboxSuggestion made;
+  made.kind = kind;
+  made.title = title;
+  made.subtitle = subtitle;
+  made.value = value;
+  made.tabId = std::move(tabId);
+  return made;
+}
+
+// Local rows are the words of `local`; remote rows answer after `remoteDelay`, on fake time.
+class FakeSource : public varnel::browser::OmniboxSuggestionSource {
+ public:
+  OmniboxSuggestionList local;
+  OmniboxSuggestionList remote;
+  std::chrono::milliseconds remoteDelay{0};
+  QStringList asked;
+
+  OmniboxSuggestionList buildLocal(const QString& text) override {
+    return text.isEmpty() ? OmniboxSuggestionList() : local;
+  }
+  QCoro::Task<OmniboxSuggestionList> liveCompletions(QString text) override {
+    asked.append(text);
+    const OmniboxSuggestionList answer = remote;
+    if (remoteDelay.count() > 0) co_await foundation::async::sleep(remoteDelay);
+    co_return answer;
+  }
+  OmniboxSuggestion askVarnelRow(const QString& text) override {
+    const QString q = text.trimmed();
+    return row(OmniboxSuggestionKind::askVarnel,
+               q.isEmpty() ? QStringLiteral("Ask OLVEK about this") : QStringLiteral("Ask OLVEK: ") + q, q);
+  }
+};
+
+OmniboxSuggestion searchRow(const QString& title) { return row(OmniboxSuggestionKind::search, title, title); }
+
+class ToolbarTest : public ::testing::Test {
+ protected:
+  ToolbarTest() : override_(timers_), source_(std::make_shared<FakeSource>()) {
+    ToolbarCallbacks callbacks;
+    callbacks.submit = [this](const QString& text) { submitted_.append(text); };
+    callbacks.switchToTab = [this](const QString& id) { switched_.append(id); };
+    callbacks.askAssistant = [this] { ++assistantOpened_; };
+    callbacks.searchEngineId = [] { return QStringLiteral("duckduckgo"); };
+    window_.resize(900, 600);
+    toolbar_ = new VarnelToolbar(callbacks, source_, nullptr, &window_);
+    other_ = new QLineEdit(&window_);
+    other_->setObjectName("elsewhere");
+    toolbar_->setGeometry(0, 0, 900, 64);
+    other_->setGeometry(10, 300, 200, 30);
+    window_.show();
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    other_->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    toolbar_->setInputs(inputs());
+  }
+
+  static ToolbarInputs inputs(const QString& address = QStringLiteral("https://www.example.com/page/"),
+                              bool wide = true) {
+    ToolbarInputs in;
+    in.address = address;
+    in.wide = wide;
+    in.tabCount = 3;
+    return in;
+  }
+
+  void focusField() {
+    toolbar_->field()->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+  }
+  void type(const QString& text) {
+    QTest::keyClicks(toolbar_->field(), text);
+    QApplication::processEvents();
+  }
+  void key(Qt::Key key) {
+    QTest::keyClick(toolbar_->field(), key);
+    QApplication::processEvents();
+  }
+  void advance(std::chrono::milliseconds by) {
+    timers_.advance(by);
+    QApplication::processEvents();
+  }
+
+  foundation::async::FakeTimerSource timers_;
+  foundation::async::TimerSourceOverride override_;
+  std::shared_ptr<FakeSource> source_;
+  QWidget window_;
+  VarnelToolbar* toolbar_ = nullptr;
+  QLineEdit* other_ = nullptr;
+  QStringList submitted_;
+  QStringList switched_;
+  int assistantOpened_ = 0;
+};
+
+TEST_F(ToolbarTest, FocusSelectsTheWholeAddressAndLosingItRestoresTheDisplay) {
+  EXPECT_EQ(toolbar_->field()->text(), "www.example.com/page");
+  focusField();
+  EXPECT_TRUE(toolbar_->editing());
+  EXPECT_EQ(toolbar_->field()->text(), "https://www.example.com/page/");
+  EXPECT_EQ(toolbar_->field()->selectedText(), "https://www.example.com/page/");
+  EXPECT_TRUE(toolbar_->dropdownShown());
+
+  type("cats");
+  EXPECT_EQ(toolbar_->field()->text(), "cats");
+  other_->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  EXPECT_FALSE(toolbar_->editing());
+  EXPECT_FALSE(toolbar_->dropdownShown());
+  EXPECT_EQ(toolbar_->field()->text(), "www.example.com/page");
+}
+
+TEST_F(ToolbarTest, ANewAddressReplacesTheTextOnlyWhileNotEditing) {
+  focusField();
+  type("dra");
+  toolbar_->setInputs(inputs("https://other.example/"));
+  EXPECT_EQ(toolbar_->field()->text(), "dra");
+  key(Qt::Key_Escape);
+  EXPECT_EQ(toolbar_->field()->text(), "other.example");
+}
+
+TEST_F(ToolbarTest, EscapeEndsTheEdit) {
+  focusField();
+  type("abc");
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(toolbar_->editing());
+  EXPECT_FALSE(toolbar_->field()->hasFocus());
+  EXPECT_TRUE(submitted_.isEmpty());
+}
+
+TEST_F(ToolbarTest, UpAndDownMoveTheHighlightAndEnterPicksTheRow) {
+  source_->local = {searchRow("one"), searchRow("two"), searchRow("three")};
+  focusField();
+  type("o");
+  key(Qt::Key_Up);
+  EXPECT_EQ(toolbar_->highlighted(), 2);
+  EXPECT_TRUE(toolbar_->dropdown()->rowWidget(2)->property("highlighted").toBool());
+  key(Qt::Key_Up);
+  EXPECT_EQ(toolbar_->highlighted(), 1);
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  EXPECT_EQ(toolbar_->highlighted(), 3);
+  EXPECT_TRUE(toolbar_->dropdown()->rowWidget(3)->property("highlighted").toBool());
+  key(Qt::Key_Down);
+  EXPECT_EQ(toolbar_->highlighted(), 0);
+  key(Qt::Key_Return);
+  EXPECT_EQ(submitted_, QStringList{"one"});
+  EXPECT_FALSE(toolbar_->editing());
+}
+
+TEST_F(ToolbarTest, EnterOnTheAskRowAsksWithTheFieldText) {
+  focusField();
+  type("  why is the sky blue ");
+  key(Qt::Key_Down);
+  EXPECT_EQ(toolbar_->highlighted(), 0);
+  key(Qt::Key_Return);
+  EXPECT_EQ(submitted_, QStringList{"ask: why is the sky blue"});
+}
+
+TEST_F(ToolbarTest, EnterSubmitsTrimmedTextAndBlanksSubmitNothing) {
+  focusField();
+  type("  word  ");
+  key(Qt::Key_Return);
+  EXPECT_EQ(submitted_, QStringList{"word"});
+  focusField();
+  toolbar_->field()->clear();
+  type("   ");
+  key(Qt::Key_Return);
+  EXPECT_EQ(submitted_, QStringList{"word"});
+  EXPECT_FALSE(toolbar_->editing());
+}
+
+TEST_F(ToolbarTest, AskingWithAnEmptyFieldOpensTheAssistant) {
+  toolbar_->setInputs(inputs(QStringLiteral("varnel://home")));
+  focusField();
+  EXPECT_EQ(toolbar_->field()->text(), "");
+  auto* ask = toolbar_->dropdown()->rowWidget(0);
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(ask->findChild<QLabel*>("omnibox-row-title")->text(), "Ask OLVEK about this");
+  EXPECT_FALSE(toolbar_->dropdown()->hasDivider());
+  QTest::mouseClick(ask, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(assistantOpened_, 1);
+  EXPECT_TRUE(submitted_.isEmpty());
+  EXPECT_FALSE(toolbar_->editing());
+}
+
+TEST_F(ToolbarTest, PickingAnOpenTabRowSwitchesAndLoadsNothing) {
+  source_->local = {row(OmniboxSuggestionKind::openTab, "Docs", "https://docs.example/", "docs.example",
+                        QStringLiteral("t7"))};
+  focusField();
+  type("doc");
+  QWidget* row = toolbar_->dropdown()->rowWidget(0);
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(switched_, QStringList{"t7"});
+  EXPECT_TRUE(submitted_.isEmpty());
+}
+
+TEST_F(ToolbarTest, RemoteRowsJoinAfterThePauseAndALateAnswerIsDropped) {
+  source_->local = {searchRow("cat")};
+  source_->remote = {searchRow("CAT"), searchRow("cat memes")};
+  source_->remoteDelay = 300ms;
+  focusField();
+  type("ca");
+  advance(179ms);
+  EXPECT_TRUE(source_->asked.isEmpty());
+  advance(1ms);
+  EXPECT_EQ(source_->asked, QStringList{"ca"});
+  type("t");
+  advance(300ms);  // the answer for "ca" arrives while the field holds "cat"
+  EXPECT_EQ(toolbar_->suggestions().size(), 1);
+  advance(200ms);  // the answer for "cat" arrives
+  ASSERT_EQ(toolbar_->suggestions().size(), 2);
+  EXPECT_EQ(toolbar_->suggestions()[1].title, "cat memes");
+}
+
+TEST_F(ToolbarTest, AnAnswerAfterTheEditEndedIsDropped) {
+  source_->remote = {searchRow("late")};
+  source_->remoteDelay = 300ms;
+  focusField();
+  type("la");
+  advance(180ms);
+  key(Qt::Key_Escape);
+  advance(300ms);
+  EXPECT_TRUE(toolbar_->suggestions().isEmpty());
+  EXPECT_FALSE(toolbar_->dropdownShown());
+}
+
+TEST_F(ToolbarTest, OutsideTextIsPlainText) {
+  source_->local = {searchRow("<b>bold</b>")};
+  focusField();
+  type("x");
+  auto* title = toolbar_->dropdown()->rowWidget(0)->findChild<QLabel*>("omnibox-row-title");
+  EXPECT_EQ(title->textFormat(), Qt::PlainText);
+  EXPECT_EQ(title->text(), "<b>bold</b>");
+}
+
+TEST_F(ToolbarTest, CompactLayoutHidesTheTabButtonsWhileEditing) {
+  toolbar_->setInputs(inputs(QStringLiteral("https://www.example.com/a?b=1"), false));
+  EXPECT_EQ(toolbar_->field()->text(), "example.com");
+  auto* newTab = toolbar_->findChild<QWidget*>("toolbar-new-tab");
+  auto* openTabs = toolbar_->findChild<QWidget*>("toolbar-open-tabs");
+  EXPECT_TRUE(newTab->isVisible());
+  focusField();
+  EXPECT_FALSE(newTab->isVisible());
+  EXPECT_FALSE(openTabs->isVisible());
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(newTab->isVisible());
+  EXPECT_EQ(openTabs->toolTip(), "Open tabs (3)");
+}
+
+TEST_F(ToolbarTest, APressOutsideEndsTheEditAndThePopupKeepsTheFocus) {
+  source_->local = {searchRow("one")};
+  focusField();
+  type("o");
+  QWidget* popupRow = toolbar_->dropdown()->rowWidget(0);
+  QTest::mousePress(popupRow, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(toolbar_->field()->hasFocus());
+  QTest::mouseRelease(popupRow, Qt::LeftButton, {}, QPoint(-5, -5));
+  QTest::mousePress(&window_, Qt::LeftButton, {}, QPoint(600, 500));
+  QApplication::processEvents();
+  EXPECT_FALSE(toolbar_->editing());
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace varnel::browser {
+
+// The rules of the omnibox that need no widget: what the field shows and how the highlight moves.
+class OmniboxDisplay {
+ public:
+  static constexpr int kMaxRows = 8;
+
+  static bool isHome(const QString& address);
+  // What the field shows while the user is not editing.
+  static QString displayAddress(const QString& address, bool wide);
+  // The highlight after one Up (-1) or Down (+1) press with `rows` suggestion rows and the ask row.
+  static int stepHighlight(int highlighted, int rows, int step);
+  static QString hint(bool isPrivate, bool wide, int fieldWidth);
+  static QString siteInformationTooltip(bool secure, bool isPrivate);
+  // The open-tabs counter: the count below 100, "99+" from there, 0 for a negative count.
+  static QString tabCountText(int count);
+  static QString openTabsTooltip(int count);
+};
+
+}  // namespace varnel::browser

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "varnel/browser/widgets/omnibox_suggestion_source.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class QScrollArea;
+
+namespace varnel::services {
+class FaviconSource;
+}
+
+namespace varnel::browser {
+
+// A site's icon in a 24 x 24 box, or the host's first letter until the icon source has one.
+class OmniboxFaviconBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  OmniboxFaviconBox(const QString& url, services::FaviconSource* icons, QWidget* parent = nullptr);
+
+  bool hasImage() const { return image_.has_value(); }
+  QString letter() const { return letter_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void load();
+
+  QString url_;
+  QString host_;
+  QString letter_;
+  services::FaviconSource* icons_;
+  std::optional<QImage> image_;
+};
+
+// The dropdown under the address field: the rows the toolbar hands it, the highlighted one tinted, and
+// always the ask row last. It reports a click on a row and handles no keys.
+class OmniboxSuggestionsOverlay : public QWidget {
+  Q_OBJECT
+
+ public:
+  using Pick = std::function<void(const OmniboxSuggestion&)>;
+  using Ask = std::function<void(const QString&)>;
+
+  OmniboxSuggestionsOverlay(Pick pick, Ask ask, services::FaviconSource* icons = nullptr,
+                            QWidget* parent = nullptr);
+
+  void setRows(const OmniboxSuggestionList& rows, const OmniboxSuggestion& askRow, int highlighted);
+  // The row widget at index (0 .. n-1 the rows, n the ask row); null when there is none.
+  QWidget* rowWidget(int index) const;
+  int rowCount() const { return static_cast<int>(rows_.size()); }
+  bool hasDivider() const;
+
+  QSize sizeHint() const override;
+
+ private:
+  void rebuild();
+
+  Pick pick_;
+  Ask ask_;
+  services::FaviconSource* icons_;
+  OmniboxSuggestionList rows_;
+  OmniboxSuggestion askRow_;
+  int highlighted_ = -1;
+  QScrollArea* scroll_;
+  QWidget* column_;
+  QVBoxLayout* layout_;
+};
+
+}  // namespace varnel::browser

@@ -1,0 +1,133 @@
+#include "varnel/browser/widgets/search_engine_selector.h"
+
+#include "varnel/browser/search_engine_registry.h"
+#include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/icons/browser_icon.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+namespace varnel::browser {
+namespace {
+
+bool isAssistantEngine(const QString& id) {
+  const QString lower = id.toLower();
+  return lower.contains(QStringLiteral("olvek")) || lower.contains(QStringLiteral("varnel"));
+}
+
+// The engine's own picture, or the assistant's mark for the maker's engines. A missing image falls
+// back to the search glyph, so the button never shows a blank.
+void paintEngineIcon(QPainter& painter, const QString& id, const QRectF& box, const QColor& color) {
+  if (isAssistantEngine(id)) {
+    design::paintBrowserSymbol(painter, design::BrowserSymbol::assistant, box, color);
+    return;
+  }
+  const QPixmap image(SearchEngineSelectorButton::getEngineAsset(id));
+  if (image.isNull()) {
+    design::paintBrowserSymbol(painter, design::BrowserSymbol::search, box, color);
+    return;
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+  painter.drawPixmap(QRectF(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), image,
+                     QRectF(image.rect()));
+  painter.restore();
+}
+
+QIcon engineMenuIcon(const QString& id, const QColor& color) {
+  QPixmap pixmap(44, 44);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  paintEngineIcon(painter, id, QRectF(0, 0, 22, 22), color);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+SearchEngineSelectorButton::SearchEngineSelectorButton(Options options, std::function<QString()> currentId,
+                                                       std::function<void(const QString&)> choose,
+                                                       QWidget* parent)
+    : QWidget(parent), options_(options), currentId_(std::move(currentId)), choose_(std::move(choose)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  refresh();
+}
+
+QString SearchEngineSelectorButton::getEngineAsset(const QString& id) {
+  const QString key = id.trimmed().toLower();
+  if (key.contains(QStringLiteral("olvek")) || key.contains(QStringLiteral("varnel")))
+    return QStringLiteral("assets/icons/olvek_ai.png");
+  if (key.contains(QStringLiteral("brave"))) return QStringLiteral("assets/icons/brave.png");
+  if (key.contains(QStringLiteral("duck"))) return QStringLiteral("assets/icons/duckduckgo.png");
+  if (key.contains(QStringLiteral("bing"))) return QStringLiteral("assets/icons/bing.png");
+  return QStringLiteral("assets/icons/google.png");
+}
+
+void SearchEngineSelectorButton::refresh() {
+  const SearchEngine& engine = SearchEngineRegistry::resolve(currentId_());
+  setToolTip(QStringLiteral("Search engine: ") + engine.name);
+  setAccessibleName(toolTip());
+  updateGeometry();
+  update();
+}
+
+QSize SearchEngineSelectorButton::sizeHint() const {
+  const int icon = static_cast<int>(options_.size);
+  const int width = icon + (options_.showArrow ? 8 + 17 : 0);
+  return QSize(width + options_.padding.left() + options_.padding.right(),
+               icon + options_.padding.top() + options_.padding.bottom());
+}
+
+void SearchEngineSelectorButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor color = design::ambientIconColor(this);
+  const double size = options_.size;
+  const QSizeF content = QSizeF(sizeHint()) - QSizeF(options_.padding.left() + options_.padding.right(),
+                                                     options_.padding.top() + options_.padding.bottom());
+  const QPointF origin((width() - content.width()) / 2, (height() - size) / 2);
+  const QRectF iconBox(origin, QSizeF(size, size));
+  if (options_.showEngineIcon) {
+    paintEngineIcon(painter, SearchEngineRegistry::resolve(currentId_()).id, iconBox, color);
+  } else {
+    design::paintBrowserSymbol(painter, design::BrowserSymbol::search, iconBox, color);
+  }
+  if (options_.showArrow) {
+    design::paintBrowserSymbol(painter, design::BrowserSymbol::chevron,
+                               QRectF(origin.x() + size + 8, (height() - 17) / 2.0, 17, 17), color);
+  }
+}
+
+QMenu* SearchEngineSelectorButton::buildMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("search-engine-menu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const QString selected = SearchEngineRegistry::resolve(currentId_()).id;
+  const QColor color = design::ambientIconColor(this);
+  for (const SearchEngine& engine : SearchEngineRegistry::engines()) {
+    QAction* action = menu->addAction(engineMenuIcon(engine.id, color), engine.name);
+    action->setData(engine.id);
+    action->setCheckable(true);
+    action->setChecked(engine.id == selected);
+    QFont font = menu->font();
+    font.setWeight(engine.id == selected ? QFont::Bold : QFont::Medium);
+    action->setFont(font);
+    connect(action, &QAction::triggered, this, [this, id = engine.id] {
+      choose_(id);
+      refresh();
+    });
+  }
+  return menu;
+}
+
+void SearchEngineSelectorButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  buildMenu()->popup(mapToGlobal(QPoint(0, 36)));
+}
+
+}  // namespace varnel::browser

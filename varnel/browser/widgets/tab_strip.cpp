@@ -1,0 +1,268 @@
+#include "varnel/browser/widgets/tab_strip.h"
+
+#include "varnel/browser/widgets/tab_strip_layout.h"
+#include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/icons/browser_icon.h"
+#include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/motion.h"
+#include "varnel_design/kit/progress_ring.h"
+#include "varnel_design/kit/text_scale.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnel::browser {
+namespace {
+
+bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
+
+QColor privateTint(const QWidget* widget) { return isDark(widget) ? QColor(0xFF241C3D) : QColor(0xFFF3EDFF); }
+QColor privateInk(const QWidget* widget) { return isDark(widget) ? QColor(0xFFC4B5FD) : QColor(0xFF6D28D9); }
+QColor pageColour(const QWidget* widget) { return isDark(widget) ? QColor(0xFF18181A) : QColor(Qt::white); }
+
+}  // namespace
+
+TabTile::TabTile(VarnelTabBar* bar, QWidget* parent)
+    : QWidget(parent), bar_(bar), ring_(new design::ProgressRing(16, 2, this)), close_(nullptr) {
+  auto* closeButton = new design::IconButton(
+      [](QPainter& p, const QRectF& box, const QColor& color) {
+        design::paintBrowserSymbol(p, design::BrowserSymbol::close, box, color);
+      },
+      QString(), {28, 28}, this);
+  closeButton->setGlyphSize(12);
+  closeButton->setObjectName(QStringLiteral("tab-close"));
+  connect(closeButton, &QAbstractButton::clicked, this, [this] {
+    if (bar_->callbacks_.close) bar_->callbacks_.close(index_);
+  });
+  close_ = closeButton;
+  setAccessibleDescription(QStringLiteral("tab"));
+}
+
+void TabTile::setItem(const TabItem& item, qsizetype index, bool active) {
+  item_ = item;
+  index_ = index;
+  active_ = active;
+  label_ = TabStripLayout::tileLabel(item.title, item.url, item.isPrivate);
+  setObjectName(QStringLiteral("tab-") + item.id);
+  setToolTip(TabStripLayout::tileTooltip(label_, item.url, item.isPrivate));
+  setAccessibleName(label_);
+  close_->setToolTip(QStringLiteral("Close ") + label_);
+  close_->setAccessibleName(close_->toolTip());
+  ring_->setVisible(item.loading);
+  static_cast<design::ProgressRing*>(ring_)->setColor(markColor());
+  update();
+}
+
+QColor TabTile::markColor() const {
+  return item_.isPrivate ? privateInk(this) : palette().color(QPalette::WindowText);
+}
+
+void TabTile::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF body = QRectF(rect()).adjusted(2, bar_->framed_ ? 6 : 4, -2, bar_->framed_ ? 0 : -2);
+  std::optional<QColor> fill;
+  if (item_.isPrivate)
+    fill = privateTint(this);
+  else if (active_)
+    fill = pageColour(this);
+  if (dragging_) fill = fill.value_or(palette().color(QPalette::Base));
+  if (fill) {
+    QPainterPath shape;
+    const double radius = bar_->framed_ ? 10 : 7;
+    shape.addRoundedRect(body, radius, radius);
+    if (bar_->framed_) shape.addRect(body.adjusted(0, body.height() / 2, 0, 0));
+    painter.fillPath(shape.simplified(), *fill);
+  }
+  const QColor ink = markColor();
+  ring_->move(static_cast<int>(body.left()) + 10, static_cast<int>(body.center().y()) - 8);
+  close_->move(static_cast<int>(body.right()) - 32, static_cast<int>(body.center().y()) - 14);
+  const QRectF mark(body.left() + 10, body.center().y() - 8, 16, 16);
+  if (!item_.loading) {
+    if (item_.isPrivate)
+      design::paintChromeGlyph(painter, design::ChromeGlyph::privateEye, mark, ink);
+    else if (item_.url.isEmpty() || item_.url == QStringLiteral("varnel://home"))
+      design::paintChromeGlyph(painter, design::ChromeGlyph::compass, mark, ink);
+    else
+      design::paintChromeGlyph(painter, design::ChromeGlyph::globe, mark, ink);
+  }
+  const QFont font = design::TextScale::font(this, 12, active_ ? QFont::DemiBold : QFont::Normal);
+  painter.setFont(font);
+  painter.setPen(ink);
+  const QRectF text(mark.right() + 9, body.top(), std::max(0.0, body.right() - 36 - (mark.right() + 9)),
+                    body.height());
+  painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(font).elidedText(label_, Qt::ElideRight, static_cast<int>(text.width())));
+}
+
+void TabTile::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    if (bar_->callbacks_.close) bar_->callbacks_.close(index_);
+    event->accept();
+    return;
+  }
+  if (event->button() == Qt::LeftButton) pressX_ = static_cast<int>(event->globalPosition().x());
+}
+
+void TabTile::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressX_) return;
+  const int dx = static_cast<int>(event->globalPosition().x()) - *pressX_;
+  if (!dragging_ && std::abs(dx) >= QApplication::startDragDistance()) {
+    dragging_ = true;
+    raise();
+  }
+  if (dragging_) bar_->dragMoved(this, dx);
+}
+
+void TabTile::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressX_) return;
+  const int dx = static_cast<int>(event->globalPosition().x()) - *pressX_;
+  pressX_.reset();
+  if (dragging_) {
+    dragging_ = false;
+    bar_->dragEnded(this, dx);
+    return;
+  }
+  if (rect().contains(event->position().toPoint()) && bar_->callbacks_.select)
+    bar_->callbacks_.select(index_);
+}
+
+VarnelTabBar::VarnelTabBar(TabStripCallbacks callbacks, bool framed, QWidget* parent)
+    : QWidget(parent),
+      callbacks_(std::move(callbacks)),
+      framed_(framed),
+      scroll_(new QScrollArea(this)),
+      track_(new QWidget),
+      reveal_(new QVariantAnimation(this)) {
+  setObjectName(QStringLiteral("browser-tab-strip"));
+  setFixedHeight(framed ? 40 : 36);
+  scroll_->setObjectName(QStringLiteral("tab-strip-list"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(track_);
+  scroll_->setWidgetResizable(false);
+  track_->setAutoFillBackground(false);
+  scroll_->viewport()->setAutoFillBackground(false);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(framed ? 12 : 10, 0, 0, 0);
+  row->setSpacing(0);
+  auto* logo = new QWidget(this);
+  logo->setFixedSize(18 + (framed ? 12 : 10), 18);
+  row->addWidget(logo);
+  row->addWidget(scroll_, 1);
+  auto* newTab = new design::IconButton(
+      [](QPainter& p, const QRectF& box, const QColor& color) {
+        design::paintBrowserSymbol(p, design::BrowserSymbol::plus, box, color);
+      },
+      QStringLiteral("New tab (Ctrl+T)"), {32, 32}, this);
+  newTab->setObjectName(QStringLiteral("tab-strip-new-tab"));
+  newTab->setGlyphSize(16);
+  connect(newTab, &QAbstractButton::clicked, this, [this] {
+    if (callbacks_.newTab) callbacks_.newTab();
+  });
+  auto* search = new design::IconButton(
+      [](QPainter& p, const QRectF& box, const QColor& color) {
+        design::paintBrowserSymbol(p, design::BrowserSymbol::chevron, box, color);
+      },
+      QStringLiteral("Search tabs"), {32, 32}, this);
+  search->setObjectName(QStringLiteral("tab-strip-search-tabs"));
+  search->setGlyphSize(16);
+  connect(search, &QAbstractButton::clicked, this, [this] {
+    if (callbacks_.openSwitcher) callbacks_.openSwitcher();
+  });
+  row->addWidget(newTab);
+  row->addWidget(search);
+  row->addSpacing(6);
+
+  reveal_->setDuration(design::motion::kMediumMs);
+  reveal_->setEasingCurve(design::motion::enterCurve());
+  connect(reveal_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { scroll_->horizontalScrollBar()->setValue(value.toInt()); });
+}
+
+void VarnelTabBar::setItems(const QList<TabItem>& items, qsizetype activeIndex) {
+  const bool planReveal = hasItems_ && (activeIndex != active_ || items.size() != items_.size());
+  hasItems_ = true;
+  items_ = items;
+  active_ = activeIndex;
+  while (tiles_.size() > items_.size()) delete tiles_.takeLast();
+  while (tiles_.size() < items_.size()) {
+    auto* tile = new TabTile(this, track_);
+    tile->show();
+    tiles_.append(tile);
+  }
+  for (qsizetype i = 0; i < items_.size(); ++i) tiles_[i]->setItem(items_[i], i, i == active_);
+  layoutTiles();
+  if (planReveal) QTimer::singleShot(0, this, &VarnelTabBar::revealActive);
+}
+
+TabTile* VarnelTabBar::tile(qsizetype index) const {
+  return index >= 0 && index < tiles_.size() ? tiles_[index] : nullptr;
+}
+
+int VarnelTabBar::scrollOffset() const { return scroll_->horizontalScrollBar()->value(); }
+
+void VarnelTabBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutTiles();
+}
+
+void VarnelTabBar::layoutTiles() {
+  tabWidth_ = TabStripLayout::tabWidth(scroll_->width(), items_.size(), framed_);
+  const int width = static_cast<int>(std::lround(tabWidth_));
+  track_->resize(static_cast<int>(width * items_.size()), height());
+  for (qsizetype i = 0; i < tiles_.size(); ++i) {
+    if (tiles_[i]->dragging()) continue;
+    tiles_[i]->setGeometry(static_cast<int>(i * width), 0, width, height());
+  }
+}
+
+void VarnelTabBar::revealActive() {
+  if (!isVisible() || active_ < 0) return;
+  QScrollBar* bar = scroll_->horizontalScrollBar();
+  const double target = TabStripLayout::revealOffset(active_, std::lround(tabWidth_), bar->value(),
+                                                     scroll_->viewport()->width(), bar->maximum());
+  if (static_cast<int>(target) == bar->value()) return;
+  reveal_->stop();
+  reveal_->setStartValue(bar->value());
+  reveal_->setEndValue(static_cast<int>(std::lround(target)));
+  reveal_->start();
+}
+
+void VarnelTabBar::dragMoved(TabTile* tile, int dx) {
+  const qsizetype from = tiles_.indexOf(tile);
+  const int width = static_cast<int>(std::lround(tabWidth_));
+  const int left = std::clamp(static_cast<int>(from * width) + dx, 0, std::max(0, track_->width() - width));
+  tile->move(left, 0);
+}
+
+void VarnelTabBar::dragEnded(TabTile* tile, int dx) {
+  const qsizetype from = tiles_.indexOf(tile);
+  const double width = std::lround(tabWidth_);
+  const double centre = static_cast<double>(from) * width + dx + width / 2;
+  const qsizetype gap = TabStripLayout::dropGap(from, centre, width, items_.size());
+  layoutTiles();
+  if (gap != from && gap != from + 1 && callbacks_.reorder) callbacks_.reorder(from, gap);
+}
+
+void VarnelTabBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QPixmap logo(QStringLiteral("assets/icon/varnel_logo.png"));
+  const QRect logoBox(framed_ ? 12 : 10, (height() - 18) / 2, 18, 18);
+  if (!logo.isNull()) painter.drawPixmap(logoBox, logo);
+}
+
+}  // namespace varnel::browser

@@ -1,0 +1,50 @@
+#include "varnel/browser/widgets/tab_strip_layout.h"
+
+#include "varnel/browser/url_cleaner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnel::browser {
+
+double TabStripLayout::tabWidth(double areaWidth, qsizetype tabCount, bool framed, double minWidth,
+                                double maxWidth) {
+  const double available = std::max(0.0, framed ? areaWidth - kFramedReserve : areaWidth);
+  const auto count = std::clamp<qsizetype>(tabCount, 1, 10'000);
+  return std::clamp(available / static_cast<double>(count), minWidth, maxWidth);
+}
+
+double TabStripLayout::revealOffset(qsizetype activeIndex, double tabWidth, double offset, double viewport,
+                                    double maxOffset) {
+  if (activeIndex < 0) return offset;
+  const double left = static_cast<double>(activeIndex) * tabWidth;
+  double target = offset;
+  if (left < offset)
+    target = left;
+  else if (left + tabWidth > offset + viewport)
+    target = left + tabWidth - viewport;
+  return std::clamp(target, 0.0, std::max(0.0, maxOffset));
+}
+
+qsizetype TabStripLayout::dropGap(qsizetype from, double dropX, double tabWidth, qsizetype tabCount) {
+  if (tabWidth <= 0 || tabCount <= 0) return from;
+  // The slot under the tile's centre among the tiles still in the list, then counted in the original
+  // list: a slot at or after the tile's own place is one further on.
+  const auto slot =
+      std::clamp<qsizetype>(static_cast<qsizetype>(std::floor(dropX / tabWidth)), 0, tabCount - 1);
+  return slot >= from ? slot + 1 : slot;
+}
+
+QString TabStripLayout::tileLabel(const QString& title, const QString& url, bool isPrivate) {
+  if (isPrivate) return QStringLiteral("Private tab");
+  if (url.isEmpty() || url == QStringLiteral("varnel://home")) return QStringLiteral("New Tab");
+  return UrlCleaner::historyTitle(title, url);
+}
+
+QString TabStripLayout::tileTooltip(const QString& label, const QString& url, bool isPrivate) {
+  if (isPrivate) return QStringLiteral("Private tab");
+  if (url.isEmpty() || url == QStringLiteral("varnel://home")) return label;
+  return label + u'\n' + url;
+}
+
+}  // namespace varnel::browser

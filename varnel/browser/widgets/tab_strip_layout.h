@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace varnel::browser {
+
+// The tab strip's arithmetic, apart from its widgets.
+class TabStripLayout {
+ public:
+  static constexpr double kMaxTabWidth = 232;
+  static constexpr double kMinTabWidth = 132;
+  // Room the framed strip keeps for its new-tab slot and the window's drag area.
+  static constexpr double kFramedReserve = 88;
+
+  static double tabWidth(double areaWidth, qsizetype tabCount, bool framed, double minWidth = kMinTabWidth,
+                         double maxWidth = kMaxTabWidth);
+  // The scroll offset that brings the active tile fully into view, moving as little as possible.
+  static double revealOffset(qsizetype activeIndex, double tabWidth, double offset, double viewport,
+                             double maxOffset);
+  // Where a tile dragged from `from` and dropped with its centre at `dropX` lands, counted as the gap
+  // before the tile was taken out (moving tile 0 past tile 2 gives 3).
+  static qsizetype dropGap(qsizetype from, double dropX, double tabWidth, qsizetype tabCount);
+
+  static QString tileLabel(const QString& title, const QString& url, bool isPrivate);
+  static QString tileTooltip(const QString& label, const QString& url, bool isPrivate);
+};
+
+}  // namespace varnel::browser

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "varnel/browser/widgets/omnibox_suggestion_source.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QHBoxLayout;
+
+namespace foundation::async {
+class TimerHandle;
+}
+
+namespace varnel::services {
+class FaviconSource;
+}
+
+namespace varnel::design {
+class AnchoredPopup;
+class IconButton;
+class ProgressRing;
+}  // namespace varnel::design
+
+namespace varnel::browser {
+
+class OmniboxField;
+class OmniboxSuggestionsOverlay;
+class SearchEngineSelectorButton;
+
+// The active tab's facts as the browser page passes them on every rebuild.
+struct ToolbarInputs {
+  QString address;
+  bool canGoBack = false;
+  bool canGoForward = false;
+  bool loading = false;
+  bool secure = false;
+  int tabCount = 0;
+  bool assistantBusy = false;
+  bool assistantPanelOpen = false;
+  bool bookmarked = false;
+  bool wide = true;
+  bool showReload = true;
+  bool isPrivate = false;
+};
+
+// One callback per action; the toolbar changes nothing itself.
+struct ToolbarCallbacks {
+  std::function<void()> back;
+  std::function<void()> forward;
+  std::function<void()> reload;
+  std::function<void()> stop;
+  std::function<void(const QString&)> submit;
+  std::function<void()> menu;
+  std::function<void()> newTab;
+  std::function<void()> tabSwitcher;
+  std::function<void()> siteInformation;
+  std::function<void()> askAssistant;
+  std::function<void()> bookmark;
+  std::function<void(const QString&)> switchToTab;
+  std::function<QString()> searchEngineId;
+  std::function<void(const QString&)> setSearchEngine;
+};
+
+// The row around the omnibox. It owns only the edit: the field text, the dropdown rows, the highlight
+// and the pending completion request.
+class VarnelToolbar : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kCompletionDelayMs = 180;
+
+  VarnelToolbar(ToolbarCallbacks callbacks, std::shared_ptr<OmniboxSuggestionSource> suggestions,
+                services::FaviconSource* icons = nullptr, QWidget* parent = nullptr);
+  ~VarnelToolbar() override;
+
+  void setInputs(const ToolbarInputs& inputs);
+  const ToolbarInputs& inputs() const { return inputs_; }
+
+  // The shell's focus handle: it may focus the field for its own shortcuts.
+  OmniboxField* field() const { return field_; }
+  OmniboxSuggestionsOverlay* dropdown() const { return dropdown_; }
+  bool editing() const { return editing_; }
+  int highlighted() const { return highlighted_; }
+  const OmniboxSuggestionList& suggestions() const { return suggestions_; }
+  bool dropdownShown() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void buildRow();
+  void applyInputs();
+  void onFocusChanged(bool focused);
+  void onFieldEdited();
+  void refreshLocalSuggestions();
+  void requestCompletions(const QString& text);
+  static QCoro::Task<void> fetchCompletions(QPointer<VarnelToolbar> self,
+                                            std::shared_ptr<OmniboxSuggestionSource> source, QString text);
+  bool handleKey(QKeyEvent* event);
+  void submit();
+  void handleSuggestion(const OmniboxSuggestion& row);
+  void handleAskVarnel(const QString& text);
+  void endEditing();
+  void showDropdown();
+  void placeDropdown();
+
+  ToolbarCallbacks callbacks_;
+  std::shared_ptr<OmniboxSuggestionSource> source_;
+  services::FaviconSource* icons_;
+  ToolbarInputs inputs_;
+  bool built_ = false;
+
+  bool editing_ = false;
+  OmniboxSuggestionList suggestions_;
+  int highlighted_ = -1;
+  std::unique_ptr<foundation::async::TimerHandle> completionTimer_;
+
+  QHBoxLayout* row_ = nullptr;
+  design::IconButton* back_ = nullptr;
+  design::IconButton* forward_ = nullptr;
+  design::IconButton* reload_ = nullptr;
+  QWidget* fieldArea_ = nullptr;
+  design::IconButton* siteInfo_ = nullptr;
+  SearchEngineSelectorButton* engine_ = nullptr;
+  OmniboxField* field_ = nullptr;
+  design::IconButton* clear_ = nullptr;
+  design::IconButton* star_ = nullptr;
+  design::IconButton* assistant_ = nullptr;
+  design::ProgressRing* assistantRing_ = nullptr;
+  design::IconButton* newTab_ = nullptr;
+  design::IconButton* openTabs_ = nullptr;
+  design::IconButton* menu_ = nullptr;
+  OmniboxSuggestionsOverlay* dropdown_ = nullptr;
+  design::AnchoredPopup* popup_ = nullptr;
+};
+
+}  // namespace varnel::browser
