@@ -234,4 +234,24 @@ TEST_F(FaviconCacheTest, MemoryHoldsTheLatestTwoHundredHosts) {
   EXPECT_EQ(held, 200);
 }
 
+TEST_F(FaviconCacheTest, DisposedOrDestroyedMidFetchStoresNothing) {
+  FakeReply slow = icon(kPng);
+  slow.headDelay = 300ms;
+  serve("slow.example", slow);
+  serve("gone.example", slow);
+  auto disposed = make();
+  QSignalSpy spy(disposed.get(), &FaviconSource::updated);
+  disposed->iconFor("https://slow.example/");
+  auto destroyed = make();
+  destroyed->iconFor("https://gone.example/");
+  ASSERT_TRUE(server_.waitForRequests(2));
+  disposed->dispose();
+  destroyed.reset();
+  QTest::qWait(600);
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_FALSE(disposed->iconFor("https://slow.example/").has_value());
+  EXPECT_FALSE(QFile::exists(iconFile("slow.example")));
+  EXPECT_FALSE(QFile::exists(iconFile("gone.example")));
+}
+
 }  // namespace
