@@ -16,7 +16,17 @@ Time SystemClock::now() const {
       std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count());
 }
 
-QTimeZone SystemClock::timeZone() const { return QTimeZone::systemTimeZone(); }
+// Looking the system zone up reads the zone files each time; a list of a thousand stored times asks for
+// it once per time. The zone is kept for a few seconds so that a change of the system zone still shows.
+QTimeZone SystemClock::timeZone() const {
+  constexpr auto kZoneLifetime = std::chrono::seconds(5);
+  const auto now = std::chrono::steady_clock::now();
+  if (!zoneCheckedAt_ || now - *zoneCheckedAt_ > kZoneLifetime) {
+    zone_ = QTimeZone::systemTimeZone();
+    zoneCheckedAt_ = now;
+  }
+  return zone_;
+}
 
 FakeClock::FakeClock(Time start, QTimeZone zone) : now_(start.toLocal()), zone_(std::move(zone)) {}
 

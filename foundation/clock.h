@@ -4,6 +4,9 @@
 
 #include <QTimeZone>
 
+#include <chrono>
+#include <optional>
+
 namespace foundation {
 
 // The source of "now" and of the local time zone. Code asks currentClock() (or a clock it was given)
@@ -19,6 +22,10 @@ class SystemClock final : public Clock {
  public:
   Time now() const override;
   QTimeZone timeZone() const override;
+
+ private:
+  mutable QTimeZone zone_;
+  mutable std::optional<std::chrono::steady_clock::time_point> zoneCheckedAt_;
 };
 
 // A clock that stands still until a test moves it.

@@ -9,7 +9,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
 WIDGET_HEADER = re.compile(r'^(QtWidgets/|QWidget|QDialog|QLabel|QLayout|QHBoxLayout|QVBoxLayout|QGridLayout|'
                            r'QPushButton|QLineEdit|QMainWindow|QApplication|QAbstractButton|QScrollArea|QMenu|'
                            r'QToolButton|QStyle|QWebEngineView)')
-APP_DIRS = ["varnel_core", "varnel_design", "varnel_platform", "varnel", "webview_windows"]
+APP_DIRS = ["varnel_core", "varnel_design", "varnel_platform", "varnel", "varnel_app", "webview_windows"]
 MODEL_DIRS = ["varnel_core", "varnel/storage", "varnel/app", "varnel/security", "varnel/services", "varnel/agent"]
 
 # (folders, predicate on the included name, why)
