@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCoreApplication>
-#include <gtest/gtest.h>
 
 // One QApplication for the whole test executable: widgets, timers, sockets and coroutines all need
 // its event loop. Unit and widget tests run offscreen (set by CTest); web tests get a real display.
