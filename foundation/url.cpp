@@ -1,6 +1,7 @@
 #include "foundation/url.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <cstring>
 
@@ -81,6 +82,24 @@ QString encodeLooseCharactersAfterAuthority(const QString& text) {
   return result;
 }
 
+// Qt 6.4's own path normalisation turns "/a/./b/../c" into "/a//c", so dot segments are removed here
+// by the standard's algorithm, on the encoded path. ".." never climbs above the root.
+QString removeDotSegments(const QString& path) {
+  const QStringList input = path.split(QLatin1Char('/'));
+  QStringList output;
+  for (qsizetype i = 0; i < input.size(); ++i) {
+    const QString& segment = input[i];
+    if (segment != u"." && segment != u"..") {
+      output.append(segment);
+      continue;
+    }
+    // The first entry is the empty text before the leading slash.
+    if (segment == u".." && output.size() > 1) output.removeLast();
+    if (i == input.size() - 1) output.append(QString());
+  }
+  return output.join(QLatin1Char('/'));
+}
+
 }  // namespace
 
 std::optional<QUrl> parseUrl(const QString& text) {
@@ -127,7 +146,8 @@ QString normalizedUrlText(const QUrl& url) {
   if (url.port() >= 0 && defaultPort(url.scheme()) == url.port()) {
     normalized.setPort(-1);
   }
-  return normalized.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+  normalized.setPath(removeDotSegments(normalized.path(QUrl::FullyEncoded)), QUrl::TolerantMode);
+  return normalized.toString(QUrl::FullyEncoded);
 }
 
 QString normalizeHost(const QString& host) {

@@ -100,6 +100,12 @@ TEST(Url, PortsAndOrigins) {
   }
   const auto url = foundation::parseUrl(QStringLiteral("http://a.example:80/"));
   EXPECT_EQ(foundation::normalizedUrlText(*url), QStringLiteral("http://a.example/"));
+  for (const auto& [text, normalized] : {std::pair{"http://a.example/a/./b/../c", "http://a.example/a/c"},
+                                         std::pair{"http://a.example/../../x/..", "http://a.example/"}}) {
+    EXPECT_EQ(foundation::normalizedUrlText(*foundation::parseUrl(QString::fromLatin1(text))),
+              QString::fromLatin1(normalized))
+        << text;
+  }
 }
 
 TEST(Url, HostsAreLowerCaseAscii) {
