@@ -84,16 +84,16 @@ bool Library::configure(bool enabled, const char* allowedHostsJson) {
   if (!json) return false;
   auto hosts = parseAllowedHosts(*json);
   if (!hosts) return false;
+  AllowedHostSet allowed(hosts->begin(), hosts->end());
   return settingsLock_.run(false, [&] {
     if (hooks_.whileSettingsLocked) hooks_.whileSettingsLocked();
     settings_.enabled = enabled;
-    settings_.allowedHosts = std::move(*hosts);
+    settings_.allowedHosts = std::move(allowed);
     return true;
   });
 }
 
-bool Library::pageFilteringApplies(const std::optional<engine::ParsedUrl>& page, bool ignoreAllowedHosts) {
-  auto host = httpHost(page);
+bool Library::pageFilteringApplies(std::optional<std::string_view> host, bool ignoreAllowedHosts) {
   if (!host) return false;
   return settingsLock_.run(false, [&] {
     if (hooks_.whileSettingsLocked) hooks_.whileSettingsLocked();
@@ -111,18 +111,29 @@ bool Library::matches(const char* url, const char* sourceUrl, const char* pageUr
   auto typeText = argument(requestType, kMaxWordBytes);
   auto methodText = argument(method, kMaxWordBytes);
   if (!urlText || !sourceText || !pageText || !typeText || !methodText) return false;
-  std::optional<engine::ParsedUrl> page = engine::parseUrl(*pageText);
-  if (!pageFilteringApplies(page, ignoreAllowedHosts)) return false;
+  // Requests arrive by the thousand per page: the parsed URLs and the request live in per-thread buffers that
+  // stop allocating once they have grown to the URLs a thread sees.
+  struct Scratch {
+    engine::ParsedUrl page, request, source;
+    engine::Request check;
+  };
+  thread_local Scratch scratch;
+  bool pageParsed = engine::parseUrl(*pageText, scratch.page);
+  if (!pageFilteringApplies(pageParsed ? engine::httpHostView(scratch.page) : std::nullopt,
+                            ignoreAllowedHosts)) {
+    return false;
+  }
   const engine::FilterEngine* filterEngine = ensureEngine();
   if (filterEngine == nullptr) return false;
   return engineLock_.run(false, [&] {
     if (hooks_.whileEngineLocked) hooks_.whileEngineLocked();
-    std::optional<engine::ParsedUrl> request = engine::parseUrl(*urlText);
-    if (!httpHost(request)) return false;
+    if (!engine::parseUrl(*urlText, scratch.request) || !engine::httpHostView(scratch.request)) return false;
     // Requests usually come from the top-level page itself, whose URL is parsed already.
-    std::optional<engine::ParsedUrl> source = *sourceText == *pageText ? page : engine::parseUrl(*sourceText);
-    engine::CheckResult result =
-        filterEngine->check(engine::Request::fromParsed(std::move(*request), source, *typeText, *methodText));
+    const engine::ParsedUrl* source = &scratch.page;
+    if (*sourceText != *pageText)
+      source = engine::parseUrl(*sourceText, scratch.source) ? &scratch.source : nullptr;
+    scratch.check.assign(scratch.request, source, *typeText, *methodText);
+    engine::CheckResult result = filterEngine->check(scratch.check);
     return result.important || (result.blocked && !result.exception);
   });
 }
@@ -131,7 +142,11 @@ char* Library::cosmeticScript(const char* pageUrl, const char* domJson, bool ign
   auto pageText = argument(pageUrl, kMaxUrlBytes);
   auto domText = argument(domJson, kMaxDomJsonBytes);
   if (!pageText || !domText) return nullptr;
-  if (!pageFilteringApplies(engine::parseUrl(*pageText), ignoreAllowedHosts)) return nullptr;
+  engine::ParsedUrl pageParsed;
+  bool parsed = engine::parseUrl(*pageText, pageParsed);
+  if (!pageFilteringApplies(parsed ? engine::httpHostView(pageParsed) : std::nullopt, ignoreAllowedHosts)) {
+    return nullptr;
+  }
   nlohmann::json page = nlohmann::json::parse(*domText, nullptr, false);
   if (page.is_discarded()) return nullptr;
   const engine::FilterEngine* filterEngine = ensureEngine();

@@ -52,12 +52,15 @@ class Library {
   static void releaseString(char* s) noexcept;
 
  private:
+  // Looked up by a view of the page's host, without copying it.
+  using AllowedHostSet = std::set<std::string, std::less<>>;
   struct Settings {
     bool enabled = true;
-    std::set<std::string> allowedHosts;
+    AllowedHostSet allowedHosts;
   };
 
-  bool pageFilteringApplies(const std::optional<engine::ParsedUrl>& page, bool ignoreAllowedHosts);
+  // host: the page's http or https host, or nothing for any other page.
+  bool pageFilteringApplies(std::optional<std::string_view> host, bool ignoreAllowedHosts);
   const engine::FilterEngine* ensureEngine();
 
   LibraryHooks hooks_;

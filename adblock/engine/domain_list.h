@@ -21,6 +21,12 @@ struct DomainEntry {
 class HostContext {
  public:
   explicit HostContext(std::string host = {}) : host_(std::move(host)) {}
+  // Another host in the same buffer, so that a context reused from request to request stops allocating.
+  void assign(std::string_view host) {
+    host_.assign(host);
+    suffixKnown_ = false;
+    withoutSuffixLength_ = 0;
+  }
   std::string_view host() const { return host_; }
   std::string_view withoutPublicSuffix() const;
 

@@ -165,6 +165,9 @@ class EngineBuilder {
         addCandidateTokens(*network);
       }
       pending.tokensCount = static_cast<std::uint32_t>(tokens_.size()) - pending.tokensBegin;
+      for (std::uint32_t i = 0; i < pending.tokensCount; ++i) {
+        pending.filter.tokenBits |= tokenBit(tokens_[pending.tokensBegin + i]);
+      }
       pending_.push_back(pending);
     } else if (auto* cosmetic = std::get_if<ParsedCosmeticFilter>(&parsed)) {
       engine_->cosmetic_.add(*cosmetic);

@@ -1,9 +1,19 @@
 #include "engine/filter_engine.h"
 
+#include <atomic>
+
 #include "engine/filter_parser.h"
 #include "engine/glob_pattern.h"
 
 namespace adblock::engine {
+
+namespace {
+
+std::atomic<std::uint64_t> engineCount{0};
+
+}  // namespace
+
+FilterEngine::FilterEngine() : id_(++engineCount) {}
 
 template <typename Visit>
 void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& request, Visit&& visit) const {
@@ -35,6 +45,7 @@ bool FilterEngine::matches(const NetworkFilter& filter, const Request& request, 
   if (!ignoreType && (filter.types & request.type()) == 0) return false;
   if (filter.methods != 0 && (filter.methods & request.methodBit()) == 0) return false;
   if ((filter.negatedMethods & request.methodBit()) != 0) return false;
+  if ((filter.tokenBits & ~request.tokenBits()) != 0) return false;
   // The pattern goes before the party and domain checks: it rejects most candidates, and long domain lists
   // are the dearest check of all.
   if (!patternMatches(filter, request)) return false;
@@ -70,13 +81,28 @@ std::uint32_t FilterEngine::pageExceptions(const Request& page) const {
   return flags & kPageLevelFlags;
 }
 
+std::uint32_t FilterEngine::sourcePageExceptions(const Request& request) const {
+  struct Remembered {
+    std::uint64_t engine = 0;
+    std::string sourceUrl;
+    std::uint32_t flags = 0;
+  };
+  thread_local Remembered remembered;
+  if (remembered.engine == id_ && remembered.sourceUrl == request.sourceUrl()) return remembered.flags;
+  thread_local Request page;
+  page.assignPageLoadOf(request);
+  std::uint32_t flags = pageExceptions(page);
+  remembered.engine = id_;
+  remembered.sourceUrl.assign(request.sourceUrl());
+  remembered.flags = flags;
+  return flags;
+}
+
 CheckResult FilterEngine::check(const Request& request) const {
   CheckResult result;
   std::optional<std::uint32_t> sourcePageFlags;
   auto sourceFlags = [&] {
-    if (!sourcePageFlags) {
-      sourcePageFlags = pageExceptions(request.pageLoad());
-    }
+    if (!sourcePageFlags) sourcePageFlags = sourcePageExceptions(request);
     return *sourcePageFlags;
   };
   forEachCandidate(blocking_, request, [&](const NetworkFilter& filter) {

@@ -40,6 +40,7 @@ struct NetworkFilter {
   std::uint32_t types = 0;
   std::uint32_t flags = 0;
   std::uint32_t domainsBegin = 0;
+  std::uint32_t tokenBits = 0;  // tokenBit of every token a matching URL holds
   std::uint16_t domainsCount = 0;
   std::uint8_t methods = 0;
   std::uint8_t negatedMethods = 0;
@@ -76,7 +77,7 @@ class FilterEngine {
 
  private:
   friend class EngineBuilder;
-  FilterEngine() = default;
+  FilterEngine();
 
   // ignoreType serves page-level exceptions, which apply to the page rather than to one type of request.
   bool matches(const NetworkFilter& filter, const Request& request, bool ignoreType) const;
@@ -86,6 +87,11 @@ class FilterEngine {
   void forEachCandidate(const FilterGroup& group, const Request& request, Visit&& visit) const;
   // The page-level exception flags that apply to a page.
   std::uint32_t pageExceptions(const Request& page) const;
+  // Those of the page that makes a request; remembered per thread, as one page makes many requests.
+  std::uint32_t sourcePageExceptions(const Request& request) const;
+
+  // Tells this engine's entries in per-thread caches from those of engines built before it.
+  std::uint64_t id_;
 
   std::string patterns_;  // every pattern and domain name, back to back
   std::vector<DomainEntry> domains_;

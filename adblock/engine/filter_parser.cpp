@@ -270,9 +270,12 @@ bool parseCosmeticFilter(std::string_view line, ParsedFilter& out) {
 }  // namespace
 
 std::uint8_t methodBit(std::string_view method) {
-  std::string lowered = lowerAscii(method);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < kMethods.size(); ++i) {
-    if (lowered == kMethods[i]) return static_cast<std::uint8_t>(1u << i);
+    if (std::equal(method.begin(), method.end(), kMethods[i].begin(), kMethods[i].end(),
+                   [&](char a, char b) { return lower(a) == b; })) {
+      return static_cast<std::uint8_t>(1u << i);
+    }
   }
   return 0;
 }

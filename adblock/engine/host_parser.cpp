@@ -375,4 +375,15 @@ std::optional<std::string> parseHost(std::string_view input) {
   return ascii;
 }
 
+bool parseHost(std::string_view input, std::string& out) {
+  if (!input.empty() && isCanonicalDomain(input)) {
+    out.assign(input);
+    return true;
+  }
+  auto host = parseHost(input);
+  if (!host) return false;
+  out = std::move(*host);
+  return true;
+}
+
 }  // namespace adblock::engine

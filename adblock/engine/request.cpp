@@ -10,58 +10,54 @@ namespace adblock::engine {
 
 std::optional<Request> Request::make(std::string_view url, std::string_view sourceUrl, std::string_view type,
                                      std::string_view method) {
-  auto parsed = parseUrl(url);
-  if (!parsed || parsed->host.empty()) return std::nullopt;
-  return fromParsed(std::move(*parsed), parseUrl(sourceUrl), type, method);
-}
-
-Request Request::fromParsed(ParsedUrl url, const std::optional<ParsedUrl>& source, std::string_view type,
-                            std::string_view method) {
+  ParsedUrl parsed, source;
+  if (!parseUrl(url, parsed) || parsed.host.empty()) return std::nullopt;
+  bool sourceParsed = parseUrl(sourceUrl, source);
   Request request;
-  request.hostBegin_ = url.hostBegin;
-  request.hostEnd_ = url.hostBegin + url.host.size();
-  request.url_ = std::move(url.href);
-  std::string sourceHost;
-  if (source && !source->host.empty()) {
-    request.sourceUrl_ = source->href;
-    request.sourceHostBegin_ = source->hostBegin;
-    sourceHost = source->host;
-  } else {
-    request.sourceUrl_ = request.url_;
-    request.sourceHostBegin_ = request.hostBegin_;
-    sourceHost = std::move(url.host);
-  }
-  request.sourceHostLength_ = sourceHost.size();
-  while (!sourceHost.empty() && sourceHost.back() == '.') sourceHost.pop_back();
-  request.sourceHost_ = HostContext(std::move(sourceHost));
-  request.type_ = requestTypeFromWord(type);
-  request.method_ = engine::methodBit(method);
-  request.tokenize();
+  request.assign(parsed, sourceParsed ? &source : nullptr, type, method);
   return request;
 }
 
-Request Request::pageLoad() const {
-  Request page;
-  page.url_ = sourceUrl_;
-  page.hostBegin_ = sourceHostBegin_;
-  page.hostEnd_ = sourceHostBegin_ + sourceHostLength_;
-  page.sourceUrl_ = sourceUrl_;
-  page.sourceHostBegin_ = sourceHostBegin_;
-  page.sourceHostLength_ = sourceHostLength_;
-  page.sourceHost_ = sourceHost_;
-  page.type_ = kDocument;
-  page.method_ = engine::methodBit("GET");
-  page.tokenize();
-  return page;
+void Request::assign(const ParsedUrl& url, const ParsedUrl* source, std::string_view type,
+                     std::string_view method) {
+  hostBegin_ = url.hostBegin;
+  hostEnd_ = url.hostBegin + url.host.size();
+  url_.assign(url.href);
+  const ParsedUrl& from = source != nullptr && !source->host.empty() ? *source : url;
+  sourceUrl_.assign(from.href);
+  sourceHostBegin_ = from.hostBegin;
+  sourceHostLength_ = from.host.size();
+  std::string_view sourceHost = from.host;
+  while (!sourceHost.empty() && sourceHost.back() == '.') sourceHost.remove_suffix(1);
+  sourceHost_.assign(sourceHost);
+  type_ = requestTypeFromWord(type);
+  method_ = engine::methodBit(method);
+  thirdParty_.reset();
+  tokenize();
+}
+
+void Request::assignPageLoadOf(const Request& request) {
+  url_.assign(request.sourceUrl_);
+  hostBegin_ = request.sourceHostBegin_;
+  hostEnd_ = request.sourceHostBegin_ + request.sourceHostLength_;
+  sourceUrl_.assign(request.sourceUrl_);
+  sourceHostBegin_ = request.sourceHostBegin_;
+  sourceHostLength_ = request.sourceHostLength_;
+  sourceHost_.assign(request.sourceHost_.host());
+  type_ = kDocument;
+  method_ = engine::methodBit("GET");
+  thirdParty_.reset();
+  tokenize();
 }
 
 void Request::tokenize() {
-  lowered_ = url_;
+  lowered_.assign(url_);
   for (char& c : lowered_) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   const std::string& text = lowered_;
-  tokens_.reserve(32);
+  tokens_.clear();
+  tokenBits_ = 0;
   for (std::size_t i = 0; i < text.size();) {
     if (!isTokenChar(text[i])) {
       ++i;
@@ -71,6 +67,7 @@ void Request::tokenize() {
     while (i < text.size() && isTokenChar(text[i])) ++i;
     std::uint64_t hash = hashToken(std::string_view(text).substr(start, i - start));
     if (std::find(tokens_.begin(), tokens_.end(), hash) == tokens_.end()) tokens_.push_back(hash);
+    tokenBits_ |= tokenBit(hash);
   }
 }
 

@@ -17,14 +17,17 @@ namespace adblock::engine {
 // own site, as for a page typed into the address bar.
 class Request {
  public:
+  // An empty request, to be filled by assign.
+  Request() = default;
+
   static std::optional<Request> make(std::string_view url, std::string_view sourceUrl, std::string_view type,
                                      std::string_view method);
-  // The same from URLs parsed already; url must have a host.
-  static Request fromParsed(ParsedUrl url, const std::optional<ParsedUrl>& source, std::string_view type,
-                            std::string_view method);
+  // The same from URLs parsed already, into this request's buffers: a request object reused for every check
+  // of a thread allocates nothing once its buffers have grown. url must have a host; source may be null.
+  void assign(const ParsedUrl& url, const ParsedUrl* source, std::string_view type, std::string_view method);
 
   // The load of the page that makes this request, for the exceptions that act on whole pages.
-  Request pageLoad() const;
+  void assignPageLoadOf(const Request& request);
 
   const std::string& url() const { return url_; }
   const std::string& loweredUrl() const { return lowered_; }
@@ -33,16 +36,16 @@ class Request {
   std::string_view host() const {
     return std::string_view(lowered_).substr(hostBegin_, hostEnd_ - hostBegin_);
   }
-  const std::string& sourceUrl() const { return sourceUrl_; }
+  std::string_view sourceUrl() const { return sourceUrl_; }
   const HostContext& sourceHost() const { return sourceHost_; }
   RequestType type() const { return type_; }
   std::uint8_t methodBit() const { return method_; }
   // Decided by registrable domain, and only when a filter asks.
   bool isThirdParty() const;
   const std::vector<std::uint64_t>& tokens() const { return tokens_; }
+  std::uint32_t tokenBits() const { return tokenBits_; }
 
  private:
-  Request() = default;
   void tokenize();
 
   std::string url_;
@@ -56,6 +59,7 @@ class Request {
   RequestType type_ = kOther;
   std::uint8_t method_ = 0;
   std::vector<std::uint64_t> tokens_;
+  std::uint32_t tokenBits_ = 0;
   mutable std::optional<bool> thirdParty_;
 };
 

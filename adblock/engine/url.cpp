@@ -1,5 +1,7 @@
 #include "engine/url.h"
 
+#include <algorithm>
+
 #include "engine/host_parser.h"
 
 namespace adblock::engine {
@@ -28,31 +30,44 @@ std::string_view cleanInput(std::string_view text, std::string& storage) {
   while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
   text = text.substr(begin, end - begin);
-  if (text.find_first_of("\t\n\r") == std::string_view::npos) return text;
+  auto isStripped = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+  if (std::none_of(text.begin(), text.end(), isStripped)) return text;
   storage.reserve(text.size());
   for (char c : text) {
-    if (c != '\t' && c != '\n' && c != '\r') storage.push_back(c);
+    if (!isStripped(c)) storage.push_back(c);
   }
   return storage;
 }
 
+// Where the authority of a special URL ends; written out because find_first_of scans its set once per byte.
+std::size_t authorityEnd(std::string_view rest, std::size_t start) {
+  for (std::size_t i = start; i < rest.size(); ++i) {
+    char c = rest[i];
+    if (c == '/' || c == '\\' || c == '?' || c == '#') return i;
+  }
+  return rest.size();
+}
+
 }  // namespace
 
-std::optional<ParsedUrl> parseUrl(std::string_view text) {
+bool parseUrl(std::string_view text, ParsedUrl& url) {
+  url.scheme.clear();
+  url.host.clear();
+  url.href.clear();
+  url.hostBegin = 0;
   std::string storage;
   std::string_view input = cleanInput(text, storage);
   std::size_t colon = input.find(':');
-  if (colon == std::string::npos || colon == 0 || !isAsciiAlpha(input[0])) return std::nullopt;
-  ParsedUrl url;
+  if (colon == std::string::npos || colon == 0 || !isAsciiAlpha(input[0])) return false;
   for (std::size_t i = 0; i < colon; ++i) {
     char c = input[i];
-    if (!isAsciiAlpha(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+    if (!isAsciiAlpha(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
     url.scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
   std::string_view rest = input.substr(colon + 1);
   if (!isSpecialScheme(url.scheme)) {
     // Only hosts matter here; other schemes keep theirs only in the "//" form.
-    url.href = url.scheme + ":" + std::string(rest);
+    url.href.append(url.scheme).append(":").append(rest);
     if (rest.starts_with("//")) {
       std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
       std::size_t at = authority.rfind('@');
@@ -61,19 +76,14 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
       if (portColon != std::string_view::npos && authority.find(']', portColon) == std::string_view::npos) {
         authority = authority.substr(0, portColon);
       }
-      if (!authority.empty()) {
-        auto host = parseHost(authority);
-        if (!host) return std::nullopt;
-        url.host = *host;
-      }
+      if (!authority.empty() && !parseHost(authority, url.host)) return false;
     }
-    return url;
+    return true;
   }
   std::size_t start = 0;
   while (start < rest.size() && (rest[start] == '/' || rest[start] == '\\')) ++start;
-  std::size_t authorityEnd = rest.find_first_of("/\\?#", start);
-  if (authorityEnd == std::string_view::npos) authorityEnd = rest.size();
-  std::string_view authority = rest.substr(start, authorityEnd - start);
+  std::size_t end = authorityEnd(rest, start);
+  std::string_view authority = rest.substr(start, end - start);
   std::size_t at = authority.rfind('@');
   if (at != std::string_view::npos) authority.remove_prefix(at + 1);
   std::string_view hostText = authority;
@@ -84,42 +94,51 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
     hostText = authority.substr(0, portColon);
     port = authority.substr(portColon + 1);
   }
-  if (hostText.empty() && url.scheme != "file") return std::nullopt;
-  if (!hostText.empty()) {
-    auto host = parseHost(hostText);
-    if (!host) return std::nullopt;
-    url.host = *host;
-  }
+  if (hostText.empty() && url.scheme != "file") return false;
+  if (!hostText.empty() && !parseHost(hostText, url.host)) return false;
   std::string portText;
   if (!port.empty()) {
     unsigned long value = 0;
     for (char c : port) {
-      if (!isAsciiDigit(c)) return std::nullopt;
+      if (!isAsciiDigit(c)) return false;
       value = value * 10 + static_cast<unsigned long>(c - '0');
-      if (value > 65535) return std::nullopt;
+      if (value > 65535) return false;
     }
     portText = std::to_string(value);
     if (portText == defaultPort(url.scheme)) portText.clear();
   }
-  std::string_view pathAndQuery = rest.substr(authorityEnd);
+  std::string_view pathAndQuery = rest.substr(end);
   pathAndQuery = pathAndQuery.substr(0, pathAndQuery.find('#'));
-  url.href.reserve(url.scheme.size() + 3 + url.host.size() + portText.size() + 1 + pathAndQuery.size());
-  url.href = url.scheme;
-  url.href += "://";
+  url.href.append(url.scheme).append("://");
   url.hostBegin = url.href.size();
-  url.href += url.host;
-  if (!portText.empty()) url.href += ":" + portText;
+  url.href.append(url.host);
+  if (!portText.empty()) url.href.append(":").append(portText);
   if (pathAndQuery.empty() || pathAndQuery.front() != '/') url.href.push_back('/');
-  for (char c : pathAndQuery) url.href.push_back(c == '\\' ? '/' : c);
+  std::size_t pathBegin = url.href.size();
+  url.href.append(pathAndQuery);
+  std::replace(url.href.begin() + static_cast<std::ptrdiff_t>(pathBegin), url.href.end(), '\\', '/');
+  return true;
+}
+
+std::optional<ParsedUrl> parseUrl(std::string_view text) {
+  ParsedUrl url;
+  if (!parseUrl(text, url)) return std::nullopt;
   return url;
 }
 
 std::optional<std::string> httpHostOf(std::string_view text) { return httpHost(parseUrl(text)); }
 
 std::optional<std::string> httpHost(const std::optional<ParsedUrl>& url) {
-  if (!url || (url->scheme != "http" && url->scheme != "https") || url->host.empty()) return std::nullopt;
-  std::string host = url->host;
-  while (!host.empty() && host.back() == '.') host.pop_back();
+  if (!url) return std::nullopt;
+  auto host = httpHostView(*url);
+  if (!host) return std::nullopt;
+  return std::string(*host);
+}
+
+std::optional<std::string_view> httpHostView(const ParsedUrl& url) {
+  if ((url.scheme != "http" && url.scheme != "https") || url.host.empty()) return std::nullopt;
+  std::string_view host = url.host;
+  while (!host.empty() && host.back() == '.') host.remove_suffix(1);
   return host;
 }
 
