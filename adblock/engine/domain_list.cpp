@@ -2,6 +2,7 @@
 
 #include <libpsl.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -11,7 +12,8 @@ namespace {
 
 bool isIpAddress(std::string_view host) {
   if (!host.empty() && host.front() == '[') return true;
-  return !host.empty() && host.find_first_not_of("0123456789.") == std::string_view::npos;
+  return !host.empty() &&
+         std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
 }
 
 }  // namespace

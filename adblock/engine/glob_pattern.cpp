@@ -1,5 +1,9 @@
 #include "engine/glob_pattern.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace adblock::engine {
 
 namespace {
@@ -49,6 +53,47 @@ bool walk(std::string_view pattern, std::string_view url, std::size_t start, boo
   }
 }
 
+// How often a byte turns up in URLs, roughly: separators and the commonest letters and digits everywhere,
+// the other letters less, anything else seldom.
+constexpr std::array<std::uint8_t, 256> kUrlFrequency = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (char c : std::string_view("bfgkvwxyjqz")) table[static_cast<unsigned char>(c)] = 1;
+  for (char c : std::string_view("/.=&?-_%:etaoinsrlcdmhpu0123456789"))
+    table[static_cast<unsigned char>(c)] = 2;
+  return table;
+}();
+
+int urlFrequency(char c) { return kUrlFrequency[static_cast<unsigned char>(c)]; }
+
+// Every place where literal occurs in url, earliest first, until found says stop. The search runs on the
+// literal's least common byte: hunting for its first byte, usually "/" or ".", stops at every path segment.
+template <typename Found>
+bool forEachOccurrence(std::string_view literal, std::string_view url, Found&& found) {
+  if (literal.size() > url.size()) return false;
+  std::size_t pivot = 0;
+  int pivotFrequency = urlFrequency(literal[0]);
+  for (std::size_t i = 1; i < literal.size() && pivotFrequency > 0; ++i) {
+    int frequency = urlFrequency(literal[i]);
+    if (frequency < pivotFrequency) {
+      pivot = i;
+      pivotFrequency = frequency;
+    }
+  }
+  const char* first = url.data() + pivot;
+  const char* last = url.data() + (url.size() - literal.size()) + pivot + 1;
+  while (first < last) {
+    const void* hit = std::memchr(first, literal[pivot], static_cast<std::size_t>(last - first));
+    if (hit == nullptr) return false;
+    const char* at = static_cast<const char*>(hit) - pivot;
+    if (std::memcmp(at, literal.data(), literal.size()) == 0 &&
+        found(static_cast<std::size_t>(at - url.data()))) {
+      return true;
+    }
+    first = static_cast<const char*>(hit) + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool globMatchesAt(std::string_view pattern, std::string_view url, std::size_t start, bool endAnchored) {
@@ -57,16 +102,13 @@ bool globMatchesAt(std::string_view pattern, std::string_view url, std::size_t s
 
 bool globMatchesAnywhere(std::string_view pattern, std::string_view url, bool endAnchored) {
   // Jump straight to the first place where the pattern's leading literal occurs.
-  std::size_t literalLength = pattern.find_first_of("*^");
-  if (literalLength == std::string_view::npos) literalLength = pattern.size();
-  if (literalLength == 0) return walk(pattern, url, 0, endAnchored, true);
-  std::string_view literal = pattern.substr(0, literalLength);
-  std::size_t at = url.find(literal);
-  while (at != std::string_view::npos) {
-    if (walk(pattern, url, at, endAnchored, false)) return true;
-    at = url.find(literal, at + 1);
+  std::size_t literalLength = 0;
+  while (literalLength < pattern.size() && pattern[literalLength] != '*' && pattern[literalLength] != '^') {
+    ++literalLength;
   }
-  return false;
+  if (literalLength == 0) return walk(pattern, url, 0, endAnchored, true);
+  return forEachOccurrence(pattern.substr(0, literalLength), url,
+                           [&](std::size_t at) { return walk(pattern, url, at, endAnchored, false); });
 }
 
 bool globMatchesAtHostLabel(std::string_view pattern, std::string_view url, std::size_t hostBegin,
