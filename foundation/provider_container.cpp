@@ -148,6 +148,23 @@ void ProviderContainer::disposeKey(const detail::ProviderKey& key) {
   }
 }
 
+bool ProviderContainer::disposeKeyIfUnused(const detail::ProviderKey& key) {
+  const auto it = entries_.find(key);
+  if (it == entries_.end() || !it->second->listeners.empty()) {
+    return false;
+  }
+  const bool watched = std::any_of(
+      it->second->dependents.begin(), it->second->dependents.end(), [](const detail::Dependent& dependent) {
+        const auto watcher = dependent.entry.lock();
+        return watcher && watcher->built && watcher->generation == dependent.generation;
+      });
+  if (watched) {
+    return false;
+  }
+  disposeKey(key);
+  return true;
+}
+
 void ProviderContainer::disposeValue(Entry& entry) {
   ++entry.generation;
   entry.built = false;

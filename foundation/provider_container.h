@@ -257,6 +257,18 @@ class ProviderContainer {
     disposeKey(provider.key_);
   }
 
+  // Disposes the instance when nobody listens to it and no live instance watches it: screens call this
+  // for the providers that should end, and abandon their work, once the last screen stops watching.
+  // Answers whether it was disposed.
+  template <typename T>
+  bool disposeIfUnused(const Provider<T>& provider) {
+    return disposeKeyIfUnused(provider.key_);
+  }
+  template <typename T>
+  bool disposeIfUnused(const FutureProvider<T>& provider) {
+    return disposeKeyIfUnused(provider.key_);
+  }
+
   template <typename T>
   bool exists(const Provider<T>& provider) const {
     return isBuilt(provider.key_);
@@ -349,6 +361,7 @@ class ProviderContainer {
   void invalidateKey(const detail::ProviderKey& key);
   void invalidateEntry(const std::shared_ptr<detail::Entry>& entry);
   void disposeKey(const detail::ProviderKey& key);
+  bool disposeKeyIfUnused(const detail::ProviderKey& key);
   void disposeValue(detail::Entry& entry);
   void invalidateDependents(detail::Entry& entry, bool valueChanged);
   void notify(const std::shared_ptr<detail::Entry>& entry);

@@ -283,4 +283,49 @@ TEST_F(ProviderContainerTest, AwaitingAFutureOfADisposedContainerRaises) {
   gate.open();
 }
 
+TEST_F(ProviderContainerTest, ARefreshAfterAFailureKeepsTheErrorUntilItsOwnResult) {
+  Gate gate;
+  bool fail = true;
+  const FutureProvider<QString> news(QStringLiteral("news"), [&](Ref&) -> QCoro::Task<QString> {
+    co_await gate.wait();
+    if (fail) {
+      throw foundation::StateError(QStringLiteral("Offline."));
+    }
+    co_return QStringLiteral("feed");
+  });
+  ProviderContainer container;
+  auto subscription = container.listen(news, [](const AsyncValue<QString>&) {});
+  gate.open();
+  ASSERT_TRUE(container.read(news).hasError());
+
+  container.invalidate(news);
+  const AsyncValue<QString> retrying = container.read(news);
+  EXPECT_TRUE(retrying.isRefreshing());
+  EXPECT_EQ(retrying.errorMessage(), QStringLiteral("Offline."));
+  fail = false;
+  gate.open();
+  EXPECT_FALSE(container.read(news).hasError());
+  EXPECT_EQ(container.read(news).value(), QStringLiteral("feed"));
+}
+
+TEST_F(ProviderContainerTest, DisposeIfUnusedSparesWatchedInstances) {
+  ProviderContainer container;
+  container.read(tabsProvider);
+  EXPECT_FALSE(container.disposeIfUnused(storeProvider));
+  EXPECT_TRUE(container.exists(storeProvider));
+
+  {
+    auto subscription = container.listen(labelProvider, [](const QString&) {});
+    EXPECT_FALSE(container.disposeIfUnused(labelProvider));
+  }
+  EXPECT_TRUE(container.disposeIfUnused(labelProvider));
+  EXPECT_FALSE(container.exists(labelProvider));
+
+  journal().clear();
+  EXPECT_TRUE(container.disposeIfUnused(tabsProvider));
+  EXPECT_EQ(journal(), std::vector<QString>{QStringLiteral("dispose tabs")});
+  EXPECT_TRUE(container.disposeIfUnused(storeProvider));
+  EXPECT_FALSE(container.disposeIfUnused(storeProvider));
+}
+
 }  // namespace
