@@ -4,6 +4,7 @@
 
 #include "engine/filter_engine.h"
 #include "engine/filter_parser.h"
+#include "engine/glob_pattern.h"
 #include "engine/huge_page_allocator.h"
 
 namespace adblock::engine {
@@ -277,6 +278,12 @@ class EngineBuilder {
       filter.regex = static_cast<std::int32_t>(engine_->regexes_.size());
       engine_->regexes_.push_back(std::move(*regex));
     } else {
+      if (!(parsed.flags & (kHostAnchor | kStartAnchor))) {
+        // A floating pattern's search plan sits in the two bytes before it.
+        LiteralSearch search = literalSearchOf(parsed.pattern);
+        engine_->patterns_.push_back(static_cast<char>(search.length));
+        engine_->patterns_.push_back(static_cast<char>(search.pivot));
+      }
       filter.patternOffset = static_cast<std::uint32_t>(engine_->patterns_.size());
       filter.patternLength = static_cast<std::uint32_t>(parsed.pattern.size());
       engine_->patterns_ += parsed.pattern;

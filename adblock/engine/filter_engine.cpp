@@ -69,7 +69,9 @@ bool FilterEngine::patternMatches(const NetworkFilter& filter, const Request& re
     return globMatchesAtHostLabel(pattern, url, request.hostBegin(), request.hostEnd(), endAnchored);
   }
   if (filter.flags & kStartAnchor) return globMatchesAt(pattern, url, 0, endAnchored);
-  return globMatchesAnywhere(pattern, url, endAnchored);
+  const char* plan = patterns_.data() + filter.patternOffset - 2;
+  LiteralSearch search{static_cast<std::uint8_t>(plan[0]), static_cast<std::uint8_t>(plan[1])};
+  return globMatchesAnywhere(pattern, url, endAnchored, search);
 }
 
 std::uint32_t FilterEngine::pageExceptions(const Request& page) const {

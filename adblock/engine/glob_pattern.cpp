@@ -65,20 +65,11 @@ constexpr std::array<std::uint8_t, 256> kUrlFrequency = [] {
 
 int urlFrequency(char c) { return kUrlFrequency[static_cast<unsigned char>(c)]; }
 
-// Every place where literal occurs in url, earliest first, until found says stop. The search runs on the
+// Every place where the literal occurs in url, earliest first, until found says stop. The search runs on the
 // literal's least common byte: hunting for its first byte, usually "/" or ".", stops at every path segment.
 template <typename Found>
-bool forEachOccurrence(std::string_view literal, std::string_view url, Found&& found) {
+bool forEachOccurrence(std::string_view literal, std::size_t pivot, std::string_view url, Found&& found) {
   if (literal.size() > url.size()) return false;
-  std::size_t pivot = 0;
-  int pivotFrequency = urlFrequency(literal[0]);
-  for (std::size_t i = 1; i < literal.size() && pivotFrequency > 0; ++i) {
-    int frequency = urlFrequency(literal[i]);
-    if (frequency < pivotFrequency) {
-      pivot = i;
-      pivotFrequency = frequency;
-    }
-  }
   const char* first = url.data() + pivot;
   const char* last = url.data() + (url.size() - literal.size()) + pivot + 1;
   while (first < last) {
@@ -100,14 +91,23 @@ bool globMatchesAt(std::string_view pattern, std::string_view url, std::size_t s
   return walk(pattern, url, start, endAnchored, false);
 }
 
-bool globMatchesAnywhere(std::string_view pattern, std::string_view url, bool endAnchored) {
-  // Jump straight to the first place where the pattern's leading literal occurs.
-  std::size_t literalLength = 0;
-  while (literalLength < pattern.size() && pattern[literalLength] != '*' && pattern[literalLength] != '^') {
-    ++literalLength;
+LiteralSearch literalSearchOf(std::string_view pattern) {
+  LiteralSearch search;
+  std::size_t length = 0;
+  while (length < pattern.size() && length < 255 && pattern[length] != '*' && pattern[length] != '^')
+    ++length;
+  search.length = static_cast<std::uint8_t>(length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if (urlFrequency(pattern[i]) < urlFrequency(pattern[search.pivot]))
+      search.pivot = static_cast<std::uint8_t>(i);
   }
-  if (literalLength == 0) return walk(pattern, url, 0, endAnchored, true);
-  return forEachOccurrence(pattern.substr(0, literalLength), url,
+  return search;
+}
+
+bool globMatchesAnywhere(std::string_view pattern, std::string_view url, bool endAnchored,
+                         LiteralSearch search) {
+  if (search.length == 0) return walk(pattern, url, 0, endAnchored, true);
+  return forEachOccurrence(pattern.substr(0, search.length), search.pivot, url,
                            [&](std::size_t at) { return walk(pattern, url, at, endAnchored, false); });
 }
 

@@ -51,24 +51,32 @@ void Request::assignPageLoadOf(const Request& request) {
 }
 
 void Request::tokenize() {
+  // One pass lowers the URL and hashes its tokens as it goes.
   lowered_.assign(url_);
-  for (char& c : lowered_) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  const std::string& text = lowered_;
   tokens_.clear();
   tokenBits_ = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (!isTokenChar(text[i])) {
-      ++i;
-      continue;
+  std::uint64_t hash = kTokenHashSeed;
+  bool inToken = false;
+  auto endToken = [&] {
+    std::uint32_t bit = tokenBit(hash);
+    // A token seen before has its bit set already, so only then is the list searched for it.
+    if ((tokenBits_ & bit) == 0 || std::find(tokens_.begin(), tokens_.end(), hash) == tokens_.end()) {
+      tokens_.push_back(hash);
     }
-    std::size_t start = i;
-    while (i < text.size() && isTokenChar(text[i])) ++i;
-    std::uint64_t hash = hashToken(std::string_view(text).substr(start, i - start));
-    if (std::find(tokens_.begin(), tokens_.end(), hash) == tokens_.end()) tokens_.push_back(hash);
-    tokenBits_ |= tokenBit(hash);
+    tokenBits_ |= bit;
+  };
+  for (char& c : lowered_) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (isTokenChar(c)) {
+      hash = hashTokenByte(hash, c);
+      inToken = true;
+    } else if (inToken) {
+      endToken();
+      hash = kTokenHashSeed;
+      inToken = false;
+    }
   }
+  if (inToken) endToken();
 }
 
 bool Request::isThirdParty() const {

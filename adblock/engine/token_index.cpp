@@ -6,11 +6,8 @@
 namespace adblock::engine {
 
 std::uint64_t hashToken(std::string_view token) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (char c : token) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
+  std::uint64_t hash = kTokenHashSeed;
+  for (char c : token) hash = hashTokenByte(hash, c);
   return hash;
 }
 

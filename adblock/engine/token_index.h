@@ -15,6 +15,11 @@ inline bool isTokenChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%' || (c >= 'A' && c <= 'Z');
 }
 
+// Token hashes are FNV-1a, built a byte at a time so that a URL is hashed in the same pass that cuts it.
+inline constexpr std::uint64_t kTokenHashSeed = 0xcbf29ce484222325ull;
+inline std::uint64_t hashTokenByte(std::uint64_t hash, char c) {
+  return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+}
 std::uint64_t hashToken(std::string_view token);
 
 // One bit of a 32-bit summary of a set of tokens. A filter keeps the bits of every token a matching URL must

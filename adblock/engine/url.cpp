@@ -31,7 +31,10 @@ std::string_view cleanInput(std::string_view text, std::string& storage) {
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
   text = text.substr(begin, end - begin);
   auto isStripped = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
-  if (std::none_of(text.begin(), text.end(), isStripped)) return text;
+  if (text.find('\t') == std::string_view::npos && text.find('\n') == std::string_view::npos &&
+      text.find('\r') == std::string_view::npos) {
+    return text;
+  }
   storage.reserve(text.size());
   for (char c : text) {
     if (!isStripped(c)) storage.push_back(c);
@@ -116,7 +119,9 @@ bool parseUrl(std::string_view text, ParsedUrl& url) {
   if (pathAndQuery.empty() || pathAndQuery.front() != '/') url.href.push_back('/');
   std::size_t pathBegin = url.href.size();
   url.href.append(pathAndQuery);
-  std::replace(url.href.begin() + static_cast<std::ptrdiff_t>(pathBegin), url.href.end(), '\\', '/');
+  if (pathAndQuery.find('\\') != std::string_view::npos) {
+    std::replace(url.href.begin() + static_cast<std::ptrdiff_t>(pathBegin), url.href.end(), '\\', '/');
+  }
   return true;
 }
 
@@ -126,11 +131,10 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
   return url;
 }
 
-std::optional<std::string> httpHostOf(std::string_view text) { return httpHost(parseUrl(text)); }
-
-std::optional<std::string> httpHost(const std::optional<ParsedUrl>& url) {
-  if (!url) return std::nullopt;
-  auto host = httpHostView(*url);
+std::optional<std::string> httpHostOf(std::string_view text) {
+  ParsedUrl url;
+  if (!parseUrl(text, url)) return std::nullopt;
+  auto host = httpHostView(url);
   if (!host) return std::nullopt;
   return std::string(*host);
 }

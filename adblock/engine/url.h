@@ -26,7 +26,6 @@ bool parseUrl(std::string_view text, ParsedUrl& url);
 
 // The host of an http or https URL with its trailing dots removed, or nothing for any other URL.
 std::optional<std::string> httpHostOf(std::string_view text);
-std::optional<std::string> httpHost(const std::optional<ParsedUrl>& url);
 // The same as a view into url.
 std::optional<std::string_view> httpHostView(const ParsedUrl& url);
 

@@ -1,5 +1,8 @@
 #include "engine/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace adblock::engine {
 
 namespace {
@@ -46,6 +49,15 @@ long decodeOne(std::string_view text, std::size_t& i) {
 bool isValidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Eight ASCII bytes at a time: none has its high bit set.
+    if (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     // ASCII runs dominate every text this library sees, so skip them without decoding.
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
