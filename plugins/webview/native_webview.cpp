@@ -3,6 +3,7 @@
 #include "plugins/webview/cursor_shape_name.h"
 #include "plugins/webview/download_state.h"
 #include "plugins/webview/permission_kinds.h"
+#include "plugins/webview/web_page_hooks.h"
 #include "plugins/webview/web_error_status.h"
 
 #include <QBuffer>
@@ -84,6 +85,7 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, QWebEngineProfile* pr
             request.accept();
             send(QStringLiteral("containsFullScreenElementChanged"), request.toggleOn());
           });
+  WebPageHooks::instance().announce(page_.get());
 }
 
 void NativeWebview::start(std::int64_t id) {

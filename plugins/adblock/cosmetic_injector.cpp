@@ -1,0 +1,108 @@
+#include "plugins/adblock/cosmetic_injector.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QVariantList>
+#include <QWebEngineScript>
+
+namespace plugins::adblock {
+
+namespace {
+
+// Gives [location.href, page data]: the distinct class names and ids of the document, each list at most
+// 3000 names of at most 256 characters, and all names together within a budget that keeps the page data
+// under the library's 1 MiB limit whatever characters they use.
+const QString kCollectScript = QStringLiteral(R"JS((() => {
+  const maxNames = 3000, maxLength = 256;
+  let budget = 300000;
+  const classes = new Set(), ids = new Set();
+  const keep = (set, name) => {
+    if (!name || name.length > maxLength || set.size >= maxNames || set.has(name) || name.length > budget) return;
+    set.add(name);
+    budget -= name.length;
+  };
+  for (const element of document.querySelectorAll('[class],[id]')) {
+    keep(ids, element.id);
+    for (const name of element.classList) keep(classes, name);
+    if (budget <= 0 || (classes.size >= maxNames && ids.size >= maxNames)) break;
+  }
+  return [location.href, JSON.stringify({classes: [...classes], ids: [...ids]})];
+})())JS");
+
+const QString kRemoveScript = QStringLiteral("document.getElementById('__varnel_ad_filter')?.remove();");
+
+}  // namespace
+
+CosmeticInjector::CosmeticInjector(std::shared_ptr<const AdblockLibrary> library,
+                                   std::shared_ptr<const FilterSettings> settings, QWebEnginePage* page)
+    : QObject(page), library_(std::move(library)), settings_(std::move(settings)), page_(page) {
+  connect(page, &QWebEnginePage::loadingChanged, this, &CosmeticInjector::onLoadingChanged);
+  // A same-document change (a fragment, history.pushState) commits a new address without a load.
+  connect(page, &QWebEnginePage::urlChanged, this, [this] {
+    if (!loading_) {
+      run();
+    }
+  });
+}
+
+void CosmeticInjector::onLoadingChanged(const QWebEngineLoadingInfo& info) {
+  loading_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+  if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+      info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
+    run();
+  }
+}
+
+void CosmeticInjector::run() {
+  if (!page_) {
+    return;
+  }
+  const quint64 generation = ++generation_;
+  if (!settings_->appliesTo(page_->url())) {
+    page_->runJavaScript(kRemoveScript, QWebEngineScript::ApplicationWorld);
+    return;
+  }
+  if (!library_->engineReady()) {
+    return;
+  }
+  page_->runJavaScript(kCollectScript, QWebEngineScript::ApplicationWorld,
+                       [self = QPointer<CosmeticInjector>(this), generation](const QVariant& result) {
+                         if (self) {
+                           self->onCollected(result, generation);
+                         }
+                       });
+}
+
+void CosmeticInjector::onCollected(const QVariant& result, quint64 generation) {
+  const QVariantList parts = result.toList();
+  if (generation != generation_ || parts.size() != 2) {
+    return;
+  }
+  const QByteArray pageUrl = parts[0].toString().toUtf8();
+  const QByteArray domJson = parts[1].toString().toUtf8();
+  // Building the script holds the library's engine lock for a while: not on the UI thread.
+  QThreadPool::globalInstance()->start(
+      [library = library_, self = QPointer<CosmeticInjector>(this), generation, pageUrl, domJson] {
+        const std::optional<QByteArray> script = library->cosmeticScript(pageUrl, domJson);
+        if (!script) {
+          return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, script = *script] {
+              if (self) {
+                self->inject(script, generation);
+              }
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void CosmeticInjector::inject(const QByteArray& script, quint64 generation) {
+  // The script itself does nothing unless the page is still at the address it was made for.
+  if (page_ && generation == generation_) {
+    page_->runJavaScript(QString::fromUtf8(script), QWebEngineScript::ApplicationWorld);
+  }
+}
+
+}  // namespace plugins::adblock
