@@ -4,6 +4,7 @@
 #include "varnel/services/favicon_source.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/browser_icon.h"
+#include "varnel_design/icons/engine_logo.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QFrame>
@@ -250,7 +251,7 @@ void OmniboxSuggestionsOverlay::rebuild() {
   line->addWidget(new Mark(
       24,
       [](QPainter& p, const QRectF& box, const QColor&) {
-        design::paintBrowserSymbol(p, design::BrowserSymbol::assistant, box, QColor(0xFF5748FF));
+        design::paintEngineLogo(p, design::EngineLogo::olvekAi, box);
       },
       ask));
   auto* title = plainLabel(askRow_.title, ask);

@@ -3,6 +3,7 @@
 #include "varnel/browser/search_engine_registry.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/browser_icon.h"
+#include "varnel_design/icons/engine_logo.h"
 
 #include <QIcon>
 #include <QMenu>
@@ -10,32 +11,21 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <optional>
+
 namespace varnel::browser {
 namespace {
 
-bool isAssistantEngine(const QString& id) {
-  const QString lower = id.toLower();
-  return lower.contains(QStringLiteral("olvek")) || lower.contains(QStringLiteral("varnel"));
-}
-
-// The engine's own picture, or the assistant's mark for the maker's engines. A missing image falls
-// back to the search glyph, so the button never shows a blank.
+// The engine's mark, which for the maker's engines is the assistant's mark. A name without a drawing
+// falls back to the search glyph, so the button never shows a blank.
 void paintEngineIcon(QPainter& painter, const QString& id, const QRectF& box, const QColor& color) {
-  if (isAssistantEngine(id)) {
-    design::paintBrowserSymbol(painter, design::BrowserSymbol::assistant, box, color);
-    return;
-  }
-  const QPixmap image(SearchEngineSelectorButton::getEngineAsset(id));
-  if (image.isNull()) {
+  const std::optional<design::EngineLogo> logo =
+      design::engineLogoForAsset(SearchEngineSelectorButton::getEngineAsset(id));
+  if (!logo) {
     design::paintBrowserSymbol(painter, design::BrowserSymbol::search, box, color);
     return;
   }
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
-  painter.drawPixmap(QRectF(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), image,
-                     QRectF(image.rect()));
-  painter.restore();
+  design::paintEngineLogo(painter, *logo, box);
 }
 
 QIcon engineMenuIcon(const QString& id, const QColor& color) {
@@ -66,6 +56,10 @@ QString SearchEngineSelectorButton::getEngineAsset(const QString& id) {
   if (key.contains(QStringLiteral("duck"))) return QStringLiteral("assets/icons/duckduckgo.png");
   if (key.contains(QStringLiteral("bing"))) return QStringLiteral("assets/icons/bing.png");
   return QStringLiteral("assets/icons/google.png");
+}
+
+QString SearchEngineSelectorButton::shownAsset() const {
+  return options_.showEngineIcon ? getEngineAsset(SearchEngineRegistry::resolve(currentId_()).id) : QString();
 }
 
 void SearchEngineSelectorButton::refresh() {

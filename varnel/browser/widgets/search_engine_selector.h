@@ -28,6 +28,8 @@ class SearchEngineSelectorButton : public QWidget {
 
   // The image asset of an engine's icon; the first rule that matches the lower-cased, trimmed id wins.
   static QString getEngineAsset(const QString& id);
+  // The asset of the engine mark the button shows, or empty while it shows the plain search glyph.
+  QString shownAsset() const;
   // Builds the engine menu; `exec`-free so tests can look at it.
   QMenu* buildMenu();
   void refresh();
