@@ -20,6 +20,24 @@ TEST(TabStripLayoutTest, TabWidth) {
     EXPECT_DOUBLE_EQ(TabStripLayout::tabWidth(c.area, c.tabs, c.framed), c.width) << c.area << " " << c.tabs;
 }
 
+TEST(TabStripLayoutTest, FramedListIsOnlyAsWideAsItsTabs) {
+  struct Case {
+    double area;
+    qsizetype tabs;
+    double listWidth;
+  } const cases[] = {
+      {1000, 3, 696},   // the rest of the row drags the window
+      {1000, 4, 912},   // 228 each: the list takes all that is left after the reserve
+      {1000, 20, 912},  // more than fits: the list scrolls inside the available width
+      {1000, 0, 0},    {50, 1, 0},
+  };
+  for (const auto& c : cases) {
+    const double tabWidth = TabStripLayout::tabWidth(c.area, c.tabs, true);
+    EXPECT_DOUBLE_EQ(TabStripLayout::framedListWidth(c.area, c.tabs, tabWidth), c.listWidth)
+        << c.area << " " << c.tabs;
+  }
+}
+
 TEST(TabStripLayoutTest, RevealMovesAsLittleAsPossible) {
   struct Case {
     qsizetype active;

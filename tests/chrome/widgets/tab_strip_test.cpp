@@ -41,7 +41,7 @@ class TabStripTest : public ::testing::Test {
       tabs_.reorder(from, to);
       rebuild();
     };
-    strip_ = new VarnelTabBar(callbacks, false);
+    strip_ = new VarnelTabBar(callbacks);
     strip_->resize(1000, 36);
     strip_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(strip_));

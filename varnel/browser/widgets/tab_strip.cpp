@@ -1,19 +1,21 @@
 #include "varnel/browser/widgets/tab_strip.h"
 
 #include "varnel/browser/widgets/tab_strip_layout.h"
+#include "varnel/browser/widgets/window_caption_buttons.h"
+#include "varnel/browser/widgets/window_caption_glyph.h"
+#include "varnel/browser/widgets/window_drag_region.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/browser_icon.h"
+#include "varnel_design/icons/product_logo.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/motion.h"
 #include "varnel_design/kit/progress_ring.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -138,15 +140,15 @@ void TabTile::mouseReleaseEvent(QMouseEvent* event) {
     bar_->callbacks_.select(index_);
 }
 
-VarnelTabBar::VarnelTabBar(TabStripCallbacks callbacks, bool framed, QWidget* parent)
+VarnelTabBar::VarnelTabBar(TabStripCallbacks callbacks, app::WindowFrameController* frame, QWidget* parent)
     : QWidget(parent),
       callbacks_(std::move(callbacks)),
-      framed_(framed),
+      frame_(frame),
       scroll_(new QScrollArea(this)),
       track_(new QWidget),
       reveal_(new QVariantAnimation(this)) {
   setObjectName(QStringLiteral("browser-tab-strip"));
-  setFixedHeight(framed ? 40 : 36);
+  setFixedHeight(36);
   scroll_->setObjectName(QStringLiteral("tab-strip-list"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -156,41 +158,53 @@ VarnelTabBar::VarnelTabBar(TabStripCallbacks callbacks, bool framed, QWidget* pa
   track_->setAutoFillBackground(false);
   scroll_->viewport()->setAutoFillBackground(false);
 
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(framed ? 12 : 10, 0, 0, 0);
-  row->setSpacing(0);
-  auto* logo = new QWidget(this);
-  logo->setFixedSize(18 + (framed ? 12 : 10), 18);
-  row->addWidget(logo);
-  row->addWidget(scroll_, 1);
-  auto* newTab = new design::IconButton(
+  newTab_ = new design::IconButton(
       [](QPainter& p, const QRectF& box, const QColor& color) {
         design::paintBrowserSymbol(p, design::BrowserSymbol::plus, box, color);
       },
-      QStringLiteral("New tab (Ctrl+T)"), {32, 32}, this);
-  newTab->setObjectName(QStringLiteral("tab-strip-new-tab"));
-  newTab->setGlyphSize(16);
-  connect(newTab, &QAbstractButton::clicked, this, [this] {
+      QStringLiteral("New tab (Ctrl+T)"), {kButtonSize, kButtonSize}, this);
+  newTab_->setObjectName(QStringLiteral("tab-strip-new-tab"));
+  newTab_->setGlyphSize(16);
+  connect(newTab_, &QAbstractButton::clicked, this, [this] {
     if (callbacks_.newTab) callbacks_.newTab();
   });
-  auto* search = new design::IconButton(
+  search_ = new design::IconButton(
       [](QPainter& p, const QRectF& box, const QColor& color) {
         design::paintBrowserSymbol(p, design::BrowserSymbol::chevron, box, color);
       },
-      QStringLiteral("Search tabs"), {32, 32}, this);
-  search->setObjectName(QStringLiteral("tab-strip-search-tabs"));
-  search->setGlyphSize(16);
-  connect(search, &QAbstractButton::clicked, this, [this] {
+      QStringLiteral("Search tabs"), {kButtonSize, kButtonSize}, this);
+  search_->setObjectName(QStringLiteral("tab-strip-search-tabs"));
+  search_->setGlyphSize(16);
+  connect(search_, &QAbstractButton::clicked, this, [this] {
     if (callbacks_.openSwitcher) callbacks_.openSwitcher();
   });
-  row->addWidget(newTab);
-  row->addWidget(search);
-  row->addSpacing(6);
 
   reveal_->setDuration(design::motion::kMediumMs);
   reveal_->setEasingCurve(design::motion::enterCurve());
   connect(reveal_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& value) { scroll_->horizontalScrollBar()->setValue(value.toInt()); });
+
+  // The frame only ever turns on, once the host has answered; the strip follows when it does.
+  if (frame_) frameSubscription_ = frame_->listen([this] { updateFramed(); });
+  updateFramed();
+}
+
+void VarnelTabBar::updateFramed() {
+  if (framed_ || !frame_ || !frame_->available()) return;
+  logoDrag_ = new WindowDragRegion(frame_, app::WindowHeader::browser, this);
+  logoDrag_->setObjectName(QStringLiteral("tab-strip-logo-drag"));
+  emptyDrag_ = new WindowDragRegion(frame_, app::WindowHeader::browser, this);
+  emptyDrag_->setObjectName(QStringLiteral("tab-strip-drag"));
+  captionButtons_ = new WindowCaptionButtons(frame_, app::WindowHeader::browser, this);
+  for (QWidget* part : {static_cast<QWidget*>(logoDrag_), static_cast<QWidget*>(emptyDrag_),
+                        static_cast<QWidget*>(captionButtons_)}) {
+    part->show();
+  }
+  // The parts exist before the strip counts as framed: the resize below lays them out.
+  framed_ = true;
+  setFixedHeight(kFramedHeight);
+  for (TabTile* tile : tiles_) tile->update();
+  layoutChildren();
 }
 
 void VarnelTabBar::setItems(const QList<TabItem>& items, qsizetype activeIndex) {
@@ -205,7 +219,7 @@ void VarnelTabBar::setItems(const QList<TabItem>& items, qsizetype activeIndex) 
     tiles_.append(tile);
   }
   for (qsizetype i = 0; i < items_.size(); ++i) tiles_[i]->setItem(items_[i], i, i == active_);
-  layoutTiles();
+  layoutChildren();
   if (planReveal) QTimer::singleShot(0, this, &VarnelTabBar::revealActive);
 }
 
@@ -217,11 +231,47 @@ int VarnelTabBar::scrollOffset() const { return scroll_->horizontalScrollBar()->
 
 void VarnelTabBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  layoutChildren();
+}
+
+// Left to right: the logo, the tab area, then the switcher button and either the caption buttons
+// (framed) or a small gap. Unframed, the new-tab button stands before the switcher button and the
+// list fills the tab area; framed, the list is only as wide as its tabs, the new-tab button follows
+// the last tab and the rest of the area drags the window.
+void VarnelTabBar::layoutChildren() {
+  const int h = height();
+  const int logoSlot = kLogoSize + 2 * logoMargin();
+  int right = width();
+  if (framed_) {
+    const int buttons = captionButtons_->sizeHint().width();
+    right -= buttons;
+    captionButtons_->setGeometry(right, 0, buttons, h);
+  } else {
+    right -= 6;
+  }
+  right -= kButtonSize;
+  search_->setGeometry(right, (h - kButtonSize) / 2, kButtonSize, kButtonSize);
+  if (!framed_) {
+    right -= kButtonSize;
+    newTab_->setGeometry(right, (h - kButtonSize) / 2, kButtonSize, kButtonSize);
+  }
+  const int area = std::max(0, right - logoSlot);
+  tabWidth_ = TabStripLayout::tabWidth(area, items_.size(), framed_);
+  const int listWidth =
+      framed_ ? static_cast<int>(TabStripLayout::framedListWidth(area, items_.size(), std::lround(tabWidth_)))
+              : area;
+  scroll_->setGeometry(logoSlot, 0, listWidth, h);
+  if (framed_) {
+    logoDrag_->setGeometry(0, 0, logoSlot, h);
+    const int slot = logoSlot + listWidth;
+    newTab_->setGeometry(slot + (kNewTabSlot - kButtonSize) / 2, (h - kButtonSize) / 2, kButtonSize,
+                         kButtonSize);
+    emptyDrag_->setGeometry(slot + kNewTabSlot, 0, std::max(0, right - slot - kNewTabSlot), h);
+  }
   layoutTiles();
 }
 
 void VarnelTabBar::layoutTiles() {
-  tabWidth_ = TabStripLayout::tabWidth(scroll_->width(), items_.size(), framed_);
   const int width = static_cast<int>(std::lround(tabWidth_));
   track_->resize(static_cast<int>(width * items_.size()), height());
   for (qsizetype i = 0; i < tiles_.size(); ++i) {
@@ -260,9 +310,11 @@ void VarnelTabBar::dragEnded(TabTile* tile, int dx) {
 
 void VarnelTabBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QPixmap logo(QStringLiteral("assets/icon/varnel_logo.png"));
-  const QRect logoBox(framed_ ? 12 : 10, (height() - 18) / 2, 18, 18);
-  if (!logo.isNull()) painter.drawPixmap(logoBox, logo);
+  const bool dark = isDarkPalette(palette());
+  painter.fillRect(rect(), windowCaptionColor(dark));
+  const QRectF logo(logoMargin(), (height() - kLogoSize) / 2.0, kLogoSize, kLogoSize);
+  design::paintProductLogo(painter, logo, palette().color(QPalette::Highlight),
+                           palette().color(QPalette::HighlightedText));
 }
 
 }  // namespace varnel::browser

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "foundation/subscription.h"
+#include "varnel/app/window_frame_controller.h"
+#include "varnel_design/kit/icon_button.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -14,6 +18,8 @@ class QVariantAnimation;
 namespace varnel::browser {
 
 class TabTile;
+class WindowCaptionButtons;
+class WindowDragRegion;
 
 // One tile's facts, built by the browser page from a tab.
 struct TabItem {
@@ -34,33 +40,53 @@ struct TabStripCallbacks {
 };
 
 // The strip of tabs on wide windows. It owns no tab data: the browser page hands it the tabs on every
-// change and it answers through the callbacks.
+// change and it answers through the callbacks. While the custom window frame is on it is also the
+// window's caption: the logo and the empty part after the tabs drag the window, and it carries the
+// caption buttons.
 class VarnelTabBar : public QWidget {
   Q_OBJECT
 
  public:
-  explicit VarnelTabBar(TabStripCallbacks callbacks, bool framed = false, QWidget* parent = nullptr);
+  // `frame` is the window frame's controller, or null where the window has the system's title bar.
+  explicit VarnelTabBar(TabStripCallbacks callbacks, app::WindowFrameController* frame = nullptr,
+                        QWidget* parent = nullptr);
 
   void setItems(const QList<TabItem>& items, qsizetype activeIndex);
 
+  // A controller was passed and its frame is on.
+  bool framed() const { return framed_; }
   double tabWidth() const { return tabWidth_; }
   TabTile* tile(qsizetype index) const;
   QScrollArea* list() const { return scroll_; }
   int scrollOffset() const;
+  design::IconButton* newTabButton() const { return newTab_; }
+  // The caption parts; null while the strip is not framed.
+  WindowDragRegion* logoDragRegion() const { return logoDrag_; }
+  WindowDragRegion* emptyDragRegion() const { return emptyDrag_; }
+  WindowCaptionButtons* captionButtons() const { return captionButtons_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  static constexpr int kFramedHeight = 40;
+  static constexpr int kLogoSize = 18;
+  static constexpr int kButtonSize = 32;
+  static constexpr int kNewTabSlot = 40;
+
   friend class TabTile;
+  int logoMargin() const { return framed_ ? 12 : 10; }
+  void updateFramed();
+  void layoutChildren();
   void layoutTiles();
   void revealActive();
   void dragMoved(TabTile* tile, int dx);
   void dragEnded(TabTile* tile, int dx);
 
   TabStripCallbacks callbacks_;
-  bool framed_;
+  app::WindowFrameController* frame_;
+  bool framed_ = false;
   QList<TabItem> items_;
   qsizetype active_ = -1;
   bool hasItems_ = false;
@@ -68,7 +94,13 @@ class VarnelTabBar : public QWidget {
   QScrollArea* scroll_;
   QWidget* track_;
   QList<TabTile*> tiles_;
+  design::IconButton* newTab_;
+  design::IconButton* search_;
+  WindowDragRegion* logoDrag_ = nullptr;
+  WindowDragRegion* emptyDrag_ = nullptr;
+  WindowCaptionButtons* captionButtons_ = nullptr;
   QVariantAnimation* reveal_;
+  foundation::Subscription frameSubscription_;
 };
 
 // One tab in the strip. A left click selects it, a middle press closes it at once, and a press that

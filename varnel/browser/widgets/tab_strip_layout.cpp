@@ -14,6 +14,11 @@ double TabStripLayout::tabWidth(double areaWidth, qsizetype tabCount, bool frame
   return std::clamp(available / static_cast<double>(count), minWidth, maxWidth);
 }
 
+double TabStripLayout::framedListWidth(double areaWidth, qsizetype tabCount, double tabWidth) {
+  const double available = std::max(0.0, areaWidth - kFramedReserve);
+  return std::min(available, static_cast<double>(std::max<qsizetype>(tabCount, 0)) * tabWidth);
+}
+
 double TabStripLayout::revealOffset(qsizetype activeIndex, double tabWidth, double offset, double viewport,
                                     double maxOffset) {
   if (activeIndex < 0) return offset;

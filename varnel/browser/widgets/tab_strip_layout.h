@@ -14,6 +14,9 @@ class TabStripLayout {
 
   static double tabWidth(double areaWidth, qsizetype tabCount, bool framed, double minWidth = kMinTabWidth,
                          double maxWidth = kMaxTabWidth);
+  // Framed, the list is only as wide as its tabs, within the area less the reserve; the rest drags
+  // the window.
+  static double framedListWidth(double areaWidth, qsizetype tabCount, double tabWidth);
   // The scroll offset that brings the active tile fully into view, moving as little as possible.
   static double revealOffset(qsizetype activeIndex, double tabWidth, double offset, double viewport,
                              double maxOffset);
