@@ -49,6 +49,32 @@ std::unique_ptr<engine::FilterEngine> buildEmbeddedEngine() {
   return engine::FilterEngine::build(pieces);
 }
 
+// A URL parsed once for as long as the same text keeps coming.
+struct RememberedUrl {
+  std::string text;
+  bool valid = false;
+  engine::ParsedUrl url;
+
+  bool parse(std::string_view newText) {
+    if (newText != text) {
+      // Forgotten first, so that a fault part way leaves no answer filed under the wrong text.
+      text.clear();
+      valid = false;
+      bool parsed = engine::parseUrl(newText, url);
+      text.assign(newText);
+      valid = parsed;
+    }
+    return valid;
+  }
+};
+
+struct MatchScratch {
+  RememberedUrl page;
+  RememberedUrl source;
+  engine::ParsedUrl request;
+  engine::Request check;
+};
+
 }  // namespace
 
 char* newString(std::string_view text) {
@@ -112,26 +138,23 @@ bool Library::matches(const char* url, const char* sourceUrl, const char* pageUr
   auto methodText = argument(method, kMaxWordBytes);
   if (!urlText || !sourceText || !pageText || !typeText || !methodText) return false;
   // Requests arrive by the thousand per page: the parsed URLs and the request live in per-thread buffers that
-  // stop allocating once they have grown to the URLs a thread sees.
-  struct Scratch {
-    engine::ParsedUrl page, request, source;
-    engine::Request check;
-  };
-  thread_local Scratch scratch;
-  bool pageParsed = engine::parseUrl(*pageText, scratch.page);
-  if (!pageFilteringApplies(pageParsed ? engine::httpHostView(scratch.page) : std::nullopt,
-                            ignoreAllowedHosts)) {
-    return false;
-  }
+  // stop allocating once they have grown to the URLs a thread sees, and the page and source URLs, which
+  // repeat from one request to the next, are parsed again only when they change.
+  thread_local MatchScratch scratch;
+  if (!scratch.page.parse(*pageText)) return false;
+  if (!pageFilteringApplies(engine::httpHostView(scratch.page.url), ignoreAllowedHosts)) return false;
   const engine::FilterEngine* filterEngine = ensureEngine();
   if (filterEngine == nullptr) return false;
   return engineLock_.run(false, [&] {
     if (hooks_.whileEngineLocked) hooks_.whileEngineLocked();
     if (!engine::parseUrl(*urlText, scratch.request) || !engine::httpHostView(scratch.request)) return false;
     // Requests usually come from the top-level page itself, whose URL is parsed already.
-    const engine::ParsedUrl* source = &scratch.page;
-    if (*sourceText != *pageText)
-      source = engine::parseUrl(*sourceText, scratch.source) ? &scratch.source : nullptr;
+    const engine::ParsedUrl* source = nullptr;
+    if (*sourceText == *pageText) {
+      source = &scratch.page.url;
+    } else if (scratch.source.parse(*sourceText)) {
+      source = &scratch.source.url;
+    }
     scratch.check.assign(scratch.request, source, *typeText, *methodText);
     engine::CheckResult result = filterEngine->check(scratch.check);
     return result.important || (result.blocked && !result.exception);

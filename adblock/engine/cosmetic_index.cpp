@@ -24,10 +24,6 @@ std::string_view leadingName(std::string_view selector) {
 
 }  // namespace
 
-std::uint64_t domainKey(std::string_view name, bool entity) {
-  return entity ? hashToken(std::string(name) + ".*") : hashToken(name);
-}
-
 void CosmeticIndex::reserve(std::size_t listBytes) {
   arena_.reserve(listBytes / 2);
   selectors_.reserve(listBytes / 64);

@@ -71,7 +71,4 @@ class CosmeticIndex {
   std::vector<std::pair<std::uint64_t, std::uint32_t>> hostKeys_;
 };
 
-// The key a domain entry is stored under: the name, or the name with ".*" for an entity.
-std::uint64_t domainKey(std::string_view name, bool entity);
-
 }  // namespace adblock::engine

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <deque>
 #include <set>
@@ -12,6 +14,34 @@ namespace adblock::engine {
 namespace {
 
 using TokenPair = std::pair<std::uint64_t, std::uint32_t>;
+
+// A token of a filter, with how much likelier than an ordinary token a URL is to hold it.
+struct CandidateToken {
+  std::uint64_t hash;
+  std::uint32_t urlWeight;
+};
+
+// Words that turn up in a large share of all URLs: a filter stored under one of them would be tried for most
+// requests, so any other token of the filter is preferred.
+constexpr std::array<std::string_view, 48> kUrlCommonWords{
+    "http", "https", "www", "com",    "net",  "org", "html",   "htm",    "php",   "asp", "aspx", "js",
+    "css",  "json",  "xml", "jpg",    "jpeg", "png", "gif",    "svg",    "webp",  "ico", "woff", "woff2",
+    "ttf",  "mp4",   "min", "static", "cdn",  "img", "images", "assets", "media", "api", "v1",   "v2",
+    "id",   "en",    "de",  "co",     "uk",   "io",  "index",  "true",   "false", "utm", "src",  "data"};
+
+// Short tokens are in most URLs too (query names, version numbers, single letters).
+std::uint32_t urlWeight(std::string_view token) {
+  bool common = std::any_of(kUrlCommonWords.begin(), kUrlCommonWords.end(), [&](std::string_view word) {
+    return word.size() == token.size() &&
+           std::equal(word.begin(), word.end(), token.begin(), [](char a, char b) {
+             return a == ((b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : b);
+           });
+  });
+  if (common) return 1024;
+  if (token.size() == 1) return 16;
+  if (token.size() == 2) return 4;
+  return 1;
+}
 
 // Token occurrence counts in one flat open-addressing table: a node-based map would allocate for each of the
 // hundreds of thousands of tokens, and building is dominated by memory traffic.
@@ -66,8 +96,8 @@ class TokenCounter {
 // filter's rarest token, and pack patterns, domains and indexes into flat arrays.
 class EngineBuilder {
  public:
-  // Filters sharing a token beyond this count make it too common to find a site-specific filter by.
-  static constexpr std::uint32_t kCommonTokenCount = 256;
+  // A token scoring beyond this is too common to find a site-specific filter by.
+  static constexpr std::uint64_t kCommonTokenScore = 256;
 
   std::unique_ptr<FilterEngine> build(std::span<const std::string_view> pieces) {
     engine_.reset(new FilterEngine());
@@ -167,7 +197,7 @@ class EngineBuilder {
       }
       pending.tokensCount = static_cast<std::uint32_t>(tokens_.size()) - pending.tokensBegin;
       for (std::uint32_t i = 0; i < pending.tokensCount; ++i) {
-        pending.filter.tokenBits |= tokenBit(tokens_[pending.tokensBegin + i]);
+        pending.filter.tokenBits |= tokenBit(tokens_[pending.tokensBegin + i].hash);
       }
       pending_.push_back(pending);
     } else if (auto* cosmetic = std::get_if<ParsedCosmeticFilter>(&parsed)) {
@@ -214,9 +244,7 @@ class EngineBuilder {
       bool rightOk = i < pattern.size() ? pattern[i] != '*' : endBound;
       if (!leftOk || !rightOk) continue;
       // Tokens are compared in lower case, as URLs are cut into tokens after lower-casing.
-      std::uint64_t hash = hashLowered(pattern.substr(start, i - start));
-      tokens_.push_back(hash);
-      tokenCounts_.add(hash);
+      addToken(pattern.substr(start, i - start));
     }
   }
 
@@ -231,38 +259,37 @@ class EngineBuilder {
       std::size_t start = i;
       while (i < literal.size() && isTokenChar(literal[i])) ++i;
       if (start == 0 || i == literal.size()) continue;
-      std::uint64_t hash = hashLowered(literal.substr(start, i - start));
-      tokens_.push_back(hash);
-      tokenCounts_.add(hash);
+      addToken(literal.substr(start, i - start));
     }
   }
 
   static std::uint64_t hashLowered(std::string_view token) {
-    char buffer[64];
-    if (token.size() > sizeof buffer) {
-      std::string lowered(token);
-      for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-      return hashToken(lowered);
-    }
-    for (std::size_t i = 0; i < token.size(); ++i) {
-      char c = token[i];
-      buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return hashToken(std::string_view(buffer, token.size()));
+    std::uint64_t hash = kTokenHashSeed;
+    for (char c : token)
+      hash = hashTokenByte(hash, (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+    return hash;
   }
 
-  std::pair<std::optional<std::uint64_t>, std::uint32_t> rarestToken(const Pending& pending) const {
+  void addToken(std::string_view token) {
+    std::uint64_t hash = hashLowered(token);
+    tokens_.push_back({hash, urlWeight(token)});
+    tokenCounts_.add(hash);
+  }
+
+  // The token that the fewest requests will lead to this filter by: few filters share it and URLs rarely hold
+  // it. Its score comes along, which decides whether the filter is better found by its sites.
+  std::pair<std::optional<std::uint64_t>, std::uint64_t> rarestToken(const Pending& pending) const {
     std::optional<std::uint64_t> best;
-    std::uint32_t bestCount = 0;
+    std::uint64_t bestScore = 0;
     for (std::uint32_t i = 0; i < pending.tokensCount; ++i) {
-      std::uint64_t hash = tokens_[pending.tokensBegin + i];
-      std::uint32_t count = tokenCounts_.count(hash);
-      if (!best || count < bestCount) {
-        best = hash;
-        bestCount = count;
+      const CandidateToken& token = tokens_[pending.tokensBegin + i];
+      std::uint64_t score = (std::uint64_t{tokenCounts_.count(token.hash)} + 1) * token.urlWeight;
+      if (!best || score < bestScore) {
+        best = token.hash;
+        bestScore = score;
       }
     }
-    return {best, bestCount};
+    return {best, bestScore};
   }
 
   std::optional<NetworkFilter> compile(const ParsedNetworkFilter& parsed) {
@@ -304,9 +331,9 @@ class EngineBuilder {
     auto number = static_cast<std::uint32_t>(group.filters.size());
     const NetworkFilter& filter = pending.filter;
     group.filters.push_back(filter);
-    auto [token, count] = rarestToken(pending);
+    auto [token, score] = rarestToken(pending);
     // A site-specific filter whose only tokens are everywhere (https, com, js) is better found by its sites.
-    bool preferDomains = (filter.flags & kHasPositiveDomain) && (!token || count > kCommonTokenCount);
+    bool preferDomains = (filter.flags & kHasPositiveDomain) && (!token || score > kCommonTokenScore);
     if (token && !preferDomains) {
       tokens.emplace_back(*token, number);
       return;
@@ -334,7 +361,7 @@ class EngineBuilder {
 
   std::unique_ptr<FilterEngine> engine_;
   HugePageVector<Pending> pending_;
-  HugePageVector<std::uint64_t> tokens_;
+  HugePageVector<CandidateToken> tokens_;
   TokenCounter tokenCounts_;
   std::deque<std::string> carried_;
   std::set<std::string, std::less<>> badfilterKeys_;

@@ -26,19 +26,21 @@ void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& req
     if (!visit(group.filters[number])) return;
   }
   if (group.byDomain.empty()) return;
-  auto visitSuffixes = [&](std::string_view name, bool entity) {
-    while (!name.empty()) {
-      for (std::uint32_t number : group.byDomain.find(domainKey(name, entity))) {
-        if (!visit(group.filters[number])) return false;
-      }
-      std::size_t dot = name.find('.');
-      if (dot == std::string_view::npos) break;
-      name.remove_prefix(dot + 1);
+  for (std::uint64_t key : request.sourceDomainKeys()) {
+    for (std::uint32_t number : group.byDomain.find(key)) {
+      if (!visit(group.filters[number])) return;
     }
-    return true;
-  };
-  if (!visitSuffixes(request.sourceHost().host(), false)) return;
-  if (group.hasEntities) visitSuffixes(request.sourceHost().withoutPublicSuffix(), true);
+  }
+  if (!group.hasEntities) return;
+  std::string_view name = request.sourceHost().withoutPublicSuffix();
+  while (!name.empty()) {
+    for (std::uint32_t number : group.byDomain.find(domainKey(name, true))) {
+      if (!visit(group.filters[number])) return;
+    }
+    std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) break;
+    name.remove_prefix(dot + 1);
+  }
 }
 
 bool FilterEngine::matches(const NetworkFilter& filter, const Request& request, bool ignoreType) const {

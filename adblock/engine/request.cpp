@@ -1,12 +1,28 @@
 #include "engine/request.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/filter_parser.h"
 #include "engine/token_index.h"
 #include "engine/url.h"
 
 namespace adblock::engine {
+
+namespace {
+
+// Each token byte in lower case, and 0 for every byte that ends a token.
+constexpr std::array<char, 256> kTokenByte = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if (isTokenChar(static_cast<char>(c))) {
+      table[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+  }
+  return table;
+}();
+
+}  // namespace
 
 std::optional<Request> Request::make(std::string_view url, std::string_view sourceUrl, std::string_view type,
                                      std::string_view method) {
@@ -30,6 +46,7 @@ void Request::assign(const ParsedUrl& url, const ParsedUrl* source, std::string_
   std::string_view sourceHost = from.host;
   while (!sourceHost.empty() && sourceHost.back() == '.') sourceHost.remove_suffix(1);
   sourceHost_.assign(sourceHost);
+  keySourceDomains();
   type_ = requestTypeFromWord(type);
   method_ = engine::methodBit(method);
   thirdParty_.reset();
@@ -44,6 +61,7 @@ void Request::assignPageLoadOf(const Request& request) {
   sourceHostBegin_ = request.sourceHostBegin_;
   sourceHostLength_ = request.sourceHostLength_;
   sourceHost_.assign(request.sourceHost_.host());
+  sourceDomainKeys_.assign(request.sourceDomainKeys_.begin(), request.sourceDomainKeys_.end());
   type_ = kDocument;
   method_ = engine::methodBit("GET");
   thirdParty_.reset();
@@ -66,8 +84,9 @@ void Request::tokenize() {
     tokenBits_ |= bit;
   };
   for (char& c : lowered_) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (isTokenChar(c)) {
+    char token = kTokenByte[static_cast<unsigned char>(c)];
+    if (token != 0) {
+      c = token;
       hash = hashTokenByte(hash, c);
       inToken = true;
     } else if (inToken) {
@@ -77,6 +96,17 @@ void Request::tokenize() {
     }
   }
   if (inToken) endToken();
+}
+
+void Request::keySourceDomains() {
+  sourceDomainKeys_.clear();
+  std::string_view name = sourceHost_.host();
+  while (!name.empty()) {
+    sourceDomainKeys_.push_back(domainKey(name, false));
+    std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) break;
+    name.remove_prefix(dot + 1);
+  }
 }
 
 bool Request::isThirdParty() const {

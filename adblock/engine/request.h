@@ -44,9 +44,12 @@ class Request {
   bool isThirdParty() const;
   const std::vector<std::uint64_t>& tokens() const { return tokens_; }
   std::uint32_t tokenBits() const { return tokenBits_; }
+  // The domain keys of the source host and of each of its parent domains, most specific first.
+  const std::vector<std::uint64_t>& sourceDomainKeys() const { return sourceDomainKeys_; }
 
  private:
   void tokenize();
+  void keySourceDomains();
 
   std::string url_;
   std::string lowered_;
@@ -60,6 +63,7 @@ class Request {
   std::uint8_t method_ = 0;
   std::vector<std::uint64_t> tokens_;
   std::uint32_t tokenBits_ = 0;
+  std::vector<std::uint64_t> sourceDomainKeys_;
   mutable std::optional<bool> thirdParty_;
 };
 

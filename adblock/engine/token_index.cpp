@@ -11,6 +11,12 @@ std::uint64_t hashToken(std::string_view token) {
   return hash;
 }
 
+std::uint64_t domainKey(std::string_view name, bool entity) {
+  std::uint64_t hash = hashToken(name);
+  // The hash of name followed by ".*", without building that text.
+  return entity ? hashTokenByte(hashTokenByte(hash, '.'), '*') : hash;
+}
+
 namespace {
 
 std::uint64_t slotOf(std::uint64_t key) { return (key ^ (key >> 29)) * 0x9e3779b97f4a7c15ull >> 16; }

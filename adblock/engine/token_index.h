@@ -11,7 +11,7 @@
 namespace adblock::engine {
 
 // Tokens are runs of letters, digits and "%"; both URLs and filter patterns are cut into them the same way.
-inline bool isTokenChar(char c) {
+constexpr bool isTokenChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%' || (c >= 'A' && c <= 'Z');
 }
 
@@ -21,6 +21,9 @@ inline std::uint64_t hashTokenByte(std::uint64_t hash, char c) {
   return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
 }
 std::uint64_t hashToken(std::string_view token);
+
+// The key a domain entry is stored under: the name, or the name with ".*" for an entity.
+std::uint64_t domainKey(std::string_view name, bool entity);
 
 // One bit of a 32-bit summary of a set of tokens. A filter keeps the bits of every token a matching URL must
 // hold, so that one AND against the request's bits rejects most of the candidates the index hands out before
