@@ -168,6 +168,21 @@ TEST_F(TabStripFrameTest, TheDragAreaFollowsTabChangesAndResizes) {
             EncodableValue(EncodableList{rect(0, 0, 42, 40), rect(82, 0, 1160, 40)}));
 }
 
+// A narrow window swaps the strip for the compact caption bar: the hidden strip's areas must not
+// keep answering the host's hit tests.
+TEST_F(TabStripFrameTest, HidingTheStripWithdrawsItsAreasAndShowingBringsThemBack) {
+  turnFrameOn();
+  showStrip(frame_.get(), kStripWidth, 3);
+  strip_->hide();
+  drain();
+  EXPECT_EQ(*lastRegions(), EncodableValue(engine::EncodableMap{{"scale", 1.0}, {"drag", EncodableList{}}}));
+  strip_->show();
+  drain();
+  EXPECT_EQ(*lastRegions()->lookup("drag"),
+            EncodableValue(EncodableList{rect(0, 0, 42, 40), rect(778, 0, 264, 40)}));
+  EXPECT_EQ(*lastRegions()->lookup("close"), rect(1166, 0, 46, 40));
+}
+
 TEST_F(TabStripFrameTest, TheStripBecomesTheCaptionOnceTheFrameTurnsOn) {
   serveFrame();
   showStrip(frame_.get(), kStripWidth, 3);
