@@ -27,8 +27,8 @@ struct LicenseEntry {
 
 // The settings configure() changes; an absent field stays as it is.
 struct AdBlockSettingsChange {
-  std::optional<bool> enabled;
-  std::optional<QStringList> allowedHosts;
+  std::optional<bool> enabled = std::nullopt;
+  std::optional<QStringList> allowedHosts = std::nullopt;
 };
 
 // The app's side of ad blocking. The filtering runs natively beside the web views, behind the channel
