@@ -190,8 +190,8 @@ class EngineBuilder {
       auto compiled = compile(*network);
       if (!compiled) return;
       Pending pending{*compiled, line, static_cast<std::uint32_t>(tokens_.size()), 0};
-      if (compiled->regex >= 0) {
-        addLiteralTokens(engine_->regexes_[static_cast<std::size_t>(compiled->regex)].requiredLiteral());
+      if (compiled->flags & kRegex) {
+        addLiteralTokens(engine_->regexes_[compiled->patternOffset].requiredLiteral());
       } else {
         addCandidateTokens(*network);
       }
@@ -220,7 +220,7 @@ class EngineBuilder {
   }
 
   bool isBadfiltered(const Pending& pending) const {
-    if (badfilterKeys_.empty() || pending.filter.regex >= 0) return false;
+    if (badfilterKeys_.empty() || (pending.filter.flags & kRegex)) return false;
     std::string_view pattern = std::string_view(engine_->patterns_)
                                    .substr(pending.filter.patternOffset, pending.filter.patternLength);
     return badfilterPatterns_.contains(pattern) && badfilterKeys_.contains(badfilterKey(pending.line));
@@ -295,14 +295,14 @@ class EngineBuilder {
   std::optional<NetworkFilter> compile(const ParsedNetworkFilter& parsed) {
     if (parsed.domains.size() > 0xffff || parsed.pattern.size() > 0xffffff) return std::nullopt;
     NetworkFilter filter;
-    filter.types = parsed.types;
+    filter.types = static_cast<std::uint16_t>(parsed.types);
     filter.flags = parsed.flags;
     filter.methods = parsed.methods;
     filter.negatedMethods = parsed.negatedMethods;
     if (parsed.flags & kRegex) {
       auto regex = Regex::compile(parsed.pattern, (parsed.flags & kMatchCase) != 0);
       if (!regex) return std::nullopt;
-      filter.regex = static_cast<std::int32_t>(engine_->regexes_.size());
+      filter.patternOffset = static_cast<std::uint32_t>(engine_->regexes_.size());
       engine_->regexes_.push_back(std::move(*regex));
     } else {
       if (!(parsed.flags & (kHostAnchor | kStartAnchor))) {

@@ -61,8 +61,8 @@ bool FilterEngine::matches(const NetworkFilter& filter, const Request& request, 
 }
 
 bool FilterEngine::patternMatches(const NetworkFilter& filter, const Request& request) const {
-  if (filter.regex >= 0) {
-    return regexes_[static_cast<std::size_t>(filter.regex)].search(request.url(), request.loweredUrl());
+  if (filter.flags & kRegex) {
+    return regexes_[filter.patternOffset].search(request.url(), request.loweredUrl());
   }
   std::string_view pattern = std::string_view(patterns_).substr(filter.patternOffset, filter.patternLength);
   std::string_view url = (filter.flags & kMatchCase) ? request.url() : request.loweredUrl();

@@ -35,17 +35,19 @@ struct CosmeticResources {
 };
 
 struct NetworkFilter {
+  std::uint64_t tokenBits = 0;  // tokenBit of every token a matching URL holds
+  // Of the pattern in the arena, or for a regex filter (kRegex) the expression's number and 0.
   std::uint32_t patternOffset = 0;
   std::uint32_t patternLength = 0;
-  std::uint32_t types = 0;
   std::uint32_t flags = 0;
   std::uint32_t domainsBegin = 0;
-  std::uint32_t tokenBits = 0;  // tokenBit of every token a matching URL holds
+  std::uint16_t types = 0;
   std::uint16_t domainsCount = 0;
   std::uint8_t methods = 0;
   std::uint8_t negatedMethods = 0;
-  std::int32_t regex = -1;
 };
+static_assert(kAllTypes <= 0xffff, "a filter's type mask has 16 bits");
+static_assert(sizeof(NetworkFilter) == 32, "two filters to a cache line");
 
 // The token key of filters that every request visits (those without a usable token or domain).
 inline constexpr std::uint64_t kEveryRequestKey = 0;

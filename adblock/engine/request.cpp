@@ -76,7 +76,7 @@ void Request::tokenize() {
   std::uint64_t hash = kTokenHashSeed;
   bool inToken = false;
   auto endToken = [&] {
-    std::uint32_t bit = tokenBit(hash);
+    std::uint64_t bit = tokenBit(hash);
     // A token seen before has its bit set already, so only then is the list searched for it.
     if ((tokenBits_ & bit) == 0 || std::find(tokens_.begin(), tokens_.end(), hash) == tokens_.end()) {
       tokens_.push_back(hash);

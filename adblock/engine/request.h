@@ -43,7 +43,7 @@ class Request {
   // Decided by registrable domain, and only when a filter asks.
   bool isThirdParty() const;
   const std::vector<std::uint64_t>& tokens() const { return tokens_; }
-  std::uint32_t tokenBits() const { return tokenBits_; }
+  std::uint64_t tokenBits() const { return tokenBits_; }
   // The domain keys of the source host and of each of its parent domains, most specific first.
   const std::vector<std::uint64_t>& sourceDomainKeys() const { return sourceDomainKeys_; }
 
@@ -62,7 +62,7 @@ class Request {
   RequestType type_ = kOther;
   std::uint8_t method_ = 0;
   std::vector<std::uint64_t> tokens_;
-  std::uint32_t tokenBits_ = 0;
+  std::uint64_t tokenBits_ = 0;
   std::vector<std::uint64_t> sourceDomainKeys_;
   mutable std::optional<bool> thirdParty_;
 };

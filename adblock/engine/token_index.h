@@ -25,10 +25,10 @@ std::uint64_t hashToken(std::string_view token);
 // The key a domain entry is stored under: the name, or the name with ".*" for an entity.
 std::uint64_t domainKey(std::string_view name, bool entity);
 
-// One bit of a 32-bit summary of a set of tokens. A filter keeps the bits of every token a matching URL must
+// One bit of a 64-bit summary of a set of tokens. A filter keeps the bits of every token a matching URL must
 // hold, so that one AND against the request's bits rejects most of the candidates the index hands out before
 // any pattern is walked.
-inline std::uint32_t tokenBit(std::uint64_t hash) { return 1u << ((hash * 0x9e3779b97f4a7c15ull) >> 59); }
+inline std::uint64_t tokenBit(std::uint64_t hash) { return 1ull << ((hash * 0x9e3779b97f4a7c15ull) >> 58); }
 
 // An immutable multimap from 64-bit keys to filter numbers: the numbers sit in one array grouped by key, and
 // an open-addressing table finds a key's group, so a lookup is a hash probe and a span.
