@@ -1,5 +1,7 @@
 #include "library.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -46,7 +48,11 @@ std::unique_ptr<engine::FilterEngine> buildEmbeddedEngine() {
   const Bundle& bundle = embeddedBundle();
   // The lists are joined with a line feed so that the last line of one never runs into the first of the next.
   const std::string_view pieces[] = {bundle.easyList, "\n", bundle.easyPrivacy};
-  return engine::FilterEngine::build(pieces);
+  std::unique_ptr<engine::FilterEngine> built = engine::FilterEngine::build(pieces);
+  // The build leaves megabytes of freed parsing scratch in small blocks between the engine's own; the pages
+  // they free go back to the system rather than stay resident for the life of the process.
+  malloc_trim(0);
+  return built;
 }
 
 // A URL parsed once for as long as the same text keeps coming.
