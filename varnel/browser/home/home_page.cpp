@@ -1,22 +1,402 @@
 #include "varnel/browser/home/home_page.h"
 
+#include "foundation/async/spawn.h"
 #include "foundation/provider_container.h"
+#include "varnel/app/bookmark_notifier.h"
+#include "varnel/app/history_notifier.h"
+#include "varnel/app/local_store_provider.h"
+#include "varnel/app/one_value_settings.h"
+#include "varnel/browser/home/discover_card.h"
+#include "varnel/browser/home/home_assets.h"
+#include "varnel/browser/home/home_page_providers.h"
+#include "varnel/browser/home/home_suggestion_panel.h"
+#include "varnel/browser/home/wallpaper_options.h"
+#include "varnel/browser/home/wallpaper_picker.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/services/news_feed_providers.h"
+#include "varnel_design/kit/sheet_overlay.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace varnel::browser {
 
-class HomePageView {};
+namespace {
 
-HomePage::HomePage(foundation::ProviderContainer&, HomePageCallbacks, bool, QWidget* parent)
-    : QWidget(parent), view_(std::make_unique<HomePageView>()) {
+constexpr int kMaxColumnWidth = 1050;
+constexpr std::chrono::milliseconds kTypingDelay{120};
+
+const QColor kDarkBackground(0xFF141416);
+const QColor kLightBackground(0xFFFEFEFE);
+
+}  // namespace
+
+HomePage::HomePage(foundation::ProviderContainer& container, HomePageCallbacks callbacks, bool isPrivate,
+                   QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      callbacks_(std::move(callbacks)),
+      private_(isPrivate),
+      wordmark_(new QLabel(this)),
+      scroll_(new QScrollArea(this)),
+      column_(new QWidget()),
+      columnLayout_(new QVBoxLayout(column_)),
+      greeting_(new QLabel(column_)) {
   setObjectName(QStringLiteral("home-page"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+
+  const std::shared_ptr<app::SearchEngineNotifier> engines = container_.read(app::searchEngineProvider);
+  const std::weak_ptr<app::SearchEngineNotifier> weakEngines = engines;
+  searchBox_ = new HomeSearchBox(HomeSearchBox::Engine{[weakEngines] {
+                                                         const auto notifier = weakEngines.lock();
+                                                         return notifier ? notifier->state() : QString();
+                                                       },
+                                                       [weakEngines](const QString& id) {
+                                                         if (const auto notifier = weakEngines.lock()) {
+                                                           foundation::spawn(
+                                                               notifier->setEngine(id),
+                                                               QStringLiteral("home search engine choice"));
+                                                         }
+                                                       }},
+                                 column_);
+  panel_ = new HomeSuggestionPanel(column_);
+  panel_->hide();
+
+  wordmark_->setObjectName(QStringLiteral("home-wordmark"));
+  wordmark_->setAccessibleName(QStringLiteral("VARNEL"));
+  greeting_->setObjectName(QStringLiteral("home-greeting"));
+  greeting_->setTextFormat(Qt::PlainText);
+  greeting_->setWordWrap(true);
+  greeting_->setText(container_.read(homePageGreetingProvider));
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* top = new QHBoxLayout();
+  top->setContentsMargins(24, 18, 24, 0);
+  top->addWidget(wordmark_);
+  top->addStretch();
+  outer->addLayout(top);
+  outer->addWidget(scroll_, 1);
+
+  columnLayout_->setSpacing(14);
+  columnLayout_->addWidget(greeting_);
+  columnLayout_->addWidget(searchBox_);
+  columnLayout_->addWidget(panel_);
+  columnLayout_->addStretch();
+  column_->setMaximumWidth(kMaxColumnWidth);
+  auto* host = new QWidget();
+  host->setObjectName(QStringLiteral("home-content"));
+  auto* centre = new QHBoxLayout(host);
+  centre->setContentsMargins(0, 0, 0, 0);
+  centre->addWidget(column_, 1, Qt::AlignTop | Qt::AlignHCenter);
+  scroll_->setWidget(host);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  host->setAutoFillBackground(false);
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea, #home-content { background: transparent; }"));
+
+  debounce_.setSingleShot(true);
+  debounce_.setInterval(kTypingDelay);
+  connect(&debounce_, &QTimer::timeout, this, &HomePage::startSuggestions);
+  QLineEdit* field = searchBox_->field();
+  field->installEventFilter(this);
+  connect(field, &QLineEdit::textChanged, this, &HomePage::onValueChanged);
+  connect(field, &QLineEdit::cursorPositionChanged, this, &HomePage::onValueChanged);
+  connect(field, &QLineEdit::selectionChanged, this, &HomePage::onValueChanged);
+  connect(searchBox_, &HomeSearchBox::submitted, this, &HomePage::submit);
+  connect(searchBox_, &HomeSearchBox::modeChosen, this, &HomePage::chooseMode);
+  connect(searchBox_, &HomeSearchBox::voicePressed, this, &HomePage::voice);
+  connect(panel_, &HomeSuggestionPanel::chosen, this, &HomePage::selectSuggestion);
+  connect(panel_, &HomeSuggestionPanel::askChosen, this, &HomePage::askAi);
+
+  privateWatch_ = container_.listen(services::activeTabPrivateProvider,
+                                    [this](const bool& isPrivateNow) { setPrivate(isPrivateNow); });
+  const std::shared_ptr<app::WallpaperIdNotifier> wallpapers = container_.read(app::wallpaperIdProvider);
+  wallpaperId_ = wallpapers->state();
+  wallpaperWatch_ = wallpapers->listen([this](const QString& id) {
+    wallpaperId_ = id;
+    wallpaper_ = QImage();
+    update();
+  });
+
+  showDiscover(!private_);
+  applyLook();
 }
 
-HomePage::~HomePage() = default;
+HomePage::~HomePage() {
+  life_.end();
+  debounce_.stop();
+  // The card goes first, so it can release the news provider while the container still lives.
+  delete discover_;
+  discover_ = nullptr;
+}
 
-void HomePage::reload() {}
+QString HomePage::wallpaperAsset() const { return wallpaperAssetFor(wallpaperId_); }
 
-void HomePage::focusSearch() {}
+double HomePage::wallpaperOpacity() const { return isDark() ? 0.12 : 0.08; }
 
-void HomePage::showWallpaperPicker(foundation::ProviderContainer&, QWidget*) {}
+QString HomePage::wordmarkAsset() const {
+  return isDark() ? HomeAssets::kWordmarkLight : HomeAssets::kWordmarkDark;
+}
+
+bool HomePage::isDark() const { return palette().color(QPalette::Window).lightness() < 128; }
+
+void HomePage::reload() {
+  searchBox_->field()->clear();
+  unfocusSearch();
+  ++suggestionRequest_;
+  mode_ = HomeSearchMode::search;
+  searchBox_->setMode(mode_);
+  setSuggestions({});
+  container_.read(services::trendingSearchesServiceProvider)->invalidate();
+  container_.invalidate(services::trendingSearchesProvider);
+}
+
+void HomePage::focusSearch() { searchBox_->field()->setFocus(Qt::OtherFocusReason); }
+
+void HomePage::showWallpaperPicker(foundation::ProviderContainer& container, QWidget* window) {
+  auto* picker = new WallpaperPicker(container);
+  auto* sheet = new design::BottomSheet(window, picker, 0.78, 720);
+  sheet->setObjectName(QStringLiteral("wallpaper-sheet"));
+  connect(picker, &WallpaperPicker::closeRequested, sheet, &design::SheetOverlay::dismiss);
+  connect(sheet, &design::SheetOverlay::closed, sheet, &QObject::deleteLater);
+  sheet->open();
+}
+
+void HomePage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), isDark() ? kDarkBackground : kLightBackground);
+  const QString asset = wallpaperAsset();
+  if (asset.isEmpty()) {
+    return;
+  }
+  if (wallpaper_.size() != size()) {
+    wallpaper_ = HomeAssets::load(asset, size());
+  }
+  if (!wallpaper_.isNull()) {
+    painter.setOpacity(wallpaperOpacity());
+    painter.drawImage(rect(), wallpaper_);
+  }
+}
+
+void HomePage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const bool wide = width() >= kWideFrom;
+  if (wide != wide_) {
+    wide_ = wide;
+    applyLook();
+  }
+}
+
+void HomePage::mousePressEvent(QMouseEvent* event) {
+  unfocusSearch();
+  QWidget::mousePressEvent(event);
+}
+
+void HomePage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) {
+    wallpaper_ = QImage();
+    applyLook();
+  }
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == searchBox_->field() &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    onFocusChanged(event->type() == QEvent::FocusIn);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void HomePage::applyLook() {
+  const bool dark = isDark();
+  const int markHeight = wide_ ? 30 : 26;
+  wordmark_->setPixmap(
+      QPixmap::fromImage(HomeAssets::load(wordmarkAsset(), HomeAssets::wordmarkSize(markHeight))));
+  QFont font = greeting_->font();
+  font.setPixelSize(wide_ ? 40 : 30);
+  font.setWeight(QFont::Bold);
+  greeting_->setFont(font);
+  greeting_->setAlignment(wide_ ? Qt::AlignHCenter : Qt::AlignLeft);
+  greeting_->setStyleSheet(
+      QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#F4F4F6") : QStringLiteral("#141416")));
+  columnLayout_->setContentsMargins(wide_ ? 40 : 16, wide_ ? 72 : 28, wide_ ? 40 : 16, 32);
+  columnLayout_->setSpacing(wide_ ? 18 : 12);
+  searchBox_->setWide(wide_);
+  if (discover_) {
+    discover_->setWide(wide_);
+  }
+  update();
+}
+
+void HomePage::setPrivate(bool isPrivate) {
+  if (isPrivate == private_) {
+    return;
+  }
+  private_ = isPrivate;
+  showDiscover(!private_);
+  updatePanel();
+}
+
+void HomePage::showDiscover(bool show) {
+  if (show && !discover_) {
+    discover_ = new DiscoverCard(
+        container_,
+        [this](const QString& url) {
+          if (callbacks_.onOpenUrl) {
+            callbacks_.onOpenUrl(url);
+          }
+        },
+        column_);
+    discover_->setWide(wide_);
+    columnLayout_->insertWidget(columnLayout_->indexOf(panel_) + 1, discover_);
+  } else if (!show && discover_) {
+    delete discover_;
+    discover_ = nullptr;
+  }
+}
+
+void HomePage::setSuggestions(QList<HomeSuggestion> rows) {
+  suggestions_ = std::move(rows);
+  panel_->setRows(suggestions_);
+  updatePanel();
+}
+
+void HomePage::updatePanel() {
+  panel_->setVisible(searchBox_->field()->hasFocus() && !private_ && mode_ == HomeSearchMode::search);
+}
+
+void HomePage::chooseMode(HomeSearchMode mode) {
+  ++suggestionRequest_;
+  mode_ = mode;
+  searchBox_->setMode(mode);
+  setSuggestions({});
+  if (mode == HomeSearchMode::search && searchBox_->field()->hasFocus()) {
+    startSuggestions();
+  }
+}
+
+void HomePage::onValueChanged() {
+  ++suggestionRequest_;
+  debounce_.start();
+}
+
+void HomePage::onFocusChanged(bool gained) {
+  updatePanel();
+  if (gained) {
+    startSuggestions();
+  }
+}
+
+void HomePage::startSuggestions() {
+  foundation::spawn(updateSuggestions(), QStringLiteral("home suggestions"));
+}
+
+QString HomePage::activeTabId() const {
+  return container_.read(tabManagerProvider)->state().activeTabId.value_or(QString());
+}
+
+bool HomePage::isCurrent(quint64 request, const QString& tabId) const {
+  return suggestionRequest_ == request && activeTabId() == tabId && !private_ &&
+         mode_ == HomeSearchMode::search;
+}
+
+QCoro::Task<void> HomePage::updateSuggestions() {
+  const foundation::async::LifetimeToken life = life_.token();
+  const quint64 request = ++suggestionRequest_;
+  const QString tabId = activeTabId();
+  if (!isCurrent(request, tabId)) {
+    setSuggestions({});
+    co_return;
+  }
+  const QString query = searchBox_->field()->text().trimmed();
+  const QList<HistoryEntry> history = container_.read(app::historyProvider)->state();
+  if (query.isEmpty()) {
+    const std::shared_ptr<storage::LocalStore> store = container_.read(app::localStoreProvider);
+    QStringList recent;
+    try {
+      recent = co_await store->loadRecentSearches();
+    } catch (const std::exception& error) {
+      qWarning() << "Recent searches could not be read:" << error.what();
+    }
+    if (life && isCurrent(request, tabId)) {
+      setSuggestions(HomeSuggestionRows::forEmptyBox(recent, history).shown());
+    }
+    co_return;
+  }
+  const HomeSuggestionSources sources{history, container_.read(app::bookmarkProvider)->state(),
+                                      container_.read(tabManagerProvider)->state().tabs};
+  HomeSuggestionRows rows = HomeSuggestionRows::forQuery(query, sources);
+  setSuggestions(rows.shown());
+  const std::shared_ptr<services::SuggestionSource> remote = container_.read(homePageSuggestionsProvider);
+  QStringList completions;
+  try {
+    completions = co_await remote->getSuggestions(query);
+  } catch (const std::exception& error) {
+    qWarning() << "Home suggestions failed:" << error.what();
+    co_return;
+  }
+  if (!life || !isCurrent(request, tabId) || searchBox_->field()->text().trimmed() != query) {
+    co_return;
+  }
+  rows.addRemote(completions);
+  setSuggestions(rows.shown());
+}
+
+void HomePage::selectSuggestion(HomeSuggestion row) {
+  unfocusSearch();
+  setSuggestions({});
+  if (row.isUrl) {
+    if (callbacks_.onOpenUrl) {
+      callbacks_.onOpenUrl(row.value);
+    }
+    return;
+  }
+  submit(row.value);
+}
+
+void HomePage::submit(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) {
+    focusSearch();
+    return;
+  }
+  unfocusSearch();
+  setSuggestions({});
+  const auto& callback = mode_ == HomeSearchMode::ai ? callbacks_.onAskAi : callbacks_.onSubmit;
+  if (callback) {
+    callback(trimmed);
+  }
+}
+
+void HomePage::askAi() {
+  const QString text = searchBox_->field()->text().trimmed();
+  unfocusSearch();
+  setSuggestions({});
+  if (callbacks_.onAskAi) {
+    callbacks_.onAskAi(text);
+  }
+}
+
+void HomePage::voice() {
+  if (callbacks_.onShowMessage) {
+    callbacks_.onShowMessage(QStringLiteral("Voice input is available on the mobile app."));
+  }
+}
+
+void HomePage::unfocusSearch() {
+  searchBox_->field()->clearFocus();
+  updatePanel();
+}
 
 }  // namespace varnel::browser

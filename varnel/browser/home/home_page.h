@@ -1,10 +1,22 @@
 #pragma once
 
+#include "foundation/async/lifetime.h"
+#include "foundation/subscription.h"
+#include "varnel/browser/home/home_search_box.h"
+#include "varnel/browser/home/home_suggestion_rows.h"
+
+#include <QCoroTask>
+#include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace foundation {
 class ProviderContainer;
@@ -28,7 +40,8 @@ struct HomePageCallbacks {
   std::function<void(const QString& text)> onShowMessage;
 };
 
-class HomePageView;
+class DiscoverCard;
+class HomeSuggestionPanel;
 
 // The screen a tab shows while its address is empty or "varnel://home": the greeting, the search box
 // with its suggestions and the Discover news card over the chosen wallpaper. It keeps no records: what
@@ -53,8 +66,65 @@ class HomePage : public QWidget {
   // Opens the wallpaper picker as a bottom sheet over `window`; it closes itself.
   static void showWallpaperPicker(foundation::ProviderContainer& container, QWidget* window);
 
+  // What the page shows now, for tests and the browser page.
+  static constexpr int kWideFrom = 760;
+  bool isWide() const { return wide_; }
+  bool isPrivate() const { return private_; }
+  HomeSearchMode mode() const { return mode_; }
+  const QList<HomeSuggestion>& suggestions() const { return suggestions_; }
+  // The wallpaper picture behind the page, empty for the plain background.
+  QString wallpaperAsset() const;
+  double wallpaperOpacity() const;
+  QString wordmarkAsset() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
-  std::unique_ptr<HomePageView> view_;
+  bool isDark() const;
+  void applyLook();
+  void setPrivate(bool isPrivate);
+  void setSuggestions(QList<HomeSuggestion> rows);
+  void updatePanel();
+  void chooseMode(HomeSearchMode mode);
+  void onValueChanged();
+  void onFocusChanged(bool gained);
+  void startSuggestions();
+  QCoro::Task<void> updateSuggestions();
+  bool isCurrent(quint64 request, const QString& tabId) const;
+  QString activeTabId() const;
+  void selectSuggestion(HomeSuggestion row);
+  void submit(const QString& text);
+  void askAi();
+  void voice();
+  void unfocusSearch();
+  void showDiscover(bool show);
+
+  foundation::ProviderContainer& container_;
+  HomePageCallbacks callbacks_;
+  HomeSearchMode mode_ = HomeSearchMode::search;
+  QList<HomeSuggestion> suggestions_;
+  QTimer debounce_;
+  quint64 suggestionRequest_ = 0;
+  bool private_ = false;
+  bool wide_ = true;
+  QString wallpaperId_;
+  QImage wallpaper_;
+  QLabel* wordmark_;
+  QScrollArea* scroll_;
+  QWidget* column_;
+  QVBoxLayout* columnLayout_;
+  QLabel* greeting_;
+  HomeSearchBox* searchBox_;
+  HomeSuggestionPanel* panel_;
+  DiscoverCard* discover_ = nullptr;
+  foundation::Subscription privateWatch_;
+  foundation::Subscription wallpaperWatch_;
+  foundation::async::LifetimeGuard life_;
 };
 
 }  // namespace varnel::browser

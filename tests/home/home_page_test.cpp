@@ -1,0 +1,496 @@
+#include "varnel/browser/home/home_page.h"
+
+#include "held_store.h"
+
+#include "fake_http_server.h"
+#include "foundation/preferences/memory_preference_store.h"
+#include "foundation/provider_container.h"
+#include "run_task.h"
+#include "varnel/app/local_store_provider.h"
+#include "varnel/app/one_value_settings.h"
+#include "varnel/app/preference_source_provider.h"
+#include "varnel/browser/home/discover_card.h"
+#include "varnel/browser/home/home_assets.h"
+#include "varnel/browser/home/home_page_providers.h"
+#include "varnel/browser/home/home_suggestion_panel.h"
+#include "varnel/browser/home/news_thumbnails.h"
+#include "varnel/browser/home/wallpaper_picker.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/services/news_feed_providers.h"
+#include "varnel/storage/local_store.h"
+#include "varnel_design/theme_applier.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::Ref;
+using test::FakeReply;
+using varnel::browser::DiscoverCard;
+using varnel::browser::HomePage;
+using varnel::browser::HomePageCallbacks;
+using varnel::browser::HomeSearchMode;
+using varnel::browser::HomeSuggestionPanel;
+using varnel::browser::NewsThumbnail;
+using varnel::browser::TabManager;
+using varnel::browser::WallpaperPicker;
+using varnel::browser::WallpaperTile;
+using varnel::storage::LocalStore;
+
+// Remote completions that answer at once and count the questions.
+class FakeCompletions : public varnel::services::SuggestionSource {
+ public:
+  QCoro::Task<QStringList> getSuggestions(QString query) override {
+    asked.append(query);
+    // A copy: co_return of a member would move it out.
+    const QStringList reply = answer;
+    co_return reply;
+  }
+  void clearCache() override {}
+
+  QStringList answer;
+  QStringList asked;
+};
+
+QByteArray feedBody(int stories) {
+  QByteArray items;
+  for (int i = 0; i < stories; ++i) {
+    items += QStringLiteral(
+                 "<item><title>Story %1 &lt;b&gt;</title><link>https://news.example/%1</link>"
+                 "<pubDate>Mon, 02 Sep 2024 0%2:00:00 GMT</pubDate></item>")
+                 .arg(i)
+                 .arg(9 - qMin(i, 9))
+                 .toUtf8();
+  }
+  return "<rss version=\"2.0\"><channel>" + items + "</channel></rss>";
+}
+
+QByteArray pngOf(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+class HomePageTest : public ::testing::Test {
+ protected:
+  HomePageTest()
+      : held_(&prefs_),
+        store_(std::make_shared<LocalStore>(held_.source())),
+        tabs_(std::make_shared<TabManager>(store_)),
+        remote_(std::make_shared<FakeCompletions>()) {
+    server_.route("GET", "/rss.xml", FakeReply::text(feedBody(8)));
+    container_.overrideWith(varnel::app::localStoreProvider, [this](Ref&) { return store_; });
+    container_.overrideWith(varnel::browser::tabManagerProvider, [this](Ref&) { return tabs_; });
+    container_.overrideWith(varnel::app::preferenceSourceProvider, [this](Ref&) { return held_.source(); });
+    container_.overrideWith(varnel::services::newsFeedSettingsProvider, [this](Ref&) {
+      varnel::services::NewsFeedSettings settings;
+      settings.feedUrl = server_.url("/rss.xml");
+      settings.articleHosts = {QStringLiteral("news.example")};
+      settings.imageHost = QStringLiteral("img.news.example");
+      settings.attribution = QStringLiteral("Example News · Test");
+      return settings;
+    });
+    container_.overrideWith(varnel::browser::homePageSuggestionsProvider, [this](Ref&) {
+      return std::shared_ptr<varnel::services::SuggestionSource>(remote_);
+    });
+    container_.overrideWith(varnel::browser::homePageClockProvider, [](Ref&) {
+      return std::function<foundation::Time()>([] {
+        return foundation::Time::fromUtc(foundation::CivilTime{2024, 9, 2, 10, 0, 0, 0});
+      });
+    });
+    callbacks_.onSubmit = [this](const QString& text) { calls_.append(QStringLiteral("submit:") + text); };
+    callbacks_.onOpenUrl = [this](const QString& url) { calls_.append(QStringLiteral("open:") + url); };
+    callbacks_.onAskAi = [this](const QString& text) { calls_.append(QStringLiteral("ask:") + text); };
+    callbacks_.onShowMessage = [this](const QString& text) {
+      calls_.append(QStringLiteral("message:") + text);
+    };
+    test::runTask(tabs_->createTab());
+  }
+
+  ~HomePageTest() override {
+    page_.reset();
+    container_.dispose();
+  }
+
+  HomePage& makePage(int width = 1000, bool dark = false) {
+    page_ = std::make_unique<HomePage>(container_, callbacks_, false);
+    varnel::design::applyTheme(page_.get(),
+                               dark ? varnel::design::varnelDarkTheme() : varnel::design::varnelLightTheme());
+    page_->resize(width, 900);
+    page_->show();
+    QApplication::setActiveWindow(page_.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(page_.get()));
+    return *page_;
+  }
+
+  QLineEdit* field() const { return page_->findChild<QLineEdit*>(QStringLiteral("home-search-input")); }
+  HomeSuggestionPanel* panel() const {
+    return page_->findChild<HomeSuggestionPanel*>(QStringLiteral("home-suggestions"));
+  }
+  DiscoverCard* card() const { return page_->findChild<DiscoverCard*>(QStringLiteral("discover-card")); }
+  QList<QWidget*> named(const QString& name) const { return page_->findChildren<QWidget*>(name); }
+  // Replaced rows leave later, once the press that replaced them is over, and new ones show with the next
+  // turn of the event loop: count the ones on screen then.
+  qsizetype shown(const QString& name) const {
+    QTest::qWait(20);
+    const QList<QWidget*> widgets = named(name);
+    return std::count_if(widgets.begin(), widgets.end(), [](QWidget* w) { return w->isVisible(); });
+  }
+  QString greeting() const { return page_->findChild<QLabel*>(QStringLiteral("home-greeting"))->text(); }
+
+  void focusField() {
+    field()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return field()->hasFocus(); }, 2000));
+  }
+  void type(const QString& text) {
+    field()->setText(text);
+    QTest::qWait(200);
+  }
+  bool waitForStories(int count) {
+    return QTest::qWaitFor([&] { return named(QStringLiteral("discover-story")).size() == count; }, 5000);
+  }
+  QString stored(const char* key) const {
+    return prefs_.getString(QString::fromLatin1(key)).value_or(QString());
+  }
+
+  foundation::MemoryPreferenceStore prefs_;
+  test::HeldStore held_;
+  std::shared_ptr<LocalStore> store_;
+  std::shared_ptr<TabManager> tabs_;
+  std::shared_ptr<FakeCompletions> remote_;
+  test::FakeHttpServer server_;
+  foundation::ProviderContainer container_;
+  HomePageCallbacks callbacks_;
+  QStringList calls_;
+  std::unique_ptr<HomePage> page_;
+};
+
+TEST_F(HomePageTest, SevenHundredSixtyPixelsIsWide) {
+  HomePage& page = makePage(760);
+  auto* greetingLabel = page.findChild<QLabel*>(QStringLiteral("home-greeting"));
+  EXPECT_TRUE(page.isWide());
+  EXPECT_TRUE(greetingLabel->alignment() & Qt::AlignHCenter);
+  const auto* box = page.findChild<varnel::browser::HomeSearchBox*>(QStringLiteral("home-search-box"));
+  const auto* submit = page.findChild<QWidget*>(QStringLiteral("home-submit"));
+  QTest::qWait(50);
+  EXPECT_TRUE(box->isWide());
+  EXPECT_EQ(submit->mapTo(box, QPoint()).y(),
+            field()->mapTo(box, QPoint()).y() + (field()->height() - submit->height()) / 2);
+
+  page.resize(759, 900);
+  QTest::qWait(50);
+  EXPECT_FALSE(page.isWide());
+  EXPECT_FALSE(box->isWide());
+  EXPECT_TRUE(greetingLabel->alignment() & Qt::AlignLeft);
+  EXPECT_GT(submit->mapTo(box, QPoint()).y(), field()->mapTo(box, QPoint()).y() + field()->height() / 2);
+}
+
+TEST_F(HomePageTest, TheGreetingStaysForTheRunOfTheApp) {
+  makePage();
+  const QString first = greeting();
+  EXPECT_TRUE(varnel::browser::homePageGreetings().contains(first));
+  page_->reload();
+  EXPECT_EQ(greeting(), first);
+  makePage();
+  EXPECT_EQ(greeting(), first);
+}
+
+TEST_F(HomePageTest, APrivateTabHidesSuggestionsAndDiscoverAtOnce) {
+  makePage();
+  ASSERT_NE(card(), nullptr);
+  focusField();
+  EXPECT_TRUE(panel()->isVisible());
+
+  const QString privateTab = test::runTask(tabs_->createTab({.isPrivate = true}));
+  QTest::qWait(20);
+  EXPECT_TRUE(page_->isPrivate());
+  EXPECT_EQ(card(), nullptr);
+  EXPECT_FALSE(panel()->isVisible());
+  EXPECT_TRUE(page_->suggestions().isEmpty() || !panel()->isVisible());
+
+  tabs_->switchTab(tabs_->state().tabs.first().tabId);
+  QTest::qWait(20);
+  EXPECT_FALSE(page_->isPrivate());
+  EXPECT_NE(card(), nullptr);
+
+  tabs_->switchTab(privateTab);
+  QTest::qWait(20);
+  ASSERT_TRUE(page_->isPrivate());
+  // Without an active tab the page counts as not private.
+  tabs_->set(tabs_->state().copyWith({.clearActiveTab = true}));
+  QTest::qWait(20);
+  EXPECT_FALSE(page_->isPrivate());
+}
+
+TEST_F(HomePageTest, SubmitsSearchesAndAsksTheAssistantWithTrimmedText) {
+  makePage();
+  focusField();
+  type(QStringLiteral("  hello world  "));
+  QTest::keyClick(field(), Qt::Key_Return);
+  EXPECT_EQ(calls_, QStringList({"submit:hello world"}));
+  EXPECT_FALSE(field()->hasFocus());
+  EXPECT_EQ(field()->text(), QStringLiteral("  hello world  "));
+
+  page_->findChild<QPushButton*>(QStringLiteral("home-mode-ai"))->click();
+  EXPECT_EQ(page_->mode(), HomeSearchMode::ai);
+  EXPECT_EQ(field()->placeholderText(), QStringLiteral("Ask AI…"));
+  qobject_cast<QAbstractButton*>(page_->findChild<QWidget*>(QStringLiteral("home-submit")))->click();
+  EXPECT_EQ(calls_.last(), QStringLiteral("ask:hello world"));
+
+  calls_.clear();
+  field()->setText(QStringLiteral("   "));
+  qobject_cast<QAbstractButton*>(page_->findChild<QWidget*>(QStringLiteral("home-submit")))->click();
+  EXPECT_TRUE(calls_.isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return field()->hasFocus(); }, 1000));
+
+  qobject_cast<QAbstractButton*>(page_->findChild<QWidget*>(QStringLiteral("home-voice")))->click();
+  EXPECT_EQ(calls_, QStringList({"message:Voice input is available on the mobile app."}));
+}
+
+TEST_F(HomePageTest, SuggestsFromRecentSearchesHistoryAndTheRemoteService) {
+  test::runTask(store_->addRecentSearch(QStringLiteral("older search")));
+  test::runTask(store_->addRecentSearch(QStringLiteral("Cat videos")));
+  varnel::HistoryEntry visit;
+  visit.id = QStringLiteral("1");
+  visit.url = QStringLiteral("https://cats.example/");
+  visit.title = QStringLiteral("Cats");
+  test::runTask(store_->addHistory(visit));
+  remote_->answer = {QStringLiteral("CAT"), QStringLiteral("cat food")};
+  makePage();
+  QTest::qWait(50);
+
+  focusField();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 3; }, 2000));
+  EXPECT_EQ(page_->suggestions()[0].value, QStringLiteral("Cat videos"));
+  EXPECT_EQ(page_->suggestions()[1].value, QStringLiteral("older search"));
+  EXPECT_EQ(page_->suggestions()[2].value, QStringLiteral("https://cats.example/"));
+  EXPECT_TRUE(remote_->asked.isEmpty());
+  EXPECT_TRUE(panel()->isVisible());
+  EXPECT_EQ(shown(QStringLiteral("home-suggestion")), 3);
+  EXPECT_EQ(shown(QStringLiteral("home-ask-olvek")), 1);
+
+  type(QStringLiteral("cat"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 3; }, 2000));
+  EXPECT_EQ(remote_->asked, QStringList({"cat"}));
+  EXPECT_EQ(page_->suggestions()[0].value, QStringLiteral("cat"));
+  EXPECT_EQ(page_->suggestions()[1].value, QStringLiteral("https://cats.example/"));
+  EXPECT_EQ(page_->suggestions()[2].value, QStringLiteral("cat food"));
+
+  emit panel()->chosen(page_->suggestions()[1]);
+  EXPECT_EQ(calls_, QStringList({"open:https://cats.example/"}));
+  EXPECT_FALSE(field()->hasFocus());
+  EXPECT_TRUE(page_->suggestions().isEmpty());
+
+  focusField();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 3; }, 2000));
+  emit panel()->chosen(page_->suggestions()[2]);
+  EXPECT_EQ(calls_.last(), QStringLiteral("submit:cat food"));
+
+  field()->clear();
+  emit panel()->askChosen();
+  EXPECT_EQ(calls_.last(), QStringLiteral("ask:"));
+}
+
+TEST_F(HomePageTest, AiModeHidesThePanelAndSearchModeListsAgainAtOnce) {
+  remote_->answer = {QStringLiteral("tea time")};
+  makePage();
+  focusField();
+  type(QStringLiteral("tea"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 2; }, 2000));
+  page_->findChild<QPushButton*>(QStringLiteral("home-mode-ai"))->click();
+  EXPECT_TRUE(page_->suggestions().isEmpty());
+  EXPECT_FALSE(panel()->isVisible());
+  page_->findChild<QPushButton*>(QStringLiteral("home-mode-search"))->click();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 2; }, 500));
+  EXPECT_TRUE(panel()->isVisible());
+}
+
+TEST_F(HomePageTest, DiscoverShowsThreeStoriesWithAgesAndAttribution) {
+  makePage(1000);
+  ASSERT_TRUE(waitForStories(3));
+  EXPECT_EQ(named(QStringLiteral("discover-divider")).size(), 2);
+  const auto headlines = page_->findChildren<QLabel*>(QStringLiteral("discover-headline"));
+  ASSERT_EQ(headlines.size(), 3);
+  EXPECT_EQ(headlines[0]->text(), QStringLiteral("Story 0 <b>"));
+  EXPECT_EQ(headlines[0]->textFormat(), Qt::PlainText);
+  EXPECT_EQ(page_->findChildren<QLabel*>(QStringLiteral("discover-age"))[1]->text(),
+            QStringLiteral("Published 2 hours ago"));
+  EXPECT_EQ(page_->findChild<QLabel*>(QStringLiteral("discover-attribution"))->text(),
+            QStringLiteral("Example News · Test"));
+  EXPECT_EQ(page_->findChildren<NewsThumbnail*>().first()->width(), 94);
+
+  page_->resize(700, 900);
+  QTest::qWait(50);
+  ASSERT_TRUE(waitForStories(3));
+  EXPECT_EQ(page_->findChildren<NewsThumbnail*>().first()->width(), 76);
+  EXPECT_TRUE(page_->findChildren<NewsThumbnail*>().first()->showsPlaceholder());
+
+  auto stories = named(QStringLiteral("discover-story"));
+  QTest::mouseClick(stories[2], Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(calls_, QStringList({"open:https://news.example/2"}));
+}
+
+TEST_F(HomePageTest, RefreshKeepsTheStoriesAndFetchesPastTheCache) {
+  makePage();
+  ASSERT_TRUE(waitForStories(3));
+  FakeReply slow = FakeReply::text(feedBody(2));
+  slow.headDelay = 300ms;
+  server_.route("GET", "/rss.xml", slow);
+  qobject_cast<QAbstractButton*>(page_->findChild<QWidget*>(QStringLiteral("discover-refresh")))->click();
+  QTest::qWait(100);
+  EXPECT_EQ(named(QStringLiteral("discover-story")).size(), 3);
+  EXPECT_TRUE(named(QStringLiteral("discover-loading")).isEmpty());
+  ASSERT_TRUE(waitForStories(2));
+  EXPECT_EQ(server_.requests().size(), 2);
+}
+
+TEST_F(HomePageTest, AFailureOffersRetryAndKeepsTheMessageWhileRetrying) {
+  server_.route("GET", "/rss.xml", FakeReply::text("nope", 500));
+  makePage();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !named(QStringLiteral("discover-message")).isEmpty(); }, 5000));
+  auto* message = page_->findChild<QLabel*>(QStringLiteral("discover-message"));
+  EXPECT_EQ(message->text(), QStringLiteral("Couldn’t load the news. Try again when you’re online."));
+  FakeReply slow = FakeReply::text(feedBody(3));
+  slow.headDelay = 300ms;
+  server_.route("GET", "/rss.xml", slow);
+  page_->findChild<QPushButton*>(QStringLiteral("discover-message-button"))->click();
+  QTest::qWait(100);
+  EXPECT_EQ(named(QStringLiteral("discover-message")).size(), 1);
+  ASSERT_TRUE(waitForStories(3));
+}
+
+TEST_F(HomePageTest, TurningDiscoverOffStoresItAndDropsTheCache) {
+  makePage();
+  ASSERT_TRUE(waitForStories(3));
+  const auto service = container_.read(varnel::services::trendingSearchesServiceProvider);
+  ASSERT_TRUE(service->hasCachedFeed());
+  QMenu* menu = card()->settingsMenu();
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Turn off Discover"));
+  menu->actions()[0]->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !named(QStringLiteral("discover-message")).isEmpty(); }, 2000));
+  EXPECT_EQ(prefs_.getBool(QStringLiteral("varnel_live_trends_enabled")), false);
+  EXPECT_FALSE(service->hasCachedFeed());
+  EXPECT_EQ(page_->findChild<QLabel*>(QStringLiteral("discover-message"))->text(),
+            QStringLiteral("Discover is off."));
+  EXPECT_TRUE(named(QStringLiteral("discover-refresh")).isEmpty());
+  EXPECT_EQ(card()->settingsMenu()->actions()[0]->text(), QStringLiteral("Turn on Discover"));
+
+  page_->findChild<QPushButton*>(QStringLiteral("discover-message-button"))->click();
+  ASSERT_TRUE(waitForStories(3));
+  EXPECT_EQ(prefs_.getBool(QStringLiteral("varnel_live_trends_enabled")), true);
+  EXPECT_EQ(server_.requests().size(), 2);
+}
+
+TEST_F(HomePageTest, ReloadResetsTheBoxAndFetchesTheNewsAgain) {
+  makePage();
+  ASSERT_TRUE(waitForStories(3));
+  focusField();
+  type(QStringLiteral("draft"));
+  page_->findChild<QPushButton*>(QStringLiteral("home-mode-ai"))->click();
+  page_->reload();
+  EXPECT_TRUE(field()->text().isEmpty());
+  EXPECT_FALSE(field()->hasFocus());
+  EXPECT_EQ(page_->mode(), HomeSearchMode::search);
+  EXPECT_TRUE(page_->suggestions().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return server_.requests().size() == 2; }, 5000));
+  EXPECT_TRUE(waitForStories(3));
+}
+
+TEST_F(HomePageTest, LeavingTheHomePageAbandonsTheFetchButKeepsTheCache) {
+  makePage();
+  ASSERT_TRUE(waitForStories(3));
+  page_.reset();
+  EXPECT_FALSE(container_.exists(varnel::services::trendingSearchesProvider));
+  makePage();
+  ASSERT_TRUE(waitForStories(3));
+  EXPECT_EQ(server_.requests().size(), 1);
+}
+
+TEST_F(HomePageTest, TheChosenWallpaperIsStoredAndShownAtOnce) {
+  makePage(1000, true);
+  EXPECT_TRUE(page_->wallpaperAsset().isEmpty());
+  EXPECT_EQ(page_->wordmarkAsset(), varnel::browser::HomeAssets::kWordmarkLight);
+  EXPECT_DOUBLE_EQ(page_->wallpaperOpacity(), 0.12);
+  HomePage::showWallpaperPicker(container_, page_.get());
+  auto* picker = page_->findChild<WallpaperPicker*>();
+  ASSERT_NE(picker, nullptr);
+  ASSERT_EQ(picker->tiles().size(), 8);
+  EXPECT_TRUE(picker->tiles()[0]->isSelected());
+
+  WallpaperTile* cloud = picker->findChild<WallpaperTile*>(QStringLiteral("wallpaper-cloud"));
+  cloud->click();
+  EXPECT_TRUE(cloud->isSelected());
+  EXPECT_FALSE(picker->tiles()[0]->isSelected());
+  EXPECT_EQ(page_->wallpaperAsset(), QStringLiteral("assets/images/wallpaper_cloud.jpg"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return stored(LocalStore::kWallpaperIdKey) == QStringLiteral("cloud"); }, 2000));
+
+  picker->tiles()[0]->click();
+  EXPECT_TRUE(page_->wallpaperAsset().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return stored(LocalStore::kWallpaperIdKey) == QStringLiteral("paper"); }, 2000));
+
+  varnel::design::applyTheme(page_.get(), varnel::design::varnelLightTheme());
+  EXPECT_EQ(page_->wordmarkAsset(), varnel::browser::HomeAssets::kWordmarkDark);
+  EXPECT_DOUBLE_EQ(page_->wallpaperOpacity(), 0.08);
+}
+
+TEST_F(HomePageTest, AnUnknownStoredWallpaperShowsNoPictureAndNoSelection) {
+  prefs_.setRaw(QString::fromLatin1(LocalStore::kWallpaperIdKey), "Cloud");
+  test::runTask(container_.read(varnel::app::wallpaperIdProvider)->ready());
+  makePage();
+  EXPECT_TRUE(page_->wallpaperAsset().isEmpty());
+  WallpaperPicker picker(container_);
+  for (const WallpaperTile* tile : picker.tiles()) {
+    EXPECT_FALSE(tile->isSelected()) << tile->option().id.toStdString();
+  }
+}
+
+TEST_F(HomePageTest, AMissingWallpaperPictureShowsThePlaceholderAndCanStillBeChosen) {
+  makePage();
+  WallpaperPicker picker(container_, [](const QString&, QSize) { return QImage(); });
+  EXPECT_FALSE(picker.tiles()[0]->showsPlaceholder());
+  EXPECT_TRUE(picker.tiles()[3]->showsPlaceholder());
+  picker.tiles()[3]->click();
+  EXPECT_EQ(page_->wallpaperAsset(), QStringLiteral("assets/images/wallpaper_aurora.jpg"));
+  WallpaperPicker drawn(container_);
+  EXPECT_FALSE(drawn.tiles()[3]->showsPlaceholder());
+}
+
+TEST_F(HomePageTest, ThumbnailsAreDownscaledAndFallBackToThePlaceholder) {
+  server_.route("GET", "/big.png", FakeReply::text(pngOf(QSize(1200, 600)), 200, "image/png"));
+  server_.route("GET", "/broken.png", FakeReply::text("not a picture", 200, "image/png"));
+  const QString big = server_.url("/big.png").toString();
+  NewsThumbnail none(std::nullopt, 94);
+  EXPECT_TRUE(none.showsPlaceholder());
+
+  NewsThumbnail loaded(big, 94);
+  QSignalSpy loadedDone(&loaded, &NewsThumbnail::settled);
+  ASSERT_TRUE(loadedDone.wait(5000));
+  EXPECT_FALSE(loaded.showsPlaceholder());
+  EXPECT_EQ(varnel::browser::NewsThumbnails::shared().cached(big)->size(), QSize(188, 188));
+
+  for (const char* path : {"/broken.png", "/missing.png"}) {
+    NewsThumbnail failed(server_.url(QString::fromLatin1(path)).toString(), 94);
+    QSignalSpy failedDone(&failed, &NewsThumbnail::settled);
+    ASSERT_TRUE(failedDone.wait(5000));
+    EXPECT_TRUE(failed.showsPlaceholder()) << path;
+  }
+}
+
+}  // namespace

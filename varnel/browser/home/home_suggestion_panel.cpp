@@ -1,0 +1,147 @@
+#include "varnel/browser/home/home_suggestion_panel.h"
+
+#include "varnel/browser/home/home_glyphs.h"
+#include "varnel_design/icons/browser_glyphs.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace varnel::browser {
+
+namespace {
+
+bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
+
+using GlyphPainter = std::function<void(QPainter&, const QRectF&, const QColor&)>;
+
+GlyphPainter glyphFor(HomeSuggestionIcon icon) {
+  switch (icon) {
+    case HomeSuggestionIcon::search:
+      return [](QPainter& p, const QRectF& box, const QColor& c) {
+        design::paintBrowserSymbol(p, design::BrowserSymbol::search, box, c);
+      };
+    case HomeSuggestionIcon::history:
+      return [](QPainter& p, const QRectF& box, const QColor& c) {
+        paintHomeGlyph(p, HomeGlyph::clock, box, c);
+      };
+    case HomeSuggestionIcon::bookmark:
+      return [](QPainter& p, const QRectF& box, const QColor& c) {
+        paintHomeGlyph(p, HomeGlyph::bookmark, box, c);
+      };
+    case HomeSuggestionIcon::tab:
+      return
+          [](QPainter& p, const QRectF& box, const QColor& c) { paintHomeGlyph(p, HomeGlyph::tab, box, c); };
+  }
+  return {};
+}
+
+// One pressable row: an icon, a one-line title cut with an ellipsis and an optional grey badge.
+class SuggestionRow : public QWidget {
+ public:
+  SuggestionRow(GlyphPainter glyph, const QString& title, const QString& badge, std::function<void()> press,
+                QWidget* parent)
+      : QWidget(parent), glyph_(std::move(glyph)), title_(title), badge_(badge), press_(std::move(press)) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFixedHeight(40);
+    setAccessibleName(title);
+  }
+
+  const QString& title() const { return title_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDark(this);
+    if (underMouse()) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(dark ? QColor(0xFF26262C) : QColor(0xFFF2F1F6));
+      painter.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 10, 10);
+    }
+    const QColor ink = dark ? QColor(0xFFF4F4F6) : QColor(0xFF141416);
+    const QColor grey = dark ? QColor(0xFF9A9AA3) : QColor(0xFF6B6B74);
+    glyph_(painter, QRectF(16, (height() - 18) / 2.0, 18, 18), grey);
+    QFontMetrics metrics(font());
+    int right = width() - 16;
+    if (!badge_.isEmpty()) {
+      QFont small = font();
+      small.setPixelSize(11);
+      painter.setFont(small);
+      const int badgeWidth = QFontMetrics(small).horizontalAdvance(badge_);
+      painter.setPen(grey);
+      painter.drawText(QRect(right - badgeWidth, 0, badgeWidth, height()), Qt::AlignVCenter, badge_);
+      right -= badgeWidth + 12;
+      painter.setFont(font());
+    }
+    painter.setPen(ink);
+    const QRect textBox(46, 0, std::max(0, right - 46), height());
+    painter.drawText(textBox, Qt::AlignVCenter, metrics.elidedText(title_, Qt::ElideRight, textBox.width()));
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+      press_();
+    }
+  }
+
+ private:
+  GlyphPainter glyph_;
+  QString title_;
+  QString badge_;
+  std::function<void()> press_;
+};
+
+}  // namespace
+
+HomeSuggestionPanel::HomeSuggestionPanel(QWidget* parent) : QFrame(parent), layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("home-suggestions"));
+  layout_->setContentsMargins(0, 6, 0, 6);
+  layout_->setSpacing(0);
+  setRows({});
+}
+
+void HomeSuggestionPanel::setRows(const QList<HomeSuggestion>& rows) {
+  rows_ = rows;
+  while (QLayoutItem* item = layout_->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  for (const HomeSuggestion& row : rows_) {
+    auto* widget = new SuggestionRow(
+        glyphFor(row.icon), row.title, row.badge, [this, row] { emit chosen(row); }, this);
+    widget->setObjectName(QStringLiteral("home-suggestion"));
+    layout_->addWidget(widget);
+  }
+  auto* ask = new SuggestionRow(
+      [](QPainter& p, const QRectF& box, const QColor&) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xFF5748FF));
+        p.drawEllipse(box);
+        p.restore();
+        design::paintBrowserSymbol(p, design::BrowserSymbol::assistant, box.adjusted(3, 3, -3, -3),
+                                   Qt::white);
+      },
+      QStringLiteral("Ask Olvek about this"), QString(), [this] { emit askChosen(); }, this);
+  ask->setObjectName(QStringLiteral("home-ask-olvek"));
+  layout_->addWidget(ask);
+  const bool dark = isDark(this);
+  setStyleSheet(
+      QStringLiteral("#home-suggestions { background: %1; border: 1px solid %2; border-radius: 18px; }")
+          .arg(dark ? QStringLiteral("#1C1C20") : QStringLiteral("#FFFFFF"),
+               dark ? QStringLiteral("#2E2E35") : QStringLiteral("#E4E4EA")));
+}
+
+}  // namespace varnel::browser
