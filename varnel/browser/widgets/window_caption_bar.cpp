@@ -3,11 +3,11 @@
 #include "varnel/browser/widgets/window_caption_buttons.h"
 #include "varnel/browser/widgets/window_caption_glyph.h"
 #include "varnel/browser/widgets/window_drag_region.h"
+#include "varnel_design/icons/product_logo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace varnel::browser {
 
@@ -25,12 +25,8 @@ class CaptionLogo : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath mark;
-    mark.addRoundedRect(QRectF(rect()), 5, 5);
-    painter.fillPath(mark, palette().color(QPalette::Highlight));
-    painter.setPen(QPen(palette().color(QPalette::HighlightedText), 2));
-    painter.drawPolyline(QPolygonF({{5, 5}, {9, 13}, {13, 5}}));
+    design::paintProductLogo(painter, QRectF(rect()), palette().color(QPalette::Highlight),
+                             palette().color(QPalette::HighlightedText));
   }
 };
 
