@@ -131,7 +131,11 @@ QCoro::Task<> TabWebView::initWebView() {
     }
     subscribe();
     const auto resolveDownloadDirectory = config_.resolveDownloadDirectory;
-    const QString folder = resolveDownloadDirectory ? co_await resolveDownloadDirectory() : QString();
+    // Not a conditional expression: g++ 12 destroys the awaited result of one twice.
+    QString folder;
+    if (resolveDownloadDirectory) {
+      folder = co_await resolveDownloadDirectory();
+    }
     if (gone()) {
       co_return;
     }
