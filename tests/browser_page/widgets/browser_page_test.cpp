@@ -1,0 +1,487 @@
+#include "browser_page_fixture.h"
+
+#include "foundation/async/timer_source.h"
+#include "varnel/app/one_value_settings.h"
+#include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/ui_chrome_notifier.h"
+#include "varnel/browser/page/find_bar.h"
+#include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/tab_strip.h"
+#include "varnel/browser/widgets/toolbar.h"
+#include "varnel/browser/widgets/window_caption_bar.h"
+#include "varnel_design/kit/message_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+using engine::EncodableMap;
+using engine::EncodableValue;
+using test::BrowserPageTest;
+using test::FakeWebviewHosts;
+using test::runTask;
+using varnel::BrowserTab;
+using varnel::browser::NewTab;
+
+const QString kTabsKey = QString::fromLatin1(varnel::storage::LocalStore::kTabsKey);
+
+QString messageShown(varnel::browser::VarnelBrowser& page) {
+  return page.messages()->queue().current().value_or(QString());
+}
+
+TEST_F(BrowserPageTest, ALaunchAddressLoadsInTheRestoredNewTabThenTheHostHearsReady) {
+  auto& page = start(QStringLiteral("https://a.example/start"));
+  ASSERT_EQ(tabs().state().tabs.size(), 1);
+  EXPECT_EQ(active().url, QStringLiteral("https://a.example/start"));
+  EXPECT_EQ(active().title, QStringLiteral("a.example"));
+  EXPECT_EQ(hosts_.readiness, std::vector<bool>{true});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.controllerFor(active().tabId) != nullptr; }, 5000));
+  EXPECT_EQ(page.currentPage(), static_cast<QWidget*>(page.viewFor(active().tabId)));
+}
+
+TEST_F(BrowserPageTest, ALaunchAddressOpensANewTabWhenTheRestoredTabShowsAPage) {
+  BrowserTab old;
+  old.tabId = QStringLiteral("old");
+  old.url = QStringLiteral("https://b.example/");
+  old.title = QStringLiteral("B");
+  old.isActive = true;
+  storeTabs({old});
+  start(QStringLiteral("https://a.example/"));
+  ASSERT_EQ(tabs().state().tabs.size(), 2);
+  EXPECT_EQ(tabs().state().tabs[0].url, QStringLiteral("https://b.example/"));
+  EXPECT_EQ(active().url, QStringLiteral("https://a.example/"));
+  EXPECT_EQ(active().title, QStringLiteral("a.example"));
+}
+
+TEST_F(BrowserPageTest, AnUnreadableStoredTabListIsMovedAsideAndTheBrowserStillStarts) {
+  prefs_.setRaw(kTabsKey, std::string(R"([{"tabId": 5}])"));
+  auto& page = start();
+  EXPECT_TRUE(page.sessionRestored());
+  ASSERT_EQ(tabs().state().tabs.size(), 1);
+  EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("home-page"));
+  QString backup;
+  for (const QString& key : prefs_.keys()) {
+    if (key.startsWith(kTabsKey + QStringLiteral(".unreadable-"))) backup = key;
+  }
+  ASSERT_FALSE(backup.isEmpty());
+  EXPECT_EQ(prefs_.getString(backup), QStringLiteral(R"([{"tabId": 5}])"));
+}
+
+TEST_F(BrowserPageTest, LinksHandedOverBeforeTheRestoreOpenAfterItInOrder) {
+  engine::FirstFrame frame;
+  create(std::nullopt, 1000, false, &frame);
+  std::vector<engine::MethodReply> replies;
+  engine::MethodChannel links(QStringLiteral("varnel/browser_links"), hosts_.hostMessenger());
+  links.invokeMethod(QStringLiteral("open"), QStringLiteral("https://one.example/"),
+                     [&](engine::MethodReply reply) { replies.push_back(reply); });
+  links.invokeMethod(QStringLiteral("open"), QStringLiteral("https://two.example/"),
+                     [&](engine::MethodReply reply) { replies.push_back(reply); });
+  FakeWebviewHosts::settle();
+  EXPECT_TRUE(replies.empty());
+  EXPECT_TRUE(tabs().state().tabs.isEmpty());
+  frame.markDrawn();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, 5000));
+  for (const auto& reply : replies) EXPECT_EQ(reply.kind, engine::MethodReply::Kind::Success);
+  QStringList urls;
+  for (const BrowserTab& tab : tabs().state().tabs) urls.append(tab.url);
+  // The first link goes into the new tab at home, the second into a tab of its own.
+  EXPECT_EQ(urls, (QStringList{"https://one.example/", "https://two.example/"}));
+  EXPECT_EQ(hosts_.readiness, std::vector<bool>{true});
+
+  // A refused link and another method are answered with success and change nothing.
+  replies.clear();
+  links.invokeMethod(QStringLiteral("open"), QStringLiteral("file:///etc/passwd"),
+                     [&](engine::MethodReply reply) { replies.push_back(reply); });
+  links.invokeMethod(QStringLiteral("other"), EncodableValue(),
+                     [&](engine::MethodReply reply) { replies.push_back(reply); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, 5000));
+  for (const auto& reply : replies) EXPECT_EQ(reply.kind, engine::MethodReply::Kind::Success);
+  EXPECT_EQ(tabs().state().tabs.size(), 2);
+}
+
+TEST_F(BrowserPageTest, APrivateActiveTabSendsAHandedOverLinkToANewRegularTab) {
+  start();
+  newTab({.isPrivate = true});
+  runTask(page_->openExternalBrowserLink(QStringLiteral("https://x.example/")));
+  EXPECT_EQ(tabs().state().tabs.size(), 3);
+  EXPECT_FALSE(active().isPrivate);
+  EXPECT_EQ(active().url, QStringLiteral("https://x.example/"));
+}
+
+TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
+  auto& page = start();
+  runTask(container_.read(varnel::app::searchEngineProvider)->setEngine(QStringLiteral("bing")));
+  runTask(page.submit(QStringLiteral("  www.example.com  ")));
+  EXPECT_EQ(active().url, QStringLiteral("https://www.example.com"));
+  EXPECT_EQ(active().title, QStringLiteral("example.com"));
+  EXPECT_TRUE(active().isLoading);
+
+  runTask(page.submit(QStringLiteral("kittens")));
+  EXPECT_TRUE(active().url.startsWith(QStringLiteral("https://www.bing.com/search?q=kittens")));
+  EXPECT_EQ(active().title, QStringLiteral("kittens — Bing"));
+  EXPECT_EQ(runTask(store_->loadRecentSearches()), QStringList{"kittens"});
+
+  const QString before = active().url;
+  EXPECT_THROW(runTask(page.submit(QStringLiteral("javascript:alert(1)"))), foundation::UserError);
+  EXPECT_EQ(active().url, before);
+
+  runTask(page.submit(QStringLiteral("varnel://home")));
+  EXPECT_EQ(active().url, QStringLiteral("varnel://home"));
+  EXPECT_EQ(active().title, QStringLiteral("New Tab"));
+  EXPECT_EQ(page.addressText(), QString());
+  EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("home-page"));
+}
+
+TEST_F(BrowserPageTest, SearchesInPrivateTabsOrWithHistoryOffAreNotRemembered) {
+  auto& page = start();
+  runTask(container_.read(varnel::app::privacySettingsProvider)->ready());
+  newTab({.isPrivate = true});
+  runTask(page.submit(QStringLiteral("secret")));
+  tabs().switchTab(tabs().state().tabs.first().tabId);
+  varnel::PrivacySettingsChanges off;
+  off.recordHistory = false;
+  runTask(container_.read(varnel::app::privacySettingsProvider)->update(off));
+  runTask(page.submit(QStringLiteral("also secret")));
+  EXPECT_TRUE(runTask(store_->loadRecentSearches()).isEmpty());
+}
+
+TEST_F(BrowserPageTest, LiveTabsKeepTheirPageAcrossSwitchesClosesAndReorders) {
+  auto& page = start();
+  const QString a = active().tabId;
+  const std::int64_t viewA = browse(QStringLiteral("a.example"));
+  hosts_.load(viewA, QStringLiteral("https://a.example/"), QStringLiteral("A"));
+  auto* widgetA = page.viewFor(a);
+  ASSERT_NE(widgetA, nullptr);
+
+  const QString b = newTab();
+  EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("home-page"));
+  const QString c = newTab();
+  browse(QStringLiteral("c.example"));
+  tabs().switchTab(a);
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(page.viewFor(a), widgetA);
+  EXPECT_EQ(page.currentPage(), static_cast<QWidget*>(widgetA));
+  tabs().reorder(0, 3);
+  runTask(tabs().closeTab(b));
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(page.viewFor(a), widgetA);
+  // The view loaded its address once, when it was set up, and never again.
+  EXPECT_EQ(hosts_.loadedUrls(viewA), std::vector<QString>{QStringLiteral("https://a.example")});
+  EXPECT_NE(page.viewFor(c), nullptr);
+  EXPECT_EQ(page.pageState().liveTabIds(), (QStringList{a, c}));
+}
+
+TEST_F(BrowserPageTest, SendingALiveTabHomeReleasesItsViewButKeepsItsEntry) {
+  auto& page = start();
+  const QString a = active().tabId;
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  const auto controller = page.controllerFor(a);
+  page.showHome(active());
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(page.viewFor(a), nullptr);
+  EXPECT_EQ(page.controllerFor(a), controller);
+  EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("home-page"));
+  EXPECT_TRUE(std::find(hosts_.disposed.begin(), hosts_.disposed.end(), view) != hosts_.disposed.end());
+  // Events of the released view that arrive late change nothing.
+  hosts_.send(view, QStringLiteral("urlChanged"), EncodableValue(QStringLiteral("https://late.example/")));
+  EXPECT_EQ(active().url, QStringLiteral("varnel://home"));
+
+  const std::int64_t again = browse(QStringLiteral("b.example"));
+  EXPECT_NE(again, view);
+  EXPECT_NE(page.controllerFor(a), controller);
+}
+
+TEST_F(BrowserPageTest, ViewEventsUpdateTheTabAndAFinishedLoadBecomesHistory) {
+  auto& page = start();
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride override(timers);
+  hosts_.load(view, QStringLiteral("https://a.example/page"), QStringLiteral("A page"));
+  EXPECT_EQ(active().url, QStringLiteral("https://a.example/page"));
+  EXPECT_EQ(active().title, QStringLiteral("A page"));
+  EXPECT_FALSE(active().isLoading);
+  EXPECT_EQ(page.addressText(), QStringLiteral("https://a.example/page"));
+  hosts_.send(view, QStringLiteral("historyChanged"),
+              EncodableMap{{EncodableValue("canGoBack"), EncodableValue(true)},
+                           {EncodableValue("canGoForward"), EncodableValue(false)}});
+  EXPECT_TRUE(active().canGoBack);
+
+  timers.advance(399ms);
+  FakeWebviewHosts::settle();
+  EXPECT_TRUE(runTask(store_->loadHistory()).isEmpty());
+  timers.advance(1ms);
+  FakeWebviewHosts::settle();
+  const auto history = runTask(store_->loadHistory());
+  ASSERT_EQ(history.size(), 1);
+  EXPECT_EQ(history[0].url, QStringLiteral("https://a.example/page"));
+  EXPECT_EQ(history[0].title, QStringLiteral("A page"));
+
+  // Going home 100 ms after a load writes nothing for that page.
+  hosts_.load(view, QStringLiteral("https://a.example/second"), QStringLiteral("Second"));
+  timers.advance(100ms);
+  page.showHome(active());
+  timers.advance(1000ms);
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(runTask(store_->loadHistory()).size(), 1);
+}
+
+TEST_F(BrowserPageTest, ClosingATabForgetsItsRecordsAndNoEntryIsWrittenForIt) {
+  auto& page = start();
+  const QString a = active().tabId;
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  newTab();
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride override(timers);
+  hosts_.load(view, QStringLiteral("https://a.example/"), QStringLiteral("A"));
+  EXPECT_TRUE(page.historyRecorder().isPending(a));
+  runTask(tabs().closeTab(a));
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(page.controllerFor(a), nullptr);
+  EXPECT_EQ(page.viewFor(a), nullptr);
+  EXPECT_FALSE(page.historyRecorder().isPending(a));
+  EXPECT_FALSE(page.historyRecorder().loadCount(a));
+  EXPECT_FALSE(page.pageState().isLive(a));
+  timers.advance(1000ms);
+  FakeWebviewHosts::settle();
+  EXPECT_TRUE(runTask(store_->loadHistory()).isEmpty());
+}
+
+TEST_F(BrowserPageTest, InternalSearchAddressGoesToTheCloudSearchPage) {
+  auto& page = start();
+  runTask(page.navigateTo(active(), QStringLiteral("varnel://search?q=two%20words")));
+  EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("page-empty"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url.startsWith(QStringLiteral("https://")); }, 5000));
+  EXPECT_EQ(active().url, QStringLiteral("https://api.olvek.com/search?q=two%20words"));
+}
+
+TEST_F(BrowserPageTest, ANavigationBlockedEventStopsLoadingAndSaysSo) {
+  auto& page = start();
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  EXPECT_TRUE(active().isLoading);
+  hosts_.send(view, QStringLiteral("browserEvent"),
+              EncodableMap{{EncodableValue("kind"), EncodableValue("navigationBlocked")}});
+  EXPECT_FALSE(active().isLoading);
+  EXPECT_EQ(messageShown(page), QStringLiteral("Navigation blocked"));
+}
+
+TEST_F(BrowserPageTest, BackUsesPageHistoryThenTheOpenerThenHomeThenClosesTabsAndTheApp) {
+  auto& page = start();
+  const QString first = active().tabId;
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  hosts_.load(view, QStringLiteral("https://a.example/"), QStringLiteral("A"));
+  hosts_.send(view, QStringLiteral("historyChanged"),
+              EncodableMap{{EncodableValue("canGoBack"), EncodableValue(true)},
+                           {EncodableValue("canGoForward"), EncodableValue(false)}});
+  EXPECT_TRUE(runTask(page.goBack(active())));
+  EXPECT_EQ(hosts_.methods(view, QStringLiteral("goBack")).size(), 1u);
+
+  // A tab opened from another, without history: back closes it and the opener comes back.
+  const QString child = newTab({.url = QStringLiteral("https://child.example/"), .openerTabId = first});
+  EXPECT_TRUE(runTask(page.goBack(active())));
+  EXPECT_EQ(tabs().state().indexOf(child), -1);
+  EXPECT_EQ(active().tabId, first);
+  EXPECT_EQ(page.addressText(), QStringLiteral("https://a.example/"));
+
+  // A back for a tab that is not the active one does nothing.
+  const QString other = newTab({.url = QStringLiteral("https://o.example/"), .activate = false});
+  const auto otherTab = tabs().state().tabs[tabs().state().indexOf(other)];
+  EXPECT_TRUE(runTask(page.goBack(otherTab)));
+  EXPECT_NE(tabs().state().indexOf(other), -1);
+  runTask(tabs().closeTab(other));
+
+  // No history, no opener: home, then the tab closes, then the application.
+  hosts_.send(view, QStringLiteral("historyChanged"),
+              EncodableMap{{EncodableValue("canGoBack"), EncodableValue(false)},
+                           {EncodableValue("canGoForward"), EncodableValue(false)}});
+  newTab();
+  tabs().switchTab(first);
+  runTask(page.handleSystemBack());
+  EXPECT_EQ(active().url, QStringLiteral("varnel://home"));
+  runTask(page.handleSystemBack());
+  EXPECT_EQ(tabs().state().indexOf(first), -1);
+  EXPECT_EQ(tabs().state().tabs.size(), 1);
+  EXPECT_EQ(exits_, 0);
+  runTask(page.handleSystemBack());
+  EXPECT_EQ(exits_, 1);
+}
+
+TEST_F(BrowserPageTest, BackClosesTheInnermostThingFirst) {
+  auto& page = start(std::nullopt, 1000);
+  browse(QStringLiteral("a.example"));
+  page.openFindBar();
+  container_.read(varnel::app::uiChromeProvider)->toggleAi();
+  container_.read(varnel::app::uiChromeProvider)->toggleDevTools();
+  page.findBar()->field()->setFocus();
+  FakeWebviewHosts::settle();
+  runTask(page.handleSystemBack());
+  EXPECT_TRUE(page.findBarOpen());
+  runTask(page.handleSystemBack());
+  EXPECT_FALSE(page.findBarOpen());
+  runTask(page.handleSystemBack());
+  EXPECT_FALSE(container_.read(varnel::app::uiChromeProvider)->state().aiPanelOpen);
+  runTask(page.handleSystemBack());
+  EXPECT_FALSE(container_.read(varnel::app::uiChromeProvider)->state().devToolsOpen);
+  EXPECT_NE(active().url, QStringLiteral("varnel://home"));
+}
+
+TEST_F(BrowserPageTest, ExitAsksFirstOnlyWhilePrivateTabsAreOpen) {
+  auto& page = start();
+  page.confirmExit();
+  EXPECT_EQ(exits_, 1) << "exit quits at once; it does not walk the back steps";
+  newTab({.isPrivate = true});
+  page.confirmExit();
+  EXPECT_EQ(exits_, 1);
+  auto* dialog = page.findChild<QWidget*>(QStringLiteral("exit-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("exit-confirm"));
+  ASSERT_NE(confirm, nullptr);
+  confirm->click();
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(exits_, 2);
+}
+
+TEST_F(BrowserPageTest, FindRunsInTheActiveTabAndShowsWhetherItFound) {
+  auto& page = start();
+  page.openFindBar();
+  EXPECT_FALSE(page.findBarOpen());
+  EXPECT_EQ(messageShown(page), QStringLiteral("Find in page works on a loaded web page."));
+
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  page.openFindBar();
+  ASSERT_TRUE(page.findBarOpen());
+  EXPECT_TRUE(page.findBar()->isVisible());
+  page.findBar()->field()->setText(QStringLiteral(" say \"hi\" "));
+  hosts_.replies[QStringLiteral("executeScript")] = EncodableValue(QStringLiteral("true"));
+  runTask(page.runFind(false));
+  EXPECT_EQ(page.findFound(), true);
+  EXPECT_EQ(page.findBar()->status()->text(), QStringLiteral("Found"));
+  const auto& last = hosts_.calls.back();
+  EXPECT_EQ(last.view, view);
+  EXPECT_EQ(*last.arguments.asString(),
+            QStringLiteral(R"(window.find(" say \"hi\" ", false, true, true, false, false, false))"));
+  hosts_.replies[QStringLiteral("executeScript")] = EncodableValue(QStringLiteral("null"));
+  runTask(page.runFind(true));
+  EXPECT_EQ(page.findBar()->status()->text(), QStringLiteral("Not found"));
+  page.findBar()->field()->clear();
+  runTask(page.runFind(true));
+  EXPECT_EQ(page.findFound(), std::nullopt);
+  EXPECT_FALSE(page.findBar()->status()->isVisible());
+  page.closeFindBar();
+  EXPECT_FALSE(page.findBar()->isVisible());
+}
+
+struct WidthCase {
+  int width;
+  bool caption;
+  bool strip;
+  bool panel;
+};
+
+class BrowserPageLayoutTest : public BrowserPageTest, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(BrowserPageLayoutTest, BreakpointsDecideCaptionStripAndSidePanel) {
+  const WidthCase c = GetParam();
+  auto& page = start(std::nullopt, c.width, true);
+  container_.read(varnel::app::uiChromeProvider)->toggleAi();
+  FakeWebviewHosts::settle();
+  ASSERT_NE(page.captionBar(), nullptr);
+  EXPECT_EQ(page.captionBar()->isVisible(), c.caption);
+  EXPECT_EQ(page.tabStrip()->isVisible(), c.strip);
+  EXPECT_EQ(page.sidePanel()->isVisible(), c.panel);
+  EXPECT_EQ(page.toolbar()->inputs().wide, c.strip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, BrowserPageLayoutTest,
+                         ::testing::Values(WidthCase{699, true, false, false},
+                                           WidthCase{700, false, true, false},
+                                           WidthCase{899, false, true, false},
+                                           WidthCase{900, false, true, true}));
+
+TEST_F(BrowserPageTest, ThePanelWidthStaysBetweenItsBounds) {
+  start(std::nullopt, 1000);
+  auto chrome = container_.read(varnel::app::uiChromeProvider);
+  chrome->toggleAi();
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(page_->sidePanel()->width(), 380);
+  chrome->setAiWidth(2000);
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(page_->sidePanel()->width(), 460);
+  chrome->setAiWidth(10);
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(page_->sidePanel()->width(), 340);
+}
+
+TEST_F(BrowserPageTest, TabShortcuts) {
+  auto& page = start();
+  page.setFocus();
+  const QString first = active().tabId;
+  key(QKeySequence(Qt::CTRL | Qt::Key_T));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, 5000));
+  const QString second = active().tabId;
+  key(QKeySequence(Qt::CTRL | Qt::Key_T));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 3; }, 5000));
+  const QString third = active().tabId;
+  key(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+  EXPECT_EQ(active().tabId, first);
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
+  EXPECT_EQ(active().tabId, third);
+  key(QKeySequence(Qt::CTRL | Qt::Key_2));
+  EXPECT_EQ(active().tabId, second);
+  key(QKeySequence(Qt::CTRL | Qt::Key_5));
+  EXPECT_EQ(active().tabId, second);
+  key(QKeySequence(Qt::CTRL | Qt::Key_9));
+  EXPECT_EQ(active().tabId, third);
+  key(QKeySequence(Qt::CTRL | Qt::Key_L));
+  EXPECT_TRUE(page.toolbar()->field()->hasFocus());
+  key(QKeySequence(Qt::Key_Escape));
+  EXPECT_FALSE(page.toolbar()->field()->hasFocus());
+}
+
+TEST_F(BrowserPageTest, ClosedTabsReopenNewestFirstAndPrivateOnesNever) {
+  auto& page = start();
+  page.setFocus();
+  for (const char* url : {"https://one.example/", "https://two.example/", "https://three.example/"}) {
+    newTab({.url = QString::fromLatin1(url)});
+  }
+  newTab({.url = QStringLiteral("https://private.example/"), .isPrivate = true});
+  for (int i = 0; i < 4; ++i) {
+    const qsizetype before = tabs().state().tabs.size();
+    key(QKeySequence(Qt::CTRL | Qt::Key_W));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before - 1; }, 5000));
+  }
+  QStringList reopened;
+  for (int i = 0; i < 4; ++i) {
+    const qsizetype before = tabs().state().tabs.size();
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    if (QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 1; }, 1000))
+      reopened.append(active().url);
+  }
+  EXPECT_EQ(reopened,
+            (QStringList{"https://one.example/", "https://two.example/", "https://three.example/"}));
+}
+
+TEST_F(BrowserPageTest, EscapeClosesTheFindBarBeforeTheAssistantPanel) {
+  auto& page = start(std::nullopt, 1000);
+  browse(QStringLiteral("a.example"));
+  auto chrome = container_.read(varnel::app::uiChromeProvider);
+  chrome->toggleAi();
+  page.openFindBar();
+  key(QKeySequence(Qt::Key_Escape));
+  EXPECT_FALSE(page.findBarOpen());
+  EXPECT_TRUE(chrome->state().aiPanelOpen);
+  key(QKeySequence(Qt::Key_Escape));
+  EXPECT_FALSE(chrome->state().aiPanelOpen);
+}
+
+TEST_F(BrowserPageTest, HandOffsThatAreNotThereYetSaySo) {
+  auto& page = start(std::nullopt, 600);
+  page.toolbar()->setFocus();
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+  EXPECT_EQ(messageShown(page), QStringLiteral("The assistant is not available yet."));
+}
+
+}  // namespace

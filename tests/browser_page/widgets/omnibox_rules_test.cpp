@@ -1,0 +1,98 @@
+#include "varnel/browser/omnibox_classifier.h"
+#include "varnel/browser/omnibox_submit.h"
+#include "varnel/browser/search_engine_registry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::browser::OmniboxClassifier;
+using varnel::browser::OmniboxInputKind;
+using varnel::browser::OmniboxSubmit;
+using varnel::browser::SearchEngineRegistry;
+
+struct Case {
+  const char* text;
+  OmniboxInputKind kind;
+  const char* value;  // the address for url, the query for search
+};
+
+class OmniboxClassifierTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OmniboxClassifierTable, Classifies) {
+  const Case& c = GetParam();
+  const auto input = OmniboxClassifier::classify(QString::fromUtf8(c.text));
+  EXPECT_EQ(input.kind, c.kind) << c.text;
+  if (c.kind == OmniboxInputKind::url) {
+    EXPECT_EQ(input.url, QString::fromUtf8(c.value)) << c.text;
+  }
+  if (c.kind == OmniboxInputKind::search) {
+    EXPECT_EQ(input.query, QString::fromUtf8(c.value)) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Omnibox, OmniboxClassifierTable,
+    ::testing::Values(Case{"", OmniboxInputKind::empty, ""}, Case{"   \t ", OmniboxInputKind::empty, ""},
+                      Case{"  example.com  ", OmniboxInputKind::url, "https://example.com"},
+                      Case{"example.com:8080/a?b=1", OmniboxInputKind::url, "https://example.com:8080/a?b=1"},
+                      Case{"www.example.org/path", OmniboxInputKind::url, "https://www.example.org/path"},
+                      Case{"localhost:3000", OmniboxInputKind::url, "http://localhost:3000"},
+                      Case{"localhost", OmniboxInputKind::url, "http://localhost"},
+                      Case{"192.168.1.10:8080/x", OmniboxInputKind::url, "http://192.168.1.10:8080/x"},
+                      Case{"HTTPS://Example.COM:443/A", OmniboxInputKind::url, "https://example.com/A"},
+                      Case{"http://", OmniboxInputKind::search, "http://"},
+                      Case{"varnel://home", OmniboxInputKind::url, "varnel://home"},
+                      Case{"varnel://search?q=a%20b", OmniboxInputKind::url, "varnel://search?q=a%20b"},
+                      Case{"mailto:someone@example.com", OmniboxInputKind::url, "mailto:someone@example.com"},
+                      Case{"javascript:alert(1)", OmniboxInputKind::url, "javascript:alert(1)"},
+                      Case{"file:///etc/passwd", OmniboxInputKind::url, "file:///etc/passwd"},
+                      // A word before a colon that is no scheme anybody knows is text to search.
+                      Case{"c++:tutorial", OmniboxInputKind::search, "c++:tutorial"},
+                      Case{"re:invent", OmniboxInputKind::search, "re:invent"},
+                      Case{"cats", OmniboxInputKind::search, "cats"},
+                      Case{"two words", OmniboxInputKind::search, "two words"},
+                      Case{"what is example.com?", OmniboxInputKind::search, "what is example.com?"},
+                      Case{"user@example.com", OmniboxInputKind::search, "user@example.com"}));
+
+TEST(OmniboxSubmitTest, SearchGoesToTheEnginesResultsWithQueryAndTitle) {
+  const auto bing = SearchEngineRegistry::resolve(QStringLiteral("bing"));
+  const auto plan = OmniboxSubmit::plan(QStringLiteral("  kittens "), bing);
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->url.startsWith(QStringLiteral("https://www.bing.com/search?q=kittens")))
+      << plan->url.toStdString();
+  EXPECT_EQ(plan->displayText, QStringLiteral("kittens"));
+  EXPECT_EQ(plan->title, QStringLiteral("kittens — Bing"));
+  EXPECT_EQ(plan->query, QStringLiteral("kittens"));
+
+  const auto address = OmniboxSubmit::plan(QStringLiteral("example.com"), bing);
+  ASSERT_TRUE(address);
+  EXPECT_EQ(address->url, QStringLiteral("https://example.com"));
+  EXPECT_FALSE(address->query);
+  EXPECT_FALSE(OmniboxSubmit::plan(QStringLiteral("  "), bing));
+}
+
+TEST(OmniboxSubmitTest, TitlesAndNavigability) {
+  EXPECT_EQ(OmniboxSubmit::navigationTitle(QStringLiteral("https://www.example.com/a"), std::nullopt),
+            QStringLiteral("example.com"));
+  EXPECT_EQ(OmniboxSubmit::navigationTitle(QStringLiteral("varnel://other"), std::nullopt),
+            QStringLiteral("other"));
+  EXPECT_EQ(OmniboxSubmit::navigationTitle(QStringLiteral("x"), QStringLiteral("Given")),
+            QStringLiteral("Given"));
+  EXPECT_TRUE(OmniboxSubmit::isNavigable(QStringLiteral("varnel://home")));
+  EXPECT_TRUE(OmniboxSubmit::isNavigable(QStringLiteral("https://example.com/")));
+  EXPECT_FALSE(OmniboxSubmit::isNavigable(QStringLiteral("mailto:a@b.c")));
+  EXPECT_FALSE(OmniboxSubmit::isNavigable(QStringLiteral("file:///etc/passwd")));
+  EXPECT_FALSE(OmniboxSubmit::isNavigable(QStringLiteral("https://user@example.com/")));
+}
+
+TEST(OmniboxSubmitTest, InternalSearchGoesToTheCloudSearchPageWithTheQueryEncoded) {
+  EXPECT_EQ(OmniboxSubmit::searchRedirectTarget(QStringLiteral("varnel://search?q=two%20words")),
+            QStringLiteral("https://api.olvek.com/search?q=two%20words"));
+  EXPECT_EQ(OmniboxSubmit::searchRedirectTarget(QStringLiteral("varnel://search?q=a+b%26c")),
+            QStringLiteral("https://api.olvek.com/search?q=a%20b%26c"));
+  EXPECT_EQ(OmniboxSubmit::searchRedirectTarget(QStringLiteral("varnel://search")),
+            QStringLiteral("https://api.olvek.com/search?q="));
+}
+
+}  // namespace

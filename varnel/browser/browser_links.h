@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/messenger.h"
+#include "engine/method_channel.h"
+#include "engine/method_result.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace varnel::browser {
+
+// The browser page's end of "varnel/browser_links": takes the links that later starts of the program
+// hand over. Links that arrive before the page restored its tabs are kept, in order, with their answers
+// held, and are opened once the page is ready; none is answered and dropped.
+class BrowserLinks {
+ public:
+  static inline const QString kChannel = QStringLiteral("varnel/browser_links");
+  using OpenLink = std::function<QCoro::Task<void>(QString url)>;
+
+  BrowserLinks(engine::Messenger* messenger, OpenLink openLink);
+  // Tells the host the page is gone ("setReady" false) and removes the handler.
+  ~BrowserLinks();
+  BrowserLinks(const BrowserLinks&) = delete;
+  BrowserLinks& operator=(const BrowserLinks&) = delete;
+
+  // The page restored its tabs: the waiting links open in arrival order, then the host hears "setReady"
+  // true.
+  QCoro::Task<void> markReady();
+  bool ready() const { return ready_; }
+  std::size_t waitingCount() const { return waiting_.size(); }
+
+ private:
+  struct Waiting {
+    QString url;
+    engine::MethodResult result;
+  };
+
+  void handleCall(const engine::MethodCall& call, const engine::MethodResult& result);
+  // Answers the host once the link is open; a failure to open it is the answer's error.
+  static QCoro::Task<void> open(OpenLink openLink, QString url, engine::MethodResult result);
+  void sendReady(bool ready);
+
+  engine::MethodChannel channel_;
+  OpenLink openLink_;
+  bool ready_ = false;
+  std::vector<Waiting> waiting_;
+  std::shared_ptr<BrowserLinks*> life_ = std::make_shared<BrowserLinks*>(this);
+};
+
+}  // namespace varnel::browser

@@ -1,0 +1,97 @@
+#include "varnel/browser/omnibox_classifier.h"
+
+#include "foundation/url.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace varnel::browser {
+
+namespace {
+
+const QRegularExpression& localhostPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\Alocalhost(:\d+)?(/.*)?\z)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  return pattern;
+}
+
+const QRegularExpression& hostPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A[^\s/?#@]+\.[a-zA-Z]{2,}(:\d+)?([/?#].*)?\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+const QRegularExpression& schemePattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A([a-zA-Z][a-zA-Z0-9+.\-]*):)"));
+  return pattern;
+}
+
+const QRegularExpression& ipv4Pattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\d{1,3}(\.\d{1,3}){3}(:\d+)?(/.*)?\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+bool hasWhiteSpace(const QString& text) {
+  for (const QChar c : text) {
+    if (c.isSpace()) return true;
+  }
+  return false;
+}
+
+// An address for the text after "https://", when it parses to a dotted host.
+std::optional<QString> asHttpsHost(const QString& text) {
+  const std::optional<QUrl> url = foundation::parseUrl(QStringLiteral("https://") + text);
+  if (!url || !url->host().contains(u'.')) return std::nullopt;
+  return foundation::normalizedUrlText(*url);
+}
+
+}  // namespace
+
+bool OmniboxClassifier::isKnownScheme(const QString& scheme) {
+  // Schemes a browser loads itself or hands to another application; anything else typed with a colon
+  // is text the user wants searched.
+  static const QSet<QString> known = {
+      QStringLiteral("http"),        QStringLiteral("https"),    QStringLiteral("varnel"),
+      QStringLiteral("about"),       QStringLiteral("file"),     QStringLiteral("ftp"),
+      QStringLiteral("javascript"),  QStringLiteral("data"),     QStringLiteral("blob"),
+      QStringLiteral("mailto"),      QStringLiteral("tel"),      QStringLiteral("sms"),
+      QStringLiteral("view-source"), QStringLiteral("ws"),       QStringLiteral("wss"),
+      QStringLiteral("chrome"),      QStringLiteral("edge"),     QStringLiteral("intent"),
+      QStringLiteral("market"),      QStringLiteral("magnet"),   QStringLiteral("geo"),
+      QStringLiteral("skype"),       QStringLiteral("whatsapp"), QStringLiteral("tg")};
+  return known.contains(scheme.toLower());
+}
+
+std::optional<QString> OmniboxClassifier::tryAsUrl(const QString& input) {
+  const QString text = input.trimmed();
+  if (text.isEmpty() || hasWhiteSpace(text)) return std::nullopt;
+  if (localhostPattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
+  const QRegularExpressionMatch host = hostPattern().match(text);
+  if (host.hasMatch() && host.capturedLength(1) > 0) return asHttpsHost(text);
+  const QRegularExpressionMatch scheme = schemePattern().match(text);
+  if (scheme.hasMatch()) {
+    const QString name = scheme.captured(1).toLower();
+    if (name == u"http" || name == u"https") {
+      const std::optional<QUrl> url = foundation::parseUrl(text);
+      if (!url || url->host().isEmpty()) return std::nullopt;
+      return foundation::normalizedUrlText(*url);
+    }
+    if (isKnownScheme(name)) return text;
+    return std::nullopt;
+  }
+  if (ipv4Pattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
+  if (host.hasMatch()) return asHttpsHost(text);
+  return std::nullopt;
+}
+
+OmniboxInput OmniboxClassifier::classify(const QString& input) {
+  const QString text = input.trimmed();
+  if (text.isEmpty()) return {};
+  if (const std::optional<QString> url = tryAsUrl(text)) {
+    return {OmniboxInputKind::url, *url, QString()};
+  }
+  return {OmniboxInputKind::search, QString(), text};
+}
+
+}  // namespace varnel::browser

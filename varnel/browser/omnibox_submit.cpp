@@ -1,0 +1,48 @@
+#include "varnel/browser/omnibox_submit.h"
+
+#include "foundation/url.h"
+#include "varnel/browser/browser_state.h"
+#include "varnel/browser/navigation_policy.h"
+#include "varnel/browser/omnibox_classifier.h"
+
+namespace varnel::browser {
+
+std::optional<NavigationRequest> OmniboxSubmit::plan(const QString& text, const SearchEngine& engine) {
+  const OmniboxInput input = OmniboxClassifier::classify(text);
+  switch (input.kind) {
+    case OmniboxInputKind::empty:
+      return std::nullopt;
+    case OmniboxInputKind::url:
+      return NavigationRequest{input.url};
+    case OmniboxInputKind::search:
+      break;
+  }
+  NavigationRequest request;
+  request.url = foundation::normalizedUrlText(engine.buildSearchUri(input.query));
+  request.displayText = input.query;
+  request.title = input.query + QStringLiteral(" — ") + engine.name;
+  request.query = input.query;
+  return request;
+}
+
+QString OmniboxSubmit::navigationTitle(const QString& url, const std::optional<QString>& title) {
+  if (title) return *title;
+  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+  if (!parsed || parsed->host().isEmpty()) return url;
+  return parsed->host().remove(QStringLiteral("www."));
+}
+
+bool OmniboxSubmit::isNavigable(const QString& url) {
+  return BrowserState::isInternal(url) || NavigationPolicy::webUri(url).has_value();
+}
+
+QString OmniboxSubmit::searchRedirectTarget(const QString& internalUrl) {
+  QString query;
+  if (const std::optional<QUrl> parsed = foundation::parseUrl(internalUrl)) {
+    query = foundation::queryValue(*parsed, QStringLiteral("q")).value_or(QString());
+  }
+  return QStringLiteral("https://") + QString::fromUtf16(kOlvekApiHost) + QStringLiteral("/search?q=") +
+         foundation::encodeUriComponent(query);
+}
+
+}  // namespace varnel::browser

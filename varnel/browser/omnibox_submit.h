@@ -1,0 +1,41 @@
+#pragma once
+
+#include "varnel/browser/search_engine.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace varnel::browser {
+
+// Where submitted omnibox text sends the active tab.
+struct NavigationRequest {
+  QString url;
+  // What the address field shows meanwhile (the query of a search); the address when none.
+  std::optional<QString> displayText = std::nullopt;
+  // The tab's title meanwhile; derived from the address when none.
+  std::optional<QString> title = std::nullopt;
+  // Set for a web search: the query, for the recent searches and the search count.
+  std::optional<QString> query = std::nullopt;
+};
+
+// The decisions of submitting omnibox text and of navigating a tab, as pure functions.
+class OmniboxSubmit {
+ public:
+  static inline const QString kInvalidAddress = QStringLiteral("Enter a valid HTTP or HTTPS address.");
+
+  // None for blank text; an address goes as it is, anything else becomes the engine's results page.
+  static std::optional<NavigationRequest> plan(const QString& text, const SearchEngine& engine);
+  // Whether a search is added to the recent searches.
+  static bool recordsRecentSearch(bool tabIsPrivate, bool recordHistory) {
+    return !tabIsPrivate && recordHistory;
+  }
+  // The title a tab shows while it loads: the given one, else the host without "www.", else the address.
+  static QString navigationTitle(const QString& url, const std::optional<QString>& title);
+  // Whether a tab may be sent to the address: internal addresses always, others through the policy.
+  static bool isNavigable(const QString& url);
+  // The Olvek cloud's search page for an internal search address, with its "q" (empty when absent).
+  static QString searchRedirectTarget(const QString& internalUrl);
+};
+
+}  // namespace varnel::browser

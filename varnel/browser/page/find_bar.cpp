@@ -1,0 +1,85 @@
+#include "varnel/browser/page/find_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+
+namespace varnel::browser {
+
+namespace {
+
+QToolButton* barButton(const QString& name, const QString& text, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setText(text);
+  button->setToolTip(name == u"find-previous" ? QStringLiteral("Previous match")
+                     : name == u"find-next"   ? QStringLiteral("Next match")
+                                              : QStringLiteral("Close"));
+  button->setAccessibleName(button->toolTip());
+  button->setAutoRaise(true);
+  button->setFixedSize(32, 32);
+  return button;
+}
+
+}  // namespace
+
+FindBar::FindBar(Callbacks callbacks, QWidget* parent)
+    : QWidget(parent),
+      callbacks_(std::move(callbacks)),
+      field_(new QLineEdit(this)),
+      status_(new QLabel(this)),
+      previous_(barButton(QStringLiteral("find-previous"), QStringLiteral("↑"), this)),
+      next_(barButton(QStringLiteral("find-next"), QStringLiteral("↓"), this)),
+      close_(barButton(QStringLiteral("find-close"), QStringLiteral("✕"), this)) {
+  setObjectName(QStringLiteral("find-bar"));
+  field_->setObjectName(QStringLiteral("find-field"));
+  field_->setPlaceholderText(QStringLiteral("Find in page"));
+  field_->setFixedHeight(36);
+  QFont font = field_->font();
+  font.setPixelSize(14);
+  field_->setFont(font);
+  field_->setClearButtonEnabled(false);
+  status_->setObjectName(QStringLiteral("find-status"));
+  status_->setTextFormat(Qt::PlainText);
+  QFont small = status_->font();
+  small.setPixelSize(12);
+  status_->setFont(small);
+  status_->hide();
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 4, 12, 5);
+  row->setSpacing(6);
+  row->addWidget(field_, 1);
+  row->addWidget(status_);
+  row->addWidget(previous_);
+  row->addWidget(next_);
+  row->addWidget(close_);
+
+  connect(field_, &QLineEdit::returnPressed, this, [this] { callbacks_.find(true); });
+  connect(previous_, &QToolButton::clicked, this, [this] { callbacks_.find(false); });
+  connect(next_, &QToolButton::clicked, this, [this] { callbacks_.find(true); });
+  connect(close_, &QToolButton::clicked, this, [this] { callbacks_.close(); });
+}
+
+void FindBar::setFound(std::optional<bool> found) {
+  status_->setVisible(found.has_value());
+  if (!found) return;
+  status_->setText(*found ? QStringLiteral("Found") : QStringLiteral("Not found"));
+  status_->setStyleSheet(*found ? QStringLiteral("color: #2e7d32;") : QStringLiteral("color: #808080;"));
+}
+
+void FindBar::setDark(bool dark) {
+  dark_ = dark;
+  update();
+}
+
+void FindBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), dark_ ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white));
+  painter.fillRect(QRect(0, height() - 1, width(), 1),
+                   dark_ ? QColor(0x33, 0x33, 0x33) : QColor(0xe0, 0xe0, 0xe0));
+}
+
+}  // namespace varnel::browser

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "engine/first_frame.h"
+#include "engine/messenger.h"
+#include "engine/view_registry.h"
+#include "foundation/provider_container.h"
+#include "foundation/subscription.h"
+#include "varnel/app/window_frame_controller.h"
+#include "varnel/browser/browser_links.h"
+#include "varnel/browser/browser_state.h"
+#include "varnel/browser/history_recorder.h"
+#include "varnel/browser/page/browser_handoffs.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/tab_web_view.h"
+#include "webview_windows/webview_controller.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QProgressBar;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace varnel::app {
+class BookmarkNotifier;
+class PrivacySettingsNotifier;
+class SearchEngineNotifier;
+class UiChromeNotifier;
+}  // namespace varnel::app
+
+namespace varnel::design {
+class MessageBar;
+}
+
+namespace varnel::storage {
+class LocalStore;
+}
+
+namespace varnel::security {
+class PopupPermissions;
+class SitePermissions;
+}  // namespace varnel::security
+
+namespace varnel::browser {
+
+class FindBar;
+class TabWebView;
+class VarnelTabBar;
+class VarnelToolbar;
+class WindowCaptionBar;
+
+// What the browser page needs of the engine around it.
+struct BrowserPageEnvironment {
+  engine::Messenger* messenger = nullptr;
+  engine::ViewRegistry* views = nullptr;
+  // The session is restored after the first frame; without a hook, on the next turn of the event loop.
+  engine::FirstFrame* firstFrame = nullptr;
+  app::WindowFrameController* frame = nullptr;
+};
+
+// The browser screen: tab strip or caption, toolbar, find bar and the page area with one live page per
+// tab that has shown a web page. It restores the stored tabs after the first frame, then opens the launch
+// address and the links later starts hand over, and only then tells the host it is ready.
+class VarnelBrowser : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kCompactBelow = 700;
+  static constexpr int kWideFrom = 900;
+
+  VarnelBrowser(foundation::ProviderContainer& container, BrowserPageEnvironment environment,
+                std::optional<QString> launchUrl, QWidget* parent = nullptr);
+  ~VarnelBrowser() override;
+
+  // Replaces the hand-offs to parts that live outside the page.
+  void setHandoffs(BrowserHandoffs handoffs) { handoffs_ = std::move(handoffs); }
+  // What closing the application does; the default stores the tabs and quits.
+  void setExitHandler(std::function<void()> exit) { exit_ = std::move(exit); }
+
+  // Submits omnibox text: an address loads in the active tab, anything else is searched.
+  QCoro::Task<void> submit(QString text);
+  // Raises UserError "Enter a valid HTTP or HTTPS address." for an address the policy refuses, before
+  // anything changed.
+  QCoro::Task<void> navigateTo(BrowserTab tab, QString url, std::optional<QString> displayText = std::nullopt,
+                               std::optional<QString> title = std::nullopt);
+  void showHome(const BrowserTab& tab);
+  // True when the request was used up.
+  QCoro::Task<bool> goBack(BrowserTab tab);
+  QCoro::Task<void> handleSystemBack();
+  // The menu's "Exit": asks first while private tabs are open, then quits.
+  void confirmExit();
+  QCoro::Task<void> openExternalBrowserLink(QString url);
+  void restoreClosedTab();
+  QCoro::Task<void> navigateToPage(InternalPage page);
+
+  void openFindBar();
+  void closeFindBar();
+  QCoro::Task<void> runFind(bool forward);
+
+  // A two-second message at the bottom of the page; later ones wait their turn.
+  void showSnack(const QString& text);
+
+  bool sessionRestored() const { return sessionRestored_; }
+  bool findBarOpen() const { return findBarOpen_; }
+  std::optional<bool> findFound() const { return findFound_; }
+  const BrowserState& pageState() const { return state_; }
+  const HistoryRecorder& historyRecorder() const { return history_; }
+  QString addressText() const { return addressText_; }
+  std::shared_ptr<webview_windows::WebviewController> controllerFor(const QString& tabId) const {
+    return controllers_.value(tabId);
+  }
+  TabWebView* viewFor(const QString& tabId) const { return views_.value(tabId); }
+  QWidget* currentPage() const;
+  VarnelToolbar* toolbar() const { return toolbar_; }
+  VarnelTabBar* tabStrip() const { return tabStrip_; }
+  WindowCaptionBar* captionBar() const { return caption_; }
+  FindBar* findBar() const { return findBar_; }
+  QWidget* sidePanel() const { return sidePanel_; }
+  design::MessageBar* messages() const { return messages_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  static QCoro::Task<void> restoreSession(QPointer<VarnelBrowser> self);
+  static QCoro::Task<void> openLink(QPointer<VarnelBrowser> self, QString url);
+
+  void buildChrome();
+  void installShortcuts();
+  void onTabsChanged(const TabManagerState& tabs);
+  void rebuild();
+  void buildBrowserContent(const TabManagerState& tabs);
+  TabWebViewConfig viewConfig(const BrowserTab& tab);
+  QWidget* homePageFor(const BrowserTab& tab);
+  void scheduleSearchRedirect(const BrowserTab& tab);
+  void disposeView(const QString& tabId);
+  void setAddressText(const QString& text);
+
+  // The view handlers take their tab by value: the callback that calls them is replaced while they run,
+  // as each tab update rebuilds the page.
+  void onViewUrl(BrowserTab built, QString url);
+  void onViewTitle(BrowserTab built, QString title);
+  void onViewLoading(QString tabId, bool loading);
+  void onViewHistory(QString tabId, bool canGoBack, bool canGoForward);
+  void onBrowserEvent(QString tabId, nlohmann::ordered_json event);
+
+  void newTab();
+  void closeActiveTab();
+  void closeTabAt(qsizetype index);
+  void switchTab(const std::optional<QString>& tabId);
+  void reloadActive(bool stopWhileLoading);
+  void withActiveController(const std::function<QCoro::Task<>(webview_windows::WebviewController&)>& action);
+  void toggleAssistant();
+  void escape();
+  void exitApp();
+  bool textInputFocused() const;
+
+  foundation::ProviderContainer& container_;
+  BrowserPageEnvironment env_;
+  std::optional<QString> launchUrl_;
+  TabManagerPtr tabs_;
+  std::shared_ptr<app::PrivacySettingsNotifier> privacy_;
+  std::shared_ptr<app::SearchEngineNotifier> searchEngine_;
+  std::shared_ptr<app::UiChromeNotifier> uiChrome_;
+  std::shared_ptr<app::BookmarkNotifier> bookmarks_;
+  std::shared_ptr<storage::LocalStore> store_;
+  std::shared_ptr<security::SitePermissions> sitePermissions_;
+  std::shared_ptr<security::PopupPermissions> popupPermissions_;
+  BrowserHandoffs handoffs_;
+  std::function<void()> exit_;
+
+  BrowserState state_;
+  HistoryRecorder history_;
+  QHash<QString, std::shared_ptr<webview_windows::WebviewController>> controllers_;
+  QHash<QString, TabWebView*> views_;
+  QSet<QString> pendingRedirects_;
+  TabManagerState lastTabs_;
+  bool sessionRestored_ = false;
+  bool findBarOpen_ = false;
+  std::optional<bool> findFound_;
+  QString addressText_;
+  bool compact_ = false;
+  bool wide_ = true;
+
+  QVBoxLayout* column_ = nullptr;
+  WindowCaptionBar* caption_ = nullptr;
+  VarnelTabBar* tabStrip_ = nullptr;
+  VarnelToolbar* toolbar_ = nullptr;
+  QProgressBar* loadingLine_ = nullptr;
+  FindBar* findBar_ = nullptr;
+  QWidget* pageArea_ = nullptr;
+  QStackedLayout* pages_ = nullptr;
+  QWidget* progressPage_ = nullptr;
+  QWidget* emptyPage_ = nullptr;
+  QPointer<QWidget> homePage_;
+  QWidget* sidePanel_ = nullptr;
+  design::MessageBar* messages_ = nullptr;
+
+  std::unique_ptr<BrowserLinks> links_;
+  std::vector<foundation::Subscription> subscriptions_;
+};
+
+}  // namespace varnel::browser
