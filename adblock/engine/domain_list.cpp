@@ -54,6 +54,11 @@ std::string_view HostContext::withoutPublicSuffix() const {
   return std::string_view(host_).substr(0, withoutSuffixLength_);
 }
 
+std::string_view HostContext::registrableDomain() const {
+  if (!registrableOffset_) registrableOffset_ = host_.size() - engine::registrableDomain(host_).size();
+  return std::string_view(host_).substr(*registrableOffset_);
+}
+
 bool domainListAdmits(const DomainEntry* entries, std::size_t count, std::string_view arena,
                       const HostContext& host) {
   bool hasPositive = false;

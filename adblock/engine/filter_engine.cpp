@@ -48,14 +48,14 @@ bool FilterEngine::matches(const NetworkFilter& filter, const Request& request, 
   if (filter.methods != 0 && (filter.methods & request.methodBit()) == 0) return false;
   if ((filter.negatedMethods & request.methodBit()) != 0) return false;
   if ((filter.tokenBits & ~request.tokenBits()) != 0) return false;
-  // The pattern goes before the party and domain checks: it rejects most candidates, and long domain lists
-  // are the dearest check of all.
-  if (!patternMatches(filter, request)) return false;
+  // The party is worked out once per request, after which it costs less than any pattern walk; long domain
+  // lists are the dearest check of all and come last.
   if (filter.flags & (kThirdParty | kFirstParty)) {
     bool third = request.isThirdParty();
     if ((filter.flags & kThirdParty) && !third) return false;
     if ((filter.flags & kFirstParty) && third) return false;
   }
+  if (!patternMatches(filter, request)) return false;
   return filter.domainsCount == 0 || domainListAdmits(domains_.data() + filter.domainsBegin,
                                                       filter.domainsCount, patterns_, request.sourceHost());
 }

@@ -45,8 +45,7 @@ void Request::assign(const ParsedUrl& url, const ParsedUrl* source, std::string_
   sourceHostLength_ = from.host.size();
   std::string_view sourceHost = from.host;
   while (!sourceHost.empty() && sourceHost.back() == '.') sourceHost.remove_suffix(1);
-  sourceHost_.assign(sourceHost);
-  keySourceDomains();
+  if (sourceHost_.assign(sourceHost) || sourceDomainKeys_.empty()) keySourceDomains();
   type_ = requestTypeFromWord(type);
   method_ = engine::methodBit(method);
   thirdParty_.reset();
@@ -113,7 +112,7 @@ bool Request::isThirdParty() const {
   if (!thirdParty_) {
     std::string_view requestHost = host();
     while (requestHost.ends_with('.')) requestHost.remove_suffix(1);
-    thirdParty_ = registrableDomain(requestHost) != registrableDomain(sourceHost_.host());
+    thirdParty_ = registrableDomain(requestHost) != sourceHost_.registrableDomain();
   }
   return *thirdParty_;
 }
