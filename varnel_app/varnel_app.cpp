@@ -1,8 +1,8 @@
 #include "varnel_app/varnel_app.h"
 
+#include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel_app/app_theme.h"
-#include "varnel_app/varnel_browser.h"
 #include "varnel_design/theme_applier.h"
 
 #include <QGuiApplication>
@@ -36,7 +36,12 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  browser_ = new VarnelBrowser(context, std::move(launchUrl), WindowFrameController::instance(), this);
+  browser::BrowserPageEnvironment environment;
+  environment.messenger = context->messenger();
+  environment.views = &context->views();
+  environment.firstFrame = &context->firstFrame();
+  environment.frame = &WindowFrameController::instance();
+  browser_ = new browser::VarnelBrowser(container, environment, std::move(launchUrl), this);
   column->addWidget(browser_, 1);
   routeObserver_.didPush({browser_, true});
 

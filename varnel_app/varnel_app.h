@@ -14,12 +14,11 @@
 #include <optional>
 
 namespace varnel::browser {
+class VarnelBrowser;
 class WindowCaptionBar;
-}
+}  // namespace varnel::browser
 
 namespace varnel::app {
-
-class VarnelBrowser;
 
 // The root of the regular app: themes everything below it from the user's accent, theme mode and text
 // scale, shows the browser page as its home, and puts the page caption bar above pushed pages while the
@@ -31,7 +30,7 @@ class VarnelApp : public QWidget {
   VarnelApp(foundation::ProviderContainer& container, engine::EngineContext* context,
             std::optional<QString> launchUrl, QWidget* parent = nullptr);
 
-  VarnelBrowser* browser() const { return browser_; }
+  browser::VarnelBrowser* browser() const { return browser_; }
   WindowFrameRouteObserver& routeObserver() { return routeObserver_; }
 
  private:
@@ -45,7 +44,7 @@ class VarnelApp : public QWidget {
   foundation::Subscription themeModeSubscription_;
   foundation::Subscription pageVisibleSubscription_;
   browser::WindowCaptionBar* pageCaption_ = nullptr;
-  VarnelBrowser* browser_;
+  browser::VarnelBrowser* browser_;
 };
 
 }  // namespace varnel::app

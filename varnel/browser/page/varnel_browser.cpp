@@ -133,6 +133,9 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   subscriptions_.push_back(tabs_->listen([this](const TabManagerState& tabs) { onTabsChanged(tabs); }));
   subscriptions_.push_back(uiChrome_->listen([this](const app::UiChromeState&) { rebuild(); }));
   subscriptions_.push_back(bookmarks_->listen([this](const QList<Bookmark>&) { rebuild(); }));
+  // The desktop rarely reports the app as paused: the tabs are stored when the program ends as well.
+  connect(qApp, &QCoreApplication::aboutToQuit, this,
+          [this] { run(tabs_->persist(), "Storing the tabs at exit"); });
   rebuild();
 
   auto restore = [self = QPointer<VarnelBrowser>(this)] {
