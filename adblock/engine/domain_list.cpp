@@ -25,18 +25,32 @@ bool isSameOrSubdomain(std::string_view host, std::string_view name) {
 
 std::string_view registrableDomain(std::string_view host) {
   if (host.empty() || isIpAddress(host)) return host;
-  // Pages ask about the same few hosts over and over; a small per-thread cache spares the suffix-list walk.
+  // Pages ask about the same hosts over and over, and one suffix-list walk costs as much as a whole check: a
+  // per-thread cache of two entries per set keeps two hosts that share a set from evicting each other.
   struct Entry {
     std::string host;
     std::size_t offset = 0;
   };
-  thread_local std::array<Entry, 256> cache;
-  Entry& entry = cache[std::hash<std::string_view>{}(host) % cache.size()];
-  if (entry.host != host) {
-    entry.host = host;
-    const char* found = psl_registrable_domain(psl_builtin(), entry.host.c_str());
-    entry.offset = found == nullptr ? 0 : static_cast<std::size_t>(found - entry.host.c_str());
+  struct Set {
+    std::array<Entry, 2> ways;
+    std::size_t older = 0;
+  };
+  thread_local std::array<Set, 512> cache;
+  Set& set = cache[std::hash<std::string_view>{}(host) % cache.size()];
+  for (std::size_t way = 0; way < set.ways.size(); ++way) {
+    if (set.ways[way].host == host) {
+      set.older = 1 - way;
+      return host.substr(set.ways[way].offset);
+    }
   }
+  Entry& entry = set.ways[set.older];
+  set.older = 1 - set.older;
+  // Emptied first, so that a fault part way leaves no entry filed under the wrong host.
+  entry.host.clear();
+  std::string lookup(host);
+  const char* found = psl_registrable_domain(psl_builtin(), lookup.c_str());
+  entry.offset = found == nullptr ? 0 : static_cast<std::size_t>(found - lookup.c_str());
+  entry.host = std::move(lookup);
   return host.substr(entry.offset);
 }
 
