@@ -5,6 +5,7 @@
 #include "foundation/provider_container.h"
 #include "varnel/app/preference_source_provider.h"
 #include "varnel/browser/home/home_glyphs.h"
+#include "varnel/browser/home/home_look.h"
 #include "varnel/browser/home/home_page_providers.h"
 #include "varnel/browser/home/news_thumbnails.h"
 #include "varnel/services/news_feed_providers.h"
@@ -26,13 +27,15 @@ namespace varnel::browser {
 
 namespace {
 
-bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
+QColor muted(const QWidget* widget) { return homeIsDark(widget) ? QColor(0xFFA1A1AA) : QColor(0xFF6B6B74); }
 
-QColor muted(const QWidget* widget) { return isDark(widget) ? QColor(0xFFA1A1AA) : QColor(0xFF6B6B74); }
+QColor ink(const QWidget* widget) { return homeIsDark(widget) ? QColor(0xFFF4F4F6) : QColor(0xFF141416); }
 
+// Outside text as plain text, in the card's ink unless the caller colours it.
 QLabel* plainLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(ink(parent).name()));
   return label;
 }
 
@@ -113,7 +116,7 @@ void NewsThumbnail::paintEvent(QPaintEvent*) {
     painter.drawImage(QRectF(rect()), image_);
     return;
   }
-  const bool dark = isDark(this);
+  const bool dark = homeIsDark(this);
   painter.fillRect(rect(), dark ? QColor(0xFF26262B) : QColor(0xFFEDEBFF));
   const double glyph = width() * 0.36;
   paintHomeGlyph(painter, HomeGlyph::article,
@@ -196,7 +199,7 @@ void DiscoverCard::rebuild() {
       old->deleteLater();
     }
   }
-  const bool dark = isDark(this);
+  const bool dark = homeIsDark(this);
   setStyleSheet(
       QStringLiteral("#discover-card { background: %1; border: 1px solid %2; border-radius: 18px; }")
           .arg(dark ? QStringLiteral("#1C1C20") : QStringLiteral("#FFFFFF"),
@@ -263,7 +266,7 @@ QWidget* DiscoverCard::message(const QString& text, const QString& button, std::
   press->setCursor(Qt::PointingHandCursor);
   press->setStyleSheet(
       QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; }")
-          .arg(isDark(this) ? QStringLiteral("#9287FF") : QStringLiteral("#5748FF")));
+          .arg(homeIsDark(this) ? QStringLiteral("#9287FF") : QStringLiteral("#5748FF")));
   connect(press, &QPushButton::clicked, this, std::move(action));
   row->addWidget(press);
   return box;
@@ -305,7 +308,7 @@ void DiscoverCard::fillBody() {
           divider->setFixedHeight(1);
           divider->setStyleSheet(
               QStringLiteral("background: %1;")
-                  .arg(isDark(this) ? QStringLiteral("#2C2C32") : QStringLiteral("#ECECF0")));
+                  .arg(homeIsDark(this) ? QStringLiteral("#2C2C32") : QStringLiteral("#ECECF0")));
           column->addWidget(divider);
         }
         column->addWidget(storyRow(content_.stories[i]));
@@ -346,13 +349,13 @@ QWidget* DiscoverCard::storyRow(const services::TrendingSearch& story) {
   text->addWidget(headline);
   auto* ageRow = new QHBoxLayout();
   ageRow->setSpacing(6);
-  const QColor ink = muted(this);
-  ageRow->addWidget(new GlyphBox(HomeGlyph::clock, ink, 14, row), 0, Qt::AlignTop);
+  const QColor grey = muted(this);
+  ageRow->addWidget(new GlyphBox(HomeGlyph::clock, grey, 14, row), 0, Qt::AlignTop);
   const foundation::Time now = container_.read(homePageClockProvider)();
   auto* age = plainLabel(story.publicationLabel(now), row);
   age->setObjectName(QStringLiteral("discover-age"));
   age->setWordWrap(true);
-  age->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ink.name()));
+  age->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(grey.name()));
   ageRow->addWidget(age, 1);
   text->addLayout(ageRow);
   text->addStretch();

@@ -54,6 +54,7 @@ class DiscoverCard : public QFrame {
   ~DiscoverCard() override;
 
   void setWide(bool wide);
+  void refreshLook() { scheduleRebuild(); }
   const DiscoverCardContent& content() const { return content_; }
   QMenu* settingsMenu() const { return menu_; }
 

@@ -8,6 +8,7 @@
 #include "varnel/app/one_value_settings.h"
 #include "varnel/browser/home/discover_card.h"
 #include "varnel/browser/home/home_assets.h"
+#include "varnel/browser/home/home_look.h"
 #include "varnel/browser/home/home_page_providers.h"
 #include "varnel/browser/home/home_suggestion_panel.h"
 #include "varnel/browser/home/wallpaper_options.h"
@@ -30,6 +31,7 @@ namespace varnel::browser {
 namespace {
 
 constexpr int kMaxColumnWidth = 1050;
+constexpr int kWideColumnWidth = 800;
 constexpr std::chrono::milliseconds kTypingDelay{120};
 
 const QColor kDarkBackground(0xFF141416);
@@ -90,19 +92,27 @@ HomePage::HomePage(foundation::ProviderContainer& container, HomePageCallbacks c
   columnLayout_->addWidget(searchBox_);
   columnLayout_->addWidget(panel_);
   columnLayout_->addStretch();
-  column_->setMaximumWidth(kMaxColumnWidth);
+  column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* host = new QWidget();
   host->setObjectName(QStringLiteral("home-content"));
   auto* centre = new QHBoxLayout(host);
   centre->setContentsMargins(0, 0, 0, 0);
-  centre->addWidget(column_, 1, Qt::AlignTop | Qt::AlignHCenter);
+  centre->addStretch(1);
+  centre->addWidget(column_, 100, Qt::AlignTop);
+  centre->addStretch(1);
   scroll_->setWidget(host);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   host->setAutoFillBackground(false);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, #home-content { background: transparent; }"));
+  scroll_->setStyleSheet(QStringLiteral(
+      "QScrollArea, #home-content { background: transparent; }"
+      "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+      "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px;"
+      " min-height: 32px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 
   debounce_.setSingleShot(true);
   debounce_.setInterval(kTypingDelay);
@@ -220,6 +230,12 @@ bool HomePage::eventFilter(QObject* watched, QEvent* event) {
 
 void HomePage::applyLook() {
   const bool dark = isDark();
+  setProperty(kHomeDarkProperty, dark);
+  searchBox_->refreshLook();
+  panel_->refreshLook();
+  if (discover_) {
+    discover_->refreshLook();
+  }
   const int markHeight = wide_ ? 30 : 26;
   wordmark_->setPixmap(
       QPixmap::fromImage(HomeAssets::load(wordmarkAsset(), HomeAssets::wordmarkSize(markHeight))));
@@ -233,11 +249,15 @@ void HomePage::applyLook() {
   columnLayout_->setContentsMargins(wide_ ? 40 : 16, wide_ ? 72 : 28, wide_ ? 40 : 16, 32);
   columnLayout_->setSpacing(wide_ ? 18 : 12);
   searchBox_->setWide(wide_);
+  fitSections();
   if (discover_) {
     discover_->setWide(wide_);
   }
   update();
 }
+
+// The box, the panel and the card read best at a comfortable measure: the column narrows on wide pages.
+void HomePage::fitSections() { column_->setMaximumWidth(wide_ ? kWideColumnWidth : kMaxColumnWidth); }
 
 void HomePage::setPrivate(bool isPrivate) {
   if (isPrivate == private_) {

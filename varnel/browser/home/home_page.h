@@ -87,6 +87,7 @@ class HomePage : public QWidget {
  private:
   bool isDark() const;
   void applyLook();
+  void fitSections();
   void setPrivate(bool isPrivate);
   void setSuggestions(QList<HomeSuggestion> rows);
   void updatePanel();

@@ -1,6 +1,7 @@
 #include "varnel/browser/home/home_search_box.h"
 
 #include "varnel/browser/home/home_glyphs.h"
+#include "varnel/browser/home/home_look.h"
 #include "varnel/browser/widgets/search_engine_selector.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/icon_button.h"
@@ -15,8 +16,6 @@
 namespace varnel::browser {
 
 namespace {
-
-bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
 
 // The assistant's mark in place of the engine selector while the box asks the assistant.
 class AiMark : public QWidget {
@@ -83,6 +82,9 @@ HomeSearchBox::HomeSearchBox(Engine engine, QWidget* parent)
     chip->setFocusPolicy(Qt::NoFocus);
     chip->setCursor(Qt::PointingHandCursor);
   }
+  // Room for the check mark, so the chips keep their width when the mode changes.
+  searchChip_->setMinimumWidth(96);
+  aiChip_->setMinimumWidth(62);
   grid_->setContentsMargins(14, 10, 10, 10);
   grid_->setHorizontalSpacing(8);
   grid_->setVerticalSpacing(6);
@@ -122,13 +124,6 @@ void HomeSearchBox::setWide(bool wide) {
   }
 }
 
-void HomeSearchBox::changeEvent(QEvent* event) {
-  QFrame::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) {
-    restyle();
-  }
-}
-
 void HomeSearchBox::arrange() {
   for (QWidget* widget :
        {static_cast<QWidget*>(engine_), aiMark_, static_cast<QWidget*>(field_), static_cast<QWidget*>(clear_),
@@ -156,7 +151,7 @@ void HomeSearchBox::arrange() {
 }
 
 void HomeSearchBox::restyle() {
-  const bool dark = isDark(this);
+  const bool dark = homeIsDark(this);
   // A style sheet changes the palette again: restyle only when the look really changed.
   if (styled_ == std::pair{dark, wide_}) {
     return;
@@ -174,7 +169,7 @@ void HomeSearchBox::restyle() {
           "#home-search-input { background: transparent; color: %3; font-size: 17px; border: none;"
           " padding: 6px 2px; }"
           "QPushButton { color: %4; background: transparent; border: 1px solid %2; border-radius: 15px;"
-          " padding: 5px 12px; font-size: 13px; }"
+          " padding: 5px 12px; font-size: 13px; min-height: 20px; }"
           "QPushButton:checked { color: %5; background: %6; border-color: %6; font-weight: 600; }")
           .arg(surface, border, text, chipText, accent, accentSoft,
                wide_ ? QStringLiteral("28") : QStringLiteral("22")));

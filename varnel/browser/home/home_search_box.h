@@ -40,14 +40,13 @@ class HomeSearchBox : public QFrame {
   void setMode(HomeSearchMode mode);
   void setWide(bool wide);
   bool isWide() const { return wide_; }
+  // Follows a change of the page between light and dark.
+  void refreshLook() { restyle(); }
 
  signals:
   void submitted(const QString& text);
   void modeChosen(HomeSearchMode mode);
   void voicePressed();
-
- protected:
-  void changeEvent(QEvent* event) override;
 
  private:
   void arrange();

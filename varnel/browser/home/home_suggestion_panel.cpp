@@ -1,6 +1,7 @@
 #include "varnel/browser/home/home_suggestion_panel.h"
 
 #include "varnel/browser/home/home_glyphs.h"
+#include "varnel/browser/home/home_look.h"
 #include "varnel_design/icons/browser_glyphs.h"
 
 #include <QFontMetrics>
@@ -15,8 +16,6 @@
 namespace varnel::browser {
 
 namespace {
-
-bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
 
 using GlyphPainter = std::function<void(QPainter&, const QRectF&, const QColor&)>;
 
@@ -60,7 +59,7 @@ class SuggestionRow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark(this);
+    const bool dark = homeIsDark(this);
     if (underMouse()) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(dark ? QColor(0xFF26262C) : QColor(0xFFF2F1F6));
@@ -137,7 +136,11 @@ void HomeSuggestionPanel::setRows(const QList<HomeSuggestion>& rows) {
       QStringLiteral("Ask Olvek about this"), QString(), [this] { emit askChosen(); }, this);
   ask->setObjectName(QStringLiteral("home-ask-olvek"));
   layout_->addWidget(ask);
-  const bool dark = isDark(this);
+  refreshLook();
+}
+
+void HomeSuggestionPanel::refreshLook() {
+  const bool dark = homeIsDark(this);
   setStyleSheet(
       QStringLiteral("#home-suggestions { background: %1; border: 1px solid %2; border-radius: 18px; }")
           .arg(dark ? QStringLiteral("#1C1C20") : QStringLiteral("#FFFFFF"),

@@ -19,6 +19,7 @@ class HomeSuggestionPanel : public QFrame {
 
   void setRows(const QList<HomeSuggestion>& rows);
   const QList<HomeSuggestion>& rows() const { return rows_; }
+  void refreshLook();
 
  signals:
   void chosen(const HomeSuggestion& row);

@@ -4,6 +4,7 @@
 #include "foundation/provider_container.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/browser/home/home_glyphs.h"
+#include "varnel/browser/home/home_look.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/icon_button.h"
 
@@ -19,8 +20,6 @@
 namespace varnel::browser {
 
 namespace {
-
-bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
 
 const QColor kAccent(0xFF5748FF);
 
@@ -54,7 +53,7 @@ void WallpaperTile::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(box, 16, 16);
   painter.save();
   painter.setClipPath(shape);
-  const bool dark = isDark(this);
+  const bool dark = homeIsDark(this);
   if (option_.assetPath.isEmpty()) {
     painter.fillRect(box, dark ? QColor(0xFF141416) : QColor(0xFFFEFEFE));
   } else if (picture_.isNull()) {
@@ -120,8 +119,8 @@ WallpaperPicker::WallpaperPicker(foundation::ProviderContainer& container, HomeA
   titleFont.setBold(true);
   title->setFont(titleFont);
   auto* subtitle = new QLabel(QStringLiteral("Select a background for your new tab page"), this);
-  subtitle->setStyleSheet(
-      QStringLiteral("color: %1;").arg(isDark(this) ? QStringLiteral("#A1A1AA") : QStringLiteral("#6B6B74")));
+  subtitle->setStyleSheet(QStringLiteral("color: %1;")
+                              .arg(homeIsDark(this) ? QStringLiteral("#A1A1AA") : QStringLiteral("#6B6B74")));
   titles->addWidget(title);
   titles->addWidget(subtitle);
   header->addLayout(titles, 1);
