@@ -1,0 +1,120 @@
+#include "varnel/services/news_feed_providers.h"
+
+#include "held_store.h"
+
+#include "fake_http_server.h"
+#include "foundation/preferences/memory_preference_store.h"
+#include "run_task.h"
+#include "varnel/app/local_store_provider.h"
+#include "varnel/app/preference_source_provider.h"
+#include "varnel/browser/tab_manager.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::AsyncValue;
+using foundation::Ref;
+using test::FakeReply;
+using varnel::services::TrendingFeed;
+using varnel::services::trendingSearchesProvider;
+using varnel::services::trendingSearchesServiceProvider;
+using Feed = std::optional<TrendingFeed>;
+
+const QByteArray kFeed =
+    "<rss><channel><item><title>One</title><link>https://news.example/1</link></item></channel></rss>";
+
+class NewsFeedProvidersTest : public ::testing::Test {
+ protected:
+  NewsFeedProvidersTest()
+      : held_(&prefs_),
+        store_(std::make_shared<varnel::storage::LocalStore>(held_.source())),
+        tabs_(std::make_shared<varnel::browser::TabManager>(store_)) {
+    container_.overrideWith(varnel::app::localStoreProvider, [this](Ref&) { return store_; });
+    container_.overrideWith(varnel::browser::tabManagerProvider, [this](Ref&) { return tabs_; });
+    container_.overrideWith(varnel::app::preferenceSourceProvider, [this](Ref&) { return held_.source(); });
+    container_.overrideWith(varnel::services::newsFeedSettingsProvider, [this](Ref&) {
+      varnel::services::NewsFeedSettings settings;
+      settings.feedUrl = server_.url("/rss.xml");
+      settings.articleHosts = {QStringLiteral("news.example")};
+      return settings;
+    });
+    server_.route("GET", "/rss.xml", FakeReply::text(kFeed));
+    test::runTask(tabs_->createTab());
+  }
+
+  // Watches the feed like a screen does and waits until it has settled.
+  AsyncValue<Feed> settled() {
+    if (!watching_) {
+      watching_ = std::make_unique<foundation::Subscription>(
+          container_.listen(trendingSearchesProvider, [](const AsyncValue<Feed>&) {}));
+    }
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return !container_.read(trendingSearchesProvider).isLoading(); }, 5000));
+    return container_.read(trendingSearchesProvider);
+  }
+
+  foundation::MemoryPreferenceStore prefs_;
+  test::HeldStore held_;
+  std::shared_ptr<varnel::storage::LocalStore> store_;
+  std::shared_ptr<varnel::browser::TabManager> tabs_;
+  test::FakeHttpServer server_;
+  foundation::ProviderContainer container_;
+  std::unique_ptr<foundation::Subscription> watching_;
+};
+
+TEST_F(NewsFeedProvidersTest, FetchesWhileTheSwitchIsOnAndTheTabIsNotPrivate) {
+  const AsyncValue<Feed> feed = settled();
+  ASSERT_TRUE(feed.hasValue() && feed.value()->has_value());
+  EXPECT_EQ((*feed.value())->items.first().title, QStringLiteral("One"));
+  EXPECT_EQ(server_.requests().size(), 1);
+}
+
+TEST_F(NewsFeedProvidersTest, GivesNothingForAPrivateTabOrWithTheSwitchOff) {
+  test::runTask(tabs_->createTab({.isPrivate = true}));
+  EXPECT_FALSE(settled().value()->has_value());
+
+  tabs_->switchTab(tabs_->state().tabs.first().tabId);
+  prefs_.setRaw(QString::fromLatin1(varnel::services::kLiveTrendsEnabledKey), false);
+  container_.invalidate(varnel::services::liveTrendsEnabledProvider);
+  QTest::qWait(20);
+  EXPECT_FALSE(settled().value()->has_value());
+  EXPECT_TRUE(server_.requests().isEmpty());
+}
+
+TEST_F(NewsFeedProvidersTest, SwitchingOffDuringAFetchCachesNothing) {
+  FakeReply slow = FakeReply::text(kFeed);
+  slow.headDelay = 300ms;
+  server_.route("GET", "/rss.xml", slow);
+  settled();
+  server_.clearRequests();
+  container_.read(trendingSearchesServiceProvider)->invalidate();
+  container_.invalidate(trendingSearchesProvider);
+  ASSERT_TRUE(server_.waitForRequests(1));
+  test::runTask(varnel::services::storeLiveTrendsEnabled(held_.source(), false));
+  container_.invalidate(varnel::services::liveTrendsEnabledProvider);
+  container_.read(trendingSearchesServiceProvider)->invalidate();
+  EXPECT_FALSE(settled().value()->has_value());
+  QTest::qWait(400);
+  EXPECT_FALSE(container_.read(trendingSearchesServiceProvider)->hasCachedFeed());
+  EXPECT_EQ(container_.read(trendingSearchesServiceProvider)->fetchesInFlight(), 0);
+}
+
+TEST_F(NewsFeedProvidersTest, ReleasingTheLastWatcherAbandonsTheFetch) {
+  FakeReply stalled = FakeReply::text(kFeed);
+  stalled.stallAfterHead = true;
+  server_.route("GET", "/rss.xml", stalled);
+  watching_ = std::make_unique<foundation::Subscription>(
+      container_.listen(trendingSearchesProvider, [](const AsyncValue<Feed>&) {}));
+  ASSERT_TRUE(server_.waitForRequests(1));
+  EXPECT_EQ(container_.read(trendingSearchesServiceProvider)->fetchesInFlight(), 1);
+  watching_.reset();
+  EXPECT_TRUE(container_.disposeIfUnused(trendingSearchesProvider));
+  EXPECT_TRUE(server_.waitForClosedByClient(1));
+  EXPECT_EQ(container_.read(trendingSearchesServiceProvider)->fetchesInFlight(), 0);
+}
+
+}  // namespace
