@@ -96,9 +96,11 @@ std::uint32_t FilterEngine::sourcePageExceptions(const Request& request) const {
   thread_local Request page;
   page.assignPageLoadOf(request);
   std::uint32_t flags = pageExceptions(page);
-  remembered.engine = id_;
+  // Filed under this engine only once whole, so that a fault part way leaves nothing to be found.
+  remembered.engine = 0;
   remembered.sourceUrl.assign(request.sourceUrl());
   remembered.flags = flags;
+  remembered.engine = id_;
   return flags;
 }
 

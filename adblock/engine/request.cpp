@@ -45,7 +45,7 @@ void Request::assign(const ParsedUrl& url, const ParsedUrl* source, std::string_
   sourceHostLength_ = from.host.size();
   std::string_view sourceHost = from.host;
   while (!sourceHost.empty() && sourceHost.back() == '.') sourceHost.remove_suffix(1);
-  if (sourceHost_.assign(sourceHost) || sourceDomainKeys_.empty()) keySourceDomains();
+  if (sourceHost_.assign(sourceHost) || !sourceDomainKeysComplete_) keySourceDomains();
   type_ = requestTypeFromWord(type);
   method_ = engine::methodBit(method);
   thirdParty_.reset();
@@ -60,7 +60,9 @@ void Request::assignPageLoadOf(const Request& request) {
   sourceHostBegin_ = request.sourceHostBegin_;
   sourceHostLength_ = request.sourceHostLength_;
   sourceHost_.assign(request.sourceHost_.host());
+  sourceDomainKeysComplete_ = false;
   sourceDomainKeys_.assign(request.sourceDomainKeys_.begin(), request.sourceDomainKeys_.end());
+  sourceDomainKeysComplete_ = request.sourceDomainKeysComplete_;
   type_ = kDocument;
   method_ = engine::methodBit("GET");
   thirdParty_.reset();
@@ -98,6 +100,8 @@ void Request::tokenize() {
 }
 
 void Request::keySourceDomains() {
+  // Marked incomplete until the end, so that keys cut short by a fault are worked out again next time.
+  sourceDomainKeysComplete_ = false;
   sourceDomainKeys_.clear();
   std::string_view name = sourceHost_.host();
   while (!name.empty()) {
@@ -106,6 +110,7 @@ void Request::keySourceDomains() {
     if (dot == std::string_view::npos) break;
     name.remove_prefix(dot + 1);
   }
+  sourceDomainKeysComplete_ = true;
 }
 
 bool Request::isThirdParty() const {

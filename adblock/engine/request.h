@@ -64,6 +64,7 @@ class Request {
   std::vector<std::uint64_t> tokens_;
   std::uint64_t tokenBits_ = 0;
   std::vector<std::uint64_t> sourceDomainKeys_;
+  bool sourceDomainKeysComplete_ = false;
   mutable std::optional<bool> thirdParty_;
 };
 
