@@ -1,0 +1,168 @@
+#include "engine/method_channel.h"
+#include "engine/view_registry.h"
+#include "fake_http_server.h"
+#include "plugins/webview/webview_plugin.h"
+#include "run_task.h"
+#include "varnel/app/local_store_provider.h"
+#include "varnel/app/window_frame_controller.h"
+#include "varnel/browser/page/varnel_browser.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/tab_web_view.h"
+#include "varnel/browser/widgets/toolbar.h"
+#include "varnel/storage/local_store.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using varnel::browser::TabManager;
+using varnel::browser::VarnelBrowser;
+
+test::FakeReply page(const QByteArray& title) {
+  return test::FakeReply::text("<html><head><title>" + title + "</title></head><body><h1>" + title +
+                                   "</h1><p>Some text to find.</p></body></html>",
+                               200, "text/html; charset=utf-8");
+}
+
+// The browser page over the real native web views, the real preference file in a temporary folder and a
+// local web server. "Restarting" builds a new provider container and page over the same files.
+class BrowserPageEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
+    auto [app, host] = engine::Messenger::createPair();
+    app_ = std::move(app);
+    host_ = std::move(host);
+    plugin_ = std::make_unique<plugins::webview::WebviewPlugin>(host_.get(), views_, home_.filePath("data"));
+    engine::MethodChannel(QStringLiteral("varnel/browser_links"), host_.get())
+        .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
+          if (call.method == u"setReady")
+            readiness_.push_back(call.arguments == engine::EncodableValue(true));
+          result.success();
+        });
+    server_.route("GET", "/a", page("Page A"));
+    server_.route("GET", "/b", page("Page B"));
+    server_.route("GET", "/c", page("Page C"));
+  }
+
+  void TearDown() override {
+    page_.reset();
+    container_.reset();
+    plugin_.reset();
+  }
+
+  VarnelBrowser& open(std::optional<QString> launchUrl) {
+    page_.reset();
+    container_ = std::make_unique<foundation::ProviderContainer>();
+    readiness_.clear();
+    varnel::browser::BrowserPageEnvironment env;
+    env.messenger = app_.get();
+    env.views = &views_;
+    env.frame = &frame_;
+    page_ = std::make_unique<VarnelBrowser>(*container_, env, std::move(launchUrl));
+    page_->setExitHandler([] {});
+    page_->resize(1100, 760);
+    page_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    // Shortcuts work only in the active window.
+    page_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(page_.get()));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !readiness_.empty() && readiness_.back(); }, 15000));
+    return *page_;
+  }
+
+  // Without a window manager the display may take the activation away; shortcuts need it.
+  void press(const QKeySequence& keys) {
+    QApplication::setActiveWindow(page_.get());
+    page_->setFocus();
+    QTest::keySequence(page_.get(), keys);
+  }
+
+  TabManager& tabs() { return *container_->read(varnel::browser::tabManagerProvider); }
+  varnel::BrowserTab active() { return *tabs().state().activeTab(); }
+  bool activeShows(const QString& title) {
+    return QTest::qWaitFor([&] { return active().title == title && !active().isLoading; }, 20000);
+  }
+  int requestsFor(const QByteArray& path) const {
+    int count = 0;
+    for (const auto& request : server_.requests()) count += request.path == path ? 1 : 0;
+    return count;
+  }
+  QString address(const char* path) const { return server_.url(QString::fromLatin1(path)).toString(); }
+
+  QTemporaryDir home_;
+  test::FakeHttpServer server_;
+  engine::ViewRegistry views_;
+  std::unique_ptr<engine::Messenger> app_;
+  std::unique_ptr<engine::Messenger> host_;
+  std::unique_ptr<plugins::webview::WebviewPlugin> plugin_;
+  varnel::app::WindowFrameController frame_;
+  std::vector<bool> readiness_;
+  std::unique_ptr<foundation::ProviderContainer> container_;
+  std::unique_ptr<VarnelBrowser> page_;
+};
+
+TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAndRestoreAfterARestart) {
+  auto& browser = open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  const QString first = active().tabId;
+
+  // Typed as a user would: the field, the address without a scheme, Enter.
+  auto* field = browser.toolbar()->field();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("127.0.0.1:%1/b").arg(server_.port()));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
+  EXPECT_EQ(active().url, address("/b"));
+  auto* firstView = browser.viewFor(first);
+  ASSERT_NE(firstView, nullptr);
+
+  press(QKeySequence(Qt::CTRL | Qt::Key_T));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, 5000));
+  const QString second = active().tabId;
+  test::runTask(browser.submit(address("/c")));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page C")));
+
+  const int loadsOfB = requestsFor("/b");
+  press(QKeySequence(Qt::CTRL | Qt::Key_1));
+  EXPECT_EQ(active().tabId, first);
+  QTest::qWait(1000);
+  EXPECT_EQ(browser.viewFor(first), firstView);
+  EXPECT_EQ(browser.currentPage(), static_cast<QWidget*>(firstView));
+  EXPECT_EQ(requestsFor("/b"), loadsOfB) << "switching back showed the live page without loading it again";
+
+  auto store = container_->read(varnel::app::localStoreProvider);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const auto& entry : test::runTask(store->loadHistory())) {
+          if (entry.url == address("/b") && entry.title == u"Page B") return true;
+        }
+        return false;
+      },
+      5000));
+
+  test::runTask(tabs().persist());
+  auto& restarted = open(std::nullopt);
+  const auto restored = tabs().state();
+  ASSERT_EQ(restored.tabs.size(), 2);
+  EXPECT_EQ(restored.tabs[0].tabId, first);
+  EXPECT_EQ(restored.tabs[0].url, address("/b"));
+  EXPECT_EQ(restored.tabs[1].tabId, second);
+  EXPECT_EQ(restored.tabs[1].url, address("/c"));
+  EXPECT_EQ(restored.activeTabId, first);
+  // The restored active tab gets its view and shows its page again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.controllerFor(first) != nullptr; }, 20000));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
+}
+
+}  // namespace
