@@ -44,6 +44,11 @@ void WallpaperTile::setSelected(bool selected) {
   }
 }
 
+void WallpaperTile::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  setFixedHeight(heightForWidth(width()));
+}
+
 void WallpaperTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

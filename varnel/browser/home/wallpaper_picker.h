@@ -34,6 +34,8 @@ class WallpaperTile : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Grids inside scroll areas ignore height-for-width: the tile keeps its proportion itself.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   WallpaperOption option_;
