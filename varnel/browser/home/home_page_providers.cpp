@@ -49,14 +49,18 @@ const foundation::Provider<std::function<foundation::Time()>> homePageClockProvi
     QStringLiteral("homePageClockProvider"),
     [](foundation::Ref&) { return std::function<foundation::Time()>(&foundation::Time::now); });
 
+const foundation::Provider<services::SuggestionEndpoints> homePageSuggestionEndpointsProvider(
+    QStringLiteral("homePageSuggestionEndpointsProvider"),
+    [](foundation::Ref&) { return services::SuggestionEndpoints(); });
+
 const foundation::Provider<std::shared_ptr<services::SuggestionSource>> homePageSuggestionsProvider(
     QStringLiteral("homePageSuggestionsProvider"), [](foundation::Ref& ref) {
       auto gate = std::make_shared<SuggestionGate>();
       gate->container = &ref.container();
       gate->privacy = ref.read(app::privacySettingsProvider);
       ref.onDispose([gate] { gate->disposed = true; });
-      return std::shared_ptr<services::SuggestionSource>(
-          std::make_shared<services::SearchSuggestionService>([gate] { return askGate(gate); }));
+      return std::shared_ptr<services::SuggestionSource>(std::make_shared<services::SearchSuggestionService>(
+          [gate] { return askGate(gate); }, ref.read(homePageSuggestionEndpointsProvider)));
     });
 
 }  // namespace varnel::browser

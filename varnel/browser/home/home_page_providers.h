@@ -2,6 +2,7 @@
 
 #include "foundation/provider_container.h"
 #include "foundation/time.h"
+#include "varnel/services/suggestion_service.h"
 #include "varnel/services/suggestion_source.h"
 
 #include <QString>
@@ -19,6 +20,9 @@ extern const foundation::Provider<QString> homePageGreetingProvider;
 
 // The current local time, for the news card's publication labels; replaced in tests.
 extern const foundation::Provider<std::function<foundation::Time()>> homePageClockProvider;
+
+// Where the home search box's completions come from; tests point it at a local server.
+extern const foundation::Provider<services::SuggestionEndpoints> homePageSuggestionEndpointsProvider;
 
 // The home search box's own completion service, separate from the omnibox's. It asks nothing while the
 // active tab is private, while the suggestions privacy switch is off, or once the provider is disposed.
