@@ -7,6 +7,7 @@
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
+#include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/back_cascade.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/omnibox_submit.h"
@@ -84,6 +85,9 @@ class PanelHandle final : public QWidget {
   double lastX_ = 0;
 };
 
+// A view starts once ad blocking is set up; the service's readiness never fails.
+QCoro::Task<> waitForAdBlock(std::shared_ptr<AdBlockService> adBlock) { co_await adBlock->ready(); }
+
 QString greeting() {
   const int hour = QTime::currentTime().hour();
   if (hour < 12) return QStringLiteral("Good morning");
@@ -107,6 +111,8 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
       store_(container.read(app::localStoreProvider)),
       sitePermissions_(container.read(security::sitePermissionsProvider)),
       popupPermissions_(container.read(security::popupPermissionsProvider)),
+      // Read now, so that its loading starts before the first web view waits for it.
+      adBlock_(container.read(adBlockProvider)),
       history_({[this](const QString& id) -> std::optional<BrowserTab> {
                   const TabManagerState& s = tabs_->state();
                   const qsizetype at = s.indexOf(id);
@@ -824,7 +830,7 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
   // Site permission prompts are not part of the page yet: nothing is granted without the user's say.
   config.onPermissionRequested = [](QString, webview_windows::WebviewPermissionKind,
                                     bool) -> QCoro::Task<bool> { co_return false; };
-  config.adBlockReady = []() -> QCoro::Task<> { co_return; };
+  config.adBlockReady = [adBlock = adBlock_] { return waitForAdBlock(adBlock); };
   return config;
 }
 

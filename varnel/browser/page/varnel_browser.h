@@ -51,6 +51,7 @@ class SitePermissions;
 
 namespace varnel::browser {
 
+class AdBlockService;
 class FindBar;
 class TabWebView;
 class VarnelTabBar;
@@ -175,6 +176,7 @@ class VarnelBrowser : public QWidget {
   std::shared_ptr<storage::LocalStore> store_;
   std::shared_ptr<security::SitePermissions> sitePermissions_;
   std::shared_ptr<security::PopupPermissions> popupPermissions_;
+  std::shared_ptr<AdBlockService> adBlock_;
   BrowserHandoffs handoffs_;
   std::function<void()> exit_;
 
