@@ -160,12 +160,10 @@ void TrendingSearchesService::close() {
   invalidate();
 }
 
-bool TrendingSearchesService::isClosed() const { return state_->closed; }
 bool TrendingSearchesService::hasCachedFeed() const { return state_->cached.has_value(); }
 int TrendingSearchesService::fetchesInFlight() const {
   return static_cast<int>(state_->cancelActions.size());
 }
-const NewsFeedSettings& TrendingSearchesService::settings() const { return state_->settings; }
 
 QCoro::Task<std::optional<TrendingFeed>> TrendingSearchesService::run(
     std::shared_ptr<State> state, std::shared_ptr<FetchCancelSignal> cancel, Allowed allowed) {

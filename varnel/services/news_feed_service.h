@@ -20,7 +20,6 @@ namespace varnel::services {
 class FetchCancelSignal {
  public:
   void fire();
-  bool hasFired() const { return fired_; }
   quint64 onFire(std::function<void()> action);
   void remove(quint64 id) { actions_.erase(id); }
 
@@ -54,10 +53,8 @@ class TrendingSearchesService {
   // Invalidates for good: later fetches answer nothing.
   void close();
 
-  bool isClosed() const;
   bool hasCachedFeed() const;
   int fetchesInFlight() const;
-  const NewsFeedSettings& settings() const;
 
   struct Attempt;
 

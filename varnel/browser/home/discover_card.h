@@ -55,7 +55,6 @@ class DiscoverCard : public QFrame {
 
   void setWide(bool wide);
   void refreshLook() { scheduleRebuild(); }
-  const DiscoverCardContent& content() const { return content_; }
   QMenu* settingsMenu() const { return menu_; }
 
   // The header's refresh: past the cache, keeping the stories on screen until the new ones arrive.

@@ -77,11 +77,6 @@ QCoro::Task<std::optional<QImage>> NewsThumbnails::load(QString url) {
   co_return image;
 }
 
-void NewsThumbnails::clear() {
-  images_.clear();
-  order_.clear();
-}
-
 void NewsThumbnails::remember(const QString& url, const QImage& image) {
   if (!images_.contains(url)) {
     order_.push_back(url);

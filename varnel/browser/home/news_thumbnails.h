@@ -23,7 +23,6 @@ class NewsThumbnails {
   std::optional<QImage> cached(const QString& url) const;
   // The picture, or nothing when it cannot be fetched or decoded.
   QCoro::Task<std::optional<QImage>> load(QString url);
-  void clear();
 
  private:
   void remember(const QString& url, const QImage& image);
