@@ -124,6 +124,7 @@ TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAnd
   QTest::keyClick(field, Qt::Key_Return);
   ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
   EXPECT_EQ(active().url, address("/b"));
+  EXPECT_EQ(requestsFor("/b"), 1) << "a typed address loads once";
   auto* firstView = browser.viewFor(first);
   ASSERT_NE(firstView, nullptr);
 
