@@ -477,6 +477,17 @@ TEST_F(BrowserPageTest, EscapeClosesTheFindBarBeforeTheAssistantPanel) {
   EXPECT_FALSE(chrome->state().aiPanelOpen);
 }
 
+TEST_F(BrowserPageTest, TheBackKeyIsABackRequestToThePage) {
+  auto& page = start();
+  browse(QStringLiteral("a.example"));
+  page.openFindBar();
+  page.setFocus();
+  key(QKeySequence(Qt::Key_Back));
+  EXPECT_FALSE(page.findBarOpen());
+  key(QKeySequence(Qt::Key_Back));
+  EXPECT_EQ(active().url, QStringLiteral("varnel://home"));
+}
+
 TEST_F(BrowserPageTest, HandOffsThatAreNotThereYetSaySo) {
   auto& page = start(std::nullopt, 600);
   page.toolbar()->setFocus();

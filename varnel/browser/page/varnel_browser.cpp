@@ -291,6 +291,8 @@ void VarnelBrowser::installShortcuts() {
   bind(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { handoffs_.menu->bookmarkCurrent(); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFindBar(); });
   bind(QKeySequence(Qt::Key_Escape), [this] { escape(); });
+  // The keyboard's back key is the desktop's system back: the page itself is never left by it.
+  bind(QKeySequence(Qt::Key_Back), [this] { run(handleSystemBack(), "Handling a back request"); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_H),
        [this] { run(navigateToPage(InternalPage::history), "Opening history"); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_B),
