@@ -136,6 +136,20 @@ TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
   EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("home-page"));
 }
 
+TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndChangesNothing) {
+  auto& page = start();
+  browse(QStringLiteral("a.example"));
+  auto* field = page.toolbar()->field();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("file:///etc/passwd"));
+  QTest::keyClick(field, Qt::Key_Return);
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(active().url, QStringLiteral("https://a.example"));
+  EXPECT_EQ(field->text(), QStringLiteral("file:///etc/passwd"));
+  EXPECT_EQ(messageShown(page), QString());
+}
+
 TEST_F(BrowserPageTest, SearchesInPrivateTabsOrWithHistoryOffAreNotRemembered) {
   auto& page = start();
   runTask(container_.read(varnel::app::privacySettingsProvider)->ready());

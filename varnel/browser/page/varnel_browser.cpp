@@ -202,7 +202,11 @@ void VarnelBrowser::buildChrome() {
   bar.reload = [this] { reloadActive(true); };
   bar.stop = [this] { withActiveController([](webview_windows::WebviewController& c) { return c.stop(); }); };
   bar.submit = [this](const QString& text) {
-    setAddressText(text);
+    // The field keeps what was typed until the tab changes: a refused address stays there to be fixed.
+    addressText_ = text;
+    ToolbarInputs inputs = toolbar_->inputs();
+    inputs.address = text;
+    toolbar_->setInputs(inputs);
     run(submit(text), "Submitting the address field");
   };
   bar.menu = [this] { handoffs_.menu->openMenuSheet(); };
