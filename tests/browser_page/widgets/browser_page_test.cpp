@@ -395,6 +395,8 @@ struct WidthCase {
   bool panel;
 };
 
+void PrintTo(const WidthCase& c, std::ostream* out) { *out << c.width << " px"; }
+
 class BrowserPageLayoutTest : public BrowserPageTest, public ::testing::WithParamInterface<WidthCase> {};
 
 TEST_P(BrowserPageLayoutTest, BreakpointsDecideCaptionStripAndSidePanel) {

@@ -1,9 +1,14 @@
 #include "varnel/browser/page/find_bar.h"
 
+#include "varnel_design/icons/browser_glyphs.h"
+
+#include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 
 namespace varnel::browser {
@@ -21,6 +26,16 @@ QToolButton* barButton(const QString& name, const QString& text, QWidget* parent
   button->setAutoRaise(true);
   button->setFixedSize(32, 32);
   return button;
+}
+
+QIcon searchIcon(const QColor& color) {
+  QPixmap pixmap(QSize(18, 18) * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  design::paintBrowserSymbol(painter, design::BrowserSymbol::search, QRectF(0, 0, 18, 18), color);
+  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -41,6 +56,7 @@ FindBar::FindBar(Callbacks callbacks, QWidget* parent)
   font.setPixelSize(14);
   field_->setFont(font);
   field_->setClearButtonEnabled(false);
+  field_->addAction(searchIcon(palette().color(QPalette::PlaceholderText)), QLineEdit::LeadingPosition);
   status_->setObjectName(QStringLiteral("find-status"));
   status_->setTextFormat(Qt::PlainText);
   QFont small = status_->font();
