@@ -9,6 +9,7 @@
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
+#include "varnel/security/site_permissions.h"
 #include "varnel_design/kit/message_bar.h"
 
 #include <QLabel>
@@ -252,6 +253,10 @@ TEST_F(BrowserPageTest, ClosingATabForgetsItsRecordsAndNoEntryIsWrittenForIt) {
   foundation::async::TimerSourceOverride override(timers);
   hosts_.load(view, QStringLiteral("https://a.example/"), QStringLiteral("A"));
   EXPECT_TRUE(page.historyRecorder().isPending(a));
+  auto permissions = container_.read(varnel::security::sitePermissionsProvider);
+  permissions->grant({a, QStringLiteral("https://a.example"), QStringLiteral("camera")});
+  permissions->grant(
+      {QStringLiteral("other"), QStringLiteral("https://a.example"), QStringLiteral("camera")});
   runTask(tabs().closeTab(a));
   FakeWebviewHosts::settle();
   EXPECT_EQ(page.controllerFor(a), nullptr);
@@ -259,6 +264,8 @@ TEST_F(BrowserPageTest, ClosingATabForgetsItsRecordsAndNoEntryIsWrittenForIt) {
   EXPECT_FALSE(page.historyRecorder().isPending(a));
   EXPECT_FALSE(page.historyRecorder().loadCount(a));
   EXPECT_FALSE(page.pageState().isLive(a));
+  ASSERT_EQ(permissions->grants().size(), 1);
+  EXPECT_EQ(permissions->grants()[0].tabId, QStringLiteral("other"));
   timers.advance(1000ms);
   FakeWebviewHosts::settle();
   EXPECT_TRUE(runTask(store_->loadHistory()).isEmpty());
