@@ -10,6 +10,7 @@
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/browser/widgets/toolbar.h"
+#include "varnel/services/news_feed_providers.h"
 #include "varnel/storage/local_store.h"
 
 #include <QApplication>
@@ -63,6 +64,12 @@ class BrowserPageEndToEndTest : public ::testing::Test {
   VarnelBrowser& open(std::optional<QString> launchUrl) {
     page_.reset();
     container_ = std::make_unique<foundation::ProviderContainer>();
+    // The home page's news card reads the local server, which has no feed.
+    container_->overrideWith(varnel::services::newsFeedSettingsProvider, [this](foundation::Ref&) {
+      varnel::services::NewsFeedSettings settings = varnel::services::NewsFeedSettings::standard();
+      settings.feedUrl = server_.url(QStringLiteral("/feed"));
+      return settings;
+    });
     readiness_.clear();
     varnel::browser::BrowserPageEnvironment env;
     env.messenger = app_.get();

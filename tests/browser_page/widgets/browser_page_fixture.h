@@ -6,6 +6,7 @@
 #include "held_store.h"
 #include "run_task.h"
 #include "varnel/app/local_store_provider.h"
+#include "varnel/app/preference_source_provider.h"
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
@@ -34,6 +35,10 @@ class BrowserPageTest : public ::testing::Test {
     container_.overrideWith(varnel::browser::tabManagerProvider, [this](foundation::Ref&) {
       return std::make_shared<TabManager>(store_, [this] { return QStringLiteral("t%1").arg(++nextId_); });
     });
+    // The home page's settings live in the same store; its news card stays off, so no test reaches out.
+    container_.overrideWith(varnel::app::preferenceSourceProvider,
+                            [this](foundation::Ref&) { return held_.source(); });
+    prefs_.setRaw(QStringLiteral("varnel_live_trends_enabled"), false);
   }
 
   ~BrowserPageTest() override { page_.reset(); }

@@ -519,3 +519,14 @@ TEST_F(BrowserPageTest, HandOffsThatAreNotThereYetSaySo) {
 }
 
 }  // namespace
+
+TEST_F(BrowserPageTest, TheHomePageSearchBoxSubmitsThroughTheAddressField) {
+  start();
+  auto* input = page_->currentPage()->findChild<QLineEdit*>(QStringLiteral("home-search-input"));
+  ASSERT_NE(input, nullptr);
+  input->setText(QStringLiteral("example.org/docs"));
+  QTest::keyClick(input, Qt::Key_Return);
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return active().url == QStringLiteral("https://example.org/docs"); }, 5000));
+  EXPECT_NE(page_->currentPage()->objectName(), QStringLiteral("home-page"));
+}

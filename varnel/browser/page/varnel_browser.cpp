@@ -9,6 +9,7 @@
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/back_cascade.h"
+#include "varnel/browser/home/home_page.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/omnibox_submit.h"
 #include "varnel/browser/page/find_bar.h"
@@ -40,7 +41,6 @@
 #include <QStackedLayout>
 #include <QStandardPaths>
 #include <QTextEdit>
-#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -87,13 +87,6 @@ class PanelHandle final : public QWidget {
 
 // A view starts once ad blocking is set up; the service's readiness never fails.
 QCoro::Task<> waitForAdBlock(std::shared_ptr<AdBlockService> adBlock) { co_await adBlock->ready(); }
-
-QString greeting() {
-  const int hour = QTime::currentTime().hour();
-  if (hour < 12) return QStringLiteral("Good morning");
-  if (hour < 18) return QStringLiteral("Good afternoon");
-  return QStringLiteral("Good evening");
-}
 
 }  // namespace
 
@@ -201,14 +194,7 @@ void VarnelBrowser::buildChrome() {
   };
   bar.reload = [this] { reloadActive(true); };
   bar.stop = [this] { withActiveController([](webview_windows::WebviewController& c) { return c.stop(); }); };
-  bar.submit = [this](const QString& text) {
-    // The field keeps what was typed until the tab changes: a refused address stays there to be fixed.
-    addressText_ = text;
-    ToolbarInputs inputs = toolbar_->inputs();
-    inputs.address = text;
-    toolbar_->setInputs(inputs);
-    run(submit(text), "Submitting the address field");
-  };
+  bar.submit = [this](const QString& text) { submitAddress(text); };
   bar.menu = [this] { handoffs_.menu->openMenuSheet(); };
   bar.newTab = [this] { newTab(); };
   bar.tabSwitcher = [this] { handoffs_.menu->openTabSwitcher(); };
@@ -771,21 +757,39 @@ void VarnelBrowser::buildBrowserContent(const TabManagerState& s) {
   if (pages_->currentWidget() != shown) pages_->setCurrentWidget(shown);
 }
 
-QWidget* VarnelBrowser::homePageFor(const BrowserTab&) {
+QWidget* VarnelBrowser::homePageFor(const BrowserTab& tab) {
   if (homePage_) return homePage_;
-  auto* home = new QWidget(pageArea_);
+  HomePageCallbacks callbacks;
+  callbacks.onSubmit = [this](const QString& text) { submitAddress(text); };
+  callbacks.onOpenUrl = [this](const QString& url) { submitAddress(url); };
+  callbacks.onAskAi = [this](const QString& text) {
+    handoffs_.assistant->openAi();
+    if (!text.trimmed().isEmpty()) handoffs_.assistant->askAi(text, activeTabId());
+  };
+  callbacks.onStartAgentTask = [this](const QString& prompt) {
+    handoffs_.agent->startBrowserAgent(prompt, activeTabId());
+  };
+  callbacks.onShowMessage = [this](const QString& text) { showSnack(text); };
+  auto* home = new HomePage(container_, std::move(callbacks), tab.isPrivate, pageArea_);
   home->setObjectName(QStringLiteral("home-page"));
-  auto* column = new QVBoxLayout(home);
-  auto* hello = new QLabel(greeting(), home);
-  hello->setObjectName(QStringLiteral("home-greeting"));
-  hello->setTextFormat(Qt::PlainText);
-  QFont font = hello->font();
-  font.setPixelSize(28);
-  hello->setFont(font);
-  column->addWidget(hello, 0, Qt::AlignCenter);
   pages_->addWidget(home);
   homePage_ = home;
   return home;
+}
+
+// The field keeps what was typed until the tab changes: a refused address stays there to be fixed.
+// The home page's search box hands its text over the same way.
+void VarnelBrowser::submitAddress(const QString& text) {
+  addressText_ = text;
+  ToolbarInputs inputs = toolbar_->inputs();
+  inputs.address = text;
+  toolbar_->setInputs(inputs);
+  run(submit(text), "Submitting the address field");
+}
+
+QString VarnelBrowser::activeTabId() const {
+  const auto active = tabs_->state().activeTab();
+  return active ? active->tabId : QString();
 }
 
 void VarnelBrowser::scheduleSearchRedirect(const BrowserTab& tab) {
@@ -916,8 +920,10 @@ void VarnelBrowser::switchTab(const std::optional<QString>& tabId) {
 void VarnelBrowser::reloadActive(bool stopWhileLoading) {
   const auto active = tabs_->state().activeTab();
   if (!active) return;
-  // The home page has nothing to reload until the real home page arrives.
-  if (BrowserState::isHome(active->url)) return;
+  if (BrowserState::isHome(active->url)) {
+    if (homePage_) homePage_->reload();
+    return;
+  }
   if (stopWhileLoading && active->isLoading) {
     withActiveController([](webview_windows::WebviewController& c) { return c.stop(); });
   } else {

@@ -53,6 +53,7 @@ namespace varnel::browser {
 
 class AdBlockService;
 class FindBar;
+class HomePage;
 class TabWebView;
 class VarnelTabBar;
 class VarnelToolbar;
@@ -142,6 +143,8 @@ class VarnelBrowser : public QWidget {
   void buildBrowserContent(const TabManagerState& tabs);
   TabWebViewConfig viewConfig(const BrowserTab& tab);
   QWidget* homePageFor(const BrowserTab& tab);
+  void submitAddress(const QString& text);
+  QString activeTabId() const;
   void scheduleSearchRedirect(const BrowserTab& tab);
   void disposeView(const QString& tabId);
   void setAddressText(const QString& text);
@@ -203,7 +206,7 @@ class VarnelBrowser : public QWidget {
   QStackedLayout* pages_ = nullptr;
   QWidget* progressPage_ = nullptr;
   QWidget* emptyPage_ = nullptr;
-  QPointer<QWidget> homePage_;
+  QPointer<HomePage> homePage_;
   QWidget* sidePanel_ = nullptr;
   design::MessageBar* messages_ = nullptr;
 
