@@ -121,6 +121,8 @@ class AdblockPluginTest : public ::testing::Test {
     return value;
   }
 
+  engine::Messenger* hostMessenger() const { return host_.get(); }
+
   FakeHttpServer server_;
   std::shared_ptr<plugins::adblock::AdblockLibrary> library_;
   std::unique_ptr<plugins::adblock::AdblockPlugin> adblock_;

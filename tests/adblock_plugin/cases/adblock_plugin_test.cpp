@@ -119,6 +119,20 @@ TEST_F(AdblockPageTest, AllowingTheHostLaterRemovesTheHidingRules) {
       [&] { return evaluate(page, kHiddenState).toList().value(1).toString() == "block"; }, 10000));
 }
 
+TEST_F(AdblockPageTest, HandlerMadeAfterThePageFiltersItAndStopsWhenDestroyed) {
+  adblock_.reset();
+  QWebEnginePage* page = createPage();
+  adblock_ = std::make_unique<plugins::adblock::AdblockPlugin>(hostMessenger(), library_);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return adblock_->engineSettled(); }, kEngineBuildTimeoutMs));
+  configure(true, {});
+  ASSERT_TRUE(load(page, fixtureUrl("/page")));
+  EXPECT_EQ(requestsFor("/admanager.js"), 0);
+
+  adblock_.reset();
+  ASSERT_TRUE(load(page, fixtureUrl("/page?again")));
+  EXPECT_EQ(requestsFor("/admanager.js"), 1);
+}
+
 TEST_F(AdblockPluginTest, StatusReportsTheEmbeddedBundle) {
   const EncodableValue status = call(QStringLiteral("status"));
   ASSERT_TRUE(status.isMap());
