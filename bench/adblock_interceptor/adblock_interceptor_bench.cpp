@@ -105,6 +105,17 @@ double loadMs(QWebEnginePage& page, const QUrl& url) {
   return timer.nsecsElapsed() / 1e6;
 }
 
+// Page data of a busy page: 1000 class names and 1000 ids, some of them names the lists hide.
+QByteArray busyPageData() {
+  nlohmann::json classes = nlohmann::json::array();
+  nlohmann::json ids = nlohmann::json::array();
+  for (int i = 0; i < 1000; ++i) {
+    classes.push_back(i % 50 == 0 ? "ad_banner" : "item-" + std::to_string(i));
+    ids.push_back(i % 50 == 0 ? "adsbox" : "node-" + std::to_string(i));
+  }
+  return QByteArray::fromStdString(nlohmann::json{{"classes", classes}, {"ids", ids}}.dump());
+}
+
 double percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
@@ -171,6 +182,17 @@ int main(int argc, char** argv) {
   }
   page.setUrlRequestInterceptor(nullptr);
 
+  // Building a page's hiding script holds the engine lock that the filter needs: the longest wait a
+  // request can meet while a script is being built on the worker thread.
+  const QByteArray pageData = busyPageData();
+  std::vector<double> cosmeticMs;
+  for (int i = 0; i < 20; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    library->cosmeticScript("https://news.example/article", pageData);
+    cosmeticMs.push_back(timer.nsecsElapsed() / 1e6);
+  }
+
   const QMutexLocker lock(&samples.mutex);
   double total = 0;
   for (const double micros : samples.micros) {
@@ -190,6 +212,8 @@ int main(int argc, char** argv) {
         {"p99", percentile(samples.micros, 0.99)},
         {"max", percentile(samples.micros, 1.0)}}},
       {"filter_ms_per_page", total / 1000.0 / kLoads},
+      {"cosmetic_script_ms_busy_page",
+       {{"median", percentile(cosmeticMs, 0.5)}, {"max", percentile(cosmeticMs, 1.0)}}},
       {"page_load_ms_median",
        {{"idle_interceptor", percentile(idleLoads, 0.5)}, {"filter", percentile(filteredLoads, 0.5)}}},
   };

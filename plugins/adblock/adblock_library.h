@@ -23,7 +23,7 @@ class AdblockLibrary {
   // Null when the file cannot be loaded or lacks one of its functions.
   static std::shared_ptr<AdblockLibrary> load(const QString& path);
 
-  // Builds the filter engine: seconds of work, so never on the UI thread. True when it was built.
+  // Builds the filter engine from megabytes of rules, so never on the UI thread. True when it was built.
   bool initialize();
   bool engineReady() const { return state_.load(std::memory_order_acquire) == State::ready; }
   bool engineFailed() const { return state_.load(std::memory_order_acquire) == State::failed; }

@@ -61,7 +61,7 @@ AdblockPlugin::~AdblockPlugin() {
     delete attached.cosmetics.data();
   }
   if (builder_) {
-    // The build cannot be interrupted; it ends within seconds.
+    // The build cannot be interrupted; it is short.
     builder_->wait();
     delete builder_;
   }
