@@ -3,8 +3,8 @@
 #include "plugins/webview/cursor_shape_name.h"
 #include "plugins/webview/download_state.h"
 #include "plugins/webview/permission_kinds.h"
-#include "plugins/webview/web_page_hooks.h"
 #include "plugins/webview/web_error_status.h"
+#include "plugins/webview/web_page_hooks.h"
 
 #include <QBuffer>
 #include <QChildEvent>
