@@ -10,6 +10,7 @@
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/history_recorder.h"
 #include "varnel/browser/page/browser_handoffs.h"
+#include "varnel/browser/page/tab_page_area.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "webview_windows/webview_controller.h"
@@ -25,8 +26,8 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QProgressBar;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace varnel::app {
@@ -53,7 +54,6 @@ namespace varnel::browser {
 
 class AdBlockService;
 class FindBar;
-class HomePage;
 class TabWebView;
 class VarnelTabBar;
 class VarnelToolbar;
@@ -71,6 +71,9 @@ struct BrowserPageEnvironment {
 // The browser screen: tab strip or caption, toolbar, find bar and the page area with one live page per
 // tab that has shown a web page. It restores the stored tabs after the first frame, then opens the launch
 // address and the links later starts hand over, and only then tells the host it is ready.
+// Its members are defined by concern: layout and keys here, the tabs' live pages in
+// varnel_browser_tabs.cpp, submitting, going back and leaving in varnel_browser_navigation.cpp, find in
+// varnel_browser_find.cpp.
 class VarnelBrowser : public QWidget {
   Q_OBJECT
 
@@ -119,8 +122,8 @@ class VarnelBrowser : public QWidget {
   std::shared_ptr<webview_windows::WebviewController> controllerFor(const QString& tabId) const {
     return controllers_.value(tabId);
   }
-  TabWebView* viewFor(const QString& tabId) const { return views_.value(tabId); }
-  QWidget* currentPage() const;
+  TabWebView* viewFor(const QString& tabId) const { return pageArea_->view(tabId); }
+  QWidget* currentPage() const { return pageArea_->current(); }
   VarnelToolbar* toolbar() const { return toolbar_; }
   VarnelTabBar* tabStrip() const { return tabStrip_; }
   WindowCaptionBar* captionBar() const { return caption_; }
@@ -137,12 +140,13 @@ class VarnelBrowser : public QWidget {
   static QCoro::Task<void> openLink(QPointer<VarnelBrowser> self, QString url);
 
   void buildChrome();
+  void buildSidePanel(QHBoxLayout* row);
   void installShortcuts();
   void onTabsChanged(const TabManagerState& tabs);
   void rebuild();
   void buildBrowserContent(const TabManagerState& tabs);
   TabWebViewConfig viewConfig(const BrowserTab& tab);
-  QWidget* homePageFor(const BrowserTab& tab);
+  void showHomePage(const BrowserTab& tab);
   void submitAddress(const QString& text);
   QString activeTabId() const;
   void scheduleSearchRedirect(const BrowserTab& tab);
@@ -186,7 +190,6 @@ class VarnelBrowser : public QWidget {
   BrowserState state_;
   HistoryRecorder history_;
   QHash<QString, std::shared_ptr<webview_windows::WebviewController>> controllers_;
-  QHash<QString, TabWebView*> views_;
   QSet<QString> pendingRedirects_;
   TabManagerState lastTabs_;
   bool sessionRestored_ = false;
@@ -202,11 +205,7 @@ class VarnelBrowser : public QWidget {
   VarnelToolbar* toolbar_ = nullptr;
   QProgressBar* loadingLine_ = nullptr;
   FindBar* findBar_ = nullptr;
-  QWidget* pageArea_ = nullptr;
-  QStackedLayout* pages_ = nullptr;
-  QWidget* progressPage_ = nullptr;
-  QWidget* emptyPage_ = nullptr;
-  QPointer<HomePage> homePage_;
+  TabPageArea* pageArea_ = nullptr;
   QWidget* sidePanel_ = nullptr;
   design::MessageBar* messages_ = nullptr;
 

@@ -1,0 +1,316 @@
+#include "varnel/browser/page/varnel_browser.h"
+
+#include "foundation/errors.h"
+#include "varnel/app/one_value_settings.h"
+#include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/ui_chrome_notifier.h"
+#include "varnel/browser/back_cascade.h"
+#include "varnel/browser/navigation_policy.h"
+#include "varnel/browser/omnibox_submit.h"
+#include "varnel/browser/page/page_task.h"
+#include "varnel/browser/search_engine_registry.h"
+#include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/toolbar.h"
+#include "varnel/storage/local_store.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace varnel::browser {
+
+namespace {
+
+QCoro::Task<void> quietly(QCoro::Task<> command) {
+  try {
+    co_await std::move(command);
+  } catch (...) {
+    // The page is being left: a view that cannot stop any more is of no concern.
+  }
+}
+
+}  // namespace
+
+QCoro::Task<void> VarnelBrowser::restoreSession(QPointer<VarnelBrowser> self) {
+  const TabManagerPtr tabs = self->tabs_;
+  bool restored = true;
+  try {
+    co_await tabs->restoreSession();
+  } catch (const std::exception& error) {
+    qWarning().noquote() << "The stored tabs could not be read; starting with a new tab:" << error.what();
+    restored = false;
+  }
+  if (!self) co_return;
+  if (!restored) {
+    // The unreadable value is copied aside under a backup key by the first write, which this new tab
+    // makes; the browser starts with the one tab instead of waiting for a restore that cannot succeed.
+    try {
+      co_await tabs->createTab(NewTab{});
+    } catch (const std::exception& error) {
+      qWarning().noquote() << "The new tab could not be stored:" << error.what();
+    }
+  }
+  if (!self) co_return;
+  self->sessionRestored_ = true;
+  self->rebuild();
+  if (self->launchUrl_) {
+    co_await self->openExternalBrowserLink(*self->launchUrl_);
+    if (!self) co_return;
+  }
+  co_await self->links_->markReady();
+}
+
+QCoro::Task<void> VarnelBrowser::openLink(QPointer<VarnelBrowser> self, QString url) {
+  if (!self) co_return;
+  co_await self->openExternalBrowserLink(std::move(url));
+}
+
+QCoro::Task<void> VarnelBrowser::openExternalBrowserLink(QString url) {
+  const QPointer<VarnelBrowser> self(this);
+  const std::optional<QUrl> web = NavigationPolicy::webUri(url);
+  if (!web) co_return;
+  const std::optional<BrowserTab> active = tabs_->state().activeTab();
+  if (active && !active->isPrivate && BrowserState::isHome(active->url)) {
+    co_await navigateTo(*active, url);
+    co_return;
+  }
+  NewTab tab;
+  tab.url = url;
+  tab.title = web->host();
+  co_await tabs_->createTab(tab);
+}
+
+QCoro::Task<void> VarnelBrowser::submit(QString input) {
+  const QPointer<VarnelBrowser> self(this);
+  const QString text = input.trimmed();
+  const std::optional<BrowserTab> active = tabs_->state().activeTab();
+  if (text.isEmpty() || !active) co_return;
+  const SearchEngine& engine = SearchEngineRegistry::resolve(searchEngine_->state());
+  const std::optional<NavigationRequest> request = OmniboxSubmit::plan(text, engine);
+  if (!request) co_return;
+  if (request->query &&
+      OmniboxSubmit::recordsRecentSearch(active->isPrivate, privacy_->state().recordHistory)) {
+    startPageTask(store_->addRecentSearch(*request->query), "Adding a recent search");
+  }
+  co_await navigateTo(*active, request->url, request->displayText, request->title);
+}
+
+QCoro::Task<void> VarnelBrowser::navigateTo(BrowserTab tab, QString url, std::optional<QString> displayText,
+                                            std::optional<QString> title) {
+  const QPointer<VarnelBrowser> self(this);
+  if (!OmniboxSubmit::isNavigable(url)) throw foundation::UserError(OmniboxSubmit::kInvalidAddress);
+  if (url == BrowserState::kHomeUrl) {
+    showHome(tab);
+    co_return;
+  }
+  const QString& id = tab.tabId;
+  state_.tabsAtHome().remove(id);
+  const TabManagerState& before = tabs_->state();
+  const qsizetype at = before.indexOf(id);
+  const QString previousUrl = at >= 0 ? before.tabs.at(at).url : tab.url;
+  addressText_ = displayText.value_or(url);
+  TabUpdate update;
+  update.url = url;
+  update.title = OmniboxSubmit::navigationTitle(url, title);
+  update.isLoading = true;
+  tabs_->updateTab(id, update);
+  if (BrowserState::isInternal(url)) {
+    TabUpdate done;
+    done.isLoading = false;
+    tabs_->updateTab(id, done);
+    co_return;
+  }
+  const auto controller = controllers_.value(id);
+  if (!controller) co_return;
+  // A ready view loads a new address of its tab itself when the page hands it the new configuration;
+  // asking again would load the page twice.
+  const TabWebView* view = pageArea_->view(id);
+  if (view && view->isReady() && url != previousUrl) co_return;
+  co_await controller->loadUrl(url);
+}
+
+void VarnelBrowser::showHome(const BrowserTab& tab) {
+  const QString& id = tab.tabId;
+  state_.tabsAtHome().insert(id);
+  history_.leftPage(id);
+  if (const auto controller = controllers_.value(id))
+    startPageTask(quietly(controller->stop()), "Stopping a tab sent home");
+  TabUpdate update;
+  update.url = BrowserState::kHomeUrl;
+  update.title = QStringLiteral("New Tab");
+  update.isLoading = false;
+  update.canGoBack = false;
+  update.canGoForward = false;
+  addressText_.clear();
+  tabs_->updateTab(id, update);
+  rebuild();
+}
+
+QCoro::Task<bool> VarnelBrowser::goBack(BrowserTab tab) {
+  const QPointer<VarnelBrowser> self(this);
+  const QString id = tab.tabId;
+  if (state_.pendingBackTabs().contains(id)) co_return true;
+  if (BrowserState::isHome(tab.url)) co_return false;
+  state_.pendingBackTabs().insert(id);
+  bool result = true;
+  try {
+    const auto controller = controllers_.value(id);
+    const bool canGoBack = controller && tab.canGoBack;
+    const TabManagerState& now = tabs_->state();
+    if (now.activeTabId == id) {
+      if (canGoBack) {
+        co_await controller->goBack();
+      } else if (const std::optional<QString> opener = now.openerFor(id)) {
+        co_await tabs_->closeTab(id);
+        if (self) {
+          const std::optional<BrowserTab> active = tabs_->state().activeTab();
+          setAddressText(active ? active->url : QString());
+        }
+      } else {
+        result = false;
+      }
+    }
+  } catch (const std::exception& error) {
+    qWarning().noquote() << "Going back failed:" << error.what();
+    if (self) showSnack(QStringLiteral("Couldn’t go back. Please try again."));
+  }
+  if (self) state_.pendingBackTabs().remove(id);
+  co_return result;
+}
+
+QCoro::Task<void> VarnelBrowser::handleSystemBack() {
+  const QPointer<VarnelBrowser> self(this);
+  const TabManagerState snapshot = tabs_->state();
+  const std::optional<BrowserTab> active = snapshot.activeTab();
+  BackCascade::Facts facts;
+  facts.textFocused = textInputFocused();
+  facts.findBarOpen = findBarOpen_;
+  facts.assistantOpen = uiChrome_->state().aiPanelOpen;
+  facts.devToolsOpen = uiChrome_->state().devToolsOpen;
+  facts.hasActiveTab = active.has_value();
+  switch (BackCascade::firstStep(facts)) {
+    case BackCascade::Step::unfocus:
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+      toolbar_->field()->clearFocus();
+      co_return;
+    case BackCascade::Step::closeFindBar:
+      closeFindBar();
+      co_return;
+    case BackCascade::Step::closeAssistant:
+      uiChrome_->toggleAi();
+      co_return;
+    case BackCascade::Step::closeDevTools:
+      uiChrome_->toggleDevTools();
+      co_return;
+    case BackCascade::Step::exitApp:
+      exitApp();
+      co_return;
+    case BackCascade::Step::goBack:
+      break;
+  }
+  const bool handled = co_await goBack(*active);
+  if (handled || !self) co_return;
+  switch (BackCascade::afterNothingToGoBackTo(active->url, snapshot.tabs.size())) {
+    case BackCascade::AfterBack::showHome:
+      showHome(*active);
+      break;
+    case BackCascade::AfterBack::closeTab:
+      co_await tabs_->closeTab(active->tabId);
+      break;
+    case BackCascade::AfterBack::exitApp:
+      exitApp();
+      break;
+  }
+}
+
+void VarnelBrowser::confirmExit() {
+  bool anyPrivate = false;
+  for (const BrowserTab& tab : tabs_->state().tabs) anyPrivate = anyPrivate || tab.isPrivate;
+  if (!anyPrivate) {
+    exitApp();
+    return;
+  }
+  auto* dialog = new QMessageBox(this);
+  dialog->setObjectName(QStringLiteral("exit-dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Exit VARNEL?"));
+  dialog->setText(QStringLiteral("Exit VARNEL?"));
+  dialog->setInformativeText(QStringLiteral(
+      "Private tabs close for good when you exit. Ordinary tabs are restored on the next launch."));
+  dialog->setTextFormat(Qt::PlainText);
+  dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* exit = dialog->addButton(QStringLiteral("Exit"), QMessageBox::AcceptRole);
+  exit->setObjectName(QStringLiteral("exit-confirm"));
+  connect(exit, &QPushButton::clicked, this, [this] { exitApp(); });
+  dialog->open();
+}
+
+void VarnelBrowser::exitApp() {
+  if (exit_) {
+    exit_();
+    return;
+  }
+  // The tabs are stored before the program ends, so the next start finds them as they were.
+  startPageTask(
+      [](TabManagerPtr tabs) -> QCoro::Task<void> {
+        try {
+          co_await tabs->persist();
+        } catch (const std::exception& error) {
+          qWarning().noquote() << "The tabs could not be stored before exit:" << error.what();
+        }
+        QCoreApplication::quit();
+      }(tabs_),
+      "Leaving the browser");
+}
+
+void VarnelBrowser::restoreClosedTab() {
+  const std::optional<QString> url = state_.takeClosed();
+  if (!url) return;
+  NewTab tab;
+  tab.url = *url;
+  tab.title = BrowserState::restoredTitle(*url);
+  startPageTask(tabs_->createTab(tab), "Reopening a closed tab");
+}
+
+QCoro::Task<void> VarnelBrowser::navigateToPage(InternalPage page) {
+  const QPointer<VarnelBrowser> self(this);
+  const auto pages = handoffs_.pages;
+  const std::optional<QString> chosen = co_await pages->navigateToPage(page);
+  if (!self || !chosen || chosen->isEmpty()) co_return;
+  setAddressText(*chosen);
+  co_await submit(*chosen);
+}
+
+void VarnelBrowser::setAddressText(const QString& text) {
+  addressText_ = text;
+  rebuild();
+}
+
+// The field keeps what was typed until the tab changes: a refused address stays there to be fixed.
+// The home page's search box hands its text over the same way.
+void VarnelBrowser::submitAddress(const QString& text) {
+  addressText_ = text;
+  ToolbarInputs inputs = toolbar_->inputs();
+  inputs.address = text;
+  toolbar_->setInputs(inputs);
+  startPageTask(submit(text), "Submitting the address field");
+}
+
+void VarnelBrowser::scheduleSearchRedirect(const BrowserTab& tab) {
+  if (pendingRedirects_.contains(tab.tabId)) return;
+  pendingRedirects_.insert(tab.tabId);
+  const QString id = tab.tabId;
+  const QString url = tab.url;
+  QTimer::singleShot(0, this, [this, id, url] {
+    pendingRedirects_.remove(id);
+    const TabManagerState& s = tabs_->state();
+    const qsizetype at = s.indexOf(id);
+    if (at < 0 || s.tabs.at(at).url != url) return;
+    startPageTask(navigateTo(s.tabs.at(at), OmniboxSubmit::searchRedirectTarget(url)),
+                  "Opening the search page");
+  });
+}
+
+}  // namespace varnel::browser

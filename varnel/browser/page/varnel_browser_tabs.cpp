@@ -1,0 +1,232 @@
+#include "varnel/browser/page/varnel_browser.h"
+
+#include "varnel/browser/ad_block_service.h"
+#include "varnel/browser/home/home_page.h"
+#include "varnel/browser/page/page_task.h"
+#include "varnel/browser/url_cleaner.h"
+#include "varnel/security/popup_permissions.h"
+#include "varnel/security/site_permissions.h"
+
+#include <QStandardPaths>
+
+namespace varnel::browser {
+
+namespace {
+
+// A view starts once ad blocking is set up; the service's readiness never fails.
+QCoro::Task<> waitForAdBlock(std::shared_ptr<AdBlockService> adBlock) { co_await adBlock->ready(); }
+
+}  // namespace
+
+void VarnelBrowser::onTabsChanged(const TabManagerState& tabs) {
+  const TabManagerState previous = std::exchange(lastTabs_, tabs);
+  for (const BrowserTab& tab : previous.tabs) {
+    if (tabs.indexOf(tab.tabId) >= 0) continue;
+    if (controllers_.contains(tab.tabId)) {
+      disposeView(tab.tabId);
+      sitePermissions_->closeTab(tab.tabId);
+    } else {
+      state_.forget(tab.tabId);
+      history_.forget(tab.tabId);
+    }
+  }
+  rebuild();
+}
+
+void VarnelBrowser::disposeView(const QString& tabId) {
+  state_.forget(tabId);
+  popupPermissions_->closeTab(tabId);
+  history_.forget(tabId);
+  controllers_.remove(tabId);
+  pendingRedirects_.remove(tabId);
+  pageArea_->releaseView(tabId);
+}
+
+void VarnelBrowser::buildBrowserContent(const TabManagerState& s) {
+  state_.updateLiveTabs(s);
+  const std::optional<BrowserTab> active = s.activeTab();
+  // Live tabs keep their view while other tabs are shown; the active tab gets one whenever its address
+  // is for a web view. A tab at home or on the search redirect holds no view.
+  QList<BrowserTab> live;
+  for (const BrowserTab& tab : s.tabs) {
+    const bool isActive = active && active->tabId == tab.tabId;
+    if (!sessionRestored_ || (!state_.isLive(tab.tabId) && !isActive)) continue;
+    if (BrowserState::isHome(tab.url) || BrowserState::isSearchRedirect(tab.url)) continue;
+    live.append(tab);
+  }
+  pageArea_->keepViews(live, [this](const BrowserTab& tab) { return viewConfig(tab); });
+
+  if (!sessionRestored_ || !active) {
+    pageArea_->showProgress();
+  } else if (BrowserState::isHome(active->url)) {
+    showHomePage(*active);
+  } else if (BrowserState::isSearchRedirect(active->url)) {
+    scheduleSearchRedirect(*active);
+    pageArea_->showEmpty();
+  } else {
+    pageArea_->showView(active->tabId);
+  }
+}
+
+void VarnelBrowser::showHomePage(const BrowserTab& tab) {
+  pageArea_->showHome([this, isPrivate = tab.isPrivate](QWidget* parent) {
+    HomePageCallbacks callbacks;
+    callbacks.onSubmit = [this](const QString& text) { submitAddress(text); };
+    callbacks.onOpenUrl = [this](const QString& url) { submitAddress(url); };
+    callbacks.onAskAi = [this](const QString& text) {
+      handoffs_.assistant->openAi();
+      if (!text.trimmed().isEmpty()) handoffs_.assistant->askAi(text, activeTabId());
+    };
+    callbacks.onStartAgentTask = [this](const QString& prompt) {
+      handoffs_.agent->startBrowserAgent(prompt, activeTabId());
+    };
+    callbacks.onShowMessage = [this](const QString& text) { showSnack(text); };
+    return new HomePage(container_, std::move(callbacks), isPrivate, parent);
+  });
+}
+
+QString VarnelBrowser::activeTabId() const {
+  const auto active = tabs_->state().activeTab();
+  return active ? active->tabId : QString();
+}
+
+TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
+  const QPointer<VarnelBrowser> self(this);
+  const QString id = tab.tabId;
+  TabWebViewConfig config;
+  config.initialUrl = tab.url;
+  config.isPrivate = tab.isPrivate;
+  config.onCreated = [self, id](std::shared_ptr<webview_windows::WebviewController> controller) {
+    if (self) self->controllers_.insert(id, std::move(controller));
+  };
+  config.onUrlChanged = [self, tab](const QString& url) {
+    if (self) self->onViewUrl(tab, url);
+  };
+  config.onTitleChanged = [self, tab](const QString& title) {
+    if (self) self->onViewTitle(tab, title);
+  };
+  config.onLoadingChanged = [self, id](bool loading) {
+    if (self) self->onViewLoading(id, loading);
+  };
+  config.onHistoryChanged = [self, id](bool canGoBack, bool canGoForward) {
+    if (self) self->onViewHistory(id, canGoBack, canGoForward);
+  };
+  config.onLoadError = [self, id](const QString&) {
+    if (self) self->history_.cancel(id);
+  };
+  config.onWebMessage = [](const QString&) {};
+  config.onBrowserEvent = [self, id](const nlohmann::ordered_json& event) {
+    if (self) self->onBrowserEvent(id, event);
+  };
+  config.resolveDownloadDirectory = []() -> QCoro::Task<QString> {
+    co_return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  };
+  // Site permission prompts are not part of the page yet: nothing is granted without the user's say.
+  config.onPermissionRequested = [](QString, webview_windows::WebviewPermissionKind,
+                                    bool) -> QCoro::Task<bool> { co_return false; };
+  config.adBlockReady = [adBlock = adBlock_] { return waitForAdBlock(adBlock); };
+  return config;
+}
+
+void VarnelBrowser::onViewUrl(BrowserTab built, QString url) {
+  if (state_.tabsAtHome().contains(built.tabId) || url.isEmpty() || url == built.url) return;
+  TabUpdate update;
+  update.url = url;
+  if (tabs_->state().activeTabId == built.tabId) addressText_ = url;
+  tabs_->updateTab(built.tabId, update);
+}
+
+void VarnelBrowser::onViewTitle(BrowserTab built, QString title) {
+  if (state_.tabsAtHome().contains(built.tabId) || title.isEmpty() || title == built.title) return;
+  TabUpdate update;
+  update.title = UrlCleaner::historyTitle(title, built.url);
+  tabs_->updateTab(built.tabId, update);
+}
+
+void VarnelBrowser::onViewLoading(QString tabId, bool loading) {
+  if (state_.tabsAtHome().contains(tabId)) return;
+  if (loading) history_.loadStarted(tabId);
+  TabUpdate update;
+  update.isLoading = loading;
+  tabs_->updateTab(tabId, update);
+  if (loading) return;
+  startPageTask(tabs_->persist(), "Storing the tabs after a load");
+  const TabManagerState& s = tabs_->state();
+  const qsizetype at = s.indexOf(tabId);
+  if (at >= 0) history_.schedule(tabId, s.tabs.at(at).url, s.tabs.at(at).title);
+}
+
+void VarnelBrowser::onViewHistory(QString tabId, bool canGoBack, bool canGoForward) {
+  if (state_.tabsAtHome().contains(tabId)) return;
+  TabUpdate update;
+  update.canGoBack = canGoBack;
+  update.canGoForward = canGoForward;
+  tabs_->updateTab(tabId, update);
+}
+
+void VarnelBrowser::onBrowserEvent(QString tabId, nlohmann::ordered_json event) {
+  if (!event.is_object()) return;
+  const auto kind = event.find("kind");
+  if (kind == event.end() || !kind->is_string() || kind->get<std::string>() != "navigationBlocked") return;
+  TabUpdate update;
+  update.isLoading = false;
+  tabs_->updateTab(tabId, update);
+  const auto reason = event.find("reason");
+  const bool hasReason = reason != event.end() && reason->is_string() && !reason->get<std::string>().empty();
+  showSnack(hasReason ? QString::fromStdString(reason->get<std::string>())
+                      : QStringLiteral("Navigation blocked"));
+}
+
+void VarnelBrowser::newTab() {
+  const auto active = tabs_->state().activeTab();
+  NewTab tab;
+  tab.isPrivate = active && active->isPrivate;
+  startPageTask(tabs_->createTab(tab), "Opening a new tab");
+}
+
+void VarnelBrowser::closeActiveTab() {
+  const TabManagerState& s = tabs_->state();
+  if (s.activeTabId) closeTabAt(s.indexOf(*s.activeTabId));
+}
+
+void VarnelBrowser::closeTabAt(qsizetype index) {
+  const TabManagerState& s = tabs_->state();
+  if (index < 0 || index >= s.tabs.size()) return;
+  const BrowserTab tab = s.tabs.at(index);
+  state_.rememberClosed(tab);
+  startPageTask(tabs_->closeTab(tab.tabId), "Closing a tab");
+}
+
+void VarnelBrowser::switchTab(const std::optional<QString>& tabId) {
+  if (tabId) tabs_->switchTab(*tabId);
+}
+
+void VarnelBrowser::reloadActive(bool stopWhileLoading) {
+  const auto active = tabs_->state().activeTab();
+  if (!active) return;
+  if (BrowserState::isHome(active->url)) {
+    if (HomePage* home = pageArea_->homePage()) home->reload();
+    return;
+  }
+  if (stopWhileLoading && active->isLoading) {
+    withActiveController([](webview_windows::WebviewController& c) { return c.stop(); });
+  } else {
+    withActiveController([](webview_windows::WebviewController& c) { return c.reload(); });
+  }
+}
+
+void VarnelBrowser::withActiveController(
+    const std::function<QCoro::Task<>(webview_windows::WebviewController&)>& action) {
+  const auto active = tabs_->state().activeTab();
+  if (!active) return;
+  const auto controller = controllers_.value(active->tabId);
+  if (!controller) return;
+  startPageTask(
+      [](std::shared_ptr<webview_windows::WebviewController> keep, QCoro::Task<> command) -> QCoro::Task<> {
+        co_await std::move(command);
+        (void)keep;
+      }(controller, action(*controller)),
+      "A tab command");
+}
+
+}  // namespace varnel::browser
