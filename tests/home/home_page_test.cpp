@@ -1,14 +1,11 @@
 #include "varnel/browser/home/home_page.h"
 
-#include "held_store.h"
+#include "app_container.h"
 
 #include "fake_http_server.h"
-#include "foundation/preferences/memory_preference_store.h"
 #include "foundation/provider_container.h"
 #include "run_task.h"
-#include "varnel/app/local_store_provider.h"
 #include "varnel/app/one_value_settings.h"
-#include "varnel/app/preference_source_provider.h"
 #include "varnel/browser/home/discover_card.h"
 #include "varnel/browser/home/home_assets.h"
 #include "varnel/browser/home/home_page_providers.h"
@@ -42,7 +39,6 @@ using varnel::browser::HomePageCallbacks;
 using varnel::browser::HomeSearchMode;
 using varnel::browser::HomeSuggestionPanel;
 using varnel::browser::NewsThumbnail;
-using varnel::browser::TabManager;
 using varnel::browser::WallpaperPicker;
 using varnel::browser::WallpaperTile;
 using varnel::storage::LocalStore;
@@ -87,15 +83,9 @@ QByteArray pngOf(QSize size) {
 
 class HomePageTest : public ::testing::Test {
  protected:
-  HomePageTest()
-      : held_(&prefs_),
-        store_(std::make_shared<LocalStore>(held_.source())),
-        tabs_(std::make_shared<TabManager>(store_)),
-        remote_(std::make_shared<FakeCompletions>()) {
+  HomePageTest() : remote_(std::make_shared<FakeCompletions>()) {
     server_.route("GET", "/rss.xml", FakeReply::text(feedBody(8)));
-    container_.overrideWith(varnel::app::localStoreProvider, [this](Ref&) { return store_; });
-    container_.overrideWith(varnel::browser::tabManagerProvider, [this](Ref&) { return tabs_; });
-    container_.overrideWith(varnel::app::preferenceSourceProvider, [this](Ref&) { return held_.source(); });
+    app_.installOn(container_);
     container_.overrideWith(varnel::services::newsFeedSettingsProvider, [this](Ref&) {
       varnel::services::NewsFeedSettings settings;
       settings.feedUrl = server_.url("/rss.xml");
@@ -118,7 +108,7 @@ class HomePageTest : public ::testing::Test {
     callbacks_.onShowMessage = [this](const QString& text) {
       calls_.append(QStringLiteral("message:") + text);
     };
-    test::runTask(tabs_->createTab());
+    test::runTask(app_.tabs->createTab());
   }
 
   ~HomePageTest() override {
@@ -164,13 +154,10 @@ class HomePageTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return named(QStringLiteral("discover-story")).size() == count; }, 5000);
   }
   QString stored(const char* key) const {
-    return prefs_.getString(QString::fromLatin1(key)).value_or(QString());
+    return app_.prefs.getString(QString::fromLatin1(key)).value_or(QString());
   }
 
-  foundation::MemoryPreferenceStore prefs_;
-  test::HeldStore held_;
-  std::shared_ptr<LocalStore> store_;
-  std::shared_ptr<TabManager> tabs_;
+  test::AppContainer app_;
   std::shared_ptr<FakeCompletions> remote_;
   test::FakeHttpServer server_;
   foundation::ProviderContainer container_;
@@ -215,23 +202,23 @@ TEST_F(HomePageTest, APrivateTabHidesSuggestionsAndDiscoverAtOnce) {
   focusField();
   EXPECT_TRUE(panel()->isVisible());
 
-  const QString privateTab = test::runTask(tabs_->createTab({.isPrivate = true}));
+  const QString privateTab = test::runTask(app_.tabs->createTab({.isPrivate = true}));
   QTest::qWait(20);
   EXPECT_TRUE(page_->isPrivate());
   EXPECT_EQ(card(), nullptr);
   EXPECT_FALSE(panel()->isVisible());
   EXPECT_TRUE(page_->suggestions().isEmpty() || !panel()->isVisible());
 
-  tabs_->switchTab(tabs_->state().tabs.first().tabId);
+  app_.tabs->switchTab(app_.tabs->state().tabs.first().tabId);
   QTest::qWait(20);
   EXPECT_FALSE(page_->isPrivate());
   EXPECT_NE(card(), nullptr);
 
-  tabs_->switchTab(privateTab);
+  app_.tabs->switchTab(privateTab);
   QTest::qWait(20);
   ASSERT_TRUE(page_->isPrivate());
   // Without an active tab the page counts as not private.
-  tabs_->set(tabs_->state().copyWith({.clearActiveTab = true}));
+  app_.tabs->set(app_.tabs->state().copyWith({.clearActiveTab = true}));
   QTest::qWait(20);
   EXPECT_FALSE(page_->isPrivate());
 }
@@ -262,13 +249,13 @@ TEST_F(HomePageTest, SubmitsSearchesAndAsksTheAssistantWithTrimmedText) {
 }
 
 TEST_F(HomePageTest, SuggestsFromRecentSearchesHistoryAndTheRemoteService) {
-  test::runTask(store_->addRecentSearch(QStringLiteral("older search")));
-  test::runTask(store_->addRecentSearch(QStringLiteral("Cat videos")));
+  test::runTask(app_.store->addRecentSearch(QStringLiteral("older search")));
+  test::runTask(app_.store->addRecentSearch(QStringLiteral("Cat videos")));
   varnel::HistoryEntry visit;
   visit.id = QStringLiteral("1");
   visit.url = QStringLiteral("https://cats.example/");
   visit.title = QStringLiteral("Cats");
-  test::runTask(store_->addHistory(visit));
+  test::runTask(app_.store->addHistory(visit));
   remote_->answer = {QStringLiteral("CAT"), QStringLiteral("cat food")};
   makePage();
   QTest::qWait(50);
@@ -383,7 +370,7 @@ TEST_F(HomePageTest, TurningDiscoverOffStoresItAndDropsTheCache) {
   EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Turn off Discover"));
   menu->actions()[0]->trigger();
   ASSERT_TRUE(QTest::qWaitFor([this] { return !named(QStringLiteral("discover-message")).isEmpty(); }, 2000));
-  EXPECT_EQ(prefs_.getBool(QStringLiteral("varnel_live_trends_enabled")), false);
+  EXPECT_EQ(app_.prefs.getBool(QStringLiteral("varnel_live_trends_enabled")), false);
   EXPECT_FALSE(service->hasCachedFeed());
   EXPECT_EQ(page_->findChild<QLabel*>(QStringLiteral("discover-message"))->text(),
             QStringLiteral("Discover is off."));
@@ -392,7 +379,7 @@ TEST_F(HomePageTest, TurningDiscoverOffStoresItAndDropsTheCache) {
 
   page_->findChild<QPushButton*>(QStringLiteral("discover-message-button"))->click();
   ASSERT_TRUE(waitForStories(3));
-  EXPECT_EQ(prefs_.getBool(QStringLiteral("varnel_live_trends_enabled")), true);
+  EXPECT_EQ(app_.prefs.getBool(QStringLiteral("varnel_live_trends_enabled")), true);
   EXPECT_EQ(server_.requests().size(), 2);
 }
 
@@ -451,7 +438,7 @@ TEST_F(HomePageTest, TheChosenWallpaperIsStoredAndShownAtOnce) {
 }
 
 TEST_F(HomePageTest, AnUnknownStoredWallpaperShowsNoPictureAndNoSelection) {
-  prefs_.setRaw(QString::fromLatin1(LocalStore::kWallpaperIdKey), "Cloud");
+  app_.prefs.setRaw(QString::fromLatin1(LocalStore::kWallpaperIdKey), "Cloud");
   test::runTask(container_.read(varnel::app::wallpaperIdProvider)->ready());
   makePage();
   EXPECT_TRUE(page_->wallpaperAsset().isEmpty());

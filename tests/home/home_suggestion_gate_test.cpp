@@ -1,11 +1,9 @@
 #include "varnel/browser/home/home_page_providers.h"
 
-#include "held_store.h"
+#include "app_container.h"
 
 #include "fake_http_server.h"
-#include "foundation/preferences/memory_preference_store.h"
 #include "run_task.h"
-#include "varnel/app/local_store_provider.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/tab_manager.h"
 
@@ -20,17 +18,13 @@ using test::FakeReply;
 // switch on, while its provider lives.
 class HomeSuggestionGateTest : public ::testing::Test {
  protected:
-  HomeSuggestionGateTest()
-      : held_(&prefs_),
-        store_(std::make_shared<varnel::storage::LocalStore>(held_.source())),
-        tabs_(std::make_shared<varnel::browser::TabManager>(store_)) {
-    container_.overrideWith(varnel::app::localStoreProvider, [this](Ref&) { return store_; });
-    container_.overrideWith(varnel::browser::tabManagerProvider, [this](Ref&) { return tabs_; });
+  HomeSuggestionGateTest() {
+    app_.installOn(container_);
     container_.overrideWith(varnel::browser::homePageSuggestionEndpointsProvider, [this](Ref&) {
       return varnel::services::SuggestionEndpoints{server_.url("/"), server_.url("/fallback/")};
     });
     server_.route("GET", "/complete/search", FakeReply::json(R"(["q", ["first", "second"]])"));
-    test::runTask(tabs_->createTab());
+    test::runTask(app_.tabs->createTab());
     const auto privacy = container_.read(varnel::app::privacySettingsProvider);
     test::runTask(privacy->ready());
     test::runTask(privacy->update(varnel::PrivacySettingsChanges{.searchSuggestionsEnabled = true}));
@@ -41,10 +35,7 @@ class HomeSuggestionGateTest : public ::testing::Test {
         container_.read(varnel::browser::homePageSuggestionsProvider)->getSuggestions(query));
   }
 
-  foundation::MemoryPreferenceStore prefs_;
-  test::HeldStore held_;
-  std::shared_ptr<varnel::storage::LocalStore> store_;
-  std::shared_ptr<varnel::browser::TabManager> tabs_;
+  test::AppContainer app_;
   test::FakeHttpServer server_;
   foundation::ProviderContainer container_;
 };
@@ -55,7 +46,7 @@ TEST_F(HomeSuggestionGateTest, AsksForARegularTabWithTheSwitchOn) {
 }
 
 TEST_F(HomeSuggestionGateTest, APrivateTabAsksNothing) {
-  test::runTask(tabs_->createTab({.isPrivate = true}));
+  test::runTask(app_.tabs->createTab({.isPrivate = true}));
   EXPECT_TRUE(ask(QStringLiteral("q")).isEmpty());
   EXPECT_TRUE(server_.requests().isEmpty());
 }

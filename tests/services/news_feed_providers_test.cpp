@@ -1,12 +1,9 @@
 #include "varnel/services/news_feed_providers.h"
 
-#include "held_store.h"
+#include "app_container.h"
 
 #include "fake_http_server.h"
-#include "foundation/preferences/memory_preference_store.h"
 #include "run_task.h"
-#include "varnel/app/local_store_provider.h"
-#include "varnel/app/preference_source_provider.h"
 #include "varnel/browser/tab_manager.h"
 
 #include <QTest>
@@ -29,13 +26,8 @@ const QByteArray kFeed =
 
 class NewsFeedProvidersTest : public ::testing::Test {
  protected:
-  NewsFeedProvidersTest()
-      : held_(&prefs_),
-        store_(std::make_shared<varnel::storage::LocalStore>(held_.source())),
-        tabs_(std::make_shared<varnel::browser::TabManager>(store_)) {
-    container_.overrideWith(varnel::app::localStoreProvider, [this](Ref&) { return store_; });
-    container_.overrideWith(varnel::browser::tabManagerProvider, [this](Ref&) { return tabs_; });
-    container_.overrideWith(varnel::app::preferenceSourceProvider, [this](Ref&) { return held_.source(); });
+  NewsFeedProvidersTest() {
+    app_.installOn(container_);
     container_.overrideWith(varnel::services::newsFeedSettingsProvider, [this](Ref&) {
       varnel::services::NewsFeedSettings settings;
       settings.feedUrl = server_.url("/rss.xml");
@@ -43,7 +35,7 @@ class NewsFeedProvidersTest : public ::testing::Test {
       return settings;
     });
     server_.route("GET", "/rss.xml", FakeReply::text(kFeed));
-    test::runTask(tabs_->createTab());
+    test::runTask(app_.tabs->createTab());
   }
 
   // Watches the feed like a screen does and waits until it has settled.
@@ -57,10 +49,7 @@ class NewsFeedProvidersTest : public ::testing::Test {
     return container_.read(trendingSearchesProvider);
   }
 
-  foundation::MemoryPreferenceStore prefs_;
-  test::HeldStore held_;
-  std::shared_ptr<varnel::storage::LocalStore> store_;
-  std::shared_ptr<varnel::browser::TabManager> tabs_;
+  test::AppContainer app_;
   test::FakeHttpServer server_;
   foundation::ProviderContainer container_;
   std::unique_ptr<foundation::Subscription> watching_;
@@ -74,11 +63,11 @@ TEST_F(NewsFeedProvidersTest, FetchesWhileTheSwitchIsOnAndTheTabIsNotPrivate) {
 }
 
 TEST_F(NewsFeedProvidersTest, GivesNothingForAPrivateTabOrWithTheSwitchOff) {
-  test::runTask(tabs_->createTab({.isPrivate = true}));
+  test::runTask(app_.tabs->createTab({.isPrivate = true}));
   EXPECT_FALSE(settled().value()->has_value());
 
-  tabs_->switchTab(tabs_->state().tabs.first().tabId);
-  prefs_.setRaw(QString::fromLatin1(varnel::services::kLiveTrendsEnabledKey), false);
+  app_.tabs->switchTab(app_.tabs->state().tabs.first().tabId);
+  app_.prefs.setRaw(QString::fromLatin1(varnel::services::kLiveTrendsEnabledKey), false);
   container_.invalidate(varnel::services::liveTrendsEnabledProvider);
   QTest::qWait(20);
   EXPECT_FALSE(settled().value()->has_value());
@@ -94,7 +83,7 @@ TEST_F(NewsFeedProvidersTest, SwitchingOffDuringAFetchCachesNothing) {
   container_.read(trendingSearchesServiceProvider)->invalidate();
   container_.invalidate(trendingSearchesProvider);
   ASSERT_TRUE(server_.waitForRequests(1));
-  test::runTask(varnel::services::storeLiveTrendsEnabled(held_.source(), false));
+  test::runTask(varnel::services::storeLiveTrendsEnabled(app_.held.source(), false));
   container_.invalidate(varnel::services::liveTrendsEnabledProvider);
   container_.read(trendingSearchesServiceProvider)->invalidate();
   EXPECT_FALSE(settled().value()->has_value());

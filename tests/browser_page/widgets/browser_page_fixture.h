@@ -1,12 +1,9 @@
 #pragma once
 
+#include "app_container.h"
 #include "fake_webview_hosts.h"
 #include "foundation/json.h"
-#include "foundation/preferences/memory_preference_store.h"
-#include "held_store.h"
 #include "run_task.h"
-#include "varnel/app/local_store_provider.h"
-#include "varnel/app/preference_source_provider.h"
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
@@ -27,18 +24,12 @@ class BrowserPageTest : public ::testing::Test {
   using VarnelBrowser = varnel::browser::VarnelBrowser;
 
   BrowserPageTest()
-      : held_(&prefs_),
-        store_(std::make_shared<varnel::storage::LocalStore>(held_.source())),
+      : app_([next = 0]() mutable { return QStringLiteral("t%1").arg(++next); }),
         hosts_(views_),
         frame_(hosts_.appMessenger()) {
-    container_.overrideWith(varnel::app::localStoreProvider, [this](foundation::Ref&) { return store_; });
-    container_.overrideWith(varnel::browser::tabManagerProvider, [this](foundation::Ref&) {
-      return std::make_shared<TabManager>(store_, [this] { return QStringLiteral("t%1").arg(++nextId_); });
-    });
+    app_.installOn(container_);
     // The home page's settings live in the same store; its news card stays off, so no test reaches out.
-    container_.overrideWith(varnel::app::preferenceSourceProvider,
-                            [this](foundation::Ref&) { return held_.source(); });
-    prefs_.setRaw(QStringLiteral("varnel_live_trends_enabled"), false);
+    app_.prefs.setRaw(QStringLiteral("varnel_live_trends_enabled"), false);
   }
 
   ~BrowserPageTest() override { page_.reset(); }
@@ -71,7 +62,7 @@ class BrowserPageTest : public ::testing::Test {
   void storeTabs(const QList<varnel::BrowserTab>& stored) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& tab : stored) list.push_back(tab.toJson());
-    prefs_.setRaw(QString::fromLatin1(varnel::storage::LocalStore::kTabsKey), list.dump());
+    app_.prefs.setRaw(QString::fromLatin1(varnel::storage::LocalStore::kTabsKey), list.dump());
   }
 
   TabManager& tabs() { return *container_.read(varnel::browser::tabManagerProvider); }
@@ -92,14 +83,11 @@ class BrowserPageTest : public ::testing::Test {
     FakeWebviewHosts::settle();
   }
 
-  foundation::MemoryPreferenceStore prefs_;
-  HeldStore held_;
-  std::shared_ptr<varnel::storage::LocalStore> store_;
+  test::AppContainer app_;
   engine::ViewRegistry views_;
   FakeWebviewHosts hosts_;
   varnel::app::WindowFrameController frame_;
   foundation::ProviderContainer container_;
-  int nextId_ = 0;
   int exits_ = 0;
   std::unique_ptr<VarnelBrowser> page_;
 };

@@ -59,17 +59,17 @@ TEST_F(BrowserPageTest, ALaunchAddressOpensANewTabWhenTheRestoredTabShowsAPage) 
 }
 
 TEST_F(BrowserPageTest, AnUnreadableStoredTabListIsMovedAsideAndTheBrowserStillStarts) {
-  prefs_.setRaw(kTabsKey, std::string(R"([{"tabId": 5}])"));
+  app_.prefs.setRaw(kTabsKey, std::string(R"([{"tabId": 5}])"));
   auto& page = start();
   EXPECT_TRUE(page.sessionRestored());
   ASSERT_EQ(tabs().state().tabs.size(), 1);
   EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("home-page"));
   QString backup;
-  for (const QString& key : prefs_.keys()) {
+  for (const QString& key : app_.prefs.keys()) {
     if (key.startsWith(kTabsKey + QStringLiteral(".unreadable-"))) backup = key;
   }
   ASSERT_FALSE(backup.isEmpty());
-  EXPECT_EQ(prefs_.getString(backup), QStringLiteral(R"([{"tabId": 5}])"));
+  EXPECT_EQ(app_.prefs.getString(backup), QStringLiteral(R"([{"tabId": 5}])"));
 }
 
 TEST_F(BrowserPageTest, LinksHandedOverBeforeTheRestoreOpenAfterItInOrder) {
@@ -124,7 +124,7 @@ TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
   runTask(page.submit(QStringLiteral("kittens")));
   EXPECT_TRUE(active().url.startsWith(QStringLiteral("https://www.bing.com/search?q=kittens")));
   EXPECT_EQ(active().title, QStringLiteral("kittens — Bing"));
-  EXPECT_EQ(runTask(store_->loadRecentSearches()), QStringList{"kittens"});
+  EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList{"kittens"});
 
   const QString before = active().url;
   EXPECT_THROW(runTask(page.submit(QStringLiteral("javascript:alert(1)"))), foundation::UserError);
@@ -161,7 +161,7 @@ TEST_F(BrowserPageTest, SearchesInPrivateTabsOrWithHistoryOffAreNotRemembered) {
   off.recordHistory = false;
   runTask(container_.read(varnel::app::privacySettingsProvider)->update(off));
   runTask(page.submit(QStringLiteral("also secret")));
-  EXPECT_TRUE(runTask(store_->loadRecentSearches()).isEmpty());
+  EXPECT_TRUE(runTask(app_.store->loadRecentSearches()).isEmpty());
 }
 
 TEST_F(BrowserPageTest, LiveTabsKeepTheirPageAcrossSwitchesClosesAndReorders) {
@@ -227,10 +227,10 @@ TEST_F(BrowserPageTest, ViewEventsUpdateTheTabAndAFinishedLoadBecomesHistory) {
 
   timers.advance(399ms);
   FakeWebviewHosts::settle();
-  EXPECT_TRUE(runTask(store_->loadHistory()).isEmpty());
+  EXPECT_TRUE(runTask(app_.store->loadHistory()).isEmpty());
   timers.advance(1ms);
   FakeWebviewHosts::settle();
-  const auto history = runTask(store_->loadHistory());
+  const auto history = runTask(app_.store->loadHistory());
   ASSERT_EQ(history.size(), 1);
   EXPECT_EQ(history[0].url, QStringLiteral("https://a.example/page"));
   EXPECT_EQ(history[0].title, QStringLiteral("A page"));
@@ -241,7 +241,7 @@ TEST_F(BrowserPageTest, ViewEventsUpdateTheTabAndAFinishedLoadBecomesHistory) {
   page.showHome(active());
   timers.advance(1000ms);
   FakeWebviewHosts::settle();
-  EXPECT_EQ(runTask(store_->loadHistory()).size(), 1);
+  EXPECT_EQ(runTask(app_.store->loadHistory()).size(), 1);
 }
 
 TEST_F(BrowserPageTest, ClosingATabForgetsItsRecordsAndNoEntryIsWrittenForIt) {
@@ -268,7 +268,7 @@ TEST_F(BrowserPageTest, ClosingATabForgetsItsRecordsAndNoEntryIsWrittenForIt) {
   EXPECT_EQ(permissions->grants()[0].tabId, QStringLiteral("other"));
   timers.advance(1000ms);
   FakeWebviewHosts::settle();
-  EXPECT_TRUE(runTask(store_->loadHistory()).isEmpty());
+  EXPECT_TRUE(runTask(app_.store->loadHistory()).isEmpty());
 }
 
 TEST_F(BrowserPageTest, InternalSearchAddressGoesToTheCloudSearchPage) {
