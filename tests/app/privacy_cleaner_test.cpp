@@ -1,10 +1,8 @@
-#include "held_store.h"
+#include "app_container.h"
 
 #include "foundation/errors.h"
-#include "foundation/preferences/memory_preference_store.h"
 #include "foundation/provider_container.h"
 #include "run_task.h"
-#include "varnel/app/local_store_provider.h"
 #include "varnel/app/privacy_data_cleaner.h"
 #include "varnel/app/privacy_state.h"
 #include "varnel/browser/tab_manager.h"
@@ -109,12 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         PrivacyStateCase{"about:blank", true, "Connection is not secure (HTTP)", "web"}));
 
 TEST(PrivacyStateProviderTest, FollowsTheActiveTab) {
-  foundation::MemoryPreferenceStore prefs;
-  test::HeldStore held(&prefs);
+  test::AppContainer app;
   foundation::ProviderContainer container;
-  container.overrideWith(varnel::app::localStoreProvider, [&held](foundation::Ref&) {
-    return std::make_shared<varnel::storage::LocalStore>(held.source());
-  });
+  app.installOn(container);
   const auto tabs = container.read(varnel::browser::tabManagerProvider);
   const auto privacy = container.read(varnel::app::privacyStateProvider);
   EXPECT_EQ(privacy->state().currentDomain(), QStringLiteral("VARNEL"));
