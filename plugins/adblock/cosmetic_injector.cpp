@@ -29,6 +29,8 @@ const QString kCollectScript = QStringLiteral(R"JS((() => {
   return [location.href, JSON.stringify({classes: [...classes], ids: [...ids]})];
 })())JS");
 
+constexpr int kReadyPollMs = 100;
+
 const QString kRemoveScript = QStringLiteral("document.getElementById('__varnel_ad_filter')?.remove();");
 
 }  // namespace
@@ -36,21 +38,55 @@ const QString kRemoveScript = QStringLiteral("document.getElementById('__varnel_
 CosmeticInjector::CosmeticInjector(std::shared_ptr<const AdblockLibrary> library,
                                    std::shared_ptr<const FilterSettings> settings, QWebEnginePage* page)
     : QObject(page), library_(std::move(library)), settings_(std::move(settings)), page_(page) {
+  readyPoll_.setInterval(kReadyPollMs);
+  connect(&readyPoll_, &QTimer::timeout, this, &CosmeticInjector::pollReadyState);
   connect(page, &QWebEnginePage::loadingChanged, this, &CosmeticInjector::onLoadingChanged);
-  // A same-document change (a fragment, history.pushState) commits a new address without a load.
-  connect(page, &QWebEnginePage::urlChanged, this, [this] {
-    if (!loading_) {
-      run();
-    }
-  });
+  connect(page, &QWebEnginePage::urlChanged, this, &CosmeticInjector::onUrlChanged);
 }
 
 void CosmeticInjector::onLoadingChanged(const QWebEngineLoadingInfo& info) {
   loading_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+  if (loading_) {
+    readyPoll_.start();
+    return;
+  }
+  readyPoll_.stop();
   if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
       info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
     run();
   }
+}
+
+void CosmeticInjector::onUrlChanged() {
+  // A same-document change (a fragment, history.pushState) commits a new address without a load.
+  if (!loading_) {
+    run();
+  }
+}
+
+void CosmeticInjector::pollReadyState() {
+  if (!page_) {
+    readyPoll_.stop();
+    return;
+  }
+  // A first navigation shows its address only once it commits: until then there is nothing to ask.
+  if (!settings_->appliesTo(page_->url()) || !library_->engineReady()) {
+    return;
+  }
+  // Until the new document has committed, the old one answers, under its own address.
+  page_->runJavaScript(
+      QStringLiteral("[location.href, document.readyState]"), QWebEngineScript::ApplicationWorld,
+      [self = QPointer<CosmeticInjector>(this)](const QVariant& result) {
+        const QVariantList answer = result.toList();
+        if (!self || !self->readyPoll_.isActive() || !self->page_ || answer.size() != 2) {
+          return;
+        }
+        const bool newDocument = answer[0].toString() == self->page_->url().toString(QUrl::FullyEncoded);
+        if (newDocument && answer[1].toString() != u"loading") {
+          self->readyPoll_.stop();
+          self->run();
+        }
+      });
 }
 
 void CosmeticInjector::run() {

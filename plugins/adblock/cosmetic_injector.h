@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
@@ -12,10 +13,11 @@
 
 namespace plugins::adblock {
 
-// Hides the ad elements of one page. After the document has loaded, and after every same-document
-// address change, it collects the page's class names and ids in the isolated world, asks the library
-// (off the UI thread) for the hiding script and runs that script in the isolated world, where the page
-// cannot change what it does.
+// Hides the ad elements of one page. Once a new document's content is parsed (Qt reports no such moment,
+// so the ready state is polled while the page loads), again when the whole page has loaded, and
+// after every same-document address change, it collects the page's class names and ids in the isolated world,
+// asks the library (off the UI thread) for the hiding script and runs that script in the isolated world,
+// where the page cannot change what it does.
 class CosmeticInjector : public QObject {
   Q_OBJECT
 
@@ -28,6 +30,8 @@ class CosmeticInjector : public QObject {
 
  private:
   void onLoadingChanged(const QWebEngineLoadingInfo& info);
+  void onUrlChanged();
+  void pollReadyState();
   void onCollected(const QVariant& result, quint64 generation);
   void inject(const QByteArray& script, quint64 generation);
 
@@ -35,6 +39,7 @@ class CosmeticInjector : public QObject {
   std::shared_ptr<const FilterSettings> settings_;
   QPointer<QWebEnginePage> page_;
   bool loading_ = false;
+  QTimer readyPoll_;
   // Each run supersedes the ones before it: an answer that arrives late is dropped.
   quint64 generation_ = 0;
 };

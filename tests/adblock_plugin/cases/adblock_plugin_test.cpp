@@ -92,6 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
         UnfilteredCase{"BlockingOff", false, {}}),
     [](const ::testing::TestParamInfo<UnfilteredCase>& info) { return std::string(info.param.name); });
 
+TEST_F(AdblockPageTest, ElementsAreHiddenOnceTheContentIsParsedBeforeThePageHasLoaded) {
+  FakeReply stalled = FakeReply::text(QByteArray("GIF89a"), 200, "image/gif");
+  stalled.stallAfterHead = true;
+  server_.route("GET", fixturePath("/stalled.gif"), stalled);
+  server_.route("GET", fixturePath("/slow"),
+                FakeReply::text("<html><body><div class=\"ad_banner\" id=\"advert\">Advert</div>"
+                                "<img src=\"/stalled.gif\"></body></html>",
+                                200, "text/html; charset=utf-8"));
+  configure(true, {});
+  QWebEnginePage* page = createPage();
+  bool loaded = false;
+  QObject::connect(page, &QWebEnginePage::loadFinished, [&loaded] { loaded = true; });
+  page->load(fixtureUrl("/slow"));
+
+  const QString advertDisplay = QStringLiteral(
+      "document.getElementById('advert') ? getComputedStyle(document.getElementById('advert')).display : ''");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(page, advertDisplay).toString() == "none"; }, 10000));
+  EXPECT_FALSE(loaded);
+}
+
 TEST_F(AdblockPageTest, SameDocumentAddressChangeHidesElementsAddedSinceTheLoad) {
   server_.route("GET", fixturePath("/plain"),
                 FakeReply::text("<html><body><div id=\"story\">Story</div></body></html>", 200,
