@@ -32,8 +32,7 @@ const QString kEnginePreamble = QStringLiteral(
     "Mozilla Public License 2.0 (MPL-2.0)\n"
     "https://mozilla.org/MPL/2.0/\n"
     "Engine source: bundled with this build in data/adblock/source\n"
-    "Android binding source: packages/varnel_webview_android/native\n"
-    "Windows binding source: packages/varnel_webview_windows/native and windows/adblock.*");
+    "Linux binding source: plugins/adblock");
 
 const QString kListsNotice = QStringLiteral(
     "EasyList and EasyPrivacy are written and maintained by the EasyList authors (https://easylist.to/).\n"
