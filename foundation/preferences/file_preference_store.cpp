@@ -13,7 +13,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <filesystem>
 
 namespace foundation {
@@ -82,35 +81,13 @@ FilePreferenceStore::~FilePreferenceStore() {
   }
 }
 
-QCoro::Task<bool> FilePreferenceStore::setString(const QString& key, const QString& value) {
-  return store(key, PreferenceValues::fromString(value));
-}
-
-QCoro::Task<bool> FilePreferenceStore::setBool(const QString& key, bool value) { return store(key, value); }
-
-QCoro::Task<bool> FilePreferenceStore::setInt(const QString& key, qint64 value) {
-  return store(key, std::int64_t(value));
-}
-
-QCoro::Task<bool> FilePreferenceStore::setDouble(const QString& key, double value) {
-  if (!std::isfinite(value)) {
-    return []() -> QCoro::Task<bool> { co_return false; }();
+QCoro::Task<bool> FilePreferenceStore::store(const QString& key,
+                                             std::optional<nlohmann::ordered_json> value) {
+  if (value) {
+    values_.set(key, std::move(*value));
+  } else {
+    values_.remove(key);
   }
-  return store(key, value);
-}
-
-QCoro::Task<bool> FilePreferenceStore::setStringList(const QString& key, const QStringList& value) {
-  return store(key, PreferenceValues::fromStringList(value));
-}
-
-QCoro::Task<bool> FilePreferenceStore::remove(const QString& key) {
-  values_.remove(key);
-  dirty_ = true;
-  return persistSoon();
-}
-
-QCoro::Task<bool> FilePreferenceStore::store(const QString& key, nlohmann::ordered_json value) {
-  values_.set(key, std::move(value));
   dirty_ = true;
   return persistSoon();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "foundation/preferences/preference_store.h"
-#include "foundation/preferences/preference_values.h"
+#include "foundation/preferences/json_preference_store.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +17,7 @@ namespace foundation {
 // answers true only once that write is on disk. A file that cannot be read or parsed is moved aside
 // so the user's data is kept for inspection, and the store starts empty. A symbolic link in the
 // file's place is never written through: such writes answer false.
-class FilePreferenceStore : public QObject, public PreferenceStore {
+class FilePreferenceStore : public QObject, public JsonPreferenceStore {
   Q_OBJECT
 
  public:
@@ -31,22 +30,8 @@ class FilePreferenceStore : public QObject, public PreferenceStore {
 
   const QString& path() const { return path_; }
 
-  std::optional<QString> getString(const QString& key) const override { return values_.getString(key); }
-  std::optional<bool> getBool(const QString& key) const override { return values_.getBool(key); }
-  std::optional<qint64> getInt(const QString& key) const override { return values_.getInt(key); }
-  std::optional<double> getDouble(const QString& key) const override { return values_.getDouble(key); }
-  std::optional<QStringList> getStringList(const QString& key) const override {
-    return values_.getStringList(key);
-  }
-  bool contains(const QString& key) const override { return values_.contains(key); }
-  QStringList keys() const override { return values_.keys(); }
-
-  QCoro::Task<bool> setString(const QString& key, const QString& value) override;
-  QCoro::Task<bool> setBool(const QString& key, bool value) override;
-  QCoro::Task<bool> setInt(const QString& key, qint64 value) override;
-  QCoro::Task<bool> setDouble(const QString& key, double value) override;
-  QCoro::Task<bool> setStringList(const QString& key, const QStringList& value) override;
-  QCoro::Task<bool> remove(const QString& key) override;
+ protected:
+  QCoro::Task<bool> store(const QString& key, std::optional<nlohmann::ordered_json> value) override;
 
  private:
   // The writes waiting for the next disk write, and its outcome once it is done.
@@ -62,7 +47,6 @@ class FilePreferenceStore : public QObject, public PreferenceStore {
     bool await_resume() const noexcept { return batch->ok; }
   };
 
-  QCoro::Task<bool> store(const QString& key, nlohmann::ordered_json value);
   QCoro::Task<bool> persistSoon();
   static QCoro::Task<bool> awaitBatch(std::shared_ptr<Batch> batch);
   void flush();
@@ -72,7 +56,6 @@ class FilePreferenceStore : public QObject, public PreferenceStore {
   void moveAside(const QString& reason);
 
   QString path_;
-  PreferenceValues values_;
   std::shared_ptr<Batch> pending_;
   bool dirty_ = false;
 };

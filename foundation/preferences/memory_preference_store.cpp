@@ -2,35 +2,12 @@
 
 #include <QCoroTimer>
 
-#include <cmath>
-
 namespace foundation {
 
-QCoro::Task<bool> MemoryPreferenceStore::setString(const QString& key, const QString& value) {
-  return store(key, PreferenceValues::fromString(value));
+QCoro::Task<bool> MemoryPreferenceStore::refuse() {
+  ++writeCount_;
+  return answer(false, std::chrono::milliseconds(0));
 }
-
-QCoro::Task<bool> MemoryPreferenceStore::setBool(const QString& key, bool value) {
-  return store(key, nlohmann::ordered_json(value));
-}
-
-QCoro::Task<bool> MemoryPreferenceStore::setInt(const QString& key, qint64 value) {
-  return store(key, nlohmann::ordered_json(std::int64_t(value)));
-}
-
-QCoro::Task<bool> MemoryPreferenceStore::setDouble(const QString& key, double value) {
-  if (!std::isfinite(value)) {
-    ++writeCount_;
-    return []() -> QCoro::Task<bool> { co_return false; }();
-  }
-  return store(key, nlohmann::ordered_json(value));
-}
-
-QCoro::Task<bool> MemoryPreferenceStore::setStringList(const QString& key, const QStringList& value) {
-  return store(key, PreferenceValues::fromStringList(value));
-}
-
-QCoro::Task<bool> MemoryPreferenceStore::remove(const QString& key) { return store(key, std::nullopt); }
 
 QCoro::Task<bool> MemoryPreferenceStore::store(const QString& key,
                                                std::optional<nlohmann::ordered_json> value) {
