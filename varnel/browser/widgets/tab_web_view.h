@@ -54,7 +54,7 @@ class TabWebView : public QWidget {
 
  public:
   static inline const QString kStartFailed =
-      QStringLiteral("WebView2 could not start. Install Microsoft Edge WebView2 Runtime and retry.");
+      QStringLiteral("Qt WebEngine could not start. Install the Qt WebEngine runtime and retry.");
 
   TabWebView(TabWebViewConfig config, engine::Messenger* messenger, engine::ViewRegistry& views,
              QWidget* parent = nullptr);
