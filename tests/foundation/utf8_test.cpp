@@ -1,0 +1,29 @@
+#include "foundation/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+  const char* name;
+  QByteArray bytes;
+  std::optional<QString> expected;
+};
+
+TEST(DecodeUtf8Strict, AcceptsWholeUtf8AndRefusesAnyMalformedSequence) {
+  const Case cases[] = {
+      {"empty", QByteArray(), QString()},
+      {"ascii", QByteArray("plain"), QStringLiteral("plain")},
+      {"two and four bytes", QByteArray("\xC3\xA9\xF0\x9F\x98\x80"),
+       QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80")},
+      {"stray continuation", QByteArray("a\x80"), std::nullopt},
+      {"overlong", QByteArray("\xC0\xAF"), std::nullopt},
+      {"surrogate", QByteArray("\xED\xA0\x80"), std::nullopt},
+      {"cut at the end", QByteArray("ok\xE2\x82"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(foundation::decodeUtf8Strict(c.bytes), c.expected) << c.name;
+  }
+}
+
+}  // namespace
