@@ -91,33 +91,10 @@ AdBlockService::AdBlockService(engine::Messenger* messenger) : messenger_(messen
 AdBlockService::~AdBlockService() { dispose(); }
 
 foundation::Subscription AdBlockService::listen(std::function<void()> listener) {
-  if (disposed_) {
-    return {};
-  }
-  const quint64 id = ++nextListenerId_;
-  listeners_.emplace(id, std::move(listener));
-  return foundation::Subscription([token = life_.token(), this, id] {
-    if (token) {
-      listeners_.erase(id);
-    }
-  });
+  return revision_.listen([listener = std::move(listener)](const quint64&) { listener(); });
 }
 
-void AdBlockService::notify() {
-  if (disposed_) {
-    return;
-  }
-  const auto token = life_.token();
-  const auto snapshot = listeners_;
-  for (const auto& [id, listener] : snapshot) {
-    if (!token || disposed_) {
-      return;
-    }
-    if (listeners_.contains(id)) {
-      listener();
-    }
-  }
-}
+void AdBlockService::notify() { revision_.set(revision_.state() + 1); }
 
 QCoro::Task<void> AdBlockService::load() {
   const auto life = life_.token();
@@ -357,7 +334,7 @@ void AdBlockService::didChangeAppLifecycleState(LifecycleState state) {
 
 void AdBlockService::dispose() {
   disposed_ = true;
-  listeners_.clear();
+  revision_.dispose();
 }
 
 QCoro::Task<std::vector<LicenseEntry>> AdBlockService::licenseEntries(engine::Messenger* messenger) {

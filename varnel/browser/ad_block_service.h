@@ -4,6 +4,7 @@
 #include "foundation/async/lifetime.h"
 #include "foundation/async/shared_task.h"
 #include "foundation/provider_container.h"
+#include "foundation/state_holder.h"
 #include "foundation/subscription.h"
 #include "foundation/time.h"
 
@@ -12,7 +13,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -129,8 +129,8 @@ class AdBlockService {
   std::optional<foundation::Time> updatedAt_;
   QString statusText_ = kLoadingText;
   bool disposed_ = false;
-  std::map<quint64, std::function<void()>> listeners_;
-  quint64 nextListenerId_ = 0;
+  // Counts the changes; its listeners are the service's.
+  foundation::StateHolder<quint64> revision_{0};
   foundation::async::LifetimeGuard life_;
   foundation::async::SharedTask<> ready_;
 };
