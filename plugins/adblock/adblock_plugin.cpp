@@ -20,14 +20,6 @@ const QString kListsNotice = QStringLiteral(
 
 EncodableValue key(const char* text) { return EncodableValue(text); }
 
-QString normalizedHost(const QString& host) {
-  QString lower = host.toLower();
-  while (lower.endsWith(u'.')) {
-    lower.chop(1);
-  }
-  return lower;
-}
-
 }  // namespace
 
 AdblockPlugin::AdblockPlugin(engine::Messenger* hostMessenger, std::shared_ptr<AdblockLibrary> library)
@@ -122,7 +114,7 @@ void AdblockPlugin::configure(const EncodableValue& arguments, const engine::Met
       return;
     }
     json.push_back(text->toStdString());
-    next.allowedHosts.insert(normalizedHost(*text));
+    next.allowedHosts.insert(FilterSettings::normalizedHost(*text));
   }
   if (library_ && !library_->configure(next.enabled, QByteArray::fromStdString(json.dump()))) {
     result.error(QStringLiteral("configure_failed"), QStringLiteral("The ad-block settings were refused."));

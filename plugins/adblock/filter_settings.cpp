@@ -10,11 +10,16 @@ bool FilterSettings::appliesTo(const QUrl& pageUrl) const {
   if (scheme != u"http" && scheme != u"https") {
     return false;
   }
-  QString host = pageUrl.host(QUrl::FullyEncoded).toLower();
-  while (host.endsWith(u'.')) {
-    host.chop(1);
-  }
+  const QString host = normalizedHost(pageUrl.host(QUrl::FullyEncoded));
   return !host.isEmpty() && !allowedHosts.contains(host);
+}
+
+QString FilterSettings::normalizedHost(const QString& host) {
+  QString lower = host.toLower();
+  while (lower.endsWith(u'.')) {
+    lower.chop(1);
+  }
+  return lower;
 }
 
 }  // namespace plugins::adblock

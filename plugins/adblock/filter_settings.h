@@ -15,6 +15,9 @@ struct FilterSettings {
   // Whether filtering applies to a page at this address: blocking on, an http or https address, and a
   // host (compared whole, without trailing dots, in lower case) the user did not allow.
   bool appliesTo(const QUrl& pageUrl) const;
+
+  // A host as allowed hosts are kept and compared: lower case, without trailing dots.
+  static QString normalizedHost(const QString& host);
 };
 
 }  // namespace plugins::adblock
