@@ -171,11 +171,8 @@ char* Library::cosmeticScript(const char* pageUrl, const char* domJson, bool ign
   auto pageText = argument(pageUrl, kMaxUrlBytes);
   auto domText = argument(domJson, kMaxDomJsonBytes);
   if (!pageText || !domText) return nullptr;
-  engine::ParsedUrl pageParsed;
-  bool parsed = engine::parseUrl(*pageText, pageParsed);
-  if (!pageFilteringApplies(parsed ? engine::httpHostView(pageParsed) : std::nullopt, ignoreAllowedHosts)) {
-    return nullptr;
-  }
+  std::optional<std::string> pageHost = engine::httpHostOf(*pageText);
+  if (!pageFilteringApplies(pageHost, ignoreAllowedHosts)) return nullptr;
   nlohmann::json page = nlohmann::json::parse(*domText, nullptr, false);
   if (page.is_discarded()) return nullptr;
   const engine::FilterEngine* filterEngine = ensureEngine();
