@@ -3,6 +3,7 @@
 #include "app_container.h"
 
 #include "fake_http_server.h"
+#include "foundation/clock.h"
 #include "foundation/provider_container.h"
 #include "run_task.h"
 #include "varnel/app/one_value_settings.h"
@@ -97,11 +98,6 @@ class HomePageTest : public ::testing::Test {
     container_.overrideWith(varnel::browser::homePageSuggestionsProvider, [this](Ref&) {
       return std::shared_ptr<varnel::services::SuggestionSource>(remote_);
     });
-    container_.overrideWith(varnel::browser::homePageClockProvider, [](Ref&) {
-      return std::function<foundation::Time()>([] {
-        return foundation::Time::fromUtc(foundation::CivilTime{2024, 9, 2, 10, 0, 0, 0});
-      });
-    });
     callbacks_.onSubmit = [this](const QString& text) { calls_.append(QStringLiteral("submit:") + text); };
     callbacks_.onOpenUrl = [this](const QString& url) { calls_.append(QStringLiteral("open:") + url); };
     callbacks_.onAskAi = [this](const QString& text) { calls_.append(QStringLiteral("ask:") + text); };
@@ -157,6 +153,8 @@ class HomePageTest : public ::testing::Test {
     return app_.prefs.getString(QString::fromLatin1(key)).value_or(QString());
   }
 
+  foundation::FakeClock clock_{foundation::Time::fromUtc(foundation::CivilTime{2024, 9, 2, 10, 0, 0, 0})};
+  foundation::ClockOverride useClock_{clock_};
   test::AppContainer app_;
   std::shared_ptr<FakeCompletions> remote_;
   test::FakeHttpServer server_;

@@ -3,10 +3,10 @@
 #include "foundation/async/lifetime.h"
 #include "foundation/async/spawn.h"
 #include "foundation/provider_container.h"
+#include "foundation/time.h"
 #include "varnel/app/preference_source_provider.h"
 #include "varnel/browser/home/home_glyphs.h"
 #include "varnel/browser/home/home_look.h"
-#include "varnel/browser/home/home_page_providers.h"
 #include "varnel/browser/home/news_thumbnails.h"
 #include "varnel/services/news_feed_providers.h"
 #include "varnel_design/icons/browser_glyphs.h"
@@ -351,8 +351,7 @@ QWidget* DiscoverCard::storyRow(const services::TrendingSearch& story) {
   ageRow->setSpacing(6);
   const QColor grey = muted(this);
   ageRow->addWidget(new GlyphBox(HomeGlyph::clock, grey, 14, row), 0, Qt::AlignTop);
-  const foundation::Time now = container_.read(homePageClockProvider)();
-  auto* age = plainLabel(story.publicationLabel(now), row);
+  auto* age = plainLabel(story.publicationLabel(foundation::Time::now()), row);
   age->setObjectName(QStringLiteral("discover-age"));
   age->setWordWrap(true);
   age->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(grey.name()));

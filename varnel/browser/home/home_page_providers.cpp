@@ -45,10 +45,6 @@ const foundation::Provider<QString> homePageGreetingProvider(
       return greetings.at(random.bounded(static_cast<int>(greetings.size())));
     });
 
-const foundation::Provider<std::function<foundation::Time()>> homePageClockProvider(
-    QStringLiteral("homePageClockProvider"),
-    [](foundation::Ref&) { return std::function<foundation::Time()>(&foundation::Time::now); });
-
 const foundation::Provider<services::SuggestionEndpoints> homePageSuggestionEndpointsProvider(
     QStringLiteral("homePageSuggestionEndpointsProvider"),
     [](foundation::Ref&) { return services::SuggestionEndpoints(); });

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "foundation/provider_container.h"
-#include "foundation/time.h"
 #include "varnel/services/suggestion_service.h"
 #include "varnel/services/suggestion_source.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 namespace varnel::browser {
@@ -17,9 +15,6 @@ namespace varnel::browser {
 // life of the container, that is, for the whole run of the app.
 const QStringList& homePageGreetings();
 extern const foundation::Provider<QString> homePageGreetingProvider;
-
-// The current local time, for the news card's publication labels; replaced in tests.
-extern const foundation::Provider<std::function<foundation::Time()>> homePageClockProvider;
 
 // Where the home search box's completions come from; tests point it at a local server.
 extern const foundation::Provider<services::SuggestionEndpoints> homePageSuggestionEndpointsProvider;
