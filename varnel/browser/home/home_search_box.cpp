@@ -140,9 +140,6 @@ void HomeSearchBox::arrange() {
   grid_->addWidget(clear_, 0, wide_ ? 2 : 6);
   grid_->addWidget(searchChip_, controlsRow, first);
   grid_->addWidget(aiChip_, controlsRow, first + 1);
-  if (!wide_) {
-    grid_->setColumnStretch(2, 1);
-  }
   grid_->addWidget(voice_, controlsRow, wide_ ? first + 2 : 5);
   grid_->addWidget(submit_, controlsRow, wide_ ? first + 3 : 6);
   for (int column = 0; column < 8; ++column) {
