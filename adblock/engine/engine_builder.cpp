@@ -233,33 +233,32 @@ class EngineBuilder {
     std::string_view pattern = filter.pattern;
     bool startBound = filter.flags & (kHostAnchor | kStartAnchor);
     bool endBound = filter.flags & kEndAnchor;
-    for (std::size_t i = 0; i < pattern.size();) {
-      if (!isTokenChar(pattern[i])) {
-        ++i;
-        continue;
-      }
-      std::size_t start = i;
-      while (i < pattern.size() && isTokenChar(pattern[i])) ++i;
+    addTokenRuns(pattern, [&](std::size_t start, std::size_t end) {
       bool leftOk = start > 0 ? pattern[start - 1] != '*' : startBound;
-      bool rightOk = i < pattern.size() ? pattern[i] != '*' : endBound;
-      if (!leftOk || !rightOk) continue;
-      // Tokens are compared in lower case, as URLs are cut into tokens after lower-casing.
-      addToken(pattern.substr(start, i - start));
-    }
+      bool rightOk = end < pattern.size() ? pattern[end] != '*' : endBound;
+      return leftOk && rightOk;
+    });
   }
 
   // A regular expression's tokens: the token runs inside its required literal that non-token characters of
   // the literal enclose on both sides.
   void addLiteralTokens(std::string_view literal) {
-    for (std::size_t i = 0; i < literal.size();) {
-      if (!isTokenChar(literal[i])) {
+    addTokenRuns(literal,
+                 [&](std::size_t start, std::size_t end) { return start > 0 && end < literal.size(); });
+  }
+
+  // Adds each maximal token run [start, end) of text that keep accepts.
+  template <typename Keep>
+  void addTokenRuns(std::string_view text, Keep&& keep) {
+    for (std::size_t i = 0; i < text.size();) {
+      if (!isTokenChar(text[i])) {
         ++i;
         continue;
       }
       std::size_t start = i;
-      while (i < literal.size() && isTokenChar(literal[i])) ++i;
-      if (start == 0 || i == literal.size()) continue;
-      addToken(literal.substr(start, i - start));
+      while (i < text.size() && isTokenChar(text[i])) ++i;
+      // Tokens are compared in lower case, as URLs are cut into tokens after lower-casing.
+      if (keep(start, i)) addToken(text.substr(start, i - start));
     }
   }
 
