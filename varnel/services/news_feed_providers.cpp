@@ -75,6 +75,11 @@ const foundation::FutureProvider<std::optional<TrendingFeed>> trendingSearchesPr
       return ref.watch(trendingSearchesServiceProvider)->fetch(cancel, allowed);
     });
 
+void refreshTrendingSearches(foundation::ProviderContainer& container) {
+  container.read(trendingSearchesServiceProvider)->invalidate();
+  container.invalidate(trendingSearchesProvider);
+}
+
 QCoro::Task<void> storeLiveTrendsEnabled(foundation::PreferenceStore::Source source, bool on) {
   foundation::PreferenceStore* store = co_await source();
   co_await store->setBool(QString::fromLatin1(kLiveTrendsEnabledKey), on);

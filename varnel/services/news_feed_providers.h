@@ -24,6 +24,9 @@ extern const foundation::FutureProvider<bool> liveTrendsEnabledProvider;
 // or rebuilding it abandons its fetch. Screens release it when they stop watching it.
 extern const foundation::FutureProvider<std::optional<TrendingFeed>> trendingSearchesProvider;
 
+// Fetches the stories again past the cache: the service forgets its feed before the provider rebuilds.
+void refreshTrendingSearches(foundation::ProviderContainer& container);
+
 // Stores the Discover switch and waits until it is written.
 QCoro::Task<void> storeLiveTrendsEnabled(foundation::PreferenceStore::Source source, bool on);
 

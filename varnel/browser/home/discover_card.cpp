@@ -158,10 +158,7 @@ void DiscoverCard::setWide(bool wide) {
   }
 }
 
-void DiscoverCard::refreshNews() {
-  container_.read(services::trendingSearchesServiceProvider)->invalidate();
-  container_.invalidate(services::trendingSearchesProvider);
-}
+void DiscoverCard::refreshNews() { services::refreshTrendingSearches(container_); }
 
 void DiscoverCard::retry() { container_.invalidate(services::trendingSearchesProvider); }
 

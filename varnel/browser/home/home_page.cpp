@@ -167,8 +167,7 @@ void HomePage::reload() {
   mode_ = HomeSearchMode::search;
   searchBox_->setMode(mode_);
   setSuggestions({});
-  container_.read(services::trendingSearchesServiceProvider)->invalidate();
-  container_.invalidate(services::trendingSearchesProvider);
+  services::refreshTrendingSearches(container_);
 }
 
 void HomePage::focusSearch() { searchBox_->field()->setFocus(Qt::OtherFocusReason); }
