@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/utf8.h"
 
 namespace adblock {
@@ -39,9 +40,7 @@ std::optional<std::string> normaliseAllowedHost(std::string_view element) {
   while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);
   if (trimmed.empty()) return std::nullopt;
   std::string host(trimmed);
-  for (char& c : host) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : host) c = engine::toLowerAscii(c);
   if (host.size() > 253) return std::nullopt;
   for (char c : host) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';

@@ -4,6 +4,7 @@
 #include <deque>
 #include <set>
 
+#include "engine/ascii.h"
 #include "engine/filter_engine.h"
 #include "engine/filter_parser.h"
 #include "engine/glob_pattern.h"
@@ -31,12 +32,8 @@ constexpr std::array<std::string_view, 48> kUrlCommonWords{
 
 // Short tokens are in most URLs too (query names, version numbers, single letters).
 std::uint32_t urlWeight(std::string_view token) {
-  bool common = std::any_of(kUrlCommonWords.begin(), kUrlCommonWords.end(), [&](std::string_view word) {
-    return word.size() == token.size() &&
-           std::equal(word.begin(), word.end(), token.begin(), [](char a, char b) {
-             return a == ((b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : b);
-           });
-  });
+  bool common = std::any_of(kUrlCommonWords.begin(), kUrlCommonWords.end(),
+                            [&](std::string_view word) { return equalsIgnoringAsciiCase(token, word); });
   if (common) return 1024;
   if (token.size() == 1) return 16;
   if (token.size() == 2) return 4;
@@ -264,8 +261,7 @@ class EngineBuilder {
 
   static std::uint64_t hashLowered(std::string_view token) {
     std::uint64_t hash = kTokenHashSeed;
-    for (char c : token)
-      hash = hashTokenByte(hash, (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+    for (char c : token) hash = hashTokenByte(hash, toLowerAscii(c));
     return hash;
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/ascii.h"
 #include "engine/host_parser.h"
 #include "engine/request_type.h"
 
@@ -21,7 +22,7 @@ std::string_view trim(std::string_view text) {
 std::string lowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = toLowerAscii(c);
   }
   return out;
 }
@@ -270,12 +271,8 @@ bool parseCosmeticFilter(std::string_view line, ParsedFilter& out) {
 }  // namespace
 
 std::uint8_t methodBit(std::string_view method) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < kMethods.size(); ++i) {
-    if (std::equal(method.begin(), method.end(), kMethods[i].begin(), kMethods[i].end(),
-                   [&](char a, char b) { return lower(a) == b; })) {
-      return static_cast<std::uint8_t>(1u << i);
-    }
+    if (equalsIgnoringAsciiCase(method, kMethods[i])) return static_cast<std::uint8_t>(1u << i);
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/utf8.h"
 
 namespace adblock::engine {
@@ -255,9 +256,7 @@ std::optional<std::string> toAsciiDomain(const std::string& decoded) {
   std::string lowered;
   if (ascii) {
     lowered = decoded;
-    for (char& c : lowered) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : lowered) c = toLowerAscii(c);
     return lowered;
   }
   if (!isValidUtf8(decoded)) return std::nullopt;

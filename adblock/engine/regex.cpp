@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "engine/ascii.h"
+
 namespace adblock::engine {
 
 namespace {
@@ -364,9 +366,7 @@ class RegexCompiler {
     out_.requiredLiteral_ = best;
     out_.literalCaseSensitive_ = caseSensitive_;
     if (!caseSensitive_) {
-      for (char& ch : out_.requiredLiteral_) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-      }
+      for (char& ch : out_.requiredLiteral_) ch = toLowerAscii(ch);
     }
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/ascii.h"
 #include "engine/filter_parser.h"
 #include "engine/token_index.h"
 #include "engine/url.h"
@@ -16,7 +17,7 @@ constexpr std::array<char, 256> kTokenByte = [] {
   std::array<char, 256> table{};
   for (int c = 0; c < 256; ++c) {
     if (isTokenChar(static_cast<char>(c))) {
-      table[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      table[static_cast<std::size_t>(c)] = toLowerAscii(static_cast<char>(c));
     }
   }
   return table;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "engine/ascii.h"
+
 namespace adblock::engine {
 
 namespace {
@@ -55,16 +57,6 @@ constexpr std::array kOptionWords{
     Word{"doc", kDocument},
     Word{"popup", kPopup},
 };
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (x != b[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ascii.h"
 #include "engine/host_parser.h"
 
 namespace adblock::engine {
@@ -65,7 +66,7 @@ bool parseUrl(std::string_view text, ParsedUrl& url) {
   for (std::size_t i = 0; i < colon; ++i) {
     char c = input[i];
     if (!isAsciiAlpha(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
-    url.scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    url.scheme.push_back(toLowerAscii(c));
   }
   std::string_view rest = input.substr(colon + 1);
   if (!isSpecialScheme(url.scheme)) {
