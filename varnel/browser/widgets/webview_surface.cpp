@@ -1,5 +1,7 @@
 #include "varnel/browser/widgets/webview_surface.h"
 
+#include "foundation/async/spawn.h"
+
 #include <QDebug>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -110,13 +112,7 @@ QCoro::Task<> WebviewSurface::sendSizeWhenReady(QSizeF size, double ratio) {
 
 void WebviewSurface::forward(QCoro::Task<> send) {
   // Input reports are not waited for; a failure only matters to the log.
-  [](QCoro::Task<> task) -> QCoro::Task<> {
-    try {
-      co_await std::move(task);
-    } catch (const std::exception& error) {
-      qDebug() << "A web view input report failed:" << error.what();
-    }
-  }(std::move(send));
+  foundation::spawn(std::move(send), QStringLiteral("A web view input report"));
 }
 
 bool WebviewSurface::eventFilter(QObject* watched, QEvent* event) {
