@@ -145,13 +145,7 @@ void FaviconCache::clear() {
   if (disposed_) {
     return;
   }
-  generation_.advance();
-  memory_.clear();
-  recency_.clear();
-  failed_.clear();
-  pending_.clear();
-  queue_.clear();
-  closeClients();
+  forgetAll();
   if (options_.folder.isEmpty()) {
     return;
   }
@@ -168,6 +162,10 @@ void FaviconCache::dispose() {
     return;
   }
   disposed_ = true;
+  forgetAll();
+}
+
+void FaviconCache::forgetAll() {
   generation_.advance();
   memory_.clear();
   recency_.clear();

@@ -81,6 +81,8 @@ class FaviconCache : public FaviconSource {
   std::optional<QByteArray> readFile(const QString& host) const;
   void writeFile(const QString& host, const QByteArray& bytes) const;
   void store(const QString& host, const QByteArray& bytes);
+  // Drops every icon, failure and fetch in memory and stops the fetches in flight.
+  void forgetAll();
   void closeClients();
 
   FaviconCacheOptions options_;
