@@ -1,17 +1,15 @@
 #include "varnel/browser/widgets/omnibox_display.h"
 
+#include "varnel/browser/browser_state.h"
+
 #include <QUrl>
 
 #include <algorithm>
 
 namespace varnel::browser {
 
-bool OmniboxDisplay::isHome(const QString& address) {
-  return address.isEmpty() || address == QStringLiteral("varnel://home");
-}
-
 QString OmniboxDisplay::displayAddress(const QString& address, bool wide) {
-  if (isHome(address)) return {};
+  if (BrowserState::isHome(address)) return {};
   if (wide) {
     QString text = address;
     for (const auto& scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {

@@ -9,7 +9,6 @@ class OmniboxDisplay {
  public:
   static constexpr int kMaxRows = 8;
 
-  static bool isHome(const QString& address);
   // What the field shows while the user is not editing.
   static QString displayAddress(const QString& address, bool wide);
   // The highlight after one Up (-1) or Down (+1) press with `rows` suggestion rows and the ask row.

@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/tab_strip.h"
 
+#include "varnel/browser/browser_state.h"
 #include "varnel/browser/widgets/tab_strip_layout.h"
 #include "varnel/browser/widgets/window_caption_buttons.h"
 #include "varnel/browser/widgets/window_caption_glyph.h"
@@ -94,7 +95,7 @@ void TabTile::paintEvent(QPaintEvent*) {
   if (!item_.loading) {
     if (item_.isPrivate)
       design::paintChromeGlyph(painter, design::ChromeGlyph::privateEye, mark, ink);
-    else if (item_.url.isEmpty() || item_.url == QStringLiteral("varnel://home"))
+    else if (BrowserState::isHome(item_.url))
       design::paintChromeGlyph(painter, design::ChromeGlyph::compass, mark, ink);
     else
       design::paintChromeGlyph(painter, design::ChromeGlyph::globe, mark, ink);

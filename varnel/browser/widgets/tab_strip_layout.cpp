@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/tab_strip_layout.h"
 
+#include "varnel/browser/browser_state.h"
 #include "varnel/browser/url_cleaner.h"
 
 #include <algorithm>
@@ -42,13 +43,13 @@ qsizetype TabStripLayout::dropGap(qsizetype from, double dropX, double tabWidth,
 
 QString TabStripLayout::tileLabel(const QString& title, const QString& url, bool isPrivate) {
   if (isPrivate) return QStringLiteral("Private tab");
-  if (url.isEmpty() || url == QStringLiteral("varnel://home")) return QStringLiteral("New Tab");
+  if (BrowserState::isHome(url)) return QStringLiteral("New Tab");
   return UrlCleaner::historyTitle(title, url);
 }
 
 QString TabStripLayout::tileTooltip(const QString& label, const QString& url, bool isPrivate) {
   if (isPrivate) return QStringLiteral("Private tab");
-  if (url.isEmpty() || url == QStringLiteral("varnel://home")) return label;
+  if (BrowserState::isHome(url)) return label;
   return label + u'\n' + url;
 }
 

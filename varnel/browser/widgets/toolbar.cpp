@@ -2,6 +2,7 @@
 
 #include "foundation/async/spawn.h"
 #include "foundation/async/timer_source.h"
+#include "varnel/browser/browser_state.h"
 #include "varnel/browser/widgets/omnibox_display.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/omnibox_suggestion_list.h"
@@ -208,7 +209,7 @@ void VarnelToolbar::setInputs(const ToolbarInputs& inputs) {
 
 void VarnelToolbar::applyInputs() {
   const bool wide = inputs_.wide;
-  const bool home = OmniboxDisplay::isHome(inputs_.address);
+  const bool home = BrowserState::isHome(inputs_.address);
   if (!built_) field_->setText(OmniboxDisplay::displayAddress(inputs_.address, wide));
   row_->setContentsMargins(wide ? 12 : 14, 8, wide ? 12 : 6, 8);
   back_->setVisible(wide);
@@ -260,7 +261,7 @@ void VarnelToolbar::onFocusChanged(bool focused) {
     return;
   }
   editing_ = true;
-  field_->setText(OmniboxDisplay::isHome(inputs_.address) ? QString() : inputs_.address);
+  field_->setText(BrowserState::isHome(inputs_.address) ? QString() : inputs_.address);
   field_->selectAll();
   qApp->installEventFilter(this);
   applyInputs();
