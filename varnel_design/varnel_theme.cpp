@@ -27,8 +27,7 @@ TextStyle style(double size, int weight, Argb color) {
   return result;
 }
 
-// The step both looks share before finishing: the scheme with the page, divider, app bar and a filled
-// field whose pill-shaped borders still carry the default accent.
+// The step both looks share before finishing: the scheme with the page, divider, app bar and field fill.
 VarnelTheme baseTheme(const ColorScheme& scheme, const Shades& shades) {
   VarnelTheme theme;
   theme.scheme = scheme;
@@ -38,11 +37,6 @@ VarnelTheme baseTheme(const ColorScheme& scheme, const Shades& shades) {
   theme.appBarForeground = scheme.onSurface;
   theme.fieldFill = shades.fieldFill;
   theme.secondaryText = shades.secondaryText;
-  theme.controls.fieldRadius = 100;
-  theme.controls.fieldBorder = {1, scheme.outlineVariant};
-  theme.controls.fieldFocusedBorder = {1.5, kDefaultLightPrimary};
-  theme.controls.fieldPaddingH = 16;
-  theme.controls.fieldPaddingV = 8;
   theme.controls.tooltipBackground = shades.tooltip;
   theme.controls.filledButtonText = shades.filledButtonText;
   return theme;
