@@ -39,20 +39,21 @@ struct TrendingSearchesService::State {
   std::optional<TrendingFeed> cached;
   bool closed = false;
   quint64 generation = 0;
-  quint64 nextActionId = 0;
-  std::map<quint64, std::function<void()>> cancelActions;
+  // Fired, and replaced by a fresh one, when the service is invalidated.
+  std::shared_ptr<FetchCancelSignal> invalidation = std::make_shared<FetchCancelSignal>();
 };
 
 // One fetch's abort trigger: it stops the time limit and aborts the request wherever it stands. The
 // service and the caller's signal can fire it until the fetch ends, whichever way.
 struct TrendingSearchesService::Attempt {
   std::shared_ptr<State> state;
+  std::shared_ptr<FetchCancelSignal> invalidation;
   std::shared_ptr<FetchCancelSignal> cancel;
   TrendingSearchesService::Allowed allowed;
   foundation::http::HttpClient client;
   std::unique_ptr<foundation::async::TimerHandle> timer;
   quint64 generation = 0;
-  quint64 actionId = 0;
+  quint64 invalidationId = 0;
   quint64 signalId = 0;
   bool fired = false;
   bool timedOut = false;
@@ -71,7 +72,7 @@ struct TrendingSearchesService::Attempt {
 
   void release() {
     timer.reset();
-    state->cancelActions.erase(actionId);
+    invalidation->remove(invalidationId);
     if (cancel) {
       cancel->remove(signalId);
     }
@@ -86,14 +87,14 @@ struct TrendingSearchesService::Attempt {
     attempt->cancel = cancel;
     attempt->allowed = std::move(allowed);
     attempt->generation = state->generation;
-    attempt->actionId = ++state->nextActionId;
+    attempt->invalidation = state->invalidation;
     const std::weak_ptr<Attempt> weak = attempt;
     const auto fire = [weak] {
       if (const auto alive = weak.lock()) {
         alive->trigger();
       }
     };
-    state->cancelActions.emplace(attempt->actionId, fire);
+    attempt->invalidationId = attempt->invalidation->onFire(fire);
     attempt->timer = foundation::async::currentTimerSource().schedule(state->settings.timeLimit, [weak] {
       if (const auto alive = weak.lock()) {
         alive->timedOut = true;
@@ -150,9 +151,7 @@ QList<TrendingSearch> TrendingSearchesService::parseRss(const QString& text) con
 void TrendingSearchesService::invalidate() {
   ++state_->generation;
   state_->cached.reset();
-  for (auto& [id, action] : std::exchange(state_->cancelActions, {})) {
-    action();
-  }
+  std::exchange(state_->invalidation, std::make_shared<FetchCancelSignal>())->fire();
 }
 
 void TrendingSearchesService::close() {
@@ -162,7 +161,7 @@ void TrendingSearchesService::close() {
 
 bool TrendingSearchesService::hasCachedFeed() const { return state_->cached.has_value(); }
 int TrendingSearchesService::fetchesInFlight() const {
-  return static_cast<int>(state_->cancelActions.size());
+  return static_cast<int>(state_->invalidation->pending());
 }
 
 QCoro::Task<std::optional<TrendingFeed>> TrendingSearchesService::run(

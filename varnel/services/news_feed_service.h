@@ -22,6 +22,8 @@ class FetchCancelSignal {
   void fire();
   quint64 onFire(std::function<void()> action);
   void remove(quint64 id) { actions_.erase(id); }
+  // How many actions wait for the fire.
+  std::size_t pending() const { return actions_.size(); }
 
  private:
   bool fired_ = false;
