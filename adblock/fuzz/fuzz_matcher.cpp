@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/regex.h"
 #include "library.h"
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size % 7 == 0) (void)library.configure(true, parts[3].c_str());
   if (auto regex = adblock::engine::Regex::compile(parts[3], size % 3 == 0)) {
     std::string lowered = parts[0];
-    for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (char& c : lowered) c = adblock::engine::toLowerAscii(c);
     (void)regex->search(parts[0], lowered);
   }
   return 0;
