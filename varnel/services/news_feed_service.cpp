@@ -38,7 +38,6 @@ struct TrendingSearchesService::State {
   NewsFeedParser parser;
   std::optional<TrendingFeed> cached;
   bool closed = false;
-  quint64 generation = 0;
   // Fired, and replaced by a fresh one, when the service is invalidated.
   std::shared_ptr<FetchCancelSignal> invalidation = std::make_shared<FetchCancelSignal>();
 };
@@ -52,7 +51,6 @@ struct TrendingSearchesService::Attempt {
   TrendingSearchesService::Allowed allowed;
   foundation::http::HttpClient client;
   std::unique_ptr<foundation::async::TimerHandle> timer;
-  quint64 generation = 0;
   quint64 invalidationId = 0;
   quint64 signalId = 0;
   bool fired = false;
@@ -66,9 +64,7 @@ struct TrendingSearchesService::Attempt {
     }
   }
 
-  bool stillWanted() const {
-    return !state->closed && !fired && state->generation == generation && allowed();
-  }
+  bool stillWanted() const { return !state->closed && !fired && allowed(); }
 
   void release() {
     timer.reset();
@@ -86,7 +82,6 @@ struct TrendingSearchesService::Attempt {
     attempt->state = state;
     attempt->cancel = cancel;
     attempt->allowed = std::move(allowed);
-    attempt->generation = state->generation;
     attempt->invalidation = state->invalidation;
     const std::weak_ptr<Attempt> weak = attempt;
     const auto fire = [weak] {
@@ -149,7 +144,6 @@ QList<TrendingSearch> TrendingSearchesService::parseRss(const QString& text) con
 }
 
 void TrendingSearchesService::invalidate() {
-  ++state_->generation;
   state_->cached.reset();
   std::exchange(state_->invalidation, std::make_shared<FetchCancelSignal>())->fire();
 }
