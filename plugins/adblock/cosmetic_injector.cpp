@@ -93,7 +93,7 @@ void CosmeticInjector::run() {
   if (!page_) {
     return;
   }
-  const quint64 generation = ++generation_;
+  const quint64 generation = generation_.advance();
   if (!settings_->appliesTo(page_->url())) {
     page_->runJavaScript(kRemoveScript, QWebEngineScript::ApplicationWorld);
     return;
@@ -111,7 +111,7 @@ void CosmeticInjector::run() {
 
 void CosmeticInjector::onCollected(const QVariant& result, quint64 generation) {
   const QVariantList parts = result.toList();
-  if (generation != generation_ || parts.size() != 2) {
+  if (!generation_.isCurrent(generation) || parts.size() != 2) {
     return;
   }
   const QByteArray pageUrl = parts[0].toString().toUtf8();
@@ -136,7 +136,7 @@ void CosmeticInjector::onCollected(const QVariant& result, quint64 generation) {
 
 void CosmeticInjector::inject(const QByteArray& script, quint64 generation) {
   // The script itself does nothing unless the page is still at the address it was made for.
-  if (page_ && generation == generation_) {
+  if (page_ && generation_.isCurrent(generation)) {
     page_->runJavaScript(QString::fromUtf8(script), QWebEngineScript::ApplicationWorld);
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/async/generation.h"
 #include "plugins/adblock/adblock_library.h"
 #include "plugins/adblock/filter_settings.h"
 
@@ -41,7 +42,7 @@ class CosmeticInjector : public QObject {
   bool loading_ = false;
   QTimer readyPoll_;
   // Each run supersedes the ones before it: an answer that arrives late is dropped.
-  quint64 generation_ = 0;
+  foundation::async::Generation generation_;
 };
 
 }  // namespace plugins::adblock
