@@ -96,24 +96,10 @@ void WindowFrameController::readState(const EncodableValue& value) {
 }
 
 foundation::Subscription WindowFrameController::listen(Listener listener) {
-  const quint64 id = ++nextListener_;
-  listeners_.emplace(id, std::move(listener));
-  return foundation::Subscription([weak = std::weak_ptr<Life>(life_), id] {
-    if (const auto life = weak.lock()) {
-      life->self->listeners_.erase(id);
-    }
-  });
+  return revision_.listen([listener = std::move(listener)](const quint64&) { listener(); });
 }
 
-void WindowFrameController::notify() {
-  // A listener may unsubscribe itself or others while being told.
-  const auto snapshot = listeners_;
-  for (const auto& [id, listener] : snapshot) {
-    if (listeners_.contains(id)) {
-      listener();
-    }
-  }
-}
+void WindowFrameController::notify() { revision_.set(revision_.state() + 1); }
 
 void WindowFrameController::registerRegion(const void* key, WindowHeader header, QString id, RectReader rect,
                                            double scale) {

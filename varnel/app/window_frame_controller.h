@@ -3,6 +3,7 @@
 #include "engine/encodable_value.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
+#include "foundation/state_holder.h"
 #include "foundation/subscription.h"
 #include "varnel/app/window_header.h"
 
@@ -11,7 +12,6 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -95,8 +95,8 @@ class WindowFrameController {
   WindowHeader header_ = WindowHeader::browser;
   bool flushScheduled_ = false;
   std::optional<std::string> lastPayload_;
-  std::map<quint64, Listener> listeners_;
-  quint64 nextListener_ = 0;
+  // Counts the changes listeners are told of.
+  foundation::StateHolder<quint64> revision_{0};
   std::shared_ptr<Life> life_ = std::make_shared<Life>(Life{this});
 };
 
