@@ -136,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "No news articles were returned."},
         FailureCase{"NoUsableStory", FakeReply::text(feedBody(0)), "No news articles were returned."},
         FailureCase{"BadUtf8", FakeReply::text("<rss><item><title>\xC3\x28</title></item></rss>"),
+                    "The news feed is not valid UTF-8."},
+        FailureCase{"Utf8CutAtTheEnd", FakeReply::text(feedBody() + QByteArray("\xE2\x82")),
                     "The news feed is not valid UTF-8."}),
     [](const auto& info) { return std::string(info.param.name); });
 

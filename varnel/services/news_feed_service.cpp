@@ -5,8 +5,7 @@
 #include "foundation/errors.h"
 #include "foundation/http/http_client.h"
 #include "foundation/http/http_stream.h"
-
-#include <QStringDecoder>
+#include "foundation/utf8.h"
 
 #include <utility>
 
@@ -119,12 +118,9 @@ class AttemptRelease {
 };
 
 QString strictUtf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  QString text = decoder(bytes);
-  if (decoder.hasError()) {
-    throw foundation::FormatError(QStringLiteral("The news feed is not valid UTF-8."));
-  }
-  return text;
+  std::optional<QString> text = foundation::decodeUtf8Strict(bytes);
+  if (!text) throw foundation::FormatError(QStringLiteral("The news feed is not valid UTF-8."));
+  return *std::move(text);
 }
 
 }  // namespace
