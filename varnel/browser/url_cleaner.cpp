@@ -2,10 +2,10 @@
 
 #include "foundation/clock.h"
 #include "foundation/url.h"
+#include "foundation/utf8.h"
 #include "varnel/browser/search_engine.h"
 
 #include <QSet>
-#include <QStringDecoder>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -92,10 +92,7 @@ std::optional<QString> strictPercentDecode(const QString& text) {
     bytes += static_cast<char>(high * 16 + low);
     i += 2;
   }
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString decoded = decoder.decode(bytes);
-  if (decoder.hasError()) return std::nullopt;
-  return decoded;
+  return foundation::decodeUtf8Strict(bytes);
 }
 
 // The query as a map: a later repeat of a name replaces the value but keeps the first position; a

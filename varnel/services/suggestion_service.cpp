@@ -4,11 +4,11 @@
 #include "foundation/http/http_client.h"
 #include "foundation/http/http_error.h"
 #include "foundation/url.h"
+#include "foundation/utf8.h"
 #include "varnel/security/privacy_redactor.h"
 #include "varnel_core/privacy_settings.h"
 
 #include <QDebug>
-#include <QStringDecoder>
 
 #include <nlohmann/json.hpp>
 
@@ -175,12 +175,11 @@ QCoro::Task<QStringList> SearchSuggestionService::fetch(std::shared_ptr<State> s
 }
 
 std::optional<QStringList> SearchSuggestionService::parseReply(const QByteArray& body) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decoder.decode(body);
-  if (decoder.hasError()) {
+  const std::optional<QString> text = foundation::decodeUtf8Strict(body);
+  if (!text) {
     return std::nullopt;
   }
-  const nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+  const nlohmann::ordered_json json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
   if (json.is_discarded() || !json.is_array() || json.size() < 2 || !json[1].is_array()) {
     return std::nullopt;
   }
