@@ -2,6 +2,7 @@
 
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
+#include "varnel/browser/widgets/window_caption_glyph.h"
 #include "varnel_app/app_theme.h"
 #include "varnel_design/theme_applier.h"
 
@@ -15,7 +16,7 @@ namespace varnel::app {
 namespace {
 
 // Qt 6.4 cannot tell the desktop's colour scheme: the lightness of the platform's own palette stands in.
-bool systemIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5; }
+bool systemIsDark() { return browser::isDarkPalette(QGuiApplication::palette()); }
 
 // The platform's own text scaling: its font resolution against the standard 96 dots per inch.
 double platformTextFactor() {

@@ -1,5 +1,6 @@
 #include "varnel/browser/page/find_bar.h"
 
+#include "varnel/browser/widgets/window_caption_glyph.h"
 #include "varnel_design/icons/browser_glyphs.h"
 
 #include <QAction>
@@ -86,16 +87,12 @@ void FindBar::setFound(std::optional<bool> found) {
   status_->setStyleSheet(*found ? QStringLiteral("color: #2e7d32;") : QStringLiteral("color: #808080;"));
 }
 
-void FindBar::setDark(bool dark) {
-  dark_ = dark;
-  update();
-}
-
 void FindBar::paintEvent(QPaintEvent*) {
+  const bool dark = isDarkPalette(palette());
   QPainter painter(this);
-  painter.fillRect(rect(), dark_ ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white));
+  painter.fillRect(rect(), dark ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white));
   painter.fillRect(QRect(0, height() - 1, width(), 1),
-                   dark_ ? QColor(0x33, 0x33, 0x33) : QColor(0xe0, 0xe0, 0xe0));
+                   dark ? QColor(0x33, 0x33, 0x33) : QColor(0xe0, 0xe0, 0xe0));
 }
 
 }  // namespace varnel::browser

@@ -26,7 +26,6 @@ class FindBar : public QWidget {
 
   // None hides the status; true shows "Found", false "Not found".
   void setFound(std::optional<bool> found);
-  void setDark(bool dark);
 
   QLineEdit* field() const { return field_; }
   QLabel* status() const { return status_; }
@@ -39,7 +38,6 @@ class FindBar : public QWidget {
 
  private:
   Callbacks callbacks_;
-  bool dark_ = false;
   QLineEdit* field_;
   QLabel* status_;
   QToolButton* previous_;

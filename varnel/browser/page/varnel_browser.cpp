@@ -294,7 +294,6 @@ void VarnelBrowser::rebuild() {
   loadingLine_->setVisible(active && active->isLoading);
   findBar_->setVisible(findBarOpen_);
   findBar_->setFound(findFound_);
-  findBar_->setDark(palette().color(QPalette::Window).lightnessF() < 0.5);
 
   const bool panel = wide_ && chrome.aiPanelOpen;
   sidePanel_->setVisible(panel);
