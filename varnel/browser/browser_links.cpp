@@ -11,14 +11,14 @@ namespace varnel::browser {
 
 BrowserLinks::BrowserLinks(engine::Messenger* messenger, OpenLink openLink)
     : channel_(kChannel, messenger), openLink_(std::move(openLink)) {
-  channel_.setMethodCallHandler([weak = std::weak_ptr<BrowserLinks*>(life_)](
-                                    const engine::MethodCall& call, const engine::MethodResult& result) {
-    if (const auto life = weak.lock()) {
-      (*life)->handleCall(call, result);
-    } else {
-      result.notImplemented();
-    }
-  });
+  channel_.setMethodCallHandler(
+      [this, life = life_.token()](const engine::MethodCall& call, const engine::MethodResult& result) {
+        if (life) {
+          handleCall(call, result);
+        } else {
+          result.notImplemented();
+        }
+      });
 }
 
 BrowserLinks::~BrowserLinks() {
@@ -34,11 +34,11 @@ BrowserLinks::~BrowserLinks() {
 QCoro::Task<void> BrowserLinks::markReady() {
   if (ready_) co_return;
   ready_ = true;
-  const std::weak_ptr<BrowserLinks*> life = life_;
+  const foundation::async::LifetimeToken life = life_.token();
   std::vector<Waiting> waiting = std::exchange(waiting_, {});
   for (const Waiting& link : waiting) {
     co_await open(openLink_, link.url, link.result);
-    if (life.expired()) co_return;
+    if (!life) co_return;
   }
   sendReady(true);
 }

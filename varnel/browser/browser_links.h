@@ -3,12 +3,12 @@
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
 #include "engine/method_result.h"
+#include "foundation/async/lifetime.h"
 
 #include <QCoroTask>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace varnel::browser {
@@ -48,7 +48,7 @@ class BrowserLinks {
   OpenLink openLink_;
   bool ready_ = false;
   std::vector<Waiting> waiting_;
-  std::shared_ptr<BrowserLinks*> life_ = std::make_shared<BrowserLinks*>(this);
+  foundation::async::LifetimeGuard life_;
 };
 
 }  // namespace varnel::browser
