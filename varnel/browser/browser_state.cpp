@@ -41,12 +41,6 @@ void BrowserState::forget(const QString& tabId) {
   liveTabIds_.removeAll(tabId);
 }
 
-void BrowserState::clear() {
-  liveTabIds_.clear();
-  tabsAtHome_.clear();
-  pendingBackTabs_.clear();
-}
-
 std::optional<QString> BrowserState::cycledTab(const TabManagerState& tabs, int step) {
   if (!tabs.activeTabId || tabs.tabs.size() < 2) return std::nullopt;
   const qsizetype at = tabs.indexOf(*tabs.activeTabId);

@@ -43,7 +43,6 @@ class BrowserState {
 
   // Forgets the per-tab marks of a closed tab.
   void forget(const QString& tabId);
-  void clear();
 
   // The tab that Ctrl+Tab (step 1) or Ctrl+Shift+Tab (step -1) activates, wrapping around; none without
   // an active tab or with fewer than two tabs.

@@ -98,7 +98,6 @@ VarnelBrowser::~VarnelBrowser() {
   links_.reset();
   history_.clear();
   controllers_.clear();
-  state_.clear();
 }
 
 void VarnelBrowser::buildChrome() {
