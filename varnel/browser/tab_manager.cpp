@@ -3,6 +3,7 @@
 #include "foundation/async/spawn.h"
 #include "foundation/async/write_chain.h"
 #include "varnel/app/local_store_provider.h"
+#include "varnel/browser/browser_state.h"
 
 #include <QUuid>
 
@@ -14,8 +15,6 @@
 namespace varnel::browser {
 
 namespace {
-
-const QString kHomeUrl = QStringLiteral("varnel://home");
 
 QString randomUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -67,7 +66,7 @@ std::optional<QString> TabManagerState::openerFor(const QString& tabId) const {
 
 bool TabManagerState::canGoBack() const {
   const auto tab = activeTab();
-  if (!tab || tab->url.isEmpty() || tab->url == kHomeUrl) return false;
+  if (!tab || BrowserState::isHome(tab->url)) return false;
   return tab->canGoBack || openerFor(tab->tabId).has_value();
 }
 

@@ -1,5 +1,6 @@
 #include "varnel/services/omnibox_rows.h"
 
+#include "varnel/browser/browser_state.h"
 #include "varnel/browser/url_cleaner.h"
 
 #include <QSet>
@@ -9,8 +10,6 @@ namespace varnel::services {
 namespace {
 
 using browser::UrlCleaner;
-
-const QString kHomeUrl = QStringLiteral("varnel://home");
 
 // Collects the rows of one keystroke: one row per address, at most kMaxLocalRows rows.
 class LocalRowBuilder {
@@ -58,7 +57,7 @@ QList<OmniboxSuggestion> OmniboxRows::buildLocal(const QString& query, const Omn
     if (builder.isFull()) {
       return builder.take();
     }
-    if (tab.isPrivate || tab.url.isEmpty() || tab.url == kHomeUrl) {
+    if (tab.isPrivate || browser::BrowserState::isHome(tab.url)) {
       continue;
     }
     builder.addPage(OmniboxSuggestionKind::openTab, tab.url, tab.title, tab.tabId);
