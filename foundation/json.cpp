@@ -140,7 +140,38 @@ QString mendSurrogateEscapes(const QString& text) {
   return mended;
 }
 
+template <typename Text>
+bool nestedDeeperThan(const Text& text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const auto c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == u'\\') {
+        escaped = true;
+      } else if (c == u'"') {
+        inString = false;
+      }
+    } else if (c == u'"') {
+      inString = true;
+    } else if (c == u'[' || c == u'{') {
+      if (++depth > limit) {
+        return true;
+      }
+    } else if ((c == u']' || c == u'}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+bool jsonNestedDeeperThan(QByteArrayView text, int limit) { return nestedDeeperThan(text, limit); }
+
+bool jsonNestedDeeperThan(QStringView text, int limit) { return nestedDeeperThan(text, limit); }
 
 Json jsonString(const QString& text) { return Json(text.toStdString()); }
 
@@ -210,6 +241,9 @@ std::optional<Time> optionalTime(const Json& object, std::string_view key) {
 }
 
 Json parseJson(QByteArrayView text) {
+  if (jsonNestedDeeperThan(text)) {
+    throw FormatError(QStringLiteral("The data is nested too deeply to be read."));
+  }
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::exception& error) {

@@ -43,7 +43,17 @@ const Json& requireObjectValue(const Json& value);
 // Limits are counted in UTF-16 code units, as the user sees characters in text fields.
 inline qsizetype utf16Length(const QString& text) { return text.size(); }
 
-// Strict parsing of stored or received JSON text; malformed text raises FormatError.
+// Values nested deeper than this are refused by every parser below: writing or comparing such a
+// value recurses once per level, so a page or a damaged file could otherwise overflow the stack.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Whether the JSON text opens more than `limit` arrays or objects inside one another. Brackets inside
+// strings do not count; the text need not be valid JSON. Runs in one pass without recursion.
+bool jsonNestedDeeperThan(QByteArrayView text, int limit = kMaxJsonDepth);
+bool jsonNestedDeeperThan(QStringView text, int limit = kMaxJsonDepth);
+
+// Strict parsing of stored or received JSON text; malformed or too deeply nested text raises
+// FormatError.
 Json parseJson(QByteArrayView text);
 Json parseJson(const QByteArray& text);
 Json parseJson(const QString& text);

@@ -1,5 +1,7 @@
 #include "foundation/preferences/file_preference_store.h"
 
+#include "foundation/json.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,34 @@ void syncFolder(const QString& folder) {
     ::fsync(fd);
     ::close(fd);
   }
+}
+
+// The file's values, without any value nested deeper than kMaxJsonDepth: each such key is named in
+// `tooDeep`, and its value is never built, so neither the parse nor a later write can exhaust the
+// stack or the memory. Nothing (a discarded value) when the text is not JSON.
+nlohmann::ordered_json parseShallow(const QByteArray& bytes, QStringList& tooDeep) {
+  using Json = nlohmann::ordered_json;
+  std::string currentKey;
+  const auto keepShallow = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (depth == 1 && event == Json::parse_event_t::key) {
+      currentKey = parsed.get<std::string>();
+    } else if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+               depth >= kMaxJsonDepth) {
+      const QString key = QString::fromStdString(currentKey);
+      if (!tooDeep.contains(key)) {
+        tooDeep.append(key);
+      }
+      return false;
+    }
+    return true;
+  };
+  Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), keepShallow, false);
+  if (parsed.is_object()) {
+    for (const QString& key : tooDeep) {
+      parsed.erase(key.toStdString());
+    }
+  }
+  return parsed;
 }
 
 }  // namespace
@@ -172,10 +202,14 @@ void FilePreferenceStore::load() {
   }
   const QByteArray bytes = file.readAll();
   file.close();
-  auto parsed = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  QStringList tooDeep;
+  auto parsed = parseShallow(bytes, tooDeep);
   if (parsed.is_discarded() || !parsed.is_object()) {
     moveAside(QStringLiteral("not a JSON object"));
     return;
+  }
+  if (!tooDeep.isEmpty()) {
+    copyAside(tooDeep);
   }
   values_ = PreferenceValues(std::move(parsed));
   ::chmod(QFile::encodeName(path_).constData(), 0600);
@@ -197,9 +231,21 @@ void FilePreferenceStore::removeStaleTemporaries() {
   }
 }
 
+QString FilePreferenceStore::asidePath() const {
+  return path_ + QStringLiteral(".corrupt-") +
+         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+}
+
+// The values that were too deep to read stay in a full copy of the file; the rest is used.
+void FilePreferenceStore::copyAside(const QStringList& keys) {
+  const QString aside = asidePath();
+  const bool copied = QFile::copy(path_, aside);
+  qWarning() << "Preferences nested too deeply to read were left out:" << keys << "A copy of the file is at"
+             << aside << (copied ? QString() : QStringLiteral("(copy failed)"));
+}
+
 void FilePreferenceStore::moveAside(const QString& reason) {
-  const QString aside = path_ + QStringLiteral(".corrupt-") +
-                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+  const QString aside = asidePath();
   std::error_code error;
   std::filesystem::rename(QFile::encodeName(path_).toStdString(), QFile::encodeName(aside).toStdString(),
                           error);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <coroutine>
 #include <memory>
@@ -15,7 +16,8 @@ namespace foundation {
 // memory after the load; a write changes memory at once and then the whole file is replaced
 // atomically. Writes made in the same turn of the event loop share one disk write, and each of them
 // answers true only once that write is on disk. A file that cannot be read or parsed is moved aside
-// so the user's data is kept for inspection, and the store starts empty. A symbolic link in the
+// so the user's data is kept for inspection, and the store starts empty; a value nested too deeply to
+// read is left out, with a copy of the whole file kept beside it. A symbolic link in the
 // file's place is never written through: such writes answer false.
 class FilePreferenceStore : public QObject, public JsonPreferenceStore {
   Q_OBJECT
@@ -53,6 +55,8 @@ class FilePreferenceStore : public QObject, public JsonPreferenceStore {
   bool persist();
   void load();
   void removeStaleTemporaries();
+  QString asidePath() const;
+  void copyAside(const QStringList& keys);
   void moveAside(const QString& reason);
 
   QString path_;

@@ -1,5 +1,7 @@
 #include "plugins/webview/page_message_bridge.h"
 
+#include "foundation/json.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -48,8 +50,10 @@ QString shimSource() {
 
 }  // namespace
 
+// A page can reach this slot through the raw channel transport, past the shim's checks, so the
+// limits are enforced here again before anyone parses the text.
 void PageMessageBridge::postMessage(const QString& json) {
-  if (json.size() > kMaxMessageLength) {
+  if (json.size() > kMaxMessageLength || foundation::jsonNestedDeeperThan(json)) {
     return;
   }
   emit messageReceived(json);

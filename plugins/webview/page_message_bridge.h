@@ -13,7 +13,8 @@ class PageMessageBridge : public QObject {
 
  public:
   // Page bridge messages may carry a file of up to 16 MiB as base64; anything longer than this, in
-  // UTF-16 code units of its JSON text, is refused before anyone parses it.
+  // UTF-16 code units of its JSON text, is refused before anyone parses it, as is text nested deeper
+  // than foundation::kMaxJsonDepth.
   static constexpr qsizetype kMaxMessageLength = 32 * 1024 * 1024;
 
   using QObject::QObject;

@@ -116,6 +116,37 @@ TEST(Json, StrictParsingRefusesDamagedStoredText) {
   EXPECT_THROW(foundation::parseJson(QByteArray("{} trailing")), foundation::FormatError);
 }
 
+QByteArray nested(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
+
+TEST(Json, NestingDepthIsCountedOutsideStringsOnly) {
+  struct Case {
+    QByteArray text;
+    bool deeperThanTwo;
+  };
+  const Case cases[] = {
+      {"[[]]", false},
+      {"[[[]]]", true},
+      {R"({"a":{"b":{}}})", true},
+      {R"([["[[[[", "\"[[["]])", false},
+      {"[][][][][]", false},
+      {"]]]][[", false},
+      {"[[[ unterminated", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_EQ(foundation::jsonNestedDeeperThan(QByteArrayView(c.text), 2), c.deeperThanTwo);
+    EXPECT_EQ(foundation::jsonNestedDeeperThan(QStringView(QString::fromUtf8(c.text)), 2), c.deeperThanTwo);
+  }
+}
+
+TEST(Json, ParsersRefuseValuesNestedBeyondTheLimit) {
+  EXPECT_EQ(foundation::parseJson(nested(foundation::kMaxJsonDepth)).dump().size(),
+            std::size_t(2 * foundation::kMaxJsonDepth));
+  EXPECT_THROW(foundation::parseJson(nested(foundation::kMaxJsonDepth + 1)), foundation::FormatError);
+  // Deep enough that writing it back would overflow the stack.
+  EXPECT_THROW(foundation::parseJsonTolerant(QString::fromLatin1(nested(100000))), foundation::FormatError);
+}
+
 TEST(Json, DumpingReplacesInvalidUtf8InsteadOfThrowing) {
   Json value =
       Json::array({std::string("a\xff"

@@ -224,6 +224,23 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
   }
 }
 
+TEST_F(PreferenceStoreTest, ValueNestedTooDeeplyIsLeftOutAndTheFileCopiedAside) {
+  const QByteArray deep = QByteArray(200000, '[') + QByteArray(200000, ']');
+  const QByteArray original = R"({"before":"kept","deep":)" + deep + R"(,"after":[[1]]})";
+  writeFile(file(), original);
+
+  FilePreferenceStore store(file());
+
+  EXPECT_EQ(store.keys(), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+  EXPECT_EQ(store.getString(QStringLiteral("before")), QStringLiteral("kept"));
+  const QStringList aside = asideFiles(folder());
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(readFile(folder() + u'/' + aside.front()), original);
+  EXPECT_TRUE(test::runTask(store.setBool(QStringLiteral("fresh"), true)));
+  EXPECT_EQ(FilePreferenceStore(file()).keys(),
+            (QStringList{QStringLiteral("before"), QStringLiteral("after"), QStringLiteral("fresh")}));
+}
+
 TEST_F(PreferenceStoreTest, CopiesLeftByAKilledWriterAreRemovedAtLoad) {
   writeFile(file(), R"({"kept":1})");
   writeFile(file() + QStringLiteral(".aB3xYz"), R"({"half)");

@@ -288,3 +288,43 @@ TEST_F(NativeWebviewTest, ScriptsRunOnPagesWhosePolicyForbidsEval) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page goes around window.chrome.webview and its checks: it asks the raw channel transport for the
+// bridge's method list and invokes postMessage itself with text nested 100,000 levels deep.
+TEST_F(NativeWebviewTest, DeeplyNestedMessageFromTheRawTransportIsRefusedAndThePageKeepsWorking) {
+  server_.route("GET", "/page",
+                html("<html><body><script>"
+                     "var deep = '['.repeat(100000) + ']'.repeat(100000);"
+                     "var transport = qt.webChannelTransport;"
+                     "var shim = transport.onmessage;"
+                     "transport.onmessage = function (message) {"
+                     "  var data = JSON.parse(message.data);"
+                     "  if (data.id === 'attack') { return; }"
+                     "  if (data.id !== 'probe') { shim(message); return; }"
+                     "  var post = data.data.varnelPageBridge.methods.filter(function (m) {"
+                     "    return m[0] === 'postMessage'; })[0][1];"
+                     "  transport.send(JSON.stringify({type: 6, object: 'varnelPageBridge', method: post,"
+                     "                                 args: [deep], id: 'attack'}));"
+                     "  window.chrome.webview.postMessage({after: 'attack'});"
+                     "};"
+                     "transport.send(JSON.stringify({type: 3, id: 'probe'}));"
+                     "</script></body></html>"));
+  auto controller = createView();
+  std::vector<std::string> messages;
+  int errors = 0;
+  // Writing a message back out, as the tab does, is what a deep value would overflow.
+  auto subscription = controller->webMessage().listen(
+      [&messages](const nlohmann::ordered_json& m) { messages.push_back(m.dump()); },
+      [&errors](const QString&) { ++errors; });
+
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&messages] { return !messages.empty(); }));
+
+  EXPECT_EQ(messages, std::vector<std::string>{R"({"after":"attack"})"});
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(test::runTask(controller->executeScript(QStringLiteral("document.body !== null"))), true);
+}
+
+}  // namespace
