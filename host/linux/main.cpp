@@ -8,6 +8,7 @@
 #include "host/utf8.h"
 #include "plugins/webview/refused_scheme_handler.h"
 #include "plugins/webview/webview_plugin.h"
+#include "plugins/webview/window_composition.h"
 
 #ifdef VARNEL_HAVE_ADBLOCK_PLUGIN
 #include "plugins/adblock/adblock_plugin.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
 
   engine::EngineProject project{engine::Engine::defaultDataFolder(), toQStringList(arguments), {}};
   MainWindow window(std::move(project), registerPlugins, QString::fromStdString(lock.socketPath()));
+  plugins::webview::prepareWindowForWebViews(&window);
   if (!window.create(QString::fromUtf8(host::kWindowTitle), QPoint(host::kWindowX, host::kWindowY),
                      QSize(host::kWindowWidth, host::kWindowHeight))) {
     return host::toInt(ExitCode::failure);

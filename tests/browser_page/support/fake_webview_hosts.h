@@ -107,7 +107,12 @@ class FakeWebviewHosts {
 
  private:
   std::int64_t create() {
+    // Like a real web view, the widget hands its focus to the render widget inside it.
     auto* placeholder = new QWidget();
+    auto* render = new QWidget(placeholder);
+    render->setObjectName(QStringLiteral("render-widget"));
+    render->setFocusPolicy(Qt::StrongFocus);
+    placeholder->setFocusProxy(render);
     placeholders_.emplace_back(placeholder);
     const std::int64_t id = views_.registerView(placeholder);
     created.push_back(id);

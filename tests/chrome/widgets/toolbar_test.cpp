@@ -136,6 +136,18 @@ TEST_F(ToolbarTest, FocusSelectsTheWholeAddressAndLosingItRestoresTheDisplay) {
   EXPECT_EQ(toolbar_->field()->text(), "www.example.com/page");
 }
 
+TEST_F(ToolbarTest, TheFirstListOfAnEditShowsItsRowsInFull) {
+  // No suggestion rows: only the ask row, laid out before the list was ever shown.
+  focusField();
+  QWidget* popup = toolbar_->dropdown()->parentWidget();
+  QWidget* ask = toolbar_->dropdown()->rowWidget(0);
+  ASSERT_NE(ask, nullptr);
+  EXPECT_TRUE(ask->isVisible());
+  EXPECT_GE(popup->height(), ask->sizeHint().height() + 16) << "not an empty strip";
+  // Above everything else in the window, the page included.
+  EXPECT_EQ(window_.children().last(), popup);
+}
+
 TEST_F(ToolbarTest, ANewAddressReplacesTheTextOnlyWhileNotEditing) {
   focusField();
   type("dra");

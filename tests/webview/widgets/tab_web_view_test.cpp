@@ -99,7 +99,7 @@ TEST_F(TabWebViewTest, SetUpRunsInOrderThenLoadsTheWebAddress) {
                                   "setBackgroundColor", "setPopupWindowPolicy", "loadUrl"}));
   EXPECT_EQ(*host_.viewCalls[0].arguments.asString(), "/tmp/tab-downloads");
   EXPECT_EQ(*host_.viewCalls[1].arguments.asString(), "window.bridge = 1;");
-  EXPECT_EQ(host_.viewCalls[2].arguments.toInt(), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(*host_.viewCalls[2].arguments.toInt()), 0xFFFFFFFFu) << "opaque white";
   EXPECT_EQ(host_.viewCalls[3].arguments.toInt(), 1);
   EXPECT_EQ(record_.created, 1);
   EXPECT_NE(tab->findChild<QWidget*>(QStringLiteral("tab-webview-surface")), nullptr);

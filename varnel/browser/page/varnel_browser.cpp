@@ -78,6 +78,11 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   // The desktop rarely reports the app as paused: the tabs are stored when the program ends as well.
   connect(qApp, &QCoreApplication::aboutToQuit, this,
           [this] { startPageTask(tabs_->persist(), "Storing the tabs at exit"); });
+  // Fields give the focus up by clearing it, and a page that is hidden or closed drops it: the page
+  // takes it back once the change is over.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (!now) QMetaObject::invokeMethod(this, &VarnelBrowser::reclaimFocus, Qt::QueuedConnection);
+  });
   rebuild();
 
   auto restore = [self = QPointer<VarnelBrowser>(this)] {
@@ -245,6 +250,34 @@ void VarnelBrowser::showEvent(QShowEvent* event) {
   // Shortcuts work while the focus is inside the page: it takes the focus when first shown.
   if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
     setFocus(Qt::OtherFocusReason);
+}
+
+void VarnelBrowser::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    QMetaObject::invokeMethod(this, &VarnelBrowser::reclaimFocus, Qt::QueuedConnection);
+}
+
+void VarnelBrowser::reclaimFocus() {
+  if (QApplication::focusWidget() || !isVisible() || !isActiveWindow()) return;
+  focusContent();
+}
+
+void VarnelBrowser::focusContent() {
+  const std::optional<BrowserTab> active = tabs_->state().activeTab();
+  TabWebView* view = active ? pageArea_->view(active->tabId) : nullptr;
+  if (view && pageArea_->current() == view && view->takeFocus()) return;
+  setFocus(Qt::OtherFocusReason);
+}
+
+void VarnelBrowser::focusLoadedPage(const QString& tabId) {
+  if (focusOnLoad_ != tabId) return;
+  focusOnLoad_.reset();
+  TabWebView* view = pageArea_->view(tabId);
+  if (!view || activeTabId() != tabId) return;
+  // Only the focus the submit left behind moves: a field the user went on to is left alone.
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || focused == this || view->isAncestorOf(focused)) view->takeFocus();
 }
 
 void VarnelBrowser::rebuild() {

@@ -134,6 +134,7 @@ class VarnelBrowser : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   static QCoro::Task<void> restoreSession(QPointer<VarnelBrowser> self);
@@ -171,6 +172,11 @@ class VarnelBrowser : public QWidget {
   void escape();
   void exitApp();
   bool textInputFocused() const;
+  // The keyboard focus goes to the active tab's page when it shows one, else to the browser page, so
+  // that keys never go nowhere; reclaimFocus does so only while nothing in the active window has it.
+  void focusContent();
+  void reclaimFocus();
+  void focusLoadedPage(const QString& tabId);
 
   foundation::ProviderContainer& container_;
   BrowserPageEnvironment env_;
@@ -196,6 +202,8 @@ class VarnelBrowser : public QWidget {
   bool findBarOpen_ = false;
   std::optional<bool> findFound_;
   QString addressText_;
+  // The tab whose page takes the focus once its load ends: the one an address was submitted in.
+  std::optional<QString> focusOnLoad_;
   bool compact_ = false;
   bool wide_ = true;
 

@@ -292,6 +292,7 @@ void VarnelBrowser::setAddressText(const QString& text) {
 // The home page's search box hands its text over the same way.
 void VarnelBrowser::submitAddress(const QString& text) {
   addressText_ = text;
+  focusOnLoad_ = activeTabId();
   ToolbarInputs inputs = toolbar_->inputs();
   inputs.address = text;
   toolbar_->setInputs(inputs);

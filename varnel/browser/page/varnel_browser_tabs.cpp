@@ -150,6 +150,7 @@ void VarnelBrowser::onViewLoading(QString tabId, bool loading) {
   update.isLoading = loading;
   tabs_->updateTab(tabId, update);
   if (loading) return;
+  focusLoadedPage(tabId);
   startPageTask(tabs_->persist(), "Storing the tabs after a load");
   const TabManagerState& s = tabs_->state();
   const qsizetype at = s.indexOf(tabId);

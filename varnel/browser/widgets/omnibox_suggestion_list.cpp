@@ -266,6 +266,11 @@ void OmniboxSuggestionsOverlay::rebuild() {
       ask));
   layout_->addWidget(ask);
   layout_->addStretch();
+  // New rows count in the size the popup takes only once they are shown; left to be shown with the list,
+  // they would leave it an empty strip.
+  for (int i = 0; i < layout_->count(); ++i) {
+    if (QWidget* row = layout_->itemAt(i)->widget()) row->show();
+  }
   updateGeometry();
 }
 

@@ -5,6 +5,7 @@
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/widgets/webview_surface.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -13,12 +14,19 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cstdint>
+
 namespace varnel::browser {
 
 namespace {
 
 using webview_windows::WebviewPermissionDecision;
 using webview_windows::WebviewPermissionKind;
+
+// Opaque white, as every browser paints a page that sets no background of its own. A see-through view
+// shows the window behind it (unreadable dark text on the dark theme) and, after a page moves to another
+// origin or comes back from the back-forward cache, may never be composed again until a resize.
+constexpr std::int32_t kPageBackground = static_cast<std::int32_t>(0xFFFFFFFFu);
 
 bool isWebAddress(const QString& url) {
   return url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"));
@@ -85,12 +93,12 @@ TabWebView::TabWebView(TabWebViewConfig config, engine::Messenger* messenger, en
   errorPanelText_->setObjectName(QStringLiteral("tab-webview-error-text"));
   panelLayout->addWidget(errorPanelText_);
   auto* buttons = new QHBoxLayout();
-  auto* goBack = new QPushButton(QStringLiteral("Go back"), errorPanel_);
-  goBack->setObjectName(QStringLiteral("tab-webview-go-back"));
+  goBack_ = new QPushButton(QStringLiteral("Go back"), errorPanel_);
+  goBack_->setObjectName(QStringLiteral("tab-webview-go-back"));
   auto* retry = new QPushButton(QStringLiteral("Retry"), errorPanel_);
   retry->setObjectName(QStringLiteral("tab-webview-retry"));
   buttons->addStretch();
-  buttons->addWidget(goBack);
+  buttons->addWidget(goBack_);
   buttons->addWidget(retry);
   buttons->addStretch();
   panelLayout->addLayout(buttons);
@@ -98,7 +106,7 @@ TabWebView::TabWebView(TabWebViewConfig config, engine::Messenger* messenger, en
   pageLayout->addWidget(errorPanel_, 0, 0);
   errorPanel_->hide();
   pages_->addWidget(pagePage_);
-  connect(goBack, &QPushButton::clicked, this, [this] { clearErrorAnd(controller_->goBack()); });
+  connect(goBack_, &QPushButton::clicked, this, [this] { clearErrorAnd(controller_->goBack()); });
   connect(retry, &QPushButton::clicked, this, [this] { clearErrorAnd(controller_->reload()); });
 
   rebuild();
@@ -147,7 +155,7 @@ QCoro::Task<> TabWebView::initWebView() {
     if (gone()) {
       co_return;
     }
-    co_await controller->setBackgroundColor(0);
+    co_await controller->setBackgroundColor(kPageBackground);
     if (gone()) {
       co_return;
     }
@@ -250,9 +258,28 @@ void TabWebView::setConfig(TabWebViewConfig config) {
   foundation::spawn(controller_->loadUrl(url), QStringLiteral("Loading a tab's new address"));
 }
 
+bool TabWebView::takeFocus() {
+  if (error_ && errorPanel_->isVisible()) {
+    goBack_->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  QWidget* page = surface_ ? surface_->nativeView() : nullptr;
+  if (!ready_ || !page) {
+    return false;
+  }
+  page->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 void TabWebView::showError(const QString& text) {
+  // The panel covers the page: keys meant for the page now go to its way back.
+  QWidget* focused = QApplication::focusWidget();
+  const bool pageFocused = focused && isAncestorOf(focused);
   error_ = text;
   rebuild();
+  if (pageFocused) {
+    takeFocus();
+  }
 }
 
 void TabWebView::clearErrorAnd(QCoro::Task<> command) {

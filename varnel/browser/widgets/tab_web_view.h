@@ -17,6 +17,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 
 namespace varnel::browser {
@@ -63,6 +64,10 @@ class TabWebView : public QWidget {
   // A rebuild with a new configuration: loads the new URL when it is a new web address.
   void setConfig(TabWebViewConfig config);
 
+  // Puts the keyboard focus on what the tab shows: the error panel's "Go back" while it is up, else the
+  // page. False while there is neither yet.
+  bool takeFocus();
+
   const std::shared_ptr<webview_windows::WebviewController>& controller() const { return controller_; }
   bool isReady() const { return ready_; }
   const std::optional<QString>& error() const { return error_; }
@@ -92,6 +97,7 @@ class TabWebView : public QWidget {
   QPointer<WebviewSurface> surface_;
   QWidget* errorPanel_;
   QLabel* errorPanelText_;
+  QPushButton* goBack_;
 };
 
 }  // namespace varnel::browser

@@ -1,0 +1,127 @@
+#include "browser_page_fixture.h"
+#include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/tab_strip.h"
+#include "varnel/browser/widgets/toolbar.h"
+#include "varnel_design/kit/icon_button.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace {
+
+// Where the keyboard focus goes as the user works: never nowhere, so that keys always reach the page.
+class PageFocusTest : public test::BrowserPageTest {
+ protected:
+  VarnelBrowser& startActive(std::optional<QString> launchUrl = std::nullopt) {
+    VarnelBrowser& page = start(std::move(launchUrl));
+    QApplication::setActiveWindow(page_.get());
+    test::FakeWebviewHosts::settle();
+    return page;
+  }
+
+  QWidget* focused() const { return QApplication::focusWidget(); }
+  bool focusInPage() const {
+    return focused() != nullptr && (focused() == page_.get() || page_->isAncestorOf(focused()));
+  }
+  QWidget* renderWidget(std::int64_t view) const {
+    return views_.view(view)->findChild<QWidget*>(QStringLiteral("render-widget"));
+  }
+
+  // Types an address into the field and presses Enter, as a user would.
+  void typeAddress(const QString& text) {
+    auto* field = page_->toolbar()->field();
+    field->setFocus(Qt::ShortcutFocusReason);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    test::FakeWebviewHosts::settle();
+  }
+};
+
+TEST_F(PageFocusTest, TheHomePageAtStartAndEveryNewTabLeaveTheFocusInThePage) {
+  VarnelBrowser& page = startActive();
+  EXPECT_TRUE(focusInPage()) << "at start";
+
+  key(QKeySequence(Qt::CTRL | Qt::Key_T));
+  ASSERT_EQ(tabs().state().tabs.size(), 2);
+  EXPECT_TRUE(focusInPage()) << "after Ctrl+T";
+
+  page.tabStrip()->newTabButton()->click();
+  test::FakeWebviewHosts::settle();
+  ASSERT_EQ(tabs().state().tabs.size(), 3);
+  EXPECT_TRUE(focusInPage()) << "after the + button";
+}
+
+TEST_F(PageFocusTest, TheLoadedPageTakesTheFocusAfterAnAddressIsSubmitted) {
+  startActive();
+  typeAddress(QStringLiteral("https://a.test/"));
+  const QString id = active().tabId;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, 5000));
+  const std::int64_t view = page_->controllerFor(id)->textureId();
+  EXPECT_TRUE(focusInPage()) << "while the page loads";
+  hosts_.load(view, QStringLiteral("https://a.test/"), QStringLiteral("A"));
+  EXPECT_EQ(focused(), renderWidget(view));
+
+  // Submitting again in the live page moves the focus straight back into it.
+  typeAddress(QStringLiteral("https://b.test/"));
+  hosts_.load(view, QStringLiteral("https://b.test/"), QStringLiteral("B"));
+  EXPECT_EQ(focused(), renderWidget(view));
+}
+
+TEST_F(PageFocusTest, ShortcutsWorkWhileThePageHasTheFocus) {
+  startActive();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  hosts_.load(view, QStringLiteral("https://a.test/"), QStringLiteral("A"));
+  hosts_.load(view, QStringLiteral("https://a.test/next"), QStringLiteral("Next"));
+  hosts_.send(view, QStringLiteral("historyChanged"),
+              engine::EncodableMap{{engine::EncodableValue("canGoBack"), engine::EncodableValue(true)},
+                                   {engine::EncodableValue("canGoForward"), engine::EncodableValue(false)}});
+  QWidget* render = renderWidget(view);
+  render->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(focused(), render);
+
+  QTest::keySequence(render, QKeySequence(Qt::ALT | Qt::Key_Left));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.methods(view, QStringLiteral("goBack")).size(), 1U);
+
+  render->setFocus(Qt::MouseFocusReason);
+  QTest::keySequence(render, QKeySequence(Qt::CTRL | Qt::Key_L));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(focused(), page_->toolbar()->field());
+
+  render->setFocus(Qt::MouseFocusReason);
+  QTest::keySequence(render, QKeySequence(Qt::CTRL | Qt::Key_T));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(tabs().state().tabs.size(), 2);
+  EXPECT_TRUE(focusInPage());
+}
+
+TEST_F(PageFocusTest, AFailedLoadPutsTheFocusOnGoBackAndGoingBackReturnsItToThePage) {
+  startActive();
+  typeAddress(QStringLiteral("https://a.test/"));
+  const QString id = active().tabId;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, 5000));
+  const std::int64_t view = page_->controllerFor(id)->textureId();
+  hosts_.send(view, QStringLiteral("loadingStateChanged"), engine::EncodableValue(1));
+  hosts_.send(view, QStringLiteral("onLoadError"), engine::EncodableValue(6));
+  auto* goBack = page_->findChild<QPushButton*>(QStringLiteral("tab-webview-go-back"));
+  ASSERT_NE(goBack, nullptr);
+  EXPECT_EQ(focused(), goBack);
+
+  QTest::keyClick(goBack, Qt::Key_Space);
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.methods(view, QStringLiteral("goBack")).size(), 1U);
+  EXPECT_EQ(focused(), renderWidget(view));
+}
+
+TEST_F(PageFocusTest, EscapeInTheFieldLeavesTheFocusInThePage) {
+  startActive();
+  page_->toolbar()->field()->setFocus(Qt::ShortcutFocusReason);
+  test::FakeWebviewHosts::settle();
+  QTest::keyClick(page_->toolbar()->field(), Qt::Key_Escape);
+  test::FakeWebviewHosts::settle();
+  EXPECT_FALSE(page_->toolbar()->editing());
+  EXPECT_TRUE(focusInPage());
+}
+
+}  // namespace
