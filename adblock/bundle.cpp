@@ -39,7 +39,7 @@ std::string manifestDate(std::string_view manifest) {
 }
 
 std::string licenseNotice(std::string_view license) {
-  std::string notice = "Varnel Windows binding for ";
+  std::string notice = "Varnel Linux binding for ";
   notice += filterEngineName();
   notice += ". Corresponding sources are bundled in data/adblock/source.\n\n";
   notice += license;

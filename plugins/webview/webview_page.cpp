@@ -24,4 +24,7 @@ bool WebviewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool 
 
 QWebEnginePage* WebviewPage::createWindow(WebWindowType) { return nullptr; }
 
+void WebviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                           const QString&) {}
+
 }  // namespace plugins::webview

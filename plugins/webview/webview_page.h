@@ -6,7 +6,8 @@
 namespace plugins::webview {
 
 // A page that keeps its top-level address within the navigation rule and never opens windows itself:
-// new-window requests are reported by the view and dropped.
+// new-window requests are reported by the view and dropped. What the page writes to its console stays
+// out of the program's log: it can hold the page's tokens and is the page's to show, not ours.
 class WebviewPage : public QWebEnginePage {
   Q_OBJECT
 
@@ -19,6 +20,8 @@ class WebviewPage : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                const QString& sourceId) override;
 };
 
 }  // namespace plugins::webview

@@ -120,7 +120,7 @@ TEST(CInterfaceTest, ReturnedStringsAreFreshAllocations) {
 TEST(CInterfaceTest, LicenceNoticeNamesTheEngineAndCarriesTheLicence) {
   auto library = libraryWith(kRules);
   std::string notice = take(library->licenseNotice());
-  std::string preamble = "Varnel Windows binding for " + std::string(filterEngineName()) +
+  std::string preamble = "Varnel Linux binding for " + std::string(filterEngineName()) +
                          ". Corresponding sources are bundled in data/adblock/source.\n\n";
   ASSERT_TRUE(notice.starts_with(preamble));
   EXPECT_EQ(notice.substr(preamble.size()), embeddedBundle().license);

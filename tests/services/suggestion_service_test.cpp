@@ -42,6 +42,14 @@ TEST_F(SuggestionServiceTest, AsksThePrimaryWithItsHeadersAndCachesByLowerCase) 
   EXPECT_EQ(server_.requests().size(), 1);
 }
 
+TEST_F(SuggestionServiceTest, DeeplyNestedReplyCountsAsBadAndTheFallbackAnswers) {
+  server_.route("GET", "/complete/search",
+                FakeReply::json("[\"q\", [" + QByteArray(100000, '[') + QByteArray(100000, ']') + "]]"));
+  fallback_.route("GET", "/ac/", FakeReply::json(R"(["q", ["other"]])"));
+  auto service = make();
+  EXPECT_EQ(get(service, "q"), QStringList({"other"}));
+}
+
 TEST_F(SuggestionServiceTest, EmptyInnerListIsCachedAndTheFallbackNotAsked) {
   server_.route("GET", "/complete/search", FakeReply::json(R"(["q", []])"));
   fallback_.route("GET", "/ac/", FakeReply::json(R"(["q", ["other"]])"));
@@ -112,6 +120,8 @@ TEST_F(SuggestionServiceTest, RefusalsSendNothing) {
   server_.route("GET", "/complete/search", FakeReply::json(R"(["q", ["x"]])"));
   auto service = make();
   EXPECT_TRUE(get(service, "mail ann@example.com password: hunter2").isEmpty());
+  EXPECT_TRUE(get(service, "mail me at a@b.co").isEmpty());
+  EXPECT_TRUE(get(service, "Zoë.Ünal+news@mail.example.org?").isEmpty());
   EXPECT_TRUE(get(service, "pay 4111 1111 1111 1111").isEmpty());
   EXPECT_TRUE(get(service, "https://example.com/?session=abc").isEmpty());
   EXPECT_TRUE(get(service, QString(501, QLatin1Char('a'))).isEmpty());
@@ -121,7 +131,8 @@ TEST_F(SuggestionServiceTest, RefusalsSendNothing) {
   EXPECT_TRUE(server_.requests().isEmpty());
   allowed_ = true;
   EXPECT_EQ(get(service, QString(500, QLatin1Char('a'))), QStringList({"x"}));
-  EXPECT_EQ(server_.requests().size(), 1);
+  EXPECT_EQ(get(service, "@varnel on social sites"), QStringList({"x"}));
+  EXPECT_EQ(server_.requests().size(), 2);
 }
 
 TEST_F(SuggestionServiceTest, SwitchedOffInFlightAnswersEmptyWithoutTheFallback) {

@@ -3,6 +3,8 @@
 #include "foundation/async/generation.h"
 #include "foundation/http/http_client.h"
 #include "foundation/http/http_error.h"
+#include "foundation/json.h"
+#include "foundation/regex.h"
 #include "foundation/url.h"
 #include "foundation/utf8.h"
 #include "varnel/security/privacy_redactor.h"
@@ -62,6 +64,13 @@ QCoro::Task<std::optional<QStringList>> ask(foundation::http::HttpRequest reques
     qDebug() << "Search suggestions unavailable:" << error.detail();
   }
   co_return std::nullopt;
+}
+
+// The redactor leaves addresses alone (they are what a page's form is about), but a typed address
+// must not go to a public suggestion service.
+bool holdsEmailAddress(const QString& text) {
+  static const foundation::Regex address(QStringLiteral("[^\\s@]+@[^\\s@.]+(?:\\.[^\\s@.]+)+"));
+  return address.test(text);
 }
 
 QString completionText(const nlohmann::ordered_json& item) {
@@ -149,7 +158,7 @@ QCoro::Task<QStringList> SearchSuggestionService::fetch(std::shared_ptr<State> s
     co_return QStringList();
   }
   // A query the redactor would touch holds something private: it never leaves the machine.
-  if (security::PrivacyRedactor::text(trimmed) != trimmed) {
+  if (security::PrivacyRedactor::text(trimmed) != trimmed || holdsEmailAddress(trimmed)) {
     co_return QStringList();
   }
   const QString key = trimmed.toLower();
@@ -179,8 +188,14 @@ std::optional<QStringList> SearchSuggestionService::parseReply(const QByteArray&
   if (!text) {
     return std::nullopt;
   }
-  const nlohmann::ordered_json json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
-  if (json.is_discarded() || !json.is_array() || json.size() < 2 || !json[1].is_array()) {
+  // Completions that are not text are written back out as JSON, so the depth-limited parser is used.
+  nlohmann::ordered_json json;
+  try {
+    json = foundation::parseJson(*text);
+  } catch (const foundation::FormatError&) {
+    return std::nullopt;
+  }
+  if (!json.is_array() || json.size() < 2 || !json[1].is_array()) {
     return std::nullopt;
   }
   QStringList suggestions;

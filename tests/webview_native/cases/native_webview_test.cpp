@@ -328,3 +328,38 @@ TEST_F(NativeWebviewTest, DeeplyNestedMessageFromTheRawTransportIsRefusedAndTheP
 }
 
 }  // namespace
+
+namespace {
+
+QStringList& loggedLines() {
+  static QStringList lines;
+  return lines;
+}
+
+void keepLogLine(QtMsgType, const QMessageLogContext&, const QString& message) {
+  loggedLines().append(message);
+}
+
+TEST_F(NativeWebviewTest, PageConsoleTextStaysOutOfTheProgramLog) {
+  server_.route("GET", "/page",
+                html("<html><body><script>"
+                     "console.warn('warned token-123'); console.error('failed token-456');"
+                     "window.chrome.webview.postMessage('logged');"
+                     "</script></body></html>"));
+  auto controller = createView();
+  bool posted = false;
+  auto subscription =
+      controller->webMessage().listen([&posted](const nlohmann::ordered_json&) { posted = true; });
+  loggedLines().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(keepLogLine);
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  const bool arrived = waitFor([&posted] { return posted; });
+  // The console lines travel apart from the message; give them time to arrive.
+  QTest::qWait(500);
+  qInstallMessageHandler(previous);
+
+  ASSERT_TRUE(arrived);
+  EXPECT_FALSE(loggedLines().join(u'\n').contains(QStringLiteral("token-")));
+}
+
+}  // namespace
