@@ -100,6 +100,8 @@ bool parseUrl(std::string_view text, ParsedUrl& url) {
   }
   if (hostText.empty() && url.scheme != "file") return false;
   if (!hostText.empty() && !parseHost(hostText, url.host)) return false;
+  // "ads.example." is the fully qualified spelling of "ads.example"; filters name hosts without the dot.
+  if (url.host.size() > 1 && url.host.back() == '.') url.host.pop_back();
   std::string portText;
   if (!port.empty()) {
     unsigned long value = 0;

@@ -12,7 +12,7 @@ namespace adblock::engine {
 struct ParsedUrl {
   std::string scheme;
   // Lower-case ASCII: domains in punycode, IPv4 in dotted decimal, IPv6 in brackets; empty for a URL without
-  // host.
+  // host. A special URL's host loses one trailing dot, so that filters see the name they are written for.
   std::string host;
   // scheme "://" host [":" port] path-and-query, without user information and fragment.
   std::string href;
