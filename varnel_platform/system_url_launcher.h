@@ -1,0 +1,13 @@
+#pragma once
+
+#include "varnel_platform/url_launcher.h"
+
+namespace varnel::platform {
+
+// QDesktopServices, which on Linux asks xdg-open (from xdg-utils) to pick the handler.
+class SystemUrlLauncher final : public UrlLauncher {
+ public:
+  QCoro::Task<bool> openUrl(QUrl url) override;
+};
+
+}  // namespace varnel::platform
