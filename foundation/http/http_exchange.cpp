@@ -66,6 +66,12 @@ void HttpExchange::abort(FailureKind kind) {
   onFinished();
 }
 
+void HttpExchange::restartTotalDeadline(std::chrono::milliseconds limit) {
+  if (!finished_) {
+    startIfSet(totalTimer_, limit);
+  }
+}
+
 QCoro::Task<void> HttpExchange::waitForHead() {
   while (!headReceived_ && !finished_) {
     co_await changed();

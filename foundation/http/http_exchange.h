@@ -26,6 +26,8 @@ class HttpExchange : public QObject {
 
   // Ends the exchange; the first reason given is the one reported.
   void abort(FailureKind kind);
+  // The exchange must end within `limit` from now; replaces the request's total deadline.
+  void restartTotalDeadline(std::chrono::milliseconds limit);
 
   QCoro::Task<void> waitForHead();
   // The next piece of the body, or nothing once it is complete.

@@ -24,6 +24,13 @@ QCoro::Task<QByteArray> HttpStream::readAll() {
   co_return body;
 }
 
+QCoro::Task<void> HttpStream::discard() {
+  while (const auto chunk = co_await exchange_->nextChunk()) {
+  }
+}
+
+void HttpStream::setBodyDeadline(std::chrono::milliseconds limit) { exchange_->restartTotalDeadline(limit); }
+
 void HttpStream::abort() { exchange_->abort(FailureKind::Cancelled); }
 
 QCoro::AsyncGenerator<QByteArray> HttpStream::chunks(std::unique_ptr<HttpStream> stream) {

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,11 @@ class HttpStream {
   // The next piece of the body, or nothing after the last one. Throws HttpError.
   QCoro::Task<std::optional<QByteArray>> next();
   QCoro::Task<QByteArray> readAll();
+  // Reads the rest of the body and keeps none of it, so a body nobody wants costs no memory.
+  QCoro::Task<void> discard();
+  // The rest of the body must arrive within `limit` from now, else reading fails as TimeoutTotal.
+  // Replaces the request's own total deadline.
+  void setBodyDeadline(std::chrono::milliseconds limit);
   // Ends the exchange; a read in progress or a later one fails as cancelled.
   void abort();
 

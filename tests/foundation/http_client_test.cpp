@@ -241,6 +241,28 @@ TEST_F(HttpClientTest, AbortAllCancelsEveryExchangeButLaterRequestsRun) {
   EXPECT_EQ(failureOf(get("/fast")), FailureKind::Cancelled);
 }
 
+TEST_F(HttpClientTest, ABodyDeadlineSetAfterTheHeadEndsAStalledBody) {
+  FakeReply stalled = FakeReply::text("never");
+  stalled.stallAfterHead = true;
+  server_.route("GET", "/stalled", stalled);
+  server_.route("GET", "/chunks", FakeReply::chunkedBody(QList<QByteArray>(5, QByteArray(1000, 'c')), 10ms));
+
+  auto stream = test::runTask(client_.open(get("/stalled")));
+  stream->setBodyDeadline(100ms);
+  try {
+    test::runTask(stream->readAll());
+    ADD_FAILURE() << "the stalled body was read";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.kind(), FailureKind::TimeoutTotal);
+  }
+
+  // A body that arrives in time is read to its end and dropped.
+  auto moving = test::runTask(client_.open(get("/chunks")));
+  moving->setBodyDeadline(5s);
+  test::runTask(moving->discard());
+  EXPECT_EQ(test::runTask(moving->next()), std::nullopt);
+}
+
 TEST_F(HttpClientTest, LeavingTheChunkLoopEarlyClosesTheConnection) {
   server_.route("GET", "/long", FakeReply::chunkedBody(QList<QByteArray>(50, "z"), 20ms));
 

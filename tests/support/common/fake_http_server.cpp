@@ -206,7 +206,9 @@ std::optional<FakeRequest> FakeHttpServer::takeRequest(Connection& connection) {
 
 void FakeHttpServer::respond(QTcpSocket* socket, const FakeRequest& request) {
   const auto found = routes_.find({request.method, request.path});
-  FakeReply reply = found != routes_.end() ? found->second(request) : FakeReply::text("not found", 404);
+  FakeReply reply = found != routes_.end() ? found->second(request)
+                    : fallback_            ? fallback_(request)
+                                           : FakeReply::text("not found", 404);
   const bool keepAlive = !sameName(request.header("connection").value_or(""), "close");
   QPointer<QTcpSocket> guarded(socket);
   QTimer::singleShot(

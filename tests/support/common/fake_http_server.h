@@ -73,6 +73,8 @@ class FakeHttpServer : public QObject {
 
   void route(const QByteArray& method, const QByteArray& path, FakeReply reply);
   void route(const QByteArray& method, const QByteArray& path, Handler handler);
+  // Answers every request that no route matches (paths with ids in them); 404 while unset.
+  void fallback(Handler handler) { fallback_ = std::move(handler); }
 
   const QList<FakeRequest>& requests() const { return requests_; }
   void clearRequests() { requests_.clear(); }
@@ -99,6 +101,7 @@ class FakeHttpServer : public QObject {
 
   QTcpServer server_;
   std::map<std::pair<QByteArray, QByteArray>, Handler> routes_;
+  Handler fallback_;
   std::map<QTcpSocket*, Connection> connections_;
   QList<FakeRequest> requests_;
   int closedByClient_ = 0;

@@ -1,0 +1,128 @@
+#include "varnel/services/sse_decoder.h"
+
+#include "foundation/errors.h"
+#include "foundation/utf8.h"
+
+namespace varnel::services {
+
+namespace {
+
+[[noreturn]] void tooLarge() {
+  throw foundation::FormatError(QStringLiteral("Cloud stream event is too large."));
+}
+
+// UTF-16 code units of valid UTF-8 bytes, counted without decoding: one per lead byte, two for the lead
+// bytes of four-byte sequences. Malformed bytes are refused later, when the line is decoded.
+qsizetype utf16Units(QByteArrayView bytes) {
+  qsizetype units = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    units += (byte & 0xC0) != 0x80 ? 1 : 0;
+    units += byte >= 0xF0 ? 1 : 0;
+  }
+  return units;
+}
+
+}  // namespace
+
+QList<ServerSentEvent> SseDecoder::feed(QByteArrayView bytes) {
+  QList<ServerSentEvent> events;
+  qsizetype start = 0;
+  if (skipLineFeed_ && !bytes.isEmpty() && bytes.front() == '\n') {
+    start = 1;
+  }
+  skipLineFeed_ = false;
+  for (qsizetype i = start; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c != '\n' && c != '\r') {
+      continue;
+    }
+    const QByteArrayView segment = bytes.sliced(start, i - start);
+    if (pending_.isEmpty()) {
+      takeLine(segment, events);
+    } else {
+      pending_ += segment;
+      takeLine(pending_, events);
+      pending_.clear();
+      pendingCharacters_ = 0;
+    }
+    if (c == '\r') {
+      if (i + 1 < bytes.size()) {
+        i += bytes[i + 1] == '\n' ? 1 : 0;
+      } else {
+        skipLineFeed_ = true;
+      }
+    }
+    start = i + 1;
+  }
+  addPending(bytes.sliced(start));
+  return events;
+}
+
+std::optional<ServerSentEvent> SseDecoder::finish() {
+  if (!pending_.isEmpty()) {
+    QList<ServerSentEvent> events;
+    takeLine(std::exchange(pending_, {}), events);
+    pendingCharacters_ = 0;
+  }
+  return dispatch();
+}
+
+void SseDecoder::addPending(QByteArrayView bytes) {
+  if (bytes.isEmpty()) {
+    return;
+  }
+  pendingCharacters_ += utf16Units(bytes);
+  if (pendingCharacters_ > kMaxLineCharacters) {
+    tooLarge();
+  }
+  pending_ += bytes;
+}
+
+void SseDecoder::takeLine(QByteArrayView bytes, QList<ServerSentEvent>& events) {
+  if (bytes.isEmpty()) {
+    if (auto event = dispatch()) {
+      events.append(*std::move(event));
+    }
+    return;
+  }
+  std::optional<QString> decoded = foundation::decodeUtf8Strict(bytes);
+  if (!decoded) {
+    throw foundation::FormatError(QStringLiteral("The event stream is not valid UTF-8."));
+  }
+  const QString& line = *decoded;
+  if (line.size() > kMaxLineCharacters) {
+    tooLarge();
+  }
+  if (line.startsWith(QLatin1Char(':'))) {
+    return;
+  }
+  const qsizetype colon = line.indexOf(QLatin1Char(':'));
+  const QStringView field = colon < 0 ? QStringView(line) : QStringView(line).left(colon);
+  QStringView value = colon < 0 ? QStringView() : QStringView(line).sliced(colon + 1);
+  if (value.startsWith(QLatin1Char(' '))) {
+    value = value.sliced(1);
+  }
+  if (field == u"event") {
+    name_ = value.toString();
+  } else if (field == u"data") {
+    dataCharacters_ += value.size();
+    if (dataCharacters_ > kMaxEventCharacters) {
+      tooLarge();
+    }
+    data_.append(value.toString());
+  }
+}
+
+std::optional<ServerSentEvent> SseDecoder::dispatch() {
+  std::optional<ServerSentEvent> event;
+  if (!data_.isEmpty()) {
+    event = ServerSentEvent{name_, data_.join(QLatin1Char('\n'))};
+  }
+  data_.clear();
+  dataCharacters_ = 0;
+  name_ = QStringLiteral("message");
+  return event;
+}
+
+}  // namespace varnel::services
