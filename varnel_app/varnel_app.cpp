@@ -1,9 +1,11 @@
 #include "varnel_app/varnel_app.h"
 
+#include "varnel/browser/page/internal_page_registry.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel/browser/widgets/window_caption_glyph.h"
 #include "varnel_app/app_theme.h"
+#include "varnel_design/kit/page_stack.h"
 #include "varnel_design/theme_applier.h"
 
 #include <QGuiApplication>
@@ -42,9 +44,24 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
   environment.views = &context->views();
   environment.firstFrame = &context->firstFrame();
   environment.frame = &WindowFrameController::instance();
-  browser_ = new browser::VarnelBrowser(container, environment, std::move(launchUrl), this);
-  column->addWidget(browser_, 1);
+  pageStack_ = new design::PageStack(this);
+  browser_ = new browser::VarnelBrowser(container, environment, std::move(launchUrl), pageStack_);
+  pageStack_->setRoot(browser_);
+  column->addWidget(pageStack_, 1);
   routeObserver_.didPush({browser_, true});
+  connect(pageStack_, &design::PageStack::pagePushed, this, [this](QWidget* page) {
+    routeObserver_.didPush({page, true});
+  });
+  connect(pageStack_, &design::PageStack::pagePopped, this, [this](QWidget* page) {
+    routeObserver_.didPop({page, true});
+  });
+  pages_ = std::make_shared<browser::InternalPageRegistry>(
+      pageStack_, [browser = QPointer<browser::VarnelBrowser>(browser_)](const QString& text) {
+        if (browser) browser->showSnack(text);
+      });
+  browser::BrowserHandoffs handoffs = browser_->handoffs();
+  handoffs.pages = pages_;
+  browser_->setHandoffs(std::move(handoffs));
 
   applyAppearance();
   appearanceSubscription_ = appearance_->listen([this](const AppearanceSettings&) { applyAppearance(); });

@@ -1,3 +1,4 @@
+#include "foundation/async/completion.h"
 #include "foundation/async/debouncer.h"
 #include "foundation/async/generation.h"
 #include "foundation/async/lifetime.h"
@@ -298,6 +299,20 @@ TEST(SharedTask, ManyWaitersBeforeAndAfterTheEnd) {
   EXPECT_EQ(first.value, QStringLiteral("ready"));
   EXPECT_EQ(second.value, QStringLiteral("ready"));
   EXPECT_EQ(third.value, QStringLiteral("ready"));
+}
+
+TEST(Completion, WaitersBeforeAndAfterGetTheFirstValueOnly) {
+  foundation::async::Completion<QString> closed;
+  Outcome<QString> before;
+  capture(closed.wait(), before);
+  EXPECT_FALSE(before.value);
+  closed.complete(QStringLiteral("https://a.example/"));
+  // A page that is both finished and destroyed answers once: the second value is ignored.
+  closed.complete(QStringLiteral("later"));
+  Outcome<QString> after;
+  capture(closed.wait(), after);
+  EXPECT_EQ(before.value, QStringLiteral("https://a.example/"));
+  EXPECT_EQ(after.value, QStringLiteral("https://a.example/"));
 }
 
 QStringList& warnings() {

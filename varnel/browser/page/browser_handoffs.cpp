@@ -2,16 +2,18 @@
 
 namespace varnel::browser {
 
-namespace {
+QString notAvailableYet(const QString& feature) { return feature + QStringLiteral(" is not available yet."); }
 
-QString notYet(const QString& feature) { return feature + QStringLiteral(" is not available yet."); }
+namespace {
 
 class UnavailableAssistant final : public AssistantEntry {
  public:
   explicit UnavailableAssistant(ShowMessage show) : show_(std::move(show)) {}
-  void openAi() override { show_(notYet(QStringLiteral("The assistant"))); }
-  void openMobileAi() override { show_(notYet(QStringLiteral("The assistant"))); }
-  void askAi(const QString&, const QString&) override { show_(notYet(QStringLiteral("The assistant"))); }
+  void openAi() override { show_(notAvailableYet(QStringLiteral("The assistant"))); }
+  void openMobileAi() override { show_(notAvailableYet(QStringLiteral("The assistant"))); }
+  void askAi(const QString&, const QString&) override {
+    show_(notAvailableYet(QStringLiteral("The assistant")));
+  }
 
  private:
   ShowMessage show_;
@@ -21,7 +23,7 @@ class UnavailableAgent final : public AgentEntry {
  public:
   explicit UnavailableAgent(ShowMessage show) : show_(std::move(show)) {}
   void startBrowserAgent(const QString&, const QString&) override {
-    show_(notYet(QStringLiteral("The browser agent")));
+    show_(notAvailableYet(QStringLiteral("The browser agent")));
   }
 
  private:
@@ -31,11 +33,11 @@ class UnavailableAgent final : public AgentEntry {
 class UnavailableMenu final : public BrowserMenuEntry {
  public:
   explicit UnavailableMenu(ShowMessage show) : show_(std::move(show)) {}
-  void openMenuSheet() override { show_(notYet(QStringLiteral("The browser menu"))); }
-  void openTabSwitcher() override { show_(notYet(QStringLiteral("The tab switcher"))); }
-  void openDeveloperTools() override { show_(notYet(QStringLiteral("Developer tools"))); }
-  void showPrivacyPanel() override { show_(notYet(QStringLiteral("The privacy panel"))); }
-  void bookmarkCurrent() override { show_(notYet(QStringLiteral("Bookmarking"))); }
+  void openMenuSheet() override { show_(notAvailableYet(QStringLiteral("The browser menu"))); }
+  void openTabSwitcher() override { show_(notAvailableYet(QStringLiteral("The tab switcher"))); }
+  void openDeveloperTools() override { show_(notAvailableYet(QStringLiteral("Developer tools"))); }
+  void showPrivacyPanel() override { show_(notAvailableYet(QStringLiteral("The privacy panel"))); }
+  void bookmarkCurrent() override { show_(notAvailableYet(QStringLiteral("Bookmarking"))); }
 
  private:
   ShowMessage show_;
@@ -44,18 +46,8 @@ class UnavailableMenu final : public BrowserMenuEntry {
 class UnavailablePages final : public InternalPagesEntry {
  public:
   explicit UnavailablePages(ShowMessage show) : show_(std::move(show)) {}
-  QCoro::Task<std::optional<QString>> navigateToPage(InternalPage page) override {
-    switch (page) {
-      case InternalPage::history:
-        show_(notYet(QStringLiteral("History")));
-        break;
-      case InternalPage::bookmarks:
-        show_(notYet(QStringLiteral("Bookmarks")));
-        break;
-      case InternalPage::downloads:
-        show_(notYet(QStringLiteral("Downloads")));
-        break;
-    }
+  QCoro::Task<std::optional<QString>> navigateToPage(PageRequest request) override {
+    show_(notAvailableYet(internalPageName(request.page)));
     co_return std::nullopt;
   }
 
@@ -64,6 +56,36 @@ class UnavailablePages final : public InternalPagesEntry {
 };
 
 }  // namespace
+
+QString internalPageName(InternalPage page) {
+  switch (page) {
+    case InternalPage::history:
+      return QStringLiteral("History");
+    case InternalPage::bookmarks:
+      return QStringLiteral("Bookmarks");
+    case InternalPage::downloads:
+      return QStringLiteral("Downloads");
+    case InternalPage::readingList:
+      return QStringLiteral("The reading list");
+    case InternalPage::profiles:
+      return QStringLiteral("Profiles");
+    case InternalPage::account:
+      return QStringLiteral("The account page");
+    case InternalPage::help:
+      return QStringLiteral("Help");
+    case InternalPage::privacyCenter:
+      return QStringLiteral("The privacy center");
+    case InternalPage::settings:
+      return QStringLiteral("Settings");
+    case InternalPage::extensions:
+      return QStringLiteral("Extensions");
+    case InternalPage::passwordVault:
+      return QStringLiteral("The password vault");
+    case InternalPage::scheduledResearch:
+      return QStringLiteral("Scheduled research");
+  }
+  return {};
+}
 
 BrowserHandoffs BrowserHandoffs::unavailable(ShowMessage show) {
   return {std::make_shared<UnavailableAssistant>(show), std::make_shared<UnavailableAgent>(show),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "varnel/security/site_permission_grant.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -15,6 +17,9 @@ namespace varnel::browser {
 // yet, and the part that brings the feature replaces the default whole.
 
 using ShowMessage = std::function<void(const QString& text)>;
+
+// "<feature> is not available yet.": what a hand-off says until the part that brings it is there.
+QString notAvailableYet(const QString& feature);
 
 class AssistantEntry {
  public:
@@ -43,14 +48,47 @@ class BrowserMenuEntry {
   virtual void bookmarkCurrent() = 0;
 };
 
-// The app's own full pages (history, bookmarks, downloads). A page may close with a text (an address
-// or a query) that the browser then submits.
-enum class InternalPage { history, bookmarks, downloads };
+// The app's own full pages, pushed over the browser. A page may close with a text (an address or a
+// query) that the browser then submits.
+enum class InternalPage {
+  history,
+  bookmarks,
+  downloads,
+  readingList,
+  profiles,
+  account,
+  help,
+  privacyCenter,
+  settings,
+  extensions,
+  passwordVault,
+  scheduledResearch,
+};
+
+// The page's name as a message starts it: "History", "Password vault".
+QString internalPageName(InternalPage page);
+
+// What the settings page may do to the regular web profile: only the browser page knows its live
+// views, so it hands these over when settings opens. `hasRegularEngine` is read once, at that moment.
+struct SiteDataCommands {
+  std::function<QCoro::Task<void>(bool cache, bool cookies)> clearRegularEngineData;
+  std::function<QCoro::Task<void>(security::SitePermissionGrant grant)> revokeSitePermission;
+  bool hasRegularEngine = false;
+};
+
+struct PageRequest {
+  PageRequest(InternalPage page) : page(page) {}  // NOLINT(google-explicit-constructor)
+  PageRequest(InternalPage page, SiteDataCommands siteData) : page(page), siteData(std::move(siteData)) {}
+
+  InternalPage page;
+  // Settings only.
+  std::optional<SiteDataCommands> siteData;
+};
 
 class InternalPagesEntry {
  public:
   virtual ~InternalPagesEntry() = default;
-  virtual QCoro::Task<std::optional<QString>> navigateToPage(InternalPage page) = 0;
+  virtual QCoro::Task<std::optional<QString>> navigateToPage(PageRequest request) = 0;
 };
 
 struct BrowserHandoffs {

@@ -87,6 +87,7 @@ class VarnelBrowser : public QWidget {
 
   // Replaces the hand-offs to parts that live outside the page.
   void setHandoffs(BrowserHandoffs handoffs) { handoffs_ = std::move(handoffs); }
+  const BrowserHandoffs& handoffs() const { return handoffs_; }
   // What closing the application does; the default stores the tabs and quits.
   void setExitHandler(std::function<void()> exit) { exit_ = std::move(exit); }
 
@@ -104,7 +105,7 @@ class VarnelBrowser : public QWidget {
   void confirmExit();
   QCoro::Task<void> openExternalBrowserLink(QString url);
   void restoreClosedTab();
-  QCoro::Task<void> navigateToPage(InternalPage page);
+  QCoro::Task<void> navigateToPage(PageRequest request);
 
   void openFindBar();
   void closeFindBar();

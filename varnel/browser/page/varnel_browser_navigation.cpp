@@ -274,10 +274,10 @@ void VarnelBrowser::restoreClosedTab() {
   startPageTask(tabs_->createTab(tab), "Reopening a closed tab");
 }
 
-QCoro::Task<void> VarnelBrowser::navigateToPage(InternalPage page) {
+QCoro::Task<void> VarnelBrowser::navigateToPage(PageRequest request) {
   const QPointer<VarnelBrowser> self(this);
   const auto pages = handoffs_.pages;
-  const std::optional<QString> chosen = co_await pages->navigateToPage(page);
+  const std::optional<QString> chosen = co_await pages->navigateToPage(std::move(request));
   if (!self || !chosen || chosen->isEmpty()) co_return;
   setAddressText(*chosen);
   co_await submit(*chosen);

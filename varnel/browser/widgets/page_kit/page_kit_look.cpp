@@ -1,0 +1,29 @@
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+
+#include "varnel_design/kit/text_scale.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+namespace varnel::browser::page_kit {
+
+QColor primary(const QWidget* widget) { return widget->palette().color(QPalette::Highlight); }
+QColor muted(const QWidget* widget) { return widget->palette().color(QPalette::PlaceholderText); }
+QColor surface(const QWidget* widget) { return widget->palette().color(QPalette::Button); }
+QColor outline(const QWidget* widget) { return widget->palette().color(QPalette::Mid); }
+
+QLabel* plainLabel(const QString& text, double pixelSize, int weight, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(design::TextScale::font(parent, pixelSize, weight));
+  return label;
+}
+
+void setMuted(QWidget* widget) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+  widget->setPalette(palette);
+}
+
+}  // namespace varnel::browser::page_kit

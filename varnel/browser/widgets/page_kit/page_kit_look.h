@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QLabel;
+class QWidget;
+
+namespace varnel::browser::page_kit {
+
+// The theme's roles as the palette carries them, for the elements that draw themselves.
+QColor primary(const QWidget* widget);
+QColor muted(const QWidget* widget);
+QColor surface(const QWidget* widget);
+QColor outline(const QWidget* widget);
+
+// A label for outside or page text: plain text, the font scaled with the user's text scale.
+QLabel* plainLabel(const QString& text, double pixelSize, int weight, QWidget* parent);
+// Text of `widget` in the muted colour.
+void setMuted(QWidget* widget);
+
+}  // namespace varnel::browser::page_kit

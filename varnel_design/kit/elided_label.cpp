@@ -1,0 +1,94 @@
+#include "varnel_design/kit/elided_label.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace varnel::design {
+
+ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
+    : QWidget(parent), text_(text), maxLines_(std::max(1, maxLines)) {
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setText(const QString& text) {
+  if (text == text_) {
+    return;
+  }
+  text_ = text;
+  updateGeometry();
+  update();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  update();
+}
+
+QStringList ElidedLabel::shownLines() const { return linesFor(width()); }
+
+QStringList ElidedLabel::linesFor(int width) const {
+  const QFontMetrics metrics(font());
+  // Line breaks of the text itself would break the one-line rows: they read as spaces.
+  QString flat = text_;
+  flat.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  if (maxLines_ == 1 || width <= 0) {
+    return {metrics.elidedText(flat, Qt::ElideRight, std::max(0, width))};
+  }
+  QTextLayout layout(flat, font());
+  layout.beginLayout();
+  QStringList lines;
+  while (lines.size() < maxLines_) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+      break;
+    }
+    line.setLineWidth(width);
+    if (lines.size() == maxLines_ - 1) {
+      lines << metrics.elidedText(flat.mid(line.textStart()), Qt::ElideRight, width);
+      break;
+    }
+    lines << flat.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+QSize ElidedLabel::sizeHint() const {
+  const QFontMetrics metrics(font());
+  return {metrics.horizontalAdvance(text_), metrics.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
+
+int ElidedLabel::heightForWidth(int width) const {
+  return static_cast<int>(std::max<qsizetype>(1, linesFor(width).size())) * QFontMetrics(font()).height();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(palette().color(foregroundRole()));
+  const QStringList lines = shownLines();
+  const int lineHeight = QFontMetrics(font()).height();
+  const int total = static_cast<int>(lines.size()) * lineHeight;
+  int y = alignment_ & Qt::AlignTop      ? 0
+          : alignment_ & Qt::AlignBottom ? height() - total
+                                         : (height() - total) / 2;
+  for (const QString& line : lines) {
+    painter.drawText(QRect(0, y, width(), lineHeight),
+                     static_cast<int>(alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+    y += lineHeight;
+  }
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    updateGeometry();
+  }
+  QWidget::changeEvent(event);
+}
+
+}  // namespace varnel::design

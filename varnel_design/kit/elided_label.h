@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+namespace varnel::design {
+
+// Plain text on at most `maxLines` lines, the last one ending in an ellipsis when the text does not
+// fit. The text is never taken as markup, so page titles and addresses show as they are.
+class ElidedLabel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ElidedLabel(const QString& text = {}, int maxLines = 1, QWidget* parent = nullptr);
+
+  QString text() const { return text_; }
+  void setText(const QString& text);
+  void setAlignment(Qt::Alignment alignment);
+  // The lines as painted at the current width, the last one elided.
+  QStringList shownLines() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return maxLines_ > 1; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QStringList linesFor(int width) const;
+
+  QString text_;
+  int maxLines_;
+  Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+}  // namespace varnel::design
