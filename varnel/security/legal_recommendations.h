@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace varnel::security {
+
+// Narrows search results to official stores, vendors, open-source projects and open libraries, for the
+// answer to a request the copyright policy refused. Stateless.
+class LegalRecommendations {
+ public:
+  static constexpr qsizetype kMaxResults = 5;
+  static constexpr char kVideoSiteDomain[] = "youtube.com";
+  static constexpr char kArchiveDomain[] = "archive.org";
+
+  // The first five results, in the given order, that are safe alternatives on an official domain (or a
+  // subdomain of one). On the video site and the archive, which host anything, the title or snippet must
+  // also say the item is official or openly licensed. Reads `title`, `url` and `snippet` of each result.
+  template <typename Result>
+  static QList<Result> select(const QList<Result>& results) {
+    QList<Result> kept;
+    for (const Result& result : results) {
+      if (kept.size() == kMaxResults) break;
+      if (isRecommended(result.title, result.url, result.snippet)) kept.append(result);
+    }
+    return kept;
+  }
+
+  static bool isRecommended(const QString& title, const QString& address, const QString& snippet);
+};
+
+}  // namespace varnel::security
