@@ -1,0 +1,91 @@
+#pragma once
+
+#include "foundation/json.h"
+
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace varnel::agent {
+
+// The two media players whose track buttons the agent may press; settings of the agent tools.
+struct AgentMediaSites {
+  // The video site: this domain and every subdomain of it.
+  QString videoDomain = QStringLiteral("youtube.com");
+  // The music web player: this exact host.
+  QString musicPlayerHost = QStringLiteral("open.spotify.com");
+};
+
+// Builds the scripts through which the agent sees and acts on a page, and decodes what they return.
+//
+// Every script is one self-contained expression for the app's isolated world, where the page can
+// neither see nor replace what the scripts keep (the __varnelAgent* and __varnelLocalForm* globals)
+// nor the functions they call. An observation numbers the page's elements under a nonce; every later
+// script first checks that the page still carries that nonce and address and that the element it
+// names is still there, and answers {"success": false, "stale": true} otherwise. Results are the JSON
+// text of one object with "success", "stale", "error", "message" and "loginRequired" as the callers'
+// keys; only visibleText returns plain text. Values are embedded as JSON literals, never spliced.
+//
+// Asynchronous scripts (waitForElement, addToCart, mediaControl) are started with startAsync, which
+// parks their outcome in the page under a token, and read back with pollAsync.
+class AgentPage {
+ public:
+  // Page observation: "url", "title", "text", "shopping", "loginRequired", "elements" (up to 100,
+  // IDs "p0"…), "videoPlaying", "status".
+  static QString observe(const QString& nonce);
+  // {"success": true} while the observation (and the element, when given) is still current.
+  static QString verifyObservation(const QString& nonce, const QString& url,
+                                   const std::optional<QString>& id = std::nullopt);
+  // Follows an observed web link (no value) or fills an observed field (a value).
+  static QString act(const QString& elementId, const QString& nonce, const QString& url,
+                     const std::optional<QString>& value);
+  static QString readText(const QString& nonce, const QString& url);
+  // The page's public text itself, without guard; for tabs shared with the assistant.
+  static QString visibleText();
+  static QString readForm(const QString& nonce, const QString& url);
+  // Fills several observed fields, all or none.
+  static QString fillFields(const QString& nonce, const QString& url, const QMap<QString, QString>& values);
+  static QString scroll(int amount, const QString& direction, const std::optional<QString>& elementId,
+                        const QString& nonce, const QString& url);
+  // Asynchronous.
+  static QString waitForElement(const QString& elementId, const QString& nonce, int timeoutMs,
+                                const QString& url);
+
+  // Starts an asynchronous script and answers {"pending": true} at once.
+  static QString startAsync(const QString& token, const QString& script);
+  // The pending marker, the finished outcome (handed out once), or stale when the slot is gone.
+  static QString pollAsync(const QString& token);
+  // Drops the slot, so that a late outcome is discarded.
+  static QString cancelAsync(const QString& token);
+
+  // The value a script's result text stands for: the web view hands back the script's JSON text as one
+  // more layer of JSON, so text is parsed up to twice; text that is not JSON stays text. Never raises;
+  // no result gives null.
+  static foundation::Json decodeResult(const std::optional<QString>& text);
+
+  // The product snapshot; with an expected variant, also the check that the page shows exactly it, and
+  // with an element ID that the control belongs to that product.
+  static QString shoppingSnapshot(const QString& nonce, const QString& url,
+                                  const QMap<QString, QString>& expected = {},
+                                  const std::optional<QString>& id = std::nullopt);
+  // Asynchronous: clicks the observed Add to cart control once and watches the cart for the item.
+  static QString addToCart(const QMap<QString, QString>& expected, const QString& elementId,
+                           const QString& nonce, const QString& url);
+  static QString readCart(const QMap<QString, QString>& expected, const QString& nonce, const QString& url);
+  // Asynchronous.
+  static QString mediaControl(const std::optional<QString>& elementId, const QString& nonce,
+                              const QString& operation, const QString& url,
+                              const std::optional<QString>& value, const AgentMediaSites& sites = {});
+
+  // The local form assistant's fields: {"url", "fields", "manualFields"}, remembered under the nonce.
+  static QString inspectLocalForm(const QString& nonce);
+  // Writes reviewed values into the inspected fields, only if none of them or their destination moved.
+  // An inspection allows one fill.
+  static QString fillReviewedForm(const QString& nonce, const QString& url,
+                                  const QMap<QString, QString>& values);
+  // Forgets the inspection, unless a newer one replaced it.
+  static QString releaseLocalForm(const QString& nonce);
+};
+
+}  // namespace varnel::agent
