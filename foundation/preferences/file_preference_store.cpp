@@ -2,54 +2,23 @@
 
 #include "foundation/json.h"
 
+#include "foundation/preferences/preference_file_writer.h"
+#include "foundation/preferences/storage_alerts.h"
+#include "foundation/released_memory.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 #include <QtDebug>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 namespace foundation {
 
 namespace {
-
-// What lstat says is at the path: nothing, a regular file, a symbolic link, or something else.
-enum class PathKind { Missing, File, Link, Other };
-
-PathKind pathKind(const QString& path) {
-  struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-    return errno == ENOENT ? PathKind::Missing : PathKind::Other;
-  }
-  if (S_ISLNK(info.st_mode)) {
-    return PathKind::Link;
-  }
-  return S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
-}
-
-bool ensurePrivateFolder(const QString& folder) {
-  if (!QDir().mkpath(folder)) {
-    return false;
-  }
-  return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
-}
-
-// The rename is only durable once the folder entry is on disk too.
-void syncFolder(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
 
 // The file's values, without any value nested deeper than kMaxJsonDepth: each such key is named in
 // `tooDeep`, and its value is never built, so neither the parse nor a later write can exhaust the
@@ -79,6 +48,9 @@ nlohmann::ordered_json parseShallow(const QByteArray& bytes, QStringList& tooDee
   return parsed;
 }
 
+// After writing a file this large, the memory its text took is handed back to the system.
+constexpr qsizetype kLargeText = 1024 * 1024;
+
 }  // namespace
 
 QString FilePreferenceStore::defaultPath() {
@@ -91,23 +63,25 @@ QString FilePreferenceStore::defaultPath() {
 
 FilePreferenceStore::FilePreferenceStore(QString path, QObject* parent)
     : QObject(parent), path_(std::move(path)) {
+  writer_.setMaxThreadCount(1);
   removeStaleTemporaries();
   load();
 }
 
 FilePreferenceStore::~FilePreferenceStore() {
+  writer_.waitForDone();
+  if (const auto write = std::exchange(inFlight_, {})) {
+    settle(*write);
+  }
   auto batch = std::exchange(pending_, {});
+  bool ok = !dirty_;
   if (dirty_) {
-    const bool ok = persist();
-    if (batch) {
-      batch->ok = ok;
-    }
+    const auto outcome = PreferenceFileWriter::write(path_, serialize());
+    report(outcome);
+    ok = outcome.ok;
   }
   if (batch) {
-    batch->done = true;
-    for (auto waiter : std::exchange(batch->waiters, {})) {
-      waiter.resume();
-    }
+    resolve(*batch, ok);
   }
 }
 
@@ -138,62 +112,76 @@ QCoro::Task<bool> FilePreferenceStore::awaitBatch(std::shared_ptr<Batch> batch) 
   co_return co_await awaiter;
 }
 
+// The text is taken on this thread; writing and syncing it, which can take long for a large file or a
+// slow disk, happens on the writer thread. One write runs at a time: changes made meanwhile wait in
+// the next batch, which starts when this one is done.
 void FilePreferenceStore::flush() {
-  auto batch = std::exchange(pending_, {});
-  if (!batch) {
+  if (inFlight_ || !pending_) {
     return;
   }
-  batch->ok = persist();
-  batch->done = true;
-  for (auto waiter : std::exchange(batch->waiters, {})) {
+  auto write = std::make_shared<Write>();
+  write->batch = std::exchange(pending_, {});
+  write->text = serialize();
+  dirty_ = false;
+  inFlight_ = write;
+  writer_.start([this, write] {
+    write->outcome = PreferenceFileWriter::write(path_, write->text);
+    QMetaObject::invokeMethod(this, &FilePreferenceStore::finishWrite, Qt::QueuedConnection);
+  });
+}
+
+void FilePreferenceStore::finishWrite() {
+  const auto write = std::exchange(inFlight_, {});
+  if (!write) {
+    return;
+  }
+  settle(*write);
+  flush();
+}
+
+void FilePreferenceStore::settle(Write& write) {
+  if (!write.outcome.ok) {
+    dirty_ = true;
+  }
+  report(write.outcome);
+  const bool large = write.text.size() >= kLargeText;
+  write.text = QByteArray();
+  if (large) {
+    releaseFreedMemory();
+  }
+  resolve(*write.batch, write.outcome.ok);
+}
+
+void FilePreferenceStore::report(const PreferenceFileWriter::Outcome& outcome) {
+  if (outcome.ok) {
+    StorageAlerts::instance().reportSaved();
+  } else {
+    StorageAlerts::instance().reportSaveFailure(outcome.failure);
+  }
+}
+
+void FilePreferenceStore::resolve(Batch& batch, bool ok) {
+  batch.ok = ok;
+  batch.done = true;
+  for (auto waiter : std::exchange(batch.waiters, {})) {
     waiter.resume();
   }
 }
 
-bool FilePreferenceStore::persist() {
-  const QString folder = QFileInfo(path_).absolutePath();
-  if (!ensurePrivateFolder(folder)) {
-    qWarning() << "Preferences folder could not be created:" << folder;
-    return false;
-  }
-  const PathKind kind = pathKind(path_);
-  if (kind == PathKind::Link || kind == PathKind::Other) {
-    qWarning() << "Preferences not saved: not an ordinary file:" << path_;
-    return false;
-  }
+QByteArray FilePreferenceStore::serialize() const {
   const std::string text =
       values_.json().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) {
-    qWarning() << "Preferences not saved:" << file.errorString();
-    return false;
-  }
-  if (::fchmod(file.handle(), 0600) != 0 ||
-      file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-    file.cancelWriting();
-    file.commit();
-    qWarning() << "Preferences not saved: write failed:" << path_;
-    return false;
-  }
-  if (!file.commit()) {
-    qWarning() << "Preferences not saved:" << file.errorString();
-    return false;
-  }
-  syncFolder(folder);
-  dirty_ = false;
-  return true;
+  return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 void FilePreferenceStore::load() {
-  switch (pathKind(path_)) {
-    case PathKind::Missing:
-      return;
-    case PathKind::Link:
-    case PathKind::Other:
-      qWarning() << "Preferences ignored: not an ordinary file:" << path_;
-      return;
-    case PathKind::File:
-      break;
+  const QFileInfo info(path_);
+  if (info.isSymLink() || (info.exists() && !info.isFile())) {
+    qWarning() << "Preferences ignored: not an ordinary file:" << path_;
+    return;
+  }
+  if (!info.exists()) {
+    return;
   }
   QFile file(path_);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -215,17 +203,13 @@ void FilePreferenceStore::load() {
   ::chmod(QFile::encodeName(path_).constData(), 0600);
 }
 
-// A writer killed between creating its temporary copy and renaming it leaves that copy behind.
+// A writer killed between creating its temporary copy and renaming it leaves that copy behind. Only
+// names of the writer's own pattern go: the user's own files beside it stay.
 void FilePreferenceStore::removeStaleTemporaries() {
   const QFileInfo info(path_);
-  const QString prefix = info.fileName() + u'.';
   QDir folder = info.absoluteDir();
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-    // The save file's copies are named after the file with a dot and six random letters or digits.
-    const QString suffix = name.mid(prefix.size());
-    const bool copy = name.startsWith(prefix) && suffix.size() == 6 &&
-                      std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber(); });
-    if (copy) {
+    if (PreferenceFileWriter::isLeftover(info.fileName(), name)) {
       folder.remove(name);
     }
   }
@@ -242,6 +226,7 @@ void FilePreferenceStore::copyAside(const QStringList& keys) {
   const bool copied = QFile::copy(path_, aside);
   qWarning() << "Preferences nested too deeply to read were left out:" << keys << "A copy of the file is at"
              << aside << (copied ? QString() : QStringLiteral("(copy failed)"));
+  StorageAlerts::instance().reportDataSetAside();
 }
 
 void FilePreferenceStore::moveAside(const QString& reason) {
@@ -251,6 +236,7 @@ void FilePreferenceStore::moveAside(const QString& reason) {
                           error);
   qWarning() << "Preferences could not be read (" << reason << "); starting empty. The file was moved to"
              << aside << (error ? QStringLiteral("(move failed)") : QString());
+  StorageAlerts::instance().reportDataSetAside();
 }
 
 }  // namespace foundation

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "foundation/preferences/json_preference_store.h"
+#include "foundation/preferences/preference_file_writer.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <coroutine>
 #include <memory>
@@ -18,7 +21,9 @@ namespace foundation {
 // answers true only once that write is on disk. A file that cannot be read or parsed is moved aside
 // so the user's data is kept for inspection, and the store starts empty; a value nested too deeply to
 // read is left out, with a copy of the whole file kept beside it. A symbolic link in the
-// file's place is never written through: such writes answer false.
+// file's place is never written through: such writes answer false. The disk work runs on a writer
+// thread of its own, so a large file does not hold up the UI thread. Data set aside and failed
+// saves are reported to StorageAlerts.
 class FilePreferenceStore : public QObject, public JsonPreferenceStore {
   Q_OBJECT
 
@@ -49,10 +54,21 @@ class FilePreferenceStore : public QObject, public JsonPreferenceStore {
     bool await_resume() const noexcept { return batch->ok; }
   };
 
+  // One disk write: the batch it answers, the text it writes and, once done, how it went.
+  struct Write {
+    std::shared_ptr<Batch> batch;
+    QByteArray text;
+    PreferenceFileWriter::Outcome outcome;
+  };
+
   QCoro::Task<bool> persistSoon();
   static QCoro::Task<bool> awaitBatch(std::shared_ptr<Batch> batch);
   void flush();
-  bool persist();
+  void finishWrite();
+  void settle(Write& write);
+  static void report(const PreferenceFileWriter::Outcome& outcome);
+  static void resolve(Batch& batch, bool ok);
+  QByteArray serialize() const;
   void load();
   void removeStaleTemporaries();
   QString asidePath() const;
@@ -61,7 +77,10 @@ class FilePreferenceStore : public QObject, public JsonPreferenceStore {
 
   QString path_;
   std::shared_ptr<Batch> pending_;
+  std::shared_ptr<Write> inFlight_;
   bool dirty_ = false;
+  // Declared last, so that it is gone (its write finished) before anything the write uses.
+  QThreadPool writer_;
 };
 
 }  // namespace foundation

@@ -28,6 +28,12 @@ QCoro::Task<bool> JsonPreferenceStore::setStringList(const QString& key, const Q
 
 QCoro::Task<bool> JsonPreferenceStore::remove(const QString& key) { return store(key, std::nullopt); }
 
+QCoro::Task<bool> JsonPreferenceStore::copy(const QString& from, const QString& to) {
+  const nlohmann::ordered_json* value = values_.find(from);
+  if (!value) return refuse();
+  return store(to, *value);
+}
+
 QCoro::Task<bool> JsonPreferenceStore::refuse() { co_return false; }
 
 }  // namespace foundation

@@ -30,6 +30,7 @@ class JsonPreferenceStore : public PreferenceStore {
   QCoro::Task<bool> setDouble(const QString& key, double value) override;
   QCoro::Task<bool> setStringList(const QString& key, const QStringList& value) override;
   QCoro::Task<bool> remove(const QString& key) override;
+  QCoro::Task<bool> copy(const QString& from, const QString& to) override;
 
  protected:
   virtual QCoro::Task<bool> store(const QString& key, std::optional<nlohmann::ordered_json> value) = 0;

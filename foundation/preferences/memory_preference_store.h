@@ -17,6 +17,8 @@ class MemoryPreferenceStore : public JsonPreferenceStore {
   int writeCount() const { return writeCount_; }
   // Stores a value of any JSON type, to give readers a damaged or unexpected value.
   void setRaw(const QString& key, nlohmann::ordered_json value) { values_.set(key, std::move(value)); }
+  // The stored value of any JSON type, or nullptr when nothing is stored.
+  const nlohmann::ordered_json* raw(const QString& key) const { return values_.find(key); }
 
  protected:
   QCoro::Task<bool> store(const QString& key, std::optional<nlohmann::ordered_json> value) override;

@@ -39,6 +39,9 @@ class PreferenceStore {
   virtual QCoro::Task<bool> setDouble(const QString& key, double value) = 0;
   virtual QCoro::Task<bool> setStringList(const QString& key, const QStringList& value) = 0;
   virtual QCoro::Task<bool> remove(const QString& key) = 0;
+  // Stores the value under `from`, whatever its type, under `to` as well: how damaged data is kept
+  // aside. False when nothing is stored under `from` or the write fails.
+  virtual QCoro::Task<bool> copy(const QString& from, const QString& to) = 0;
 };
 
 }  // namespace foundation

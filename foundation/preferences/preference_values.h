@@ -31,10 +31,10 @@ class PreferenceValues {
   static nlohmann::ordered_json fromStringList(const QStringList& value);
 
   const nlohmann::ordered_json& json() const { return values_; }
-
- private:
+  // The stored value of any type, or nullptr when the key is absent.
   const nlohmann::ordered_json* find(const QString& key) const;
 
+ private:
   nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
 };
 

@@ -187,6 +187,22 @@ TEST_F(LibraryTest, ReadingListReadTimesAndClearing) {
   EXPECT_EQ(prefs_.getString(key(LocalStore::kReadingListKey)), QStringLiteral("[]"));
 }
 
+TEST_F(LibraryTest, ReadingListKeepsReadableItemsAndBacksUpTheDamagedListBeforeARemove) {
+  const std::string damaged =
+      R"([{"id":"r1","url":"https://a.test/","title":"A","addedAt":"2024-05-01T09:00:00.000"},)"
+      R"({"id":"r2","url":7},)"
+      R"({"id":"r3","url":"https://c.test/","title":"C","addedAt":"2024-05-01T09:00:00.000"}])";
+  prefs_.setRaw(key(LocalStore::kReadingListKey), damaged);
+  varnel::app::ReadingListNotifier list(store_);
+  test::runTask(list.ready());
+  ASSERT_EQ(list.state().size(), 2);
+
+  test::runTask(list.remove(QStringLiteral("r1")));
+
+  EXPECT_EQ(prefs_.getString(backupKeyOf(LocalStore::kReadingListKey)), QString::fromStdString(damaged));
+  EXPECT_EQ(storedField(LocalStore::kReadingListKey, "id"), QStringList{"r3"});
+}
+
 TEST_F(LibraryTest, HistoryClearRefusedKeepsEveryEntry) {
   test::runTask(
       store_->addHistory({.id = "1", .url = "https://a.test/", .title = "A", .visitedAt = clock_.now()}));

@@ -1,5 +1,6 @@
 #include "foundation/preferences/file_preference_store.h"
 #include "foundation/preferences/memory_preference_store.h"
+#include "foundation/preferences/storage_alerts.h"
 
 #include "run_task.h"
 #include "temp_dir.h"
@@ -215,6 +216,7 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
     FilePreferenceStore store(file());
 
     EXPECT_TRUE(store.keys().isEmpty());
+    EXPECT_TRUE(foundation::StorageAlerts::instance().state().dataSetAside);
     EXPECT_FALSE(QFile::exists(file()));
     const QStringList aside = asideFiles(folder());
     ASSERT_EQ(aside.size(), 1);
@@ -241,17 +243,26 @@ TEST_F(PreferenceStoreTest, ValueNestedTooDeeplyIsLeftOutAndTheFileCopiedAside) 
             (QStringList{QStringLiteral("before"), QStringLiteral("after"), QStringLiteral("fresh")}));
 }
 
-TEST_F(PreferenceStoreTest, CopiesLeftByAKilledWriterAreRemovedAtLoad) {
+TEST_F(PreferenceStoreTest, OnlyCopiesLeftByAKilledWriterAreRemovedAtLoad) {
   writeFile(file(), R"({"kept":1})");
-  writeFile(file() + QStringLiteral(".aB3xYz"), R"({"half)");
-  writeFile(file() + QStringLiteral(".corrupt-20260101T000000000"), "old");
+  writeFile(file() + QStringLiteral(".varnel-save-aB3xYz"), R"({"half)");
+  const QStringList usersOwn{
+      QStringLiteral("preferences.json.aB3xYz"),
+      QStringLiteral("preferences.json.backup"),
+      QStringLiteral("preferences.json.corrupt-20260101T000000000"),
+      QStringLiteral("preferences.json.old001"),
+      QStringLiteral("preferences.json.varnel-save-aB3xY"),
+      QStringLiteral("preferences.json.varnel-save-aB3xYz.bak"),
+  };
+  for (const QString& name : usersOwn) {
+    writeFile(folder() + u'/' + name, "mine");
+  }
 
   FilePreferenceStore store(file());
 
   EXPECT_EQ(store.getInt(QStringLiteral("kept")), 1);
   EXPECT_EQ(QDir(folder()).entryList(QDir::Files),
-            (QStringList{QStringLiteral("preferences.json"),
-                         QStringLiteral("preferences.json.corrupt-20260101T000000000")}));
+            QStringList{QStringLiteral("preferences.json")} + usersOwn);
 }
 
 TEST_F(PreferenceStoreTest, RefusesToWriteThroughASymbolicLink) {
@@ -274,12 +285,16 @@ TEST_F(PreferenceStoreTest, WriteFailureIsReportedAndTheValueIsWrittenLater) {
   writeFile(blocker, "x");
   const QString blockedFile = blocker + QStringLiteral("/preferences.json");
   FilePreferenceStore store(blockedFile);
+  const auto& alerts = foundation::StorageAlerts::instance();
 
   EXPECT_FALSE(test::runTask(store.setInt(QStringLiteral("n"), 1)));
   EXPECT_EQ(store.getInt(QStringLiteral("n")), 1);
+  EXPECT_EQ(alerts.state().saveFailure,
+            QStringLiteral("Settings cannot be saved: the folder %1 could not be created.").arg(blocker));
 
   ASSERT_TRUE(QFile::remove(blocker));
   EXPECT_TRUE(test::runTask(store.setInt(QStringLiteral("m"), 2)));
+  EXPECT_EQ(alerts.state().saveFailure, QString());
   FilePreferenceStore reloaded(blockedFile);
   EXPECT_EQ(reloaded.getInt(QStringLiteral("n")), 1);
   EXPECT_EQ(reloaded.getInt(QStringLiteral("m")), 2);

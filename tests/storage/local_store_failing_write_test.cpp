@@ -66,11 +66,20 @@ TEST(RefusedWrite, ABackupThatCannotBeWrittenIsReportedSoTheHolderLeavesTheKeyAl
   EXPECT_THROW(test::runTask(store.backupRawValue(LocalStore::kHistoryKey)), foundation::StateError);
 }
 
-TEST(RefusedWrite, AValueNoTypedReadCanCopyCannotBeBackedUp) {
-  foundation::MemoryPreferenceStore prefs;
-  prefs.setRaw(LocalStore::kHistoryKey, foundation::Json::object());
-  LocalStore store = test::localStoreOver(&prefs);
-  EXPECT_THROW(test::runTask(store.backupRawValue(LocalStore::kHistoryKey)), foundation::StateError);
+TEST(Backup, KeepsAStoredValueOfAnyJsonType) {
+  for (const foundation::Json& stored :
+       {foundation::Json::object(), foundation::Json(), foundation::Json::parse("[1,[2]]")}) {
+    SCOPED_TRACE(stored.dump());
+    foundation::MemoryPreferenceStore prefs;
+    prefs.setRaw(LocalStore::kTabsKey, stored);
+    LocalStore store = test::localStoreOver(&prefs);
+    const QString backupKey = test::runTask(store.backupRawValue(LocalStore::kTabsKey));
+    ASSERT_TRUE(prefs.contains(backupKey));
+    EXPECT_THROW(test::runTask(store.loadTabs()), foundation::FormatError);
+    test::runTask(store.saveTabs({}));
+    EXPECT_TRUE(test::runTask(store.loadTabs()).isEmpty());
+    EXPECT_TRUE(prefs.contains(backupKey));
+  }
 }
 
 }  // namespace

@@ -134,19 +134,83 @@ INSTANTIATE_TEST_SUITE_P(
                       StrictCase{"profilesNotJson", LocalStore::kProfilesKey, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LocalStoreFile, LenientKeysFallBackToEmptyNeverToAPartialList) {
-  putText(LocalStore::kReadingListKey, R"([{"id":"1"},{"url":"no id"}])");
+TEST_F(LocalStoreFile, LenientKeysKeepWhatCanBeRead) {
+  putText(LocalStore::kReadingListKey,
+          R"([{"id":1},{"id":"r","url":"u","title":"t","addedAt":"2024-05-01T09:00:00.000"},5])");
   putText(LocalStore::kDownloadsKey, "not json");
   putText(LocalStore::kCustomExtensionsKey, R"([{"id":"x"},{"id":"y","builtIn":"yes"}])");
   putText(LocalStore::kExtensionStateKey, "[true]");
   putText(LocalStore::kPrivacySettingsKey, "[]");
   putText(LocalStore::kAiSessionsKey, R"({"t1":{"turns":[]},"t2":"not an object"})");
-  EXPECT_TRUE(test::runTask(store_->loadReadingList()).isEmpty());
+  const QList<varnel::ReadingListItem> readingList = test::runTask(store_->loadReadingList());
+  ASSERT_EQ(readingList.size(), 1);
+  EXPECT_EQ(readingList[0].id, "r");
   EXPECT_TRUE(test::runTask(store_->loadDownloads()).isEmpty());
-  EXPECT_TRUE(test::runTask(store_->loadCustomExtensions()).isEmpty());
+  const QList<varnel::VarnelExtension> extensions = test::runTask(store_->loadCustomExtensions());
+  ASSERT_EQ(extensions.size(), 1);
+  EXPECT_EQ(extensions[0].manifest.id, "x");
   EXPECT_TRUE(test::runTask(store_->loadExtensionState()).isEmpty());
   EXPECT_EQ(test::runTask(store_->loadPrivacySettings()), foundation::Json::object());
   EXPECT_TRUE(test::runTask(store_->loadAiSessions()).isEmpty());
+}
+
+struct DamagedLenientCase {
+  const char* name;
+  const char* key;
+  const char* stored;
+};
+
+class DamagedLenientValue : public LocalStoreFile, public ::testing::WithParamInterface<DamagedLenientCase> {
+ protected:
+  void save() {
+    const QString key = QString::fromLatin1(GetParam().key);
+    if (key == LocalStore::kReadingListKey) return test::runTask(store_->saveReadingList({}));
+    if (key == LocalStore::kDownloadsKey) return test::runTask(store_->saveDownloads({}));
+    if (key == LocalStore::kCustomExtensionsKey) return test::runTask(store_->saveCustomExtensions({}));
+    foundation::Json privacy = foundation::Json::object();
+    privacy["useCloudAi"] = false;
+    test::runTask(store_->savePrivacySettings(privacy));
+  }
+
+  QStringList backupKeys(const foundation::PreferenceStore& prefs) const {
+    return prefs.keys().filter(QString::fromLatin1(GetParam().key) + QStringLiteral(".unreadable-"));
+  }
+};
+
+TEST_P(DamagedLenientValue, IsKeptUnderABackupKeyBeforeTheFirstSaveReplacesIt) {
+  const DamagedLenientCase& c = GetParam();
+  putText(c.key, QString::fromUtf8(c.stored));
+  save();
+  const auto disk = reopened();
+  const QStringList backups = backupKeys(*disk);
+  ASSERT_EQ(backups.size(), 1);
+  EXPECT_EQ(disk->getString(backups[0]), QString::fromUtf8(c.stored));
+  EXPECT_NE(disk->getString(c.key), QString::fromUtf8(c.stored));
+
+  // What replaced it reads cleanly, so later saves keep no further copies.
+  save();
+  EXPECT_EQ(backupKeys(*reopened()).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedLenientValue,
+    ::testing::Values(
+        DamagedLenientCase{
+            "readingListBadElement", LocalStore::kReadingListKey,
+            R"([{"id":"r","url":"u","title":"t","addedAt":"2024-05-01T09:00:00.000"},{"id":1}])"},
+        DamagedLenientCase{"downloadsNotJson", LocalStore::kDownloadsKey, "[{"},
+        DamagedLenientCase{"extensionsNotAList", LocalStore::kCustomExtensionsKey, R"({"id":"x"})"},
+        DamagedLenientCase{"privacyNotJson", LocalStore::kPrivacySettingsKey, "useCloudAi=false"},
+        DamagedLenientCase{"privacyNotAnObject", LocalStore::kPrivacySettingsKey, "[false]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalStoreFile, ReadableLenientValuesAreReplacedWithoutABackup) {
+  test::runTask(store_->saveReadingList(
+      {varnel::ReadingListItem{.id = "r", .url = "u", .title = "t", .addedAt = clock_.now()}}));
+  test::runTask(store_->saveReadingList({}));
+  test::runTask(store_->savePrivacySettings(foundation::Json::object()));
+  test::runTask(store_->savePrivacySettings(foundation::Json::object()));
+  EXPECT_EQ(reopened()->keys(), (QStringList{LocalStore::kReadingListKey, LocalStore::kPrivacySettingsKey}));
 }
 
 TEST_F(LocalStoreFile, NothingStoredGivesTheDefaults) {
@@ -234,11 +298,21 @@ TEST_F(LocalStoreFile, VisitsInOneMillisecondGetDistinctIdsSoDeletingOneKeepsThe
   EXPECT_EQ(entries[0].id, b.id);
 }
 
-TEST_F(LocalStoreFile, DamagedHistoryFailsAddAndDeleteWithoutWriting) {
+TEST_F(LocalStoreFile, DamagedHistoryIsSetAsideAndRecordingGoesOn) {
   putText(LocalStore::kHistoryKey, R"([{"id":"1"},5])");
-  EXPECT_THROW(test::runTask(store_->addHistory(visit("https://a.example/", "A"))), foundation::FormatError);
   EXPECT_THROW(test::runTask(store_->deleteHistory("1")), foundation::FormatError);
   EXPECT_EQ(reopened()->getString(LocalStore::kHistoryKey), QString(R"([{"id":"1"},5])"));
+
+  test::runTask(store_->addHistory(visit("https://a.example/", "A")));
+  test::runTask(store_->addHistory(visit("https://b.example/", "B")));
+
+  const auto disk = reopened();
+  const QStringList backups = disk->keys().filter(QStringLiteral("varnel_history_v1.unreadable-"));
+  ASSERT_EQ(backups.size(), 1);
+  EXPECT_EQ(disk->getString(backups[0]), QString(R"([{"id":"1"},5])"));
+  const QList<HistoryEntry> entries = history();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[0].url, "https://b.example/");
 }
 
 TEST_F(LocalStoreFile, DeleteWithNothingStoredWritesNothingAndClearRemovesTheKey) {

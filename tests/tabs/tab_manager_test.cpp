@@ -311,8 +311,13 @@ TEST_F(TabManagerTest, BackgroundTabCreatedWhileRestoringLeavesStoredActiveTab) 
   EXPECT_EQ(tabs_.state().activeTabId, QStringLiteral("b"));
 }
 
-TEST_F(TabManagerTest, DamagedStoredTabsFailRestoreAndAreBackedUpBeforeTheNextWrite) {
-  prefs_.setRaw(kTabsKey, "not json");
+class DamagedStoredTabs : public TabManagerTest, public ::testing::WithParamInterface<const char*> {};
+
+// Whatever JSON sits under the key, the restore fails, the value is kept under a backup key and every
+// later save goes on.
+TEST_P(DamagedStoredTabs, FailRestoreAndAreBackedUpBeforeTheNextWrite) {
+  const foundation::Json damaged = foundation::Json::parse(GetParam());
+  prefs_.setRaw(kTabsKey, damaged);
   EXPECT_THROW(test::runTask(tabs_.restoreSession()), foundation::FormatError);
   EXPECT_TRUE(tabs_.state().tabs.isEmpty());
 
@@ -322,9 +327,16 @@ TEST_F(TabManagerTest, DamagedStoredTabsFailRestoreAndAreBackedUpBeforeTheNextWr
     if (key != kTabsKey && key.startsWith(kTabsKey)) backupKey = key;
   }
   ASSERT_FALSE(backupKey.isEmpty());
-  EXPECT_EQ(prefs_.getString(backupKey), QStringLiteral("not json"));
+  ASSERT_NE(prefs_.raw(backupKey), nullptr);
+  EXPECT_EQ(*prefs_.raw(backupKey), damaged);
   EXPECT_EQ(storedIds(), QStringList{"t1"});
+  create();
+  EXPECT_EQ(storedIds(), (QStringList{"t1", "t2"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, DamagedStoredTabs,
+                         ::testing::Values(R"("not json")", R"({"tabId":"a"})", "[1,2]", "null",
+                                           R"("[{\"tabId\":5}]")"));
 
 TEST_F(TabManagerTest, QuickWritesLandInCallOrder) {
   prefs_.setWriteDelay(10ms);

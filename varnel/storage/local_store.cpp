@@ -2,6 +2,7 @@
 
 #include "foundation/async/write_chain.h"
 #include "foundation/errors.h"
+#include "foundation/preferences/storage_alerts.h"
 #include "varnel/browser/url_cleaner.h"
 #include "varnel_core/millis_id.h"
 
@@ -58,17 +59,92 @@ QList<Record> readStrictList(const PreferenceStore& store, const char* key) {
   return recordsOf<Record>(parseList(*text, key), &Record::fromJson);
 }
 
-// A lenient read: any failure gives an empty result, never a partial one.
-template <typename Result, typename Read>
-Result readOrEmpty(const PreferenceStore& store, const char* key, Read read) {
-  const auto text = store.getString(keyOf(key));
-  if (!text) return {};
-  try {
-    return read(foundation::parseJson(*text));
-  } catch (const foundation::FormatError&) {
-    return {};
-  } catch (const nlohmann::json::exception&) {
-    return {};
+// A lenient read: whatever can be read. `damaged` tells whether anything stored could not be: text that
+// is not JSON or not of the expected shape, or entries the reader refused.
+template <typename Result>
+using LenientRead = std::function<Result(const Json&, bool& damaged)>;
+
+template <typename Result>
+Result readLeniently(const PreferenceStore& store, const char* key, const LenientRead<Result>& read,
+                     bool& damaged) {
+  damaged = false;
+  if (!store.contains(keyOf(key))) return {};
+  if (const auto text = store.getString(keyOf(key))) {
+    try {
+      return read(foundation::parseJson(*text), damaged);
+    } catch (const foundation::FormatError&) {
+    } catch (const nlohmann::json::exception&) {
+    }
+  }
+  damaged = true;
+  return {};
+}
+
+template <typename Result>
+Result readLeniently(const PreferenceStore& store, const char* key, const LenientRead<Result>& read) {
+  bool damaged = false;
+  return readLeniently(store, key, read, damaged);
+}
+
+// The elements of a stored list that its reader accepts; the others mark the value damaged.
+template <typename Record, typename Read>
+QList<Record> readableRecords(const Json& list, Read read, bool& damaged) {
+  if (!list.is_array()) throw foundation::FormatError(QStringLiteral("The stored value is not a list."));
+  QList<Record> records;
+  for (const Json& element : list) {
+    try {
+      records.append(read(element));
+    } catch (const foundation::FormatError&) {
+      damaged = true;
+    } catch (const nlohmann::json::exception&) {
+      damaged = true;
+    }
+  }
+  return records;
+}
+
+QList<ReadingListItem> readReadingList(const Json& list, bool& damaged) {
+  return readableRecords<ReadingListItem>(list, &ReadingListItem::fromJson, damaged);
+}
+
+QList<DownloadItem> readDownloads(const Json& list, bool& damaged) {
+  return readableRecords<DownloadItem>(list, &DownloadItem::fromJson, damaged);
+}
+
+QList<VarnelExtension> readCustomExtensions(const Json& list, bool& damaged) {
+  return readableRecords<VarnelExtension>(
+      list,
+      [](const Json& element) {
+        VarnelExtension extension = VarnelExtension::fromFullJson(element);
+        // Whatever can write the preference file could otherwise pass its script off as part of the
+        // browser; built-in manifests come from code only.
+        extension.manifest.builtIn = false;
+        return extension;
+      },
+      damaged);
+}
+
+Json readPrivacySettings(const Json& object, bool&) { return foundation::requireObjectValue(object); }
+
+// The stored value under the key, copied to a new backup key at once (in memory; the returned task
+// answers whether it reached the disk). The user hears that data was set aside.
+QCoro::Task<bool> copyAside(PreferenceStore& prefs, const QString& key, QString& backupKey) {
+  backupKey = key + QStringLiteral(".unreadable-") + newMillisId();
+  foundation::StorageAlerts::instance().reportDataSetAside();
+  return prefs.copy(key, backupKey);
+}
+
+// Before a leniently read value is replaced: when any of it could not be read, it is copied aside, so
+// what could not be read is never lost. Raises StateError when the copy could not be kept.
+template <typename Result>
+QCoro::Task<void> setAsideIfDamaged(PreferenceStore& prefs, const char* key, LenientRead<Result> read) {
+  bool damaged = false;
+  readLeniently(prefs, key, read, damaged);
+  if (!damaged) co_return;
+  QString backupKey;
+  if (!co_await copyAside(prefs, keyOf(key), backupKey)) {
+    throw foundation::StateError(
+        QStringLiteral("Stored data that could not be read could not be set aside."));
   }
 }
 
@@ -114,8 +190,16 @@ QCoro::Task<QList<BrowserTab>> LocalStore::loadTabs() {
 QCoro::Task<void> LocalStore::addHistory(HistoryEntry entry) {
   PreferenceStore* prefs = co_await store();
   // Read, change and write without a suspension in between, so two visits recorded together both land.
-  const auto text = strictText(*prefs, kHistoryKey);
-  Json list = text ? historyObjects(*text) : Json::array();
+  // A damaged history is set aside and a new one started, so one bad value does not end recording.
+  std::optional<QCoro::Task<bool>> setAside;
+  Json list = Json::array();
+  try {
+    const auto text = strictText(*prefs, kHistoryKey);
+    if (text) list = historyObjects(*text);
+  } catch (const foundation::FormatError&) {
+    QString backupKey;
+    setAside = copyAside(*prefs, keyOf(kHistoryKey), backupKey);
+  }
   if (!list.empty()) {
     Json& newest = list.front();
     const auto newestUrl = newest.find("url");
@@ -134,7 +218,9 @@ QCoro::Task<void> LocalStore::addHistory(HistoryEntry entry) {
   }
   list.insert(list.begin(), entry.toJson());
   while (list.size() > static_cast<std::size_t>(kMaxHistoryEntries)) list.erase(list.end() - 1);
-  co_await prefs->setString(keyOf(kHistoryKey), foundation::dumpJson(list));
+  auto written = prefs->setString(keyOf(kHistoryKey), foundation::dumpJson(list));
+  if (setAside) co_await std::move(*setAside);
+  co_await std::move(written);
 }
 
 QCoro::Task<QList<HistoryEntry>> LocalStore::loadHistory() {
@@ -198,43 +284,37 @@ QCoro::Task<QList<Bookmark>> LocalStore::loadBookmarks() {
 }
 
 QCoro::Task<void> LocalStore::saveReadingList(QList<ReadingListItem> items) {
+  PreferenceStore* prefs = co_await store();
+  co_await setAsideIfDamaged<QList<ReadingListItem>>(*prefs, kReadingListKey, readReadingList);
   co_await writeJson(kReadingListKey, listJson(items, &ReadingListItem::toJson));
 }
 
 QCoro::Task<QList<ReadingListItem>> LocalStore::loadReadingList() {
   PreferenceStore* prefs = co_await store();
-  co_return readOrEmpty<QList<ReadingListItem>>(*prefs, kReadingListKey, [](const Json& list) {
-    return recordsOf<ReadingListItem>(list, &ReadingListItem::fromJson);
-  });
+  co_return readLeniently<QList<ReadingListItem>>(*prefs, kReadingListKey, readReadingList);
 }
 
 QCoro::Task<void> LocalStore::saveDownloads(QList<DownloadItem> downloads) {
   downloads = downloads.first(std::min<qsizetype>(downloads.size(), kMaxDownloads));
+  PreferenceStore* prefs = co_await store();
+  co_await setAsideIfDamaged<QList<DownloadItem>>(*prefs, kDownloadsKey, readDownloads);
   co_await writeJson(kDownloadsKey, listJson(downloads, &DownloadItem::toJson));
 }
 
 QCoro::Task<QList<DownloadItem>> LocalStore::loadDownloads() {
   PreferenceStore* prefs = co_await store();
-  co_return readOrEmpty<QList<DownloadItem>>(*prefs, kDownloadsKey, [](const Json& list) {
-    return recordsOf<DownloadItem>(list, &DownloadItem::fromJson);
-  });
+  co_return readLeniently<QList<DownloadItem>>(*prefs, kDownloadsKey, readDownloads);
 }
 
 QCoro::Task<void> LocalStore::saveCustomExtensions(QList<VarnelExtension> extensions) {
+  PreferenceStore* prefs = co_await store();
+  co_await setAsideIfDamaged<QList<VarnelExtension>>(*prefs, kCustomExtensionsKey, readCustomExtensions);
   co_await writeJson(kCustomExtensionsKey, listJson(extensions, &VarnelExtension::toFullJson));
 }
 
 QCoro::Task<QList<VarnelExtension>> LocalStore::loadCustomExtensions() {
   PreferenceStore* prefs = co_await store();
-  co_return readOrEmpty<QList<VarnelExtension>>(*prefs, kCustomExtensionsKey, [](const Json& list) {
-    return recordsOf<VarnelExtension>(list, [](const Json& element) {
-      VarnelExtension extension = VarnelExtension::fromFullJson(element);
-      // Whatever can write the preference file could otherwise pass its script off as part of the
-      // browser; built-in manifests come from code only.
-      extension.manifest.builtIn = false;
-      return extension;
-    });
-  });
+  co_return readLeniently<QList<VarnelExtension>>(*prefs, kCustomExtensionsKey, readCustomExtensions);
 }
 
 QCoro::Task<void> LocalStore::saveExtensionState(ExtensionStateMap state) {
@@ -245,7 +325,7 @@ QCoro::Task<void> LocalStore::saveExtensionState(ExtensionStateMap state) {
 
 QCoro::Task<ExtensionStateMap> LocalStore::loadExtensionState() {
   PreferenceStore* prefs = co_await store();
-  co_return readOrEmpty<ExtensionStateMap>(*prefs, kExtensionStateKey, [](const Json& object) {
+  co_return readLeniently<ExtensionStateMap>(*prefs, kExtensionStateKey, [](const Json& object, bool&) {
     ExtensionStateMap state;
     for (const auto& [id, enabled] : foundation::requireObjectValue(object).items()) {
       state.insert(QString::fromStdString(id), enabled.is_boolean() && enabled.get<bool>());
@@ -273,6 +353,7 @@ QCoro::Task<QList<BrowserProfile>> LocalStore::loadProfiles() {
 
 QCoro::Task<void> LocalStore::savePrivacySettings(foundation::Json map) {
   PreferenceStore* prefs = co_await store();
+  co_await setAsideIfDamaged<Json>(*prefs, kPrivacySettingsKey, readPrivacySettings);
   if (!co_await prefs->setString(keyOf(kPrivacySettingsKey), foundation::dumpJson(map))) {
     throw foundation::StateError(QStringLiteral("Privacy preferences could not be saved."));
   }
@@ -280,8 +361,7 @@ QCoro::Task<void> LocalStore::savePrivacySettings(foundation::Json map) {
 
 QCoro::Task<foundation::Json> LocalStore::loadPrivacySettings() {
   PreferenceStore* prefs = co_await store();
-  Json map = readOrEmpty<Json>(*prefs, kPrivacySettingsKey,
-                               [](const Json& object) { return foundation::requireObjectValue(object); });
+  Json map = readLeniently<Json>(*prefs, kPrivacySettingsKey, readPrivacySettings);
   co_return map.is_object() ? map : Json::object();
 }
 
@@ -309,7 +389,7 @@ QCoro::Task<void> LocalStore::writeSessions(LocalStore self, AiSessionMap sessio
 
 QCoro::Task<AiSessionMap> LocalStore::loadAiSessions() {
   PreferenceStore* prefs = co_await store();
-  co_return readOrEmpty<AiSessionMap>(*prefs, kAiSessionsKey, [](const Json& object) {
+  co_return readLeniently<AiSessionMap>(*prefs, kAiSessionsKey, [](const Json& object, bool&) {
     AiSessionMap sessions;
     for (const auto& [tabId, session] : foundation::requireObjectValue(object).items()) {
       sessions.insert(QString::fromStdString(tabId), foundation::requireObjectValue(session));
@@ -337,20 +417,8 @@ QCoro::Task<void> LocalStore::writeAi(std::function<QCoro::Task<void>()> step) {
 QCoro::Task<QString> LocalStore::backupRawValue(QString key) {
   PreferenceStore* prefs = co_await store();
   if (!prefs->contains(key)) co_return QString();
-  const QString backupKey = key + QStringLiteral(".unreadable-") + newMillisId();
-  bool kept = false;
-  if (const auto text = prefs->getString(key)) {
-    kept = co_await prefs->setString(backupKey, *text);
-  } else if (const auto list = prefs->getStringList(key)) {
-    kept = co_await prefs->setStringList(backupKey, *list);
-  } else if (const auto flag = prefs->getBool(key)) {
-    kept = co_await prefs->setBool(backupKey, *flag);
-  } else if (const auto integer = prefs->getInt(key)) {
-    kept = co_await prefs->setInt(backupKey, *integer);
-  } else if (const auto number = prefs->getDouble(key)) {
-    kept = co_await prefs->setDouble(backupKey, *number);
-  }
-  if (!kept) {
+  QString backupKey;
+  if (!co_await copyAside(*prefs, key, backupKey)) {
     throw foundation::StateError(
         QStringLiteral("Stored data that could not be read could not be set aside."));
   }

@@ -31,8 +31,11 @@ using ExtensionStateMap = QMap<QString, bool>;
 //
 // Tabs, history, bookmarks and profiles are read strictly (a damaged value fails the load with
 // foundation::FormatError); the reading list, downloads, extensions, extension state, privacy
-// switches and AI sessions fall back to an empty result. Only the writes whose failure the user must
-// hear about raise foundation::StateError; the others ignore the store's answer.
+// switches and AI sessions give what can be read, an empty result at worst. A damaged reading list,
+// download list, extension list or privacy value is copied to a backup key before a save replaces it,
+// and a damaged history before a visit starts a new one; the user is told through
+// foundation::StorageAlerts. Only the writes whose failure the user must hear about raise
+// foundation::StateError; the others ignore the store's answer.
 class LocalStore {
  public:
   static constexpr const char* kTabsKey = "varnel_tabs_v1";
@@ -117,10 +120,10 @@ class LocalStore {
   QCoro::Task<AiSessionMap> loadAiSessions();
   QCoro::Task<void> clearAiSessions();
 
-  // Copies the value stored under the key, unchanged, to a new backup key and returns that key (empty
-  // when nothing is stored). A holder whose stored value could not be read calls this before it
-  // writes anything new under the key, so the user's data is never saved over. Raises StateError when
-  // the copy could not be made; the holder must then leave the key alone.
+  // Copies the value stored under the key, unchanged and whatever its type, to a new backup key and
+  // returns that key (empty when nothing is stored). A holder whose stored value could not be read calls this
+  // before it writes anything new under the key, so the user's data is never saved over. Raises StateError
+  // when the copy could not be made; the holder must then leave the key alone.
   QCoro::Task<QString> backupRawValue(QString key);
 
   // Single settings: the getter gives the default while nothing is stored; setters store the value
