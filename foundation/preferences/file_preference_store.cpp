@@ -68,20 +68,29 @@ FilePreferenceStore::FilePreferenceStore(QString path, QObject* parent)
   load();
 }
 
+// What is still to be written is written now, on this thread. Resuming the callers of a write can
+// store more at once (a copy set aside, then the value it protected), so this goes on until nothing
+// is left or a write fails.
 FilePreferenceStore::~FilePreferenceStore() {
   writer_.waitForDone();
   if (const auto write = std::exchange(inFlight_, {})) {
     settle(*write);
   }
-  auto batch = std::exchange(pending_, {});
-  bool ok = !dirty_;
-  if (dirty_) {
-    const auto outcome = PreferenceFileWriter::write(path_, serialize());
-    report(outcome);
-    ok = outcome.ok;
+  bool ok = true;
+  while (ok && (dirty_ || pending_)) {
+    auto batch = std::exchange(pending_, {});
+    if (dirty_) {
+      const auto outcome = PreferenceFileWriter::write(path_, serialize());
+      report(outcome);
+      ok = outcome.ok;
+      dirty_ = !ok;
+    }
+    if (batch) {
+      resolve(*batch, ok);
+    }
   }
-  if (batch) {
-    resolve(*batch, ok);
+  if (pending_) {
+    resolve(*std::exchange(pending_, {}), false);
   }
 }
 

@@ -122,6 +122,11 @@ struct TabManager::Shared {
   // The stored tabs could not be read: copy them aside before the first write replaces them.
   bool backupPending = false;
   foundation::async::WriteChain writes;
+  // Every write is numbered; one numbered below `current` is out of date and stores nothing.
+  quint64 lastWrite = 0;
+  quint64 current = 0;
+  // A restore has answered, so a write can no longer replace stored tabs nobody has read.
+  bool restored = false;
 };
 
 TabManager::TabManager(std::shared_ptr<storage::LocalStore> store, IdGenerator newId)
@@ -360,6 +365,7 @@ QCoro::Task<void> TabManager::restoreSession() {
   } catch (...) {
     // Whatever is stored stays untouched until a write has copied it aside.
     shared->backupPending = true;
+    shared->restored = true;
     shared->createdDuringRestore.clear();
     shared->restore.open();
     throw;
@@ -368,6 +374,7 @@ QCoro::Task<void> TabManager::restoreSession() {
   if (!self) co_return;
   const bool needsTab = self->applyRestored(stored);
   // Writes that waited for the restore go now, with the restored tabs in their list.
+  shared->restored = true;
   shared->restore.open();
   if (needsTab) co_await self->createTab(NewTab{});
 }
@@ -388,17 +395,28 @@ void TabManager::persistInBackground() {
   foundation::spawn(persist(), QStringLiteral("Storing the tabs"));
 }
 
-QCoro::Task<void> TabManager::enqueueWrite(const std::shared_ptr<Shared>& shared,
-                                           const QList<BrowserTab>& tabs) {
-  return shared->writes.enqueue([shared, tabs] { return save(shared, tabs); });
+void TabManager::persistNow() {
+  const auto shared = shared_;
+  if (!shared->restored || !shared->restore.isOpen()) return;
+  const quint64 number = ++shared->lastWrite;
+  shared->current = number;
+  foundation::spawn(save(shared, state().tabs, number), QStringLiteral("Storing the tabs at the end"));
 }
 
-QCoro::Task<void> TabManager::save(std::shared_ptr<Shared> shared, QList<BrowserTab> tabs) {
+QCoro::Task<void> TabManager::enqueueWrite(const std::shared_ptr<Shared>& shared,
+                                           const QList<BrowserTab>& tabs) {
+  const quint64 number = ++shared->lastWrite;
+  return shared->writes.enqueue([shared, tabs, number] { return save(shared, tabs, number); });
+}
+
+QCoro::Task<void> TabManager::save(std::shared_ptr<Shared> shared, QList<BrowserTab> tabs, quint64 number) {
+  if (number < shared->current) co_return;
   if (shared->backupPending) {
     // Raises when the copy fails: the damaged value then stays as it is, unwritten.
     const QString key = QString::fromLatin1(storage::LocalStore::kTabsKey);
     co_await shared->store->backupRawValue(key);
     shared->backupPending = false;
+    if (number < shared->current) co_return;
   }
   co_await shared->store->saveTabs(tabs);
 }

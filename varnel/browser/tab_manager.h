@@ -99,6 +99,11 @@ class TabManager : public foundation::StateHolder<TabManagerState> {
   // Stores the non-private tabs. While a restore is reading, it waits so the stored tabs are not
   // replaced before they were read.
   QCoro::Task<void> persist();
+  // Stores the non-private tabs without waiting behind the writes queued before, which are dropped as
+  // out of date: for when the program is ending and the event loop may not turn again. With the store
+  // at hand, the list reaches it before this returns. Does nothing until a restore has answered, so
+  // stored tabs nobody has read are never replaced.
+  void persistNow();
 
  private:
   struct Shared;
@@ -111,7 +116,7 @@ class TabManager : public foundation::StateHolder<TabManagerState> {
   BrowserTab newTabValue(const NewTab& tab, const QString& id, const foundation::Time& now) const;
   void persistInBackground();
   static QCoro::Task<void> enqueueWrite(const std::shared_ptr<Shared>& shared, const QList<BrowserTab>& tabs);
-  static QCoro::Task<void> save(std::shared_ptr<Shared> shared, QList<BrowserTab> tabs);
+  static QCoro::Task<void> save(std::shared_ptr<Shared> shared, QList<BrowserTab> tabs, quint64 number);
 
   std::shared_ptr<storage::LocalStore> store_;
   IdGenerator newId_;

@@ -3,6 +3,7 @@
 #include "app_container.h"
 #include "fake_webview_hosts.h"
 #include "foundation/json.h"
+#include "foundation/preferences/storage_alerts.h"
 #include "run_task.h"
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/page/varnel_browser.h"
@@ -28,6 +29,8 @@ class BrowserPageTest : public ::testing::Test {
         hosts_(views_),
         frame_(hosts_.appMessenger()) {
     app_.installOn(container_);
+    // Storage trouble is told once per program; each test starts without any.
+    foundation::StorageAlerts::instance().set({});
     // The home page's settings live in the same store; its news card stays off, so no test reaches out.
     app_.prefs.setRaw(QStringLiteral("varnel_live_trends_enabled"), false);
   }

@@ -5,6 +5,7 @@
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/page/find_bar.h"
+#include "varnel/browser/page/storage_notices.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -70,6 +71,24 @@ TEST_F(BrowserPageTest, AnUnreadableStoredTabListIsMovedAsideAndTheBrowserStillS
   }
   ASSERT_FALSE(backup.isEmpty());
   EXPECT_EQ(app_.prefs.getString(backup), QStringLiteral(R"([{"tabId": 5}])"));
+  EXPECT_EQ(messageShown(page), QString::fromUtf8(varnel::browser::StorageNotices::kSetAsideText));
+}
+
+TEST_F(BrowserPageTest, StorageTroubleIsToldOnceEachEvenWhenFoundBeforeThePageExists) {
+  auto& alerts = foundation::StorageAlerts::instance();
+  alerts.reportDataSetAside();
+  auto& page = create();
+  EXPECT_EQ(messageShown(page), QString::fromUtf8(varnel::browser::StorageNotices::kSetAsideText));
+
+  const QString failure = QStringLiteral("Settings cannot be saved: the folder /x cannot be written.");
+  alerts.reportSaveFailure(failure);
+  alerts.reportSaved();
+  alerts.reportSaveFailure(failure);
+  alerts.reportDataSetAside();
+  EXPECT_EQ(page.messages()->queue().waiting(), 1u);
+  page.messages()->queue().dismissCurrent();
+  EXPECT_EQ(messageShown(page), failure);
+  EXPECT_EQ(page.messages()->queue().waiting(), 0u);
 }
 
 TEST_F(BrowserPageTest, LinksHandedOverBeforeTheRestoreOpenAfterItInOrder) {
@@ -242,6 +261,29 @@ TEST_F(BrowserPageTest, ViewEventsUpdateTheTabAndAFinishedLoadBecomesHistory) {
   timers.advance(1000ms);
   FakeWebviewHosts::settle();
   EXPECT_EQ(runTask(app_.store->loadHistory()).size(), 1);
+}
+
+// Closing the window tears the page down without the program's quit signal and without another turn
+// of the event loop: a tab switch and a late title change must still be stored.
+TEST_F(BrowserPageTest, TearingThePageDownStoresTheActiveTabWithItsLatestTitle) {
+  start();
+  const QString first = active().tabId;
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  hosts_.load(view, QStringLiteral("https://a.example/page"), QStringLiteral("A page"));
+  newTab();
+  tabs().switchTab(first);
+  hosts_.send(view, QStringLiteral("titleChanged"), EncodableValue("Late title"));
+  ASSERT_EQ(active().title, QStringLiteral("Late title"));
+
+  page_.reset();
+
+  TabManager restarted(app_.store);
+  runTask(restarted.restoreSession());
+  ASSERT_EQ(restarted.state().tabs.size(), 2);
+  const std::optional<BrowserTab> restored = restarted.state().activeTab();
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(restored->tabId, first);
+  EXPECT_EQ(restored->title, QStringLiteral("Late title"));
 }
 
 TEST_F(BrowserPageTest, ClosingATabForgetsItsRecordsAndNoEntryIsWrittenForIt) {

@@ -11,6 +11,7 @@
 #include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/page/omnibox_suggestion_adapter.h"
 #include "varnel/browser/page/page_task.h"
+#include "varnel/browser/page/storage_notices.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -66,6 +67,9 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   });
   buildChrome();
   installShortcuts();
+  storageNotices_ = std::make_unique<StorageNotices>(
+      foundation::StorageAlerts::instance(),
+      [this](const QString& text) { messages_->queue().show(text, design::MessageQueue::kLong); });
 
   // The handler is in place before the host can hear "ready"; links that come early wait for the restore.
   links_ = std::make_unique<BrowserLinks>(
@@ -75,9 +79,8 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   subscriptions_.push_back(tabs_->listen([this](const TabManagerState& tabs) { onTabsChanged(tabs); }));
   subscriptions_.push_back(uiChrome_->listen([this](const app::UiChromeState&) { rebuild(); }));
   subscriptions_.push_back(bookmarks_->listen([this](const QList<Bookmark>&) { rebuild(); }));
-  // The desktop rarely reports the app as paused: the tabs are stored when the program ends as well.
-  connect(qApp, &QCoreApplication::aboutToQuit, this,
-          [this] { startPageTask(tabs_->persist(), "Storing the tabs at exit"); });
+  // Quitting from the menu ends the program while the page still stands.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &VarnelBrowser::storeAtEnd);
   // Fields give the focus up by clearing it, and a page that is hidden or closed drops it: the page
   // takes it back once the change is over.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -96,6 +99,8 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
 }
 
 VarnelBrowser::~VarnelBrowser() {
+  // Closing the window tears the page down before the program quits.
+  storeAtEnd();
   subscriptions_.clear();
   // The views go while the page's members still live: a view may report once more as it goes.
   pageArea_->deleteViews();
@@ -237,6 +242,15 @@ void VarnelBrowser::installShortcuts() {
 }
 
 void VarnelBrowser::showSnack(const QString& text) { messages_->queue().show(text); }
+
+// The one place where what the browser keeps is stored as the program ends, whichever way it ends, and
+// only once. The event loop may never turn again: each step must hand its data to the store at once,
+// and the store writes what it holds to disk when it goes.
+void VarnelBrowser::storeAtEnd() {
+  if (storedAtEnd_) return;
+  storedAtEnd_ = true;
+  tabs_->persistNow();
+}
 
 void VarnelBrowser::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

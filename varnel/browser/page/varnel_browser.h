@@ -54,6 +54,7 @@ namespace varnel::browser {
 
 class AdBlockService;
 class FindBar;
+class StorageNotices;
 class TabWebView;
 class VarnelTabBar;
 class VarnelToolbar;
@@ -172,6 +173,7 @@ class VarnelBrowser : public QWidget {
   void toggleAssistant();
   void escape();
   void exitApp();
+  void storeAtEnd();
   bool textInputFocused() const;
   // The keyboard focus goes to the active tab's page when it shows one, else to the browser page, so
   // that keys never go nowhere; reclaimFocus does so only while nothing in the active window has it.
@@ -200,6 +202,7 @@ class VarnelBrowser : public QWidget {
   QSet<QString> pendingRedirects_;
   TabManagerState lastTabs_;
   bool sessionRestored_ = false;
+  bool storedAtEnd_ = false;
   bool findBarOpen_ = false;
   std::optional<bool> findFound_;
   QString addressText_;
@@ -218,6 +221,7 @@ class VarnelBrowser : public QWidget {
   QWidget* sidePanel_ = nullptr;
   design::MessageBar* messages_ = nullptr;
 
+  std::unique_ptr<StorageNotices> storageNotices_;
   std::unique_ptr<BrowserLinks> links_;
   std::vector<foundation::Subscription> subscriptions_;
 };

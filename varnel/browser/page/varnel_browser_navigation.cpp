@@ -252,17 +252,8 @@ void VarnelBrowser::exitApp() {
     exit_();
     return;
   }
-  // The tabs are stored before the program ends, so the next start finds them as they were.
-  startPageTask(
-      [](TabManagerPtr tabs) -> QCoro::Task<void> {
-        try {
-          co_await tabs->persist();
-        } catch (const std::exception& error) {
-          qWarning().noquote() << "The tabs could not be stored before exit:" << error.what();
-        }
-        QCoreApplication::quit();
-      }(tabs_),
-      "Leaving the browser");
+  // The tabs are stored as the program ends (storeAtEnd), so the next start finds them as they were.
+  QCoreApplication::quit();
 }
 
 void VarnelBrowser::restoreClosedTab() {
