@@ -95,3 +95,57 @@ TEST(PrivacyRedactor, Values) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CutCase {
+  const char* name;
+  QString input;
+  qsizetype limit;
+  QString expected;
+};
+
+class PrivacyRedactorCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(PrivacyRedactorCut, ASecretAcrossTheLimitEndsTheResultAsItsReplacement) {
+  EXPECT_EQ(PrivacyRedactor::text(GetParam().input, GetParam().limit), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, PrivacyRedactorCut,
+    ::testing::Values(
+        CutCase{"card", "pay 4111 1111 1111 1111 now", 10, "pay [REDACTED PAYMENT NUMBER]"},
+        CutCase{"card_failing_luhn_is_cut", "pay 4111 1111 1111 1112 now", 10, "pay 4111 1"},
+        CutCase{"jwt", "token eyJhbGciOi.eyJzdWIi.c2lnbmF0dXJl end", 20, "token [REDACTED]"},
+        CutCase{"provider_key", "key sk-abcdefghijkl0123 here", 10, "key [REDACTED]"},
+        CutCase{"bearer", "Authorization: Bearer abcdef", 23, "Authorization: [REDACTED]"},
+        CutCase{"phrase", "my password is hunter2 ok", 17, "my password=[REDACTED]"},
+        CutCase{"earlier_text_still_redacted", "a@b https://x.example/?email=e card 4111111111111111", 40,
+                "a@b https://x.example/ card [REDACTED PAYMENT NUMBER]"},
+        CutCase{"secret_after_the_cut_is_not_added", "hello world sk-abcdefghijkl0123", 7, "hello w"},
+        CutCase{"plain", "hello world", 7, "hello w"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrivacyRedactor, LinkSecretsAreDroppedFromAddresses) {
+  EXPECT_EQ(
+      PrivacyRedactor::url("https://example.com/reset?reset_token=a&sid=b&JWT=c&csrf=d&xsrf=e&tokens=f&q=1"),
+      QStringLiteral("https://example.com/reset?q=1"));
+  EXPECT_EQ(PrivacyRedactor::url("https://bucket.example/f?X-Amz-Credential=a&X-Amz-Signature=b&"
+                                 "X-Amz-Security-Token=c&X-Amz-Expires=60"),
+            QStringLiteral("https://bucket.example/f?X-Amz-Expires=60"));
+  EXPECT_EQ(PrivacyRedactor::url("https://example.com/?side=left&inside=1"),
+            QStringLiteral("https://example.com/?side=left&inside=1"));
+}
+
+TEST(PrivacyRedactor, TokenIsSensitiveAsAWholePart) {
+  for (const char* key : {"token", "auth_token", "csrf-token", "My Token", "access_token"}) {
+    EXPECT_TRUE(PrivacyRedactor::isSensitiveKey(key)) << key;
+  }
+  for (const char* key : {"tokens", "tokenizer", "stoken"}) {
+    EXPECT_FALSE(PrivacyRedactor::isSensitiveKey(key)) << key;
+  }
+  EXPECT_EQ(PrivacyRedactor::text(R"({"token": "abc", "tokens": 3})"),
+            QStringLiteral(R"({"token":"[REDACTED]", "tokens": 3})"));
+}
+
+}  // namespace

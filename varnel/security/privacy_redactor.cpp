@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <optional>
+
 namespace varnel::security {
 
 namespace {
@@ -20,7 +23,7 @@ const Regex& secretKey() {
   static const Regex pattern(
       QStringLiteral("password|passwd|passcode|secret|authorization|cookie|api[-_]?key|"
                      "(?:access|refresh|id)[-_]?token|otp|one[-_ ]?time[-_ ]?code|cvv|cvc|") +
-          kPartStart + QStringLiteral("pin") + kPartEnd +
+          kPartStart + QStringLiteral("(?:pin|token)") + kPartEnd +
           QStringLiteral("|card[-_ ]?number|bank[-_ ]?account|pan[-_ ]?number|aadhaa?r"),
       u"i");
   return pattern;
@@ -35,12 +38,20 @@ const Regex& identityKey() {
 }
 
 bool isDroppedQueryKey(const QString& key) {
-  static const QSet<QString> dropped{QStringLiteral("code"),      QStringLiteral("state"),
-                                     QStringLiteral("session"),   QStringLiteral("sessionid"),
-                                     QStringLiteral("signature"), QStringLiteral("sig"),
-                                     QStringLiteral("key"),       QStringLiteral("ticket"),
-                                     QStringLiteral("auth"),      QStringLiteral("email")};
-  return dropped.contains(key.toLower());
+  static const QSet<QString> dropped{
+      QStringLiteral("code"),      QStringLiteral("state"),     QStringLiteral("session"),
+      QStringLiteral("sessionid"), QStringLiteral("signature"), QStringLiteral("sig"),
+      QStringLiteral("key"),       QStringLiteral("ticket"),    QStringLiteral("auth"),
+      QStringLiteral("email"),     QStringLiteral("sid"),       QStringLiteral("jwt"),
+      QStringLiteral("csrf"),      QStringLiteral("xsrf")};
+  // Reset, magic sign-in and presigned links carry their secret under keys like these
+  // ("reset_token", "X-Amz-Signature", "X-Amz-Credential").
+  static const QStringList droppedParts{QStringLiteral("token"), QStringLiteral("signature"),
+                                        QStringLiteral("credential")};
+  const QString lower = key.toLower();
+  return dropped.contains(lower) ||
+         std::any_of(droppedParts.begin(), droppedParts.end(),
+                     [&lower](const QString& part) { return lower.contains(part); });
 }
 
 bool isUrlKey(const QString& key) {
@@ -56,36 +67,44 @@ QString redactPrivateKeys(const QString& text) {
   return block.replace(text, QStringLiteral("[REDACTED PRIVATE KEY]"));
 }
 
-QString redactTokens(const QString& text) {
-  // Bearer credentials, provider secret API keys ("sk-...") and compact JSON Web Tokens, whose header
-  // always begins with the base64url form of '{"'.
-  static const Regex tokens(QStringLiteral("\\bbearer\\s+[a-z0-9._~+/-]+=*|\\bsk-[a-z0-9_-]{12,}|"
-                                           "\\beyJ[a-z0-9_-]*\\.[a-z0-9_-]+\\.[a-z0-9_-]+"),
-                            u"gi");
-  return tokens.replace(text, QStringLiteral("[REDACTED]"));
+// Bearer credentials, provider secret API keys ("sk-...") and compact JSON Web Tokens, whose header
+// always begins with the base64url form of '{"'.
+const Regex& tokens() {
+  static const Regex pattern(QStringLiteral("\\bbearer\\s+[a-z0-9._~+/-]+=*|\\bsk-[a-z0-9_-]{12,}|"
+                                            "\\beyJ[a-z0-9_-]*\\.[a-z0-9_-]+\\.[a-z0-9_-]+"),
+                             u"gi");
+  return pattern;
 }
 
-QString redactQuotedPairs(const QString& text) {
-  static const Regex pair(
+QString tokenReplacement(const RegexMatch&) { return QStringLiteral("[REDACTED]"); }
+
+const Regex& quotedPairs() {
+  static const Regex pattern(
       QStringLiteral("([\"'])([^\"'\\r\\n]{1,80})\\1\\s*:\\s*"
                      "(?:\"(?:[^\"\\\\]|\\\\[\\s\\S])*\"|'(?:[^'\\\\]|\\\\[\\s\\S])*'|[^,\\s}\\]]*)"),
       u"gi");
-  return pair.replace(text, [](const RegexMatch& match) {
-    if (!PrivacyRedactor::isSensitiveKey(match.captured(2))) {
-      return match.captured();
-    }
-    const QString quote = match.captured(1);
-    return quote + match.captured(2) + quote + QStringLiteral(":\"[REDACTED]\"");
-  });
+  return pattern;
 }
 
-QString redactSecretPhrases(const QString& text) {
-  static const Regex phrase(
+QString quotedPairReplacement(const RegexMatch& match) {
+  if (!PrivacyRedactor::isSensitiveKey(match.captured(2))) {
+    return match.captured();
+  }
+  const QString quote = match.captured(1);
+  return quote + match.captured(2) + quote + QStringLiteral(":\"[REDACTED]\"");
+}
+
+const Regex& secretPhrases() {
+  static const Regex pattern(
       QStringLiteral("\\b(password|passwd|passcode|secret|api[_-]?key|access[_-]?token|refresh[_-]?token|otp|"
                      "cvv|cvc|pin|aadhaa?r|card\\s*number|bank\\s*account)\\s*(?:is\\s+|hai\\s+|[=:]\\s*)"
                      "(?:\"[^\"\\r\\n]*\"|[^\\s,;]+)"),
       u"gi");
-  return phrase.replace(text, QStringLiteral("$1=[REDACTED]"));
+  return pattern;
+}
+
+QString secretPhraseReplacement(const RegexMatch& match) {
+  return match.captured(1) + QStringLiteral("=[REDACTED]");
 }
 
 QString redactUrls(const QString& text) {
@@ -111,13 +130,78 @@ bool passesLuhn(const QString& digits) {
   return sum % 10 == 0;
 }
 
-QString redactPaymentNumbers(const QString& text) {
-  static const Regex number(QStringLiteral("\\b\\d(?:[ -]?\\d){12,18}\\b"), u"g");
-  return number.replace(text, [](const RegexMatch& match) {
-    QString digits = match.captured();
-    digits.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
-    return passesLuhn(digits) ? QStringLiteral("[REDACTED PAYMENT NUMBER]") : match.captured();
-  });
+const Regex& paymentNumbers() {
+  static const Regex pattern(QStringLiteral("\\b\\d(?:[ -]?\\d){12,18}\\b"), u"g");
+  return pattern;
+}
+
+QString paymentNumberReplacement(const RegexMatch& match) {
+  QString digits = match.captured();
+  digits.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+  return passesLuhn(digits) ? QStringLiteral("[REDACTED PAYMENT NUMBER]") : match.captured();
+}
+
+// The rules whose secrets could be cut in two by the length limit; a replacement equal to the match
+// means the match holds no secret.
+struct SecretRule {
+  const Regex& (*pattern)();
+  QString (*replacement)(const RegexMatch&);
+};
+
+constexpr SecretRule kCuttableSecrets[] = {
+    {tokens, tokenReplacement},
+    {quotedPairs, quotedPairReplacement},
+    {secretPhrases, secretPhraseReplacement},
+    {paymentNumbers, paymentNumberReplacement},
+};
+
+// How far around the cut a secret that crosses it is looked for: more than any token, key or card
+// number, so a crossing secret is seen whole.
+constexpr qsizetype kCutWindow = 8192;
+
+struct Crossing {
+  qsizetype start;
+  QString replacement;
+};
+
+// The earliest secret that starts before the cut and ends after it, found in the uncut text.
+std::optional<Crossing> secretAcrossCut(const QString& text, qsizetype limit) {
+  qsizetype from = qMax<qsizetype>(0, limit - kCutWindow);
+  // Start after white space where there is some, so that word boundaries at the window's edge are real.
+  for (qsizetype i = from; from > 0 && i < limit; ++i) {
+    if (text.at(i).isSpace()) {
+      from = i + 1;
+      break;
+    }
+  }
+  const QString window = text.mid(from, qMin(text.size(), limit + kCutWindow) - from);
+  const qsizetype cut = limit - from;
+  std::optional<Crossing> earliest;
+  for (const SecretRule& rule : kCuttableSecrets) {
+    for (const RegexMatch& match : rule.pattern().matchAll(window)) {
+      if (match.start() >= cut || (earliest && match.start() >= earliest->start - from)) {
+        break;
+      }
+      if (match.end() <= cut) {
+        continue;
+      }
+      QString replacement = rule.replacement(match);
+      if (replacement != match.captured()) {
+        earliest = Crossing{from + match.start(), std::move(replacement)};
+      }
+      break;
+    }
+  }
+  return earliest;
+}
+
+QString redactAll(QString text) {
+  text = redactPrivateKeys(text);
+  text = tokens().replace(text, tokenReplacement);
+  text = quotedPairs().replace(text, quotedPairReplacement);
+  text = secretPhrases().replace(text, secretPhraseReplacement);
+  text = redactUrls(text);
+  return paymentNumbers().replace(text, paymentNumberReplacement);
 }
 
 }  // namespace
@@ -144,13 +228,15 @@ QString PrivacyRedactor::url(const QString& text) {
 }
 
 QString PrivacyRedactor::text(const QString& text, qsizetype limit) {
-  QString result = text.size() > limit ? text.left(qMax<qsizetype>(limit, 0)) : text;
-  result = redactPrivateKeys(result);
-  result = redactTokens(result);
-  result = redactQuotedPairs(result);
-  result = redactSecretPhrases(result);
-  result = redactUrls(result);
-  return redactPaymentNumbers(result);
+  if (text.size() <= limit) {
+    return redactAll(text);
+  }
+  limit = qMax<qsizetype>(limit, 0);
+  // Cutting first would send the start of a secret that runs past the limit: end with its replacement.
+  if (const std::optional<Crossing> crossing = secretAcrossCut(text, limit)) {
+    return redactAll(text.left(crossing->start)) + crossing->replacement;
+  }
+  return redactAll(text.left(limit));
 }
 
 nlohmann::ordered_json PrivacyRedactor::value(const nlohmann::ordered_json& value, const QString& key) {
