@@ -1,0 +1,42 @@
+#include "varnel/services/olvek_cloud_origin.h"
+
+#include "foundation/url.h"
+#include "varnel/services/loopback_host.h"
+
+#include <stdexcept>
+
+namespace varnel::services {
+
+namespace {
+
+bool isAllowedOrigin(const QUrl& origin) {
+  const QString scheme = origin.scheme();
+  return origin.isValid() && !origin.host().isEmpty() &&
+         (scheme == u"https" || (scheme == u"http" && isLoopbackHost(foundation::urlHost(origin))));
+}
+
+QUrl& current() {
+  static QUrl origin(QStringLiteral(VARNEL_OLVEK_CLOUD_ORIGIN));
+  return origin;
+}
+
+}  // namespace
+
+QUrl olvekCloudOrigin() { return current(); }
+
+QUrl olvekCloudUrl(const QString& path) {
+  QUrl url = current();
+  url.setPath(path);
+  return url;
+}
+
+OlvekCloudOriginOverride::OlvekCloudOriginOverride(const QUrl& origin) : previous_(current()) {
+  if (!isAllowedOrigin(origin)) {
+    throw std::invalid_argument("the Olvek cloud origin must be https, or http on a loopback host");
+  }
+  current() = origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+OlvekCloudOriginOverride::~OlvekCloudOriginOverride() { current() = previous_; }
+
+}  // namespace varnel::services
