@@ -1,5 +1,7 @@
 #include "foundation/url.h"
 
+#include "foundation/utf8.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -170,6 +172,24 @@ QString encodeQueryComponent(const QString& text) { return percentEncode(text, "
 QString decodeQueryComponent(const QString& text) { return percentDecode(text, true); }
 
 QString decodeUriComponent(const QString& text) { return percentDecode(text, false); }
+
+std::optional<QString> decodeUriComponentStrict(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  QByteArray bytes;
+  bytes.reserve(utf8.size());
+  for (qsizetype i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] != '%') {
+      bytes += utf8[i];
+      continue;
+    }
+    const int high = i + 2 < utf8.size() ? hexValue(utf8[i + 1]) : -1;
+    const int low = i + 2 < utf8.size() ? hexValue(utf8[i + 2]) : -1;
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decodeUtf8Strict(bytes);
+}
 
 QString buildQuery(const QueryItems& items) {
   QStringList pairs;

@@ -46,6 +46,9 @@ QString encodeQueryComponent(const QString& text);
 QString decodeQueryComponent(const QString& text);
 // Percent-decoding only ("+" stays): paths and URI components.
 QString decodeUriComponent(const QString& text);
+// As decodeUriComponent, but text that cannot be decoded gives nothing: a "%" without two hex digits,
+// or escapes that do not form UTF-8. For names that must not be shown repaired.
+std::optional<QString> decodeUriComponentStrict(const QString& text);
 
 // "a=1&b=x+y": the pairs in the given order, names and values form-encoded.
 QString buildQuery(const QueryItems& items);

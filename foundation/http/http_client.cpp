@@ -16,6 +16,7 @@ QNetworkRequest toNetworkRequest(const HttpRequest& request) {
   out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  out.setAttribute(QNetworkRequest::Http2AllowedAttribute, request.allowHttp2);
   for (const auto& [name, value] : request.headers) {
     out.setRawHeader(name, value);
   }

@@ -25,6 +25,9 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> totalTimeout;
   // The most body bytes accepted; one more aborts the exchange as too large.
   std::optional<qint64> maxBodyBytes;
+  // HTTP/2 multiplexes streams over one connection and keeps reading for all of them, so a reader
+  // that pauses cannot hold its stream back; a long transfer that may pause turns it off.
+  bool allowHttp2 = true;
 };
 
 }  // namespace foundation::http

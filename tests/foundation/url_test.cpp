@@ -39,6 +39,14 @@ TEST(Url, EncodingFormsAndWhereQtDiffers) {
   EXPECT_EQ(foundation::decodeQueryComponent(QStringLiteral("%FF%41")), QStringLiteral("\uFFFDA"));
 }
 
+TEST(Url, StrictDecodingRefusesWhatItWouldRepair) {
+  EXPECT_EQ(foundation::decodeUriComponentStrict(QStringLiteral("na%C3%AFve%20ä")),
+            QStringLiteral("naïve ä"));
+  for (const char* text : {"a%2", "a%zz", "%FF%41", "%C3"}) {
+    EXPECT_EQ(foundation::decodeUriComponentStrict(QString::fromLatin1(text)), std::nullopt) << text;
+  }
+}
+
 TEST(Url, StrictParsingRefusesWhatQtWouldRepair) {
   for (const char* text : {"http://exa mple.com/", "http://[::1/", "http://exa%mple.com"}) {
     EXPECT_FALSE(foundation::parseUrl(QString::fromLatin1(text)).has_value()) << text;

@@ -2,7 +2,6 @@
 
 #include "foundation/clock.h"
 #include "foundation/url.h"
-#include "foundation/utf8.h"
 #include "varnel/browser/search_engine.h"
 
 #include <QSet>
@@ -68,32 +67,6 @@ constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "Ma
 constexpr qsizetype kMaxTitleLength = 140;
 constexpr qsizetype kMaxTokenLength = 40;
 constexpr qsizetype kMaxQueryLength = 80;
-
-int hexValue(char16_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decoding that refuses what cannot be decoded: a "%" without two hex digits, or escapes
-// that do not form UTF-8. The shared helper repairs such input instead, which would hide a bad name.
-std::optional<QString> strictPercentDecode(const QString& text) {
-  QByteArray bytes;
-  bytes.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text.at(i) != u'%') {
-      bytes += QStringView(text).mid(i, 1).toUtf8();
-      continue;
-    }
-    const int high = i + 2 < text.size() ? hexValue(text.at(i + 1).unicode()) : -1;
-    const int low = i + 2 < text.size() ? hexValue(text.at(i + 2).unicode()) : -1;
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return foundation::decodeUtf8Strict(bytes);
-}
 
 // The query as a map: a later repeat of a name replaces the value but keeps the first position; a
 // pair with an empty name is ignored.
@@ -218,7 +191,7 @@ QString labelOf(const std::optional<QUrl>& parsed) {
   if (!parsed) return fallback;
   const QStringList segments = pathSegments(*parsed);
   if (segments.isEmpty()) return fallback;
-  const std::optional<QString> decoded = strictPercentDecode(segments.last());
+  const std::optional<QString> decoded = foundation::decodeUriComponentStrict(segments.last());
   if (!decoded) return fallback;
   QString label = spacedSlug(*decoded);
   if (label.size() < 3 || label.size() > 70 || isAsciiDigits(label) || label.contains(u'.')) return fallback;
@@ -319,7 +292,7 @@ bool UrlCleaner::samePage(const QString& a, const QString& b) {
 
 QString UrlCleaner::decodeFileName(const QString& name) {
   if (!name.contains(u'%')) return name;
-  const std::optional<QString> decoded = strictPercentDecode(name);
+  const std::optional<QString> decoded = foundation::decodeUriComponentStrict(name);
   if (!decoded || hasControlCharacter(*decoded)) return name;
   return *decoded;
 }
