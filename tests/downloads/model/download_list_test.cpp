@@ -1,0 +1,236 @@
+#include "download_fixture.h"
+
+#include "varnel/services/download_errors.h"
+#include "varnel/services/download_notifier.h"
+
+#include <sys/xattr.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeReply;
+using varnel::DownloadItem;
+using varnel::DownloadStatus;
+
+class DownloadListTest : public test::DownloadFixture {
+ protected:
+  DownloadItem record(const QString& id, DownloadStatus status, const std::optional<QString>& localPath,
+                      qint64 bytes = 0, bool isPrivate = false) {
+    DownloadItem item;
+    item.id = id;
+    item.url = QStringLiteral("https://files.test/") + id;
+    item.fileName = id;
+    item.status = status;
+    item.bytesReceived = bytes;
+    item.totalBytes = bytes;
+    item.localPath = localPath;
+    item.isPrivate = isPrivate;
+    return item;
+  }
+  void storeList(const QList<DownloadItem>& items) { test::runTask(store_->saveDownloads(items)); }
+  QString pathIn(const QString& name) const { return folder_ + u'/' + name; }
+};
+
+TEST_F(DownloadListTest, RestoreMarksRunningDownloadsInterruptedAndRemovesTheirTemporaryFiles) {
+  writeFile(pathIn(QStringLiteral("a.zip.run1.part")), "partial");
+  writeFile(pathIn(QStringLiteral("a.zip")), "someone else's");
+  storeList({record(QStringLiteral("run1"), DownloadStatus::active, pathIn(QStringLiteral("a.zip")), 7),
+             record(QStringLiteral("wait1"), DownloadStatus::pending, std::nullopt),
+             record(QStringLiteral("done1"), DownloadStatus::completed, pathIn(QStringLiteral("b.pdf")), 3),
+             record(QStringLiteral("secret"), DownloadStatus::completed, std::nullopt, 0, true)});
+
+  // A download saved while the stored list is still being read stays in front of it.
+  held_.holdNext();
+  manager_ = std::make_unique<DownloadManager>(
+      store_, [](const QList<DownloadItem>&) {}, launcher_);
+  auto restoring = manager_->loadPersisted();
+  const QString saved = test::runTask(manager_->saveBlobBytes("shot", folder_, QStringLiteral("shot.png"),
+                                                              false, QStringLiteral("image/png")));
+  held_.release();
+  test::runTask(std::move(restoring));
+
+  QStringList ids;
+  for (const DownloadItem& item : manager().items()) ids.append(item.id);
+  EXPECT_EQ(ids, QStringList({saved, "run1", "wait1", "done1"}));
+  for (const QString& id : {QStringLiteral("run1"), QStringLiteral("wait1")}) {
+    const DownloadItem item = *manager().itemFor(id);
+    EXPECT_EQ(item.status, DownloadStatus::failed);
+    EXPECT_EQ(item.errorMessage, QStringLiteral("Interrupted by app restart"));
+  }
+  EXPECT_EQ(manager().itemFor(QStringLiteral("done1"))->status, DownloadStatus::completed);
+  EXPECT_EQ(filesIn(folder_), QStringList({"a.zip", "shot.png"}));
+  // The corrected list is stored at once.
+  EXPECT_EQ(stored().size(), 4);
+  EXPECT_EQ(stored().at(1).errorMessage, QStringLiteral("Interrupted by app restart"));
+}
+
+TEST_F(DownloadListTest, ATransferCutOffByTheEndOfTheProgramReadsInterruptedAtTheNextStart) {
+  server_.route("GET", "/big.bin", slowBody());
+  const QString id = start(QStringLiteral("/big.bin"));
+  ASSERT_TRUE(becomesActive(id));
+  ASSERT_TRUE(waitUntil([&] { return !stored().isEmpty() && stored().first().localPath.has_value(); }));
+  const int before = publications_;
+  manager_.reset();
+  QTest::qWait(100);
+  EXPECT_EQ(publications_, before);
+
+  const DownloadItem item = *manager().itemFor(id);
+  EXPECT_EQ(item.status, DownloadStatus::failed);
+  EXPECT_EQ(item.errorMessage, QStringLiteral("Interrupted by app restart"));
+  EXPECT_TRUE(partFiles(folder_).isEmpty());
+}
+
+TEST_F(DownloadListTest, ClearingDeletesOnlyFilesVerifiedToBeTheDownloads) {
+  writeFile(pathIn(QStringLiteral("mine.pdf")), "123");
+  writeFile(pathIn(QStringLiteral("changed.pdf")), "replaced by the user");
+  writeFile(pathIn(QStringLiteral("shared.zip")), "a later download's file");
+  writeFile(pathIn(QStringLiteral("shared.zip.gone1.part")), "leftover");
+  writeFile(pathIn(QStringLiteral("private.txt")), "p");
+  storeList(
+      {record(QStringLiteral("mine"), DownloadStatus::completed, pathIn(QStringLiteral("mine.pdf")), 3),
+       record(QStringLiteral("changed"), DownloadStatus::completed, pathIn(QStringLiteral("changed.pdf")), 3),
+       record(QStringLiteral("gone1"), DownloadStatus::failed, pathIn(QStringLiteral("shared.zip")), 9)});
+  manager();
+  const QString privateId =
+      test::runTask(manager().saveBlobBytes("p", folder_, QStringLiteral("private.txt"), true, std::nullopt));
+  FakeReply stall = FakeReply::text("never");
+  stall.stallAfterHead = true;
+  server_.route("GET", "/stall", stall);
+  const QString running = start(QStringLiteral("/stall"));
+
+  test::runTask(manager().clearAll(true, false));
+  QStringList ids;
+  for (const DownloadItem& item : manager().items()) ids.append(item.id);
+  EXPECT_EQ(ids, QStringList({running, privateId}));
+  QStringList left = filesIn(folder_);
+  left.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".part")); });
+  EXPECT_EQ(left, QStringList({"changed.pdf", "private (1).txt", "private.txt", "shared.zip"}));
+  EXPECT_FALSE(QFile::exists(pathIn(QStringLiteral("shared.zip.gone1.part"))));
+
+  test::runTask(manager().clearAll(false, true));
+  EXPECT_EQ(manager().items().size(), 1);
+  EXPECT_TRUE(QFile::exists(pathIn(QStringLiteral("private (1).txt"))));
+}
+
+TEST_F(DownloadListTest, EndingThePrivateSessionEndsAndRemovesPrivateDownloads) {
+  server_.route("GET", "/big.bin", slowBody());
+  varnel::DownloadRequest privateRequest = request(QStringLiteral("/big.bin"));
+  privateRequest.isPrivate = true;
+  const QString running = test::runTask(manager().start(folder_, privateRequest));
+  ASSERT_TRUE(becomesActive(running));
+  manager().pause(running);
+  const QString regular =
+      test::runTask(manager().saveBlobBytes("r", folder_, QStringLiteral("r.txt"), false, {}));
+
+  int engineCancels = 0;
+  DownloadItem engine =
+      record(QStringLiteral("tab:7"), DownloadStatus::active, pathIn(QStringLiteral("e.bin")));
+  engine.isPrivate = true;
+  manager().observeNativeDownload(engine, [&engineCancels]() -> QCoro::Task<void> {
+    ++engineCancels;
+    co_return;
+  });
+
+  test::runTask(manager().clearPrivateHistory());
+  EXPECT_EQ(engineCancels, 1);
+  ASSERT_EQ(manager().items().size(), 1);
+  EXPECT_EQ(manager().items().first().id, regular);
+  EXPECT_TRUE(waitUntil([&] { return partFiles(folder_).isEmpty(); }));
+  EXPECT_FALSE(manager().canPause(running));
+}
+
+TEST_F(DownloadListTest, SavedBytesAreACompletedDownloadUnderAFreeName) {
+  writeFile(pathIn(QStringLiteral("doc.pdf.part")), "someone's transfer");
+  const QString first = test::runTask(manager().saveBlobBytes("%PDF-1.4", folder_, QStringLiteral("doc.pdf"),
+                                                              false, QStringLiteral("application/pdf")));
+  const QString second = test::runTask(manager().saveBlobBytes(
+      "png", QStringLiteral("Shots"), QStringLiteral("../shot.png"), false, std::nullopt));
+  const DownloadItem saved = *manager().itemFor(first);
+  EXPECT_EQ(saved.localPath, pathIn(QStringLiteral("doc (1).pdf")));
+  EXPECT_EQ(saved.url, QStringLiteral("blob:doc.pdf"));
+  EXPECT_EQ(saved.status, DownloadStatus::completed);
+  EXPECT_EQ(saved.bytesReceived, 8);
+  EXPECT_EQ(saved.totalBytes, 8);
+  EXPECT_TRUE(saved.createdAt.has_value());
+  EXPECT_EQ(manager().itemFor(second)->localPath, path(QStringLiteral("root/Shots/_shot.png")));
+  EXPECT_EQ(stored().size(), 2);
+
+  writeFile(path(QStringLiteral("blocker")), "a file, not a folder");
+  EXPECT_THROW(test::runTask(manager().saveBlobBytes("x", path(QStringLiteral("blocker")),
+                                                     QStringLiteral("x.txt"), false, std::nullopt)),
+               varnel::services::DownloadFileError);
+  EXPECT_EQ(manager().items().size(), 2);
+}
+
+TEST_F(DownloadListTest, EngineDownloadsAreMirroredAndCancelledThroughTheEngine) {
+  int engineCancels = 0;
+  const auto cancel = [&engineCancels]() -> QCoro::Task<void> {
+    ++engineCancels;
+    co_return;
+  };
+  DownloadItem item =
+      record(QStringLiteral("tab:1"), DownloadStatus::active, pathIn(QStringLiteral("e.bin")), 5);
+  manager().observeNativeDownload(item, cancel);
+  EXPECT_FALSE(manager().canPause(item.id));
+  test::runTask(manager().cancel(item.id));
+  EXPECT_EQ(engineCancels, 1);
+  EXPECT_EQ(manager().itemFor(item.id)->status, DownloadStatus::cancelled);
+  EXPECT_EQ(manager().itemFor(item.id)->errorMessage, QStringLiteral("Cancelled"));
+
+  // The engine then reports the cancelled download as failed: it stays cancelled.
+  DownloadItem failed = item.copyWith({.status = DownloadStatus::failed});
+  manager().observeNativeDownload(failed, cancel);
+  EXPECT_EQ(manager().itemFor(item.id)->status, DownloadStatus::cancelled);
+
+  // A completed engine download is assessed: a script under a document's name needs confirmation.
+  writeFile(pathIn(QStringLiteral("notes.txt")), "#!/bin/sh\nrm -rf ~\n");
+  DownloadItem done =
+      record(QStringLiteral("tab:2"), DownloadStatus::completed, pathIn(QStringLiteral("notes.txt")), 18);
+  manager().observeNativeDownload(done, cancel);
+  EXPECT_TRUE(waitUntil([&] { return manager().itemFor(done.id)->requiresOpenConfirmation; }));
+  EXPECT_TRUE(manager().itemFor(done.id)->safetyWarning.has_value());
+  EXPECT_TRUE(waitUntil([&] { return stored().size() == 2; }));
+}
+
+TEST_F(DownloadListTest, AFinishedTransferRecordsWhereItCameFrom) {
+  server_.route("GET", "/a.txt", FakeReply::text("a"));
+  const DownloadItem item = finished(start(QStringLiteral("/a.txt")));
+  char origin[256] = {};
+  const ssize_t length =
+      ::getxattr(item.localPath->toUtf8().constData(), "user.xdg.origin.url", origin, sizeof origin);
+  if (length < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) GTEST_SKIP() << "no user attributes here";
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(QByteArray(origin, static_cast<int>(length)),
+            server_.url(QStringLiteral("/")).toString().chopped(1).toUtf8());
+}
+
+TEST_F(DownloadListTest, TheHolderPublishesUntilItIsDisposed) {
+  storeList({record(QStringLiteral("old"), DownloadStatus::active, std::nullopt)});
+  varnel::services::DownloadNotifier holder(store_, launcher_);
+  test::runTask(holder.ready());
+  ASSERT_EQ(holder.state().size(), 1);
+  EXPECT_EQ(holder.state().first().errorMessage, QStringLiteral("Interrupted by app restart"));
+
+  server_.route("GET", "/big.bin", slowBody());
+  const QString id = test::runTask(holder.startDownload(folder_, request(QStringLiteral("/big.bin"))));
+  EXPECT_EQ(holder.state().first().id, id);
+  int changes = 0;
+  const auto subscription = holder.listen([&changes](const QList<DownloadItem>&) { ++changes; });
+  ASSERT_TRUE(waitUntil([&] { return changes > 0; }));
+  holder.disposeAll();
+  const QList<DownloadItem> last = holder.state();
+  QTest::qWait(200);
+  EXPECT_EQ(holder.state().size(), last.size());
+  EXPECT_EQ(holder.state().first().status, last.first().status);
+  EXPECT_TRUE(partFiles(folder_).isEmpty());
+
+  // Defaults: every finished download, private ones included, and the files stay.
+  varnel::services::DownloadNotifier next(store_, launcher_);
+  test::runTask(next.ready());
+  test::runTask(next.saveBlobBytes("p", folder_, QStringLiteral("p.txt"), true, std::nullopt));
+  test::runTask(next.clearAll());
+  EXPECT_TRUE(next.state().isEmpty());
+  EXPECT_TRUE(QFile::exists(pathIn(QStringLiteral("p.txt"))));
+}
+
+}  // namespace

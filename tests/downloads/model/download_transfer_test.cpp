@@ -1,0 +1,355 @@
+#include "download_fixture.h"
+
+#include "foundation/async/timer_source.h"
+#include "foundation/clock.h"
+#include "varnel/services/download_errors.h"
+#include "varnel/services/download_exchange.h"
+
+#include <QTcpServer>
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeReply;
+using test::FakeRequest;
+using varnel::DownloadItem;
+using varnel::DownloadStatus;
+using varnel::services::DownloadCancelledByUser;
+using varnel::services::UnsupportedDownloadError;
+
+class DownloadTransferTest : public test::DownloadFixture {};
+
+TEST_F(DownloadTransferTest, TwoDownloadsOfOneNameGetNumberedFilesAndLeaveNoTemporaryFiles) {
+  server_.route("GET", "/report.pdf",
+                FakeReply::text("%PDF-1.7 report", 200, "application/pdf; charset=binary"));
+  const QString first = start(QStringLiteral("/report.pdf"));
+  const QString second = start(QStringLiteral("/report.pdf"));
+  const DownloadItem a = finished(first);
+  const DownloadItem b = finished(second);
+
+  EXPECT_EQ(a.status, DownloadStatus::completed);
+  EXPECT_EQ(a.localPath, folder_ + QStringLiteral("/report.pdf"));
+  EXPECT_EQ(b.localPath, folder_ + QStringLiteral("/report (1).pdf"));
+  EXPECT_EQ(b.fileName, QStringLiteral("report (1).pdf"));
+  EXPECT_EQ(a.mimeType, QStringLiteral("application/pdf"));
+  EXPECT_EQ(a.bytesReceived, 15);
+  EXPECT_EQ(a.totalBytes, 15);
+  EXPECT_EQ(readFile(*b.localPath), QByteArray("%PDF-1.7 report"));
+  EXPECT_EQ(filesIn(folder_), QStringList({"report (1).pdf", "report.pdf"}));
+  // Newest first, and kept for the next start.
+  EXPECT_EQ(manager().items().first().id, second);
+  ASSERT_EQ(stored().size(), 2);
+  EXPECT_EQ(stored().first().status, DownloadStatus::completed);
+}
+
+TEST_F(DownloadTransferTest, ServerChosenNamesAreMadeSafeAndReassessed) {
+  struct Case {
+    const char* disposition;
+    const char* expectedName;
+    bool confirm;
+  };
+  // "report.pdf" is already taken by the download's own start name; a file that would run code under
+  // the name the server gives needs confirmation, whatever name it started with.
+  const QList<Case> cases = {
+      {"attachment; filename=report.pdf", "report (1).pdf", false},
+      {"attachment; filename=\"../x.exe\"", "_x.exe", true},
+      {"attachment; filename*=UTF-8''launch.desktop", "launch.desktop", true},
+  };
+  for (const Case& c : cases) {
+    FakeReply reply = FakeReply::text("%PDF-1.7 x", 200, "application/pdf");
+    reply.headers.append({QByteArray("Content-Disposition"), QByteArray(c.disposition)});
+    server_.route("GET", "/report.pdf", reply);
+    const DownloadItem item = finished(start(QStringLiteral("/report.pdf")));
+    EXPECT_EQ(item.status, DownloadStatus::completed) << c.disposition;
+    EXPECT_EQ(item.fileName, QLatin1String(c.expectedName));
+    EXPECT_EQ(item.requiresOpenConfirmation, c.confirm) << c.disposition;
+    EXPECT_TRUE(partFiles(folder_).isEmpty());
+    QFile::remove(*item.localPath);
+  }
+}
+
+TEST_F(DownloadTransferTest, PauseHoldsTheConnectionAndResumeContinuesIt) {
+  server_.route("GET", "/big.bin", slowBody());
+  const QString id = start(QStringLiteral("/big.bin"));
+  ASSERT_TRUE(becomesActive(id));
+  EXPECT_TRUE(manager().canPause(id));
+  manager().pause(id);
+  const DownloadItem paused = *manager().itemFor(id);
+  EXPECT_TRUE(paused.isPaused);
+  EXPECT_EQ(paused.speedBytesPerSecond, 0.0);
+  EXPECT_EQ(paused.status, DownloadStatus::active);
+  QTest::qWait(300);
+  EXPECT_EQ(manager().itemFor(id)->bytesReceived, paused.bytesReceived);
+
+  manager().resume(id);
+  EXPECT_FALSE(manager().itemFor(id)->isPaused);
+  const DownloadItem done = finished(id);
+  EXPECT_EQ(done.status, DownloadStatus::completed);
+  EXPECT_EQ(done.bytesReceived, 40 * 1024);
+  EXPECT_EQ(server_.requests().size(), 1);
+  EXPECT_FALSE(manager().canPause(id));
+}
+
+TEST_F(DownloadTransferTest, CancellingAPausedDownloadLeavesNothingBehind) {
+  server_.route("GET", "/big.bin", slowBody());
+  const QString id = start(QStringLiteral("/big.bin"));
+  ASSERT_TRUE(becomesActive(id));
+  manager().pause(id);
+  test::runTask(manager().cancel(id));
+  const DownloadItem item = finished(id);
+  EXPECT_EQ(item.status, DownloadStatus::cancelled);
+  EXPECT_EQ(item.errorMessage, QStringLiteral("Cancelled"));
+  EXPECT_FALSE(item.isPaused);
+  EXPECT_TRUE(filesIn(folder_).isEmpty());
+}
+
+TEST_F(DownloadTransferTest, FailuresShowTheirTextAndDeleteTheTemporaryFile) {
+  struct Case {
+    const char* name;
+    FakeReply reply;
+    QString text;
+  };
+  FakeReply shortBody = FakeReply::text(QByteArray(600, 'x'));
+  shortBody.declaredLength = 1000;
+  FakeReply noLocation = FakeReply::text("moved", 302);
+  const QList<Case> cases = {
+      {"short body", shortBody, QStringLiteral("The server ended the transfer early.")},
+      {"empty body", FakeReply::text(""), QStringLiteral("Empty response body (HTTP 200)")},
+      {"not found", FakeReply::text("no", 404), QStringLiteral("Server returned HTTP 404")},
+      {"no location", noLocation, QStringLiteral("The download server returned an invalid redirect.")},
+      {"user information", FakeReply::redirect(302, "http://user:pw@127.0.0.1/x"),
+       QStringLiteral("The download server returned an invalid redirect.")},
+      {"other scheme", FakeReply::redirect(302, "ftp://127.0.0.1/x"),
+       QStringLiteral("The download server returned an invalid redirect.")},
+  };
+  for (const Case& c : cases) {
+    server_.route("GET", "/file.bin", c.reply);
+    const DownloadItem item = finished(start(QStringLiteral("/file.bin")));
+    EXPECT_EQ(item.status, DownloadStatus::failed) << c.name;
+    EXPECT_EQ(item.errorMessage, c.text) << c.name;
+    EXPECT_TRUE(filesIn(folder_).isEmpty()) << c.name;
+  }
+}
+
+TEST_F(DownloadTransferTest, RedirectsGetFreshHeadersAndNoCookie) {
+  FakeReply moved = FakeReply::redirect(302, "next?x=1");
+  moved.headers.append({QByteArray("Set-Cookie"), QByteArray("seen=1; Path=/")});
+  server_.route("GET", "/start", moved);
+  server_.route("GET", "/next", FakeReply::text("payload"));
+  varnel::DownloadRequest request = this->request(QStringLiteral("/start"));
+  request.suggestedFileName = QStringLiteral("payload.txt");
+  request.userAgent = QStringLiteral("TestAgent/1");
+  request.headers = {{QStringLiteral("Cookie"), QStringLiteral("sid=secret")},
+                     {QStringLiteral("Referer"), QStringLiteral("http://elsewhere.test/")}};
+  request.pageUrl = server_.url(QStringLiteral("/page#top")).toString();
+  request.sessionHeaders = [](const QString& url) -> QCoro::Task<std::optional<varnel::DownloadHeaders>> {
+    co_return varnel::DownloadHeaders{{QStringLiteral("X-Session"), QStringLiteral("for ") + url}};
+  };
+  QStringList cookieCalls;
+  request.onResponseCookies = [&cookieCalls](const QString& url,
+                                             const QStringList& values) -> QCoro::Task<void> {
+    cookieCalls.append(url + QStringLiteral(" ") + values.join(u'|'));
+    co_return;
+  };
+
+  const DownloadItem item = finished(test::runTask(manager().start(folder_, request)));
+  EXPECT_EQ(item.status, DownloadStatus::completed);
+  EXPECT_EQ(readFile(*item.localPath), QByteArray("payload"));
+  ASSERT_EQ(server_.requests().size(), 2);
+  const FakeRequest& first = server_.requests().at(0);
+  const FakeRequest& second = server_.requests().at(1);
+  EXPECT_EQ(first.header("cookie"), QByteArray("sid=secret"));
+  EXPECT_EQ(first.header("user-agent"), QByteArray("TestAgent/1"));
+  EXPECT_EQ(second.target, QByteArray("/next?x=1"));
+  EXPECT_EQ(second.header("cookie"), std::nullopt);
+  EXPECT_EQ(second.header("user-agent"), QByteArray("TestAgent/1"));
+  const QString next = server_.url(QStringLiteral("/next?x=1")).toString();
+  EXPECT_EQ(second.header("x-session"), (QStringLiteral("for ") + next).toUtf8());
+  EXPECT_EQ(second.header("referer"), server_.url(QStringLiteral("/page")).toString().toUtf8());
+  EXPECT_EQ(cookieCalls, QStringList({server_.url(QStringLiteral("/start")).toString() + " seen=1; Path=/"}));
+}
+
+TEST_F(DownloadTransferTest, TenRedirectsAreFollowedAndTheEleventhFails) {
+  for (int i = 0; i < 11; ++i) {
+    server_.route("GET", "/hop" + QByteArray::number(i),
+                  FakeReply::redirect(302, "/hop" + QByteArray::number(i + 1)));
+  }
+  server_.route("GET", "/hop10", FakeReply::text("arrived"));
+  EXPECT_EQ(finished(start(QStringLiteral("/hop0"))).status, DownloadStatus::completed);
+
+  server_.route("GET", "/hop10", FakeReply::redirect(302, "/hop11"));
+  server_.route("GET", "/hop11", FakeReply::text("too far"));
+  const DownloadItem failed = finished(start(QStringLiteral("/hop0")));
+  EXPECT_EQ(failed.errorMessage, QStringLiteral("The download redirected too many times."));
+}
+
+TEST_F(DownloadTransferTest, ASignedInDownloadThatIsSentElsewhereSaysWhy) {
+  server_.route("GET", "/signed", FakeReply::text("", 304));
+  varnel::DownloadRequest request = this->request(QStringLiteral("/signed"));
+  request.headers = {{QStringLiteral("Cookie"), QStringLiteral("sid=1")}};
+  const DownloadItem item = finished(test::runTask(manager().start(folder_, request)));
+  EXPECT_EQ(item.errorMessage, QStringLiteral("This signed-in download redirected to another site. For your "
+                                              "security, VARNEL did not forward your session there."));
+}
+
+TEST(DownloadRedirectTest, TargetsThatAreNotFollowed) {
+  struct Case {
+    const char* from;
+    const char* location;
+    const char* result;
+  };
+  const QList<Case> cases = {
+      {"https://a.test/x/y", "../z?q=1", "https://a.test/z?q=1"},
+      {"https://a.test/x", "//cdn.test/f", "https://cdn.test/f"},
+      {"http://a.test/x", "https://b.test/f", "https://b.test/f"},
+      {"https://a.test/x", "http://b.test/f", "The download redirected to an insecure connection."},
+      {"https://a.test/x", "https://u@b.test/f", "The download server returned an invalid redirect."},
+      {"https://a.test/x", "javascript:alert(1)", "The download server returned an invalid redirect."},
+      {"https://a.test/x", "https:///nohost", "The download server returned an invalid redirect."},
+  };
+  for (const Case& c : cases) {
+    QString result;
+    try {
+      result = varnel::services::DownloadExchange::redirectTarget(QUrl(QString::fromLatin1(c.from)),
+                                                                  QByteArray(c.location))
+                   .toString();
+    } catch (const varnel::services::DownloadHttpError& error) {
+      result = error.message();
+    }
+    EXPECT_EQ(result, QLatin1String(c.result)) << c.location;
+  }
+}
+
+TEST_F(DownloadTransferTest, ARefusedConnectionAndASilentServer) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  varnel::DownloadRequest refused;
+  refused.url = QStringLiteral("http://127.0.0.1:%1/file.bin").arg(port);
+  EXPECT_EQ(finished(test::runTask(manager().start(folder_, refused))).errorMessage,
+            QStringLiteral("Network unavailable"));
+
+  manager_.reset();
+  varnel::services::DownloadManagerSettings settings;
+  settings.receiveTimeout = 300ms;
+  FakeReply stall = FakeReply::text("never");
+  stall.stallAfterHead = true;
+  server_.route("GET", "/stall", stall);
+  EXPECT_EQ(finished(test::runTask(manager(settings).start(folder_, request(QStringLiteral("/stall")))))
+                .errorMessage,
+            QStringLiteral("Connection timed out"));
+  EXPECT_TRUE(filesIn(folder_).isEmpty());
+}
+
+TEST_F(DownloadTransferTest, APauseLongerThanTheReceiveTimeoutFailsOnceResumed) {
+  varnel::services::DownloadManagerSettings settings;
+  settings.receiveTimeout = 400ms;
+  // Far more than the read buffer and the sockets hold: once they are full, nothing arrives.
+  server_.route("GET", "/big.bin", FakeReply::text(QByteArray(32 * 1024 * 1024, 'x')));
+  const QString id = test::runTask(manager(settings).start(folder_, request(QStringLiteral("/big.bin"))));
+  ASSERT_TRUE(becomesActive(id));
+  manager().pause(id);
+  QTest::qWait(1000);
+  EXPECT_EQ(manager().itemFor(id)->status, DownloadStatus::active);
+  manager().resume(id);
+  const DownloadItem item = finished(id);
+  EXPECT_EQ(item.status, DownloadStatus::failed);
+  EXPECT_EQ(item.errorMessage, QStringLiteral("Connection timed out"));
+  EXPECT_TRUE(filesIn(folder_).isEmpty());
+}
+
+TEST_F(DownloadTransferTest, StartsThatRecordNothing) {
+  varnel::DownloadRequest blob;
+  blob.url = QStringLiteral("blob:https://x.test/5f0c");
+  EXPECT_THROW(test::runTask(manager().start(folder_, blob)), UnsupportedDownloadError);
+
+  const auto decline = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+  EXPECT_THROW(test::runTask(manager().start(folder_, request(QStringLiteral("/a.pdf")), true, decline)),
+               DownloadCancelledByUser);
+  EXPECT_TRUE(manager().items().isEmpty());
+  EXPECT_TRUE(server_.requests().isEmpty());
+}
+
+TEST_F(DownloadTransferTest, ARelativeFolderFromTheSaveDialogGoesUnderTheDownloadRoot) {
+  server_.route("GET", "/a.txt", FakeReply::text("a"));
+  const auto pick = [](const QString&) -> QCoro::Task<std::optional<QString>> {
+    co_return QStringLiteral("Picked");
+  };
+  const QString id = test::runTask(manager().start(folder_, request(QStringLiteral("/a.txt")), true, pick));
+  EXPECT_EQ(finished(id).localPath, path(QStringLiteral("root/Picked/a.txt")));
+}
+
+TEST_F(DownloadTransferTest, AFolderThatCannotHoldFilesFailsTheStartVisibly) {
+  writeFile(path(QStringLiteral("blocker")), "file");
+  server_.route("GET", "/a.txt", FakeReply::text("a"));
+  EXPECT_THROW(
+      test::runTask(manager().start(path(QStringLiteral("blocker/sub")), request(QStringLiteral("/a.txt")))),
+      varnel::services::DownloadFileError);
+  ASSERT_EQ(manager().items().size(), 1);
+  EXPECT_EQ(manager().items().first().status, DownloadStatus::failed);
+  EXPECT_EQ(
+      manager().items().first().errorMessage,
+      QStringLiteral("Could not write the file. Check that the folder still exists and has free space."));
+}
+
+TEST_F(DownloadTransferTest, SpeedIsFirstShownAfterHalfASecond) {
+  foundation::FakeClock clock;
+  foundation::ClockOverride useClock(clock);
+  server_.route("GET", "/big.bin", slowBody(20, 30ms));
+  const QString id = start(QStringLiteral("/big.bin"));
+  ASSERT_TRUE(becomesActive(id));
+  EXPECT_EQ(manager().itemFor(id)->speedBytesPerSecond, std::nullopt);
+  clock.advance(1s);
+  const qint64 before = manager().itemFor(id)->bytesReceived;
+  ASSERT_TRUE(waitUntil([&] { return manager().itemFor(id)->bytesReceived > before; }));
+  // Every byte so far arrived in exactly one second of the fake clock.
+  const auto speed = manager().itemFor(id)->speedBytesPerSecond;
+  ASSERT_TRUE(speed.has_value());
+  EXPECT_GT(*speed, 0.0);
+  EXPECT_LE(*speed, static_cast<double>(manager().itemFor(id)->bytesReceived));
+  EXPECT_EQ(static_cast<qint64>(*speed) % 1024, 0);
+  EXPECT_EQ(finished(id).speedBytesPerSecond, 0.0);
+}
+
+TEST_F(DownloadTransferTest, RetryReplacesAFailedDownloadWithANewOne) {
+  server_.route("GET", "/flaky.zip", FakeReply::text("busy", 503));
+  const QString id = start(QStringLiteral("/flaky.zip"));
+  ASSERT_EQ(finished(id).status, DownloadStatus::failed);
+  server_.route("GET", "/flaky.zip", FakeReply::text("PK zip", 200, "application/zip"));
+  EXPECT_TRUE(test::runTask(manager().retry(id, folder_)));
+  EXPECT_FALSE(manager().itemFor(id).has_value());
+  ASSERT_EQ(manager().items().size(), 1);
+  const DownloadItem retried = finished(manager().items().first().id);
+  EXPECT_NE(retried.id, id);
+  EXPECT_EQ(retried.status, DownloadStatus::completed);
+  EXPECT_EQ(retried.fileName, QStringLiteral("flaky.zip"));
+
+  EXPECT_FALSE(test::runTask(manager().retry(QStringLiteral("absent"), folder_)));
+}
+
+TEST_F(DownloadTransferTest, WaitingEndsWithTheDownloadOrAfterThirtySeconds) {
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride useTimers(timers);
+  EXPECT_EQ(test::runTask(manager().waitForCompletion(QStringLiteral("absent"))), std::nullopt);
+
+  FakeReply stall = FakeReply::text("never");
+  stall.stallAfterHead = true;
+  server_.route("GET", "/stall", stall);
+  const QString stalled = start(QStringLiteral("/stall"));
+  auto waiting = manager().waitForCompletion(stalled);
+  timers.advance(29s);
+  QTest::qWait(20);
+  timers.advance(1s);
+  const auto late = test::runTask(std::move(waiting));
+  ASSERT_TRUE(late.has_value());
+  EXPECT_EQ(late->status, DownloadStatus::pending);
+
+  server_.route("GET", "/quick", FakeReply::text("done"));
+  const QString quick = start(QStringLiteral("/quick"));
+  const auto done = test::runTask(manager().waitForCompletion(quick));
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(done->status, DownloadStatus::completed);
+}
+
+}  // namespace

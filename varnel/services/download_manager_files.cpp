@@ -1,0 +1,256 @@
+#include "varnel/services/download_errors.h"
+#include "varnel/services/download_files.h"
+#include "varnel/services/download_manager.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace varnel::services {
+
+namespace {
+
+// Holds a download in the busy set for the length of one file action.
+class BusyId {
+ public:
+  BusyId(QSet<QString>& busy, const QString& id) : busy_(busy), id_(id), taken_(!busy.contains(id)) {
+    if (taken_) busy_.insert(id_);
+  }
+  ~BusyId() {
+    if (taken_) busy_.remove(id_);
+  }
+  BusyId(const BusyId&) = delete;
+  BusyId& operator=(const BusyId&) = delete;
+  bool taken() const { return taken_; }
+
+ private:
+  QSet<QString>& busy_;
+  QString id_;
+  bool taken_;
+};
+
+// Holds a path in the reserved set for the length of one file action.
+class ReservedPath {
+ public:
+  ReservedPath(QSet<QString>& reserved, const QString& path)
+      : reserved_(reserved), path_(path), taken_(!reserved.contains(path)) {
+    if (taken_) reserved_.insert(path_);
+  }
+  ~ReservedPath() {
+    if (taken_) reserved_.remove(path_);
+  }
+  ReservedPath(const ReservedPath&) = delete;
+  ReservedPath& operator=(const ReservedPath&) = delete;
+  bool taken() const { return taken_; }
+
+ private:
+  QSet<QString>& reserved_;
+  QString path_;
+  bool taken_;
+};
+
+struct FileStamp {
+  std::optional<std::uintmax_t> size;
+  std::optional<std::filesystem::file_time_type> modified;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& path) {
+  return {DownloadFiles::regularFileSize(path), DownloadFiles::modifiedAt(path)};
+}
+
+QString extensionOf(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot > 0 ? name.mid(dot) : QString();
+}
+
+bool sameFile(const QString& a, const QString& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(DownloadFiles::fsPath(a), DownloadFiles::fsPath(b), error) && !error;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<security::DownloadSafetyAssessment>> DownloadManager::assessFile(QString id) {
+  const auto item = itemFor(id);
+  if (!item || item->status != DownloadStatus::completed || !item->localPath) co_return std::nullopt;
+  co_return assessItem(*item);
+}
+
+QCoro::Task<bool> DownloadManager::openFile(QString id) { return openReviewedFile(std::move(id), {}); }
+
+QCoro::Task<bool> DownloadManager::openReviewedFile(QString id, ConfirmRisk confirmRisk) {
+  const auto alive = life_.token();
+  const DownloadItem item = itemFor(id).value_or(missing());
+  if (!item.localPath || !DownloadFiles::exists(*item.localPath)) co_return false;
+  const QString path = *item.localPath;
+  const FileStamp before = stampOf(path);
+  const auto first = co_await assessFile(id);
+  if (!alive || !first) co_return false;
+  if (first->risky) {
+    if (!confirmRisk) co_return false;
+    const bool confirmed = co_await confirmRisk(*first);
+    if (!alive || !confirmed) co_return false;
+  }
+  // The user may have taken a while: open only the very file that was judged.
+  const auto now = itemFor(id);
+  const auto second = co_await assessFile(id);
+  if (!alive || !now || now->localPath != path || stampOf(path) != before || !second ||
+      second->detectedType != first->detectedType || second->risky != first->risky) {
+    co_return false;
+  }
+  try {
+    co_return co_await launcher_->openUrl(QUrl::fromLocalFile(path));
+  } catch (const std::exception&) {
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> DownloadManager::deleteFile(QString id) {
+  if (!deleteNow(id)) co_return false;
+  co_await persist();
+  co_return true;
+}
+
+bool DownloadManager::deleteNow(const QString& id) {
+  const BusyId busy(busyIds_, id);
+  if (!busy.taken()) return false;
+  const auto item = itemFor(id);
+  if (!item || inProgress(*item)) return false;
+  if (item->localPath) {
+    const QString path = *item->localPath;
+    if (!isAbsolutePath(path)) return false;
+    // A failed or cancelled transfer owns only its temporary file: its target may be another's by now.
+    const QString file = item->status == DownloadStatus::completed ? path : partPath(path, id);
+    if (DownloadFiles::folderOf(file) != DownloadFiles::folderOf(path)) return false;
+    if (DownloadFiles::exists(file) && !DownloadFiles::removeFile(file)) return false;
+  }
+  remove({id});
+  return true;
+}
+
+QCoro::Task<bool> DownloadManager::renameFile(QString id, QString newName) {
+  if (!renameNow(id, newName)) co_return false;
+  co_await recordSafety(id);
+  co_return true;
+}
+
+bool DownloadManager::renameNow(const QString& id, const QString& newName) {
+  const BusyId busy(busyIds_, id);
+  if (!busy.taken()) return false;
+  const auto item = itemFor(id);
+  if (!item || item->status != DownloadStatus::completed || !item->localPath ||
+      !isAbsolutePath(*item->localPath)) {
+    return false;
+  }
+  const QString src = DownloadFiles::normalized(*item->localPath);
+  if (!DownloadFiles::isRegularFile(src)) return false;
+  QString name = newName.trimmed();
+  if (!validRename(name)) return false;
+  if (extensionOf(name).isEmpty()) name += extensionOf(DownloadFiles::nameOf(src));
+  if (!validRename(name)) return false;
+  const QString dst = DownloadFiles::join(DownloadFiles::folderOf(src), name);
+  if (dst == src) return true;
+
+  const ReservedPath reserved(reservedPaths_, dst);
+  if (!reserved.taken()) return false;
+  // Another name of the same file (a case-insensitive mount, a hard link) needs no placeholder.
+  const bool sameTarget = DownloadFiles::isRegularFile(dst) && sameFile(src, dst);
+  bool placeholder = false;
+  try {
+    if (!sameTarget) {
+      if (DownloadFiles::exists(dst) || DownloadFiles::exists(dst + QStringLiteral(".part"))) return false;
+      DownloadFiles::createExclusive(dst);
+      placeholder = true;
+    }
+    const auto now = itemFor(id);
+    if (!now || now->status != DownloadStatus::completed || now->localPath != item->localPath ||
+        !DownloadFiles::isRegularFile(src)) {
+      if (placeholder) DownloadFiles::removeFile(dst);
+      return false;
+    }
+    std::filesystem::rename(DownloadFiles::fsPath(src), DownloadFiles::fsPath(dst));
+  } catch (const std::filesystem::filesystem_error&) {
+    if (placeholder) DownloadFiles::removeFile(dst);
+    return false;
+  } catch (const DownloadFileError&) {
+    if (placeholder) DownloadFiles::removeFile(dst);
+    return false;
+  }
+  DownloadItemChanges changes;
+  changes.localPath = dst;
+  changes.fileName = name;
+  upsert(item->copyWith(changes));
+  return true;
+}
+
+bool DownloadManager::ordinaryDirectory(const QString& path) const {
+  const QString clean = DownloadFiles::normalized(path);
+  // A home reached through a link (/home -> /var/home) is the system's choice: only what lies below
+  // the home folder must be plain folders.
+  const QString home = DownloadFiles::normalized(QDir::homePath());
+  const bool underHome = clean.startsWith(home + u'/');
+  const QString stop = underHome ? home : QStringLiteral("/");
+  for (QString step = clean; step != stop && step != u"/"; step = DownloadFiles::folderOf(step)) {
+    if (!DownloadFiles::isDirectory(step)) return false;
+  }
+  const auto resolved = std::filesystem::canonical(DownloadFiles::fsPath(clean));
+  QString expected = clean;
+  if (underHome) {
+    expected = QString::fromStdString(std::filesystem::canonical(DownloadFiles::fsPath(home)).string()) +
+               clean.mid(home.size());
+  }
+  return QString::fromStdString(resolved.string()) == expected;
+}
+
+QCoro::Task<bool> DownloadManager::moveCompletedFile(QString id, QString category) {
+  if (!kCategories.contains(category)) throw std::invalid_argument("category: Unsupported download category");
+  const bool moved = moveNow(id, category);
+  if (moved) co_await persist();
+  co_return moved;
+}
+
+bool DownloadManager::moveNow(const QString& id, const QString& category) {
+  const BusyId busy(busyIds_, id);
+  if (!busy.taken()) return false;
+  const auto item = itemFor(id);
+  const auto eligible = [&item](const std::optional<DownloadItem>& now) {
+    return now && !now->isPrivate && now->status == DownloadStatus::completed && now->localPath &&
+           now->localPath == item->localPath;
+  };
+  if (!eligible(item) || !isAbsolutePath(*item->localPath)) return false;
+  const QString src = DownloadFiles::normalized(*item->localPath);
+  if (src != *item->localPath || !DownloadFiles::isRegularFile(src)) return false;
+  const QString dir = DownloadFiles::folderOf(src);
+  std::optional<QString> dst;
+  try {
+    if (!ordinaryDirectory(dir) || DownloadFiles::nameOf(dir) == category) return false;
+    const QString target = DownloadFiles::normalized(DownloadFiles::join(dir, category));
+    if (DownloadFiles::folderOf(target) != dir) return false;
+    if (!DownloadFiles::exists(target)) std::filesystem::create_directory(DownloadFiles::fsPath(target));
+    if (!DownloadFiles::isDirectory(target) || !ordinaryDirectory(target)) return false;
+    dst = uniquePath(target, DownloadFiles::nameOf(src));
+    const bool ready = eligible(itemFor(id)) && ordinaryDirectory(target) &&
+                       DownloadFiles::isRegularFile(src) && !DownloadFiles::exists(*dst);
+    if (ready) std::filesystem::rename(DownloadFiles::fsPath(src), DownloadFiles::fsPath(*dst));
+    reservedPaths_.remove(*dst);
+    if (!ready) return false;
+  } catch (const std::filesystem::filesystem_error&) {
+    if (dst) reservedPaths_.remove(*dst);
+    return false;
+  } catch (const DownloadFileError&) {
+    if (dst) reservedPaths_.remove(*dst);
+    return false;
+  }
+  DownloadItemChanges changes;
+  changes.localPath = *dst;
+  changes.fileName = DownloadFiles::nameOf(*dst);
+  upsert(item->copyWith(changes));
+  return true;
+}
+
+QCoro::Task<bool> DownloadManager::shareFile(QString) { co_return false; }
+
+}  // namespace varnel::services
