@@ -392,11 +392,14 @@ bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // PCRE2 refuses a subject with unpaired surrogates; U+FFFD in their place keeps every index.
 QString matchableSubject(const QString& text) {
+  // Read through a const view, so that a text without lone surrogates (nearly every one) is shared
+  // rather than copied.
   QString subject = text;
-  for (qsizetype i = 0; i < subject.size(); ++i) {
-    if (subject[i].isHighSurrogate() && i + 1 < subject.size() && subject[i + 1].isLowSurrogate()) {
+  const QChar* chars = text.constData();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (chars[i].isHighSurrogate() && i + 1 < text.size() && chars[i + 1].isLowSurrogate()) {
       ++i;
-    } else if (subject[i].isSurrogate()) {
+    } else if (chars[i].isSurrogate()) {
       subject[i] = QChar(QChar::ReplacementCharacter);
     }
   }
@@ -436,7 +439,9 @@ std::optional<RegexMatch> Regex::match(const QString& text, qsizetype from) cons
   if (from > text.size()) {
     return std::nullopt;
   }
-  QRegularExpressionMatch found = compiled_.match(matchableSubject(text), from);
+  QRegularExpressionMatch found =
+      compiled_.match(matchableSubject(text), from, QRegularExpression::NormalMatch,
+                      QRegularExpression::DontCheckSubjectStringMatchOption);
   if (!found.hasMatch()) {
     return std::nullopt;
   }
@@ -452,7 +457,10 @@ std::vector<RegexMatch> Regex::matches(const QString& text, bool all) const {
   std::vector<RegexMatch> found;
   qsizetype from = 0;
   while (from <= subject.size()) {
-    QRegularExpressionMatch next = compiled_.match(subject, from);
+    // The subject holds no lone surrogate any more: without the check PCRE2 would scan the whole rest of
+    // it again before each match, which makes many matches in a long text cost quadratic time.
+    QRegularExpressionMatch next = compiled_.match(subject, from, QRegularExpression::NormalMatch,
+                                                   QRegularExpression::DontCheckSubjectStringMatchOption);
     if (!next.hasMatch()) {
       break;
     }
@@ -478,9 +486,13 @@ QString Regex::replace(const QString& text, const QString& replacement) const {
 }
 
 QString Regex::replace(const QString& text, const std::function<QString(const RegexMatch&)>& replacer) const {
+  const std::vector<RegexMatch> found = matches(text, global_);
+  if (found.empty()) {
+    return text;
+  }
   QString result;
   qsizetype copied = 0;
-  for (const RegexMatch& match : matches(text, global_)) {
+  for (const RegexMatch& match : found) {
     result += QStringView(text).mid(copied, match.start() - copied);
     result += replacer(match);
     copied = match.end();
