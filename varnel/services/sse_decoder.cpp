@@ -3,6 +3,8 @@
 #include "foundation/errors.h"
 #include "foundation/utf8.h"
 
+#include <algorithm>
+
 namespace varnel::services {
 
 namespace {
@@ -21,6 +23,19 @@ qsizetype utf16Units(QByteArrayView bytes) {
     units += byte >= 0xF0 ? 1 : 0;
   }
   return units;
+}
+
+// Strict UTF-8, with plain ASCII (nearly every line of JSON events) taken without a decoder.
+QString decodeLine(QByteArrayView bytes) {
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) {
+    return QString::fromLatin1(bytes);
+  }
+  std::optional<QString> decoded = foundation::decodeUtf8Strict(bytes);
+  if (!decoded) {
+    throw foundation::FormatError(QStringLiteral("The event stream is not valid UTF-8."));
+  }
+  return *std::move(decoded);
 }
 
 }  // namespace
@@ -86,11 +101,7 @@ void SseDecoder::takeLine(QByteArrayView bytes, QList<ServerSentEvent>& events) 
     }
     return;
   }
-  std::optional<QString> decoded = foundation::decodeUtf8Strict(bytes);
-  if (!decoded) {
-    throw foundation::FormatError(QStringLiteral("The event stream is not valid UTF-8."));
-  }
-  const QString& line = *decoded;
+  const QString line = decodeLine(bytes);
   if (line.size() > kMaxLineCharacters) {
     tooLarge();
   }
