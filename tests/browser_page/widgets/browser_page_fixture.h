@@ -9,7 +9,9 @@
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/storage/local_store.h"
+#include "varnel_platform/fake_known_folders.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -92,6 +94,10 @@ class BrowserPageTest : public ::testing::Test {
   varnel::app::WindowFrameController frame_;
   foundation::ProviderContainer container_;
   int exits_ = 0;
+  // Every tab's view resolves its download folder: keep it inside the test's own folder.
+  QTemporaryDir downloadsDir_;
+  varnel::platform::FakeKnownFolders downloadFolders_{downloadsDir_.path(), std::nullopt};
+  varnel::platform::KnownFoldersOverride useDownloadFolders_{downloadFolders_};
   std::unique_ptr<VarnelBrowser> page_;
 };
 

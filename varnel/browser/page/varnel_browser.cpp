@@ -18,6 +18,7 @@
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel/security/popup_permissions.h"
 #include "varnel/security/site_permissions.h"
+#include "varnel/services/download_notifier.h"
 #include "varnel/services/favicon_cache.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/message_bar.h"
@@ -50,6 +51,9 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
       popupPermissions_(container.read(security::popupPermissionsProvider)),
       // Read now, so that its loading starts before the first web view waits for it.
       adBlock_(container.read(adBlockProvider)),
+      // Read now, so that the stored downloads are restored while the page starts.
+      downloads_(container.read(services::downloadProvider)),
+      downloadLocation_(container.read(app::downloadLocationProvider)),
       history_({[this](const QString& id) -> std::optional<BrowserTab> {
                   const TabManagerState& s = tabs_->state();
                   const qsizetype at = s.indexOf(id);

@@ -32,6 +32,7 @@ class QVBoxLayout;
 
 namespace varnel::app {
 class BookmarkNotifier;
+class DownloadLocationNotifier;
 class PrivacySettingsNotifier;
 class SearchEngineNotifier;
 class UiChromeNotifier;
@@ -49,6 +50,10 @@ namespace varnel::security {
 class PopupPermissions;
 class SitePermissions;
 }  // namespace varnel::security
+
+namespace varnel::services {
+class DownloadNotifier;
+}
 
 namespace varnel::browser {
 
@@ -163,6 +168,9 @@ class VarnelBrowser : public QWidget {
   void onViewLoading(QString tabId, bool loading);
   void onViewHistory(QString tabId, bool canGoBack, bool canGoForward);
   void onBrowserEvent(QString tabId, nlohmann::ordered_json event);
+  void onDownloadEvent(const QString& tabId, bool isPrivate, const nlohmann::ordered_json& event);
+  static QCoro::Task<void> cancelEngineDownload(QPointer<VarnelBrowser> self, QString tabId,
+                                                QString engineId);
 
   void newTab();
   void closeActiveTab();
@@ -193,6 +201,8 @@ class VarnelBrowser : public QWidget {
   std::shared_ptr<security::SitePermissions> sitePermissions_;
   std::shared_ptr<security::PopupPermissions> popupPermissions_;
   std::shared_ptr<AdBlockService> adBlock_;
+  std::shared_ptr<services::DownloadNotifier> downloads_;
+  std::shared_ptr<app::DownloadLocationNotifier> downloadLocation_;
   BrowserHandoffs handoffs_;
   std::function<void()> exit_;
 

@@ -1,13 +1,18 @@
 #include "varnel/browser/page/varnel_browser.h"
 
+#include "varnel/app/one_value_settings.h"
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/home/home_page.h"
+#include "varnel/browser/native_download.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/url_cleaner.h"
 #include "varnel/security/popup_permissions.h"
 #include "varnel/security/site_permissions.h"
+#include "varnel/services/download_notifier.h"
 
-#include <QStandardPaths>
+#include <QDebug>
+
+#include <algorithm>
 
 namespace varnel::browser {
 
@@ -15,6 +20,23 @@ namespace {
 
 // A view starts once ad blocking is set up; the service's readiness never fails.
 QCoro::Task<> waitForAdBlock(std::shared_ptr<AdBlockService> adBlock) { co_await adBlock->ready(); }
+
+// The folder the engine saves a tab's downloads into. A view still starts when there is none to be
+// had: the engine then keeps its own default.
+QCoro::Task<QString> resolveDownloadFolder(std::shared_ptr<app::DownloadLocationNotifier> location,
+                                           bool isPrivate) {
+  try {
+    co_return co_await services::DownloadManager::resolveDirectory(location->state(), isPrivate);
+  } catch (const std::exception& error) {
+    qWarning().noquote() << "No download folder for a tab:"
+                         << services::DownloadManager::describeError(error);
+    co_return QString();
+  }
+}
+
+bool hasPrivateTab(const TabManagerState& tabs) {
+  return std::any_of(tabs.tabs.begin(), tabs.tabs.end(), [](const BrowserTab& tab) { return tab.isPrivate; });
+}
 
 }  // namespace
 
@@ -29,6 +51,10 @@ void VarnelBrowser::onTabsChanged(const TabManagerState& tabs) {
       state_.forget(tab.tabId);
       history_.forget(tab.tabId);
     }
+  }
+  // The private session ends with its last tab, and its downloads with it.
+  if (hasPrivateTab(previous) && !hasPrivateTab(tabs)) {
+    startPageTask(downloads_->clearPrivateHistory(), "Ending the private downloads");
   }
   rebuild();
 }
@@ -115,11 +141,16 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
     if (self) self->history_.cancel(id);
   };
   config.onWebMessage = [](const QString&) {};
-  config.onBrowserEvent = [self, id](const nlohmann::ordered_json& event) {
-    if (self) self->onBrowserEvent(id, event);
+  config.onBrowserEvent = [self, id, isPrivate = tab.isPrivate](const nlohmann::ordered_json& event) {
+    if (!self) return;
+    if (event.is_object() && event.value("kind", "") == "download") {
+      self->onDownloadEvent(id, isPrivate, event);
+    } else {
+      self->onBrowserEvent(id, event);
+    }
   };
-  config.resolveDownloadDirectory = []() -> QCoro::Task<QString> {
-    co_return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  config.resolveDownloadDirectory = [location = downloadLocation_, isPrivate = tab.isPrivate] {
+    return resolveDownloadFolder(location, isPrivate);
   };
   // Site permission prompts are not part of the page yet: nothing is granted without the user's say.
   config.onPermissionRequested = [](QString, webview_windows::WebviewPermissionKind,
@@ -176,6 +207,23 @@ void VarnelBrowser::onBrowserEvent(QString tabId, nlohmann::ordered_json event) 
   const bool hasReason = reason != event.end() && reason->is_string() && !reason->get<std::string>().empty();
   showSnack(hasReason ? QString::fromStdString(reason->get<std::string>())
                       : QStringLiteral("Navigation blocked"));
+}
+
+void VarnelBrowser::onDownloadEvent(const QString& tabId, bool isPrivate,
+                                    const nlohmann::ordered_json& event) {
+  const auto download = NativeDownload::fromEvent(tabId, isPrivate, event);
+  if (!download) return;
+  downloads_->manager().observeNativeDownload(
+      download->item, [self = QPointer<VarnelBrowser>(this), tabId, engineId = download->engineId] {
+        return cancelEngineDownload(self, tabId, engineId);
+      });
+}
+
+QCoro::Task<void> VarnelBrowser::cancelEngineDownload(QPointer<VarnelBrowser> self, QString tabId,
+                                                      QString engineId) {
+  // The tab's controller at the time of the cancel: the view may have been set up anew meanwhile.
+  const auto controller = self ? self->controllers_.value(tabId) : nullptr;
+  if (controller) co_await controller->cancelDownload(engineId);
 }
 
 void VarnelBrowser::newTab() {

@@ -1,0 +1,63 @@
+#include "varnel/browser/native_download.h"
+
+#include <QDebug>
+
+namespace varnel::browser {
+
+namespace {
+
+std::optional<QString> textOf(const nlohmann::ordered_json& event, const char* key) {
+  const auto found = event.find(key);
+  if (found == event.end() || !found->is_string()) return std::nullopt;
+  return QString::fromStdString(found->get<std::string>());
+}
+
+std::optional<qint64> countOf(const nlohmann::ordered_json& event, const char* key) {
+  const auto found = event.find(key);
+  if (found == event.end() || !found->is_number()) return std::nullopt;
+  return found->is_number_float() ? static_cast<qint64>(found->get<double>()) : found->get<qint64>();
+}
+
+}  // namespace
+
+std::optional<NativeDownload> NativeDownload::fromEvent(const QString& tabId, bool isPrivate,
+                                                        const nlohmann::ordered_json& event) {
+  if (!event.is_object()) return std::nullopt;
+  const auto id = textOf(event, "id");
+  const auto url = textOf(event, "url");
+  const auto path = textOf(event, "path");
+  const auto state = countOf(event, "state");
+  const auto received = countOf(event, "received");
+  const auto total = countOf(event, "total");
+  if (!id || !url || !path || !state || !received || !total) {
+    qWarning() << "A download event without its fields was ignored";
+    return std::nullopt;
+  }
+  DownloadItem item;
+  switch (*state) {
+    case 0:
+      item.status = DownloadStatus::active;
+      break;
+    case 1:
+      item.status = DownloadStatus::failed;
+      item.errorMessage = QStringLiteral("Download interrupted or cancelled by the engine.");
+      break;
+    case 2:
+      item.status = DownloadStatus::completed;
+      break;
+    default:
+      qWarning() << "A download event with the unknown state" << *state << "was ignored";
+      return std::nullopt;
+  }
+  item.id = tabId + u':' + *id;
+  item.url = *url;
+  item.fileName = path->mid(path->lastIndexOf(u'/') + 1);
+  item.mimeType = textOf(event, "mime");
+  item.bytesReceived = *received;
+  item.totalBytes = *total;
+  item.localPath = *path;
+  item.isPrivate = isPrivate;
+  return NativeDownload{*id, item};
+}
+
+}  // namespace varnel::browser

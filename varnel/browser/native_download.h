@@ -1,0 +1,27 @@
+#pragma once
+
+#include "varnel_core/download_item.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace varnel::browser {
+
+// A download the web engine performs, as one of its "download" browser events reports it.
+struct NativeDownload {
+  // The engine's own id of the download, for cancelling it.
+  QString engineId;
+  // The record for the download list: id "<tab id>:<engine id>", the tab's privacy, the file name
+  // taken from the engine's path.
+  DownloadItem item;
+
+  // None for an event that is not a well-formed download event, and for an engine state other than
+  // 0 (running), 1 (failed or cancelled) and 2 (completed): an unknown state is never taken as done.
+  static std::optional<NativeDownload> fromEvent(const QString& tabId, bool isPrivate,
+                                                 const nlohmann::ordered_json& event);
+};
+
+}  // namespace varnel::browser
