@@ -1,14 +1,38 @@
 #pragma once
 
+#include "foundation/json.h"
+#include "varnel/agent/agent_decision.h"
 #include "varnel_core/agent_action.h"
 #include "varnel_core/agent_action_type.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace varnel::agent {
 
 // The protocol between the agent and the cloud model that plans its steps, as static operations
 // without state of their own.
+//
+// URL sets are ordered lists without duplicates: the allowed destinations (every address the planner
+// may name) and the observed sources (the pages whose content the request carries, the only ones an
+// answer may cite).
 class AgentPlannerProtocol {
  public:
+  // The model's reply to one planning request as a decision. Nothing the model proposes passes
+  // unchecked: the action must be in the tool catalog with the catalog's arguments, a destination
+  // must be one the task has seen, an element must be in the current observation, and a finished
+  // answer may cite only pages whose content the model was given. Raises AgentPlanValidationException.
+  static AgentDecision decode(const QString& reply, const QStringList& allowedUrls,
+                              const QSet<QString>& observedElementIds, const QStringList& observedSourceUrls);
+
+  // The finished answer while it streams in, cut before the first address that is not a read source;
+  // nothing for any other reply. Never raises.
+  static std::optional<QString> visibleAnswerPreview(const QString& partialReply,
+                                                     const QStringList& observedSourceUrls);
+
   // Checks the formats the tool catalog announces (file names, record names, choices, numbers, media
   // values, reminder and research times) for the arguments present. Raises a FormatError with the
   // user's sentence; reads only the arguments it knows.
@@ -17,6 +41,13 @@ class AgentPlannerProtocol {
   // is present and not blank, and every argument is one the action takes, not empty and within its
   // length. Never raises.
   static bool hasValidArgumentContract(AgentActionType type, const AgentArguments& arguments);
+
+ private:
+  // The text the user sees of a done reply: the summary, with a list of the cited read sources the
+  // summary does not already name.
+  static QString visibleCompletion(const QStringList& allowedUrls, const QString& evidence,
+                                   const QStringList& observedSourceUrls, const foundation::Json& sources,
+                                   bool success, const QString& summary);
 };
 
 }  // namespace varnel::agent

@@ -1,0 +1,266 @@
+#include "print_qstring.h"
+
+#include "foundation/clock.h"
+#include "varnel/agent/agent_plan_validation_exception.h"
+#include "varnel/agent/agent_planner_protocol.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::agent::AgentDecision;
+using varnel::agent::AgentPlannerProtocol;
+using varnel::agent::AgentPlanValidationException;
+
+// 2030-01-01T00:00:00Z
+const foundation::Time kNow = foundation::Time::fromMicrosecondsSinceEpoch(1893456000000000LL, true);
+
+const QStringList kAllowed = {
+    QStringLiteral("https://shop.test/p/1"),
+    QStringLiteral("https://shop.test/item#reviews"),
+    QStringLiteral("https://shop.test/s?q=x&state=IN"),
+    QStringLiteral("https://news.test/story"),
+    QStringLiteral("https://news.test/other"),
+    QStringLiteral("https://wiki.test/Foo_(bar)"),
+};
+const QSet<QString> kElements = {QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("x9")};
+const QStringList kRead = {QStringLiteral("https://news.test/story"),
+                           QStringLiteral("https://wiki.test/Foo_(bar)")};
+
+// A decision or a rejection as one line, so that a table can say what each reply gives.
+QString outcome(const QString& reply, const QStringList& read = kRead) {
+  try {
+    const AgentDecision decision = AgentPlannerProtocol::decode(reply, kAllowed, kElements, read);
+    if (decision.action) {
+      QStringList arguments;
+      for (auto it = decision.action->arguments.cbegin(); it != decision.action->arguments.cend(); ++it) {
+        arguments << it.key() + u'=' + it.value();
+      }
+      return varnel::agentActionTypeName(decision.action->type) + u' ' + arguments.join(u' ') +
+             (decision.action->needsConfirmation ? QStringLiteral(" confirm") : QString()) +
+             (decision.planStep ? QStringLiteral(" step %1").arg(*decision.planStep) : QString()) + u' ' +
+             decision.action->description;
+    }
+    if (decision.plan) {
+      return QStringLiteral("plan: ") + decision.plan->join(QStringLiteral(" | "));
+    }
+    if (decision.userInput) {
+      return (decision.userInput->kind == varnel::AgentUserInputKind::login ? QStringLiteral("login ")
+                                                                            : QStringLiteral("ask ")) +
+             decision.userInput->siteUrl.value_or(QStringLiteral("-")) + u' ' + decision.userInput->question;
+    }
+    return QStringLiteral("done %1: ").arg(decision.success ? "yes" : "no") +
+           decision.summary.value_or(QString());
+  } catch (const AgentPlanValidationException& rejection) {
+    return u'!' + rejection.code() + u' ' + rejection.message();
+  }
+}
+
+QString feedback(const QString& reply) {
+  try {
+    AgentPlannerProtocol::decode(reply, kAllowed, kElements, kRead);
+  } catch (const AgentPlanValidationException& rejection) {
+    return rejection.feedback();
+  }
+  return {};
+}
+
+struct Row {
+  QString reply;
+  QString outcome;
+};
+
+TEST(AgentPlannerDecodeTest, EachReplyGivesItsDecisionOrItsRejection) {
+  foundation::FakeClock clock(kNow);
+  const foundation::ClockOverride useClock(clock);
+  const QString nav = QStringLiteral(R"({"action":"navigate","description":"Open it","url":"%1"})");
+  const QString unexpected = QStringLiteral("!invalid_arguments Unexpected browser action argument.");
+  const QString invalidArguments =
+      QStringLiteral("!invalid_arguments The browser action arguments are invalid.");
+  const Row rows[] = {
+      // Fences around the object are removed, a fence inside the text is not.
+      {QStringLiteral("```json\n") + nav.arg("https://shop.test/p/1") + QStringLiteral("\n```"),
+       QStringLiteral("navigate url=https://shop.test/p/1 Open it")},
+      {QStringLiteral("Here you go: ```json ") + nav.arg("https://shop.test/p/1") + QStringLiteral("```"),
+       QStringLiteral("!invalid_json The agent returned invalid JSON.")},
+      {QStringLiteral("[1, 2]"), QStringLiteral("!invalid_completion The agent returned an invalid plan.")},
+      {QStringLiteral("null"), QStringLiteral("!invalid_completion The agent returned an invalid plan.")},
+      {QStringLiteral(R"({"description":"x"})"), QStringLiteral("!invalid_action Invalid agent action.")},
+      // Plans.
+      {QStringLiteral(R"({"action":"plan","steps":["Find it"," Check password: hunter2 "]})"),
+       QStringLiteral("plan: Find it | Check password=[REDACTED]")},
+      {QStringLiteral(R"({"action":"plan","steps":["1","2","3","4","5","6","7"]})"),
+       QStringLiteral("!invalid_visible_plan The task plan is invalid.")},
+      {QStringLiteral(R"({"action":"plan","steps":["Find it","  "]})"),
+       QStringLiteral("!invalid_visible_plan The task plan is invalid.")},
+      {QStringLiteral(R"({"action":"plan","steps":["Find it","Buy it"],"note":"x"})"),
+       QStringLiteral("!invalid_visible_plan The task plan is invalid.")},
+      // Plan steps and descriptions.
+      {QStringLiteral(R"({"action":"back","description":"Go back","planStep":3})"),
+       QStringLiteral("back  step 2 Go back")},
+      {QStringLiteral(R"({"action":"back","description":"Go back","planStep":0})"),
+       QStringLiteral("!invalid_plan_step The selected plan step is invalid.")},
+      {QStringLiteral(R"({"action":"back","description":"Go back","planStep":7})"),
+       QStringLiteral("!invalid_plan_step The selected plan step is invalid.")},
+      {QStringLiteral(R"({"action":"back","description":"Go back","planStep":2.0})"),
+       QStringLiteral("!invalid_plan_step The selected plan step is invalid.")},
+      {QStringLiteral(R"({"action":"back","description":"%1"})").arg(QString(181, u'd')),
+       QStringLiteral("!invalid_description Invalid agent description.")},
+      {QStringLiteral(R"({"action":"back","description":"%1  "})").arg(QString(180, u'd')),
+       QStringLiteral("!invalid_description Invalid agent description.")},
+      // Destinations: as the allowed list spells them, or in the private-parts-free form the model saw.
+      {nav.arg("https://shop.test/p/1?#"), QStringLiteral("navigate url=https://shop.test/p/1 Open it")},
+      {nav.arg("https://shop.test/item"),
+       QStringLiteral("navigate url=https://shop.test/item#reviews Open it")},
+      {nav.arg("https://shop.test/s?q=x"),
+       QStringLiteral("navigate url=https://shop.test/s?q=x&state=IN Open it")},
+      {nav.arg("https://shop.test/p/2"),
+       QStringLiteral("!unobserved_destination The agent proposed an unobserved destination.")},
+      {nav.arg("javascript:alert(1)"),
+       QStringLiteral("!unobserved_destination The agent proposed an unobserved destination.")},
+      {QStringLiteral(
+           R"({"action":"navigate","description":"Open","url":"https://shop.test/p/1","query":"x"})"),
+       unexpected},
+      // Elements.
+      {QStringLiteral(R"({"action":"click","description":"Press","elementId":"p1"})"),
+       QStringLiteral("click elementId=p1 confirm Press")},
+      {QStringLiteral(R"({"action":"click","description":"Press","elementId":"p7"})"),
+       QStringLiteral("!unavailable_element The requested page element is no longer available.")},
+      {QStringLiteral(R"({"action":"click","description":"Press","elementId":"x9"})"),
+       QStringLiteral("!unavailable_element The requested page element is no longer available.")},
+      // Numbers and argument formats.
+      {QStringLiteral(R"({"action":"scroll","description":"Down","direction":"down","amount":5000.0})"),
+       QStringLiteral("scroll amount=5000 direction=down Down")},
+      {QStringLiteral(R"({"action":"scroll","description":"Down","direction":"down","amount":5000.5})"),
+       QStringLiteral("!invalid_amount Invalid agent amount.")},
+      {QStringLiteral(R"({"action":"scroll","description":"Down","direction":"down","amount":"0"})"),
+       invalidArguments},
+      {QStringLiteral(R"({"action":"scroll","description":"Down","direction":"down","amount":"12345"})"),
+       QStringLiteral("!invalid_amount Invalid agent amount.")},
+      {QStringLiteral(R"({"action":"mediaControl","description":"Mute","operation":"mute","value":"1"})"),
+       invalidArguments},
+      {QStringLiteral(R"({"action":"mediaControl","description":"Mute","operation":"mute","value":1})"),
+       QStringLiteral("!invalid_value Invalid agent value.")},
+      {QStringLiteral(R"({"action":"mediaControl","description":"Seek","operation":"seek"})"),
+       invalidArguments},
+      {QStringLiteral(
+           R"({"action":"mediaControl","description":"Quieter","operation":"volume","value":0.5})"),
+       QStringLiteral("mediaControl operation=volume value=0.5 Quieter")},
+      {QStringLiteral(
+           R"({"action":"mediaControl","description":"Quieter","operation":"volume","value":null})"),
+       QStringLiteral("!invalid_value Invalid agent value.")},
+      {QStringLiteral(
+           R"({"action":"createWatch","description":"Watch","title":"Price","url":"https://shop.test/p/1",)"
+           R"("condition":{"below":500}})"),
+       QStringLiteral(
+           "createWatch condition={\"below\":500} title=Price url=https://shop.test/p/1 confirm Watch")},
+      {QStringLiteral(R"({"action":"scheduleResearch","description":"Plan","title":"T","request":"R",)"
+                      R"("when":"2031-02-30T09:00:00Z"})"),
+       invalidArguments},
+      {QStringLiteral(R"({"action":"scheduleResearch","description":"Plan","title":"T","request":"R",)"
+                      R"("when":"2031-02-03T09:00:00.5+05:30"})"),
+       QStringLiteral("scheduleResearch request=R title=T when=2031-02-03T09:00:00.5+05:30 confirm Plan")},
+      {QStringLiteral(R"({"action":"dance","description":"x"})"),
+       QStringLiteral("!unsupported_action This browser action is unsupported.")},
+      {QStringLiteral(R"({"action":"workspaceCommand","description":"x"})"),
+       QStringLiteral("!unsupported_action This browser action is unsupported.")},
+      // Questions for the user.
+      {QStringLiteral(R"({"action":"waitForUser","kind":"login","question":"What is your password?",)"
+                      R"("url":"https://shop.test/item"})"),
+       QStringLiteral(
+           "login https://shop.test/item Sign in on the website, then continue this task. Do not share "
+           "your password or OTP in chat.")},
+      {QStringLiteral(
+           R"({"action":"waitForUser","kind":"login","question":"Sign in","url":"https://evil.test/"})"),
+       QStringLiteral("!unobserved_destination The sign-in page is not an observed destination.")},
+      {QStringLiteral(R"({"action":"waitForUser","kind":"clarification","question":"Which size?"})"),
+       QStringLiteral("ask - Which size?")},
+      {QStringLiteral(R"({"action":"waitForUser","kind":"clarification","question":"Your card number?"})"),
+       QStringLiteral("!private_user_question Private sign-in details cannot be requested in chat.")},
+      {QStringLiteral(R"({"action":"waitForUser","kind":"question","question":"Which size?"})"),
+       QStringLiteral("!invalid_user_question The requested user input is invalid.")},
+      // Finished answers: only read pages may be cited.
+      {QStringLiteral(R"({"action":"done","success":true,"summary":"Done.","evidence":"Read."})"),
+       QStringLiteral(
+           "done yes: Done.\n\nSources:\n- <https://news.test/story>\n- <https://wiki.test/Foo_(bar)>")},
+      {QStringLiteral(
+           R"({"action":"done","success":true,"summary":"See (https://news.test/story). Also )"
+           R"(https://wiki.test/Foo_(bar) too.","evidence":"Read.","sources":["https://news.test/story"]})"),
+       QStringLiteral("done yes: See (https://news.test/story). Also https://wiki.test/Foo_(bar) too.")},
+      {QStringLiteral(
+           R"({"action":"done","success":true,"summary":"Try https://news.test/other","evidence":"x"})"),
+       QStringLiteral("!unread_source The agent cited an unread source.")},
+      {QStringLiteral(
+           R"({"action":"done","success":false,"summary":"Try https://news.test/other","evidence":"x"})"),
+       QStringLiteral("done no: Try https://news.test/other\n\nSources:\n- <https://news.test/story>\n"
+                      "- <https://wiki.test/Foo_(bar)>")},
+      {QStringLiteral(
+           R"({"action":"done","success":false,"summary":"Try https://evil.test/","evidence":"x"})"),
+       QStringLiteral("!unread_source The agent cited an unread source.")},
+      {QStringLiteral(
+           R"({"action":"done","success":true,"summary":"S","evidence":"E","sources":["https://news.test/other"]})"),
+       QStringLiteral("!unread_source The agent cited an unread source.")},
+      {QStringLiteral(
+           R"({"action":"done","success":true,"summary":"S","evidence":"E","sources":"https://news.test/story"})"),
+       QStringLiteral("!invalid_sources Invalid agent sources.")},
+      {QStringLiteral(R"({"action":"done","success":"yes","summary":"S","evidence":"E"})"),
+       QStringLiteral("!invalid_completion Invalid agent completion.")},
+      {QStringLiteral(R"({"action":"done","success":true,"summary":"S","evidence":"E","confidence":1})"),
+       QStringLiteral("!invalid_completion Invalid agent completion.")},
+      {QStringLiteral(R"({"action":"done","success":true,"summary":"S"})"),
+       QStringLiteral("!invalid_evidence Invalid agent evidence.")},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(outcome(row.reply), row.outcome) << row.reply.toStdString();
+  }
+}
+
+TEST(AgentPlannerDecodeTest, TheLengthLimitCountsTheReplyWithoutItsFence) {
+  const QString head = QStringLiteral(R"({"action":"back","description":"Go back")");
+  const QString exact = head + QString(24000 - head.size() - 1, u' ') + u'}';
+  ASSERT_EQ(exact.size(), 24000);
+
+  EXPECT_EQ(outcome(QStringLiteral("  ```json\n") + exact + QStringLiteral("\n```\n")), "back  Go back");
+  EXPECT_EQ(outcome(QStringLiteral(" ") + head + QString(24000 - head.size(), u' ') + u'}'),
+            "!oversized_plan The agent plan was too large.");
+}
+
+TEST(AgentPlannerDecodeTest, RejectionsTellTheModelHowToCorrectTheField) {
+  EXPECT_EQ(
+      feedback(QStringLiteral(R"({"action":"scroll","description":"D","direction":"down","amount":0})")),
+      "Use a finite integer from 1 to 5000 for amount.");
+  EXPECT_EQ(feedback(QStringLiteral(
+                R"({"action":"mediaControl","description":"D","operation":"seek","value":-1})")),
+            "Use a finite number from 0 to 86400 for value.");
+  EXPECT_EQ(
+      feedback(QStringLiteral(R"({"action":"search","description":"D","query":["a"]})")),
+      "Return query as a nonempty string of at most 500 characters. Keep requested facts and source URLs in "
+      "the visible summary.");
+  EXPECT_EQ(feedback(QStringLiteral(
+                R"({"action":"done","success":true,"summary":"S","evidence":"E","sources":[)"
+                R"("https://news.test/story","https://news.test/story","https://news.test/story",)"
+                R"("https://news.test/story","https://news.test/story","https://news.test/story",)"
+                R"("https://news.test/story","https://news.test/story","https://news.test/story",)"
+                R"("https://news.test/story"]})")),
+            "Return sources as an array of at most 9 exact URLs from observedSourceUrls.");
+}
+
+TEST(AgentPlannerDecodeTest, AProposedActionIsANewProposedActionWithItsOwnId) {
+  const QSet<QString> elements = {QStringLiteral("p0")};
+  const QString reply =
+      QStringLiteral(R"({"action":"fillForm","description":"Type","elementId":"p0","value":"Pune"})");
+
+  const AgentDecision first = AgentPlannerProtocol::decode(reply, {}, elements, {});
+  const AgentDecision second = AgentPlannerProtocol::decode(reply, {}, elements, {});
+
+  ASSERT_TRUE(first.action && second.action);
+  EXPECT_EQ(QUuid::fromString(first.action->id).version(), QUuid::Random);
+  EXPECT_NE(first.action->id, second.action->id);
+  EXPECT_EQ(first.action->status, varnel::AgentActionStatus::proposed);
+  EXPECT_TRUE(first.action->needsConfirmation);
+  EXPECT_FALSE(first.success);
+}
+
+}  // namespace
