@@ -7,6 +7,12 @@
 
 namespace varnel::browser {
 
+std::optional<QString> OmniboxSubmit::assistantQuestion(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (!trimmed.startsWith(QStringLiteral("ask:"), Qt::CaseInsensitive)) return std::nullopt;
+  return trimmed.mid(4).trimmed();
+}
+
 std::optional<NavigationRequest> OmniboxSubmit::plan(const QString& text, const SearchEngine& engine) {
   const OmniboxInput input = OmniboxClassifier::classify(text);
   switch (input.kind) {

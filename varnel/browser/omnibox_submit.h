@@ -24,6 +24,10 @@ class OmniboxSubmit {
  public:
   static inline const QString kInvalidAddress = QStringLiteral("Enter a valid HTTP or HTTPS address.");
 
+  // The question of text meant for the assistant, "ask: " followed by it (as the omnibox's ask row
+  // submits it, or as typed; the prefix in any letter case): possibly empty. None for any other text.
+  // Such text is the user's question to the assistant: it is never searched or remembered.
+  static std::optional<QString> assistantQuestion(const QString& text);
   // None for blank text; an address goes as it is, anything else becomes the engine's results page.
   static std::optional<NavigationRequest> plan(const QString& text, const SearchEngine& engine);
   // Whether a search is added to the recent searches.

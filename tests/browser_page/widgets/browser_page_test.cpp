@@ -170,6 +170,40 @@ TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndChangesNothin
   EXPECT_EQ(messageShown(page), QString());
 }
 
+class RecordingAssistant : public varnel::browser::AssistantEntry {
+ public:
+  void openAi() override { asked.append(QStringLiteral("(open)")); }
+  void openMobileAi() override { asked.append(QStringLiteral("(open sheet)")); }
+  void askAi(const QString& text, const QString& tabId) override { asked.append(tabId + u' ' + text); }
+
+  QStringList asked;
+};
+
+// Text for the assistant is the user's question: it never goes to the search engine or the recent
+// searches, whether the ask row sent it or the user typed the prefix.
+TEST_F(BrowserPageTest, AssistantQuestionsReachTheAssistantAndAreNeverSearched) {
+  auto& page = start();
+  auto assistant = std::make_shared<RecordingAssistant>();
+  auto handoffs = varnel::browser::BrowserHandoffs::unavailable([](const QString&) {});
+  handoffs.assistant = assistant;
+  page.setHandoffs(handoffs);
+  const QString tab = active().tabId;
+
+  runTask(page.submit(QStringLiteral("ask: what is my IBAN")));
+  auto* field = page.toolbar()->field();
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("ASK:  private question "));
+  QTest::keyClick(field, Qt::Key_Return);
+  FakeWebviewHosts::settle();
+  runTask(page.submit(QStringLiteral("ask:")));
+
+  EXPECT_EQ(assistant->asked, (QStringList{tab + QStringLiteral(" what is my IBAN"),
+                                           tab + QStringLiteral(" private question"), "(open)"}));
+  EXPECT_TRUE(runTask(app_.store->loadRecentSearches()).isEmpty());
+  EXPECT_EQ(active().url, QString());
+  EXPECT_EQ(page.controllerFor(tab), nullptr);
+}
+
 TEST_F(BrowserPageTest, SearchesInPrivateTabsOrWithHistoryOffAreNotRemembered) {
   auto& page = start();
   runTask(container_.read(varnel::app::privacySettingsProvider)->ready());

@@ -72,6 +72,22 @@ TEST(OmniboxSubmitTest, SearchGoesToTheEnginesResultsWithQueryAndTitle) {
   EXPECT_FALSE(OmniboxSubmit::plan(QStringLiteral("  "), bing));
 }
 
+TEST(OmniboxSubmitTest, AssistantQuestionsAreTakenFromTheAskPrefix) {
+  const std::pair<const char*, std::optional<QString>> cases[] = {
+      {"ask: what is x", QStringLiteral("what is x")},
+      {"  Ask:   spaced  ", QStringLiteral("spaced")},
+      {"ASK:", QString()},
+      {"ask:x", QStringLiteral("x")},
+      {"asking for help", std::nullopt},
+      {"please ask: me", std::nullopt},
+      {"task: list", std::nullopt},
+  };
+  for (const auto& [text, question] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(OmniboxSubmit::assistantQuestion(QString::fromUtf8(text)), question);
+  }
+}
+
 TEST(OmniboxSubmitTest, TitlesAndNavigability) {
   EXPECT_EQ(OmniboxSubmit::navigationTitle(QStringLiteral("https://www.example.com/a"), std::nullopt),
             QStringLiteral("example.com"));

@@ -87,6 +87,14 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
   const QString text = input.trimmed();
   const std::optional<BrowserTab> active = tabs_->state().activeTab();
   if (text.isEmpty() || !active) co_return;
+  if (const std::optional<QString> question = OmniboxSubmit::assistantQuestion(text)) {
+    if (question->isEmpty()) {
+      handoffs_.assistant->openAi();
+    } else {
+      handoffs_.assistant->askAi(*question, active->tabId);
+    }
+    co_return;
+  }
   const SearchEngine& engine = SearchEngineRegistry::resolve(searchEngine_->state());
   const std::optional<NavigationRequest> request = OmniboxSubmit::plan(text, engine);
   if (!request) co_return;
