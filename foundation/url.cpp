@@ -102,7 +102,26 @@ QString removeDotSegments(const QString& path) {
   return output.join(QLatin1Char('/'));
 }
 
+// Space, the C0 controls, DEL and the backslash, which parsers disagree about or silently repair.
+bool hasRefusedCharacter(const QString& text) {
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u <= 0x20 || u == 0x7F || u == u'\\') return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<QUrl> webUrl(const QString& text) {
+  if (hasRefusedCharacter(text)) return std::nullopt;
+  std::optional<QUrl> url = parseUrl(text);
+  if (!url || (url->scheme() != u"http" && url->scheme() != u"https")) return std::nullopt;
+  if (urlHost(*url).isEmpty() || !url->userInfo().isEmpty()) return std::nullopt;
+  const std::optional<int> port = effectivePort(*url);
+  if (!port || *port < 1 || *port > 65535) return std::nullopt;
+  return url;
+}
 
 std::optional<QUrl> parseUrl(const QString& text) {
   QUrl url(encodeLooseCharactersAfterAuthority(text), QUrl::StrictMode);

@@ -20,6 +20,11 @@ using QueryItems = QList<std::pair<QString, QString>>;
 // "^", "`", '"', "<", ">") are encoded instead of refused.
 std::optional<QUrl> parseUrl(const QString& text);
 
+// The gate every web address passes before it is loaded, opened, handed over, stored as a web address
+// or compared by origin: http or https, a host, no user information and a port from 1 to 65535. Text
+// holding white space, a control character or a backslash anywhere is refused rather than repaired.
+std::optional<QUrl> webUrl(const QString& text);
+
 // The default port of http/ws (80) and https/wss (443); nothing for other schemes.
 std::optional<int> defaultPort(const QString& scheme);
 // The explicit port, else the scheme's default, else nothing.

@@ -1,6 +1,9 @@
 #include "host/forward_url.h"
 
+#include "foundation/url.h"
 #include "host/utf8.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -33,7 +36,12 @@ bool isForwardableUrl(std::string_view url) {
                   [](char byte) { return isRefusedByte(static_cast<unsigned char>(byte)); })) {
     return false;
   }
-  return isValidUtf8(url);
+  if (!isValidUtf8(url)) {
+    return false;
+  }
+  // The address must also be one a tab would open, or the running instance would accept it and open
+  // nothing.
+  return foundation::webUrl(QString::fromUtf8(url.data(), qsizetype(url.size()))).has_value();
 }
 
 std::string chooseForwardUrl(const std::vector<std::string>& arguments) {

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UrlCase{"https", "https://example.com/a?b=c#d", true}, UrlCase{"http", "http://example.com", true},
         UrlCase{"capital scheme", "HTTPS://EXAMPLE.COM", true},
-        UrlCase{"mixed-case scheme", "hTtP://example.com", true}, UrlCase{"scheme only", "https://", true},
+        UrlCase{"mixed-case scheme", "hTtP://example.com", true}, UrlCase{"scheme only", "https://", false},
         UrlCase{"non-ASCII in valid UTF-8",
                 "https://b\xC3\xBC"
                 "cher.example/\xE2\x82\xAC",
@@ -49,7 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"invalid UTF-8", "https://example.com/\xC3", false},
         UrlCase{"overlong UTF-8", "https://example.com/\xC0\xAF", false},
         UrlCase{"UTF-8 surrogate", "https://example.com/\xED\xA0\x80", false},
-        UrlCase{"javascript", "javascript:alert(1)", false}),
+        UrlCase{"javascript", "javascript:alert(1)", false},
+        // Addresses a tab would refuse are refused here too, not accepted and then dropped.
+        UrlCase{"user info", "https://user:secret@example.com/", false},
+        UrlCase{"no host", "https:///path", false},
+        UrlCase{"port 99999", "https://example.com:99999/", false},
+        UrlCase{"port 0", "http://example.com:0/", false},
+        UrlCase{"port 65535", "http://example.com:65535/", true}),
     [](const testing::TestParamInfo<UrlCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(ChooseForwardUrl, OnlyASingleAcceptableArgumentIsHandedOver) {

@@ -10,7 +10,7 @@ using Status = host::HandOffRead::Status;
 
 std::string httpsOfLength(std::size_t length) {
   std::string url(length, 'a');
-  url.replace(0, 8, "https://");
+  url.replace(0, 15, "https://a.test/");
   return url;
 }
 

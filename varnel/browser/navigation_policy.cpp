@@ -7,15 +7,6 @@
 namespace varnel::browser {
 namespace {
 
-// Space, the C0 controls, DEL and the backslash, which parsers disagree about or silently repair.
-bool hasRefusedCharacter(const QString& text) {
-  for (QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u <= 0x20 || u == 0x7F || u == u'\\') return true;
-  }
-  return false;
-}
-
 bool isWebScheme(const QString& scheme) { return scheme == u"http" || scheme == u"https"; }
 
 // Internal pages, local files and script or inline documents are never opened on a page's request.
@@ -55,15 +46,7 @@ const NavigationPolicy& NavigationPolicy::standard() {
   return policy;
 }
 
-std::optional<QUrl> NavigationPolicy::webUri(const QString& text) {
-  if (hasRefusedCharacter(text)) return std::nullopt;
-  std::optional<QUrl> url = foundation::parseUrl(text);
-  if (!url || !isWebScheme(url->scheme())) return std::nullopt;
-  if (foundation::urlHost(*url).isEmpty() || !url->userInfo().isEmpty()) return std::nullopt;
-  const std::optional<int> port = foundation::effectivePort(*url);
-  if (!port || *port < 1 || *port > 65535) return std::nullopt;
-  return url;
-}
+std::optional<QUrl> NavigationPolicy::webUri(const QString& text) { return foundation::webUrl(text); }
 
 NavigationDisposition NavigationPolicy::decide(const QString& url) const {
   const std::optional<QUrl> parsed = foundation::parseUrl(url);

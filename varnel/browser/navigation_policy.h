@@ -28,8 +28,7 @@ class NavigationPolicy {
   static const NavigationPolicy& standard();
 
   // The gate every address passes before it is loaded, opened, stored as a web address or compared by
-  // origin: http or https, a host, no user information and a port from 1 to 65535. Text holding white
-  // space, a control character or a backslash anywhere is refused rather than repaired.
+  // origin: foundation::webUrl.
   static std::optional<QUrl> webUri(const QString& text);
 
   NavigationDisposition decide(const QString& url) const;

@@ -130,6 +130,9 @@ TEST_F(BrowserPageTest, APrivateActiveTabSendsAHandedOverLinkToANewRegularTab) {
   EXPECT_EQ(tabs().state().tabs.size(), 3);
   EXPECT_FALSE(active().isPrivate);
   EXPECT_EQ(active().url, QStringLiteral("https://x.example/"));
+
+  runTask(page_->openExternalBrowserLink(QStringLiteral("HTTP://Upper.Example/Path")));
+  EXPECT_EQ(active().url, QStringLiteral("http://upper.example/Path"));
 }
 
 TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {

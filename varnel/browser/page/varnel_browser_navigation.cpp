@@ -1,6 +1,7 @@
 #include "varnel/browser/page/varnel_browser.h"
 
 #include "foundation/errors.h"
+#include "foundation/url.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
@@ -67,10 +68,12 @@ QCoro::Task<void> VarnelBrowser::openLink(QPointer<VarnelBrowser> self, QString 
   co_await self->openExternalBrowserLink(std::move(url));
 }
 
-QCoro::Task<void> VarnelBrowser::openExternalBrowserLink(QString url) {
+QCoro::Task<void> VarnelBrowser::openExternalBrowserLink(QString link) {
   const QPointer<VarnelBrowser> self(this);
-  const std::optional<QUrl> web = NavigationPolicy::webUri(url);
+  const std::optional<QUrl> web = NavigationPolicy::webUri(link);
   if (!web) co_return;
+  // Scheme and host as a tab keeps them ("HTTP://x" is "http://x").
+  const QString url = foundation::normalizedUrlText(*web);
   const std::optional<BrowserTab> active = tabs_->state().activeTab();
   if (active && !active->isPrivate && BrowserState::isHome(active->url)) {
     co_await navigateTo(*active, url);
