@@ -1,13 +1,19 @@
-// Builds the engine from the embedded lists and replays a request file through the C interface.
-//   adblock_bench [REQUESTS.jsonl] [--decisions FILE]
+// Builds the engine from the embedded lists and replays request files through the C interface.
+//   adblock_bench [REQUESTS.jsonl ...] [--decisions FILE]
 // Each request line is a JSON object with "url", "frameUrl" (the page that makes the request) and "cpt" (the
-// request type in browser-extension words). The last line of output is one JSON object with the figures.
+// request type in browser-extension words). Without files, the two workloads of data/ are replayed: pages as
+// they load, and long ad, pixel and analytics requests. Each file's figures come as a whole and per URL
+// length, since a request's cost must not grow with its URL. The last line of output is one JSON object with
+// the figures. --decisions writes each file's decisions as one JSON array per line.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -24,6 +30,21 @@ struct Replayed {
   std::string frameUrl;
   std::string type;
 };
+
+// URL lengths in bytes: up to each bound but the last, which takes the rest.
+struct LengthBucket {
+  const char* name;
+  std::size_t below;
+};
+constexpr std::array<LengthBucket, 4> kBuckets{
+    {{"<256B", 256}, {"<1KB", 1024}, {"<4KB", 4096}, {">=4KB", 0}}};
+
+std::size_t bucketOf(std::size_t length) {
+  for (std::size_t i = 0; i + 1 < kBuckets.size(); ++i) {
+    if (length < kBuckets[i].below) return i;
+  }
+  return kBuckets.size() - 1;
+}
 
 // CPU time of the process, so that a build on a busy machine can be told apart from a slow one.
 double cpuMilliseconds() {
@@ -66,21 +87,101 @@ int decision(const adblock::engine::FilterEngine& engine, const Replayed& reques
   return result.exception ? 2 : 1;
 }
 
+bool matches(const Replayed& r) {
+  return varnel_adblock_matches(r.url.c_str(), r.frameUrl.c_str(), r.frameUrl.c_str(), r.type.c_str(), "GET",
+                                false);
+}
+
+// Median, 99th percentile and mean of a set of timings, which it sorts.
+nlohmann::ordered_json summary(std::vector<double>& micros) {
+  nlohmann::ordered_json figures;
+  figures["count"] = micros.size();
+  if (micros.empty()) return figures;
+  std::sort(micros.begin(), micros.end());
+  auto percentile = [&](double p) {
+    return micros[std::min(micros.size() - 1,
+                           static_cast<std::size_t>(p * static_cast<double>(micros.size())))];
+  };
+  double mean = 0;
+  for (double m : micros) mean += m;
+  figures["median_us"] = percentile(0.5);
+  figures["p99_us"] = percentile(0.99);
+  figures["mean_us"] = mean / static_cast<double>(micros.size());
+  return figures;
+}
+
+// The figures of one request file: warmed up, then timed request by request over several passes.
+nlohmann::ordered_json replay(const std::vector<Replayed>& requests) {
+  constexpr int kWarmUpPasses = 3, kTimedPasses = 5;
+  for (int pass = 0; pass < kWarmUpPasses; ++pass) {
+    for (const Replayed& r : requests) matches(r);
+  }
+  std::vector<double> micros;
+  std::array<std::vector<double>, kBuckets.size()> bucketMicros;
+  std::size_t blocked = 0;
+  for (int pass = 0; pass < kTimedPasses; ++pass) {
+    blocked = 0;
+    for (const Replayed& r : requests) {
+      auto start = std::chrono::steady_clock::now();
+      bool verdict = matches(r);
+      auto end = std::chrono::steady_clock::now();
+      asm volatile("" : : "r"(verdict) : "memory");
+      blocked += verdict;
+      double elapsed = std::chrono::duration<double, std::micro>(end - start).count();
+      micros.push_back(elapsed);
+      bucketMicros[bucketOf(r.url.size())].push_back(elapsed);
+    }
+  }
+  nlohmann::ordered_json figures = summary(micros);
+  figures.erase("count");
+  figures["requests"] = requests.size();
+  figures["blocked_fraction"] =
+      requests.empty() ? 0.0 : static_cast<double>(blocked) / static_cast<double>(requests.size());
+  nlohmann::ordered_json byLength;
+  for (std::size_t i = 0; i < kBuckets.size(); ++i) {
+    nlohmann::ordered_json bucket = summary(bucketMicros[i]);
+    bucket["count"] = bucketMicros[i].size() / kTimedPasses;
+    byLength[kBuckets[i].name] = bucket;
+  }
+  figures["by_length"] = byLength;
+  return figures;
+}
+
+void printTable(const std::string& name, const nlohmann::ordered_json& figures) {
+  std::cout << name << ": " << figures["requests"] << " requests\n";
+  auto row = [](const std::string& label, const nlohmann::ordered_json& f) {
+    std::cout << "  " << std::left << std::setw(8) << label << std::right << std::setw(6) << f["count"];
+    if (f.contains("median_us")) {
+      std::cout << std::fixed << std::setprecision(2) << "  median " << std::setw(7)
+                << f["median_us"].get<double>() << " us  p99 " << std::setw(7) << f["p99_us"].get<double>()
+                << " us  mean " << std::setw(7) << f["mean_us"].get<double>() << " us";
+    }
+    std::cout << "\n";
+  };
+  nlohmann::ordered_json total = figures;
+  total["count"] = figures["requests"];
+  row("all", total);
+  for (const auto& [label, bucket] : figures["by_length"].items()) row(label, bucket);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string requestsPath = VARNEL_ADBLOCK_BENCH_REQUESTS;
+  std::vector<std::string> requestPaths;
   std::string decisionsPath;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--decisions" && i + 1 < argc) {
       decisionsPath = argv[++i];
     } else {
-      requestsPath = arg;
+      requestPaths.push_back(arg);
     }
   }
+  if (requestPaths.empty())
+    requestPaths = {VARNEL_ADBLOCK_BENCH_REQUESTS, VARNEL_ADBLOCK_BENCH_LONG_REQUESTS};
   try {
-    std::vector<Replayed> requests = readRequests(requestsPath);
+    std::vector<std::vector<Replayed>> files;
+    for (const std::string& path : requestPaths) files.push_back(readRequests(path));
     double rssBefore = residentMegabytes();
     double cpuStart = cpuMilliseconds();
     auto buildStart = std::chrono::steady_clock::now();
@@ -90,55 +191,28 @@ int main(int argc, char** argv) {
     double buildCpuMs = cpuMilliseconds() - cpuStart;
     double rssAdded = residentMegabytes() - rssBefore;
     const auto* engine = adblock::processLibrary().builtEngine();
-    std::cout << "requests: " << requests.size() << ", network filters: " << engine->networkFilterCount()
+    std::cout << "network filters: " << engine->networkFilterCount()
               << ", cosmetic filters: " << engine->cosmeticFilterCount() << ", build CPU time: " << buildCpuMs
               << " ms\n";
-
-    constexpr int kWarmUpPasses = 3, kTimedPasses = 5;
-    std::size_t blocked = 0;
-    for (int pass = 0; pass < kWarmUpPasses; ++pass) {
-      blocked = 0;
-      for (const Replayed& r : requests) {
-        blocked += varnel_adblock_matches(r.url.c_str(), r.frameUrl.c_str(), r.frameUrl.c_str(),
-                                          r.type.c_str(), "GET", false);
-      }
-    }
-    std::vector<double> micros;
-    micros.reserve(requests.size() * kTimedPasses);
-    for (int pass = 0; pass < kTimedPasses; ++pass) {
-      for (const Replayed& r : requests) {
-        auto start = std::chrono::steady_clock::now();
-        bool verdict = varnel_adblock_matches(r.url.c_str(), r.frameUrl.c_str(), r.frameUrl.c_str(),
-                                              r.type.c_str(), "GET", false);
-        auto end = std::chrono::steady_clock::now();
-        asm volatile("" : : "r"(verdict) : "memory");
-        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-      }
-    }
-    double mean = 0;
-    for (double m : micros) mean += m;
-    mean /= static_cast<double>(std::max<std::size_t>(1, micros.size()));
-    std::sort(micros.begin(), micros.end());
-    auto percentile = [&](double p) {
-      if (micros.empty()) return 0.0;
-      return micros[std::min(micros.size() - 1,
-                             static_cast<std::size_t>(p * static_cast<double>(micros.size())))];
-    };
-
-    if (!decisionsPath.empty()) {
-      nlohmann::json codes = nlohmann::json::array();
-      for (const Replayed& r : requests) codes.push_back(decision(*engine, r));
-      std::ofstream(decisionsPath) << codes.dump() << "\n";
-    }
 
     nlohmann::ordered_json figures;
     figures["build_ms"] = buildMs;
     figures["rss_mb"] = rssAdded;
-    figures["median_us"] = percentile(0.5);
-    figures["p99_us"] = percentile(0.99);
-    figures["mean_us"] = mean;
-    figures["blocked_fraction"] =
-        requests.empty() ? 0.0 : static_cast<double>(blocked) / static_cast<double>(requests.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      nlohmann::ordered_json fileFigures = replay(files[i]);
+      std::string name = std::filesystem::path(requestPaths[i]).filename().string();
+      printTable(name, fileFigures);
+      figures[name] = fileFigures;
+    }
+
+    if (!decisionsPath.empty()) {
+      std::ofstream out(decisionsPath);
+      for (const std::vector<Replayed>& requests : files) {
+        nlohmann::json codes = nlohmann::json::array();
+        for (const Replayed& r : requests) codes.push_back(decision(*engine, r));
+        out << codes.dump() << "\n";
+      }
+    }
     std::cout << figures.dump() << std::endl;
     return 0;
   } catch (const std::exception& error) {
