@@ -101,7 +101,7 @@ void CosmeticIndex::finish() {
     if (name.empty()) {
       unkeyed_.push_back(selector);
     } else {
-      (selectorText[0] == '.' ? classes : ids).emplace_back(hashToken(name), selector);
+      (selectorText[0] == '.' ? classes : ids).emplace_back(hashName(name), selector);
     }
   }
   byClass_ = TokenIndex(classes);
@@ -160,7 +160,7 @@ void CosmeticIndex::collect(const TokenIndex& index, char prefix, std::span<cons
                             const std::unordered_set<std::string>& exceptions,
                             std::vector<std::string>& out) const {
   for (const std::string& name : names) {
-    for (std::uint32_t selector : index.find(hashToken(name))) {
+    for (std::uint32_t selector : index.find(hashName(name))) {
       std::string_view selectorText = text(selector);
       // The hash found the group; the text confirms the name, so a hash collision never hides anything.
       if (selectorText[0] != prefix || leadingName(selectorText) != name) continue;

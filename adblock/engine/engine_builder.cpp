@@ -16,10 +16,12 @@ namespace {
 
 using TokenPair = std::pair<std::uint64_t, std::uint32_t>;
 
-// A token of a filter, with how much likelier than an ordinary token a URL is to hold it.
+// A token of a filter, with how much likelier than an ordinary token a URL is to hold it, and where it begins
+// in the filter's pattern.
 struct CandidateToken {
   std::uint64_t hash;
   std::uint32_t urlWeight;
+  std::uint32_t position;
 };
 
 // Words that turn up in a large share of all URLs: a filter stored under one of them would be tried for most
@@ -111,30 +113,25 @@ class EngineBuilder {
     engine_->domains_.reserve(bytes / 16);
     readLines(pieces);
     reserveGroups();
-    HugePageVector<TokenPair> blockingTokens, blockingDomains, exceptionTokens, exceptionDomains, pageTokens,
-        pageDomains;
-    blockingTokens.reserve(engine_->blocking_.filters.capacity());
-    exceptionTokens.reserve(engine_->exceptions_.filters.capacity());
-    pageTokens.reserve(engine_->pageExceptions_.filters.capacity());
+    GroupKeys blocking, exceptions, pages;
+    blocking.anchoredTokens.reserve(engine_->blocking_.filters.capacity());
+    exceptions.anchoredTokens.reserve(engine_->exceptions_.filters.capacity());
+    pages.anchoredTokens.reserve(engine_->pageExceptions_.filters.capacity());
     for (const Pending& pending : pending_) {
       if (isBadfiltered(pending)) continue;
       std::uint32_t flags = pending.filter.flags;
       bool exception = flags & kException;
-      if (exception && (flags & kPageLevelFlags))
-        place(engine_->pageExceptions_, pending, pageTokens, pageDomains);
+      if (exception && (flags & kPageLevelFlags)) place(engine_->pageExceptions_, pending, pages);
       if (pending.filter.types == 0) continue;
-      if (exception) {
-        place(engine_->exceptions_, pending, exceptionTokens, exceptionDomains);
-      } else {
-        place(engine_->blocking_, pending, blockingTokens, blockingDomains);
-      }
+      place(exception ? engine_->exceptions_ : engine_->blocking_, pending,
+            exception ? exceptions : blocking);
     }
     pending_ = {};
     tokens_ = {};
     tokenCounts_ = TokenCounter();
-    finishGroup(engine_->blocking_, blockingTokens, blockingDomains);
-    finishGroup(engine_->exceptions_, exceptionTokens, exceptionDomains);
-    finishGroup(engine_->pageExceptions_, pageTokens, pageDomains);
+    finishGroup(engine_->blocking_, blocking);
+    finishGroup(engine_->exceptions_, exceptions);
+    finishGroup(engine_->pageExceptions_, pages);
     engine_->cosmetic_.finish();
     engine_->regexes_.shrink_to_fit();
     return std::move(engine_);
@@ -254,37 +251,42 @@ class EngineBuilder {
       }
       std::size_t start = i;
       while (i < text.size() && isTokenChar(text[i])) ++i;
-      // Tokens are compared in lower case, as URLs are cut into tokens after lower-casing.
-      if (keep(start, i)) addToken(text.substr(start, i - start));
+      if (keep(start, i)) addToken(text.substr(start, i - start), start);
     }
   }
 
-  static std::uint64_t hashLowered(std::string_view token) {
-    std::uint64_t hash = kTokenHashSeed;
-    for (char c : token) hash = hashTokenByte(hash, toLowerAscii(c));
-    return hash;
-  }
-
-  void addToken(std::string_view token) {
-    std::uint64_t hash = hashLowered(token);
-    tokens_.push_back({hash, urlWeight(token)});
+  // Keys fold case, as URLs are cut into tokens after lower-casing, so a $match-case filter is found too.
+  void addToken(std::string_view token, std::size_t position) {
+    std::uint64_t hash = tokenKey(token);
+    tokens_.push_back({hash, urlWeight(token), static_cast<std::uint32_t>(position)});
     tokenCounts_.add(hash);
   }
 
   // The token that the fewest requests will lead to this filter by: few filters share it and URLs rarely hold
   // it. Its score comes along, which decides whether the filter is better found by its sites.
-  std::pair<std::optional<std::uint64_t>, std::uint64_t> rarestToken(const Pending& pending) const {
-    std::optional<std::uint64_t> best;
+  std::pair<const CandidateToken*, std::uint64_t> rarestToken(const Pending& pending) const {
+    const CandidateToken* best = nullptr;
     std::uint64_t bestScore = 0;
     for (std::uint32_t i = 0; i < pending.tokensCount; ++i) {
       const CandidateToken& token = tokens_[pending.tokensBegin + i];
       std::uint64_t score = (std::uint64_t{tokenCounts_.count(token.hash)} + 1) * token.urlWeight;
-      if (!best || score < bestScore) {
-        best = token.hash;
+      if (best == nullptr || score < bestScore) {
+        best = &token;
         bestScore = score;
       }
     }
     return {best, bestScore};
+  }
+
+  // Where a filter's pattern must start, as seen from the token it is stored under: when nothing before the
+  // token can stretch ("*"), each place the URL holds the token pins the one start worth trying. 0 when the
+  // start is not pinned (regular expressions, a star before the token, or an offset too large to keep).
+  std::uint16_t tokenOffsetOf(const NetworkFilter& filter, const CandidateToken& token) const {
+    if (filter.flags & kRegex || token.position >= 0xffff) return 0;
+    std::string_view before =
+        std::string_view(engine_->patterns_).substr(filter.patternOffset, token.position);
+    if (before.find('*') != std::string_view::npos) return 0;
+    return static_cast<std::uint16_t>(token.position + 1);
   }
 
   std::optional<NetworkFilter> compile(const ParsedNetworkFilter& parsed) {
@@ -321,16 +323,26 @@ class EngineBuilder {
     return filter;
   }
 
-  void place(FilterGroup& group, const Pending& pending, HugePageVector<TokenPair>& tokens,
-             HugePageVector<TokenPair>& domains) {
+  // The keys of one group's filters, waiting to become its indexes.
+  struct GroupKeys {
+    HugePageVector<TokenPair> tokens;
+    HugePageVector<TokenPair> anchoredTokens;
+    HugePageVector<TokenPair> domains;
+  };
+
+  void place(FilterGroup& group, const Pending& pending, GroupKeys& keys) {
     auto number = static_cast<std::uint32_t>(group.filters.size());
-    const NetworkFilter& filter = pending.filter;
-    group.filters.push_back(filter);
+    NetworkFilter& filter = group.filters.emplace_back(pending.filter);
     auto [token, score] = rarestToken(pending);
     // A site-specific filter whose only tokens are everywhere (https, com, js) is better found by its sites.
-    bool preferDomains = (filter.flags & kHasPositiveDomain) && (!token || score > kCommonTokenScore);
-    if (token && !preferDomains) {
-      tokens.emplace_back(*token, number);
+    bool preferDomains =
+        (filter.flags & kHasPositiveDomain) && (token == nullptr || score > kCommonTokenScore);
+    if (token != nullptr && !preferDomains) {
+      filter.tokenOffset = tokenOffsetOf(filter, *token);
+      // A pattern pinned to the start of the URL or of a host label reaches only so far past the host.
+      bool anchored = (filter.flags & (kHostAnchor | kStartAnchor)) && filter.tokenOffset != 0 &&
+                      filter.tokenOffset - 1u <= kAnchoredTokenReach;
+      (anchored ? keys.anchoredTokens : keys.tokens).emplace_back(token->hash, number);
       return;
     }
     if (preferDomains) {
@@ -338,20 +350,19 @@ class EngineBuilder {
         const DomainEntry& domain = engine_->domains_[filter.domainsBegin + i];
         if (domain.negated) continue;
         std::string_view name = std::string_view(engine_->patterns_).substr(domain.offset, domain.length);
-        domains.emplace_back(domainKey(name, domain.entity), number);
+        keys.domains.emplace_back(domainKey(name, domain.entity), number);
         group.hasEntities = group.hasEntities || domain.entity;
       }
       return;
     }
-    tokens.emplace_back(kEveryRequestKey, number);
+    keys.tokens.emplace_back(kEveryRequestKey, number);
   }
 
-  static void finishGroup(FilterGroup& group, HugePageVector<TokenPair>& tokens,
-                          HugePageVector<TokenPair>& domains) {
-    group.byToken = TokenIndex(tokens);
-    group.byDomain = TokenIndex(domains);
-    tokens = {};
-    domains = {};
+  static void finishGroup(FilterGroup& group, GroupKeys& keys) {
+    group.byToken = TokenIndex(keys.tokens);
+    group.byAnchoredToken = TokenIndex(keys.anchoredTokens);
+    group.byDomain = TokenIndex(keys.domains);
+    keys = {};
   }
 
   std::unique_ptr<FilterEngine> engine_;

@@ -1,5 +1,7 @@
 #include "engine/filter_engine.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "engine/filter_parser.h"
@@ -11,31 +13,61 @@ namespace {
 
 std::atomic<std::uint64_t> engineCount{0};
 
+// The filters of one group already visited whose start no token pins: each is checked against the whole URL,
+// so once is enough however often its token repeats. Long URLs repeat tokens; few such filters come up per
+// request, so a short list does, and past its end a filter is merely checked again.
+class VisitedOnce {
+ public:
+  // True the first time number comes, and whenever the list is full.
+  bool firstTime(std::uint32_t number) {
+    auto end = numbers_.begin() + static_cast<std::ptrdiff_t>(count_);
+    if (std::find(numbers_.begin(), end, number) != end) return false;
+    if (count_ < numbers_.size()) numbers_[count_++] = number;
+    return true;
+  }
+
+ private:
+  std::array<std::uint32_t, 32> numbers_;
+  std::size_t count_ = 0;
+};
+
 }  // namespace
 
 FilterEngine::FilterEngine() : id_(++engineCount) {}
 
 template <typename Visit>
 void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& request, Visit&& visit) const {
-  for (std::uint64_t token : request.tokens()) {
-    for (std::uint32_t number : group.byToken.find(token)) {
-      if (!visit(group.filters[number])) return;
+  VisitedOnce unpinned;
+  std::size_t anchoredReach = request.hostEnd() + kAnchoredTokenReach;
+  for (const TokenOccurrence& token : request.tokens()) {
+    if (token.position < anchoredReach) {
+      for (std::uint32_t number : group.byAnchoredToken.find(token.key)) {
+        if (!visit(group.filters[number], token.position)) return;
+      }
+    }
+    for (std::uint32_t number : group.byToken.find(token.key)) {
+      const NetworkFilter& filter = group.filters[number];
+      if (filter.tokenOffset != 0) {
+        if (!visit(filter, token.position)) return;
+      } else if (unpinned.firstTime(number)) {
+        if (!visit(filter, kNoTokenPosition)) return;
+      }
     }
   }
   for (std::uint32_t number : group.byToken.find(kEveryRequestKey)) {
-    if (!visit(group.filters[number])) return;
+    if (!visit(group.filters[number], kNoTokenPosition)) return;
   }
   if (group.byDomain.empty()) return;
   for (std::uint64_t key : request.sourceDomainKeys()) {
     for (std::uint32_t number : group.byDomain.find(key)) {
-      if (!visit(group.filters[number])) return;
+      if (!visit(group.filters[number], kNoTokenPosition)) return;
     }
   }
   if (!group.hasEntities) return;
   std::string_view name = request.sourceHost().withoutPublicSuffix();
   while (!name.empty()) {
     for (std::uint32_t number : group.byDomain.find(domainKey(name, true))) {
-      if (!visit(group.filters[number])) return;
+      if (!visit(group.filters[number], kNoTokenPosition)) return;
     }
     std::size_t dot = name.find('.');
     if (dot == std::string_view::npos) break;
@@ -43,7 +75,8 @@ void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& req
   }
 }
 
-bool FilterEngine::matches(const NetworkFilter& filter, const Request& request, bool ignoreType) const {
+bool FilterEngine::matches(const NetworkFilter& filter, const Request& request, bool ignoreType,
+                           std::uint32_t tokenPosition) const {
   if (!ignoreType && (filter.types & request.type()) == 0) return false;
   if (filter.methods != 0 && (filter.methods & request.methodBit()) == 0) return false;
   if ((filter.negatedMethods & request.methodBit()) != 0) return false;
@@ -55,18 +88,34 @@ bool FilterEngine::matches(const NetworkFilter& filter, const Request& request, 
     if ((filter.flags & kThirdParty) && !third) return false;
     if ((filter.flags & kFirstParty) && third) return false;
   }
-  if (!patternMatches(filter, request)) return false;
+  if (!patternMatches(filter, request, tokenPosition)) return false;
   return filter.domainsCount == 0 || domainListAdmits(domains_.data() + filter.domainsBegin,
                                                       filter.domainsCount, patterns_, request.sourceHost());
 }
 
-bool FilterEngine::patternMatches(const NetworkFilter& filter, const Request& request) const {
+bool FilterEngine::patternMatches(const NetworkFilter& filter, const Request& request,
+                                  std::uint32_t tokenPosition) const {
   if (filter.flags & kRegex) {
     return regexes_[filter.patternOffset].search(request.url(), request.loweredUrl());
   }
   std::string_view pattern = std::string_view(patterns_).substr(filter.patternOffset, filter.patternLength);
-  std::string_view url = (filter.flags & kMatchCase) ? request.url() : request.loweredUrl();
+  std::string_view url = (filter.flags & kMatchCase) ? std::string_view(request.url()) : request.loweredUrl();
   bool endAnchored = (filter.flags & kEndAnchor) != 0;
+  if (filter.tokenOffset != 0 && tokenPosition != kNoTokenPosition) {
+    // Only the one start that this occurrence of the token pins is tried, so the work does not grow with the
+    // URL's length.
+    std::size_t offset = filter.tokenOffset - 1u;
+    if (tokenPosition < offset) return false;
+    std::size_t start = tokenPosition - offset;
+    if (filter.flags & kHostAnchor) {
+      bool labelStart = start >= request.hostBegin() && start < request.hostEnd() &&
+                        (start == request.hostBegin() || url[start - 1] == '.');
+      if (!labelStart) return false;
+    } else if ((filter.flags & kStartAnchor) && start != 0) {
+      return false;
+    }
+    return globMatchesAt(pattern, url, start, endAnchored);
+  }
   if (filter.flags & kHostAnchor) {
     return globMatchesAtHostLabel(pattern, url, request.hostBegin(), request.hostEnd(), endAnchored);
   }
@@ -78,8 +127,10 @@ bool FilterEngine::patternMatches(const NetworkFilter& filter, const Request& re
 
 std::uint32_t FilterEngine::pageExceptions(const Request& page) const {
   std::uint32_t flags = 0;
-  forEachCandidate(pageExceptions_, page, [&](const NetworkFilter& filter) {
-    if ((filter.flags & ~flags & kPageLevelFlags) != 0 && matches(filter, page, true)) flags |= filter.flags;
+  forEachCandidate(pageExceptions_, page, [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
+    if ((filter.flags & ~flags & kPageLevelFlags) != 0 && matches(filter, page, true, tokenPosition)) {
+      flags |= filter.flags;
+    }
     return true;
   });
   return flags & kPageLevelFlags;
@@ -111,8 +162,8 @@ CheckResult FilterEngine::check(const Request& request) const {
     if (!sourcePageFlags) sourcePageFlags = sourcePageExceptions(request);
     return *sourcePageFlags;
   };
-  forEachCandidate(blocking_, request, [&](const NetworkFilter& filter) {
-    if (!matches(filter, request, false)) return true;
+  forEachCandidate(blocking_, request, [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
+    if (!matches(filter, request, false, tokenPosition)) return true;
     if (filter.flags & kImportant) {
       result.important = true;
       result.blocked = true;
@@ -123,8 +174,8 @@ CheckResult FilterEngine::check(const Request& request) const {
     return true;
   });
   if (result.important || !result.blocked) return result;
-  forEachCandidate(exceptions_, request, [&](const NetworkFilter& filter) {
-    if (matches(filter, request, false)) result.exception = true;
+  forEachCandidate(exceptions_, request, [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
+    if (matches(filter, request, false, tokenPosition)) result.exception = true;
     return !result.exception;
   });
   if (!result.exception && (sourceFlags() & kDocumentException)) result.exception = true;

@@ -43,6 +43,9 @@ struct NetworkFilter {
   std::uint32_t domainsBegin = 0;
   std::uint16_t types = 0;
   std::uint16_t domainsCount = 0;
+  // 1 + where, in the pattern, the token the filter is stored under begins, when nothing before it can
+  // stretch: each place a URL holds that token then pins where the pattern must start. 0 otherwise.
+  std::uint16_t tokenOffset = 0;
   std::uint8_t methods = 0;
   std::uint8_t negatedMethods = 0;
 };
@@ -51,12 +54,22 @@ static_assert(sizeof(NetworkFilter) == 32, "two filters to a cache line");
 
 // The token key of filters that every request visits (those without a usable token or domain).
 inline constexpr std::uint64_t kEveryRequestKey = 0;
+// Where a candidate was found when it was not found by a token of the URL.
+inline constexpr std::uint32_t kNoTokenPosition = UINT32_MAX;
+// How far into its pattern the token of a filter anchored to the start of the URL or of a host label may lie
+// for the filter to be kept with the anchored ones: such a filter's token can only be found this close to the
+// end of the host.
+inline constexpr std::uint32_t kAnchoredTokenReach = 128;
 
 // Network filters of one kind (blocking, exceptions, or page-level exceptions), each stored under its rarest
-// token, or, without a usable token, under its domains or in the group every request visits.
+// token, or, without a usable token, under its domains or in the group every request visits. Filters whose
+// token lies near their anchor, most of them, are kept apart from the others: the query of a long URL can
+// never hold their token where they would match, so its many tokens are looked up only among the few
+// others, in a table small enough to stay in cache.
 struct FilterGroup {
   HugePageVector<NetworkFilter> filters;
   TokenIndex byToken;
+  TokenIndex byAnchoredToken;
   TokenIndex byDomain;
   bool hasEntities = false;
 };
@@ -82,9 +95,13 @@ class FilterEngine {
   FilterEngine();
 
   // ignoreType serves page-level exceptions, which apply to the page rather than to one type of request.
-  bool matches(const NetworkFilter& filter, const Request& request, bool ignoreType) const;
-  bool patternMatches(const NetworkFilter& filter, const Request& request) const;
-  // Calls visit for every filter of the group the request could match; visit returns false to stop early.
+  // tokenPosition: where the URL holds the token the filter was found by, or kNoTokenPosition.
+  bool matches(const NetworkFilter& filter, const Request& request, bool ignoreType,
+               std::uint32_t tokenPosition) const;
+  bool patternMatches(const NetworkFilter& filter, const Request& request, std::uint32_t tokenPosition) const;
+  // Calls visit(filter, tokenPosition) for every filter of the group the request could match; visit returns
+  // false to stop early. A filter whose start its token pins comes once for each place the URL holds the
+  // token; every other filter comes once.
   template <typename Visit>
   void forEachCandidate(const FilterGroup& group, const Request& request, Visit&& visit) const;
   // The page-level exception flags that apply to a page.

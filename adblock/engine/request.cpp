@@ -1,7 +1,8 @@
 #include "engine/request.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstring>
 
 #include "engine/ascii.h"
 #include "engine/filter_parser.h"
@@ -12,16 +13,27 @@ namespace adblock::engine {
 
 namespace {
 
-// Each token byte in lower case, and 0 for every byte that ends a token.
-constexpr std::array<char, 256> kTokenByte = [] {
-  std::array<char, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    if (isTokenChar(static_cast<char>(c))) {
-      table[static_cast<std::size_t>(c)] = toLowerAscii(static_cast<char>(c));
-    }
-  }
-  return table;
-}();
+// After the URL, so that whole words can be read at its end.
+constexpr std::size_t kPadding = 8;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+
+std::uint64_t wordAt(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether c is one of the count bytes from first on; written so that it turns into vector code.
+bool inRange(unsigned char c, unsigned char first, unsigned char count) {
+  // Shifted so that the range starts at the lowest signed byte: one add and one signed compare per lane.
+  return static_cast<signed char>(c + (0x80 - first)) < static_cast<signed char>(count - 0x80);
+}
+
+// The first of the eight bytes of word that is not zero; word must not be zero. Bytes are read little-endian,
+// as token keys are.
+std::size_t firstNonZeroByte(std::uint64_t word) {
+  return static_cast<std::size_t>(std::countr_zero(word)) / 8;
+}
 
 }  // namespace
 
@@ -71,33 +83,43 @@ void Request::assignPageLoadOf(const Request& request) {
 }
 
 void Request::tokenize() {
-  // One pass lowers the URL and hashes its tokens as it goes.
-  lowered_.assign(url_);
+  // One pass, which the compiler turns into vector code, lowers the URL and marks its token bytes with 1; the
+  // tokens are then found eight marks at a time and each keyed once, so a long URL costs little per byte.
+  std::size_t length = url_.size();
+  // The buffers only grow: shrinking and growing them again from one URL to the next would clear bytes that
+  // are written over anyway.
+  if (lowered_.size() < length + kPadding) {
+    lowered_.resize(length + kPadding);
+    tokenBytes_.resize(length + kPadding);
+  }
+  const char* url = url_.data();
+  char* lowered = lowered_.data();
+  unsigned char* marks = tokenBytes_.data();
+  for (std::size_t i = 0; i < length; ++i) {
+    auto c = static_cast<unsigned char>(url[i]);
+    auto lower = static_cast<unsigned char>(c | (inRange(c, 'A', 26) ? 0x20 : 0));
+    lowered[i] = static_cast<char>(lower);
+    marks[i] = static_cast<unsigned char>(inRange(lower, 'a', 26) | inRange(c, '0', 10) | (c == '%'));
+  }
+  std::fill_n(marks + length, kPadding, 0);
   tokens_.clear();
   tokenBits_ = 0;
-  std::uint64_t hash = kTokenHashSeed;
-  bool inToken = false;
-  auto endToken = [&] {
-    std::uint64_t bit = tokenBit(hash);
-    // A token seen before has its bit set already, so only then is the list searched for it.
-    if ((tokenBits_ & bit) == 0 || std::find(tokens_.begin(), tokens_.end(), hash) == tokens_.end()) {
-      tokens_.push_back(hash);
+  std::size_t i = 0;
+  while (i < length) {
+    std::uint64_t word = wordAt(marks + i);
+    if (word == 0) {
+      i += 8;
+      continue;
     }
-    tokenBits_ |= bit;
-  };
-  for (char& c : lowered_) {
-    char token = kTokenByte[static_cast<unsigned char>(c)];
-    if (token != 0) {
-      c = token;
-      hash = hashTokenByte(hash, c);
-      inToken = true;
-    } else if (inToken) {
-      endToken();
-      hash = kTokenHashSeed;
-      inToken = false;
-    }
+    i += firstNonZeroByte(word);
+    std::size_t start = i;
+    // The padding is unmarked, so every token ends by the end of the URL.
+    while ((word = wordAt(marks + i) ^ kEveryByte) == 0) i += 8;
+    i += firstNonZeroByte(word);
+    std::uint64_t key = tokenKeyInPaddedBuffer(lowered + start, i - start);
+    tokens_.push_back({key, static_cast<std::uint32_t>(start)});
+    tokenBits_ |= tokenBit(key);
   }
-  if (inToken) endToken();
 }
 
 void Request::keySourceDomains() {

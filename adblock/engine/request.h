@@ -12,6 +12,12 @@
 
 namespace adblock::engine {
 
+// One token of a URL: its key and where it begins.
+struct TokenOccurrence {
+  std::uint64_t key;
+  std::uint32_t position;
+};
+
 // One network request as the filters see it. Built from the texts the browser hands over; the request URL
 // must parse, while a source URL that does not parse (or has no host) counts as a request from the request's
 // own site, as for a page typed into the address bar.
@@ -30,7 +36,8 @@ class Request {
   void assignPageLoadOf(const Request& request);
 
   const std::string& url() const { return url_; }
-  const std::string& loweredUrl() const { return lowered_; }
+  // The URL in ASCII lower case, at the same positions as url().
+  std::string_view loweredUrl() const { return std::string_view(lowered_).substr(0, url_.size()); }
   std::size_t hostBegin() const { return hostBegin_; }
   std::size_t hostEnd() const { return hostEnd_; }
   std::string_view host() const {
@@ -42,7 +49,8 @@ class Request {
   std::uint8_t methodBit() const { return method_; }
   // Decided by registrable domain, and only when a filter asks.
   bool isThirdParty() const;
-  const std::vector<std::uint64_t>& tokens() const { return tokens_; }
+  // Every token of the URL where it occurs, repeats included, in order.
+  const std::vector<TokenOccurrence>& tokens() const { return tokens_; }
   std::uint64_t tokenBits() const { return tokenBits_; }
   // The domain keys of the source host and of each of its parent domains, most specific first.
   const std::vector<std::uint64_t>& sourceDomainKeys() const { return sourceDomainKeys_; }
@@ -52,6 +60,8 @@ class Request {
   void keySourceDomains();
 
   std::string url_;
+  // loweredUrl() and at least eight more bytes, so that token keys read whole words at the end of the URL
+  // too.
   std::string lowered_;
   std::size_t hostBegin_ = 0;
   std::size_t hostEnd_ = 0;
@@ -61,7 +71,9 @@ class Request {
   HostContext sourceHost_;
   RequestType type_ = kOther;
   std::uint8_t method_ = 0;
-  std::vector<std::uint64_t> tokens_;
+  // 1 for each byte of the URL that belongs to a token, 0 for the others and for eight bytes after the URL.
+  std::vector<unsigned char> tokenBytes_;
+  std::vector<TokenOccurrence> tokens_;
   std::uint64_t tokenBits_ = 0;
   std::vector<std::uint64_t> sourceDomainKeys_;
   bool sourceDomainKeysComplete_ = false;

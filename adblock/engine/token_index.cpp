@@ -2,27 +2,65 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace adblock::engine {
 
-std::uint64_t hashToken(std::string_view token) {
-  std::uint64_t hash = kTokenHashSeed;
-  for (char c : token) hash = hashTokenByte(hash, c);
+namespace {
+
+// The words are read in little-endian order, so that the whole-word reads of a padded buffer and the byte
+// copies of tokenKey see the same first bytes in the same places.
+static_assert(std::endian::native == std::endian::little, "token keys read words little-endian");
+
+// Every token byte is a letter, a digit or "%", and setting bit 5 lowers the letters and keeps the others.
+constexpr std::uint64_t kLowerBits = 0x2020202020202020ull;
+
+std::uint64_t mixTokenKey(std::uint64_t head, std::uint64_t tail, std::size_t length) {
+  std::uint64_t key = (head | kLowerBits) * 0x9e3779b97f4a7c15ull;
+  key ^= ((tail | kLowerBits) + length) * 0xc2b2ae3d27d4eb4full;
+  key ^= key >> 29;
+  return key == 0 ? 1 : key;
+}
+
+// The first bytes of a token shorter than a word, the rest of the word zero.
+std::uint64_t headMask(std::size_t length) {
+  return length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+}
+
+std::uint64_t loadWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+std::uint64_t slotOf(std::uint64_t key) { return (key ^ (key >> 29)) * 0x9e3779b97f4a7c15ull >> 16; }
+
+}  // namespace
+
+std::uint64_t tokenKey(std::string_view token) {
+  std::uint64_t head = 0, tail = 0;
+  std::memcpy(&head, token.data(), std::min<std::size_t>(token.size(), 8));
+  if (token.size() > 8) tail = loadWord(token.data() + token.size() - 8);
+  return mixTokenKey(head & headMask(token.size()), tail, token.size());
+}
+
+std::uint64_t tokenKeyInPaddedBuffer(const char* token, std::size_t length) {
+  std::uint64_t head = loadWord(token) & headMask(length);
+  std::uint64_t tail = length > 8 ? loadWord(token + length - 8) : 0;
+  return mixTokenKey(head, tail, length);
+}
+
+std::uint64_t hashName(std::string_view name) {
+  std::uint64_t hash = kNameHashSeed;
+  for (char c : name) hash = hashNameByte(hash, c);
   return hash;
 }
 
 std::uint64_t domainKey(std::string_view name, bool entity) {
-  std::uint64_t hash = hashToken(name);
+  std::uint64_t hash = hashName(name);
   // The hash of name followed by ".*", without building that text.
-  return entity ? hashTokenByte(hashTokenByte(hash, '.'), '*') : hash;
+  return entity ? hashNameByte(hashNameByte(hash, '.'), '*') : hash;
 }
-
-namespace {
-
-std::uint64_t slotOf(std::uint64_t key) { return (key ^ (key >> 29)) * 0x9e3779b97f4a7c15ull >> 16; }
-std::uint64_t bitOf(std::uint64_t key) { return (key ^ (key >> 33)) * 0xff51afd7ed558ccdull >> 20; }
-
-}  // namespace
 
 TokenIndex::TokenIndex(std::span<std::pair<std::uint64_t, std::uint32_t>> pairs) {
   std::sort(pairs.begin(), pairs.end());
@@ -48,10 +86,7 @@ TokenIndex::TokenIndex(std::span<std::pair<std::uint64_t, std::uint32_t>> pairs)
   }
 }
 
-std::span<const std::uint32_t> TokenIndex::find(std::uint64_t key) const {
-  if (values_.empty()) return {};
-  std::uint64_t bit = bitOf(key) & bitMask_;
-  if ((bits_[bit / 64] & (1ull << (bit % 64))) == 0) return {};
+std::span<const std::uint32_t> TokenIndex::probe(std::uint64_t key) const {
   std::uint64_t slot = slotOf(key) & mask_;
   while (slots_[slot].count != 0) {
     if (slots_[slot].key == key) return {values_.data() + slots_[slot].begin, slots_[slot].count};

@@ -15,12 +15,21 @@ constexpr bool isTokenChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%' || (c >= 'A' && c <= 'Z');
 }
 
-// Token hashes are FNV-1a, built a byte at a time so that a URL is hashed in the same pass that cuts it.
-inline constexpr std::uint64_t kTokenHashSeed = 0xcbf29ce484222325ull;
-inline std::uint64_t hashTokenByte(std::uint64_t hash, char c) {
+// The key a token is stored and looked up under: its first and last eight bytes in lower case, and its
+// length. A long URL holds hundreds of tokens, so the key costs the same whatever a token's length; two long
+// tokens that share both ends and their length share a key, which only hands out a candidate that its
+// pattern then rejects. Never 0, the key of the filters every request visits.
+std::uint64_t tokenKey(std::string_view token);
+// The same for a token in a buffer that stays readable for eight bytes after the token begins (a URL with
+// its padding), read a whole word at a time.
+std::uint64_t tokenKeyInPaddedBuffer(const char* token, std::size_t length);
+
+// FNV-1a, for names that are compared exactly: host names and the class names and ids of pages.
+inline constexpr std::uint64_t kNameHashSeed = 0xcbf29ce484222325ull;
+inline std::uint64_t hashNameByte(std::uint64_t hash, char c) {
   return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
 }
-std::uint64_t hashToken(std::string_view token);
+std::uint64_t hashName(std::string_view name);
 
 // The key a domain entry is stored under: the name, or the name with ".*" for an entity.
 std::uint64_t domainKey(std::string_view name, bool entity);
@@ -38,7 +47,13 @@ class TokenIndex {
   // pairs: (key, filter number), in any order; they are sorted in place.
   explicit TokenIndex(std::span<std::pair<std::uint64_t, std::uint32_t>> pairs);
 
-  std::span<const std::uint32_t> find(std::uint64_t key) const;
+  // Most keys a URL holds are in no index; a bit per key turns them away here, before any probe.
+  std::span<const std::uint32_t> find(std::uint64_t key) const {
+    if (bits_.empty()) return {};
+    std::uint64_t bit = bitOf(key) & bitMask_;
+    if ((bits_[bit / 64] & (1ull << (bit % 64))) == 0) return {};
+    return probe(key);
+  }
   bool empty() const { return values_.empty(); }
 
  private:
@@ -47,6 +62,9 @@ class TokenIndex {
     std::uint32_t begin = 0;
     std::uint32_t count = 0;  // 0 marks an empty slot
   };
+
+  static std::uint64_t bitOf(std::uint64_t key) { return (key ^ (key >> 33)) * 0xff51afd7ed558ccdull >> 20; }
+  std::span<const std::uint32_t> probe(std::uint64_t key) const;
 
   HugePageVector<std::uint32_t> values_;
   HugePageVector<Slot> slots_;

@@ -8,18 +8,6 @@
 namespace adblock::engine {
 namespace {
 
-// 0 allowed, 1 blocked, 2 a block overridden by an exception.
-int decide(const std::string& rules, const std::string& url, const std::string& source,
-           const std::string& type = "script", const std::string& method = "GET") {
-  auto engine = testing::engineFrom(rules);
-  auto request = Request::make(url, source, type, method);
-  if (!request) return -1;
-  CheckResult result = engine->check(*request);
-  if (result.important) return 1;
-  if (!result.blocked) return 0;
-  return result.exception ? 2 : 1;
-}
-
 struct Case {
   const char* name;
   const char* rules;
@@ -34,7 +22,7 @@ class EngineTableTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EngineTableTest, Decides) {
   const Case& c = GetParam();
-  EXPECT_EQ(decide(c.rules, c.url, c.source, c.type, c.method), c.expected);
+  EXPECT_EQ(testing::decide(c.rules, c.url, c.source, c.type, c.method), c.expected);
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }

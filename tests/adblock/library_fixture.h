@@ -17,6 +17,19 @@ inline std::unique_ptr<engine::FilterEngine> engineFrom(std::string_view rules) 
   return engine::FilterEngine::build(pieces);
 }
 
+// What the engine over rules decides for one request: 0 allowed, 1 blocked, 2 a block overridden by an
+// exception, -1 when the request cannot be built.
+inline int decide(std::string_view rules, std::string_view url, std::string_view source,
+                  std::string_view type = "script", std::string_view method = "GET") {
+  auto engine = engineFrom(rules);
+  auto request = engine::Request::make(url, source, type, method);
+  if (!request) return -1;
+  engine::CheckResult result = engine->check(*request);
+  if (result.important) return 1;
+  if (!result.blocked) return 0;
+  return result.exception ? 2 : 1;
+}
+
 // A library over a small hand-written list instead of the embedded bundle.
 inline std::unique_ptr<Library> libraryWith(std::string rules, LibraryHooks hooks = {}) {
   hooks.buildEngine = [rules] { return engineFrom(rules); };
