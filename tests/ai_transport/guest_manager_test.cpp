@@ -4,9 +4,12 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/preferences/memory_preference_store.h"
+#include "foundation/provider_container.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "held_store.h"
 #include "run_task.h"
+#include "varnel/app/preference_source_provider.h"
+#include "varnel/app/secure_storage_provider.h"
 #include "varnel/services/cloud_token_store.h"
 #include "varnel/services/olvek_auth_exception.h"
 
@@ -390,6 +393,29 @@ TEST_F(GuestManagerTest, ListenersHearChangesUntilDisposed) {
   EXPECT_FALSE(test::runTask(manager->ensureValidSession()));
   test::runTask(manager->incrementGuestMessageCount());
   EXPECT_EQ(changes, 2);
+}
+
+TEST_F(GuestManagerTest, TheProviderStartsTheLoadAtOnceAndDisposesTheManagerWithTheContainer) {
+  foundation::ProviderContainer container;
+  container.overrideWith(varnel::app::preferenceSourceProvider,
+                         [this](foundation::Ref&) { return held_.source(); });
+  container.overrideWith(
+      varnel::app::secureStorageProvider,
+      [this](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> { return secure_; });
+  held_.holdNext();
+  const auto manager = container.read(varnel::services::guestManagerProvider);
+  EXPECT_TRUE(held_.isHolding()) << "the load began when the provider created the manager";
+  held_.release();
+  test::runTask(manager->init());
+  EXPECT_TRUE(manager->deviceId().has_value());
+
+  int changes = 0;
+  const auto subscription = manager->listen([&changes] { ++changes; });
+  const quint64 version = manager->sessionVersion();
+  container.dispose();
+  EXPECT_GT(manager->sessionVersion(), version);
+  test::runTask(manager->incrementGuestMessageCount());
+  EXPECT_EQ(changes, 0);
 }
 
 }  // namespace

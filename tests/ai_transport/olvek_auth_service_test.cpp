@@ -191,8 +191,11 @@ TEST_F(OlvekAuthServiceServer, TokenAnswersAndStatusesMapToTheirSentences) {
     EXPECT_EQ(outcome(OlvekAuthService::refreshSession(refresh)), c.expected)
         << c.status << " " << c.body.toStdString();
   }
-  cloud_.server().route("POST", FakeOlvekCloud::kTokenPath, test::FakeReply::json("{not json"));
-  EXPECT_THROW(test::runTask(OlvekAuthService::refreshSession(refresh)), foundation::FormatError);
+  // The decoder's own message would quote the body, and with it a token.
+  cloud_.server().route("POST", FakeOlvekCloud::kTokenPath,
+                        test::FakeReply::json(R"({"access_token":"secret-token-value")"));
+  EXPECT_EQ(outcome(OlvekAuthService::refreshSession(refresh)),
+            std::make_tuple(invalid, std::optional<int>(), false));
 }
 
 TEST_F(OlvekAuthServiceServer, ExchangesACodeForTheVerifierItWasIssuedFor) {

@@ -141,6 +141,10 @@ TEST_F(VarnelApiTest, PairingAnswersAndExpiryDecideWhetherToPairAgain) {
   backend_.setPairingAnswer(test::FakeReply::json(R"({"client_token":")" + QByteArray(31, 'x') + R"("})"));
   EXPECT_EQ(failure(makeApi(backend_.origin())->listAiProviders()),
             QStringLiteral("Invalid backend client session."));
+  backend_.setPairingAnswer(
+      test::FakeReply::json(R"({"client_token":"secret-credential-)" + QByteArray(40, 'x')));
+  EXPECT_EQ(failure(makeApi(backend_.origin())->listAiProviders()),
+            QStringLiteral("Invalid backend client session."));
   backend_.setPairingAnswer(test::FakeReply::json("{}", 500));
   EXPECT_EQ(failure(makeApi(backend_.origin())->listAiProviders()),
             QStringLiteral("Local backend pairing failed. Configure an access credential in Settings."));

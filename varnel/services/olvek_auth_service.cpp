@@ -172,7 +172,14 @@ QCoro::Task<Json> OlvekAuthService::tokenRequest(foundation::QueryItems fields) 
   request.body = foundation::buildQuery(fields).toUtf8();
   const HttpResponse response = co_await send(std::move(request));
   if (isSuccess(response.status)) {
-    Json answer = foundation::parseJson(response.body);
+    // An answer that does not decode is refused without the decoder's message, which quotes the body
+    // and so could quote a token.
+    Json answer;
+    try {
+      answer = foundation::parseJson(response.body);
+    } catch (const foundation::FormatError&) {
+      answer = nullptr;
+    }
     if (!hasUsableAccessToken(answer)) {
       throw OlvekAuthException(
           QStringLiteral("OLVEK Identity returned an invalid session. Please sign in again."));

@@ -214,7 +214,14 @@ QCoro::Task<QString> VarnelApi::pair(std::shared_ptr<State> state) {
   if (stream->status() != 200) {
     throw AiPrivacyException(failed);
   }
-  const Json answer = foundation::parseJson(body);
+  // An answer that does not decode is refused without the decoder's message, which quotes the body
+  // and so could quote the credential.
+  Json answer;
+  try {
+    answer = foundation::parseJson(body);
+  } catch (const foundation::FormatError&) {
+    answer = nullptr;
+  }
   const auto token = answer.is_object() ? answer.find("client_token") : answer.end();
   if (token == answer.end() || !token->is_string() ||
       foundation::toQString(*token).size() < kMinClientTokenLength) {
