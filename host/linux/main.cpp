@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 #include "host/exit_code.h"
+#include "host/first_window_rect.h"
 #include "host/forward_url.h"
 #include "host/host_names.h"
 #include "host/linux/main_window.h"
@@ -15,7 +16,9 @@
 #endif
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
 
 #include <chrono>
@@ -85,8 +88,8 @@ int main(int argc, char** argv) {
   engine::EngineProject project{engine::Engine::defaultDataFolder(), toQStringList(arguments), {}};
   MainWindow window(std::move(project), registerPlugins, QString::fromStdString(lock.socketPath()));
   plugins::webview::prepareWindowForWebViews(&window);
-  if (!window.create(QString::fromUtf8(host::kWindowTitle), QPoint(host::kWindowX, host::kWindowY),
-                     QSize(host::kWindowWidth, host::kWindowHeight))) {
+  const QRect placed = host::firstWindowRect(QGuiApplication::primaryScreen()->availableGeometry());
+  if (!window.create(QString::fromUtf8(host::kWindowTitle), placed.topLeft(), placed.size())) {
     return host::toInt(ExitCode::failure);
   }
   window.setQuitWhenClosed(true);

@@ -23,6 +23,8 @@ QCoro::Task<void> HistoryNotifier::reload(std::shared_ptr<Life> life) {
   if (life->owner && life->generation == generation) life->owner->set(std::move(entries));
 }
 
+QCoro::Task<void> HistoryNotifier::refresh() { return reload(life_); }
+
 QCoro::Task<void> HistoryNotifier::deleteEntry(QString id) {
   const auto life = life_;
   co_await life->store->deleteHistory(std::move(id));

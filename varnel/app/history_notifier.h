@@ -14,8 +14,8 @@
 namespace varnel::app {
 
 // The browsing history as last read from the local store, newest first. The browser adds entries
-// straight to the store; this list follows only its own deletions and fresh loads. Changes go to the
-// store first and show only once they are stored.
+// straight to the store and then asks for a fresh read; this list follows its own deletions too. Changes go
+// to the store first and show only once they are stored.
 class HistoryNotifier : public foundation::StateHolder<QList<HistoryEntry>> {
  public:
   explicit HistoryNotifier(LocalStorePtr store);
@@ -24,6 +24,8 @@ class HistoryNotifier : public foundation::StateHolder<QList<HistoryEntry>> {
   // Completes when the first load has finished; raises its failure.
   QCoro::Task<void> ready() const { return loaded_.wait(); }
 
+  // Reads the list again, for a visit the browser has just stored.
+  QCoro::Task<void> refresh();
   // Deletes the stored entries with this id, then reads the whole list again.
   QCoro::Task<void> deleteEntry(QString id);
   // Raises StateError "Browsing history could not be cleared." when the store refuses; the list then

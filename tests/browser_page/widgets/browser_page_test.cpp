@@ -1,6 +1,7 @@
 #include "browser_page_fixture.h"
 
 #include "foundation/async/timer_source.h"
+#include "varnel/app/history_notifier.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
@@ -290,6 +291,10 @@ TEST_F(BrowserPageTest, ViewEventsUpdateTheTabAndAFinishedLoadBecomesHistory) {
   ASSERT_EQ(history.size(), 1);
   EXPECT_EQ(history[0].url, QStringLiteral("https://a.example/page"));
   EXPECT_EQ(history[0].title, QStringLiteral("A page"));
+  // The holder the address field and the home page suggest from has it at once, not after a restart.
+  const auto holder = container_.read(varnel::app::historyProvider);
+  ASSERT_EQ(holder->state().size(), 1);
+  EXPECT_EQ(holder->state()[0].url, QStringLiteral("https://a.example/page"));
 
   // Going home 100 ms after a load writes nothing for that page.
   hosts_.load(view, QStringLiteral("https://a.example/second"), QStringLiteral("Second"));

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,31 @@ TEST_F(TabStripTest, ManyTabsScrollAndTheActiveOneIsRevealed) {
   QScrollBar* bar = strip_->list()->horizontalScrollBar();
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(TabStripTest, ANarrowerWindowKeepsTheActiveTabInViewAndTheWheelScrolls) {
+  create(5);  // the last one is active and fits while the strip is wide
+  QTest::qWait(300);
+  ASSERT_EQ(strip_->scrollOffset(), 0);
+  strip_->resize(700, 36);
+  QTest::qWait(400);
+  const TabTile* last = strip_->tile(4);
+  const QRect shown = strip_->list()->viewport()->rect();
+  EXPECT_TRUE(shown.contains(QRect(last->mapTo(strip_->list()->viewport(), QPoint()), last->size())))
+      << "scrolled to " << strip_->scrollOffset();
+
+  const auto wheel = [this](int dy) {
+    QWidget* viewport = strip_->list()->viewport();
+    const QPointF at(10, 10);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  };
+  const int before = strip_->scrollOffset();
+  wheel(120);
+  EXPECT_LT(strip_->scrollOffset(), before) << "a wheel step away from the user goes left";
+  wheel(-240);
+  EXPECT_EQ(strip_->scrollOffset(), strip_->list()->horizontalScrollBar()->maximum());
 }
 
 TEST_F(TabStripTest, PrivateTabsShowNoAddress) {

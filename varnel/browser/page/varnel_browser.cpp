@@ -1,6 +1,7 @@
 #include "varnel/browser/page/varnel_browser.h"
 
 #include "varnel/app/bookmark_notifier.h"
+#include "varnel/app/history_notifier.h"
 #include "varnel/app/local_store_provider.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
@@ -35,6 +36,18 @@
 
 namespace varnel::browser {
 
+namespace {
+
+// The suggestions of the address field and the home page read the history holder: it reads the
+// store again once the visit is in, so that a page seen a minute ago is offered at once.
+QCoro::Task<void> recordVisit(std::shared_ptr<storage::LocalStore> store,
+                              std::shared_ptr<app::HistoryNotifier> history, HistoryEntry entry) {
+  co_await store->addHistory(std::move(entry));
+  co_await history->refresh();
+}
+
+}  // namespace
+
 VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPageEnvironment environment,
                              std::optional<QString> launchUrl, QWidget* parent)
     : QWidget(parent),
@@ -62,7 +75,8 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
                 },
                 [this] { return privacy_->state().recordHistory; },
                 [this](HistoryEntry entry) {
-                  startPageTask(store_->addHistory(std::move(entry)), "Adding a history entry");
+                  startPageTask(recordVisit(store_, container_.read(app::historyProvider), std::move(entry)),
+                                "Adding a history entry");
                 }}) {
   setObjectName(QStringLiteral("varnel-browser"));
   setFocusPolicy(Qt::StrongFocus);

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +159,7 @@ VarnelTabBar::VarnelTabBar(TabStripCallbacks callbacks, app::WindowFrameControll
   scroll_->setWidgetResizable(false);
   track_->setAutoFillBackground(false);
   scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->viewport()->installEventFilter(this);
 
   newTab_ = new design::IconButton(
       [](QPainter& p, const QRectF& box, const QColor& color) {
@@ -209,7 +211,7 @@ void VarnelTabBar::updateFramed() {
 }
 
 void VarnelTabBar::setItems(const QList<TabItem>& items, qsizetype activeIndex) {
-  const bool planReveal = hasItems_ && (activeIndex != active_ || items.size() != items_.size());
+  const bool planReveal = !hasItems_ || activeIndex != active_ || items.size() != items_.size();
   hasItems_ = true;
   items_ = items;
   active_ = activeIndex;
@@ -233,6 +235,20 @@ int VarnelTabBar::scrollOffset() const { return scroll_->horizontalScrollBar()->
 void VarnelTabBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutChildren();
+  // A narrower window must not push the active tab out of sight.
+  QTimer::singleShot(0, this, &VarnelTabBar::revealActive);
+}
+
+bool VarnelTabBar::eventFilter(QObject* watched, QEvent* event) {
+  // The list has no scroll bar: the wheel, either way, moves it sideways.
+  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+    const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    reveal_->stop();
+    bar->setValue(bar->value() - (std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y()) / 2);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // Left to right: the logo, the tab area, then the switcher button and either the caption buttons
@@ -286,8 +302,9 @@ void VarnelTabBar::revealActive() {
   QScrollBar* bar = scroll_->horizontalScrollBar();
   const double target = TabStripLayout::revealOffset(active_, std::lround(tabWidth_), bar->value(),
                                                      scroll_->viewport()->width(), bar->maximum());
-  if (static_cast<int>(target) == bar->value()) return;
+  // A reveal still running heads for a tab that is no longer the active one.
   reveal_->stop();
+  if (static_cast<int>(target) == bar->value()) return;
   reveal_->setStartValue(bar->value());
   reveal_->setEndValue(static_cast<int>(std::lround(target)));
   reveal_->start();
