@@ -46,6 +46,13 @@ std::optional<foundation::Time> anyTime(const Json& object, std::string_view key
   return foundation::Time::tryParse(foundation::toQString(*value));
 }
 
+std::optional<QString> anyText(const Json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return foundation::toQString(*it);
+}
+
 Json nullableText(const std::optional<QString>& value) { return value ? text(*value) : Json(nullptr); }
 
 Json nullableInteger(const std::optional<qint64>& value) {

@@ -46,6 +46,8 @@ QStringList textListOr(const Json& object, std::string_view key);
 std::optional<foundation::Time> lenientTime(const Json& object, std::string_view key);
 // Whatever the key holds: only text that parses as a time gives one.
 std::optional<foundation::Time> anyTime(const Json& object, std::string_view key);
+// Whatever the key holds: only text gives text; nothing fails.
+std::optional<QString> anyText(const Json& object, std::string_view key);
 
 inline Json text(const QString& value) { return foundation::jsonString(value); }
 Json nullableText(const std::optional<QString>& value);

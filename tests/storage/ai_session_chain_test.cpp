@@ -107,3 +107,35 @@ TEST(AiSessionChain, ARefusedClearIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AiSessionChain, AnUnreadableStoredValueIsKeptAsideBeforeASaveThatAsksForItReplacesIt) {
+  constexpr auto kKeepAside = LocalStore::UnreadableSessions::keepAside;
+  for (const char* damaged : {R"({"t1":{"turns":[]},"t2":"not an object"})", "{cut", "[]"}) {
+    foundation::MemoryPreferenceStore prefs;
+    prefs.setRaw(LocalStore::kAiSessionsKey, damaged);
+    LocalStore store = test::localStoreOver(&prefs);
+    test::runTask(store.saveAiSessions(sessions(), kKeepAside));
+    test::runTask(store.saveAiSessions(sessions(), kKeepAside));
+    QStringList backups;
+    for (const QString& key : prefs.keys()) {
+      if (key.startsWith(QString::fromLatin1(LocalStore::kAiSessionsKey) + u'.')) backups << key;
+    }
+    ASSERT_EQ(backups.size(), 1) << damaged;
+    EXPECT_EQ(prefs.getString(backups.front()), QString::fromUtf8(damaged));
+    EXPECT_EQ(test::runTask(store.loadAiSessions()), sessions());
+  }
+}
+
+TEST(AiSessionChain, AStoredValueThatCannotBeKeptAsideIsNotSavedOver) {
+  foundation::MemoryPreferenceStore prefs;
+  prefs.setRaw(LocalStore::kAiSessionsKey, "{cut");
+  prefs.setFailWrites(true);
+  LocalStore store = test::localStoreOver(&prefs);
+  EXPECT_THROW(test::runTask(store.saveAiSessions(sessions(), LocalStore::UnreadableSessions::keepAside)),
+               foundation::StateError);
+  EXPECT_EQ(prefs.getString(LocalStore::kAiSessionsKey), QStringLiteral("{cut"));
+}
+
+}  // namespace

@@ -324,8 +324,8 @@ QStringList AdBlockService::normalizedHosts(const QStringList& hosts) {
   return kept;
 }
 
-void AdBlockService::didChangeAppLifecycleState(LifecycleState state) {
-  if (state != LifecycleState::resumed || disposed_) {
+void AdBlockService::didChangeAppLifecycleState(app::AppLifecycleState state) {
+  if (state != app::AppLifecycleState::resumed || disposed_) {
     return;
   }
   // The background update has nothing to fetch here; it only waits for the start to finish.
@@ -364,7 +364,15 @@ const foundation::Provider<engine::Messenger*> adBlockMessengerProvider(
 const foundation::Provider<std::shared_ptr<AdBlockService>> adBlockProvider(
     QStringLiteral("adBlockProvider"), [](foundation::Ref& ref) {
       auto service = std::make_shared<AdBlockService>(ref.read(adBlockMessengerProvider));
-      ref.onDispose([weak = std::weak_ptr<AdBlockService>(service)] {
+      const std::weak_ptr<AdBlockService> weak(service);
+      auto lifecycle = std::make_shared<foundation::Subscription>(
+          ref.read(app::appLifecycleProvider)->listen([weak](app::AppLifecycleState state) {
+            if (const auto alive = weak.lock()) {
+              alive->didChangeAppLifecycleState(state);
+            }
+          }));
+      ref.onDispose([weak, lifecycle] {
+        lifecycle->cancel();
         if (const auto alive = weak.lock()) {
           alive->dispose();
         }

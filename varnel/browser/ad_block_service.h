@@ -7,6 +7,7 @@
 #include "foundation/state_holder.h"
 #include "foundation/subscription.h"
 #include "foundation/time.h"
+#include "varnel/app/app_lifecycle.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -63,8 +64,6 @@ class AdBlockService {
   // The key under which the native side's licence notices hold the filter engine's notice.
   static inline const QString kFilterEngineNoticeKey = QStringLiteral("filterEngine");
 
-  enum class LifecycleState { resumed, inactive, hidden, paused, detached };
-
   // A null messenger behaves as a native side without the handler.
   explicit AdBlockService(engine::Messenger* messenger);
   ~AdBlockService();
@@ -104,7 +103,8 @@ class AdBlockService {
   // kMaxAllowedHosts.
   static QStringList normalizedHosts(const QStringList& hosts);
 
-  void didChangeAppLifecycleState(LifecycleState state);
+  // Told by the app's lifecycle source (appLifecycleProvider) for as long as the provider holds the service.
+  void didChangeAppLifecycleState(app::AppLifecycleState state);
   void dispose();
 
   // The licence entries of the filter engine and of the filter lists; the engine's notice comes from

@@ -126,6 +126,15 @@ QList<VarnelExtension> readCustomExtensions(const Json& list, bool& damaged) {
 
 Json readPrivacySettings(const Json& object, bool&) { return foundation::requireObjectValue(object); }
 
+// One entry that is not an object makes the whole value unreadable: the sessions are never half read.
+AiSessionMap readAiSessions(const Json& object, bool&) {
+  AiSessionMap sessions;
+  for (const auto& [tabId, session] : foundation::requireObjectValue(object).items()) {
+    sessions.insert(QString::fromStdString(tabId), foundation::requireObjectValue(session));
+  }
+  return sessions;
+}
+
 // The stored value under the key, copied to a new backup key at once (in memory; the returned task
 // answers whether it reached the disk). The user hears that data was set aside.
 QCoro::Task<bool> copyAside(PreferenceStore& prefs, const QString& key, QString& backupKey) {
@@ -365,23 +374,28 @@ QCoro::Task<foundation::Json> LocalStore::loadPrivacySettings() {
   co_return map.is_object() ? map : Json::object();
 }
 
-QCoro::Task<void> LocalStore::saveAiSessions(AiSessionMap sessions) {
+QCoro::Task<void> LocalStore::saveAiSessions(AiSessionMap sessions, UnreadableSessions unreadable) {
   // Named before the co_await: the compiler destroys a lambda made inside a co_await expression twice.
-  std::function<QCoro::Task<void>()> step = [self = *this, sessions = std::move(sessions)] {
-    return writeSessions(self, sessions);
+  std::function<QCoro::Task<void>()> step = [self = *this, sessions = std::move(sessions), unreadable] {
+    return writeSessions(self, sessions, unreadable);
   };
   co_await writeAi(std::move(step));
 }
 
-QCoro::Task<void> LocalStore::writeSessions(LocalStore self, AiSessionMap sessions) {
+QCoro::Task<void> LocalStore::writeSessions(LocalStore self, AiSessionMap sessions,
+                                            UnreadableSessions unreadable) {
   // The stored switch, not the caller's copy: a save queued before the user turned remembering off
   // must not write once that choice is stored.
   const Json privacy = co_await self.loadPrivacySettings();
   const auto remember = privacy.find("rememberAiChats");
   if (remember != privacy.end() && remember->is_boolean() && !remember->get<bool>()) co_return;
   Json object = Json::object();
-  for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) object[it.key().toStdString()] = it.value();
+  for (auto it = sessions.begin(); it != sessions.end(); ++it)
+    object[it.key().toStdString()] = std::move(it.value());
   PreferenceStore* prefs = co_await self.store();
+  if (unreadable == UnreadableSessions::keepAside) {
+    co_await setAsideIfDamaged<AiSessionMap>(*prefs, kAiSessionsKey, readAiSessions);
+  }
   if (!co_await prefs->setString(keyOf(kAiSessionsKey), foundation::dumpJson(object))) {
     throw foundation::StateError(QStringLiteral("Local chats could not be saved."));
   }
@@ -389,13 +403,7 @@ QCoro::Task<void> LocalStore::writeSessions(LocalStore self, AiSessionMap sessio
 
 QCoro::Task<AiSessionMap> LocalStore::loadAiSessions() {
   PreferenceStore* prefs = co_await store();
-  co_return readLeniently<AiSessionMap>(*prefs, kAiSessionsKey, [](const Json& object, bool&) {
-    AiSessionMap sessions;
-    for (const auto& [tabId, session] : foundation::requireObjectValue(object).items()) {
-      sessions.insert(QString::fromStdString(tabId), foundation::requireObjectValue(session));
-    }
-    return sessions;
-  });
+  co_return readLeniently<AiSessionMap>(*prefs, kAiSessionsKey, readAiSessions);
 }
 
 QCoro::Task<void> LocalStore::clearAiSessions() {

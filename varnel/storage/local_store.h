@@ -116,7 +116,12 @@ class LocalStore {
   // a slow save can never bring back chats cleared after it. A save does nothing while the stored
   // privacy switches say not to remember chats. Failures reach only the caller of that step:
   // StateError "Local chats could not be saved." / "Local chats could not be cleared.".
-  QCoro::Task<void> saveAiSessions(AiSessionMap sessions);
+  // With keepAside, a stored value that loadAiSessions cannot read (it reads as empty) is first copied
+  // to a backup key, and the save fails when the copy cannot be kept; the check reads the whole stored
+  // value, so a holder asks for it until one of its saves has gone through.
+  enum class UnreadableSessions { overwrite, keepAside };
+  QCoro::Task<void> saveAiSessions(AiSessionMap sessions,
+                                   UnreadableSessions unreadable = UnreadableSessions::overwrite);
   QCoro::Task<AiSessionMap> loadAiSessions();
   QCoro::Task<void> clearAiSessions();
 
@@ -151,7 +156,8 @@ class LocalStore {
   QCoro::Task<void> setTextSetting(const char* key, QString value);
   // Steps of the AI-session chain; they take the store by value because they may run after the
   // instance that queued them is gone.
-  static QCoro::Task<void> writeSessions(LocalStore self, AiSessionMap sessions);
+  static QCoro::Task<void> writeSessions(LocalStore self, AiSessionMap sessions,
+                                         UnreadableSessions unreadable);
   static QCoro::Task<void> removeSessions(LocalStore self);
   // Appends a step to the class-wide AI-session write chain (shared by every instance, complete at
   // program start). The step starts once the one before it has finished, whatever its outcome; the

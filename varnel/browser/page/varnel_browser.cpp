@@ -1,10 +1,12 @@
 #include "varnel/browser/page/varnel_browser.h"
 
+#include "varnel/app/app_lifecycle.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/history_notifier.h"
 #include "varnel/app/local_store_provider.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/page/assistant_panel_handle.h"
@@ -67,6 +69,8 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
       // Read now, so that the stored downloads are restored while the page starts.
       downloads_(container.read(services::downloadProvider)),
       downloadLocation_(container.read(app::downloadLocationProvider)),
+      tabAi_(container.read(app::tabAiProvider)),
+      lifecycle_(container.read(app::appLifecycleProvider)),
       history_({[this](const QString& id) -> std::optional<BrowserTab> {
                   const TabManagerState& s = tabs_->state();
                   const qsizetype at = s.indexOf(id);
@@ -97,6 +101,12 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   subscriptions_.push_back(tabs_->listen([this](const TabManagerState& tabs) { onTabsChanged(tabs); }));
   subscriptions_.push_back(uiChrome_->listen([this](const app::UiChromeState&) { rebuild(); }));
   subscriptions_.push_back(bookmarks_->listen([this](const QList<Bookmark>&) { rebuild(); }));
+  subscriptions_.push_back(lifecycle_->listen([this](app::AppLifecycleState state) {
+    // Leaving the foreground may be the last chance to keep the conversations.
+    if (state != app::AppLifecycleState::resumed && state != app::AppLifecycleState::detached) {
+      tabAi_->flushPersist();
+    }
+  }));
   // Quitting from the menu ends the program while the page still stands.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &VarnelBrowser::storeAtEnd);
   // Fields give the focus up by clearing it, and a page that is hidden or closed drops it: the page
@@ -268,6 +278,7 @@ void VarnelBrowser::storeAtEnd() {
   if (storedAtEnd_) return;
   storedAtEnd_ = true;
   tabs_->persistNow();
+  tabAi_->flushPersist();
 }
 
 void VarnelBrowser::resizeEvent(QResizeEvent* event) {
@@ -279,6 +290,8 @@ void VarnelBrowser::resizeEvent(QResizeEvent* event) {
 
 void VarnelBrowser::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The window that holds the page tells when the app leaves the foreground.
+  lifecycle_->watch(window()->windowHandle());
   // Shortcuts work while the focus is inside the page: it takes the focus when first shown.
   if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
     setFocus(Qt::OtherFocusReason);

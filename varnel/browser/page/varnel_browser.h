@@ -31,10 +31,12 @@ class QProgressBar;
 class QVBoxLayout;
 
 namespace varnel::app {
+class AppLifecycle;
 class BookmarkNotifier;
 class DownloadLocationNotifier;
 class PrivacySettingsNotifier;
 class SearchEngineNotifier;
+class TabAiNotifier;
 class UiChromeNotifier;
 }  // namespace varnel::app
 
@@ -203,6 +205,8 @@ class VarnelBrowser : public QWidget {
   std::shared_ptr<AdBlockService> adBlock_;
   std::shared_ptr<services::DownloadNotifier> downloads_;
   std::shared_ptr<app::DownloadLocationNotifier> downloadLocation_;
+  std::shared_ptr<app::TabAiNotifier> tabAi_;
+  std::shared_ptr<app::AppLifecycle> lifecycle_;
   BrowserHandoffs handoffs_;
   std::function<void()> exit_;
 

@@ -4,6 +4,8 @@
 #include "foundation/url.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/tab_ai_notifier.h"
+#include "varnel/app/tab_ai_store.h"
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/back_cascade.h"
 #include "varnel/browser/navigation_policy.h"
@@ -36,6 +38,7 @@ QCoro::Task<void> quietly(QCoro::Task<> command) {
 
 QCoro::Task<void> VarnelBrowser::restoreSession(QPointer<VarnelBrowser> self) {
   const TabManagerPtr tabs = self->tabs_;
+  const std::shared_ptr<storage::LocalStore> store = self->store_;
   bool restored = true;
   try {
     co_await tabs->restoreSession();
@@ -54,6 +57,16 @@ QCoro::Task<void> VarnelBrowser::restoreSession(QPointer<VarnelBrowser> self) {
     }
   }
   if (!self) co_return;
+  // The conversations come back after the tabs they belong to; stored ones that cannot be read stay out.
+  // The restore also lets the conversations be saved from now on, even when nothing could be read.
+  app::TabAiSessions stored;
+  try {
+    stored = co_await app::TabAiStore::load(*store);
+  } catch (const std::exception& error) {
+    qWarning().noquote() << "The stored assistant conversations could not be read:" << error.what();
+  }
+  if (!self) co_return;
+  self->tabAi_->restore(stored);
   self->sessionRestored_ = true;
   self->rebuild();
   if (self->launchUrl_) {

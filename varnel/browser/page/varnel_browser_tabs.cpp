@@ -1,6 +1,7 @@
 #include "varnel/browser/page/varnel_browser.h"
 
 #include "varnel/app/one_value_settings.h"
+#include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/home/home_page.h"
 #include "varnel/browser/native_download.h"
@@ -42,8 +43,10 @@ bool hasPrivateTab(const TabManagerState& tabs) {
 
 void VarnelBrowser::onTabsChanged(const TabManagerState& tabs) {
   const TabManagerState previous = std::exchange(lastTabs_, tabs);
+  QList<QString> closed;
   for (const BrowserTab& tab : previous.tabs) {
     if (tabs.indexOf(tab.tabId) >= 0) continue;
+    closed.append(tab.tabId);
     if (controllers_.contains(tab.tabId)) {
       disposeView(tab.tabId);
       sitePermissions_->closeTab(tab.tabId);
@@ -52,6 +55,7 @@ void VarnelBrowser::onTabsChanged(const TabManagerState& tabs) {
       history_.forget(tab.tabId);
     }
   }
+  if (!closed.isEmpty()) tabAi_->removeClosed(closed);
   // The private session ends with its last tab, and its downloads with it.
   if (hasPrivateTab(previous) && !hasPrivateTab(tabs)) {
     startPageTask(downloads_->clearPrivateHistory(), "Ending the private downloads");

@@ -1,0 +1,165 @@
+#include "fake_webview_hosts.h"
+#include "held_store.h"
+#include "run_task.h"
+#include "temp_dir.h"
+
+#include "foundation/async/timer_source.h"
+#include "foundation/preferences/file_preference_store.h"
+#include "varnel/app/app_lifecycle.h"
+#include "varnel/app/local_store_provider.h"
+#include "varnel/app/preference_source_provider.h"
+#include "varnel/app/tab_ai_notifier.h"
+#include "varnel/app/window_frame_controller.h"
+#include "varnel/browser/page/varnel_browser.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/storage/local_store.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeWebviewHosts;
+using varnel::AiPhase;
+using varnel::app::TabAiNotifier;
+using varnel::browser::TabManager;
+
+// The assistant conversations across restarts of the browser page, stored in a real preference file.
+class ConversationRestartTest : public test::TempDirTest {
+ protected:
+  // One run of the program: the preference file is loaded at its start and written out at its end.
+  struct Run {
+    Run(const QString& file, engine::ViewRegistry& views)
+        : prefs(std::make_unique<foundation::FilePreferenceStore>(file)),
+          held(prefs.get()),
+          store(std::make_shared<varnel::storage::LocalStore>(held.source())),
+          tabs(std::make_shared<TabManager>(store)),
+          hosts(views),
+          frame(hosts.appMessenger()) {
+      container.overrideWith(varnel::app::localStoreProvider, [this](foundation::Ref&) { return store; });
+      container.overrideWith(varnel::browser::tabManagerProvider, [this](foundation::Ref&) { return tabs; });
+      container.overrideWith(varnel::app::preferenceSourceProvider,
+                             [this](foundation::Ref&) { return held.source(); });
+      varnel::browser::BrowserPageEnvironment env;
+      env.messenger = hosts.appMessenger();
+      env.views = &views;
+      env.frame = &frame;
+      page = std::make_unique<varnel::browser::VarnelBrowser>(container, env, std::nullopt);
+      page->resize(1000, 700);
+      page->show();
+      EXPECT_TRUE(
+          QTest::qWaitFor([this] { return !hosts.readiness.empty() && hosts.readiness.back(); }, 5000));
+      ai = container.read(varnel::app::tabAiProvider);
+    }
+
+    // The program ends without another turn of the event loop: the page goes, then the app's holders,
+    // and last the preference store, which writes what it holds.
+    ~Run() {
+      ai.reset();
+      page.reset();
+      container.dispose();
+      prefs.reset();
+    }
+
+    QString activeTab() const { return tabs->state().activeTab()->tabId; }
+    // Asks and answers one question in the tab.
+    void exchange(const QString& tab, const QString& question, const QString& answer) {
+      const int id = ai->beginRequest(tab, question);
+      ai->appendAnswer(tab, answer, id);
+      ai->finish(tab, {.requestId = id});
+    }
+    varnel::storage::AiSessionMap stored() { return test::runTask(store->loadAiSessions()); }
+
+    std::unique_ptr<foundation::FilePreferenceStore> prefs;
+    test::HeldStore held;
+    std::shared_ptr<varnel::storage::LocalStore> store;
+    std::shared_ptr<TabManager> tabs;
+    FakeWebviewHosts hosts;
+    varnel::app::WindowFrameController frame;
+    foundation::ProviderContainer container;
+    std::unique_ptr<varnel::browser::VarnelBrowser> page;
+    std::shared_ptr<TabAiNotifier> ai;
+  };
+
+  std::unique_ptr<Run> start() {
+    return std::make_unique<Run>(path(QStringLiteral("preferences.json")), views_);
+  }
+
+  void letTheSaveRun(std::chrono::milliseconds delay = TabAiNotifier::kSaveDelay) {
+    timers_.advance(delay);
+    FakeWebviewHosts::settle();
+  }
+
+  foundation::async::FakeTimerSource timers_;
+  foundation::async::TimerSourceOverride timersOverride_{timers_};
+  engine::ViewRegistry views_;
+};
+
+TEST_F(ConversationRestartTest, AConversationComesBackAfterARestartAndAClosedTabsIsGoneAfterTheNextSave) {
+  QString kept;
+  {
+    auto run = start();
+    kept = run->activeTab();
+    const QString closing = test::runTask(run->tabs->createTab({}));
+    run->exchange(kept, QStringLiteral("What is a kettle?"), QStringLiteral("A pot for boiling water."));
+    run->exchange(closing, QStringLiteral("And a teapot?"), QStringLiteral("A pot for tea."));
+    letTheSaveRun();
+    const varnel::storage::AiSessionMap both = run->stored();
+    EXPECT_TRUE(both.contains(kept) && both.contains(closing));
+
+    test::runTask(run->tabs->closeTab(closing));
+    FakeWebviewHosts::settle();
+    EXPECT_FALSE(run->ai->state().contains(closing));
+    letTheSaveRun();
+    EXPECT_EQ(run->stored().keys(), QStringList({kept}));
+  }
+  auto run = start();
+  ASSERT_EQ(run->activeTab(), kept);
+  const varnel::TabAiState back = run->ai->stateFor(kept);
+  ASSERT_EQ(back.turns.size(), 2);
+  EXPECT_EQ(back.turns[1].content, QStringLiteral("A pot for boiling water."));
+  EXPECT_EQ(back.phase, AiPhase::idle);
+  EXPECT_EQ(run->ai->state().size(), 1);
+}
+
+TEST_F(ConversationRestartTest, QuittingWhileAnAnswerStreamsKeepsTheEarlierTurns) {
+  QString tab;
+  {
+    auto run = start();
+    tab = run->activeTab();
+    for (int turn = 1; turn <= 10; ++turn) {
+      run->exchange(tab, QStringLiteral("q%1").arg(turn), QStringLiteral("a%1").arg(turn));
+    }
+    letTheSaveRun();
+    const int streaming = run->ai->beginRequest(tab, QStringLiteral("q11"));
+    run->ai->setPhase(tab, AiPhase::answering, streaming);
+    run->ai->appendAnswer(tab, QStringLiteral("half of a11"), streaming);
+  }
+  auto run = start();
+  ASSERT_EQ(run->activeTab(), tab);
+  const varnel::TabAiState back = run->ai->stateFor(tab);
+  ASSERT_EQ(back.turns.size(), 20);
+  EXPECT_EQ(back.turns.first().content, QStringLiteral("q1"));
+  EXPECT_EQ(back.turns.last().content, QStringLiteral("a10"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConversationRestartTest, LeavingTheForegroundWritesTheConversationsAtOnce) {
+  auto run = start();
+  const QString tab = run->activeTab();
+  run->exchange(tab, QStringLiteral("Q"), QStringLiteral("A"));
+  EXPECT_TRUE(run->stored().isEmpty());
+  run->container.read(varnel::app::appLifecycleProvider)->report(varnel::app::AppLifecycleState::hidden);
+  FakeWebviewHosts::settle();
+  EXPECT_TRUE(run->stored().contains(tab));
+}
+
+}  // namespace
