@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "varnel/agent/agent_decision.h"
+#include "varnel/agent/agent_planning_context.h"
 #include "varnel_core/agent_action.h"
 #include "varnel_core/agent_action_type.h"
 
@@ -21,6 +22,18 @@ namespace varnel::agent {
 // answer may cite).
 class AgentPlannerProtocol {
  public:
+  // The chat context of one planning request: the fitted observation as the page content, and as
+  // attached files the task specification, the action summary and plan, the user's answers, the
+  // host's feedback with the allowed and citable URLs, the latest results, the instructions with the
+  // tool catalog, and the evidence of other pages (each tab-evidence map has "url", "title", "text",
+  // and may have "textTruncated" and "shopping"; at most 8 are used). Every file but the first three
+  // stays within 3,800 characters. Raises a FormatError when the observation or the task does not
+  // fit; nothing partial is returned.
+  static foundation::Json cloudContext(const QStringList& allowedUrls, const foundation::Json& observation,
+                                       const QStringList& observedSourceUrls,
+                                       const QList<foundation::Json>& tabEvidence,
+                                       const AgentPlanningContext& context);
+
   // The model's reply to one planning request as a decision. Nothing the model proposes passes
   // unchecked: the action must be in the tool catalog with the catalog's arguments, a destination
   // must be one the task has seen, an element must be in the current observation, and a finished
