@@ -39,11 +39,10 @@ EncodableValue entry(const char* key) { return EncodableValue(key); }
 
 }  // namespace
 
-NativeWebview::NativeWebview(engine::Messenger* messenger, QWebEngineProfile* profile,
-                             std::unique_ptr<QWebEngineProfile> ownProfile)
+NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebEngineProfile> profile)
     : messenger_(messenger),
-      ownProfile_(std::move(ownProfile)),
-      page_(std::make_unique<WebviewPage>(ownProfile_ ? ownProfile_.get() : profile)),
+      profile_(std::move(profile)),
+      page_(std::make_unique<WebviewPage>(profile_.get())),
       view_(new QWebEngineView()) {
   view_->setPage(page_.get());
   view_->setContextMenuPolicy(Qt::NoContextMenu);

@@ -36,8 +36,8 @@ class NativeWebview : public QObject {
   // A request counts as user-initiated only this long after a real input event in the view.
   static constexpr qint64 kUserGestureWindowMs = 5000;
 
-  NativeWebview(engine::Messenger* messenger, QWebEngineProfile* profile,
-                std::unique_ptr<QWebEngineProfile> ownProfile);
+  // The view keeps its profile alive: an off-the-record profile goes with the last view using it.
+  NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebEngineProfile> profile);
   ~NativeWebview() override;
 
   // Opens the view's channels once the registry has given the widget its id.
@@ -82,7 +82,7 @@ class NativeWebview : public QObject {
   bool listenedOnce_ = false;
 
   // Destroyed last: the page must go before its profile.
-  std::unique_ptr<QWebEngineProfile> ownProfile_;
+  std::shared_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<WebviewPage> page_;
   QPointer<QWebEngineView> view_;
   PageMessageBridge bridge_;

@@ -14,29 +14,30 @@ WebProfiles::WebProfiles(QString dataFolder, DownloadHandler onDownload, QObject
 
 WebProfiles::~WebProfiles() = default;
 
-QWebEngineProfile* WebProfiles::regular() {
+std::shared_ptr<QWebEngineProfile> WebProfiles::regular() {
   if (!regular_) {
     // A named profile: Qt's default profile is off the record and would forget every sign-in.
-    regular_ = new QWebEngineProfile(QStringLiteral("varnel"), this);
+    regular_ = std::make_shared<QWebEngineProfile>(QStringLiteral("varnel"));
     const QString root = QDir(dataFolder_).filePath(QStringLiteral("web_profile"));
     regular_->setPersistentStoragePath(root);
     regular_->setCachePath(QDir(root).filePath(QStringLiteral("cache")));
     regular_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    prepare(regular_);
+    prepare(regular_.get());
   }
   return regular_;
 }
 
-QWebEngineProfile* WebProfiles::sharedPrivate() {
-  if (!private_) {
-    private_ = new QWebEngineProfile(this);
-    prepare(private_);
+std::shared_ptr<QWebEngineProfile> WebProfiles::sharedPrivate() {
+  std::shared_ptr<QWebEngineProfile> profile = private_.lock();
+  if (!profile) {
+    profile = freshPrivate();
+    private_ = profile;
   }
-  return private_;
+  return profile;
 }
 
-std::unique_ptr<QWebEngineProfile> WebProfiles::freshPrivate() {
-  auto profile = std::make_unique<QWebEngineProfile>();
+std::shared_ptr<QWebEngineProfile> WebProfiles::freshPrivate() {
+  auto profile = std::make_shared<QWebEngineProfile>();
   prepare(profile.get());
   return profile;
 }

@@ -55,14 +55,13 @@ void WebviewPlugin::create(const engine::MethodCall& call, const engine::MethodR
   const engine::EncodableValue* inPrivateValue = call.arguments.lookup(QStringLiteral("inPrivate"));
   const bool inPrivate = inPrivateValue && inPrivateValue->toBool() == true;
   const engine::EncodableValue* profileName = call.arguments.lookup(QStringLiteral("privateProfileName"));
-  std::unique_ptr<QWebEngineProfile> ownProfile;
-  QWebEngineProfile* profile = nullptr;
+  std::shared_ptr<QWebEngineProfile> profile;
   if (profileName && profileName->asString()) {
-    ownProfile = profiles_.freshPrivate();
+    profile = profiles_.freshPrivate();
   } else {
     profile = inPrivate ? profiles_.sharedPrivate() : profiles_.regular();
   }
-  auto webview = std::make_unique<NativeWebview>(messenger_, profile, std::move(ownProfile));
+  auto webview = std::make_unique<NativeWebview>(messenger_, std::move(profile));
   const std::int64_t id = views_.registerView(webview->view());
   webview->start(id);
   webviews_.emplace(id, std::move(webview));

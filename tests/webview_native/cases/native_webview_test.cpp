@@ -363,3 +363,45 @@ TEST_F(NativeWebviewTest, PageConsoleTextStaysOutOfTheProgramLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Private views open at the same time share one session; once the last one is closed, the next private
+// view starts with nothing of it.
+TEST_F(NativeWebviewTest, PrivateSessionEndsWithTheLastPrivateView) {
+  server_.route("GET", "/set", [](const test::FakeRequest&) {
+    test::FakeReply reply = html("<html><body>set</body></html>");
+    reply.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "who=private; Path=/"));
+    return reply;
+  });
+  server_.route("GET", "/read", html("<html><body>read</body></html>"));
+  const auto loadIn = [this](webview_windows::WebviewController& view, const char* path) {
+    std::vector<LoadingState> states;
+    auto subscription = view.loadingState().listen([&states](LoadingState s) { states.push_back(s); });
+    test::runTask(view.loadUrl(server_.url(path).toString()));
+    return waitFor(
+        [&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; });
+  };
+  const auto cookieOf = [](webview_windows::WebviewController& view) {
+    return test::runTask(view.executeScript(QStringLiteral("document.cookie")));
+  };
+
+  auto first = createView(true);
+  ASSERT_TRUE(loadIn(*first, "/set"));
+  auto second = createView(true);
+  ASSERT_TRUE(loadIn(*second, "/read"));
+  EXPECT_EQ(cookieOf(*second), "who=private");
+
+  test::runTask(first->dispose());
+  auto third = createView(true);
+  ASSERT_TRUE(loadIn(*third, "/read"));
+  EXPECT_EQ(cookieOf(*third), "who=private");
+
+  test::runTask(second->dispose());
+  test::runTask(third->dispose());
+  auto afterAllClosed = createView(true);
+  ASSERT_TRUE(loadIn(*afterAllClosed, "/read"));
+  EXPECT_EQ(cookieOf(*afterAllClosed), "");
+}
+
+}  // namespace
