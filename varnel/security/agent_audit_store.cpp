@@ -10,10 +10,23 @@
 
 namespace varnel::security {
 
+namespace {
+
+struct TimedRecord {
+  std::optional<foundation::Time> at;
+  foundation::Json record;
+};
+
+}  // namespace
+
 struct AgentAuditState {
   foundation::PreferenceStore::Source source;
   const foundation::Clock* clock = nullptr;
   foundation::async::WriteChain chain;
+  // The stored log text last read or written, with its records decoded: a full log is long, and an
+  // agent action writes up to three records.
+  std::optional<QString> decodedText;
+  QList<TimedRecord> decoded;
 };
 
 namespace {
@@ -37,40 +50,64 @@ int storedRetention(const foundation::PreferenceStore& store) {
   return static_cast<int>(std::clamp<qint64>(days, 0, kLongestRetention));
 }
 
-QString atText(const Json& record) {
+std::optional<foundation::Time> timeOf(const Json& record) {
   const auto at = record.find("at");
-  if (at == record.end()) return {};
-  return at->is_string() ? foundation::toQString(*at) : foundation::dumpJson(*at);
+  if (at == record.end()) return std::nullopt;
+  return foundation::Time::tryParse(at->is_string() ? foundation::toQString(*at) : foundation::dumpJson(*at));
 }
 
-// The stored records younger than the retention, oldest first; a log that cannot be read counts as empty.
-QList<Json> retained(const foundation::PreferenceStore& store, const foundation::Time& now) {
-  const int days = storedRetention(store);
-  if (days == 0) return {};
-  const foundation::Time cutoff = now - std::chrono::hours(24 * days);
-  Json decoded;
+// Every object of the stored log with its time; a log that cannot be read counts as empty.
+QList<TimedRecord> decode(const QString& text) {
+  Json list;
   try {
-    decoded = foundation::parseJson(
-        store.getString(QString::fromLatin1(AgentAuditStore::kLogKey)).value_or(QStringLiteral("[]")));
+    list = foundation::parseJson(text);
   } catch (const foundation::FormatError&) {
     return {};
   }
-  if (!decoded.is_array()) return {};
-  QList<Json> kept;
-  for (const Json& item : decoded) {
-    if (!item.is_object()) continue;
-    const std::optional<foundation::Time> at = foundation::Time::tryParse(atText(item));
-    if (at && *at > cutoff) kept.append(item);
+  QList<TimedRecord> records;
+  if (!list.is_array()) return records;
+  for (Json& item : list) {
+    if (item.is_object()) records.append({timeOf(item), std::move(item)});
+  }
+  return records;
+}
+
+// The stored records younger than the retention, oldest first, at most 500.
+QList<TimedRecord> retained(AgentAuditState& state, const foundation::PreferenceStore& store) {
+  const int days = storedRetention(store);
+  if (days == 0) return {};
+  const QString text =
+      store.getString(QString::fromLatin1(AgentAuditStore::kLogKey)).value_or(QStringLiteral("[]"));
+  if (state.decodedText != text) {
+    state.decoded = decode(text);
+    state.decodedText = text;
+  }
+  const foundation::Time cutoff = state.clock->now() - std::chrono::hours(24 * days);
+  QList<TimedRecord> kept;
+  for (const TimedRecord& record : state.decoded) {
+    if (record.at && *record.at > cutoff) kept.append(record);
   }
   if (kept.size() > AgentAuditStore::kMaxRecords) kept = kept.mid(kept.size() - AgentAuditStore::kMaxRecords);
   return kept;
 }
 
-QCoro::Task<bool> writeLog(foundation::PreferenceStore* store, const QList<Json>& records) {
+QList<Json> recordsOf(const QList<TimedRecord>& timed) {
+  QList<Json> records;
+  records.reserve(timed.size());
+  for (const TimedRecord& record : timed) records.append(record.record);
+  return records;
+}
+
+QCoro::Task<bool> writeLog(AgentAuditState& state, foundation::PreferenceStore* store,
+                           const QList<TimedRecord>& records) {
   Json list = Json::array();
-  for (const Json& record : records) list.push_back(record);
+  for (const TimedRecord& record : records) list.push_back(record.record);
+  const QString text = foundation::dumpJson(list);
+  // The store shows a written value at once, even when the disk then refuses it.
+  state.decodedText = text;
+  state.decoded = records;
   const QString key = QString::fromLatin1(AgentAuditStore::kLogKey);
-  QCoro::Task<bool> written = store->setString(key, foundation::dumpJson(list));
+  QCoro::Task<bool> written = store->setString(key, text);
   co_return co_await std::move(written);
 }
 
@@ -89,25 +126,26 @@ QString checkedWord(const QString& text) {
 QCoro::Task<> appendRecord(State state, Json record) {
   foundation::PreferenceStore* store = co_await open(state);
   if (storedRetention(*store) == 0) co_return;
-  QList<Json> records = retained(*store, state->clock->now());
-  records.append(std::move(record));
+  QList<TimedRecord> records = retained(*state, *store);
+  const std::optional<foundation::Time> at = timeOf(record);
+  records.append({at, std::move(record)});
   if (records.size() > AgentAuditStore::kMaxRecords) records.removeFirst();
-  if (!co_await writeLog(store, records)) {
+  if (!co_await writeLog(*state, store, records)) {
     throw foundation::StateError(QStringLiteral("The agent safety record could not be saved."));
   }
 }
 
 QCoro::Task<QList<Json>> listRecords(State state) {
   foundation::PreferenceStore* store = co_await open(state);
-  const QList<Json> records = retained(*store, state->clock->now());
+  const QList<TimedRecord> records = retained(*state, *store);
   bool written = false;
   if (records.isEmpty()) {
     written = co_await removeLog(store);
   } else {
-    written = co_await writeLog(store, records);
+    written = co_await writeLog(*state, store, records);
   }
   if (!written) throw foundation::StateError(QStringLiteral("Audit retention could not be applied."));
-  co_return records;
+  co_return recordsOf(records);
 }
 
 QCoro::Task<> storeRetention(State state, int days) {
@@ -117,8 +155,8 @@ QCoro::Task<> storeRetention(State state, int days) {
   if (written && days == 0) {
     written = co_await removeLog(store);
   } else if (written) {
-    const QList<Json> records = retained(*store, state->clock->now());
-    written = co_await writeLog(store, records);
+    const QList<TimedRecord> records = retained(*state, *store);
+    written = co_await writeLog(*state, store, records);
   }
   if (!written) throw foundation::StateError(QStringLiteral("Audit retention could not be applied."));
 }
