@@ -28,6 +28,12 @@ class StateError : public UserError {
   using UserError::UserError;
 };
 
+// An operation this platform or this object does not offer.
+class UnsupportedError : public UserError {
+ public:
+  using UserError::UserError;
+};
+
 // An operation that did not finish within its time limit.
 class TimeoutError : public StateError {
  public:
