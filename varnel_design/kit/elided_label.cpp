@@ -23,6 +23,16 @@ void ElidedLabel::setText(const QString& text) {
   update();
 }
 
+void ElidedLabel::setMaxLines(int maxLines) {
+  maxLines = std::max(1, maxLines);
+  if (maxLines == maxLines_) {
+    return;
+  }
+  maxLines_ = maxLines;
+  updateGeometry();
+  update();
+}
+
 void ElidedLabel::setAlignment(Qt::Alignment alignment) {
   alignment_ = alignment;
   update();

@@ -15,6 +15,7 @@ class ElidedLabel : public QWidget {
   QString text() const { return text_; }
   void setText(const QString& text);
   void setAlignment(Qt::Alignment alignment);
+  void setMaxLines(int maxLines);
   // The lines as painted at the current width, the last one elided.
   QStringList shownLines() const;
 

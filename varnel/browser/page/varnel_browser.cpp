@@ -15,6 +15,7 @@
 #include "varnel/browser/page/omnibox_suggestion_adapter.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/storage_notices.h"
+#include "varnel/browser/widgets/download_indicator.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -212,6 +213,11 @@ void VarnelBrowser::buildChrome() {
   buildSidePanel(row);
   column_->addLayout(row, 1);
 
+  downloadIndicator_ = new DownloadIndicator(
+      container_, [this] { startPageTask(navigateToPage(InternalPage::downloads), "Opening downloads"); },
+      this);
+  column_->addWidget(downloadIndicator_);
+
   messages_ = new design::MessageBar(this);
 }
 
@@ -371,6 +377,7 @@ void VarnelBrowser::rebuild() {
   loadingLine_->setVisible(active && active->isLoading);
   findBar_->setVisible(findBarOpen_);
   findBar_->setFound(findFound_);
+  downloadIndicator_->setCompact(compact_);
 
   const bool panel = wide_ && chrome.aiPanelOpen;
   sidePanel_->setVisible(panel);

@@ -60,6 +60,7 @@ class DownloadNotifier;
 namespace varnel::browser {
 
 class AdBlockService;
+class DownloadIndicator;
 class FindBar;
 class StorageNotices;
 class TabWebView;
@@ -137,6 +138,7 @@ class VarnelBrowser : public QWidget {
   VarnelTabBar* tabStrip() const { return tabStrip_; }
   WindowCaptionBar* captionBar() const { return caption_; }
   FindBar* findBar() const { return findBar_; }
+  DownloadIndicator* downloadIndicator() const { return downloadIndicator_; }
   QWidget* sidePanel() const { return sidePanel_; }
   design::MessageBar* messages() const { return messages_; }
 
@@ -231,6 +233,7 @@ class VarnelBrowser : public QWidget {
   VarnelToolbar* toolbar_ = nullptr;
   QProgressBar* loadingLine_ = nullptr;
   FindBar* findBar_ = nullptr;
+  DownloadIndicator* downloadIndicator_ = nullptr;
   TabPageArea* pageArea_ = nullptr;
   QWidget* sidePanel_ = nullptr;
   design::MessageBar* messages_ = nullptr;

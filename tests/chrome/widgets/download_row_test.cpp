@@ -1,0 +1,227 @@
+#include "download_widgets_fixture.h"
+
+#include "foundation/async/completion.h"
+#include "varnel/browser/widgets/download_row.h"
+#include "varnel/browser/widgets/download_row_look.h"
+#include "varnel/browser/widgets/rename_download_dialog.h"
+#include "varnel_design/kit/elided_label.h"
+#include "varnel_design/kit/open_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+using test::runTask;
+using varnel::DownloadItem;
+using varnel::DownloadStatus;
+using varnel::browser::DownloadRow;
+using varnel::browser::DownloadRowLook;
+using varnel::browser::RenameDownloadDialog;
+
+DownloadItem item(DownloadStatus status) {
+  DownloadItem made;
+  made.id = QStringLiteral("d1");
+  made.fileName = QStringLiteral("report.pdf");
+  made.status = status;
+  return made;
+}
+
+TEST(DownloadRowLookTest, TextsAndControlsFollowTheState) {
+  DownloadItem paused = item(DownloadStatus::active);
+  paused.bytesReceived = 1536 * 1024;
+  paused.totalBytes = 4 * 1024 * 1024;
+  paused.isPaused = true;
+  const DownloadRowLook pausedLook = DownloadRowLook::of(paused, true);
+  EXPECT_EQ(pausedLook.sizeText, QStringLiteral("1.5 MB of 4.0 MB"));
+  EXPECT_EQ(pausedLook.stateText, QStringLiteral("Paused"));
+  EXPECT_EQ(pausedLook.toggle, DownloadRowLook::Toggle::resume);
+  EXPECT_TRUE(pausedLook.showCancel);
+  EXPECT_FALSE(pausedLook.showRetry);
+  EXPECT_DOUBLE_EQ(*pausedLook.progress, 0.375);
+  EXPECT_EQ(DownloadRowLook::of(paused, false).toggle, DownloadRowLook::Toggle::none);
+
+  const DownloadRowLook pending = DownloadRowLook::of(item(DownloadStatus::pending), true);
+  EXPECT_EQ(pending.stateText, QStringLiteral("Starting"));
+  EXPECT_EQ(pending.sizeText, QStringLiteral("0 B"));
+  EXPECT_TRUE(pending.running);
+  EXPECT_EQ(pending.progress, std::nullopt);
+  EXPECT_EQ(pending.toggle, DownloadRowLook::Toggle::pause);
+
+  const DownloadRowLook cancelled = DownloadRowLook::of(item(DownloadStatus::cancelled), false);
+  EXPECT_TRUE(cancelled.showRetry);
+  EXPECT_TRUE(cancelled.deleteEnabled);
+  EXPECT_FALSE(cancelled.renameEnabled);
+  EXPECT_EQ(cancelled.stateText, QStringLiteral("Cancelled"));
+
+  DownloadItem done = item(DownloadStatus::completed);
+  done.totalBytes = 2048;
+  done.bytesReceived = 2048;
+  const DownloadRowLook noPath = DownloadRowLook::of(done, false);
+  EXPECT_EQ(noPath.sizeText, QStringLiteral("2.0 KB"));
+  EXPECT_FALSE(noPath.tapOpensFile);
+  EXPECT_FALSE(noPath.renameEnabled);
+  EXPECT_FALSE(noPath.showRetry);
+  done.localPath = QStringLiteral("/tmp/report.pdf");
+  EXPECT_TRUE(DownloadRowLook::of(done, false).tapOpensFile);
+  EXPECT_TRUE(DownloadRowLook::of(done, false).renameEnabled);
+
+  DownloadItem failed = item(DownloadStatus::failed);
+  failed.errorMessage = QStringLiteral("Network unavailable");
+  EXPECT_EQ(DownloadRowLook::of(failed, false).error, QStringLiteral("Network unavailable"));
+  EXPECT_EQ(DownloadRowLook::of(item(DownloadStatus::cancelled), false).error, std::nullopt);
+}
+
+TEST(DownloadRowLookTest, ImagesAndEncodedNames) {
+  DownloadItem photo = item(DownloadStatus::completed);
+  photo.fileName = QStringLiteral("Holiday%20Photo.JPG");
+  const DownloadRowLook look = DownloadRowLook::of(photo, false);
+  EXPECT_TRUE(look.image);
+  EXPECT_EQ(look.accent, DownloadRowLook::kImageAccent);
+  EXPECT_EQ(look.name, QStringLiteral("Holiday Photo.JPG"));
+  photo.fileName = QStringLiteral("scan");
+  photo.mimeType = QStringLiteral("image/tiff");
+  EXPECT_TRUE(DownloadRowLook::of(photo, false).image);
+  photo.mimeType = QStringLiteral("application/pdf");
+  EXPECT_EQ(DownloadRowLook::of(photo, false).accent, DownloadRowLook::kFileAccent);
+}
+
+TEST(RenameDownloadDialogTest, SelectsTheNameBeforeItsExtension) {
+  EXPECT_EQ(RenameDownloadDialog::stemLength(QStringLiteral("photo.final.JPG")), 11);
+  EXPECT_EQ(RenameDownloadDialog::stemLength(QStringLiteral(".env")), 4);
+  EXPECT_EQ(RenameDownloadDialog::stemLength(QStringLiteral("README")), 6);
+
+  RenameDownloadDialog dialog(QStringLiteral("photo.final.JPG"),
+                              [](const QString&) -> QCoro::Task<bool> { co_return true; });
+  dialog.open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.field()->selectedText(), QStringLiteral("photo.final"));
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Rename download"));
+  dialog.done(0);
+}
+
+TEST(RenameDownloadDialogTest, CannotBeDismissedWhileSavingAndShowsWhyItFailed) {
+  const foundation::async::Completion<bool> answer;
+  QStringList asked;
+  RenameDownloadDialog dialog(QStringLiteral("a.txt"),
+                              [&asked, answer](const QString& name) -> QCoro::Task<bool> {
+                                asked.append(name);
+                                co_return co_await answer.wait();
+                              });
+  auto closed = varnel::design::openDialog(&dialog);
+  dialog.field()->setText(QStringLiteral("b"));
+  QTest::keyClick(dialog.field(), Qt::Key_Return);
+  EXPECT_TRUE(dialog.saving());
+  EXPECT_FALSE(dialog.field()->isEnabled());
+  EXPECT_FALSE(dialog.cancelButton()->isEnabled());
+  EXPECT_EQ(dialog.renameButton()->text(), QStringLiteral("Renaming\u2026"));
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  dialog.reject();
+  dialog.save();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(asked, QStringList({"b"}));
+
+  answer.complete(false);
+  EXPECT_FALSE(dialog.saving());
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.errorText(), RenameDownloadDialog::kFailureText);
+  dialog.cancelButton()->click();
+  EXPECT_EQ(runTask(std::move(closed)), QDialog::Rejected);
+}
+
+class DownloadRowTest : public test::DownloadWidgetsTest {
+ protected:
+  DownloadRow& row(const QString& id, bool compact = false) {
+    row_ = std::make_unique<DownloadRow>(
+        container_, *downloads().itemFor(id), compact, [this] { ++openedPage_; }, &window_);
+    window_.show();
+    return *row_;
+  }
+  QString notice() const { return messages_->queue().current().value_or(QString()); }
+
+  std::unique_ptr<DownloadRow> row_;
+  int openedPage_ = 0;
+};
+
+TEST_F(DownloadRowTest, DeletingAsksWithTheDecodedNameAndRemovesFileAndRecord) {
+  const QString id = saved("data", QStringLiteral("my%20notes.txt"));
+  DownloadRow& shown = row(id);
+  EXPECT_EQ(shown.objectName(), QStringLiteral("download-open-") + id);
+  EXPECT_EQ(shown.findChild<varnel::design::ElidedLabel*>(QStringLiteral("download-name"))->text(),
+            QStringLiteral("my notes.txt"));
+  EXPECT_FALSE(shown.findChild<QWidget*>(QStringLiteral("download-done"))->isHidden());
+
+  QMenu* menu = shown.optionsMenu();
+  const QList<QAction*> entries = menu->actions();
+  ASSERT_EQ(entries.size(), 3);
+  EXPECT_FALSE(entries.at(0)->isEnabled());
+  EXPECT_TRUE(entries.at(1)->isEnabled());
+  entries.at(2)->trigger();
+  QMessageBox* question = dialog(QStringLiteral("download-delete-dialog"));
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->informativeText(),
+            QStringLiteral("Delete my notes.txt from your device and downloads?"));
+  press(question, QStringLiteral("Delete"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads().itemFor(id).has_value(); }, 3000));
+  EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("my%20notes.txt"))));
+  EXPECT_EQ(notice(), QString());
+}
+
+TEST_F(DownloadRowTest, ARiskyFileOpensOnlyWhenTheUserSaysSo) {
+  const QString id = saved("#!/bin/sh\necho hi\n", QStringLiteral("run%20me.sh"));
+  DownloadRow& shown = row(id, true);
+  QTest::mouseClick(&shown, Qt::LeftButton);
+  QMessageBox* question = dialog(QStringLiteral("download-open-dialog"));
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->windowTitle(), QStringLiteral("Open this file?"));
+  EXPECT_TRUE(question->informativeText().startsWith(QStringLiteral("run%20me.sh\n\n")));
+  EXPECT_TRUE(question->informativeText().endsWith(
+      QStringLiteral("\nOpening it uses the system file handler and may run code.")));
+  press(question, QStringLiteral("Cancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 3000));
+  EXPECT_EQ(notice(), DownloadRow::kActionFailed);
+  EXPECT_TRUE(launcher_->opened().isEmpty());
+
+  shown.runAction(QStringLiteral("open"));
+  press(dialog(QStringLiteral("download-open-dialog")), QStringLiteral("Open with system handler"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launcher_->opened().size() == 1; }, 3000));
+}
+
+TEST_F(DownloadRowTest, ATapWithoutAFileOpensTheDownloadsPage) {
+  DownloadItem failed = engineItem(QStringLiteral("tab:1"), DownloadStatus::failed);
+  failed.errorMessage = QStringLiteral("Download interrupted or cancelled by the engine.");
+  observe(failed);
+  DownloadRow& shown = row(failed.id);
+  EXPECT_FALSE(shown.findChild<QWidget*>(QStringLiteral("download-retry"))->isHidden());
+  EXPECT_EQ(shown.findChild<QLabel*>(QStringLiteral("download-error"))->text(), *failed.errorMessage);
+  QTest::mouseClick(&shown, Qt::LeftButton);
+  EXPECT_EQ(openedPage_, 1);
+}
+
+TEST_F(DownloadRowTest, ARetryThatCannotStartSaysSo) {
+  DownloadItem blob = engineItem(QStringLiteral("tab:2"), DownloadStatus::failed);
+  blob.url = QStringLiteral("blob:https://x.test/1");
+  observe(blob);
+  row(blob.id).runAction(QStringLiteral("retry"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 3000));
+  EXPECT_EQ(notice(), DownloadRow::kActionFailed);
+  EXPECT_TRUE(downloads().itemFor(blob.id).has_value());
+}
+
+TEST_F(DownloadRowTest, RenamingThroughTheDialog) {
+  const QString id = saved("text", QStringLiteral("draft.txt"));
+  DownloadRow& shown = row(id);
+  shown.runAction(QStringLiteral("rename"));
+  RenameDownloadDialog* rename = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (rename = window_.findChild<RenameDownloadDialog*>()) && rename->isVisible(); }, 3000));
+  EXPECT_EQ(rename->field()->text(), QStringLiteral("draft.txt"));
+  rename->field()->setText(QStringLiteral("final"));
+  rename->renameButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().itemFor(id)->fileName == u"final.txt"; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !rename || !rename->isVisible(); }, 3000));
+  EXPECT_TRUE(QFile::exists(folder_.filePath(QStringLiteral("final.txt"))));
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+namespace varnel::browser {
+
+// The glyphs of the download rows, on the 24-unit grid and stroke of the browser's glyphs.
+enum class DownloadGlyph { image, document, pause, play };
+
+void paintDownloadGlyph(QPainter& painter, DownloadGlyph glyph, const QRectF& box, const QColor& color);
+
+}  // namespace varnel::browser
