@@ -35,6 +35,42 @@ TEST(OmniboxDisplayTest, DisplayAddress) {
   }
 }
 
+TEST(OmniboxDisplayTest, ALongAddressReadsFromItsStartWithTheHostAlwaysShown) {
+  QFont font;
+  font.setPixelSize(15);
+  const QFontMetrics metrics(font);
+  const QString slashes(250, u'/');
+  const QString ellipsis(QChar(0x2026));
+  struct Case {
+    QString display;
+    QString keeps;  // what the fitted text starts with
+    bool cut;
+  };
+  const Case cases[] = {
+      {QStringLiteral("evil.example") + slashes + QStringLiteral("https://secure.bank.example/login"),
+       QStringLiteral("evil.example/"), true},
+      {QStringLiteral("evil.example/?next=") + QString(300, u'x') + QStringLiteral("&bank.example"),
+       QStringLiteral("evil.example/?next=xx"), true},
+      {QStringLiteral("evil.example#") + QString(300, u'#') + QStringLiteral("secure.bank.example"),
+       QStringLiteral("evil.example#"), true},
+      {QStringLiteral("evil.example:8443/a/b"), QStringLiteral("evil.example:8443/a/b"), false},
+      {QStringLiteral("file:///home/user/") + QString(200, u'd') + QStringLiteral("/page.html"),
+       QStringLiteral("file:///home/user/dd"), true},
+  };
+  const int width = 400;
+  for (const Case& c : cases) {
+    const QString fitted = OmniboxDisplay::fitAddress(c.display, width, metrics);
+    EXPECT_TRUE(fitted.startsWith(c.keeps)) << fitted.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(fitted), width) << fitted.toStdString();
+    EXPECT_EQ(fitted.endsWith(ellipsis), c.cut) << fitted.toStdString();
+  }
+  // A host too long for the field keeps its end, where the site's own domain is.
+  const QString host = QString(200, u'a') + QStringLiteral(".secure.bank.example");
+  const QString fitted = OmniboxDisplay::fitAddress(host + QStringLiteral("/login"), width, metrics);
+  EXPECT_TRUE(fitted.startsWith(ellipsis)) << fitted.toStdString();
+  EXPECT_TRUE(fitted.endsWith(QStringLiteral(".secure.bank.example"))) << fitted.toStdString();
+}
+
 TEST(OmniboxDisplayTest, HighlightStepping) {
   struct Case {
     int highlighted, rows, step, next;

@@ -148,6 +148,20 @@ TEST_F(ToolbarTest, TheFirstListOfAnEditShowsItsRowsInFull) {
   EXPECT_EQ(window_.children().last(), popup);
 }
 
+TEST_F(ToolbarTest, AnUnfocusedFieldShowsALongAddressFromItsStart) {
+  const QString fake = QStringLiteral("https://evil.example/") + QString(250, u'/') +
+                       QStringLiteral("https://secure.bank.example/login");
+  toolbar_->setInputs(inputs(fake));
+  QApplication::processEvents();
+  auto* field = toolbar_->field();
+  EXPECT_TRUE(field->text().startsWith(QStringLiteral("evil.example/"))) << field->text().toStdString();
+  EXPECT_FALSE(field->text().contains(QStringLiteral("bank"))) << "the fake host is cut off";
+  EXPECT_EQ(field->cursorPosition(), 0);
+  // Editing shows the whole address again.
+  focusField();
+  EXPECT_EQ(field->text(), fake);
+}
+
 TEST_F(ToolbarTest, ANewAddressReplacesTheTextOnlyWhileNotEditing) {
   focusField();
   type("dra");

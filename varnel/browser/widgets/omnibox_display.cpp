@@ -29,6 +29,26 @@ QString OmniboxDisplay::displayAddress(const QString& address, bool wide) {
   return host;
 }
 
+QString OmniboxDisplay::fitAddress(const QString& display, int width, const QFontMetrics& metrics) {
+  if (metrics.horizontalAdvance(display) <= width) return display;
+  // A scheme counts only at the very start: "://" further on is part of the path.
+  const qsizetype colon = display.indexOf(u':');
+  const bool schemed = colon > 0 && display.mid(colon, 3) == u"://" &&
+                       std::all_of(display.begin(), display.begin() + colon, [](QChar c) {
+                         return c.isLetterOrNumber() || c == u'+' || c == u'.' || c == u'-';
+                       });
+  const qsizetype hostStart = schemed ? colon + 3 : 0;
+  qsizetype hostEnd = display.size();
+  for (const QChar stop : {u'/', u'?', u'#'}) {
+    const qsizetype at = display.indexOf(stop, hostStart);
+    if (at >= 0) hostEnd = std::min(hostEnd, at);
+  }
+  const QString head = display.left(hostEnd);
+  if (metrics.horizontalAdvance(head + QChar(0x2026)) > width)
+    return metrics.elidedText(head, Qt::ElideLeft, width);
+  return metrics.elidedText(display, Qt::ElideRight, width);
+}
+
 int OmniboxDisplay::stepHighlight(int highlighted, int rows, int step) {
   const int total = std::max(0, rows) + 1;
   return (((highlighted + step + total) % total) + total) % total;

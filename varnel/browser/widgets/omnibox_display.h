@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QString>
 
 namespace varnel::browser {
@@ -11,6 +12,10 @@ class OmniboxDisplay {
 
   // What the field shows while the user is not editing.
   static QString displayAddress(const QString& address, bool wide);
+  // The display address cut to `width` pixels so that it reads from its start: the host always shows,
+  // and what does not fit after it ends in an ellipsis. A host too long for the field keeps its end,
+  // where the site's own domain is. A page cannot push its real host out of view with a long path.
+  static QString fitAddress(const QString& display, int width, const QFontMetrics& metrics);
   // The highlight after one Up (-1) or Down (+1) press with `rows` suggestion rows and the ask row.
   static int stepHighlight(int highlighted, int rows, int step);
   static QString hint(bool isPrivate, bool wide, int fieldWidth);

@@ -10,6 +10,7 @@
 #include "varnel_design/icons/product_logo.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/motion.h"
+#include "varnel_design/kit/plain_tool_tip.h"
 #include "varnel_design/kit/progress_ring.h"
 #include "varnel_design/kit/text_scale.h"
 
@@ -59,10 +60,10 @@ void TabTile::setItem(const TabItem& item, qsizetype index, bool active) {
   active_ = active;
   label_ = TabStripLayout::tileLabel(item.title, item.url, item.isPrivate);
   setObjectName(QStringLiteral("tab-") + item.id);
-  setToolTip(TabStripLayout::tileTooltip(label_, item.url, item.isPrivate));
+  setToolTip(design::plainToolTip(TabStripLayout::tileTooltip(label_, item.url, item.isPrivate)));
   setAccessibleName(label_);
-  close_->setToolTip(QStringLiteral("Close ") + label_);
-  close_->setAccessibleName(close_->toolTip());
+  close_->setToolTip(design::plainToolTip(QStringLiteral("Close ") + label_));
+  close_->setAccessibleName(QStringLiteral("Close ") + label_);
   ring_->setVisible(item.loading);
   static_cast<design::ProgressRing*>(ring_)->setColor(markColor());
   update();

@@ -193,6 +193,7 @@ void VarnelToolbar::buildRow() {
                                             [this](const QString& text) { handleAskVarnel(text); }, icons_);
   popup_ = new design::AnchoredPopup(fieldArea_, dropdown_, 6);
 
+  field_->installEventFilter(this);
   field_->setKeyHook([this](QKeyEvent* event) { return handleKey(event); });
   connect(field_, &OmniboxField::focusChanged, this, &VarnelToolbar::onFocusChanged);
   connect(field_, &QLineEdit::textEdited, this, &VarnelToolbar::onFieldEdited);
@@ -202,15 +203,14 @@ void VarnelToolbar::buildRow() {
 void VarnelToolbar::setInputs(const ToolbarInputs& inputs) {
   const bool addressChanged = inputs.address != inputs_.address || inputs.wide != inputs_.wide;
   inputs_ = inputs;
-  if (addressChanged && !editing_)
-    field_->setText(OmniboxDisplay::displayAddress(inputs_.address, inputs_.wide));
+  if (addressChanged && !editing_) showDisplayAddress();
   applyInputs();
 }
 
 void VarnelToolbar::applyInputs() {
   const bool wide = inputs_.wide;
   const bool home = BrowserState::isHome(inputs_.address);
-  if (!built_) field_->setText(OmniboxDisplay::displayAddress(inputs_.address, wide));
+  if (!built_) showDisplayAddress();
   row_->setContentsMargins(wide ? 12 : 14, 8, wide ? 12 : 6, 8);
   back_->setVisible(wide);
   back_->setEnabled(inputs_.canGoBack);
@@ -276,8 +276,17 @@ void VarnelToolbar::endEditing() {
   editing_ = false;
   suggestions_.clear();
   highlighted_ = -1;
-  field_->setText(OmniboxDisplay::displayAddress(inputs_.address, inputs_.wide));
+  showDisplayAddress();
   applyInputs();
+}
+
+void VarnelToolbar::showDisplayAddress() {
+  // QLineEdit's own margin of 2 px on each side lies inside the contents.
+  const int room = field_->contentsRect().width() - 4;
+  field_->setText(OmniboxDisplay::fitAddress(OmniboxDisplay::displayAddress(inputs_.address, inputs_.wide),
+                                             room, field_->fontMetrics()));
+  // A text longer than the field would otherwise show its end, where the caret is.
+  field_->setCursorPosition(0);
 }
 
 void VarnelToolbar::refreshLocalSuggestions() {
@@ -387,6 +396,7 @@ void VarnelToolbar::placeDropdown() {
 }
 
 bool VarnelToolbar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == field_ && event->type() == QEvent::Resize && !editing_) showDisplayAddress();
   // A press anywhere outside the field and the dropdown ends the edit, even on widgets that take no
   // focus themselves. The press is judged by where it lands: it also reaches the parents it propagates to.
   if (editing_ && event->type() == QEvent::MouseButtonPress) {

@@ -96,6 +96,8 @@ class VarnelToolbar : public QWidget {
   void applyInputs();
   void onFocusChanged(bool focused);
   void onFieldEdited();
+  // The display address, fitted to the field and shown from its start.
+  void showDisplayAddress();
   void refreshLocalSuggestions();
   void requestCompletions(const QString& text);
   static QCoro::Task<void> fetchCompletions(QPointer<VarnelToolbar> self,
