@@ -1,0 +1,213 @@
+#include "commands_test_support.h"
+
+#include "foundation/clock.h"
+#include "varnel/agent/schedule_task_intent.h"
+
+using varnel::AgentAction;
+using varnel::agent::ScheduleTaskIntent;
+
+namespace {
+
+const char* const kProduct = "https://shop.example/kettle";
+
+TEST(ScheduleRequested, AsksToWatchRemindOrScheduleAndDoesNotSayNotTo) {
+  const std::pair<const char*, bool> rows[] = {
+      {"remind me about this tomorrow", true},
+      {"Track this price for me", true},
+      {"let me know when it drops", true},
+      {"jab price kam ho tab batana", true},
+      {"stock aaye to batao", true},
+      {"जब कीमत कम हो तब बताना", true},
+      {"research laptops tomorrow at 9", true},
+      {"kal subah 9 baje compare karna phones", true},
+      {"Don't remind me about this price", false},
+      {"never notify me again", false},
+      {"no stock alerts please", false},
+      {"monitor it without notifications", false},
+      {"alert nahi chahiye", false},
+      {"mat reminder lagao", false},
+      {"रिमाइंडर मत भेजो", false},
+      {"what is the price?", false},
+      {"research laptops", false},
+  };
+  for (const auto& [text, expected] : rows) {
+    EXPECT_EQ(ScheduleTaskIntent::requested(QString::fromUtf8(text)), expected) << text;
+  }
+}
+
+struct WatchCase {
+  const char* text;
+  const char* title;  // nullptr: none
+  const char* url;    // nullptr: none
+  // "title|url|condition", or empty for nothing.
+  const char* expected;
+};
+
+QString describeWatch(const std::optional<AgentAction>& action) {
+  if (!action) return {};
+  EXPECT_EQ(action->type, varnel::AgentActionType::createWatch);
+  const auto& a = action->arguments;
+  return a.value(QStringLiteral("title")) + u'|' + a.value(QStringLiteral("url")) + u'|' +
+         a.value(QStringLiteral("condition"));
+}
+
+std::optional<QString> optional(const char* text) {
+  return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+}
+
+class WatchParse : public ::testing::TestWithParam<WatchCase> {};
+
+TEST_P(WatchParse, BuildsTheWatchOfTheNamedOrCurrentPage) {
+  const WatchCase& c = GetParam();
+  EXPECT_EQ(
+      describeWatch(ScheduleTaskIntent::parse(QString::fromUtf8(c.text), optional(c.title), optional(c.url))),
+      QString::fromUtf8(c.expected))
+      << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WatchParse,
+    ::testing::Values(
+        WatchCase{
+            "notify me when the price drops below ₹49,999.50", "  Kettle  ", kProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":49999.5,"currency":"INR","intervalMinutes":60})"},
+        WatchCase{
+            "alert me when it costs less than Rs 1,20,000", "Kettle", kProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":120000.0,"currency":"INR","intervalMinutes":60})"},
+        WatchCase{
+            "tell me when the price is under $20", "Kettle", kProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":20.0,"currency":"USD","intervalMinutes":60})"},
+        WatchCase{
+            "alert me when the price drops to 500", nullptr, "https://www.shop.example.in/k",
+            R"(www.shop.example.in|https://www.shop.example.in/k|{"kind":"price","targetPrice":500.0,"currency":"INR","intervalMinutes":60})"},
+        WatchCase{
+            "alert me when the price drops to 500", " ", "https://shop.example/k",
+            R"(shop.example|https://shop.example/k|{"kind":"price","targetPrice":500.0,"intervalMinutes":60})"},
+        WatchCase{
+            "जब कीमत 500 से कम हो तब बताना", "Kettle", kProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":500.0,"intervalMinutes":60})"},
+        WatchCase{"tell me when the price is between 40000 and 50000", "Kettle", kProduct, ""},
+        WatchCase{"tell me when the price is between 40000 and 50000 or back in stock", "Kettle", kProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"jab stock aaye tab batana", "Kettle", kProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"watch this page for updates", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
+        WatchCase{"notify me when https://other.example/p?id=1 (the blue one) is back in stock", "Kettle",
+                  kProduct, R"(Kettle|https://other.example/p?id=1|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"notify me when https://u:p@shop.example/k is back in stock", "Kettle", kProduct, ""},
+        WatchCase{"notify me when it is back in stock", "Kettle", nullptr, ""},
+        WatchCase{"notify me when it is back in stock", "Settings", "varnel://settings", ""},
+        WatchCase{"notify me about it", "Kettle", kProduct, ""},
+        WatchCase{"Don't remind me about this price", "Kettle", kProduct, ""}));
+
+TEST(WatchParse, TheTitleIsCutTo160Characters) {
+  const auto action = ScheduleTaskIntent::parse(QStringLiteral("notify me when back in stock"),
+                                                QString(200, u'k'), QString::fromUtf8(kProduct));
+  ASSERT_TRUE(action.has_value());
+  EXPECT_EQ(action->arguments.value(QStringLiteral("title")), QString(160, u'k'));
+  EXPECT_EQ(action->description, QStringLiteral("Schedule the requested restock check"));
+  EXPECT_FALSE(action->needsConfirmation);
+}
+
+struct ResearchCase {
+  const char* zone;
+  const char* text;
+  const char* url;
+  // "title|request|when|url", or empty for nothing.
+  const char* expected;
+};
+
+QString describeResearch(const std::optional<AgentAction>& action) {
+  if (!action) return {};
+  EXPECT_EQ(action->type, varnel::AgentActionType::scheduleResearch);
+  EXPECT_EQ(action->description, QStringLiteral("Save this research task for the requested time"));
+  const auto& a = action->arguments;
+  return a.value(QStringLiteral("title")) + u'|' + a.value(QStringLiteral("request")) + u'|' +
+         a.value(QStringLiteral("when")) + u'|' + a.value(QStringLiteral("url"), QStringLiteral("-"));
+}
+
+// Saturday 7 March 2026, 20:00 in New York (the night before its clocks go forward), 06:30 on Sunday in
+// Kolkata.
+const foundation::Time kNow = foundation::Time::fromUtc({2026, 3, 8, 1, 0, 0, 0});
+
+class ResearchParse : public ::testing::TestWithParam<ResearchCase> {};
+
+TEST_P(ResearchParse, ReadsOneTimeAndKeepsTheTask) {
+  const ResearchCase& c = GetParam();
+  foundation::FakeClock clock(kNow, QTimeZone(QByteArray(c.zone)));
+  foundation::ClockOverride override(clock);
+  EXPECT_EQ(describeResearch(ScheduleTaskIntent::parse(QString::fromUtf8(c.text), QStringLiteral("Page"),
+                                                       optional(c.url))),
+            QString::fromUtf8(c.expected))
+      << c.zone << ": " << c.text;
+}
+
+constexpr const char* kNewYork = "America/New_York";
+constexpr const char* kKolkata = "Asia/Kolkata";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ResearchParse,
+    ::testing::Values(
+        ResearchCase{kNewYork, "research laptops tomorrow at 9", nullptr, ""},
+        ResearchCase{kNewYork, "research laptops tomorrow at 21", nullptr,
+                     "research laptops|research laptops|2026-03-09T01:00:00.000Z|-"},
+        ResearchCase{kNewYork, "Research laptops tomorrow at 9 PM", nullptr,
+                     "Research laptops|Research laptops|2026-03-09T01:00:00.000Z|-"},
+        // 02:30 does not exist that night: the clocks jump from 02:00 to 03:00.
+        ResearchCase{kNewYork, "research laptops tomorrow at 2:30 am", nullptr,
+                     "research laptops|research laptops|2026-03-08T07:30:00.000Z|-"},
+        ResearchCase{kNewYork, "research laptops today at 11 pm", nullptr,
+                     "research laptops|research laptops|2026-03-08T04:00:00.000Z|-"},
+        ResearchCase{kNewYork, "research laptops today at 19:00", nullptr, ""},
+        ResearchCase{kNewYork, "research laptops today at 0", nullptr, ""},
+        ResearchCase{kNewYork, "research laptops tomorrow at 13:75", nullptr, ""},
+        ResearchCase{kKolkata, "research laptops tomorrow at 9 am", nullptr,
+                     "research laptops|research laptops|2026-03-09T03:30:00.000Z|-"},
+        ResearchCase{kKolkata, "research laptops today at 9 am", nullptr,
+                     "research laptops|research laptops|2026-03-08T03:30:00.000Z|-"},
+        ResearchCase{kKolkata, "compare phones in 2 hours", nullptr,
+                     "compare phones|compare phones|2026-03-08T03:00:00.000Z|-"},
+        ResearchCase{kKolkata, "research phones 90 minutes baad", nullptr,
+                     "research phones|research phones|2026-03-08T02:30:00.000Z|-"},
+        ResearchCase{kKolkata, "research prices in 2 hours and again in 3 hours", nullptr, ""},
+        ResearchCase{kKolkata, "compare phones every day in 1 hour", nullptr, ""},
+        ResearchCase{kKolkata, "research kettles in 0 minutes", nullptr, ""},
+        ResearchCase{kKolkata, "research kettles in 525601 minutes", nullptr, ""},
+        ResearchCase{kKolkata, "research deals at 2026-12-14T09:00+05:30", nullptr,
+                     "research deals|research deals|2026-12-14T03:30:00.000Z|-"},
+        ResearchCase{kKolkata, "research deals at 2026-12-14T09:00:30.5Z.", nullptr,
+                     "research deals|research deals|2026-12-14T09:00:30.500Z|-"},
+        ResearchCase{kKolkata, "research deals at 2026-02-30T09:00Z", nullptr, ""},
+        ResearchCase{kKolkata, "research deals at 2028-02-29T09:00Z", nullptr,
+                     "research deals|research deals|2028-02-29T09:00:00.000Z|-"},
+        ResearchCase{kKolkata, "research deals at 2026-03-01T09:00Z", nullptr, ""},
+        ResearchCase{kKolkata, "research deals at 2026-12-14T24:00Z", nullptr, ""},
+        ResearchCase{kKolkata, "research deals at 2026-12-14T09:00+24:00", nullptr, ""},
+        ResearchCase{
+            kKolkata, "schedule research on this page in 30 minutes", "https://news.example/a",
+            "research on this page|research on this page|2026-03-08T01:30:00.000Z|https://news.example/a"},
+        ResearchCase{kKolkata, "schedule research on this page in 30 minutes", nullptr,
+                     "research on this page|research on this page|2026-03-08T01:30:00.000Z|-"},
+        ResearchCase{
+            kKolkata, "research https://a.example/deals, in 1 hour", "https://news.example/a",
+            "research https://a.example/deals|research https://a.example/deals|2026-03-08T02:00:00.000Z|"
+            "https://a.example/deals,"},
+        ResearchCase{kKolkata, "research this page in 1 hour", "varnel://settings", ""}));
+
+TEST(ResearchParse, LongRequestsAreRefusedAndLongTitlesCut) {
+  foundation::FakeClock clock(kNow);
+  foundation::ClockOverride override(clock);
+  const QString task = QStringLiteral("research ") + QString(200, u'k');
+  const auto action =
+      ScheduleTaskIntent::parse(task + QStringLiteral(" in 1 hour"), std::nullopt, std::nullopt);
+  ASSERT_TRUE(action.has_value());
+  EXPECT_EQ(action->arguments.value(QStringLiteral("title")), task.left(160));
+  EXPECT_EQ(action->arguments.value(QStringLiteral("request")), task);
+  EXPECT_FALSE(ScheduleTaskIntent::parse(
+                   QStringLiteral("research ") + QString(1985, u'k') + QStringLiteral(" in 1 hour"),
+                   std::nullopt, std::nullopt)
+                   .has_value());
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "varnel/agent/schedule_task_intent.h"
+
+#include "foundation/clock.h"
+#include "foundation/json.h"
+#include "foundation/regex.h"
+#include "varnel/agent/proposed_action.h"
+#include "varnel/agent/scheduled_research_form.h"
+#include "varnel/browser/navigation_policy.h"
+
+#include <QUrl>
+
+#include <cmath>
+
+namespace varnel::agent {
+
+namespace {
+
+using foundation::Regex;
+
+// Compiled on first use: statics of other files may not be ready while this file's are made.
+struct WatchPatterns {
+  const Regex negation{
+      QStringLiteral(
+          "\\b(?:do "
+          "not|don't|dont|never)\\b.{0,45}\\b(?:notify|remind|alert|watch|monitor|track|schedule|reminder)"
+          "\\b|\\b(?:no|without)\\s+(?:stock\\s+)?(?:reminders?|notifications?|alerts?|monitoring)\\b|\\b(?:"
+          "reminder|notify|alert|schedule|monitor|track)\\b.{0,25}\\b(?:mat|nahi|nahin)\\b|\\bmat\\b.{0,25}"
+          "\\b(?:reminder|notify|alert|schedule)\\b|रिमाइंडर.{0,20}मत"),
+      u"i"};
+  const Regex watchRequest{
+      QStringLiteral("notify|tell me when|let me know when|alert me|remind me|(?:watch|monitor|track) "
+                     "(?:this|the|its|price|stock|page)|jab.{0,80}(?:batana|batao|bata "
+                     "dena|ho)|(?:price|stock).{0,50}(?:batana|batao)|जब.{0,60}बता"),
+      u"i"};
+  const Regex page{QStringLiteral("https?://[^\\s<>()]+"), u"i"};
+  const Regex links{QStringLiteral("https?://\\S+"), u"gi"};
+  const Regex amount{
+      QStringLiteral(
+          "(?:₹|rs\\.?\\s*|inr\\s*|\\$|€|£)?(\\d[\\d,]*(?:\\.\\d{1,2})?)\\s*(?:rupees|rupaye|rs|inr)?"),
+      u"gi"};
+  const Regex priceWords{QStringLiteral("price|cost|₹|rs\\b|rupees|rupaye|keemat|कीमत|दाम")};
+  const Regex rupeeWords{QStringLiteral("\\binr\\b|\\brs\\b|rupees|rupaye"), u"i"};
+  const Regex restock{QStringLiteral("back in stock|restock|stock.{0,30}(?:aaye|ho)|available again")};
+  const Regex pageChange{QStringLiteral("page.{0,20}(?:change|update)|changes? on (?:this|the) page")};
+};
+
+const WatchPatterns& watchPatterns() {
+  static const WatchPatterns compiled;
+  return compiled;
+}
+
+struct Condition {
+  QString kind;
+  std::optional<double> targetPrice;
+  std::optional<QString> currency;
+};
+
+std::optional<QString> currencyOf(const QString& text, const QUrl& page) {
+  if (text.contains(u'₹') || watchPatterns().rupeeWords.test(text)) return QStringLiteral("INR");
+  if (text.contains(u'$')) return QStringLiteral("USD");
+  if (text.contains(u'€')) return QStringLiteral("EUR");
+  if (text.contains(u'£')) return QStringLiteral("GBP");
+  if (page.host().endsWith(QLatin1String(".in"))) return QStringLiteral("INR");
+  return std::nullopt;
+}
+
+// The watch's condition; nothing when the text names no watch, or a price that is no number.
+std::optional<Condition> conditionOf(const QString& text, const QUrl& page) {
+  const WatchPatterns& p = watchPatterns();
+  const QString lower = text.toLower();
+  const auto amounts = p.amount.matchAll(p.links.replace(text, QString()));
+  if (p.priceWords.test(lower) && amounts.size() == 1) {
+    bool ok = false;
+    const double target = amounts.front().captured(1).remove(QLatin1Char(',')).toDouble(&ok);
+    if (!ok || !std::isfinite(target) || target < 0) return std::nullopt;
+    return Condition{QStringLiteral("price"), target, currencyOf(text, page)};
+  }
+  if (p.restock.test(lower)) return Condition{QStringLiteral("restock"), std::nullopt, std::nullopt};
+  if (p.pageChange.test(lower)) return Condition{QStringLiteral("pageChange"), std::nullopt, std::nullopt};
+  return std::nullopt;
+}
+
+QString conditionJson(const Condition& condition) {
+  foundation::Json json = foundation::Json::object();
+  json["kind"] = foundation::jsonString(condition.kind);
+  if (condition.targetPrice) json["targetPrice"] = *condition.targetPrice;
+  if (condition.currency) json["currency"] = foundation::jsonString(*condition.currency);
+  json["intervalMinutes"] = ScheduleTaskIntent::kWatchIntervalMinutes;
+  return foundation::dumpJson(json);
+}
+
+std::optional<AgentAction> watchAction(const QString& text, const std::optional<QString>& title,
+                                       const std::optional<QString>& currentUrl) {
+  const auto link = watchPatterns().page.match(text);
+  const std::optional<QString> page = link ? std::optional<QString>(link->captured()) : currentUrl;
+  if (!page) return std::nullopt;
+  const std::optional<QUrl> web = browser::NavigationPolicy::webUri(*page);
+  if (!web) return std::nullopt;
+  const std::optional<Condition> condition = conditionOf(text, *web);
+  if (!condition) return std::nullopt;
+  const QString given = title ? title->trimmed() : QString();
+  const QString name = given.isEmpty() ? web->host() : given;
+  return proposedAction(AgentActionType::createWatch,
+                        QStringLiteral("Schedule the requested %1 check").arg(condition->kind),
+                        {{QStringLiteral("title"), name.left(ScheduleTaskIntent::kMaxTitleLength)},
+                         {QStringLiteral("url"), *page},
+                         {QStringLiteral("condition"), conditionJson(*condition)}},
+                        false);
+}
+
+}  // namespace
+
+bool ScheduleTaskIntent::requested(const QString& text) {
+  if (watchPatterns().negation.test(text)) return false;
+  return ScheduledResearchForm::matches(text) || watchPatterns().watchRequest.test(text);
+}
+
+std::optional<AgentAction> ScheduleTaskIntent::parse(const QString& text,
+                                                     const std::optional<QString>& currentTitle,
+                                                     const std::optional<QString>& currentUrl) {
+  if (!requested(text)) return std::nullopt;
+  if (ScheduledResearchForm::matches(text)) {
+    const foundation::Clock& clock = foundation::currentClock();
+    return ScheduledResearchForm::parse(text, currentUrl, clock.now(), clock.timeZone());
+  }
+  return watchAction(text, currentTitle, currentUrl);
+}
+
+}  // namespace varnel::agent
