@@ -11,8 +11,8 @@ inline constexpr char kAlreadyOpenText[] =
     "Varnel is already open. Its window may still be starting or may be in another desktop session. Return "
     "to that window, or close it and try again.";
 
-// The profile lock and the hand-off endpoint of the running main window, both in the user's private
-// runtime folder.
+// The profile lock, beside the preferences it guards, and the hand-off endpoint of the running main
+// window, in the user's private runtime folder.
 inline constexpr char kProfileLockName[] = "OLVEK.Varnel.Profile";
 inline constexpr char kMainWindowName[] = "OLVEK_VARNEL_MAIN_WINDOW";
 

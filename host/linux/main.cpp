@@ -66,8 +66,9 @@ QStringList toQStringList(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   // No console step: a Linux program already writes to the standard streams its parent gave it.
-  const std::optional<std::string> folder = host::linux::privateRuntimeFolder();
-  const ProfileInstanceLock lock(folder.value_or(std::string()));
+  const std::optional<std::string> profile = host::linux::privateProfileFolder();
+  const std::optional<std::string> runtime = host::linux::privateRuntimeFolder();
+  const ProfileInstanceLock lock(profile.value_or(std::string()), runtime.value_or(std::string()));
   if (lock.state() == ProfileInstanceLock::State::noLock) {
     return showFailure(QMessageBox::Critical, host::kProfileLockFailedText, argc, argv);
   }

@@ -1,5 +1,10 @@
 #include "host/linux/private_folder.h"
 
+#include "foundation/preferences/file_preference_store.h"
+
+#include <QFile>
+#include <QFileInfo>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -41,6 +46,15 @@ bool ensurePrivateFolder(const std::string& path) {
     return false;
   }
   return true;
+}
+
+std::optional<std::string> privateProfileFolder() {
+  const QString preferences = foundation::FilePreferenceStore::defaultPath();
+  const std::string folder = QFile::encodeName(QFileInfo(preferences).absolutePath()).toStdString();
+  if (!ensurePrivateFolder(folder)) {
+    return std::nullopt;
+  }
+  return folder;
 }
 
 std::optional<std::string> privateRuntimeFolder() {

@@ -5,10 +5,14 @@
 
 namespace host::linux {
 
-// The folder for the profile lock and the hand-off socket: "varnel" in $XDG_RUNTIME_DIR, or, when that
+// The folder for the hand-off socket: "varnel" in $XDG_RUNTIME_DIR, or, when that
 // is not set, "varnel/run" in the user's data folder ($XDG_DATA_HOME, else ~/.local/share). Created
 // when missing; nothing when it cannot be made private (see ensurePrivateFolder).
 std::optional<std::string> privateRuntimeFolder();
+
+// The folder of the user's preferences, which the profile lock guards; created private when missing.
+// Nothing when it cannot be made private.
+std::optional<std::string> privateProfileFolder();
 
 // Makes sure path is a real folder (not a symbolic link) owned by this user that nobody else can open,
 // creating it with mode 0700 when missing and narrowing our own folder's mode when it is wider. False

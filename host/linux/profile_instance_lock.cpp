@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace host::linux {
@@ -18,6 +20,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kSearchInterval{50};
 constexpr std::chrono::milliseconds kSendLimit{2000};
+// What fits in a local socket address, without its final NUL.
+constexpr std::size_t kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
 
 // The lock file must be this user's own ordinary file; a symbolic link or someone else's file is
 // refused rather than followed.
@@ -34,20 +38,22 @@ int openLockFile(const std::string& path) {
   return fd;
 }
 
-void writeOwner(int fd) {
-  const std::string pid = std::to_string(::getpid()) + "\n";
+// The lock file holds the owner's process id and its socket's path, one per line.
+void writeOwner(int fd, const std::string& socketPath) {
+  const std::string owner = std::to_string(::getpid()) + "\n" + socketPath + "\n";
   if (::ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, owner.data(), owner.size(), 0);
   }
 }
 
 }  // namespace
 
-ProfileInstanceLock::ProfileInstanceLock(std::string folder) : folder_(std::move(folder)) {
-  if (folder_.empty()) {
+ProfileInstanceLock::ProfileInstanceLock(std::string profileFolder, std::string runtimeFolder)
+    : runtimeFolder_(std::move(runtimeFolder)) {
+  if (profileFolder.empty() || runtimeFolder_.empty()) {
     return;
   }
-  fd_ = openLockFile(folder_ + "/" + kProfileLockName + ".lock");
+  fd_ = openLockFile(profileFolder + "/" + kProfileLockName + ".lock");
   if (fd_ < 0) {
     return;
   }
@@ -57,7 +63,7 @@ ProfileInstanceLock::ProfileInstanceLock(std::string folder) : folder_(std::move
   } while (result != 0 && errno == EINTR);
   if (result == 0) {
     ownsLock_ = true;
-    writeOwner(fd_);
+    writeOwner(fd_, ownSocketPath());
   } else if (errno != EWOULDBLOCK) {
     ::close(fd_);
     fd_ = -1;
@@ -82,7 +88,41 @@ ProfileInstanceLock::State ProfileInstanceLock::state() const {
 }
 
 std::string ProfileInstanceLock::socketPath() const {
-  return folder_.empty() ? std::string() : folder_ + "/" + kMainWindowName + ".sock";
+  switch (state()) {
+    case State::owned:
+      return ownSocketPath();
+    case State::heldElsewhere:
+      return writtenSocketPath();
+    case State::noLock:
+      break;
+  }
+  return {};
+}
+
+std::string ProfileInstanceLock::ownSocketPath() const {
+  return runtimeFolder_ + "/" + kMainWindowName + ".sock";
+}
+
+// The second line of the lock file. Only this user can write the file, and the client still checks
+// that whoever listens there is this user.
+std::string ProfileInstanceLock::writtenSocketPath() const {
+  char buffer[kMaxSocketPathBytes + 64] = {};
+  const ssize_t count = ::pread(fd_, buffer, sizeof(buffer), 0);
+  if (count <= 0) {
+    return {};
+  }
+  const std::string_view text(buffer, static_cast<std::size_t>(count));
+  const std::size_t start = text.find('\n');
+  const std::size_t end = start == std::string_view::npos ? start : text.find('\n', start + 1);
+  if (end == std::string_view::npos) {
+    return {};
+  }
+  const std::string_view path = text.substr(start + 1, end - start - 1);
+  if (path.empty() || path.front() != '/' || path.size() > kMaxSocketPathBytes ||
+      path.find('\0') != std::string_view::npos) {
+    return {};
+  }
+  return std::string(path);
 }
 
 bool ProfileInstanceLock::forwardToRunningInstance(const std::string& url,
@@ -92,7 +132,9 @@ bool ProfileInstanceLock::forwardToRunningInstance(const std::string& url,
   }
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    if (const int fd = connectToRunningInstance(socketPath()); fd >= 0) {
+    // Read again each time: an owner that has just started may not have written its socket yet.
+    const std::string path = socketPath();
+    if (const int fd = path.empty() ? -1 : connectToRunningInstance(path); fd >= 0) {
       return sendHandOff(fd, url, kSendLimit);
     }
     std::this_thread::sleep_for(kSearchInterval);

@@ -5,10 +5,12 @@
 
 namespace host::linux {
 
-// One running instance per user. The lock is an exclusive advisory lock on a file in the user's private
-// runtime folder; the system drops it when its owner ends in any way, so a lock left by a crashed
-// instance is simply taken over, as an abandoned mutex would be. The hand-off socket of the running
-// instance's main window lives in the same folder.
+// One running instance per profile. The lock is an exclusive advisory lock on a file beside the
+// preferences it guards, so two starts that would share them meet at the same lock whatever else their
+// environments say; the system drops it when its owner ends in any way, so a lock left by a crashed
+// instance is simply taken over, as an abandoned mutex would be. The owner's hand-off socket lives in
+// its own private runtime folder; the owner writes the socket's path into the lock file, where a later
+// start reads it.
 class ProfileInstanceLock {
  public:
   enum class State {
@@ -17,13 +19,16 @@ class ProfileInstanceLock {
     heldElsewhere,  // another process of this user is
   };
 
-  // folder: the private runtime folder; empty gives no lock.
-  explicit ProfileInstanceLock(std::string folder);
+  // profileFolder: the private folder of the preferences; runtimeFolder: the private runtime folder for
+  // this process's socket. Either empty gives no lock.
+  ProfileInstanceLock(std::string profileFolder, std::string runtimeFolder);
   ~ProfileInstanceLock();
   ProfileInstanceLock(const ProfileInstanceLock&) = delete;
   ProfileInstanceLock& operator=(const ProfileInstanceLock&) = delete;
 
   State state() const;
+  // The owner's socket: this process's own when it owns the lock, else the one the owner wrote into the
+  // lock file (empty while it has not, or when what is there is not an absolute socket path).
   std::string socketPath() const;
 
   // Hands url (empty: only raise the window) to the running instance: looks for its hand-off socket
@@ -32,7 +37,10 @@ class ProfileInstanceLock {
   bool forwardToRunningInstance(const std::string& url, std::chrono::milliseconds timeout) const;
 
  private:
-  std::string folder_;
+  std::string ownSocketPath() const;
+  std::string writtenSocketPath() const;
+
+  std::string runtimeFolder_;
   int fd_ = -1;
   bool ownsLock_ = false;
 };

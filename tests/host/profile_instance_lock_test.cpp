@@ -30,24 +30,31 @@ class ProfileLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    folder_ = dir_.filePath("run").toStdString();
-    ASSERT_TRUE(host::linux::ensurePrivateFolder(folder_));
+    folder_ = dir_.filePath("profile").toStdString();
+    runtime_ = dir_.filePath("run").toStdString();
+    laterRuntime_ = dir_.filePath("run-later").toStdString();
+    for (const std::string& folder : {folder_, runtime_, laterRuntime_}) {
+      ASSERT_TRUE(host::linux::ensurePrivateFolder(folder));
+    }
+  }
+
+  // A start that guards the profile folder, with the runtime folder of the first start or its own.
+  std::unique_ptr<ProfileInstanceLock> lockAs(bool later = false) const {
+    return std::make_unique<ProfileInstanceLock>(folder_, later ? laterRuntime_ : runtime_);
   }
 
   QTemporaryDir dir_;
   std::string folder_;
+  std::string runtime_;
+  std::string laterRuntime_;
 };
 
 TEST_F(ProfileLockTest, TheFirstOwnsAndALaterOneFindsItHeldUntilReleased) {
-  auto first = std::make_unique<ProfileInstanceLock>(folder_);
+  auto first = lockAs();
   EXPECT_EQ(first->state(), State::owned);
-  {
-    const ProfileInstanceLock second(folder_);
-    EXPECT_EQ(second.state(), State::heldElsewhere);
-  }
+  EXPECT_EQ(lockAs()->state(), State::heldElsewhere);
   first.reset();
-  const ProfileInstanceLock third(folder_);
-  EXPECT_EQ(third.state(), State::owned);
+  EXPECT_EQ(lockAs()->state(), State::owned);
 }
 
 TEST_F(ProfileLockTest, ALockLeftByAnOwnerThatDiedIsTakenOver) {
@@ -55,24 +62,44 @@ TEST_F(ProfileLockTest, ALockLeftByAnOwnerThatDiedIsTakenOver) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const ProfileInstanceLock held(folder_);
+    const ProfileInstanceLock held(folder_, runtime_);
     ::_exit(held.state() == State::owned ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-  const ProfileInstanceLock next(folder_);
-  EXPECT_EQ(next.state(), State::owned);
+  EXPECT_EQ(lockAs()->state(), State::owned);
+}
+
+// Starts whose runtime folders differ (another session, another $XDG_RUNTIME_DIR) but whose preferences
+// are the same meet at one lock, and the later one learns the owner's socket from it.
+TEST_F(ProfileLockTest, ALaterStartWithAnotherRuntimeFolderFindsTheOwnersSocket) {
+  const auto owner = lockAs();
+  const auto later = lockAs(true);
+  EXPECT_EQ(later->state(), State::heldElsewhere);
+  EXPECT_EQ(owner->socketPath(), runtime_ + "/OLVEK_VARNEL_MAIN_WINDOW.sock");
+  EXPECT_EQ(later->socketPath(), owner->socketPath());
+}
+
+TEST_F(ProfileLockTest, AWrittenSocketPathThatIsNotAnAbsolutePathIsIgnored) {
+  const auto owner = lockAs();
+  const auto later = lockAs(true);
+  for (const std::string& written : {std::string("1\nrelative.sock\n"), std::string("1\n/no/newline"),
+                                     std::string("1\n/") + std::string(200, 'a') + "\n", std::string("")}) {
+    std::ofstream(folder_ + "/OLVEK.Varnel.Profile.lock", std::ios::trunc) << written;
+    EXPECT_EQ(later->socketPath(), "") << written;
+  }
 }
 
 TEST_F(ProfileLockTest, NoLockWithoutAFolderOrThroughASymbolicLink) {
-  EXPECT_EQ(ProfileInstanceLock("").state(), State::noLock);
-  EXPECT_EQ(ProfileInstanceLock(folder_ + "/missing").state(), State::noLock);
+  EXPECT_EQ(ProfileInstanceLock("", runtime_).state(), State::noLock);
+  EXPECT_EQ(ProfileInstanceLock(folder_, "").state(), State::noLock);
+  EXPECT_EQ(ProfileInstanceLock(folder_ + "/missing", runtime_).state(), State::noLock);
   const std::string elsewhere = dir_.filePath("elsewhere").toStdString();
   std::ofstream(elsewhere) << "x";
   ASSERT_EQ(::symlink(elsewhere.c_str(), (folder_ + "/OLVEK.Varnel.Profile.lock").c_str()), 0);
-  EXPECT_EQ(ProfileInstanceLock(folder_).state(), State::noLock);
+  EXPECT_EQ(ProfileInstanceLock(folder_, runtime_).state(), State::noLock);
 }
 
 TEST_F(ProfileLockTest, PrivateFolderIsNarrowedToTheUserAndSymbolicLinksAreRefused) {
@@ -100,17 +127,17 @@ TEST_F(ProfileLockTest, PrivateRuntimeFolderFollowsXdgRuntimeDir) {
 }
 
 TEST_F(ProfileLockTest, ForwardingIsRefusedByTheOwnerAndForBadUrls) {
-  const ProfileInstanceLock owner(folder_);
-  EXPECT_FALSE(owner.forwardToRunningInstance("https://a.test", 100ms));
-  const ProfileInstanceLock later(folder_);
-  EXPECT_FALSE(later.forwardToRunningInstance("ftp://a.test", 10s)) << "refused at once, not after 10 s";
+  const auto owner = lockAs();
+  EXPECT_FALSE(owner->forwardToRunningInstance("https://a.test", 100ms));
+  EXPECT_FALSE(lockAs(true)->forwardToRunningInstance("ftp://a.test", 10s))
+      << "refused at once, not after 10 s";
 }
 
 TEST_F(ProfileLockTest, ForwardingGivesUpWhenNoWindowListens) {
-  const ProfileInstanceLock owner(folder_);
-  const ProfileInstanceLock later(folder_);
+  const auto owner = lockAs();
+  const auto later = lockAs(true);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(later.forwardToRunningInstance("https://a.test", 300ms));
+  EXPECT_FALSE(later->forwardToRunningInstance("https://a.test", 300ms));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
 }
 
@@ -121,7 +148,7 @@ class ForwardingTest : public ProfileLockTest {
   pid_t forwardFromChild(const std::string& url) {
     const pid_t child = ::fork();
     if (child == 0) {
-      const ProfileInstanceLock later(folder_);
+      const ProfileInstanceLock later(folder_, laterRuntime_);
       ::_exit(later.forwardToRunningInstance(url, 5s) ? 0 : 1);
     }
     return child;
@@ -137,7 +164,7 @@ class ForwardingTest : public ProfileLockTest {
 };
 
 TEST_F(ForwardingTest, ReachesTheListenerAndReportsItsAnswer) {
-  const ProfileInstanceLock owner(folder_);
+  const ProfileInstanceLock owner(folder_, runtime_);
   std::vector<std::string> received;
   bool acceptNext = true;
   host::linux::HandOffServer server(QString::fromStdString(owner.socketPath()), [&](const std::string& url) {
@@ -157,7 +184,7 @@ TEST_F(ForwardingTest, ReachesTheListenerAndReportsItsAnswer) {
 }
 
 TEST_F(ForwardingTest, TheSenderFindsAListenerThatStartsLate) {
-  const ProfileInstanceLock owner(folder_);
+  const ProfileInstanceLock owner(folder_, runtime_);
   std::vector<std::string> received;
   host::linux::HandOffServer server(QString::fromStdString(owner.socketPath()), [&](const std::string& url) {
     received.push_back(url);
@@ -171,11 +198,11 @@ TEST_F(ForwardingTest, TheSenderFindsAListenerThatStartsLate) {
 }
 
 TEST_F(ForwardingTest, ThisProcessNeverHandsOverToItself) {
-  const ProfileInstanceLock owner(folder_);
+  const ProfileInstanceLock owner(folder_, runtime_);
   host::linux::HandOffServer server(QString::fromStdString(owner.socketPath()),
                                     [](const std::string&) { return true; });
   ASSERT_TRUE(server.listen());
-  const ProfileInstanceLock later(folder_);
+  const ProfileInstanceLock later(folder_, runtime_);
   EXPECT_FALSE(later.forwardToRunningInstance("https://self.test", 200ms));
 }
 

@@ -40,7 +40,7 @@ class SecondStartTest : public ::testing::Test {
 
   QProcessEnvironment environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(runtimeFolder_));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("VARNEL_TEST_RECORD"), recordPath());
@@ -85,6 +85,7 @@ class SecondStartTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  QString runtimeFolder_ = QStringLiteral("runtime");
   std::vector<std::unique_ptr<QProcess>> running_;
 };
 
@@ -97,6 +98,15 @@ TEST_F(SecondStartTest, ASecondStartHandsItsUrlOverAndEndsWithinASecond) {
   EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/handed?over=1")}, &elapsed), 0);
   EXPECT_LT(elapsed, 1000);
   EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/handed?over=1"), 5000));
+}
+
+// One profile has one owner, whatever runtime folder each start is given (another session, or none).
+TEST_F(SecondStartTest, ASecondStartWithTheSameProfileButAnotherRuntimeFolderHandsOver) {
+  start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  runtimeFolder_ = QStringLiteral("other-runtime");
+  EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/elsewhere")}), 0);
+  EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/elsewhere"), 5000));
 }
 
 TEST_F(SecondStartTest, ASecondStartWithoutAUrlOnlyRaisesTheWindow) {
