@@ -4,6 +4,7 @@
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel/browser/widgets/window_caption_glyph.h"
+#include "varnel/pages/policy_page_entries.h"
 #include "varnel_app/app_theme.h"
 #include "varnel_design/kit/page_stack.h"
 #include "varnel_design/theme_applier.h"
@@ -59,6 +60,7 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
       pageStack_, [browser = QPointer<browser::VarnelBrowser>(browser_)](const QString& text) {
         if (browser) browser->showSnack(text);
       });
+  pages::addPolicyAndFamilyPages(*pages_, container);
   browser::BrowserHandoffs handoffs = browser_->handoffs();
   handoffs.pages = pages_;
   browser_->setHandoffs(std::move(handoffs));

@@ -83,6 +83,12 @@ QString internalPageName(InternalPage page) {
       return QStringLiteral("The password vault");
     case InternalPage::scheduledResearch:
       return QStringLiteral("Scheduled research");
+    case InternalPage::privacyPolicy:
+      return QStringLiteral("The privacy policy");
+    case InternalPage::termsOfService:
+      return QStringLiteral("The terms of service");
+    case InternalPage::familySettings:
+      return QStringLiteral("Family browsing");
   }
   return {};
 }

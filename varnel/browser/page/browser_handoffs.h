@@ -63,6 +63,9 @@ enum class InternalPage {
   extensions,
   passwordVault,
   scheduledResearch,
+  privacyPolicy,
+  termsOfService,
+  familySettings,
 };
 
 // The page's name as a message starts it: "History", "Password vault".

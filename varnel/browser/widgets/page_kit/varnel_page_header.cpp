@@ -1,6 +1,9 @@
 #include "varnel/browser/widgets/page_kit/varnel_page_header.h"
 
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/page_stack.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +18,18 @@ VarnelPageHeader::VarnelPageHeader(const QString& title, const QList<QWidget*>& 
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(18, 0, 12, 0);
   row_->setSpacing(4);
+  auto* back = new design::IconButton(
+      [](QPainter& painter, const QRectF& box, const QColor& color) {
+        design::paintBrowserSymbol(painter, design::BrowserSymbol::back, box, color);
+      },
+      QStringLiteral("Back"), {40, 40}, this);
+  back->setObjectName(QStringLiteral("varnel-page-header-back"));
+  back->hide();
+  connect(back, &QAbstractButton::clicked, this, [this] {
+    if (design::PageStack* stack = design::PageStack::of(this)) stack->back();
+  });
+  back_ = back;
+  row_->addWidget(back_);
   title_ = page_kit::plainLabel(title, 17, QFont::Bold, this);
   title_->setObjectName(QStringLiteral("varnel-page-header-title"));
   QFont font = title_->font();
@@ -25,6 +40,13 @@ VarnelPageHeader::VarnelPageHeader(const QString& title, const QList<QWidget*>& 
     action->setParent(this);
     row_->addWidget(action);
   }
+}
+
+void VarnelPageHeader::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Only a page above the stack's root has somewhere to go back to.
+  const design::PageStack* stack = design::PageStack::of(this);
+  back_->setVisible(stack && stack->root() && !stack->root()->isAncestorOf(this) && stack->depth() > 0);
 }
 
 void VarnelPageHeader::setTitleCentred(bool centred) {

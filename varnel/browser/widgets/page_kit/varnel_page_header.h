@@ -8,7 +8,8 @@ class QLabel;
 
 namespace varnel::browser {
 
-// A page's 56-pixel title bar: the title, then the page's actions at the end.
+// A page's 56-pixel title bar: the title, then the page's actions at the end. On a page pushed over
+// another it starts with a back button, which closes the page as Esc does.
 class VarnelPageHeader : public QWidget {
   Q_OBJECT
 
@@ -18,9 +19,14 @@ class VarnelPageHeader : public QWidget {
   QLabel* titleLabel() const { return title_; }
   // Centred while the window is narrow, at the start from the wide layout on.
   void setTitleCentred(bool centred);
+  QWidget* backButton() const { return back_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   QLabel* title_;
+  QWidget* back_;
   QHBoxLayout* row_;
 };
 
