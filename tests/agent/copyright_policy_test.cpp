@@ -78,24 +78,24 @@ TEST(LegalSearchQuery, DropsLinksAndPiracyWordsAndAppendsTheRegion) {
             QString(250, QLatin1Char('x')) + q(" official legal US"));
 }
 
-struct Result {
-  QString title;
-  QString url;
-  QString snippet;
-};
+using Result = varnel::services::VarnelSearchResult;
+
+Result result(const QString& title, const QString& url, const QString& snippet = {}) {
+  return Result{title, url, snippet, std::nullopt};
+}
 
 TEST(LegalRecommendationsSelect, KeepsSafeResultsOnOfficialDomainsInOrder) {
   const QList<Result> results{
-      {q("Album on the store"), q("https://music.apple.com/in/album/1"), q("")},
-      {q("Look-alike"), q("https://fakeapple.com/album"), q("")},
-      {q("Plain http"), q("http://www.spotify.com/track/1"), q("")},
-      {q("Cracked edition"), q("https://www.adobe.com/products"), q("")},
-      {q("Video"), q("https://www.youtube.com/watch?v=1"), q("fan upload")},
-      {q("Official video"), q("https://www.youtube.com/watch?v=2"), q("")},
-      {q("Scan"), q("https://archive.org/details/x"), q("Public domain scan")},
-      {q("User info"), q("https://me@github.com/project"), q("")},
-      {q("Release"), q("https://github.com/project/releases"), q("")},
-      {q("Book"), q("https://www.gutenberg.org/ebooks/1"), q("")},
+      result(q("Album on the store"), q("https://music.apple.com/in/album/1"), q("")),
+      result(q("Look-alike"), q("https://fakeapple.com/album"), q("")),
+      result(q("Plain http"), q("http://www.spotify.com/track/1"), q("")),
+      result(q("Cracked edition"), q("https://www.adobe.com/products"), q("")),
+      result(q("Video"), q("https://www.youtube.com/watch?v=1"), q("fan upload")),
+      result(q("Official video"), q("https://www.youtube.com/watch?v=2"), q("")),
+      result(q("Scan"), q("https://archive.org/details/x"), q("Public domain scan")),
+      result(q("User info"), q("https://me@github.com/project"), q("")),
+      result(q("Release"), q("https://github.com/project/releases"), q("")),
+      result(q("Book"), q("https://www.gutenberg.org/ebooks/1"), q("")),
   };
   const QList<Result> kept = LegalRecommendations::select(results);
   QStringList titles;
@@ -105,7 +105,7 @@ TEST(LegalRecommendationsSelect, KeepsSafeResultsOnOfficialDomainsInOrder) {
 
   QList<Result> eight;
   for (int i = 0; i < 8; ++i)
-    eight.append({QString::number(i), q("https://debian.org/") + QString::number(i), q("")});
+    eight.append(result(QString::number(i), q("https://debian.org/") + QString::number(i)));
   EXPECT_EQ(LegalRecommendations::select(eight).size(), 5);
   EXPECT_EQ(LegalRecommendations::select(eight).back().title, q("4"));
 }

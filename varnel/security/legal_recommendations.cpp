@@ -66,10 +66,7 @@ bool hostsAnything(const QString& host) {
          isOnDomain(host, QString::fromLatin1(LegalRecommendations::kArchiveDomain));
 }
 
-}  // namespace
-
-bool LegalRecommendations::isRecommended(const QString& title, const QString& address,
-                                         const QString& snippet) {
+bool isRecommended(const QString& title, const QString& address, const QString& snippet) {
   static const foundation::Regex openlyShared(
       QStringLiteral("official|public.domain|open.licen[cs]e|creative commons"), u"i");
   const QString text = title + QLatin1Char(' ') + snippet;
@@ -78,6 +75,18 @@ bool LegalRecommendations::isRecommended(const QString& title, const QString& ad
   const QString host = url ? foundation::urlHost(*url) : QString();
   if (!isOfficialHost(host)) return false;
   return !hostsAnything(host) || openlyShared.test(text);
+}
+
+}  // namespace
+
+QList<services::VarnelSearchResult> LegalRecommendations::select(
+    const QList<services::VarnelSearchResult>& results) {
+  QList<services::VarnelSearchResult> kept;
+  for (const services::VarnelSearchResult& result : results) {
+    if (kept.size() == kMaxResults) break;
+    if (isRecommended(result.title, result.url, result.snippet)) kept.append(result);
+  }
+  return kept;
 }
 
 }  // namespace varnel::security

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "varnel/services/varnel_search_result.h"
+
 #include <QList>
 #include <QString>
 
@@ -15,18 +17,8 @@ class LegalRecommendations {
 
   // The first five results, in the given order, that are safe alternatives on an official domain (or a
   // subdomain of one). On the video site and the archive, which host anything, the title or snippet must
-  // also say the item is official or openly licensed. Reads `title`, `url` and `snippet` of each result.
-  template <typename Result>
-  static QList<Result> select(const QList<Result>& results) {
-    QList<Result> kept;
-    for (const Result& result : results) {
-      if (kept.size() == kMaxResults) break;
-      if (isRecommended(result.title, result.url, result.snippet)) kept.append(result);
-    }
-    return kept;
-  }
-
-  static bool isRecommended(const QString& title, const QString& address, const QString& snippet);
+  // also say the item is official or openly licensed.
+  static QList<services::VarnelSearchResult> select(const QList<services::VarnelSearchResult>& results);
 };
 
 }  // namespace varnel::security
