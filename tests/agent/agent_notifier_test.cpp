@@ -47,6 +47,7 @@ class AgentTask : public ::testing::Test {
         progressSeen_.append(*s.progressSummary);
       }
     });
+    agent_->setPolicyCheck(policy_);
     agent_->startTask(q(request), approved);
   }
   static varnel::agent::AgentLiteService::IdGenerator ids() {
@@ -72,6 +73,7 @@ class AgentTask : public ::testing::Test {
   std::unique_ptr<AgentNotifier> agent_;
   foundation::Subscription listening_;
   QStringList progressSeen_;
+  AgentNotifier::PolicyCheck policy_;
 };
 
 // The whole path of one approved action: plan, confirmation, gateway records, one run, completion.
@@ -584,6 +586,82 @@ TEST_F(AgentTask, TheLogKeepsItsLastHundredLinesRedacted) {
   agent_->addLog(q("token password=hunter2"));
   EXPECT_EQ(log().first(), q("line 2"));
   EXPECT_FALSE(log().last().contains(q("hunter2")));
+}
+
+}  // namespace
+
+namespace {
+
+AgentPolicyDecision refusal(const char* code, const char* message) {
+  return {AgentPermission::deny, q(code), q(message)};
+}
+
+TEST_F(AgentTask, APolicyDenialEndsTheTaskAndAStalePageIsInspectedAgain) {
+  std::optional<AgentPolicyDecision> decision;
+  policy_ = [&decision](const AgentAction&) { return decision; };
+
+  decision = refusal("secret_destination", "Open it manually.");
+  planner_.then(act(read("a1")));
+  start();
+  EXPECT_EQ(statusOf(0), AgentActionStatus::denied);
+  EXPECT_EQ(log().last(), q("Denied: Open it manually."));
+  EXPECT_EQ(progress(), q("Denied: Open it manually."));
+
+  planner_.reset();
+  decision = refusal("stale_page", "The page changed after inspection. Review the action again.");
+  for (int i = 1; i <= 3; ++i) planner_.then(act(read(qPrintable(QStringLiteral("s%1").arg(i)))));
+  start();
+  EXPECT_EQ(log().count(q("Failed: The page changed after inspection. Review the action again.")), 2);
+  EXPECT_TRUE(log().contains(q("The page changed. Inspecting it again before choosing a new step (2/2).")));
+  EXPECT_EQ(log().last(), q("Denied: The page changed after inspection. Review the action again."));
+  EXPECT_EQ(statusOf(0), AgentActionStatus::failed);
+  EXPECT_EQ(statusOf(2), AgentActionStatus::denied);
+  EXPECT_TRUE(executor_.calls.isEmpty());
+}
+
+TEST_F(AgentTask, AConfirmationRightBeforeTheRunIsARefusal) {
+  int checks = 0;
+  policy_ = [&checks](const AgentAction&) -> std::optional<AgentPolicyDecision> {
+    if (++checks == 1) return AgentPolicyDecision::allowed();
+    return AgentPolicyDecision{AgentPermission::confirm, q("review_required"), q("Approve the read?")};
+  };
+  planner_.then(act(read("a1")));
+  start();
+  EXPECT_EQ(log().last(), q("Denied: Approve the read?"));
+  EXPECT_TRUE(executor_.calls.isEmpty());
+}
+
+TEST_F(AgentTask, WithoutAnExecutorEveryActionFails) {
+  agent_ = std::make_unique<AgentNotifier>(
+      AgentNotifier::Executor{}, AgentNotifier::Planner{},
+      varnel::app::AgentNotifierEnvironment{&timers_, &clock_, varnel::agent::AgentLiteService(ids())});
+  agent_->startTask(q("what is on this page?"), false);
+  EXPECT_EQ(log(), QStringList({q("Task started"),
+                                q("Running: Read current page context to assist with: what is on this page?"),
+                                q("Failed: browser action executor is not connected."),
+                                q("Task stopped because an action failed or was denied.")}));
+  EXPECT_FALSE(state().isRunning);
+}
+
+TEST_F(AgentTask, TheAnswerPreviewFollowsTheRunningTaskOnly) {
+  const auto held = planner_.thenHold();
+  start();
+  const QString taskId = state().currentTask->id;
+  agent_->updateAnswerPreview(q("other-task"), q("ignored"));
+  EXPECT_FALSE(state().answerPreview);
+  agent_->updateAnswerPreview(taskId, QString(9000, QLatin1Char('a')));
+  EXPECT_EQ(state().answerPreview->size(), 8000);
+  EXPECT_EQ(progress(), q("Writing the answer…"));
+  agent_->updateAnswerPreview(taskId, q("Card 4111 1111 1111 1111 is fine"));
+  EXPECT_FALSE(state().answerPreview->contains(q("4111 1111")));
+  agent_->pauseTask();
+  agent_->updateAnswerPreview(taskId, q("while paused"));
+  EXPECT_NE(state().answerPreview, q("while paused"));
+  agent_->clearAnswerPreview(q("other-task"));
+  EXPECT_TRUE(state().answerPreview);
+  agent_->clearAnswerPreview(taskId);
+  EXPECT_FALSE(state().answerPreview);
+  held.complete({done(q("Done.")), nullptr});
 }
 
 }  // namespace
