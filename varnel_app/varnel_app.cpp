@@ -73,8 +73,10 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
 }
 
 void VarnelApp::applyAppearance() {
-  design::applyTheme(
-      this, appTheme(themeMode_->state(), systemIsDark(), appearance_->state(), platformTextFactor()));
+  const design::VarnelTheme theme =
+      appTheme(themeMode_->state(), systemIsDark(), appearance_->state(), platformTextFactor());
+  design::applyApplicationPalette(theme);
+  design::applyTheme(this, theme);
 }
 
 void VarnelApp::showPageCaption(bool shown) {

@@ -1,5 +1,7 @@
 #include "varnel_design/theme_applier.h"
 
+#include <QApplication>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -42,6 +44,12 @@ QFont fontFor(const TextStyle& style) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, *style.letterSpacing);
   }
   return font;
+}
+
+void applyApplicationPalette(const VarnelTheme& theme) {
+  const QPalette palette = paletteFor(theme);
+  QApplication::setPalette(palette);
+  QToolTip::setPalette(palette);
 }
 
 void applyTheme(QWidget* root, const VarnelTheme& theme) {

@@ -19,5 +19,8 @@ QFont fontFor(const TextStyle& style);
 
 // Gives the widget and everything inside it the theme's palette and body font.
 void applyTheme(QWidget* root, const VarnelTheme& theme);
+// Gives the theme's palette to the whole application: menus, message boxes, tooltips and overlays that
+// live outside the themed tree follow the light or dark look too.
+void applyApplicationPalette(const VarnelTheme& theme);
 
 }  // namespace varnel::design

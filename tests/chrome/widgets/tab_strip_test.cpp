@@ -178,6 +178,26 @@ TEST_F(TabStripTest, ANarrowerWindowKeepsTheActiveTabInViewAndTheWheelScrolls) {
   EXPECT_EQ(strip_->scrollOffset(), strip_->list()->horizontalScrollBar()->maximum());
 }
 
+TEST_F(TabStripTest, TheActiveTabIsOneShapeInTheToolbarsColourDownToTheStripsEdge) {
+  for (const QColor window : {QColor(0xFAF9F6), QColor(0x0F0F10)}) {
+    QPalette palette = strip_->palette();
+    palette.setColor(QPalette::Window, window);
+    strip_->setPalette(palette);
+    create(2);
+    const QImage shown = strip_->grab().toImage();
+    const auto at = [&](const TabTile* tile, double fy) {
+      const QPoint point =
+          tile->mapTo(strip_, QPoint(tile->width() - 40, static_cast<int>(tile->height() * fy)));
+      return shown.pixelColor(point);
+    };
+    const TabTile* active = strip_->tile(tabs_.state().tabs.size() - 1);
+    ASSERT_TRUE(active->active());
+    for (const double fy : {0.3, 0.6, 0.97})
+      EXPECT_EQ(at(active, fy), window) << window.name().toStdString() << " at " << fy;
+    EXPECT_NE(at(strip_->tile(0), 0.6), window) << "only the active tab";
+  }
+}
+
 TEST_F(TabStripTest, PrivateTabsShowNoAddress) {
   NewTab secret;
   secret.url = "https://secret.example/";

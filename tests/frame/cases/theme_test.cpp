@@ -2,6 +2,10 @@
 #include "varnel_design/theme_applier.h"
 #include "varnel_design/varnel_theme.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -83,6 +87,20 @@ TEST(ThemeTest, TheApplierHandsThePaletteAndScaledFontToWidgets) {
   EXPECT_EQ(child.palette().color(QPalette::Highlight),
             QColor::fromRgba(mixColors(0xFF00856A, 0xFFFFFFFF, 0.3)));
   EXPECT_EQ(child.font().pixelSize(), 18);  // 14 * 1.3 = 18.2
+}
+
+TEST(ThemeTest, WindowsOutsideTheThemedTreeFollowBothLooks) {
+  const QPalette before = QApplication::palette();
+  for (const VarnelTheme& theme : {varnelDarkTheme(), varnelLightTheme()}) {
+    applyApplicationPalette(theme);
+    // A menu and a message box are windows of their own; the tooltip keeps a palette apart.
+    QMenu menu;
+    QMessageBox box;
+    EXPECT_EQ(menu.palette().color(QPalette::Window), toQColor(theme.scaffoldBackground));
+    EXPECT_EQ(box.palette().color(QPalette::WindowText), toQColor(theme.scheme.onSurface));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), toQColor(theme.controls.tooltipBackground));
+  }
+  QApplication::setPalette(before);
 }
 
 TEST(ThemeTest, RaisedSurfacesCastOneShadow) {

@@ -34,7 +34,6 @@ bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Wi
 
 QColor privateTint(const QWidget* widget) { return isDark(widget) ? QColor(0xFF241C3D) : QColor(0xFFF3EDFF); }
 QColor privateInk(const QWidget* widget) { return isDark(widget) ? QColor(0xFFC4B5FD) : QColor(0xFF6D28D9); }
-QColor pageColour(const QWidget* widget) { return isDark(widget) ? QColor(0xFF18181A) : QColor(Qt::white); }
 
 }  // namespace
 
@@ -76,18 +75,23 @@ QColor TabTile::markColor() const {
 void TabTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF body = QRectF(rect()).adjusted(2, bar_->framed_ ? 6 : 4, -2, bar_->framed_ ? 0 : -2);
+  // The active tab reaches the strip's bottom edge in the toolbar's colour, so that the two read as one.
+  const QRectF body =
+      QRectF(rect()).adjusted(2, bar_->framed_ ? 6 : 4, -2, bar_->framed_ || active_ ? 0 : -2);
   std::optional<QColor> fill;
   if (item_.isPrivate)
     fill = privateTint(this);
   else if (active_)
-    fill = pageColour(this);
+    fill = palette().color(QPalette::Window);
   if (dragging_) fill = fill.value_or(palette().color(QPalette::Base));
   if (fill) {
+    // One shape, rounded at the top only: the two parts overlap, which the even-odd rule would leave
+    // unpainted.
     QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
     const double radius = bar_->framed_ ? 10 : 7;
     shape.addRoundedRect(body, radius, radius);
-    if (bar_->framed_) shape.addRect(body.adjusted(0, body.height() / 2, 0, 0));
+    if (bar_->framed_ || active_) shape.addRect(body.adjusted(0, body.height() / 2, 0, 0));
     painter.fillPath(shape.simplified(), *fill);
   }
   const QColor ink = markColor();

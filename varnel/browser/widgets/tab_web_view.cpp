@@ -4,11 +4,11 @@
 #include "foundation/url.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/widgets/webview_surface.h"
+#include "varnel_design/kit/progress_ring.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStyle>
@@ -61,10 +61,7 @@ TabWebView::TabWebView(TabWebViewConfig config, engine::Messenger* messenger, en
   progressPage_ = new QWidget(this);
   progressPage_->setObjectName(QStringLiteral("tab-webview-progress"));
   auto* progressLayout = new QVBoxLayout(progressPage_);
-  auto* ring = new QProgressBar(progressPage_);
-  ring->setRange(0, 0);
-  ring->setMaximumWidth(120);
-  progressLayout->addWidget(ring, 0, Qt::AlignCenter);
+  progressLayout->addWidget(new design::ProgressRing(32, 3, progressPage_), 0, Qt::AlignCenter);
   pages_->addWidget(progressPage_);
 
   failurePage_ = new QWidget(this);
