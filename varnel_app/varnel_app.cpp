@@ -7,6 +7,7 @@
 #include "varnel/pages/policy_page_entries.h"
 #include "varnel_app/app_theme.h"
 #include "varnel_design/kit/page_stack.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
 
 #include <QGuiApplication>
@@ -77,6 +78,7 @@ void VarnelApp::applyAppearance() {
       appTheme(themeMode_->state(), systemIsDark(), appearance_->state(), platformTextFactor());
   design::applyApplicationPalette(theme);
   design::applyTheme(this, theme);
+  design::TextScale::apply(this, appearance_->state().textScale);
 }
 
 void VarnelApp::showPageCaption(bool shown) {

@@ -12,18 +12,22 @@ constexpr char kFactor[] = "varnelTextScale";
 constexpr char kBaseSize[] = "varnelBaseFontPx";
 constexpr char kExempt[] = "varnelTextScaleExempt";
 
-double basePixelSize(QWidget* widget) {
+// The size a widget's font has at the factor 1. A font set while `previous` was in effect (built through
+// TextScale::font) already carries that factor.
+double basePixelSize(QWidget* widget, double previous) {
   const QVariant stored = widget->property(kBaseSize);
   if (stored.isValid()) return stored.toDouble();
   const QFont font = widget->font();
-  const double base = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+  const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+  const double base = size / previous;
   widget->setProperty(kBaseSize, base);
   return base;
 }
 
-void scaleOne(QWidget* widget, double factor) {
-  if (widget->property(kExempt).toBool()) return;
-  const double base = basePixelSize(widget);
+// Only fonts a widget set itself: the others come from the root, whose font the theme already scales.
+void scaleOne(QWidget* widget, double previous, double factor) {
+  if (widget->property(kExempt).toBool() || !widget->testAttribute(Qt::WA_SetFont)) return;
+  const double base = basePixelSize(widget, previous);
   QFont font = widget->font();
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(base * factor))));
   widget->setFont(font);
@@ -33,9 +37,9 @@ void scaleOne(QWidget* widget, double factor) {
 
 void TextScale::apply(QWidget* root, double factor) {
   if (!root || !(factor > 0)) return;
+  const double previous = factorFor(root);
   root->setProperty(kFactor, factor);
-  scaleOne(root, factor);
-  for (QWidget* child : root->findChildren<QWidget*>()) scaleOne(child, factor);
+  for (QWidget* child : root->findChildren<QWidget*>()) scaleOne(child, previous, factor);
 }
 
 double TextScale::factorFor(const QWidget* widget) {

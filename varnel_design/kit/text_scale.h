@@ -6,8 +6,10 @@ class QWidget;
 
 namespace varnel::design {
 
-// The user's text scale applied to every font of a widget tree. Each widget's own size is remembered
-// the first time, so applying a new factor never compounds the previous one.
+// The user's text scale applied to every font of a widget tree. Each font a widget set itself is scaled
+// from its size at the factor 1, remembered the first time, so a new factor never compounds the previous
+// one; fonts inherited from the root follow the root's, which the theme sizes. Widgets made later take
+// the factor in effect when they build their fonts through font().
 class TextScale {
  public:
   static void apply(QWidget* root, double factor);

@@ -13,6 +13,7 @@
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel/security/site_permissions.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -265,6 +266,24 @@ TEST_F(BrowserPageTest, SendingALiveTabHomeReleasesItsViewButKeepsItsEntry) {
   const std::int64_t again = browse(QStringLiteral("b.example"));
   EXPECT_NE(again, view);
   EXPECT_NE(page.controllerFor(a), controller);
+}
+
+TEST_F(BrowserPageTest, TheUsersTextScaleEnlargesTheAddressFieldTabTitlesAndTheGreeting) {
+  auto& page = start();
+  auto* greeting = page.findChild<QLabel*>(QStringLiteral("home-greeting"));
+  ASSERT_NE(greeting, nullptr);
+  const int field = page.toolbar()->field()->font().pixelSize();
+  const int title = varnel::design::TextScale::font(page.tabStrip()->tile(0), 12).pixelSize();
+  const int greetingSize = greeting->font().pixelSize();
+  varnel::design::TextScale::apply(&page, 1.3);
+  EXPECT_EQ(page.toolbar()->field()->font().pixelSize(), std::lround(field * 1.3));
+  EXPECT_EQ(varnel::design::TextScale::font(page.tabStrip()->tile(0), 12).pixelSize(),
+            std::lround(title * 1.3));
+  EXPECT_EQ(greeting->font().pixelSize(), std::lround(greetingSize * 1.3));
+  // A narrow window builds the home page's look again, at the user's size: 30 px scaled.
+  page_->resize(720, 700);
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(greeting->font().pixelSize(), std::lround(30 * 1.3));
 }
 
 TEST_F(BrowserPageTest, ViewEventsUpdateTheTabAndAFinishedLoadBecomesHistory) {

@@ -174,6 +174,16 @@ TEST(TextScaleTest, ScalesEveryFontWithoutCompounding) {
   auto* counter = new QLabel("9", &root);
   varnel::design::TextScale::exempt(counter);
   EXPECT_EQ(varnel::design::TextScale::font(counter, 12).pixelSize(), 12);
+
+  // A label built later at the factor then in effect, and one that keeps the root's font.
+  auto* late = new QLabel("y", &root);
+  late->setFont(varnel::design::TextScale::font(&root, 20));
+  auto* inherited = new QLabel("z", &root);
+  const QFont rootFont = root.font();
+  varnel::design::TextScale::apply(&root, 1.0);
+  EXPECT_EQ(late->font().pixelSize(), 20);
+  EXPECT_EQ(label->font().pixelSize(), 20);
+  EXPECT_EQ(inherited->font(), rootFont) << "the theme sizes the root's font";
 }
 
 TEST(MotionTest, DurationsStayBetween160And220) {

@@ -2,6 +2,8 @@
 #include "fake_host.h"
 #include "run_task.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,8 +55,18 @@ class AppEntryTest : public ::testing::Test {
 };
 
 TEST_F(AppEntryTest, TheAppOpensTheLaunchAddressSaysReadyAndTakesHandedOverLinks) {
+  // A stored text scale reaches the fonts the screens built for themselves.
+  QDir(home_.path()).mkpath(QStringLiteral("config/varnel"));
+  QFile preferences(home_.filePath(QStringLiteral("config/varnel/preferences.json")));
+  ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+  preferences.write(R"({"varnel_appearance_text_scale_v1": 1.3})");
+  preferences.close();
   const auto engine = start({"HTTPS://A.Example:443/start"}, true);
   ASSERT_TRUE(QTest::qWaitFor([this] { return readySaid(true); }, 10000));
+  auto* field = engine->view()->findChild<QWidget*>("browser-address-field");
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([field] { return field->font().pixelSize() == 20; }, 5000))
+      << "15 px at 1.3: " << field->font().pixelSize();
 
   // The launch address opened in the restored tab, which got a web view of its own.
   auto* browser = engine->view()->findChild<QWidget*>("varnel-browser");

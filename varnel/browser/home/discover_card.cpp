@@ -11,6 +11,7 @@
 #include "varnel/services/news_feed_providers.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -211,10 +212,7 @@ void DiscoverCard::fillHeader() {
   row->setContentsMargins(0, 0, 0, 0);
   auto* title = plainLabel(QStringLiteral("Discover"), header_);
   title->setObjectName(QStringLiteral("discover-title"));
-  QFont font = title->font();
-  font.setPixelSize(18);
-  font.setBold(true);
-  title->setFont(font);
+  title->setFont(design::TextScale::font(this, 18, QFont::Bold));
   row->addWidget(title);
   row->addStretch();
   const QColor ink = muted(this);
@@ -313,9 +311,7 @@ void DiscoverCard::fillBody() {
       const QString attribution = container_.read(services::newsFeedSettingsProvider).attribution;
       auto* line = plainLabel(attribution, body_);
       line->setObjectName(QStringLiteral("discover-attribution"));
-      QFont small = line->font();
-      small.setPixelSize(11);
-      line->setFont(small);
+      line->setFont(design::TextScale::font(this, 11));
       line->setStyleSheet(QStringLiteral("color: %1;").arg(muted(this).name()));
       column->addWidget(line);
       break;
@@ -338,9 +334,7 @@ QWidget* DiscoverCard::storyRow(const services::TrendingSearch& story) {
   auto* headline = plainLabel(story.headline(), row);
   headline->setObjectName(QStringLiteral("discover-headline"));
   headline->setWordWrap(true);
-  QFont font = headline->font();
-  font.setPixelSize(wide_ ? 16 : 15);
-  font.setWeight(QFont::DemiBold);
+  const QFont font = design::TextScale::font(this, wide_ ? 16 : 15, QFont::DemiBold);
   headline->setFont(font);
   headline->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2 + 2);
   text->addWidget(headline);

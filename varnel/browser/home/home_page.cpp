@@ -16,6 +16,7 @@
 #include "varnel/browser/tab_manager.h"
 #include "varnel/services/news_feed_providers.h"
 #include "varnel_design/kit/sheet_overlay.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -238,10 +239,7 @@ void HomePage::applyLook() {
   const int markHeight = wide_ ? 30 : 26;
   wordmark_->setPixmap(
       QPixmap::fromImage(HomeAssets::load(wordmarkAsset(), HomeAssets::wordmarkSize(markHeight))));
-  QFont font = greeting_->font();
-  font.setPixelSize(wide_ ? 40 : 30);
-  font.setWeight(QFont::Bold);
-  greeting_->setFont(font);
+  greeting_->setFont(design::TextScale::font(this, wide_ ? 40 : 30, QFont::Bold));
   greeting_->setAlignment(wide_ ? Qt::AlignHCenter : Qt::AlignLeft);
   greeting_->setStyleSheet(
       QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#F4F4F6") : QStringLiteral("#141416")));

@@ -3,6 +3,7 @@
 #include "varnel/browser/home/home_glyphs.h"
 #include "varnel/browser/home/home_look.h"
 #include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -71,8 +72,7 @@ class SuggestionRow : public QWidget {
     QFontMetrics metrics(font());
     int right = width() - 16;
     if (!badge_.isEmpty()) {
-      QFont small = font();
-      small.setPixelSize(11);
+      const QFont small = design::TextScale::font(this, 11);
       painter.setFont(small);
       const int badgeWidth = QFontMetrics(small).horizontalAdvance(badge_);
       painter.setPen(grey);

@@ -2,6 +2,7 @@
 
 #include "varnel/browser/widgets/window_caption_glyph.h"
 #include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -53,16 +54,12 @@ FindBar::FindBar(Callbacks callbacks, QWidget* parent)
   field_->setObjectName(QStringLiteral("find-field"));
   field_->setPlaceholderText(QStringLiteral("Find in page"));
   field_->setFixedHeight(36);
-  QFont font = field_->font();
-  font.setPixelSize(14);
-  field_->setFont(font);
+  field_->setFont(design::TextScale::font(this, 14));
   field_->setClearButtonEnabled(false);
   field_->addAction(searchIcon(palette().color(QPalette::PlaceholderText)), QLineEdit::LeadingPosition);
   status_->setObjectName(QStringLiteral("find-status"));
   status_->setTextFormat(Qt::PlainText);
-  QFont small = status_->font();
-  small.setPixelSize(12);
-  status_->setFont(small);
+  status_->setFont(design::TextScale::font(this, 12));
   status_->hide();
 
   auto* row = new QHBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "varnel/browser/widgets/window_caption_glyph.h"
 #include "varnel/browser/widgets/window_drag_region.h"
 #include "varnel_design/icons/product_logo.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,9 +48,7 @@ WindowCaptionBar::WindowCaptionBar(app::WindowFrameController* controller, app::
   auto* name = new QLabel(QStringLiteral("Varnel"), drag_);
   name->setTextFormat(Qt::PlainText);
   name->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QFont font = name->font();
-  font.setPixelSize(12);
-  name->setFont(font);
+  name->setFont(design::TextScale::font(this, 12));
   content->addWidget(name);
   content->addStretch(1);
 
