@@ -1,4 +1,5 @@
 #include "foundation/utf8.h"
+#include "foundation/display_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,19 @@ TEST(DecodeUtf8Strict, AcceptsWholeUtf8AndRefusesAnyMalformedSequence) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(foundation::decodeUtf8Strict(c.bytes), c.expected) << c.name;
+  }
+}
+
+TEST(CutForDisplay, KeepsShortTextAndEndsLongTextWithAnEllipsis) {
+  const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const std::pair<QString, QString> cases[] = {
+      {QStringLiteral("abcde"), QStringLiteral("abcde")},
+      {QStringLiteral("abcdef"), QStringLiteral("abcd\u2026")},
+      {QStringLiteral("abc") + pair + QStringLiteral("x"), QStringLiteral("abc\u2026")},
+      {QString(), QString()},
+  };
+  for (const auto& [text, shown] : cases) {
+    EXPECT_EQ(foundation::cutForDisplay(text, 5), shown) << text.toStdString();
   }
 }
 

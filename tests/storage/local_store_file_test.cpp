@@ -81,6 +81,32 @@ TEST_F(LocalStoreFile, TabsAreWrittenCompactlyWithoutPrivateTabsAndReadBackFromD
   EXPECT_EQ(tabs[1].createdAt.microsecondsSinceEpoch(), 1714567890123457);
 }
 
+// A page that keeps lengthening its own address must not grow the preference file without end.
+TEST_F(LocalStoreFile, OverlongAddressesAreNotRecordedAndTabsKeepOnlyTheirSite) {
+  const auto withLength = [](const QString& start, qsizetype length) {
+    return start + QString(length - start.size(), u'a');
+  };
+  const QString longest =
+      withLength(QStringLiteral("https://a.example/?q="), LocalStore::kMaxStoredUrlLength);
+  const QString tooLong =
+      withLength(QStringLiteral("https://b.example:8443/?q="), LocalStore::kMaxStoredUrlLength + 1);
+  test::runTask(store_->addHistory(visit(longest, "Longest")));
+  test::runTask(store_->addHistory(visit(tooLong, "Too long")));
+  const QList<HistoryEntry> entries = history();
+  ASSERT_EQ(entries.size(), 1);
+  EXPECT_EQ(entries[0].url, longest);
+
+  BrowserTab kept = tab("kept").copyWith({.url = longest});
+  BrowserTab cut = tab("cut").copyWith({.url = tooLong});
+  BrowserTab unparsable = tab("unparsable").copyWith({.url = withLength("https://[", 40000)});
+  test::runTask(store_->saveTabs({kept, cut, unparsable}));
+  const QList<BrowserTab> tabs = test::runTask(store_->loadTabs());
+  ASSERT_EQ(tabs.size(), 3);
+  EXPECT_EQ(tabs[0].url, longest);
+  EXPECT_EQ(tabs[1].url, "https://b.example:8443/");
+  EXPECT_EQ(tabs[2].url, "");
+}
+
 TEST_F(LocalStoreFile, PrivateTabsStoredByHandAreDroppedOnLoad) {
   putText(LocalStore::kTabsKey,
           foundation::dumpJson(foundation::Json::array({tab("a", true).toJson(), tab("b").toJson()})));

@@ -3,6 +3,7 @@
 #include "foundation/async/write_chain.h"
 #include "foundation/errors.h"
 #include "foundation/preferences/storage_alerts.h"
+#include "foundation/url.h"
 #include "varnel/browser/url_cleaner.h"
 #include "varnel_core/millis_id.h"
 
@@ -164,6 +165,14 @@ Json listJson(const QList<Record>& records, Json (Record::*toJson)() const) {
   return list;
 }
 
+// What a tab whose address is too long to keep stores instead: the address of its site, else nothing
+// (it comes back as a new tab).
+QString originOrNothing(const QString& url) {
+  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+  const std::optional<QString> origin = parsed ? foundation::urlOrigin(*parsed) : std::nullopt;
+  return origin ? *origin + u'/' : QString();
+}
+
 // The class-wide tail of the AI-session writes, shared by every instance.
 foundation::async::WriteChain& aiWrites() {
   static foundation::async::WriteChain chain;
@@ -186,6 +195,9 @@ QCoro::Task<void> LocalStore::writeJson(const char* key, foundation::Json value)
 
 QCoro::Task<void> LocalStore::saveTabs(QList<BrowserTab> tabs) {
   tabs.removeIf([](const BrowserTab& tab) { return tab.isPrivate; });
+  for (BrowserTab& tab : tabs) {
+    if (tab.url.size() > kMaxStoredUrlLength) tab = tab.copyWith({.url = originOrNothing(tab.url)});
+  }
   co_await writeJson(kTabsKey, listJson(tabs, &BrowserTab::toJson));
 }
 
@@ -197,6 +209,7 @@ QCoro::Task<QList<BrowserTab>> LocalStore::loadTabs() {
 }
 
 QCoro::Task<void> LocalStore::addHistory(HistoryEntry entry) {
+  if (entry.url.size() > kMaxStoredUrlLength) co_return;
   PreferenceStore* prefs = co_await store();
   // Read, change and write without a suspension in between, so two visits recorded together both land.
   // A damaged history is set aside and a new one started, so one bad value does not end recording.

@@ -59,6 +59,10 @@ class LocalStore {
   static constexpr const char* kAskWhereToSaveKey = "varnel_ask_where_to_save";
 
   static constexpr int kMaxHistoryEntries = 500;
+  // A real address never comes near this many UTF-16 code units; a page that makes its own address
+  // longer must not grow the preference file without end. Visits to longer addresses are not
+  // recorded, and a tab stores its site's address instead.
+  static constexpr qsizetype kMaxStoredUrlLength = 32 * 1024;
   static constexpr int kMaxRecentSearches = 12;
   static constexpr int kMaxDownloads = 200;
 
@@ -67,12 +71,14 @@ class LocalStore {
   // The shared preference store unless a source is given (tests pass their own store).
   explicit LocalStore(foundation::PreferenceStore::Source source = {});
 
-  // Private tabs are dropped before writing and after reading.
+  // Private tabs are dropped before writing and after reading. A tab whose address is longer than
+  // kMaxStoredUrlLength is stored with its site's address ("https://host/"), or none.
   QCoro::Task<void> saveTabs(QList<BrowserTab> tabs);
   QCoro::Task<QList<BrowserTab>> loadTabs();
 
   // A visit to the same page as the newest entry updates that entry instead of adding one; at most
-  // kMaxHistoryEntries remain, newest first.
+  // kMaxHistoryEntries remain, newest first. A visit to an address longer than kMaxStoredUrlLength is
+  // not recorded.
   QCoro::Task<void> addHistory(HistoryEntry entry);
   QCoro::Task<QList<HistoryEntry>> loadHistory();
   QCoro::Task<void> deleteHistory(QString id);

@@ -1,5 +1,7 @@
 #include "varnel/browser/widgets/tab_strip_layout.h"
 
+#include "foundation/display_text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +72,11 @@ TEST(TabStripLayoutTest, LabelsAndTooltips) {
   EXPECT_EQ(TabStripLayout::tileLabel("", "", false), "New Tab");
   EXPECT_EQ(TabStripLayout::tileTooltip("New Tab", "varnel://home", false), "New Tab");
   EXPECT_EQ(TabStripLayout::tileTooltip("Docs", "https://d.example/", false), "Docs\nhttps://d.example/");
+
+  // A page can make its own address megabytes long; the tooltip shows only its start.
+  const QString huge = QStringLiteral("https://d.example/") + QString(2 * 1024 * 1024, u'/');
+  const QString tooltip = TabStripLayout::tileTooltip("Docs", huge, false);
+  EXPECT_EQ(tooltip, QStringLiteral("Docs\n") + foundation::cutForDisplay(huge));
 }
 
 }  // namespace

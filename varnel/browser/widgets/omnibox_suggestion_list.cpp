@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/omnibox_suggestion_list.h"
 
+#include "foundation/display_text.h"
 #include "varnel/browser/url_cleaner.h"
 #include "varnel/services/favicon_source.h"
 #include "varnel_design/icons/browser_glyphs.h"
@@ -30,7 +31,7 @@ QString firstCharacter(const QString& text) {
 QLabel* plainLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(text);
+  label->setText(foundation::cutForDisplay(text));
   label->setTextInteractionFlags(Qt::NoTextInteraction);
   return label;
 }

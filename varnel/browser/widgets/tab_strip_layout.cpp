@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/tab_strip_layout.h"
 
+#include "foundation/display_text.h"
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/url_cleaner.h"
 
@@ -50,7 +51,7 @@ QString TabStripLayout::tileLabel(const QString& title, const QString& url, bool
 QString TabStripLayout::tileTooltip(const QString& label, const QString& url, bool isPrivate) {
   if (isPrivate) return QStringLiteral("Private tab");
   if (BrowserState::isHome(url)) return label;
-  return label + u'\n' + url;
+  return label + u'\n' + foundation::cutForDisplay(url);
 }
 
 }  // namespace varnel::browser

@@ -24,6 +24,7 @@ class TabStripLayout {
   // before the tile was taken out (moving tile 0 past tile 2 gives 3).
   static qsizetype dropGap(qsizetype from, double dropX, double tabWidth, qsizetype tabCount);
 
+  // The label and the tooltip of a tile; the tooltip cuts a long address to a display length.
   static QString tileLabel(const QString& title, const QString& url, bool isPrivate);
   static QString tileTooltip(const QString& label, const QString& url, bool isPrivate);
 };
