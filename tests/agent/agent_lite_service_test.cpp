@@ -33,7 +33,7 @@ QString describe(const AgentAction& action) {
 class LitePlan : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(LitePlan, BuildsItsFixedActionsInOrder) {
-  const AgentLiteService lite(counter());
+  const AgentLiteService lite(counter(), [](const QString&) { return std::optional<AgentAction>(); });
   const varnel::AgentTask task = lite.plan(q(GetParam().text));
   QStringList actual;
   for (const AgentAction& action : task.actions) {
@@ -85,6 +85,11 @@ TEST(LitePlan, ARecognizedCommandIsTheWholeTask) {
   EXPECT_EQ(task.actions.front().id, q("cmd"));
   EXPECT_EQ(task.id, q("id-1"));
   EXPECT_EQ(lite.plan(q("search for cats")).actions.front().type, AgentActionType::search);
+
+  const varnel::AgentTask routed = AgentLiteService(counter()).plan(q("scroll down"));
+  ASSERT_EQ(routed.actions.size(), 1);
+  EXPECT_EQ(routed.actions.front().type, AgentActionType::scroll);
+  EXPECT_EQ(routed.actions.front().argument(q("direction")), q("down"));
 }
 
 TEST(LitePlan, ConfirmationFollowsTheFlagOrAMutatingType) {

@@ -1,6 +1,7 @@
 #include "varnel/agent/agent_lite_service.h"
 
 #include "foundation/regex.h"
+#include "varnel/agent/agent_command_router.h"
 
 #include <QUuid>
 
@@ -26,12 +27,11 @@ std::optional<QString> searchQuery(const QString& text) {
 
 AgentLiteService::AgentLiteService(IdGenerator newId, CommandRecognizer recognize)
     : newId_(newId ? std::move(newId) : [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
-      recognize_(std::move(recognize)) {}
+      recognize_(recognize ? std::move(recognize)
+                           : [](const QString& text) { return AgentCommandRouter::recognize(text); }) {}
 
 AgentTask AgentLiteService::plan(const QString& text) const {
-  if (recognize_) {
-    if (std::optional<AgentAction> command = recognize_(text)) return {newId_(), {*command}};
-  }
+  if (std::optional<AgentAction> command = recognize_(text)) return {newId_(), {*command}};
   const QString lowered = text.toLower();
   const std::optional<QString> address = firstWebAddress(text);
   QList<AgentAction> actions;

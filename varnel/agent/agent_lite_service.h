@@ -18,7 +18,7 @@ class AgentLiteService {
   // Recognises a text as one direct browser command, as the local command router does.
   using CommandRecognizer = std::function<std::optional<AgentAction>(const QString& text)>;
 
-  // By default ids are random version-4 UUIDs and no text is a direct command.
+  // By default ids are random version-4 UUIDs and direct commands are those of the local command router.
   explicit AgentLiteService(IdGenerator newId = {}, CommandRecognizer recognize = {});
 
   AgentTask plan(const QString& text) const;

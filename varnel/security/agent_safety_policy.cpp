@@ -5,6 +5,7 @@
 #include "foundation/url.h"
 #include "varnel/agent/agent_planner_protocol.h"
 #include "varnel/agent/agent_tool_catalog.h"
+#include "varnel/agent/schedule_task_intent.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/security/copyright_policy.h"
 #include "varnel/security/privacy_redactor.h"
@@ -261,8 +262,12 @@ std::optional<AgentPolicyDecision> cartRules(const Subject& s) {
   return std::nullopt;
 }
 
-std::optional<AgentPolicyDecision> boundaryRules(const Subject& s) {
+std::optional<AgentPolicyDecision> scopeRules(const Subject& s) {
   const AgentAuthorizationContext& c = s.context;
+  if (isScheduling(s.action.type) && !agent::ScheduleTaskIntent::requested(c.authorizedUserContext)) {
+    return deny("schedule_scope",
+                "Research does not create a scheduled task. Ask to be notified or reminded.");
+  }
   if (c.privateTab && insidePrivateBoundary(s.action.type)) {
     return deny("private_boundary",
                 "Saved regular browsing data and persistent tasks are unavailable in private browsing.");
@@ -287,7 +292,7 @@ AgentPolicyDecision AgentSafetyPolicy::evaluate(const AgentAction& action,
                                                 const AgentAuthorizationContext& context) {
   const Subject subject(action, context);
   for (const auto rules :
-       {requestRules, argumentRules, destinationRules, elementRules, cartRules, boundaryRules}) {
+       {requestRules, argumentRules, destinationRules, elementRules, cartRules, scopeRules}) {
     if (std::optional<AgentPolicyDecision> decision = rules(subject)) return *decision;
   }
   if (reviewedByOwnTool(action.type) || context.researchOnly || context.actionConfirmed) {
