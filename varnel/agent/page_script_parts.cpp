@@ -172,7 +172,10 @@ function varnelPublicText(limit, viewportOnly) {
     }
     return false;
   };
+  // Off-screen parents are the most, and their box is the cheapest test that rules them out: no
+  // rectangle of an element lies outside its bounding box.
   var shown = function (parent) {
+    if (viewportOnly && !overlaps([Element.prototype.getBoundingClientRect.call(parent)])) { return false; }
     if (Element.prototype.closest.call(parent, privateAreas)) { return false; }
     var rects = Element.prototype.getClientRects.call(parent);
     if (rects.length === 0) { return false; }
@@ -183,18 +186,23 @@ function varnelPublicText(limit, viewportOnly) {
   var pieces = [];
   var length = -1;
   var count = 0;
+  var lastParent = null;
+  var lastShown = false;
   var node;
   while ((node = walker.nextNode()) !== null) {
     if (count === 20000) { return { text: pieces.join(' '), truncated: true }; }
     count += 1;
     var parent = node.parentElement;
     if (!parent) { continue; }
-    var visible = parents.get(parent);
-    if (visible === undefined) {
-      visible = shown(parent);
-      parents.set(parent, visible);
+    if (parent !== lastParent) {
+      lastParent = parent;
+      lastShown = parents.get(parent);
+      if (lastShown === undefined) {
+        lastShown = shown(parent);
+        parents.set(parent, lastShown);
+      }
     }
-    if (!visible) { continue; }
+    if (!lastShown) { continue; }
     var piece = String(node.data).replace(/\s+/g, ' ').trim();
     if (!piece) { continue; }
     if (range) {
