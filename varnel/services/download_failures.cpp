@@ -71,10 +71,6 @@ QString DownloadFailures::describeError(const std::exception& error) {
   return ownText(error);
 }
 
-bool DownloadFailures::isClientFailure(const std::exception& failure) {
-  return dynamic_cast<const HttpError*>(&failure) || dynamic_cast<const DownloadStatusError*>(&failure);
-}
-
 QString DownloadFailures::describeClientFailure(const std::exception& failure, bool sentCookie) {
   if (const auto* status = dynamic_cast<const DownloadStatusError*>(&failure)) {
     if (sentCookie && status->status() >= 300 && status->status() <= 399) {

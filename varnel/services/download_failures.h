@@ -18,8 +18,6 @@ class DownloadFailures {
   // broken connection. `sentCookie` says whether the request carried a Cookie header, so a signed-in
   // download that is redirected elsewhere says why it stopped.
   static QString describeClientFailure(const std::exception& failure, bool sentCookie);
-  // Whether the failure comes from the transfer's HTTP client (describeClientFailure's domain).
-  static bool isClientFailure(const std::exception& failure);
 };
 
 }  // namespace varnel::services

@@ -96,7 +96,6 @@ TEST(DownloadFailuresTest, TextsForTheHttpClientsFailures) {
     try {
       c.raise();
     } catch (const std::exception& error) {
-      EXPECT_TRUE(DownloadFailures::isClientFailure(error));
       EXPECT_EQ(DownloadFailures::describeClientFailure(error, c.sentCookie), c.text);
     }
   }

@@ -18,7 +18,6 @@ class DownloadProgressLine : public QWidget {
 
   void setColor(const QColor& color);
   void setProgress(std::optional<double> progress);
-  std::optional<double> progress() const { return progress_; }
 
   QSize sizeHint() const override { return {120, 3}; }
 

@@ -16,7 +16,6 @@ class DownloadTile : public QWidget {
   explicit DownloadTile(QWidget* parent = nullptr);
 
   void setLook(DownloadGlyph glyph, const QColor& accent);
-  DownloadGlyph glyph() const { return glyph_; }
 
   QSize sizeHint() const override { return {42, 46}; }
 
