@@ -1,5 +1,6 @@
 #include "download_fixture.h"
 
+#include "foundation/async/spawn.h"
 #include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
 #include "varnel/services/download_errors.h"
@@ -190,6 +191,33 @@ TEST_F(DownloadTransferTest, ASignedInDownloadThatIsSentElsewhereSaysWhy) {
   const DownloadItem item = finished(test::runTask(manager().start(folder_, request)));
   EXPECT_EQ(item.errorMessage, QStringLiteral("This signed-in download redirected to another site. For your "
                                               "security, VARNEL did not forward your session there."));
+}
+
+TEST_F(DownloadTransferTest, ATransferThatEndsBeforeItsRenameLeavesTheServersNameFree) {
+  FakeReply named = FakeReply::text("all of it");
+  named.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=named.txt")});
+  server_.route("GET", "/file", named);
+  // The private session ends just as the last bytes are published: the transfer has chosen the
+  // server's name and stops before renaming into it.
+  manager_ = std::make_unique<DownloadManager>(
+      store_,
+      [this](const QList<DownloadItem>& items) {
+        if (!items.isEmpty() && items.first().status == DownloadStatus::active &&
+            items.first().bytesReceived == 9) {
+          foundation::spawn(manager_->clearPrivateHistory(), QStringLiteral("Ending the private session"));
+        }
+      },
+      launcher_);
+  test::runTask(manager_->loadPersisted());
+  varnel::DownloadRequest privateRequest = request(QStringLiteral("/file"));
+  privateRequest.isPrivate = true;
+  test::runTask(manager_->start(folder_, privateRequest));
+  ASSERT_TRUE(waitUntil([&] { return manager_->items().isEmpty(); }));
+  QTest::qWait(100);
+  EXPECT_TRUE(filesIn(folder_).isEmpty());
+  const QString saved =
+      test::runTask(manager_->saveBlobBytes("later", folder_, QStringLiteral("named.txt"), false, {}));
+  EXPECT_EQ(manager_->itemFor(saved)->localPath, folder_ + QStringLiteral("/named.txt"));
 }
 
 TEST(DownloadRedirectTest, TargetsThatAreNotFollowed) {
