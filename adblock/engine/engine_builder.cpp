@@ -3,6 +3,7 @@
 #include <bit>
 #include <deque>
 #include <set>
+#include <stdexcept>
 
 #include "engine/ascii.h"
 #include "engine/filter_engine.h"
@@ -22,6 +23,10 @@ struct CandidateToken {
   std::uint64_t hash;
   std::uint32_t urlWeight;
   std::uint32_t position;
+  // The separators that stand right before and after the token in the pattern, as separator codes: where the
+  // filter matches, the URL holds them there too.
+  std::uint8_t before;
+  std::uint8_t after;
 };
 
 // Words that turn up in a large share of all URLs: a filter stored under one of them would be tried for most
@@ -251,14 +256,18 @@ class EngineBuilder {
       }
       std::size_t start = i;
       while (i < text.size() && isTokenChar(text[i])) ++i;
-      if (keep(start, i)) addToken(text.substr(start, i - start), start);
+      if (keep(start, i)) addToken(text, start, i);
     }
   }
 
   // Keys fold case, as URLs are cut into tokens after lower-casing, so a $match-case filter is found too.
-  void addToken(std::string_view token, std::size_t position) {
+  // The token text[start, end).
+  void addToken(std::string_view text, std::size_t start, std::size_t end) {
+    std::string_view token = text.substr(start, end - start);
     std::uint64_t hash = tokenKey(token);
-    tokens_.push_back({hash, urlWeight(token), static_cast<std::uint32_t>(position)});
+    std::uint8_t before = start > 0 ? separatorCode(text[start - 1]) : 0;
+    std::uint8_t after = end < text.size() ? separatorCode(text[end]) : 0;
+    tokens_.push_back({hash, urlWeight(token), static_cast<std::uint32_t>(start), before, after});
     tokenCounts_.add(hash);
   }
 
@@ -276,6 +285,13 @@ class EngineBuilder {
       }
     }
     return {best, bestScore};
+  }
+
+  // A filter's entry in the token index: its number with the separators around its token.
+  static std::uint32_t indexEntry(std::uint32_t number, const CandidateToken& token) {
+    if (number > kFilterNumberMask) throw std::length_error("more filters than a token index can number");
+    return number | std::uint32_t{token.before} << kFilterNumberBits |
+           std::uint32_t{token.after} << (kFilterNumberBits + 4);
   }
 
   // Where a filter's pattern must start, as seen from the token it is stored under: when nothing before the
@@ -342,7 +358,7 @@ class EngineBuilder {
       // A pattern pinned to the start of the URL or of a host label reaches only so far past the host.
       bool anchored = (filter.flags & (kHostAnchor | kStartAnchor)) && filter.tokenOffset != 0 &&
                       filter.tokenOffset - 1u <= kAnchoredTokenReach;
-      (anchored ? keys.anchoredTokens : keys.tokens).emplace_back(token->hash, number);
+      (anchored ? keys.anchoredTokens : keys.tokens).emplace_back(token->hash, indexEntry(number, *token));
       return;
     }
     if (preferDomains) {

@@ -39,13 +39,25 @@ template <typename Visit>
 void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& request, Visit&& visit) const {
   VisitedOnce unpinned;
   std::size_t anchoredReach = request.hostEnd() + kAnchoredTokenReach;
+  std::string_view url = request.url();
+  // Separators are no letters, so the URL's case does not matter here.
+  auto separatorsHold = [&](std::uint32_t entry, const TokenOccurrence& token) {
+    std::uint32_t before = (entry >> kFilterNumberBits) & 15, after = entry >> (kFilterNumberBits + 4);
+    if (before != 0 && (token.position == 0 || separatorCode(url[token.position - 1]) != before))
+      return false;
+    std::size_t end = token.position + token.length;
+    return after == 0 || (end < url.size() && separatorCode(url[end]) == after);
+  };
   for (const TokenOccurrence& token : request.tokens()) {
     if (token.position < anchoredReach) {
-      for (std::uint32_t number : group.byAnchoredToken.find(token.key)) {
-        if (!visit(group.filters[number], token.position)) return;
+      for (std::uint32_t entry : group.byAnchoredToken.find(token.key)) {
+        if (!separatorsHold(entry, token)) continue;
+        if (!visit(group.filters[entry & kFilterNumberMask], token.position)) return;
       }
     }
-    for (std::uint32_t number : group.byToken.find(token.key)) {
+    for (std::uint32_t entry : group.byToken.find(token.key)) {
+      if (!separatorsHold(entry, token)) continue;
+      std::uint32_t number = entry & kFilterNumberMask;
       const NetworkFilter& filter = group.filters[number];
       if (filter.tokenOffset != 0) {
         if (!visit(filter, token.position)) return;
@@ -54,8 +66,8 @@ void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& req
       }
     }
   }
-  for (std::uint32_t number : group.byToken.find(kEveryRequestKey)) {
-    if (!visit(group.filters[number], kNoTokenPosition)) return;
+  for (std::uint32_t entry : group.byToken.find(kEveryRequestKey)) {
+    if (!visit(group.filters[entry & kFilterNumberMask], kNoTokenPosition)) return;
   }
   if (group.byDomain.empty()) return;
   for (std::uint64_t key : request.sourceDomainKeys()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,6 +55,22 @@ static_assert(sizeof(NetworkFilter) == 32, "two filters to a cache line");
 
 // The token key of filters that every request visits (those without a usable token or domain).
 inline constexpr std::uint64_t kEveryRequestKey = 0;
+// A filter's entry in a token index: its number, and the separators that must stand right before and right
+// after the token in the URL for the filter to match there, each as a separator code (0 when any byte may).
+// Most places where a URL holds a common token are turned away by these without touching the filter.
+inline constexpr std::uint32_t kFilterNumberBits = 24;
+inline constexpr std::uint32_t kFilterNumberMask = (1u << kFilterNumberBits) - 1;
+// The separators found next to the tokens of patterns most often, coded 1 to 15; 0 for every other byte.
+inline constexpr std::array<std::uint8_t, 256> kSeparatorCodes = [] {
+  std::array<std::uint8_t, 256> codes{};
+  std::string_view separators = "/.?&=-_:,;|@!~+";
+  for (std::size_t i = 0; i < separators.size(); ++i) {
+    codes[static_cast<unsigned char>(separators[i])] = static_cast<std::uint8_t>(i + 1);
+  }
+  return codes;
+}();
+inline std::uint8_t separatorCode(char c) { return kSeparatorCodes[static_cast<unsigned char>(c)]; }
+
 // Where a candidate was found when it was not found by a token of the URL.
 inline constexpr std::uint32_t kNoTokenPosition = UINT32_MAX;
 // How far into its pattern the token of a filter anchored to the start of the URL or of a host label may lie

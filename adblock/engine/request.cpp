@@ -117,7 +117,7 @@ void Request::tokenize() {
     while ((word = wordAt(marks + i) ^ kEveryByte) == 0) i += 8;
     i += firstNonZeroByte(word);
     std::uint64_t key = tokenKeyInPaddedBuffer(lowered + start, i - start);
-    tokens_.push_back({key, static_cast<std::uint32_t>(start)});
+    tokens_.push_back({key, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)});
     tokenBits_ |= tokenBit(key);
   }
 }

@@ -12,10 +12,11 @@
 
 namespace adblock::engine {
 
-// One token of a URL: its key and where it begins.
+// One token of a URL: its key, where it begins and how long it is.
 struct TokenOccurrence {
   std::uint64_t key;
   std::uint32_t position;
+  std::uint32_t length;
 };
 
 // One network request as the filters see it. Built from the texts the browser hands over; the request URL
