@@ -137,6 +137,7 @@ class EngineBuilder {
     finishGroup(engine_->blocking_, blocking);
     finishGroup(engine_->exceptions_, exceptions);
     finishGroup(engine_->pageExceptions_, pages);
+    collectFloatingKeys();
     engine_->cosmetic_.finish();
     engine_->regexes_.shrink_to_fit();
     return std::move(engine_);
@@ -372,6 +373,16 @@ class EngineBuilder {
       return;
     }
     keys.tokens.emplace_back(kEveryRequestKey, number);
+  }
+
+  // Every token of a long URL's query meets these keys, so they get sixteen bits each, which lets through one
+  // stray token in sixteen.
+  void collectFloatingKeys() {
+    const FilterGroup* groups[] = {&engine_->blocking_, &engine_->exceptions_};
+    std::size_t keyCount = 0;
+    for (const FilterGroup* group : groups) keyCount += group->byToken.keyCount();
+    engine_->floatingKeys_ = KeyFilter(keyCount, 16);
+    for (const FilterGroup* group : groups) group->byToken.addKeysTo(engine_->floatingKeys_);
   }
 
   static void finishGroup(FilterGroup& group, GroupKeys& keys) {

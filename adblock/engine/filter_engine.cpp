@@ -35,8 +35,22 @@ class VisitedOnce {
 
 FilterEngine::FilterEngine() : id_(++engineCount) {}
 
+std::span<const TokenOccurrence> FilterEngine::candidateTokens(const Request& request,
+                                                               std::vector<TokenOccurrence>& buffer) const {
+  const std::vector<TokenOccurrence>& tokens = request.tokens();
+  std::size_t anchoredReach = request.hostEnd() + kAnchoredTokenReach;
+  // Most URLs end before that: all their tokens are candidates.
+  if (tokens.empty() || tokens.back().position < anchoredReach) return tokens;
+  buffer.clear();
+  for (const TokenOccurrence& token : tokens) {
+    if (token.position < anchoredReach || floatingKeys_.mayHold(token.key)) buffer.push_back(token);
+  }
+  return buffer;
+}
+
 template <typename Visit>
-void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& request, Visit&& visit) const {
+void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& request,
+                                    std::span<const TokenOccurrence> tokens, Visit&& visit) const {
   VisitedOnce unpinned;
   std::size_t anchoredReach = request.hostEnd() + kAnchoredTokenReach;
   std::string_view url = request.url();
@@ -48,7 +62,7 @@ void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& req
     std::size_t end = token.position + token.length;
     return after == 0 || (end < url.size() && separatorCode(url[end]) == after);
   };
-  for (const TokenOccurrence& token : request.tokens()) {
+  for (const TokenOccurrence& token : tokens) {
     if (token.position < anchoredReach) {
       for (std::uint32_t entry : group.byAnchoredToken.find(token.key)) {
         if (!separatorsHold(entry, token)) continue;
@@ -139,12 +153,13 @@ bool FilterEngine::patternMatches(const NetworkFilter& filter, const Request& re
 
 std::uint32_t FilterEngine::pageExceptions(const Request& page) const {
   std::uint32_t flags = 0;
-  forEachCandidate(pageExceptions_, page, [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
-    if ((filter.flags & ~flags & kPageLevelFlags) != 0 && matches(filter, page, true, tokenPosition)) {
-      flags |= filter.flags;
-    }
-    return true;
-  });
+  forEachCandidate(
+      pageExceptions_, page, page.tokens(), [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
+        if ((filter.flags & ~flags & kPageLevelFlags) != 0 && matches(filter, page, true, tokenPosition)) {
+          flags |= filter.flags;
+        }
+        return true;
+      });
   return flags & kPageLevelFlags;
 }
 
@@ -174,7 +189,10 @@ CheckResult FilterEngine::check(const Request& request) const {
     if (!sourcePageFlags) sourcePageFlags = sourcePageExceptions(request);
     return *sourcePageFlags;
   };
-  forEachCandidate(blocking_, request, [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
+  // Per thread, so that the buffer stops allocating once it has grown to the URLs the thread sees.
+  thread_local std::vector<TokenOccurrence> buffer;
+  std::span<const TokenOccurrence> tokens = candidateTokens(request, buffer);
+  forEachCandidate(blocking_, request, tokens, [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
     if (!matches(filter, request, false, tokenPosition)) return true;
     if (filter.flags & kImportant) {
       result.important = true;
@@ -186,10 +204,11 @@ CheckResult FilterEngine::check(const Request& request) const {
     return true;
   });
   if (result.important || !result.blocked) return result;
-  forEachCandidate(exceptions_, request, [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
-    if (matches(filter, request, false, tokenPosition)) result.exception = true;
-    return !result.exception;
-  });
+  forEachCandidate(exceptions_, request, tokens,
+                   [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
+                     if (matches(filter, request, false, tokenPosition)) result.exception = true;
+                     return !result.exception;
+                   });
   if (!result.exception && (sourceFlags() & kDocumentException)) result.exception = true;
   return result;
 }

@@ -116,11 +116,19 @@ class FilterEngine {
   bool matches(const NetworkFilter& filter, const Request& request, bool ignoreType,
                std::uint32_t tokenPosition) const;
   bool patternMatches(const NetworkFilter& filter, const Request& request, std::uint32_t tokenPosition) const;
-  // Calls visit(filter, tokenPosition) for every filter of the group the request could match; visit returns
-  // false to stop early. A filter whose start its token pins comes once for each place the URL holds the
-  // token; every other filter comes once.
+  // Calls visit(filter, tokenPosition) for every filter of the group the request could match by the tokens
+  // given (the request's own, or those of them that candidateTokens kept); visit returns false to stop early.
+  // A filter whose start its token pins comes once for each place the URL holds the token; every other filter
+  // comes once.
   template <typename Visit>
-  void forEachCandidate(const FilterGroup& group, const Request& request, Visit&& visit) const;
+  void forEachCandidate(const FilterGroup& group, const Request& request,
+                        std::span<const TokenOccurrence> tokens, Visit&& visit) const;
+  // The tokens of request that a blocking or an exception filter may be stored under: those near the host,
+  // and those further on that a floating filter may be stored under, kept in buffer when some are left out.
+  // The many tokens of a long URL's query are thus checked once, in one small table, rather than in the
+  // tables of each group.
+  std::span<const TokenOccurrence> candidateTokens(const Request& request,
+                                                   std::vector<TokenOccurrence>& buffer) const;
   // The page-level exception flags that apply to a page.
   std::uint32_t pageExceptions(const Request& page) const;
   // Those of the page that makes a request; remembered per thread, as one page makes many requests.
@@ -135,6 +143,8 @@ class FilterEngine {
   FilterGroup blocking_;
   FilterGroup exceptions_;
   FilterGroup pageExceptions_;
+  // The token keys of the floating filters of the blocking and exception groups.
+  KeyFilter floatingKeys_;
   CosmeticIndex cosmetic_;
 };
 

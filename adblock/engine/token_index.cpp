@@ -69,10 +69,9 @@ TokenIndex::TokenIndex(std::span<std::pair<std::uint64_t, std::uint32_t>> pairs)
   std::size_t size = std::bit_ceil(std::max<std::size_t>(8, keyCount * 2));
   mask_ = size - 1;
   slots_.assign(size, Slot{});
+  keyCount_ = keyCount;
   // About eight bits per key keeps false positives near one in ten.
-  std::size_t bitCount = std::bit_ceil(std::max<std::size_t>(512, keyCount * 8));
-  bitMask_ = bitCount - 1;
-  bits_.assign(bitCount / 64, 0);
+  keys_ = KeyFilter(keyCount, 8);
   values_.reserve(pairs.size());
   for (std::size_t i = 0; i < pairs.size();) {
     std::uint64_t key = pairs[i].first;
@@ -81,8 +80,7 @@ TokenIndex::TokenIndex(std::span<std::pair<std::uint64_t, std::uint32_t>> pairs)
     std::uint64_t slot = slotOf(key) & mask_;
     while (slots_[slot].count != 0) slot = (slot + 1) & mask_;
     slots_[slot] = {key, begin, static_cast<std::uint32_t>(values_.size()) - begin};
-    std::uint64_t bit = bitOf(key) & bitMask_;
-    bits_[bit / 64] |= 1ull << (bit % 64);
+    keys_.add(key);
   }
 }
 
@@ -93,6 +91,12 @@ std::span<const std::uint32_t> TokenIndex::probe(std::uint64_t key) const {
     slot = (slot + 1) & mask_;
   }
   return {};
+}
+
+void TokenIndex::addKeysTo(KeyFilter& filter) const {
+  for (const Slot& slot : slots_) {
+    if (slot.count != 0) filter.add(slot.key);
+  }
 }
 
 }  // namespace adblock::engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/huge_page_allocator.h"
+#include "engine/key_filter.h"
 
 namespace adblock::engine {
 
@@ -47,13 +48,12 @@ class TokenIndex {
   // pairs: (key, filter number), in any order; they are sorted in place.
   explicit TokenIndex(std::span<std::pair<std::uint64_t, std::uint32_t>> pairs);
 
-  // Most keys a URL holds are in no index; a bit per key turns them away here, before any probe.
   std::span<const std::uint32_t> find(std::uint64_t key) const {
-    if (bits_.empty()) return {};
-    std::uint64_t bit = bitOf(key) & bitMask_;
-    if ((bits_[bit / 64] & (1ull << (bit % 64))) == 0) return {};
-    return probe(key);
+    return keys_.mayHold(key) ? probe(key) : std::span<const std::uint32_t>{};
   }
+  std::size_t keyCount() const { return keyCount_; }
+  // Adds every key of the index to filter.
+  void addKeysTo(KeyFilter& filter) const;
   bool empty() const { return values_.empty(); }
 
  private:
@@ -63,14 +63,13 @@ class TokenIndex {
     std::uint32_t count = 0;  // 0 marks an empty slot
   };
 
-  static std::uint64_t bitOf(std::uint64_t key) { return (key ^ (key >> 33)) * 0xff51afd7ed558ccdull >> 20; }
   std::span<const std::uint32_t> probe(std::uint64_t key) const;
 
   HugePageVector<std::uint32_t> values_;
   HugePageVector<Slot> slots_;
-  std::vector<std::uint64_t> bits_;
+  KeyFilter keys_;
   std::uint64_t mask_ = 0;
-  std::uint64_t bitMask_ = 0;
+  std::size_t keyCount_ = 0;
 };
 
 }  // namespace adblock::engine
