@@ -2,8 +2,9 @@
 """Writes data/long_requests.jsonl: ad-server, pixel and analytics requests whose query strings run from half a
 kilobyte to eight, as ad tags, tag managers and measurement scripts send them: many key=value pairs, the page's
 address percent-encoded inside them, consent strings and base64 blobs. A few first-party requests with long
-queries (searches, signed media links) stand beside them, as they do on real pages. Deterministic: the same file
-comes out every time."""
+queries (searches, signed media links) stand beside them, as they do on real pages. Each page makes a handful of
+them in a row, as its ad slots and beacons go out while it loads. Deterministic: the same file comes out every
+time."""
 import base64
 import json
 import pathlib
@@ -201,9 +202,8 @@ ENDPOINTS = [
 ]
 
 
-def long_request(site):
+def long_request(site, page):
     base = site.split(".", 1)[1] if site.startswith("www.") else site
-    page = "https://%s/%s" % (site, pick(["", "news/latest", "article/%s/story" % digits(6), "search?q=shoes"]))
     cpt, kind, address, required = pick(ENDPOINTS)
     address = address.replace("{site}", site).replace("{base}", base).replace("{rsid}", alnum(10)) \
         .replace("{num}", digits(9)).replace("{id}", alnum(10))
@@ -220,8 +220,17 @@ def long_request(site):
     return {"url": address + "?" + query, "frameUrl": page, "cpt": cpt}
 
 
+def page_requests(site):
+    """The long requests one page makes while it loads: its ad slots, pixels and analytics beacons."""
+    page = "https://%s/%s" % (site, pick(["", "news/latest", "article/%s/story" % digits(6), "search?q=shoes"]))
+    return [long_request(site, page) for _ in range(rng.randrange(3, 11))]
+
+
 def main():
-    requests = [long_request(pick(SITES)) for _ in range(600)]
+    requests = []
+    while len(requests) < 600:
+        requests += page_requests(pick(SITES))
+    requests = requests[:600]
     path = pathlib.Path(__file__).parent / "data" / "long_requests.jsonl"
     with open(path, "w") as f:
         for request in requests:
