@@ -54,13 +54,14 @@ void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& req
   VisitedOnce unpinned;
   std::size_t anchoredReach = request.hostEnd() + kAnchoredTokenReach;
   std::string_view url = request.url();
-  // Separators are no letters, so the URL's case does not matter here.
+  // Whether the URL holds the separators the entry names around the token. Separators are no letters, so the
+  // URL's case does not matter here.
   auto separatorsHold = [&](std::uint32_t entry, const TokenOccurrence& token) {
     std::uint32_t before = (entry >> kFilterNumberBits) & 15, after = entry >> (kFilterNumberBits + 4);
-    if (before != 0 && (token.position == 0 || separatorCode(url[token.position - 1]) != before))
-      return false;
     std::size_t end = token.position + token.length;
-    return after == 0 || (end < url.size() && separatorCode(url[end]) == after);
+    bool beforeHolds =
+        before == 0 || (token.position > 0 && separatorCode(url[token.position - 1]) == before);
+    return beforeHolds && (after == 0 || (end < url.size() && separatorCode(url[end]) == after));
   };
   for (const TokenOccurrence& token : tokens) {
     if (token.position < anchoredReach) {
