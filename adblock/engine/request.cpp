@@ -23,8 +23,8 @@ std::uint64_t wordAt(const unsigned char* bytes) {
   return word;
 }
 
-// Whether c is one of the count bytes from first on; written so that it turns into vector code.
-bool inRange(unsigned char c, unsigned char first, unsigned char count) {
+// 1 when c is one of the count bytes from first on, else 0; written so that it turns into vector code.
+unsigned char inRange(unsigned char c, unsigned char first, unsigned char count) {
   // Shifted so that the range starts at the lowest signed byte: one add and one signed compare per lane.
   return static_cast<signed char>(c + (0x80 - first)) < static_cast<signed char>(count - 0x80);
 }
@@ -99,7 +99,7 @@ void Request::tokenize() {
     auto c = static_cast<unsigned char>(url[i]);
     auto lower = static_cast<unsigned char>(c | (inRange(c, 'A', 26) ? 0x20 : 0));
     lowered[i] = static_cast<char>(lower);
-    marks[i] = static_cast<unsigned char>(inRange(lower, 'a', 26) | inRange(c, '0', 10) | (c == '%'));
+    marks[i] = static_cast<unsigned char>(inRange(lower, 'a', 26) | inRange(c, '0', 10) | inRange(c, '%', 1));
   }
   std::fill_n(marks + length, kPadding, 0);
   tokens_.clear();
