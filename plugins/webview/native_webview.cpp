@@ -34,6 +34,8 @@ using engine::EncodableValue;
 const QString kChannelName = QStringLiteral("io.kel.webview.win");
 
 constexpr qint64 kProgressReportIntervalMs = 250;
+// The longest answer, in UTF-16 units, that a script in the page's own world may hand back.
+constexpr qsizetype kMaxPageWorldAnswer = 1048576;
 
 EncodableValue entry(const char* key) { return EncodableValue(key); }
 
@@ -370,8 +372,13 @@ void NativeWebview::evaluate(const engine::MethodCall& call, const engine::Metho
     result.error(QStringLiteral("bad_arguments"), QStringLiteral("The script must be text."));
     return;
   }
-  evaluator_->evaluate(*script, worldId, [result](const ScriptEvaluator::Result& outcome) {
+  evaluator_->evaluate(*script, worldId, [result, worldId](const ScriptEvaluator::Result& outcome) {
     if (const QString* json = std::get_if<QString>(&outcome)) {
+      // In its own world the page can write the answer's slot itself, and so make it as large as it likes.
+      if (worldId == QWebEngineScript::MainWorld && json->size() > kMaxPageWorldAnswer) {
+        result.error(QStringLiteral("script_error"), QStringLiteral("The page answer is too large to show."));
+        return;
+      }
       result.success(*json);
     } else {
       result.error(QStringLiteral("script_error"), std::get<ScriptEvaluator::Failure>(outcome).message);

@@ -180,6 +180,7 @@ class RecordingAssistant : public varnel::browser::AssistantEntry {
   void openAi() override { asked.append(QStringLiteral("(open)")); }
   void openMobileAi() override { asked.append(QStringLiteral("(open sheet)")); }
   void askAi(const QString& text, const QString& tabId) override { asked.append(tabId + u' ' + text); }
+  void openAiDraft(const QString& text) override { asked.append(QStringLiteral("(draft) ") + text); }
 
   QStringList asked;
 };
@@ -189,7 +190,7 @@ class RecordingAssistant : public varnel::browser::AssistantEntry {
 TEST_F(BrowserPageTest, AssistantQuestionsReachTheAssistantAndAreNeverSearched) {
   auto& page = start();
   auto assistant = std::make_shared<RecordingAssistant>();
-  auto handoffs = varnel::browser::BrowserHandoffs::unavailable([](const QString&) {});
+  auto handoffs = varnel::browser::BrowserHandoffs::unavailable([](const QString&) {}, [] {});
   handoffs.assistant = assistant;
   page.setHandoffs(handoffs);
   const QString tab = active().tabId;

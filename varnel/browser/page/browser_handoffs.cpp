@@ -14,6 +14,7 @@ class UnavailableAssistant final : public AssistantEntry {
   void askAi(const QString&, const QString&) override {
     show_(notAvailableYet(QStringLiteral("The assistant")));
   }
+  void openAiDraft(const QString&) override { show_(notAvailableYet(QStringLiteral("The assistant"))); }
 
  private:
   ShowMessage show_;
@@ -32,15 +33,17 @@ class UnavailableAgent final : public AgentEntry {
 
 class UnavailableMenu final : public BrowserMenuEntry {
  public:
-  explicit UnavailableMenu(ShowMessage show) : show_(std::move(show)) {}
+  UnavailableMenu(ShowMessage show, std::function<void()> toggleDeveloperTools)
+      : show_(std::move(show)), toggleDeveloperTools_(std::move(toggleDeveloperTools)) {}
   void openMenuSheet() override { show_(notAvailableYet(QStringLiteral("The browser menu"))); }
   void openTabSwitcher() override { show_(notAvailableYet(QStringLiteral("The tab switcher"))); }
-  void openDeveloperTools() override { show_(notAvailableYet(QStringLiteral("Developer tools"))); }
+  void openDeveloperTools() override { toggleDeveloperTools_(); }
   void showPrivacyPanel() override { show_(notAvailableYet(QStringLiteral("The privacy panel"))); }
   void bookmarkCurrent() override { show_(notAvailableYet(QStringLiteral("Bookmarking"))); }
 
  private:
   ShowMessage show_;
+  std::function<void()> toggleDeveloperTools_;
 };
 
 class UnavailablePages final : public InternalPagesEntry {
@@ -93,9 +96,10 @@ QString internalPageName(InternalPage page) {
   return {};
 }
 
-BrowserHandoffs BrowserHandoffs::unavailable(ShowMessage show) {
+BrowserHandoffs BrowserHandoffs::unavailable(ShowMessage show, std::function<void()> toggleDeveloperTools) {
   return {std::make_shared<UnavailableAssistant>(show), std::make_shared<UnavailableAgent>(show),
-          std::make_shared<UnavailableMenu>(show), std::make_shared<UnavailablePages>(show)};
+          std::make_shared<UnavailableMenu>(show, std::move(toggleDeveloperTools)),
+          std::make_shared<UnavailablePages>(show)};
 }
 
 }  // namespace varnel::browser

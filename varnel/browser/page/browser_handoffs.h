@@ -30,6 +30,9 @@ class AssistantEntry {
   virtual void openMobileAi() = 0;
   // Asks the assistant about `text` for the conversation of `tabId`.
   virtual void askAi(const QString& text, const QString& tabId) = 0;
+  // Places `text` in the assistant's composer as a draft for the user to review, and opens the
+  // assistant. Nothing is sent.
+  virtual void openAiDraft(const QString& text) = 0;
 };
 
 class AgentEntry {
@@ -100,8 +103,9 @@ struct BrowserHandoffs {
   std::shared_ptr<BrowserMenuEntry> menu;
   std::shared_ptr<InternalPagesEntry> pages;
 
-  // Every hand-off answering with "<Feature> is not available yet." through `show`.
-  static BrowserHandoffs unavailable(ShowMessage show);
+  // Every hand-off answering with "<Feature> is not available yet." through `show`, but for the menu's
+  // developer tools, which the page itself opens and closes.
+  static BrowserHandoffs unavailable(ShowMessage show, std::function<void()> toggleDeveloperTools);
 };
 
 }  // namespace varnel::browser

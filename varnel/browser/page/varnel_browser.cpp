@@ -20,6 +20,7 @@
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
+#include "varnel/devtools/devtools_workspace.h"
 #include "varnel/security/popup_permissions.h"
 #include "varnel/security/site_permissions.h"
 #include "varnel/services/download_notifier.h"
@@ -85,9 +86,14 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
                 }}) {
   setObjectName(QStringLiteral("varnel-browser"));
   setFocusPolicy(Qt::StrongFocus);
-  handoffs_ = BrowserHandoffs::unavailable([self = QPointer<VarnelBrowser>(this)](const QString& text) {
-    if (self) self->showSnack(text);
-  });
+  const QPointer<VarnelBrowser> self(this);
+  handoffs_ = BrowserHandoffs::unavailable(
+      [self](const QString& text) {
+        if (self) self->showSnack(text);
+      },
+      [self] {
+        if (self) self->toggleDeveloperTools();
+      });
   buildChrome();
   installShortcuts();
   storageNotices_ = std::make_unique<StorageNotices>(
@@ -209,7 +215,8 @@ void VarnelBrowser::buildChrome() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   pageArea_ = new TabPageArea(env_.messenger, env_.views, this);
-  row->addWidget(pageArea_, 1);
+  buildDevTools();
+  row->addWidget(devTools_, 1);
   buildSidePanel(row);
   column_->addLayout(row, 1);
 
@@ -385,6 +392,7 @@ void VarnelBrowser::rebuild() {
     sidePanel_->setFixedWidth(static_cast<int>(BrowserState::clampPanelWidth(chrome.aiPanelWidth, width())));
 
   buildBrowserContent(s);
+  updateDevTools(active, chrome);
 }
 
 void VarnelBrowser::toggleAssistant() {

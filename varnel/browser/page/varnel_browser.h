@@ -11,8 +11,11 @@
 #include "varnel/browser/history_recorder.h"
 #include "varnel/browser/page/browser_handoffs.h"
 #include "varnel/browser/page/tab_page_area.h"
+#include "varnel/browser/page/tab_script.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/tab_web_view.h"
+#include "varnel/devtools/console_message.h"
+#include "varnel/devtools/network_event.h"
 #include "webview_windows/webview_controller.h"
 
 #include <QCoroTask>
@@ -38,6 +41,7 @@ class PrivacySettingsNotifier;
 class SearchEngineNotifier;
 class TabAiNotifier;
 class UiChromeNotifier;
+struct UiChromeState;
 }  // namespace varnel::app
 
 namespace varnel::design {
@@ -46,6 +50,10 @@ class MessageBar;
 
 namespace varnel::storage {
 class LocalStore;
+}
+
+namespace varnel::devtools {
+class DevToolsWorkspace;
 }
 
 namespace varnel::security {
@@ -123,6 +131,12 @@ class VarnelBrowser : public QWidget {
   // A two-second message at the bottom of the page; later ones wait their turn.
   void showSnack(const QString& text);
 
+  // Opens or closes the developer tools dock below or beside the page.
+  void toggleDeveloperTools();
+  // Runs a script in the tab's page, in the isolated world of the app's scripts, and gives its value
+  // as text, "Error: " and why on a failure, or nothing when the tab has no web view.
+  QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) const;
+
   bool sessionRestored() const { return sessionRestored_; }
   bool findBarOpen() const { return findBarOpen_; }
   std::optional<bool> findFound() const { return findFound_; }
@@ -140,6 +154,7 @@ class VarnelBrowser : public QWidget {
   FindBar* findBar() const { return findBar_; }
   DownloadIndicator* downloadIndicator() const { return downloadIndicator_; }
   QWidget* sidePanel() const { return sidePanel_; }
+  devtools::DevToolsWorkspace* devTools() const { return devTools_; }
   design::MessageBar* messages() const { return messages_; }
 
  protected:
@@ -153,6 +168,10 @@ class VarnelBrowser : public QWidget {
 
   void buildChrome();
   void buildSidePanel(QHBoxLayout* row);
+  void buildDevTools();
+  void updateDevTools(const std::optional<BrowserTab>& active, const app::UiChromeState& chrome);
+  // The active tab's script run, for the developer tools; nothing without an active tab.
+  QCoro::Task<std::optional<QString>> evaluateJs(QString script, ScriptWorld world) const;
   void installShortcuts();
   void onTabsChanged(const TabManagerState& tabs);
   void rebuild();
@@ -235,6 +254,10 @@ class VarnelBrowser : public QWidget {
   FindBar* findBar_ = nullptr;
   DownloadIndicator* downloadIndicator_ = nullptr;
   TabPageArea* pageArea_ = nullptr;
+  devtools::DevToolsWorkspace* devTools_ = nullptr;
+  // The console lines and page loads the developer tools show; nothing records them yet.
+  devtools::ConsoleMessages consoleMessages_;
+  devtools::NetworkEvents networkEvents_;
   QWidget* sidePanel_ = nullptr;
   design::MessageBar* messages_ = nullptr;
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace varnel::devtools {
+
+class DevToolsButton;
+
+// Hands the inspected element to the assistant: "Ask Olvek" is on only while an element's details
+// are shown.
+class AiInspectorCard : public QWidget {
+  Q_OBJECT
+
+ public:
+  AiInspectorCard(std::function<void()> onAsk, QWidget* parent = nullptr);
+
+  void setAskEnabled(bool enabled);
+  DevToolsButton* askButton() const { return ask_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  DevToolsButton* ask_;
+};
+
+}  // namespace varnel::devtools

@@ -1,0 +1,133 @@
+#include "varnel/devtools/dom_tree_row.h"
+
+#include "varnel/devtools/panel_kit.h"
+#include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/plain_tool_tip.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace varnel::devtools {
+
+namespace {
+
+QColor spanColor(DomSpanRole role, const QWidget* widget) {
+  const bool dark = kit::isDark(widget);
+  switch (role) {
+    case DomSpanRole::tag:
+      return dark ? QColor(0xFFD4B3FF) : QColor(0xFF7C3EA6);
+    case DomSpanRole::attributeName:
+      return kit::accent(widget);
+    case DomSpanRole::attributeValue:
+      return dark ? QColor(0xFFA2DCA5) : QColor(0xFF26723C);
+    case DomSpanRole::text:
+      break;
+  }
+  return widget->palette().color(QPalette::WindowText);
+}
+
+// The markup line, coloured through text formats: page text is never read as markup, and a line too
+// long for the row ends in an ellipsis.
+class DomLine : public QWidget {
+ public:
+  DomLine(const DomNode& node, QWidget* parent) : QWidget(parent), spans_(domRowSpans(node)) {
+    setFont(kit::mono(this, 12.5));
+    setMinimumHeight(fontMetrics().height() + 4);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QString full;
+    for (const DomSpan& span : spans_) full += span.text;
+    const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, width());
+    const qsizetype kept = shown == full ? full.size() : shown.size() - 1;
+    QList<QTextLayout::FormatRange> formats;
+    qsizetype at = 0;
+    for (const DomSpan& span : spans_) {
+      const qsizetype length = std::min(span.text.size(), kept - at);
+      if (length <= 0) break;
+      QTextLayout::FormatRange range;
+      range.start = static_cast<int>(at);
+      range.length = static_cast<int>(length);
+      range.format.setForeground(spanColor(span.role, this));
+      formats.append(range);
+      at += span.text.size();
+    }
+    QTextLayout layout(shown, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width() + fontMetrics().averageCharWidth());
+    layout.endLayout();
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    layout.draw(&painter, QPointF(0, (height() - line.height()) / 2.0));
+  }
+
+ private:
+  QList<DomSpan> spans_;
+};
+
+}  // namespace
+
+DomTreeRow::DomTreeRow(const DomNode& node, int depth, std::function<void(const DomNode&)> onInspect,
+                       std::function<void(const DomNode&)> onToggle, QWidget* parent)
+    : QWidget(parent), node_(node), onInspect_(std::move(onInspect)) {
+  setObjectName(QStringLiteral("dom-node-") + node.id);
+  setCursor(Qt::PointingHandCursor);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16 * depth + 10, 3, 12, 3);
+  row->setSpacing(2);
+  auto* slot = new QWidget(this);
+  slot->setFixedSize(22, 26);
+  if (node.hasChildren()) {
+    expand_ = kit::glyphButton(
+        DevToolsGlyph::chevronRight, QString(), [this, onToggle = std::move(onToggle)] { onToggle(node_); },
+        slot, 22, 16);
+    expand_->setFixedSize(22, 26);
+  }
+  row->addWidget(slot);
+  row->addWidget(new DomLine(node, this), 1);
+}
+
+void DomTreeRow::setExpansion(bool expanded, bool searching) {
+  if (!expand_) return;
+  const DevToolsGlyph glyph = expanded || searching ? DevToolsGlyph::expandMore : DevToolsGlyph::chevronRight;
+  expand_->setGlyph([glyph](QPainter& painter, const QRectF& box, const QColor& color) {
+    paintDevToolsGlyph(painter, glyph, box, color);
+  });
+  const QString tooltip = (expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + node_.tag;
+  expand_->setToolTip(design::plainToolTip(tooltip));
+  expand_->setAccessibleName(tooltip);
+}
+
+void DomTreeRow::setHighlighted(bool highlighted) {
+  if (highlighted == highlighted_) return;
+  highlighted_ = highlighted;
+  update();
+}
+
+QString DomTreeRow::lineText() const {
+  QString line;
+  for (const DomSpan& span : domRowSpans(node_)) line += span.text;
+  return line;
+}
+
+void DomTreeRow::paintEvent(QPaintEvent*) {
+  if (!highlighted_) return;
+  QPainter painter(this);
+  painter.fillRect(rect(), kit::tint(kit::accent(this), kit::isDark(this) ? 0.18 : 0.10));
+}
+
+void DomTreeRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onInspect_(node_);
+}
+
+}  // namespace varnel::devtools

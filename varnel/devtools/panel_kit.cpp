@@ -1,0 +1,170 @@
+#include "varnel/devtools/panel_kit.h"
+
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/icons/browser_icon.h"
+#include "varnel_design/icons/engine_logo.h"
+#include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/progress_ring.h"
+#include "varnel_design/kit/text_scale.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace varnel::devtools::kit {
+
+namespace {
+
+class GlyphIcon : public QWidget {
+ public:
+  GlyphIcon(DevToolsGlyph glyph, int size, QColor color, QWidget* parent)
+      : QWidget(parent), glyph_(glyph), color_(color) {
+    setFixedSize(size, size);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    paintDevToolsGlyph(painter, glyph_, QRectF(rect()),
+                       color_.isValid() ? color_ : design::ambientIconColor(this));
+  }
+
+ private:
+  DevToolsGlyph glyph_;
+  QColor color_;
+};
+
+class AiMark : public QWidget {
+ public:
+  AiMark(int size, QWidget* parent) : QWidget(parent) {
+    setFixedSize(size, size);
+    setAccessibleName(QStringLiteral("Olvek AI"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    design::paintEngineLogo(painter, design::EngineLogo::olvekAi, QRectF(rect()));
+  }
+};
+
+}  // namespace
+
+bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
+
+QColor accent(const QWidget* widget) { return browser::page_kit::primary(widget); }
+
+QColor muted(const QWidget* widget) { return browser::page_kit::muted(widget); }
+
+QColor errorColor(const QWidget* widget) { return isDark(widget) ? QColor(0xFFCF6679) : QColor(0xFFB00020); }
+
+QColor outline(const QWidget* widget) { return browser::page_kit::outline(widget); }
+
+QColor tint(QColor color, double opacity) {
+  color.setAlphaF(opacity);
+  return color;
+}
+
+QFont mono(const QWidget* widget, double pixelSize, int weight) {
+  QFont font = design::TextScale::font(widget, pixelSize, weight);
+  font.setFamilies(
+      {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"), QStringLiteral("monospace")});
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  return font;
+}
+
+QLabel* label(const QString& text, double pixelSize, int weight, QWidget* parent) {
+  return browser::page_kit::plainLabel(text, pixelSize, weight, parent);
+}
+
+QLabel* mutedLabel(const QString& text, double pixelSize, QWidget* parent) {
+  QLabel* shown = label(text, pixelSize, QFont::Normal, parent);
+  browser::page_kit::setMuted(shown);
+  return shown;
+}
+
+QLabel* selectableLabel(const QString& text, const QFont& font, QWidget* parent) {
+  auto* shown = new QLabel(text, parent);
+  shown->setTextFormat(Qt::PlainText);
+  shown->setFont(font);
+  shown->setWordWrap(true);
+  shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  return shown;
+}
+
+design::IconButton* glyphButton(DevToolsGlyph glyph, const QString& tooltip, std::function<void()> onPressed,
+                                QWidget* parent, int size, double glyphSize) {
+  auto* button =
+      new design::IconButton([glyph](QPainter& painter, const QRectF& box,
+                                     const QColor& color) { paintDevToolsGlyph(painter, glyph, box, color); },
+                             tooltip, QSize(size, size), parent);
+  button->setGlyphSize(glyphSize);
+  if (onPressed)
+    QObject::connect(button, &QAbstractButton::clicked, button, [run = std::move(onPressed)] { run(); });
+  return button;
+}
+
+QWidget* glyphIcon(DevToolsGlyph glyph, int size, QWidget* parent, QColor color) {
+  return new GlyphIcon(glyph, size, color, parent);
+}
+
+QWidget* aiMark(int size, QWidget* parent) { return new AiMark(size, parent); }
+
+QWidget* centredNote(const QString& text, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setObjectName(QStringLiteral("devtools-note"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QLabel* shown = mutedLabel(text, 13, area);
+  shown->setAlignment(Qt::AlignCenter);
+  shown->setWordWrap(true);
+  shown->setContentsMargins(16, 16, 16, 16);
+  shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  area->setWidget(shown);
+  return area;
+}
+
+QWidget* message(DevToolsGlyph glyph, const QString& text, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("devtools-message"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->addStretch(1);
+  column->addWidget(glyphIcon(glyph, 28, box, muted(parent)), 0, Qt::AlignHCenter);
+  QLabel* shown = mutedLabel(text, 13, box);
+  shown->setAlignment(Qt::AlignCenter);
+  shown->setWordWrap(true);
+  column->addWidget(shown);
+  column->addStretch(1);
+  return box;
+}
+
+QWidget* progress(QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("devtools-progress"));
+  auto* column = new QVBoxLayout(box);
+  column->addWidget(new design::ProgressRing(24, 2.5, box), 0, Qt::AlignCenter);
+  return box;
+}
+
+QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setLineWidth(1);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::WindowText, outline(parent));
+  line->setPalette(palette);
+  if (orientation == Qt::Horizontal) {
+    line->setFixedHeight(1);
+  } else {
+    line->setFixedWidth(1);
+  }
+  return line;
+}
+
+}  // namespace varnel::devtools::kit
