@@ -336,6 +336,12 @@ class Translator {
     return QStringLiteral("\\") + c;
   }
 
+  bool hyphenIsLast() const { return pos_ + 1 < in_.size() && in_[pos_ + 1] == u']'; }
+  bool nextIsSpaceEscape() const {
+    return pos_ + 2 < in_.size() && in_[pos_ + 1] == u'\\' &&
+           (in_[pos_ + 2] == u's' || in_[pos_ + 2] == u'S');
+  }
+
   QString characterClass() {
     ++pos_;
     bool negated = false;
@@ -346,6 +352,7 @@ class Translator {
     QString members;
     bool space = false;
     bool nonSpace = false;
+    bool afterSpaceEscape = false;
     while (true) {
       if (pos_ >= in_.size()) {
         fail(in_, QStringLiteral("missing ]"));
@@ -355,7 +362,14 @@ class Translator {
         ++pos_;
         break;
       }
-      if (c == u'\\') {
+      const bool spaceEscape =
+          c == u'\\' && pos_ + 1 < in_.size() && (in_[pos_ + 1] == u's' || in_[pos_ + 1] == u'S');
+      if (c == u'-' && (afterSpaceEscape || hyphenIsLast() || nextIsSpaceEscape())) {
+        // \s and \S are written at the end of the class, so a hyphen beside one, or one that ends the
+        // class, would otherwise join whatever stands next to it into a range.
+        members += QStringLiteral("\\-");
+        ++pos_;
+      } else if (c == u'\\') {
         members += escape(true, &space, &nonSpace);
       } else if (c == u'[') {
         // PCRE2 would read "[:", "[." and "[=" as the start of a POSIX class.
@@ -365,6 +379,7 @@ class Translator {
         members += c;
         ++pos_;
       }
+      afterSpaceEscape = spaceEscape;
     }
     if (space) {
       members += kSpaceMembers;

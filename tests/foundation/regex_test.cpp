@@ -52,6 +52,12 @@ TEST(Regex, WhiteSpaceIsJavaScriptsWhiteSpace) {
       {uR"([^\sa])", u"", QStringLiteral(" ab"), QStringLiteral("b")},
       {uR"([\Sa]+)", u"", QStringLiteral(" xa "), QStringLiteral("xa")},
       {uR"([^\Sa]+)", u"", QStringLiteral("a \t"), QStringLiteral(" \t")},
+      {uR"(x[\s_-]y)", u"", QStringLiteral("x-y"), QStringLiteral("x-y")},
+      {uR"(x[\s_-]y)", u"", QStringLiteral("x^y"), std::nullopt},
+      {uR"(x[\s-_]y)", u"", QStringLiteral("x-y"), QStringLiteral("x-y")},
+      {uR"(x[_-\s]y)", u"", QStringLiteral("x") + one(0x3000) + QStringLiteral("y"),
+       QStringLiteral("x") + one(0x3000) + QStringLiteral("y")},
+      {uR"(x[^\s_-]y)", u"", QStringLiteral("x-yx.y"), QStringLiteral("x.y")},
   });
 }
 
