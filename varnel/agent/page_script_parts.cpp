@@ -165,17 +165,18 @@ function varnelPublicText(limit, viewportOnly) {
   var viewWidth = window.innerWidth;
   var viewHeight = window.innerHeight;
   var parents = new Map();
+  // Most text lies below the window, which the first comparison settles.
+  var overlapsBox = function (r) { return r.top < viewHeight && r.bottom > 0 && r.left < viewWidth && r.right > 0; };
   var overlaps = function (rects) {
     for (var i = 0; i < rects.length; i++) {
-      var r = rects[i];
-      if (r.bottom > 0 && r.right > 0 && r.top < viewHeight && r.left < viewWidth) { return true; }
+      if (overlapsBox(rects[i])) { return true; }
     }
     return false;
   };
   // Off-screen parents are the most, and their box is the cheapest test that rules them out: no
   // rectangle of an element lies outside its bounding box.
   var shown = function (parent) {
-    if (viewportOnly && !overlaps([Element.prototype.getBoundingClientRect.call(parent)])) { return false; }
+    if (viewportOnly && !overlapsBox(Element.prototype.getBoundingClientRect.call(parent))) { return false; }
     if (Element.prototype.closest.call(parent, privateAreas)) { return false; }
     var rects = Element.prototype.getClientRects.call(parent);
     if (rects.length === 0) { return false; }
