@@ -1,5 +1,7 @@
 #include "plugins/webview/webview_plugin.h"
 
+#include "foundation/released_memory.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
@@ -24,6 +26,11 @@ WebviewPlugin::WebviewPlugin(engine::Messenger* hostMessenger, engine::ViewRegis
                 [this](QWebEngineDownloadRequest* download) { routeDownload(download); }) {
   channel_.setMethodCallHandler(
       [this](const engine::MethodCall& call, engine::MethodResult result) { handleCall(call, result); });
+  // A closed page's memory is freed but kept by the allocator for reuse, so a session that opened
+  // many tabs would otherwise stay at its peak size for good.
+  releaseMemory_.setSingleShot(true);
+  releaseMemory_.setInterval(kReleaseMemoryDelay);
+  connect(&releaseMemory_, &QTimer::timeout, this, [] { foundation::releaseFreedMemory(); });
 }
 
 WebviewPlugin::~WebviewPlugin() {
@@ -75,6 +82,7 @@ void WebviewPlugin::destroy(std::int64_t id) {
   }
   views_.unregisterView(id);
   webviews_.erase(found);
+  releaseMemory_.start();
 }
 
 void WebviewPlugin::routeDownload(QWebEngineDownloadRequest* download) {

@@ -9,7 +9,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +24,8 @@ class WebviewPlugin : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr std::chrono::milliseconds kReleaseMemoryDelay{1500};
+
   // dataFolder holds the regular profile; empty means the user's data folder ($XDG_DATA_HOME/varnel).
   WebviewPlugin(engine::Messenger* hostMessenger, engine::ViewRegistry& views, QString dataFolder = {});
   ~WebviewPlugin() override;
@@ -35,6 +39,8 @@ class WebviewPlugin : public QObject {
   void routeDownload(QWebEngineDownloadRequest* download);
 
   engine::Messenger* messenger_;
+  // Runs a while after the last view closed, when Chromium has finished letting go of its pages.
+  QTimer releaseMemory_;
   engine::ViewRegistry& views_;
   engine::MethodChannel channel_;
   // Declared before the views so that every page is gone before its profile.
