@@ -1,6 +1,7 @@
 #include "engine/app_entry.h"
 #include "foundation/async/spawn.h"
 #include "varnel/app/window_frame_controller.h"
+#include "varnel/services/family_mode_service.h"
 #include "varnel_app/app_root.h"
 #include "varnel_app/browser_launch_url.h"
 
@@ -41,6 +42,7 @@ extern "C" int varnel_app_main(engine::EngineContext* context) {
       return 2;
     }
     varnel::app::WindowFrameController::instance().attach(context->messenger());
+    varnel::services::FamilyModeService::instance().attach(context->messenger());
     foundation::spawn(startApp(context), QStringLiteral("app start-up"));
     return 0;
   } catch (const std::exception& error) {

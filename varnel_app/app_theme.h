@@ -11,4 +11,9 @@ namespace varnel::app {
 design::VarnelTheme appTheme(ThemeMode mode, bool systemIsDark, const AppearanceSettings& appearance,
                              double platformTextFactor);
 
+// Qt 6.4 cannot tell the desktop's colour scheme: the lightness of the platform's own palette stands in.
+bool systemIsDark();
+// The platform's own text scaling: its font resolution against the standard 96 dots per inch.
+double platformTextFactor();
+
 }  // namespace varnel::app

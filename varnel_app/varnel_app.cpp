@@ -17,19 +17,6 @@
 
 namespace varnel::app {
 
-namespace {
-
-// Qt 6.4 cannot tell the desktop's colour scheme: the lightness of the platform's own palette stands in.
-bool systemIsDark() { return browser::isDarkPalette(QGuiApplication::palette()); }
-
-// The platform's own text scaling: its font resolution against the standard 96 dots per inch.
-double platformTextFactor() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->logicalDotsPerInchY() / 96.0 : 1.0;
-}
-
-}  // namespace
-
 VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineContext* context,
                      std::optional<QString> launchUrl, QWidget* parent)
     : QWidget(parent),

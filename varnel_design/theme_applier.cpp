@@ -28,6 +28,8 @@ QPalette paletteFor(const VarnelTheme& theme) {
   palette.setColor(QPalette::ToolTipBase, toQColor(theme.controls.tooltipBackground));
   palette.setColor(QPalette::ToolTipText, toQColor(0xFFFFFFFF));
   palette.setColor(QPalette::Mid, toQColor(theme.divider));
+  // Qt has no error role: error texts and marks draw with BrightText.
+  palette.setColor(QPalette::BrightText, toQColor(s.error));
   palette.setColor(QPalette::Disabled, QPalette::Text, toQColor(theme.secondaryText));
   palette.setColor(QPalette::Disabled, QPalette::WindowText, toQColor(theme.secondaryText));
   palette.setColor(QPalette::Disabled, QPalette::ButtonText, toQColor(theme.secondaryText));
@@ -56,6 +58,23 @@ void applyTheme(QWidget* root, const VarnelTheme& theme) {
   root->setPalette(paletteFor(theme));
   root->setFont(fontFor(theme.text.bodyMedium));
   root->setAutoFillBackground(true);
+}
+
+void adoptLook(QWidget* overlay, const QWidget* from) {
+  // A palette read from a widget marks only its own roles as set; every role is copied one by one so
+  // that all of them count as set on the overlay.
+  const QPalette source = from->palette();
+  QPalette palette;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      const auto colorRole = static_cast<QPalette::ColorRole>(role);
+      palette.setColor(group, colorRole, source.color(group, colorRole));
+    }
+  }
+  overlay->setPalette(palette);
+  QFont font = from->font();
+  font.setResolveMask(QFont::AllPropertiesResolved);
+  overlay->setFont(font);
 }
 
 }  // namespace varnel::design

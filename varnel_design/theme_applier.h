@@ -22,5 +22,7 @@ void applyTheme(QWidget* root, const VarnelTheme& theme);
 // Gives the theme's palette to the whole application: menus, message boxes, tooltips and overlays that
 // live outside the themed tree follow the light or dark look too.
 void applyApplicationPalette(const VarnelTheme& theme);
+// Gives an overlay that hangs off the window the look `from` has, inherited roles included.
+void adoptLook(QWidget* overlay, const QWidget* from);
 
 }  // namespace varnel::design

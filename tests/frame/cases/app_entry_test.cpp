@@ -24,6 +24,11 @@ class AppEntryTest : public ::testing::Test {
     ASSERT_TRUE(home_.isValid());
     qputenv("XDG_CONFIG_HOME", home_.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", home_.filePath("data").toUtf8());
+    // A fresh profile would start with onboarding; these tests need the browser.
+    QDir(home_.path()).mkpath("config/varnel");
+    QFile preferences(home_.filePath("config/varnel/preferences.json"));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(R"({"varnel_onboarding_version": 1})");
   }
 
   std::unique_ptr<engine::Engine> start(QStringList arguments, bool frameServed) {

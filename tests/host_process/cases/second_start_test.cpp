@@ -162,6 +162,12 @@ TEST_F(SecondStartTest, TheRealAppTakesAHandedOverLink) {
     GTEST_SKIP() << "the app library is not built";
   }
   install(QStringLiteral(VARNEL_APP_LIBRARY));
+  // Past onboarding, so the browser itself is what takes the link.
+  QDir(dir_.path()).mkpath(QStringLiteral("config/varnel"));
+  QFile preferences(dir_.filePath(QStringLiteral("config/varnel/preferences.json")));
+  ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+  preferences.write(R"({"varnel_onboarding_version": 1})");
+  preferences.close();
   start({});
   // The real app writes no record; the hand-off socket appears once the window accepts hand-offs.
   ASSERT_TRUE(QTest::qWaitFor(

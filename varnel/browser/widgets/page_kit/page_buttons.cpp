@@ -139,7 +139,8 @@ QSize TextButton::sizeHint() const {
   const bool padded = !underlined_;
   int width = metrics.horizontalAdvance(text()) + (padded ? 24 : 2);
   if (glyph_) width += kGlyphSize + (text().isEmpty() ? 0 : kGap);
-  return {width, std::max(padded ? 40 : metrics.height(), metrics.height() + (padded ? 16 : 0))};
+  // A link in running text still gets a target a pointer can hit.
+  return {width, padded ? std::max(40, metrics.height() + 16) : std::max(24, metrics.height() + 6)};
 }
 
 void TextButton::enterEvent(QEnterEvent* event) {

@@ -1,0 +1,41 @@
+#include "varnel/pages/onboarding_rules.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace varnel::pages {
+
+const OnboardingStep& OnboardingRules::step(int index) {
+  static const QList<OnboardingStep> steps{
+      {QStringLiteral("WELCOME TO VARNEL"), QStringLiteral("A fresh space\nto explore."),
+       QStringLiteral("A calmer browser for everything\nyou want to discover."),
+       QStringLiteral("Get started"), std::nullopt},
+      {QStringLiteral("MEET OLVEK"), QStringLiteral("A little curiosity.\nA lot of possibility."),
+       QStringLiteral("Ask, understand, and get things done\nwith OLVEK by your side."),
+       QStringLiteral("Sign in to OLVEK"), QStringLiteral("Do this later")},
+      {QStringLiteral("MAKE IT YOURS"), QStringLiteral("Your new\ndefault."),
+       QStringLiteral("Open every link in a space\nthat feels like yours."), QStringLiteral("Set as default"),
+       QStringLiteral("Not now")},
+  };
+  return steps[std::clamp(index, 0, kStepCount - 1)];
+}
+
+double OnboardingRules::artSize(bool wide, int availableHeight) {
+  return wide ? 440.0 : std::min(0.32 * availableHeight, 260.0);
+}
+
+int OnboardingRules::wideVerticalPadding(int windowHeight) { return std::max(48, (windowHeight - 720) / 2); }
+
+QString OnboardingRules::indicatorLabel(int step) {
+  return QStringLiteral("Step %1 of %2").arg(step + 1).arg(kStepCount);
+}
+
+OnboardingRules::Back OnboardingRules::back(int step, bool busy) {
+  if (step == 0) {
+    return {!busy, std::nullopt};
+  }
+  return {false, busy ? std::nullopt : std::optional<int>(step - 1)};
+}
+
+}  // namespace varnel::pages
