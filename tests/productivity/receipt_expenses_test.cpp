@@ -1,0 +1,245 @@
+#include "productivity_fixtures.h"
+
+#include "varnel/services/browser_productivity_tools.h"
+#include "varnel/services/productivity_text.h"
+#include "varnel/services/receipt_reading.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace varnel::services;
+using namespace varnel::services::productivity;
+using Value = BrowserProductivityTools::CsvValue;
+
+const QString kNoTotal = QStringLiteral("A single clearly labelled receipt total was not observed.");
+const QString kConflict = QStringLiteral("Multiple conflicting totals were observed; amount needs review.");
+const QString kNoDate = QStringLiteral("Receipt date was not observed.");
+const QString kAmbiguousSymbol =
+    QStringLiteral("The currency symbol is ambiguous; a currency code was not established.");
+
+struct CandidateCase {
+  const char* text;
+  // "line => amount text @ weight" per candidate.
+  QStringList candidates;
+};
+
+class TotalCandidates : public ::testing::TestWithParam<CandidateCase> {};
+
+TEST_P(TotalCandidates, TakeTheFirstFittingLabelPerLine) {
+  QStringList found;
+  for (const LabelledAmount& candidate : totalCandidates(lines(test::text(GetParam().text)))) {
+    found.append(candidate.line + QStringLiteral(" => ") + candidate.amountText + QStringLiteral(" @ ") +
+                 QString::number(candidate.weight));
+  }
+  EXPECT_EQ(found, GetParam().candidates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TotalCandidates,
+    ::testing::Values(CandidateCase{"Subtotal $100.00\nTax $5.00\nTotal $105.00\nAmount paid $105.00",
+                                    {"Total $105.00 => $105.00 @ 1", "Amount paid $105.00 => $105.00 @ 4"}},
+                      CandidateCase{"GRAND TOTAL: USD 12", {"GRAND TOTAL: USD 12 => USD 12 @ 4"}},
+                      CandidateCase{"Order total = (12.00)", {"Order total = (12.00) => (12.00) @ 3"}},
+                      CandidateCase{"Total amount ₹ 499", {"Total amount ₹ 499 => ₹ 499 @ 3"}},
+                      CandidateCase{"Amount due -5", {"Amount due -5 => -5 @ 2"}},
+                      CandidateCase{"Total\nINR 2,499", {"Total INR 2,499 => INR 2,499 @ 1"}},
+                      CandidateCase{"Total due:\n  $9\nTotal\n$10",
+                                    {"Total due: $9 => $9 @ 2", "Total $10 => $10 @ 1"}},
+                      CandidateCase{"Total items: 3\nSubtotal: 10\nTotal # 5\nTotals 5", {}},
+                      CandidateCase{"Total\nsee below", {}}, CandidateCase{"Total", {}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+struct DateCase {
+  const char* value;
+  std::optional<QString> date;
+  QString note;
+};
+
+class ReceiptDate : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(ReceiptDate, NormalisesOnlyWhatReadsOneWay) {
+  QStringList notes;
+  EXPECT_EQ(parseDate(test::text(GetParam().value), notes), GetParam().date);
+  EXPECT_EQ(notes, GetParam().note.isEmpty() ? QStringList{} : QStringList{GetParam().note});
+}
+
+const QString kInvalid = QStringLiteral("The observed receipt date is not a valid calendar date.");
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiptDate,
+    ::testing::Values(
+        DateCase{"2024-3-5", QStringLiteral("2024-03-05"), {}},
+        DateCase{"2024/03/05 10:30", QStringLiteral("2024-03-05"), {}},
+        DateCase{"5 Mar 2024", QStringLiteral("2024-03-05"), {}},
+        DateCase{"5 march, 2024", QStringLiteral("2024-03-05"), {}},
+        DateCase{"March 5, 2024", QStringLiteral("2024-03-05"), {}},
+        DateCase{"15/03/2024", QStringLiteral("2024-03-15"), {}},
+        DateCase{"03/15/2024", QStringLiteral("2024-03-15"), {}},
+        DateCase{"04-04-2024", QStringLiteral("2024-04-04"), {}},
+        DateCase{"03/04/2024", std::nullopt,
+                 QStringLiteral("Receipt date \"03/04/2024\" is ambiguous between day/month and month/day.")},
+        DateCase{"31/02/2024", std::nullopt, kInvalid}, DateCase{"1850-01-01", std::nullopt, kInvalid},
+        DateCase{"2201-01-01", std::nullopt, kInvalid}, DateCase{"29 Feb 2023", std::nullopt, kInvalid},
+        DateCase{"Tue, 5 Mar 2024", std::nullopt,
+                 QStringLiteral("Receipt date \"Tue, 5 Mar 2024\" could not be normalized; verify it.")},
+        DateCase{"5 Ma 2024", std::nullopt,
+                 QStringLiteral("Receipt date \"5 Ma 2024\" could not be normalized; verify it.")},
+        DateCase{"2024-03-05T10:00", std::nullopt,
+                 QStringLiteral("Receipt date \"2024-03-05T10:00\" could not be normalized; verify it.")}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+ExpenseRow onlyRow(const ObservedProductivityPage& page) {
+  const ExpenseExtraction extraction = BrowserProductivityTools::receiptExpenses({page});
+  EXPECT_EQ(extraction.rows.size(), 1);
+  return extraction.rows.value(0);
+}
+
+TEST(ReceiptExpenses, OnlyTheMostSpecificLabelGivesTheTotalAndTheCurrencyComesFromTheMetadata) {
+  ObservedProductivityPage page = test::pageWithText(
+      "Merchant: Corner Shop\nDate: 2024-03-05\nSubtotal $100.00\nTax $5.00\nTotal $105.00\nAmount paid "
+      "$105.00");
+  ExpenseRow row = onlyRow(page);
+  EXPECT_EQ(row.merchant, QStringLiteral("Corner Shop"));
+  EXPECT_EQ(row.amount, 105.0);
+  EXPECT_EQ(row.currency, std::nullopt);
+  EXPECT_EQ(row.evidence, QStringLiteral("Amount paid $105.00"));
+  EXPECT_EQ(row.notes, QStringList{kAmbiguousSymbol});
+
+  page.metadata = {{QStringLiteral("priceCurrency"), QStringLiteral("usd")}};
+  row = onlyRow(page);
+  EXPECT_EQ(row.currency, QStringLiteral("USD"));
+  EXPECT_TRUE(row.notes.isEmpty());
+}
+
+TEST(ReceiptExpenses, ConflictingTotalsGiveNoAmountButKeepTheFirstLineAsEvidence) {
+  const ExpenseRow row = onlyRow(
+      test::pageWithText("Seller Acme\nGrand total: 105.00 USD\nGrand total: 110.00 USD\nTotal: 1 USD"));
+  EXPECT_EQ(row.amount, std::nullopt);
+  EXPECT_EQ(row.evidence, QStringLiteral("Grand total: 105.00 USD"));
+  EXPECT_EQ(row.notes, (QStringList{kConflict, kNoTotal, kNoDate}));
+}
+
+TEST(ReceiptExpenses, TheSameTotalTwiceIsNoConflictButAnotherCurrencyIs) {
+  EXPECT_EQ(onlyRow(test::pageWithText("Store X\nTotal: 5 USD\nTotal: USD 5.00")).amount, 5.0);
+  EXPECT_EQ(onlyRow(test::pageWithText("Store X\nTotal: 5 USD\nTotal: 5 EUR")).amount, std::nullopt);
+}
+
+TEST(ReceiptExpenses, MerchantFallsBackToTheTitleWithANote) {
+  ExpenseRow row = onlyRow(test::pageWithText("Total: 5 USD", "  Corner Shop receipt  "));
+  EXPECT_EQ(row.merchant, QStringLiteral("Corner Shop receipt"));
+  EXPECT_EQ(row.notes.value(0), QStringLiteral("Merchant is based on the page title; verify it."));
+  row = onlyRow(test::pageWithText("Total: 5 USD", "   "));
+  EXPECT_EQ(row.merchant, QStringLiteral("Unknown"));
+  EXPECT_EQ(row.notes.value(0), QStringLiteral("Merchant was not observed."));
+}
+
+TEST(ReceiptExpenses, ReadsOnlyTheFirst32000CharactersAndSaysSo) {
+  QString text = QStringLiteral("Store: A\n") + QString(31990, QLatin1Char('x'));
+  text += QStringLiteral("\nTotal: 5 USD\n") + QString(8000, QLatin1Char('y'));
+  ObservedProductivityPage page = test::pageWithText("");
+  page.text = text;
+  const ExpenseRow row = onlyRow(page);
+  EXPECT_EQ(row.amount, std::nullopt);
+  EXPECT_EQ(row.notes.last(),
+            QStringLiteral("Page text was truncated; other receipt details may be missing."));
+}
+
+struct CellCase {
+  Value value;
+  QString cell;
+};
+
+TEST(Csv, QuotesEveryCellAndDisarmsFormulasButNeverNumbers) {
+  const std::vector<CellCase> cases{
+      {Value(), QStringLiteral("\"\"")},
+      {Value(QStringLiteral("=SUM(A1)")), QStringLiteral("\"'=SUM(A1)\"")},
+      {Value(QStringLiteral("  -2+3")), QStringLiteral("\"'  -2+3\"")},
+      {Value(QStringLiteral("\t@x")), QStringLiteral("\"'\t@x\"")},
+      {Value(QString(QChar(u'\x01')) + QStringLiteral("+1")), QStringLiteral("\"'\x01+1\"")},
+      {Value(QString(QChar(u'\0')) + QStringLiteral("=1")), QStringLiteral("\"'=1\"")},
+      {Value(QStringLiteral("a=b")), QStringLiteral("\"a=b\"")},
+      {Value(QStringLiteral("say \"hi\"")), QStringLiteral("\"say \"\"hi\"\"\"")},
+      {Value(-45.0), QStringLiteral("\"-45.0\"")},
+      {Value(12.0), QStringLiteral("\"12.0\"")},
+      {Value(1234.56), QStringLiteral("\"1234.56\"")},
+      {Value(0.1 + 0.2), QStringLiteral("\"0.30000000000000004\"")},
+  };
+  for (const CellCase& c : cases) {
+    EXPECT_EQ(BrowserProductivityTools::csv({{c.value}}), c.cell + QStringLiteral("\r\n"))
+        << c.cell.toStdString();
+  }
+  EXPECT_EQ(BrowserProductivityTools::csv({{QStringLiteral("a"), 1.5}, {Value()}}),
+            QStringLiteral("\"a\",\"1.5\"\r\n\"\"\r\n"));
+}
+
+// A strict reader of the CSV the export writes: quoted cells, doubled quotes, CR LF rows.
+QList<QStringList> parseCsv(const QString& document) {
+  QList<QStringList> rows;
+  QStringList row;
+  qsizetype i = 0;
+  while (i < document.size()) {
+    EXPECT_EQ(document[i], u'"') << "unquoted cell at " << i;
+    QString cell;
+    for (++i; i < document.size(); ++i) {
+      if (document[i] == u'"') {
+        if (i + 1 < document.size() && document[i + 1] == u'"') {
+          cell += u'"';
+          ++i;
+        } else {
+          break;
+        }
+      } else {
+        cell += document[i];
+      }
+    }
+    ++i;
+    row.append(cell);
+    if (document.mid(i, 2) == QStringLiteral("\r\n")) {
+      rows.append(row);
+      row.clear();
+      i += 2;
+    } else {
+      EXPECT_EQ(document[i], u',') << "unexpected text after a cell at " << i;
+      ++i;
+    }
+  }
+  EXPECT_TRUE(row.isEmpty()) << "the document does not end with CR LF";
+  return rows;
+}
+
+TEST(ReceiptScenario, TwoReceiptsBecomeASpreadsheetSafeSheet) {
+  ObservedProductivityPage grocery = test::groceryReceipt();
+  ObservedProductivityPage hostile = test::hostileReceipt();
+  hostile.title = QStringLiteral("=cmd");
+  hostile.metadata = {{QStringLiteral("merchant"), QStringLiteral("=cmd")}};
+  const QString document = BrowserProductivityTools::receiptExpenses({grocery, hostile}).toCsv();
+
+  const QList<QStringList> rows = parseCsv(document);
+  ASSERT_EQ(rows.size(), 3);
+  for (const QStringList& row : rows) EXPECT_EQ(row.size(), 9);
+  EXPECT_EQ(rows[0].value(0), QStringLiteral("Merchant"));
+  EXPECT_EQ(rows[0].value(8), QStringLiteral("Review notes"));
+  EXPECT_EQ(rows[1].value(0), QStringLiteral("Fresh Mart Ltd."));
+  EXPECT_EQ(rows[1].value(2), QStringLiteral("42.5"));
+  EXPECT_EQ(rows[2].value(0), QStringLiteral("'=cmd"));
+  EXPECT_EQ(rows[2].value(6), QStringLiteral("'=cmd"));
+  EXPECT_EQ(rows[2].value(2), QStringLiteral("2499.0"));
+  EXPECT_EQ(rows[2].value(3), QStringLiteral("INR"));
+  bool isNumber = false;
+  rows[2].value(2).toDouble(&isNumber);
+  EXPECT_TRUE(isNumber);
+}
+
+QString golden(const char* name) {
+  QFile file(QStringLiteral(PRODUCTIVITY_GOLDEN_DIR "/") + QString::fromUtf8(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  return QString::fromUtf8(file.readAll());
+}
+
+TEST(ReceiptGolden, TwoFixturePagesGiveTheStoredSheet) {
+  const QString document =
+      BrowserProductivityTools::receiptExpenses({test::groceryReceipt(), test::hostileReceipt()}).toCsv();
+  EXPECT_EQ(document, golden("receipt-expenses.csv"));
+}
+
+}  // namespace

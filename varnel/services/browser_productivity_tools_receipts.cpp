@@ -1,0 +1,100 @@
+#include "varnel/services/browser_productivity_tools.h"
+#include "varnel/services/money_reading.h"
+#include "varnel/services/productivity_text.h"
+#include "varnel/services/receipt_reading.h"
+
+namespace varnel::services {
+
+namespace {
+
+using namespace productivity;
+
+struct ReceiptLabels {
+  QList<LabelPattern> merchant = labelPatterns({"merchant", "sold by", "seller", "store", "business"});
+  QList<LabelPattern> date =
+      labelPatterns({"invoice date", "receipt date", "order date", "transaction date", "date"});
+  QList<LabelPattern> reference = labelPatterns(
+      {"invoice number", "invoice no", "receipt number", "receipt no", "order number", "order id"});
+};
+
+const ReceiptLabels& receiptLabels() {
+  static const ReceiptLabels labels;
+  return labels;
+}
+
+QString merchantOf(const ObservedProductivityPage& page, const QStringList& lines, QStringList& notes) {
+  if (const auto merchant = metadata(page, {"merchant", "seller", "store"})) return *merchant;
+  if (const auto merchant = labelValue(lines, receiptLabels().merchant)) return *merchant;
+  const QString title = page.title.trimmed();
+  if (title.isEmpty()) {
+    notes.append(QStringLiteral("Merchant was not observed."));
+    return QStringLiteral("Unknown");
+  }
+  notes.append(QStringLiteral("Merchant is based on the page title; verify it."));
+  return title;
+}
+
+// The total when the most specific total label gives one consistent amount; the evidence line is kept
+// even when the readings conflict, so the user can find them.
+std::optional<Money> totalOf(const ObservedProductivityPage& page, const QStringList& lines,
+                             QString& evidence, QStringList& notes) {
+  const QList<LabelledAmount> candidates = totalCandidates(lines);
+  if (candidates.isEmpty()) return std::nullopt;
+  int highest = 0;
+  for (const LabelledAmount& candidate : candidates) highest = std::max(highest, candidate.weight);
+  const std::optional<QString> pageCurrency = metadata(page, {"currency", "priceCurrency"});
+  QList<Money> readings;
+  for (const LabelledAmount& candidate : candidates) {
+    if (candidate.weight != highest) continue;
+    std::optional<Money> money = parseMoney(candidate.amountText, pageCurrency);
+    if (!money) continue;
+    if (readings.isEmpty()) evidence = candidate.line;
+    readings.append(std::move(*money));
+  }
+  if (readings.isEmpty()) return std::nullopt;
+  for (const Money& reading : readings) {
+    if (reading.amount != readings.front().amount || reading.currency != readings.front().currency) {
+      notes.append(QStringLiteral("Multiple conflicting totals were observed; amount needs review."));
+      return std::nullopt;
+    }
+  }
+  return readings.front();
+}
+
+ExpenseRow expenseOf(const ObservedProductivityPage& page) {
+  const QStringList pageLines = lines(boundedText(page.text));
+  ExpenseRow row;
+  row.merchant = merchantOf(page, pageLines, row.notes);
+
+  if (const std::optional<Money> total = totalOf(page, pageLines, row.evidence, row.notes)) {
+    row.notes.append(total->notes);
+    row.amount = total->amount;
+    row.currency = total->currency;
+  } else {
+    row.notes.append(QStringLiteral("A single clearly labelled receipt total was not observed."));
+  }
+
+  if (const auto dateText = labelValue(pageLines, receiptLabels().date)) {
+    row.date = parseDate(*dateText, row.notes);
+  } else {
+    row.notes.append(QStringLiteral("Receipt date was not observed."));
+  }
+  row.reference = labelValue(pageLines, receiptLabels().reference);
+  if (page.textTruncated || page.text.size() > kMaxPageText) {
+    row.notes.append(QStringLiteral("Page text was truncated; other receipt details may be missing."));
+  }
+  row.sourceUrl = page.url;
+  row.sourceTitle = page.title;
+  return row;
+}
+
+}  // namespace
+
+ExpenseExtraction BrowserProductivityTools::receiptExpenses(const QList<ObservedProductivityPage>& pages) {
+  checkPages(pages);
+  ExpenseExtraction extraction;
+  for (const ObservedProductivityPage& page : pages) extraction.rows.append(expenseOf(page));
+  return extraction;
+}
+
+}  // namespace varnel::services

@@ -1,0 +1,167 @@
+#include "varnel/services/receipt_reading.h"
+
+#include <QDate>
+
+#include <array>
+
+namespace varnel::services::productivity {
+
+namespace {
+
+using foundation::Regex;
+
+QString escapedForPattern(const QString& text) {
+  static const QString special = QStringLiteral("\\^$.|?*+()[]{}/");
+  QString escaped;
+  for (const QChar c : text) {
+    if (special.contains(c)) escaped += QLatin1Char('\\');
+    escaped += c;
+  }
+  return escaped;
+}
+
+struct TotalLabel {
+  QString label;
+  int weight;
+  Regex sameLine;
+};
+
+const QList<TotalLabel>& totalLabels() {
+  static const QList<TotalLabel> labels = [] {
+    const std::array<std::pair<const char*, int>, 10> table{{{"grand total", 4},
+                                                             {"total paid", 4},
+                                                             {"amount paid", 4},
+                                                             {"amount charged", 4},
+                                                             {"invoice total", 3},
+                                                             {"order total", 3},
+                                                             {"total amount", 3},
+                                                             {"total due", 2},
+                                                             {"amount due", 2},
+                                                             {"total", 1}}};
+    QList<TotalLabel> built;
+    for (const auto& [label, weight] : table) {
+      const QString text = QString::fromUtf8(label);
+      built.append(
+          {text, weight,
+           Regex(QLatin1Char('^') + escapedForPattern(text) + QStringLiteral("(?:\\s*[:=]\\s*|\\s+)(.+)$"),
+                 u"i")});
+    }
+    return built;
+  }();
+  return labels;
+}
+
+bool startsLikeAmount(const QString& text) {
+  static const Regex pattern(
+      QStringLiteral("^\\(?\\s*(?:[-+]?\\d|(?:[A-Z]{3}|US\\$|CA\\$|C\\$|AU\\$|A\\$|[$₹€£¥])\\s*[-+]?\\d)"),
+      u"i");
+  return pattern.test(text);
+}
+
+// The line in lower case without a final ":" or "=", trimmed: what a label standing alone reads as.
+QString bareLabel(const QString& line) {
+  QString bare = line.toLower();
+  if (bare.endsWith(u':') || bare.endsWith(u'=')) bare.chop(1);
+  return bare.trimmed();
+}
+
+std::optional<LabelledAmount> candidateOf(const QStringList& lines, qsizetype index) {
+  const QString& line = lines[index];
+  for (const TotalLabel& total : totalLabels()) {
+    // A cheap test first: both ways of fitting need the line to start with the label.
+    if (!line.startsWith(total.label, Qt::CaseInsensitive)) continue;
+    if (const auto match = total.sameLine.match(line)) {
+      const QString value = match->captured(1).trimmed();
+      if (startsLikeAmount(value)) return LabelledAmount{line, match->captured(1), total.weight};
+    }
+    if (bareLabel(line) == total.label && index + 1 < lines.size()) {
+      const QString next = lines[index + 1].trimmed();
+      if (startsLikeAmount(next))
+        return LabelledAmount{line + QLatin1Char(' ') + lines[index + 1], lines[index + 1], total.weight};
+    }
+  }
+  return std::nullopt;
+}
+
+int monthOf(const QString& name) {
+  static const std::array<const char*, 12> months{"jan", "feb", "mar", "apr", "may", "jun",
+                                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+  if (name.size() < 3) return 0;
+  const QString prefix = name.left(3).toLower();
+  for (int i = 0; i < 12; ++i) {
+    if (prefix == QLatin1String(months[static_cast<std::size_t>(i)])) return i + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+QList<LabelPattern> labelPatterns(std::initializer_list<const char*> labels) {
+  QList<LabelPattern> patterns;
+  for (const char* label : labels) {
+    const QString text = QString::fromUtf8(label);
+    patterns.append({text, Regex(QLatin1Char('^') + escapedForPattern(text) +
+                                     QStringLiteral("(?:\\s*[:#]\\s*|\\s+)(.+)$"),
+                                 u"i")});
+  }
+  return patterns;
+}
+
+std::optional<QString> labelValue(const QStringList& lines, const QList<LabelPattern>& labels) {
+  for (const LabelPattern& label : labels) {
+    for (const QString& line : lines) {
+      if (!line.startsWith(label.label, Qt::CaseInsensitive)) continue;
+      const auto match = label.pattern.match(line);
+      if (match && !match->captured(1).trimmed().isEmpty()) return match->captured(1).trimmed();
+    }
+  }
+  return std::nullopt;
+}
+
+QList<LabelledAmount> totalCandidates(const QStringList& lines) {
+  QList<LabelledAmount> candidates;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (auto candidate = candidateOf(lines, i)) candidates.append(std::move(*candidate));
+  }
+  return candidates;
+}
+
+std::optional<QString> parseDate(const QString& value, QStringList& notes) {
+  static const Regex yearFirst(QStringLiteral("^(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:\\s|$)"));
+  static const Regex yearLast(QStringLiteral("^(\\d{1,2})[/-](\\d{1,2})[/-](\\d{4})(?:\\s|$)"));
+  static const Regex dayMonthName(QStringLiteral("^(\\d{1,2})\\s+([A-Za-z]+)\\s*,?\\s*(\\d{4})(?:\\s|$)"));
+  static const Regex monthNameDay(QStringLiteral("^([A-Za-z]+)\\s+(\\d{1,2}),?\\s+(\\d{4})(?:\\s|$)"));
+
+  if (const auto m = yearFirst.match(value)) {
+    return validDate(m->captured(1).toInt(), m->captured(2).toInt(), m->captured(3).toInt(), notes);
+  }
+  if (const auto m = yearLast.match(value)) {
+    const int a = m->captured(1).toInt();
+    const int b = m->captured(2).toInt();
+    const int year = m->captured(3).toInt();
+    if (a > 12) return validDate(year, b, a, notes);
+    if (b > 12 || a == b) return validDate(year, a, b, notes);
+    notes.append(
+        QStringLiteral("Receipt date \"%1\" is ambiguous between day/month and month/day.").arg(value));
+    return std::nullopt;
+  }
+  if (const auto m = dayMonthName.match(value)) {
+    const int month = monthOf(m->captured(2));
+    if (month > 0) return validDate(m->captured(3).toInt(), month, m->captured(1).toInt(), notes);
+  } else if (const auto m = monthNameDay.match(value)) {
+    const int month = monthOf(m->captured(1));
+    if (month > 0) return validDate(m->captured(3).toInt(), month, m->captured(2).toInt(), notes);
+  }
+  notes.append(QStringLiteral("Receipt date \"%1\" could not be normalized; verify it.").arg(value));
+  return std::nullopt;
+}
+
+std::optional<QString> validDate(int year, int month, int day, QStringList& notes) {
+  if (year >= 1900 && year <= 2200 && QDate::isValid(year, month, day)) {
+    return QDate(year, month, day).toString(QStringLiteral("yyyy-MM-dd"));
+  }
+  notes.append(QStringLiteral("The observed receipt date is not a valid calendar date."));
+  return std::nullopt;
+}
+
+}  // namespace varnel::services::productivity
