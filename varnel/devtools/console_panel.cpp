@@ -173,6 +173,9 @@ void ConsolePanel::submit() {
 
 QCoro::Task<> ConsolePanel::run(QString command) {
   const QPointer<ConsolePanel> self(this);
+  // The field is disabled while the page answers, which takes its focus; the next command is typed
+  // straight after the answer.
+  const bool typing = input_->hasFocus();
   running_ = true;
   log_.append(QStringLiteral("input"), QStringLiteral("> ") + command);
   refreshList();
@@ -195,6 +198,7 @@ QCoro::Task<> ConsolePanel::run(QString command) {
   running_ = false;
   refreshList();
   refreshInput();
+  if (typing) input_->setFocus();
   scrollToBottom();
 }
 

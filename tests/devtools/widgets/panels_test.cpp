@@ -10,6 +10,7 @@
 #include "varnel/devtools/sources_panel.h"
 #include "varnel_design/kit/icon_button.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,13 +70,20 @@ TEST(ConsolePanelTest, JavaScriptRunsInThePageWorldAndItsAnswerIsShownAsText) {
   ASSERT_TRUE(page.answer(QStringLiteral("window.answer"), QStringLiteral("{a: 1}")));
   EXPECT_TRUE(panel.input()->isEnabled());
   panel.input()->clear();
+  QApplication::setActiveWindow(&panel);
+  panel.input()->setFocus();
+  type(panel.input(), QStringLiteral("typed"));
+  EXPECT_FALSE(panel.input()->hasFocus());
+  ASSERT_TRUE(page.answer(QStringLiteral("typed"), QStringLiteral("1")));
+  EXPECT_TRUE(panel.input()->hasFocus()) << "the next command is typed without a click";
+  panel.input()->clear();
   type(panel.input(), QStringLiteral("undefined"));
   ASSERT_TRUE(page.answer(QStringLiteral("undefined"), std::nullopt));
   type(panel.input(), QStringLiteral("boom()"));
   ASSERT_TRUE(page.answer(QStringLiteral("boom()"), QStringLiteral("Error: boom is not defined")));
-  EXPECT_EQ(lineTexts(panel),
-            (QStringList{"input > window.answer", "result {a: 1}", "input > undefined", "result undefined",
-                         "input > boom()", "result Error: boom is not defined"}));
+  EXPECT_EQ(lineTexts(panel), (QStringList{"input > window.answer", "result {a: 1}", "input > typed",
+                                           "result 1", "input > undefined", "result undefined",
+                                           "input > boom()", "result Error: boom is not defined"}));
   panel.setLevelFilter(ConsoleLog::LevelFilter::errors);
   EXPECT_TRUE(lineTexts(panel).isEmpty()) << "a failure the page reported is a result line";
   EXPECT_EQ(panel.shownNote(), "No messages match this filter.");
