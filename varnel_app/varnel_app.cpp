@@ -5,6 +5,7 @@
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel/browser/widgets/window_caption_glyph.h"
 #include "varnel/pages/policy_page_entries.h"
+#include "varnel/pages/vault_and_extension_pages.h"
 #include "varnel_app/app_theme.h"
 #include "varnel_design/kit/page_stack.h"
 #include "varnel_design/kit/text_scale.h"
@@ -49,6 +50,7 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
         if (browser) browser->showSnack(text);
       });
   pages::addPolicyAndFamilyPages(*pages_, container);
+  pages::addVaultAndExtensionPages(*pages_, container);
   browser::BrowserHandoffs handoffs = browser_->handoffs();
   handoffs.pages = pages_;
   browser_->setHandoffs(std::move(handoffs));

@@ -125,6 +125,15 @@ QList<VarnelExtension> readCustomExtensions(const Json& list, bool& damaged) {
       damaged);
 }
 
+// Only the JSON value true switches an extension on.
+ExtensionStateMap readExtensionState(const Json& object, bool&) {
+  ExtensionStateMap state;
+  for (const auto& [id, enabled] : foundation::requireObjectValue(object).items()) {
+    state.insert(QString::fromStdString(id), enabled.is_boolean() && enabled.get<bool>());
+  }
+  return state;
+}
+
 Json readPrivacySettings(const Json& object, bool&) { return foundation::requireObjectValue(object); }
 
 // One entry that is not an object makes the whole value unreadable: the sessions are never half read.
@@ -342,18 +351,14 @@ QCoro::Task<QList<VarnelExtension>> LocalStore::loadCustomExtensions() {
 QCoro::Task<void> LocalStore::saveExtensionState(ExtensionStateMap state) {
   Json object = Json::object();
   for (auto it = state.cbegin(); it != state.cend(); ++it) object[it.key().toStdString()] = it.value();
+  PreferenceStore* prefs = co_await store();
+  co_await setAsideIfDamaged<ExtensionStateMap>(*prefs, kExtensionStateKey, readExtensionState);
   co_await writeJson(kExtensionStateKey, std::move(object));
 }
 
 QCoro::Task<ExtensionStateMap> LocalStore::loadExtensionState() {
   PreferenceStore* prefs = co_await store();
-  co_return readLeniently<ExtensionStateMap>(*prefs, kExtensionStateKey, [](const Json& object, bool&) {
-    ExtensionStateMap state;
-    for (const auto& [id, enabled] : foundation::requireObjectValue(object).items()) {
-      state.insert(QString::fromStdString(id), enabled.is_boolean() && enabled.get<bool>());
-    }
-    return state;
-  });
+  co_return readLeniently<ExtensionStateMap>(*prefs, kExtensionStateKey, readExtensionState);
 }
 
 QCoro::Task<void> LocalStore::saveProfiles(QList<BrowserProfile> profiles) {

@@ -32,8 +32,8 @@ using ExtensionStateMap = QMap<QString, bool>;
 // Tabs, history, bookmarks and profiles are read strictly (a damaged value fails the load with
 // foundation::FormatError); the reading list, downloads, extensions, extension state, privacy
 // switches and AI sessions give what can be read, an empty result at worst. A damaged reading list,
-// download list, extension list or privacy value is copied to a backup key before a save replaces it,
-// and a damaged history before a visit starts a new one; the user is told through
+// download list, extension list, extension state or privacy value is copied to a backup key before a
+// save replaces it, and a damaged history before a visit starts a new one; the user is told through
 // foundation::StorageAlerts. Only the writes whose failure the user must hear about raise
 // foundation::StateError; the others ignore the store's answer.
 class LocalStore {

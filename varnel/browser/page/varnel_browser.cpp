@@ -2,6 +2,7 @@
 
 #include "varnel/app/app_lifecycle.h"
 #include "varnel/app/bookmark_notifier.h"
+#include "varnel/app/extension_manager_notifier.h"
 #include "varnel/app/history_notifier.h"
 #include "varnel/app/local_store_provider.h"
 #include "varnel/app/one_value_settings.h"
@@ -9,6 +10,7 @@
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/ad_block_service.h"
+#include "varnel/browser/extension_runner.h"
 #include "varnel/browser/page/assistant_panel_handle.h"
 #include "varnel/browser/page/browser_shortcuts.h"
 #include "varnel/browser/page/find_bar.h"
@@ -86,6 +88,9 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
                 }}) {
   setObjectName(QStringLiteral("varnel-browser"));
   setFocusPolicy(Qt::StrongFocus);
+  // Read now, so that the installed extensions are in before the first page has loaded.
+  extensions_ = std::make_unique<ExtensionRunner>(
+      ExtensionRunner::installedFrom(container.read(app::extensionManagerProvider)));
   const QPointer<VarnelBrowser> self(this);
   handoffs_ = BrowserHandoffs::unavailable(
       [self](const QString& text) {

@@ -69,6 +69,7 @@ namespace varnel::browser {
 
 class AdBlockService;
 class DownloadIndicator;
+class ExtensionRunner;
 class FindBar;
 class StorageNotices;
 class TabWebView;
@@ -233,6 +234,7 @@ class VarnelBrowser : public QWidget {
 
   BrowserState state_;
   HistoryRecorder history_;
+  std::unique_ptr<ExtensionRunner> extensions_;
   QHash<QString, std::shared_ptr<webview_windows::WebviewController>> controllers_;
   QSet<QString> pendingRedirects_;
   TabManagerState lastTabs_;

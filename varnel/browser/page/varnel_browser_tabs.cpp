@@ -3,6 +3,7 @@
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/ad_block_service.h"
+#include "varnel/browser/extension_runner.h"
 #include "varnel/browser/home/home_page.h"
 #include "varnel/browser/native_download.h"
 #include "varnel/browser/page/page_task.h"
@@ -33,6 +34,17 @@ QCoro::Task<QString> resolveDownloadFolder(std::shared_ptr<app::DownloadLocation
                          << services::DownloadManager::describeError(error);
     co_return QString();
   }
+}
+
+QCoro::Task<void> runInPageWorld(std::shared_ptr<webview_windows::WebviewController> controller,
+                                 QString script) {
+  co_await controller->executeScriptInPageWorld(std::move(script));
+}
+
+// Extensions run in the page's own world, where the page's scripts live.
+ExtensionRunner::RunInPage inPageWorld(std::shared_ptr<webview_windows::WebviewController> controller) {
+  if (!controller) return {};
+  return [controller](QString script) { return runInPageWorld(controller, std::move(script)); };
 }
 
 bool hasPrivateTab(const TabManagerState& tabs) {
@@ -67,6 +79,7 @@ void VarnelBrowser::disposeView(const QString& tabId) {
   state_.forget(tabId);
   popupPermissions_->closeTab(tabId);
   history_.forget(tabId);
+  extensions_->forget(tabId);
   controllers_.remove(tabId);
   pendingRedirects_.remove(tabId);
   pageArea_->releaseView(tabId);
@@ -181,6 +194,7 @@ void VarnelBrowser::onViewTitle(BrowserTab built, QString title) {
 void VarnelBrowser::onViewLoading(QString tabId, bool loading) {
   if (state_.tabsAtHome().contains(tabId)) return;
   if (loading) history_.loadStarted(tabId);
+  if (loading) extensions_->loadStarted(tabId);
   TabUpdate update;
   update.isLoading = loading;
   tabs_->updateTab(tabId, update);
@@ -189,7 +203,10 @@ void VarnelBrowser::onViewLoading(QString tabId, bool loading) {
   startPageTask(tabs_->persist(), "Storing the tabs after a load");
   const TabManagerState& s = tabs_->state();
   const qsizetype at = s.indexOf(tabId);
-  if (at >= 0) history_.schedule(tabId, s.tabs.at(at).url, s.tabs.at(at).title);
+  if (at < 0) return;
+  const BrowserTab& tab = s.tabs.at(at);
+  history_.schedule(tabId, tab.url, tab.title);
+  extensions_->loadFinished(tabId, tab.url, tab.isPrivate, inPageWorld(controllers_.value(tabId)));
 }
 
 void VarnelBrowser::onViewHistory(QString tabId, bool canGoBack, bool canGoForward) {

@@ -108,6 +108,63 @@ void FilledButton::paintEvent(QPaintEvent*) {
   }
 }
 
+OutlinedButton::OutlinedButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+  setText(label);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setFont(design::TextScale::font(this, 15, QFont::DemiBold));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_Hover);
+}
+
+void OutlinedButton::setGlyph(ButtonGlyph glyph) {
+  glyph_ = std::move(glyph);
+  updateGeometry();
+  update();
+}
+
+QSize OutlinedButton::sizeHint() const {
+  const QFontMetrics metrics(font());
+  int width = metrics.horizontalAdvance(text()) + 40;
+  if (glyph_) width += kGlyphSize + kGap;
+  return {width, std::max(48, metrics.height() + 24)};
+}
+
+void OutlinedButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor ink = palette().color(QPalette::Highlight);
+  QColor edge = palette().color(QPalette::Mid);
+  if (!isEnabled()) {
+    ink.setAlphaF(0.38);
+    edge.setAlphaF(0.38);
+  }
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  if (isEnabled() && (underMouse() || isDown())) {
+    QColor wash = ink;
+    wash.setAlphaF(isDown() ? 0.14 : 0.06);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(wash);
+    painter.drawRoundedRect(box, 14, 14);
+  }
+  painter.setPen(QPen(hasFocus() ? ink : edge, hasFocus() ? 1.5 : 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(box, 14, 14);
+  const QFontMetrics metrics(font());
+  const int textWidth = std::min(metrics.horizontalAdvance(text()), width() - 24);
+  const int total = textWidth + (glyph_ ? kGlyphSize + kGap : 0);
+  int x = std::max(12, (width() - total) / 2);
+  if (glyph_) {
+    glyph_(painter, QRectF(x, (height() - kGlyphSize) / 2.0, kGlyphSize, kGlyphSize), ink);
+    x += kGlyphSize + kGap;
+  }
+  painter.setPen(ink);
+  painter.setFont(font());
+  painter.drawText(QRect(x, 0, width() - x - 12, height()),
+                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   metrics.elidedText(text(), Qt::ElideRight, width() - x - 12));
+}
+
 TextButton::TextButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
   setText(label);
   setCursor(Qt::PointingHandCursor);

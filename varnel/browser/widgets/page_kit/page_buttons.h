@@ -45,6 +45,24 @@ class FilledButton : public QAbstractButton {
   design::ProgressRing* ring_;
 };
 
+// A button with a thin outline and accent-coloured text, for the quieter of two side-by-side actions.
+class OutlinedButton : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  OutlinedButton(const QString& label, QWidget* parent = nullptr);
+
+  void setGlyph(ButtonGlyph glyph);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ButtonGlyph glyph_;
+};
+
 // A borderless button of accent-coloured text (and an optional glyph), for secondary actions.
 class TextButton : public QAbstractButton {
   Q_OBJECT

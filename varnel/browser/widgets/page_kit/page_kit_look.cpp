@@ -12,6 +12,10 @@ QColor primary(const QWidget* widget) { return widget->palette().color(QPalette:
 QColor muted(const QWidget* widget) { return widget->palette().color(QPalette::PlaceholderText); }
 QColor surface(const QWidget* widget) { return widget->palette().color(QPalette::Button); }
 QColor outline(const QWidget* widget) { return widget->palette().color(QPalette::Mid); }
+QColor error(const QWidget* widget) {
+  const bool dark = widget->palette().color(QPalette::Window).lightness() < 128;
+  return QColor::fromRgba(dark ? 0xFFCF6679 : 0xFFB00020);
+}
 
 QLabel* plainLabel(const QString& text, double pixelSize, int weight, QWidget* parent) {
   auto* label = new QLabel(text, parent);

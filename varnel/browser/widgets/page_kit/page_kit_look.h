@@ -13,6 +13,8 @@ QColor primary(const QWidget* widget);
 QColor muted(const QWidget* widget);
 QColor surface(const QWidget* widget);
 QColor outline(const QWidget* widget);
+// The theme's error colour for the widget's light or dark look: error texts and destructive actions.
+QColor error(const QWidget* widget);
 
 // A label for outside or page text: plain text, the font scaled with the user's text scale.
 QLabel* plainLabel(const QString& text, double pixelSize, int weight, QWidget* parent);

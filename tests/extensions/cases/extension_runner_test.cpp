@@ -1,0 +1,145 @@
+#include "varnel/browser/extension_runner.h"
+#include "foundation/async/sleep.h"
+#include "varnel/browser/extension_site_pattern.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using varnel::ExtensionManifest;
+using varnel::VarnelExtension;
+using varnel::browser::ExtensionRunner;
+using varnel::browser::ExtensionSitePattern;
+
+TEST(ExtensionSitePattern, NamesEverySiteOneHostOrAHostWithItsSubdomainsAndNothingElse) {
+  const struct {
+    const char* pattern;
+    const char* host;
+    bool matches;
+  } cases[] = {
+      {"*", "anything.example", true},
+      {"example.com", "example.com", true},
+      {"Example.COM", "example.com", true},
+      {"example.com", "www.example.com", false},
+      {"example.com", "badexample.com", false},
+      {"*.example.com", "example.com", true},
+      {"*.example.com", "a.b.example.com", true},
+      {"*.example.com", "notexample.com", false},
+      {"https://example.com/some/path", "example.com", true},
+      {"HTTP://example.com", "example.com", true},
+      {"  127.0.0.1  ", "127.0.0.1", true},
+      {"example.com:8080", "example.com", false},
+      {"example.com?x=1", "example.com", false},
+      {"ftp://example.com", "example.com", false},
+      {"exa*mple.com", "example.com", false},
+      {"*example.com", "example.com", false},
+      {"", "example.com", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtensionSitePattern(QString::fromUtf8(c.pattern)).matches(QString::fromUtf8(c.host)),
+              c.matches)
+        << c.pattern << " on " << c.host;
+  }
+  EXPECT_EQ(ExtensionSitePattern::pageHost(QStringLiteral("https://WWW.Example.com:8443/a?b")),
+            "www.example.com");
+  EXPECT_EQ(ExtensionSitePattern::pageHost(QStringLiteral("file:///etc/passwd")), std::nullopt);
+  EXPECT_EQ(ExtensionSitePattern::pageHost(QStringLiteral("about:blank")), std::nullopt);
+}
+
+VarnelExtension extension(const QString& id, const QStringList& patterns, bool enabled = true,
+                          std::optional<QString> script = QStringLiteral("run();")) {
+  return VarnelExtension{
+      .manifest =
+          ExtensionManifest{.id = id, .hostPermissions = patterns, .contentScript = std::move(script)},
+      .enabled = enabled,
+  };
+}
+
+// Records which extension scripts reached the page, by the marker each script carries.
+class ExtensionRunnerTest : public ::testing::Test {
+ protected:
+  ExtensionRunnerTest()
+      : runner_([this]() -> QCoro::Task<QList<VarnelExtension>> { return installed(); }, 200ms) {}
+
+  QCoro::Task<QList<VarnelExtension>> installed() { co_return installed_; }
+
+  ExtensionRunner::RunInPage page() {
+    return [this](QString script) -> QCoro::Task<void> { return runScript(std::move(script)); };
+  }
+  QCoro::Task<void> runScript(QString script) {
+    ++running_;
+    ran_.append(script.section(u'\n', 1, 1));
+    if (script.contains(u"slow")) co_await foundation::async::sleep(1s);
+    if (script.contains(u"wait")) co_await foundation::async::sleep(30ms);
+    --running_;
+    if (script.contains(u"fail")) throw std::runtime_error("page error");
+  }
+  void load(const QString& tab, const QString& url, bool isPrivate = false) {
+    runner_.loadStarted(tab);
+    runner_.loadFinished(tab, url, isPrivate, page());
+  }
+  bool settled() {
+    return QTest::qWaitFor([&] { return running_ == 0; }, 3000);
+  }
+
+  QList<VarnelExtension> installed_;
+  QStringList ran_;
+  int running_ = 0;
+  ExtensionRunner runner_;
+};
+
+TEST_F(ExtensionRunnerTest, RunsTheEnabledMatchingScriptsInListOrderAndAFailureStopsNoOther) {
+  installed_ = {
+      extension("a", {"*"}, true, QStringLiteral("a fail")),
+      extension("off", {"*"}, false, QStringLiteral("off")),
+      extension("other", {"other.example"}, true, QStringLiteral("other")),
+      extension("blank", {"*"}, true, QStringLiteral("   ")),
+      extension("none", {"*"}, true, std::nullopt),
+      extension("slow", {"*.page.example"}, true, QStringLiteral("slow")),
+      extension("b", {"nothing", "https://page.example/path"}, true, QStringLiteral("b")),
+  };
+  load(QStringLiteral("t"), QStringLiteral("https://page.example/article"));
+  // Well before the slow one would have finished: it ran out of time, and the next one ran.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran_.size() == 3; }, 700));
+  EXPECT_EQ(ran_, (QStringList{"a fail", "slow", "b"}));
+  ASSERT_TRUE(settled());
+}
+
+TEST_F(ExtensionRunnerTest, NothingRunsInPrivateTabsOnOtherAddressesOrWithoutAStartedLoad) {
+  installed_ = {extension("a", {"*"})};
+  load(QStringLiteral("private"), QStringLiteral("https://page.example/"), true);
+  load(QStringLiteral("file"), QStringLiteral("file:///home/user/page.html"));
+  load(QStringLiteral("blank"), QStringLiteral("about:blank"));
+  runner_.loadFinished(QStringLiteral("never-started"), QStringLiteral("https://page.example/"), false,
+                       page());
+  QTest::qWait(50);
+  EXPECT_TRUE(ran_.isEmpty());
+}
+
+TEST_F(ExtensionRunnerTest, EachLoadRunsOnceAndANewLoadStopsWhatIsLeftOfTheLast) {
+  installed_ = {extension("first", {"*"}, true, QStringLiteral("wait first")),
+                extension("second", {"*"}, true, QStringLiteral("second"))};
+  runner_.loadStarted(QStringLiteral("t"));
+  runner_.loadFinished(QStringLiteral("t"), QStringLiteral("https://page.example/"), false, page());
+  // A failed load reports its end twice.
+  runner_.loadFinished(QStringLiteral("t"), QStringLiteral("https://page.example/"), false, page());
+  runner_.loadStarted(QStringLiteral("t"));
+  ASSERT_TRUE(settled());
+  QTest::qWait(50);
+  EXPECT_EQ(ran_, QStringList{"wait first"});
+}
+
+TEST_F(ExtensionRunnerTest, TheScriptSentIsGuardedByTheHostItWasChosenFor) {
+  const QString sent = ExtensionRunner::pageScript(QStringLiteral("doIt();"), QStringLiteral("page.example"));
+  EXPECT_TRUE(sent.startsWith(
+      QStringLiteral("if (location.hostname.toLowerCase() !== \"page.example\") { throw new Error(")));
+  EXPECT_TRUE(sent.contains(QStringLiteral("\ndoIt();\n")));
+  EXPECT_TRUE(ExtensionRunner::pageScript(QStringLiteral("x"), QStringLiteral("::1")).contains(u"\"[::1]\""));
+  EXPECT_TRUE(
+      ExtensionRunner::pageScript(QStringLiteral("x"), QStringLiteral("a\"b")).contains(u"\"a\\\"b\""));
+}
+
+}  // namespace

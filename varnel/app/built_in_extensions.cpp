@@ -1,0 +1,81 @@
+#include "varnel/app/built_in_extensions.h"
+
+namespace varnel::app {
+
+namespace {
+
+// Each script runs once when evaluated, and a second run on the same page changes nothing.
+const char16_t kNightTintScript[] =
+    uR"js((function () {
+  if (document.getElementById('__varnel_night')) return;
+  var style = document.createElement('style');
+  style.id = '__varnel_night';
+  style.textContent =
+    'html{filter:invert(1) hue-rotate(180deg)!important;background:#0f0f0f!important}\n' +
+    'img,video,picture,canvas,svg,[style*="background-image"]{filter:invert(1) hue-rotate(180deg)!important}';
+  (document.head || document.documentElement).appendChild(style);
+})();)js";
+
+const char16_t kHighlightLinksScript[] =
+    uR"js((function () {
+  if (document.getElementById('__varnel_links')) return;
+  var style = document.createElement('style');
+  style.id = '__varnel_links';
+  style.textContent =
+    'a[href]{outline:2px solid rgba(37,99,235,.55)!important;outline-offset:1px!important;border-radius:2px!important}';
+  (document.head || document.documentElement).appendChild(style);
+})();)js";
+
+const char16_t kAutoplayGuardScript[] =
+    uR"js((function () {
+  try {
+    document.querySelectorAll('video, audio').forEach(function (media) {
+      try {
+        media.autoplay = false;
+        if (!media.paused) media.pause();
+      } catch (e) {}
+    });
+  } catch (e) {}
+})();)js";
+
+ExtensionManifest builtIn(const QString& id, const char16_t* name, const char16_t* icon,
+                          const char16_t* description, const char16_t* script) {
+  return ExtensionManifest{
+      .id = id,
+      .name = QString::fromUtf16(name),
+      .version = QStringLiteral("1.0.0"),
+      .description = QString::fromUtf16(description),
+      .author = QStringLiteral("VARNEL"),
+      .icon = QString::fromUtf16(icon),
+      .permissions = {ExtensionPermission::allSites},
+      .hostPermissions = {QStringLiteral("*")},
+      .contentScript = QString::fromUtf16(script),
+      .builtIn = true,
+  };
+}
+
+}  // namespace
+
+const QList<ExtensionManifest>& BuiltInExtensions::manifests() {
+  static const QList<ExtensionManifest> all{
+      builtIn(kNightTintId, u"Night Tint", u"\U0001F319",
+              u"Darkens any page by inverting its colours, so bright sites are easier on the eyes at night. "
+              u"Runs only while enabled.",
+              kNightTintScript),
+      builtIn(kHighlightLinksId, u"Highlight Links", u"\U0001F517",
+              u"Outlines every link on the page so clickable text is easy to spot. A small accessibility aid "
+              u"that touches nothing else.",
+              kHighlightLinksScript),
+      builtIn(kAutoplayGuardId, u"Autoplay Guard", u"\u23F8\uFE0F",
+              u"Pauses videos and audio that start playing on their own when a page loads. It does not block "
+              u"media you start yourself.",
+              kAutoplayGuardScript),
+  };
+  return all;
+}
+
+foundation::Time BuiltInExtensions::epoch() {
+  return foundation::Time::fromUtc(foundation::CivilTime{.year = 2025, .month = 1, .day = 1});
+}
+
+}  // namespace varnel::app

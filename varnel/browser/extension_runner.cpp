@@ -1,0 +1,98 @@
+#include "varnel/browser/extension_runner.h"
+
+#include "foundation/async/spawn.h"
+#include "foundation/async/timeout.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "varnel/app/extension_manager_notifier.h"
+#include "varnel/browser/extension_site_pattern.h"
+
+#include <QtDebug>
+
+#include <utility>
+
+namespace varnel::browser {
+
+namespace {
+
+QCoro::Task<QList<VarnelExtension>> loadedList(std::shared_ptr<app::ExtensionManagerNotifier> manager) {
+  co_await manager->loaded();
+  co_return manager->state();
+}
+
+}  // namespace
+
+ExtensionRunner::Installed ExtensionRunner::installedFrom(
+    std::shared_ptr<app::ExtensionManagerNotifier> manager) {
+  return [manager = std::move(manager)] { return loadedList(manager); };
+}
+
+ExtensionRunner::ExtensionRunner(Installed installed, std::chrono::milliseconds limit)
+    : installed_(std::move(installed)), limit_(limit) {}
+
+ExtensionRunner::~ExtensionRunner() { state_->alive = false; }
+
+void ExtensionRunner::loadStarted(const QString& tabId) {
+  Tab& tab = state_->tabs[tabId];
+  ++tab.loads;
+  tab.loading = true;
+}
+
+void ExtensionRunner::loadFinished(const QString& tabId, const QString& url, bool isPrivate, RunInPage run) {
+  const auto tab = state_->tabs.find(tabId);
+  if (tab == state_->tabs.end() || !tab->loading) return;
+  tab->loading = false;
+  const std::optional<QString> host = ExtensionSitePattern::pageHost(url);
+  if (isPrivate || !host || !run) return;
+  foundation::spawn(runOn(state_, installed_, limit_, tabId, tab->loads, *host, std::move(run)),
+                    QStringLiteral("Running extensions on a page"));
+}
+
+void ExtensionRunner::forget(const QString& tabId) { state_->tabs.remove(tabId); }
+
+QList<VarnelExtension> ExtensionRunner::matching(const QList<VarnelExtension>& installed,
+                                                 const QString& host) {
+  QList<VarnelExtension> chosen;
+  for (const VarnelExtension& extension : installed) {
+    if (!extension.enabled || !extension.manifest.hasRuntimeBehaviour()) continue;
+    for (const QString& pattern : extension.manifest.hostPermissions) {
+      if (ExtensionSitePattern(pattern).matches(host)) {
+        chosen.append(extension);
+        break;
+      }
+    }
+  }
+  return chosen;
+}
+
+QString ExtensionRunner::pageScript(const QString& script, const QString& host) {
+  // location.hostname writes an IPv6 address in brackets.
+  const QString expected = host.contains(u':') ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+  // The first statement throws before anything of the script runs; the script stays at the top level.
+  return QStringLiteral("if (location.hostname.toLowerCase() !== ") +
+         foundation::dumpJson(foundation::jsonString(expected)) +
+         QStringLiteral(") { throw new Error('The page moved on.'); }\n") + script +
+         QStringLiteral("\n;void 0;");
+}
+
+QCoro::Task<void> ExtensionRunner::runOn(std::shared_ptr<State> state, Installed installed,
+                                         std::chrono::milliseconds limit, QString tabId, quint64 load,
+                                         QString host, RunInPage run) {
+  const auto current = [&state, &tabId, load] {
+    return state->alive && state->tabs.contains(tabId) && state->tabs.value(tabId).loads == load;
+  };
+  const QList<VarnelExtension> extensions = matching(co_await installed(), host);
+  for (const VarnelExtension& extension : extensions) {
+    if (!current()) co_return;
+    try {
+      co_await foundation::async::timeout(run(pageScript(*extension.manifest.contentScript, host)), limit,
+                                          QStringLiteral("The extension took too long."));
+    } catch (const foundation::TimeoutError&) {
+      qWarning().noquote() << "Extension" << extension.manifest.id << "ran out of time on a page.";
+    } catch (const std::exception&) {
+      qWarning().noquote() << "Extension" << extension.manifest.id << "failed on a page.";
+    }
+  }
+}
+
+}  // namespace varnel::browser

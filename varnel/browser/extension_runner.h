@@ -1,0 +1,72 @@
+#pragma once
+
+#include "varnel_core/varnel_extension.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace varnel::app {
+class ExtensionManagerNotifier;
+}
+
+namespace varnel::browser {
+
+// Runs the enabled extensions on the pages of regular tabs. When a tab finishes loading an http or https
+// page, every enabled extension with a script whose site patterns cover the page's host runs in the
+// page's own world, one after another in list order, each within a time limit. A failing one is logged
+// by its id (never its script) and the next one runs. Private tabs get nothing. The list is read at each
+// load, so a switch takes effect from the next one; a new load in the tab stops what is left of the last.
+class ExtensionRunner {
+ public:
+  static constexpr std::chrono::milliseconds kTimeLimit{5000};
+
+  // Runs the script in the tab's page; fails when it failed there.
+  using RunInPage = std::function<QCoro::Task<void>(QString script)>;
+  // The installed extensions, once they have been read.
+  using Installed = std::function<QCoro::Task<QList<VarnelExtension>>()>;
+
+  // The manager's list, once it has been read.
+  static Installed installedFrom(std::shared_ptr<app::ExtensionManagerNotifier> manager);
+
+  explicit ExtensionRunner(Installed installed, std::chrono::milliseconds limit = kTimeLimit);
+  ~ExtensionRunner();
+  ExtensionRunner(const ExtensionRunner&) = delete;
+  ExtensionRunner& operator=(const ExtensionRunner&) = delete;
+
+  void loadStarted(const QString& tabId);
+  // Only the first end of each started load counts: a failed load reports its end twice.
+  void loadFinished(const QString& tabId, const QString& url, bool isPrivate, RunInPage run);
+  void forget(const QString& tabId);
+
+  // The extensions that run on a page at `host`, in list order.
+  static QList<VarnelExtension> matching(const QList<VarnelExtension>& installed, const QString& host);
+  // What is sent to the page: the extension's script, kept from running when the page has moved on to
+  // another host meanwhile. Its own completion value is dropped.
+  static QString pageScript(const QString& script, const QString& host);
+
+ private:
+  struct Tab {
+    quint64 loads = 0;
+    bool loading = false;
+  };
+  struct State {
+    bool alive = true;
+    QHash<QString, Tab> tabs;
+  };
+
+  static QCoro::Task<void> runOn(std::shared_ptr<State> state, Installed installed,
+                                 std::chrono::milliseconds limit, QString tabId, quint64 load, QString host,
+                                 RunInPage run);
+
+  Installed installed_;
+  std::chrono::milliseconds limit_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace varnel::browser
