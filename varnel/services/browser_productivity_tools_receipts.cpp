@@ -43,22 +43,21 @@ std::optional<Money> totalOf(const ObservedProductivityPage& page, const QString
   int highest = 0;
   for (const LabelledAmount& candidate : candidates) highest = std::max(highest, candidate.weight);
   const std::optional<QString> pageCurrency = metadata(page, {"currency", "priceCurrency"});
-  QList<Money> readings;
+  std::optional<Money> first;
   for (const LabelledAmount& candidate : candidates) {
     if (candidate.weight != highest) continue;
     std::optional<Money> money = parseMoney(candidate.amountText, pageCurrency);
     if (!money) continue;
-    if (readings.isEmpty()) evidence = candidate.line;
-    readings.append(std::move(*money));
-  }
-  if (readings.isEmpty()) return std::nullopt;
-  for (const Money& reading : readings) {
-    if (reading.amount != readings.front().amount || reading.currency != readings.front().currency) {
+    if (!first) {
+      evidence = candidate.line;
+      first = std::move(money);
+    } else if (money->amount != first->amount || money->currency != first->currency) {
+      // One disagreeing reading decides it; the rest cannot change the outcome.
       notes.append(QStringLiteral("Multiple conflicting totals were observed; amount needs review."));
       return std::nullopt;
     }
   }
-  return readings.front();
+  return first;
 }
 
 ExpenseRow expenseOf(const ObservedProductivityPage& page) {

@@ -5,6 +5,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 
 #include <cmath>
 
@@ -55,6 +57,8 @@ QStringList symbolCurrencies(const QString& text) {
   if (text.contains(u'₹')) addOnce(symbols, QStringLiteral("INR"));
   if (text.contains(u'€')) addOnce(symbols, QStringLiteral("EUR"));
   if (text.contains(u'£')) addOnce(symbols, QStringLiteral("GBP"));
+  // The dollar prefixes all end in "$": most amounts have none, and skip the three searches.
+  if (!text.contains(u'$')) return symbols;
   if (p.usDollar.test(text)) addOnce(symbols, QStringLiteral("USD"));
   if (p.canadianDollar.test(text)) addOnce(symbols, QStringLiteral("CAD"));
   if (p.australianDollar.test(text)) addOnce(symbols, QStringLiteral("AUD"));
@@ -95,6 +99,18 @@ std::optional<QString> plainDecimal(QString number, QStringList& notes) {
   }
   if (!p.dotGrouped.test(number.left(lastComma))) return std::nullopt;
   return number.remove(u'.').replace(u',', u'.');
+}
+
+// The value of plain decimal text made of ASCII digits, a sign and a dot. std::from_chars reads it
+// exactly as a locale-free parse would, without QString's locale machinery.
+std::optional<double> decimalValue(const QString& decimal) {
+  QByteArray ascii = decimal.toLatin1();
+  if (ascii.startsWith('+')) ascii.remove(0, 1);
+  double value = 0.0;
+  const char* end = ascii.constData() + ascii.size();
+  const auto [stop, error] = std::from_chars(ascii.constData(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -142,9 +158,9 @@ std::optional<Money> parseMoney(const QString& text, const std::optional<QString
 
   const std::optional<QString> decimal = plainDecimal(number, notes);
   if (!decimal) return std::nullopt;
-  bool ok = false;
-  double amount = decimal->toDouble(&ok);
-  if (!ok || !std::isfinite(amount)) return std::nullopt;
+  std::optional<double> parsed = decimalValue(*decimal);
+  if (!parsed || !std::isfinite(*parsed)) return std::nullopt;
+  double amount = *parsed;
 
   const QString trimmed = text.trimmed();
   if (trimmed.startsWith(u'(') && trimmed.endsWith(u')')) amount = -std::fabs(amount);

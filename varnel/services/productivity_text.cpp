@@ -1,45 +1,87 @@
 #include "varnel/services/productivity_text.h"
 
+#include <algorithm>
+#include <array>
+
 namespace varnel::services::productivity {
 
 namespace {
 
-bool isRemovedControl(char16_t c) { return c <= 0x1f && c != u'\t' && c != u'\n' && c != u'\r'; }
+// How an ASCII character is written into generated Markdown; every other character stays as it is.
+enum class Escape : char { keep, remove, backslash, entity };
 
-bool hasMarkdownMeaning(char16_t c) {
-  switch (c) {
-    case u'`':
-    case u'*':
-    case u'_':
-    case u'[':
-    case u']':
-    case u'{':
-    case u'}':
-    case u'(':
-    case u')':
-    case u'#':
-    case u'!':
-    case u'|':
-      return true;
-    default:
-      return false;
+struct EscapeTable {
+  std::array<Escape, 128> kinds{};
+
+  constexpr EscapeTable() {
+    for (char16_t c = 0; c < 0x20; ++c) kinds[c] = Escape::remove;
+    kinds[u'\t'] = kinds[u'\n'] = kinds[u'\r'] = Escape::keep;
+    for (const char16_t c : u"`*_[]{}()#!|") {
+      if (c != 0) kinds[c] = Escape::backslash;
+    }
+    kinds[u'\\'] = kinds[u'&'] = kinds[u'<'] = kinds[u'>'] = Escape::entity;
   }
+
+  Escape of(char16_t c) const { return c < 128 ? kinds[c] : Escape::keep; }
+};
+
+constexpr EscapeTable kEscapes;
+
+// The replacement of a character of kind entity: a doubled backslash or an HTML entity.
+QStringView entityOf(char16_t c) {
+  switch (c) {
+    case u'\\':
+      return u"\\\\";
+    case u'&':
+      return u"&amp;";
+    case u'<':
+      return u"&lt;";
+    default:
+      return u"&gt;";
+  }
+}
+
+qsizetype escapedLength(char16_t c) {
+  switch (kEscapes.of(c)) {
+    case Escape::keep:
+      return 1;
+    case Escape::remove:
+      return 0;
+    case Escape::backslash:
+      return 2;
+    case Escape::entity:
+      return entityOf(c).size();
+  }
+  return 1;
 }
 
 }  // namespace
 
+// One pass over the text gives what the four steps in order give: none of them makes a character that
+// a later step would change (entities and doubled backslashes hold no character with Markdown meaning).
+// The result is sized first and written in place: page texts run to tens of thousands of characters.
 QString markdownText(const QString& text) {
-  QString escaped = text;
-  escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  escaped.removeIf([](QChar c) { return isRemovedControl(c.unicode()); });
-  escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-  escaped.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-  escaped.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-  QString result;
-  result.reserve(escaped.size() + escaped.size() / 8);
-  for (const QChar c : escaped) {
-    if (hasMarkdownMeaning(c.unicode())) result += QLatin1Char('\\');
-    result += c;
+  qsizetype length = 0;
+  for (const QChar c : text) length += escapedLength(c.unicode());
+  QString result(length, Qt::Uninitialized);
+  QChar* out = result.data();
+  for (const QChar c : text) {
+    switch (kEscapes.of(c.unicode())) {
+      case Escape::keep:
+        *out++ = c;
+        break;
+      case Escape::remove:
+        break;
+      case Escape::backslash:
+        *out++ = QLatin1Char('\\');
+        *out++ = c;
+        break;
+      case Escape::entity: {
+        const QStringView entity = entityOf(c.unicode());
+        out = std::copy(entity.begin(), entity.end(), out);
+        break;
+      }
+    }
   }
   return result;
 }
@@ -62,10 +104,11 @@ QString boundedText(const QString& text) {
 
 QStringList lines(const QString& text) {
   QStringList parts;
+  const QStringView view(text);
   qsizetype start = 0;
   const auto take = [&](qsizetype end) {
-    const QString part = text.mid(start, end - start).trimmed();
-    if (!part.isEmpty()) parts.append(part);
+    const QStringView part = view.mid(start, end - start).trimmed();
+    if (!part.isEmpty()) parts.append(part.toString());
   };
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i] == u'\r' || text[i] == u'\n') {

@@ -65,16 +65,29 @@ QString bareLabel(const QString& line) {
   return bare.trimmed();
 }
 
+// Whether the line starts with the lower-case ASCII label in any letter case, without allocating.
+bool startsWithLabel(const QString& line, const QString& label) {
+  if (line.size() < label.size()) return false;
+  for (qsizetype i = 0; i < label.size(); ++i) {
+    const char16_t c = line[i].unicode();
+    const char16_t lower = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    if (lower != label[i].unicode()) return false;
+  }
+  return true;
+}
+
 std::optional<LabelledAmount> candidateOf(const QStringList& lines, qsizetype index) {
   const QString& line = lines[index];
+  std::optional<QString> bare;
   for (const TotalLabel& total : totalLabels()) {
-    // A cheap test first: both ways of fitting need the line to start with the label.
-    if (!line.startsWith(total.label, Qt::CaseInsensitive)) continue;
+    // A cheap test first: both ways of fitting need the line to start with the label in any letter case.
+    if (!startsWithLabel(line, total.label)) continue;
     if (const auto match = total.sameLine.match(line)) {
       const QString value = match->captured(1).trimmed();
       if (startsLikeAmount(value)) return LabelledAmount{line, match->captured(1), total.weight};
     }
-    if (bareLabel(line) == total.label && index + 1 < lines.size()) {
+    if (!bare) bare = bareLabel(line);
+    if (*bare == total.label && index + 1 < lines.size()) {
       const QString next = lines[index + 1].trimmed();
       if (startsLikeAmount(next))
         return LabelledAmount{line + QLatin1Char(' ') + lines[index + 1], lines[index + 1], total.weight};
@@ -110,7 +123,7 @@ QList<LabelPattern> labelPatterns(std::initializer_list<const char*> labels) {
 std::optional<QString> labelValue(const QStringList& lines, const QList<LabelPattern>& labels) {
   for (const LabelPattern& label : labels) {
     for (const QString& line : lines) {
-      if (!line.startsWith(label.label, Qt::CaseInsensitive)) continue;
+      if (!startsWithLabel(line, label.label)) continue;
       const auto match = label.pattern.match(line);
       if (match && !match->captured(1).trimmed().isEmpty()) return match->captured(1).trimmed();
     }
