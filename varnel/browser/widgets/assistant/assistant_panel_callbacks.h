@@ -1,0 +1,53 @@
+#pragma once
+
+#include "varnel/agent/restock_reminder_request.h"
+#include "varnel/browser/widgets/assistant/ai_message.h"
+#include "varnel/browser/widgets/assistant/assistant_attachment.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace varnel::browser {
+
+// What the assistant panel hands back to the browser: every question, task and reply leaves the panel
+// through one of these. The panel holds no conversation of its own.
+struct AssistantPanelCallbacks {
+  // Closes the side panel or the sheet.
+  std::function<void()> close{};
+  // Asks the question again, without attachments.
+  std::function<void(QString text)> retry{};
+  // Starts a browsing task for the conversation's tab.
+  std::function<void(QString text)> agentTask{};
+  // Answers the running task's clarification question.
+  std::function<void(QString text)> taskReply{};
+  // Lets a task waiting on a website sign-in go on.
+  std::function<void()> continueAfterLogin{};
+  // Saves a restock watch and gives the text the card shows; fails when it cannot save. Without it the
+  // panel offers no restock reminder.
+  std::function<QCoro::Task<QString>(agent::RestockReminderRequest request)> saveRestockReminder{};
+  // Asks the assistant, with the documents attached in the composer.
+  std::function<void(QString text, QList<AssistantAttachment> attachments)> ask{};
+  // The conversation of `conversationTabId`, read on every redraw; each turn keeps its timestamp.
+  std::function<QList<AIMessage>()> readMessages{};
+};
+
+// What the browser tells the panel each time its own state changes.
+struct AssistantPanelInputs {
+  // The modal sheet of narrow windows rather than the side column.
+  bool isSheet = false;
+  // The side column's width in logical pixels; unused by the sheet.
+  int width = 380;
+  // The browser is preparing or running an ask; the panel treats it as busy.
+  bool isAsking = false;
+  // The tab whose conversation is shown; none disables everything that needs a conversation.
+  std::optional<QString> conversationTabId{};
+  // A prepared prompt for the composer, applied each time `reviewedDraftVersion` changes.
+  std::optional<QString> reviewedDraft{};
+  int reviewedDraftVersion = 0;
+};
+
+}  // namespace varnel::browser
