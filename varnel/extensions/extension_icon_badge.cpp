@@ -4,15 +4,36 @@
 #include "varnel_design/icons/tool_glyphs.h"
 #include "varnel_design/kit/text_scale.h"
 
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace varnel::extensions {
 
 ExtensionIconBadge::ExtensionIconBadge(const std::optional<QString>& icon, int size, QWidget* parent)
-    : QWidget(parent), text_(icon && !icon->trimmed().isEmpty() ? icon->trimmed() : QString()) {
+    : QWidget(parent) {
   setObjectName(QStringLiteral("extension-icon-badge"));
   setFixedSize(size, size);
   setFont(design::TextScale::font(this, size / 2.0));
+  const QString text = icon ? icon->trimmed() : QString();
+  if (!text.isEmpty() && drawable(text, font())) text_ = text;
+}
+
+bool ExtensionIconBadge::drawable(const QString& text, const QFont& font) {
+  // Laid out as it will be painted, font fallback included; glyph 0 is the font's "missing" box.
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.isEmpty()) return false;
+  for (const QGlyphRun& run : runs) {
+    const QList<quint32> glyphs = run.glyphIndexes();
+    if (std::find(glyphs.begin(), glyphs.end(), 0u) != glyphs.end()) return false;
+  }
+  return true;
 }
 
 void ExtensionIconBadge::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -7,7 +8,8 @@
 
 namespace varnel::extensions {
 
-// An extension's icon in a rounded square: its icon text (an emoji) when it has one, else a puzzle piece.
+// An extension's icon in a rounded square: its icon text (an emoji) when it has one and the desktop has
+// a font that draws it, else a puzzle piece.
 class ExtensionIconBadge : public QWidget {
   Q_OBJECT
 
@@ -16,6 +18,10 @@ class ExtensionIconBadge : public QWidget {
 
   // The icon text shown, empty when the puzzle piece stands in.
   QString iconText() const { return text_; }
+
+  // Whether the fonts installed draw every character of the text: without an emoji font the icons of
+  // the built-ins would be empty boxes.
+  static bool drawable(const QString& text, const QFont& font);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -8,9 +8,8 @@ QString ExtensionPageRules::bannerText(const QList<VarnelExtension>& extensions)
   const auto enabled = std::count_if(extensions.begin(), extensions.end(),
                                      [](const VarnelExtension& extension) { return extension.enabled; });
   return QStringLiteral(
-             "These are not Chrome extensions. Each one may run a small script on the sites you allow, and "
-             "only "
-             "while it is turned on. Nothing runs by default. ") +
+             "These are not Chrome extensions. Each one may run a small script on the sites you "
+             "allow, and only while it is turned on. Nothing runs by default. ") +
          QString::number(enabled) + QStringLiteral(" of ") + QString::number(extensions.size()) +
          QStringLiteral(" enabled.");
 }

@@ -119,11 +119,11 @@ VaultRow::VaultRow(services::VaultEntry entry, bool passwordShown, QWidget* pare
   connect(head_, &QAbstractButton::clicked, this, &VaultRow::editRequested);
   connect(copy_, &QAbstractButton::clicked, this, &VaultRow::copyRequested);
 
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFixedHeight(1);
-  divider->setObjectName(QStringLiteral("vault-row-divider"));
-  card->addWidget(divider);
+  // The row paints the line itself, in the card's border colour.
+  divider_ = new QWidget(this);
+  divider_->setFixedHeight(1);
+  divider_->setObjectName(QStringLiteral("vault-row-divider"));
+  card->addWidget(divider_);
 
   auto* remove = new browser::TextButton(QStringLiteral("Delete"), this);
   remove->setObjectName(QStringLiteral("vault-row-delete"));
@@ -158,6 +158,8 @@ void VaultRow::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(border, 1));
   painter.setBrush(browser::page_kit::surface(this));
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  const double y = divider_->geometry().top() + 0.5;
+  painter.drawLine(QPointF(1, y), QPointF(width() - 1, y));
 }
 
 }  // namespace varnel::pages

@@ -37,6 +37,7 @@ class VaultRow : public QWidget {
   QAbstractButton* head_;
   QAbstractButton* copy_;
   QAbstractButton* delete_;
+  QWidget* divider_;
 };
 
 }  // namespace varnel::pages

@@ -6,6 +6,7 @@
 #include "varnel/app/extension_manager_notifier.h"
 #include "varnel/extensions/add_extension_sheet.h"
 #include "varnel/extensions/extension_details_sheet.h"
+#include "varnel/extensions/extension_icon_badge.h"
 #include "varnel/extensions/extension_page_rules.h"
 #include "varnel/extensions/extension_row.h"
 #include "varnel/extensions/extensions_page.h"
@@ -218,6 +219,24 @@ TEST_F(ExtensionsPageTest, ALinkTheDesktopRefusesToOpenIsReported) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return launcher_->opened().size() == 2; }, 1000));
   EXPECT_EQ(launcher_->opened(),
             (QList<QUrl>{StoreCompatibilityCard::kWalletDownload, StoreCompatibilityCard::kWebStore}));
+}
+
+// A private-use character has no glyph in any font: the badge shows the puzzle piece, not an empty box.
+TEST(ExtensionIconBadge, ShowsTheIconTextOnlyWhenAFontDrawsIt) {
+  const struct {
+    std::optional<QString> icon;
+    QString shown;
+  } cases[] = {
+      {QStringLiteral(" AB "), QStringLiteral("AB")},
+      {QStringLiteral("\uE000"), QString()},
+      {QStringLiteral("A\uE000"), QString()},
+      {QStringLiteral("   "), QString()},
+      {std::nullopt, QString()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(varnel::extensions::ExtensionIconBadge(c.icon, 40).iconText(), c.shown)
+        << c.icon.value_or("none").toStdString();
+  }
 }
 
 }  // namespace
