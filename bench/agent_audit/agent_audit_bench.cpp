@@ -10,7 +10,6 @@
 #include "foundation/preferences/memory_preference_store.h"
 #include "varnel/security/agent_audit_store.h"
 
-#include <QCoreApplication>
 #include <QCoroCore>
 #include <QTemporaryDir>
 
@@ -96,11 +95,3 @@ void BM_RecordInMemory(benchmark::State& state) {
 BENCHMARK(BM_RecordInMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -6,7 +6,6 @@
 #include "varnel/security/privacy_redactor.h"
 #include "varnel/services/sse_decoder.h"
 
-#include <QCoreApplication>
 #include <QCoroCore>
 
 #include <benchmark/benchmark.h>
@@ -86,11 +85,3 @@ void decodeEvents(benchmark::State& state) {
 BENCHMARK(decodeEvents)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -10,7 +10,6 @@
 #include "varnel/browser/tab_manager.h"
 #include "varnel/storage/local_store.h"
 
-#include <QCoreApplication>
 #include <QCoroCore>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -74,11 +73,3 @@ void BM_SaveTwentyConversations(benchmark::State& state) {
 BENCHMARK(BM_SaveTwentyConversations)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -181,12 +181,3 @@ void BM_RestoreTwoHundredDownloads(benchmark::State& state) {
 BENCHMARK(BM_RestoreTwoHundredDownloads)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

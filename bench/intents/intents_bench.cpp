@@ -9,7 +9,6 @@
 #include "varnel/agent/schedule_task_intent.h"
 #include "varnel_core/command_intent.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -119,11 +118,3 @@ void BM_ClassifyTwoHundredPhrases(benchmark::State& state) {
 BENCHMARK(BM_ClassifyTwoHundredPhrases)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -124,11 +124,3 @@ void BM_StoreThousandTabs(benchmark::State& state) {
 BENCHMARK(BM_StoreThousandTabs)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

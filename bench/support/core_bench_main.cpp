@@ -1,0 +1,12 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+// Benchmarks of models run their coroutines and timers on a Qt event loop of their own.
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
