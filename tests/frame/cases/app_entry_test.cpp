@@ -61,10 +61,9 @@ class AppEntryTest : public ::testing::Test {
 
 TEST_F(AppEntryTest, TheAppOpensTheLaunchAddressSaysReadyAndTakesHandedOverLinks) {
   // A stored text scale reaches the fonts the screens built for themselves.
-  QDir(home_.path()).mkpath(QStringLiteral("config/varnel"));
   QFile preferences(home_.filePath(QStringLiteral("config/varnel/preferences.json")));
   ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-  preferences.write(R"({"varnel_appearance_text_scale_v1": 1.3})");
+  preferences.write(R"({"varnel_onboarding_version": 1, "varnel_appearance_text_scale_v1": 1.3})");
   preferences.close();
   const auto engine = start({"HTTPS://A.Example:443/start"}, true);
   ASSERT_TRUE(QTest::qWaitFor([this] { return readySaid(true); }, 10000));
