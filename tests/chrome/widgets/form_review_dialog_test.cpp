@@ -303,7 +303,7 @@ void driveToAllow(QWidget* parent) {
   QTest::keyClicks(child<QLineEdit>(*dialog, QStringLiteral("form-review-field-f1")),
                    QStringLiteral("ada@old.test"));
   pick(*dialog, QStringLiteral("form-review-field-f3"), 1);
-  click(*dialog, "form-review-next");
+  QTest::keyClick(name, Qt::Key_Return);
   ASSERT_TRUE(dialog->state().reviewing()) << errorText(*dialog).toStdString();
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Review before filling"));
   EXPECT_EQ(child<QComboBox>(*dialog, QStringLiteral("form-review-field-f3")), nullptr);
@@ -315,6 +315,8 @@ void driveToAllow(QWidget* parent) {
   EXPECT_TRUE(child<QLabel>(*dialog, QStringLiteral("form-review-value-f0"))->textInteractionFlags() &
               Qt::TextSelectableByMouse);
 
+  QTest::keyClick(dialog, Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible()) << "Enter on the review step never allows the fill";
   click(*dialog, "form-review-edit");
   auto* email = child<QLineEdit>(*dialog, QStringLiteral("form-review-field-f1"));
   ASSERT_EQ(email->text(), QStringLiteral("ada@old.test")) << "values stay when going back";

@@ -135,7 +135,8 @@ void FormReviewDialog::rebuild() {
   next_->setVisible(!reviewing);
   edit_->setVisible(reviewing);
   allow_->setVisible(reviewing);
-  (reviewing ? allow_ : next_)->setDefault(true);
+  // Enter moves on to the review; allowing the fill always takes a deliberate click.
+  next_->setDefault(!reviewing);
 }
 
 QLabel* FormReviewDialog::addText(QVBoxLayout* column, const QString& text, const QString& objectName) {
