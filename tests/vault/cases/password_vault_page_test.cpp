@@ -140,6 +140,12 @@ TEST_F(PasswordVaultPageTest, EditingOnlyTheUserNameKeepsOneLoginWithItsIdAndCre
   VaultLoginSheet& form = sheet();
   EXPECT_EQ(form.addressField()->text(), "https://a.example");
   EXPECT_EQ(form.passwordField()->echoMode(), QLineEdit::Password) << "the field starts obscured";
+  EXPECT_EQ(form.visibilityButton()->toolTip(), "Show");
+  form.visibilityButton()->click();
+  EXPECT_EQ(form.passwordField()->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(form.visibilityButton()->toolTip(), "Hide");
+  form.visibilityButton()->click();
+  EXPECT_EQ(form.passwordField()->echoMode(), QLineEdit::Password);
   EXPECT_EQ(form.saveButton()->text(), "Update");
   form.usernameField()->setText(QStringLiteral("alicia"));
   form.saveButton()->click();
