@@ -243,6 +243,16 @@ QCoro::Task<> WebviewController::setDownloadDirectory(QString path) {
   co_await viewChannel().invokeMethod(QStringLiteral("setDownloadDirectory"), std::move(path));
 }
 
+QCoro::Task<> WebviewController::resetPermission(QString url, WebviewPermissionKind kind) {
+  const auto self = shared_from_this();
+  EncodableMap arguments;
+  arguments.insert(EncodableValue("url"), EncodableValue(std::move(url)));
+  arguments.insert(EncodableValue("permissionKind"), EncodableValue(static_cast<int>(kind)));
+  co_await ready();
+  co_await viewChannel().invokeMethod(QStringLiteral("resetPermission"),
+                                      EncodableValue(std::move(arguments)));
+}
+
 QCoro::Task<> WebviewController::setSize(QSizeF size, double devicePixelRatio) {
   return command(QStringLiteral("setSize"),
                  EncodableList{EncodableValue(size.width()), EncodableValue(size.height()),

@@ -74,6 +74,8 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   QCoro::Task<QByteArray> capturePng();
   QCoro::Task<> cancelDownload(QString id);
   QCoro::Task<> setDownloadDirectory(QString path);
+  // Forgets the engine's remembered answer for the origin and kind, so its next check asks again.
+  QCoro::Task<> resetPermission(QString url, WebviewPermissionKind kind);
 
   // Waits for the creation, then tells the host to destroy the view (once) and releases the value's
   // listeners (every time).

@@ -63,4 +63,11 @@ QString permissionKindName(WebviewPermissionKind kind) {
   return QString::fromLatin1(kPermissionKindNames.at(static_cast<std::size_t>(kind)));
 }
 
+WebviewPermissionKind permissionKindNamed(const QString& name) {
+  for (std::size_t i = 0; i < kPermissionKindNames.size(); ++i) {
+    if (name == QLatin1String(kPermissionKindNames[i])) return static_cast<WebviewPermissionKind>(i);
+  }
+  return WebviewPermissionKind::unknown;
+}
+
 }  // namespace webview_windows

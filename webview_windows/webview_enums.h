@@ -58,5 +58,7 @@ std::optional<WebviewPermissionKind> permissionKindFromWire(std::int64_t number)
 QString webErrorStatusName(WebErrorStatus status);
 // The kind's name, e.g. "geoLocation".
 QString permissionKindName(WebviewPermissionKind kind);
+// The kind of that name; unknown for any other text.
+WebviewPermissionKind permissionKindNamed(const QString& name);
 
 }  // namespace webview_windows

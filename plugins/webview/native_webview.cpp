@@ -12,9 +12,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPixmap>
+#include <QTimerEvent>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEngineFullScreenRequest>
@@ -252,6 +255,39 @@ void NativeWebview::askPermission(const QUrl& origin, QWebEnginePage::Feature fe
   (*askNext)(0);
 }
 
+// The app believes a page's report of what was right-clicked only right after the user asked for a
+// menu in this view; this tells it when that was.
+void NativeWebview::noteContextInput(QEvent* event) {
+  bool asked = false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      asked = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+      break;
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      asked =
+          key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+      break;
+    }
+    case QEvent::TouchBegin:
+      longPress_.start(kLongPressMs, this);
+      break;
+    default:
+      longPress_.stop();
+      break;
+  }
+  if (asked) sendBrowserEvent(EncodableMap{{entry("kind"), entry("contextInput")}});
+}
+
+void NativeWebview::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != longPress_.timerId()) {
+    QObject::timerEvent(event);
+    return;
+  }
+  longPress_.stop();
+  sendBrowserEvent(EncodableMap{{entry("kind"), entry("contextInput")}});
+}
+
 bool NativeWebview::recentlyTouched() const {
   return sinceInput_.isValid() && sinceInput_.elapsed() <= kUserGestureWindowMs;
 }
@@ -266,9 +302,12 @@ bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
       // Only input that came from the window system counts; synthesised events do not.
       if (event->spontaneous()) {
-        sinceInput_.start();
+        if (event->type() != QEvent::TouchEnd && event->type() != QEvent::TouchCancel) sinceInput_.start();
+        noteContextInput(event);
       }
       break;
     case QEvent::CursorChange:
@@ -356,6 +395,8 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
       downloadDirectory_ = *text;
     }
     result.success();
+  } else if (method == u"resetPermission") {
+    resetPermission(call, result);
   } else if (method == u"setSize" || method == u"setScrollDelta" || method == u"setPointerButton" ||
              method == u"setCursorPos" || method == u"setPointerUpdate") {
     // The view is a real widget in the app's window: Chromium gets size and input from it directly.
@@ -363,6 +404,26 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
   } else {
     result.notImplemented();
   }
+}
+
+void NativeWebview::resetPermission(const engine::MethodCall& call, const engine::MethodResult& result) {
+  const EncodableValue* url = call.arguments.lookup(QStringLiteral("url"));
+  const EncodableValue* kind = call.arguments.lookup(QStringLiteral("permissionKind"));
+  const std::int64_t number = kind ? kind->toInt().value_or(-1) : -1;
+  if (!url || !url->asString() || number < 0) {
+    result.error(QStringLiteral("bad_arguments"), QStringLiteral("resetPermission needs a URL and a kind."));
+    return;
+  }
+  const QUrl origin(*url->asString());
+  for (const QWebEnginePage::Feature feature :
+       {QWebEnginePage::MediaAudioCapture, QWebEnginePage::MediaVideoCapture,
+        QWebEnginePage::MediaAudioVideoCapture, QWebEnginePage::Geolocation, QWebEnginePage::Notifications}) {
+    const std::vector<int> kinds = permissionKindsFor(feature);
+    if (std::find(kinds.begin(), kinds.end(), number) != kinds.end()) {
+      page_->setFeaturePermission(origin, feature, QWebEnginePage::PermissionUnknown);
+    }
+  }
+  result.success();
 }
 
 void NativeWebview::evaluate(const engine::MethodCall& call, const engine::MethodResult& result,

@@ -9,6 +9,7 @@
 #include "plugins/webview/script_evaluator.h"
 #include "plugins/webview/webview_page.h"
 
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -35,6 +36,8 @@ class NativeWebview : public QObject {
  public:
   // A request counts as user-initiated only this long after a real input event in the view.
   static constexpr qint64 kUserGestureWindowMs = 5000;
+  // A touch held this long asks for the page's context menu.
+  static constexpr int kLongPressMs = 550;
 
   // The view keeps its profile alive: an off-the-record profile goes with the last view using it.
   NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebEngineProfile> profile);
@@ -52,6 +55,7 @@ class NativeWebview : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   void handleCall(const engine::MethodCall& call, const engine::MethodResult& result);
@@ -60,6 +64,7 @@ class NativeWebview : public QObject {
   void printToPdf(const engine::MethodResult& result);
   void capturePng(const engine::MethodResult& result);
   void cancelDownload(const engine::MethodCall& call, const engine::MethodResult& result);
+  void resetPermission(const engine::MethodCall& call, const engine::MethodResult& result);
 
   void send(const QString& type, engine::EncodableValue value);
   void sendBrowserEvent(engine::EncodableMap event);
@@ -70,6 +75,7 @@ class NativeWebview : public QObject {
   void askPermission(const QUrl& origin, QWebEnginePage::Feature feature);
   void watchRenderWidget(QObject* child);
   bool recentlyTouched() const;
+  void noteContextInput(QEvent* event);
 
   std::int64_t id_ = 0;
   engine::Messenger* messenger_;
@@ -94,6 +100,7 @@ class NativeWebview : public QObject {
   QHash<quint32, qint64> lastProgressReport_;
   std::optional<std::pair<bool, bool>> lastHistory_;
   QElapsedTimer sinceInput_;
+  QBasicTimer longPress_;
   QString lastCursor_;
   int nextScriptId_ = 1;
 };

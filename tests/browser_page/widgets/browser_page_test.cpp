@@ -180,6 +180,9 @@ class RecordingAssistant : public varnel::browser::AssistantEntry {
   void openAi() override { asked.append(QStringLiteral("(open)")); }
   void openMobileAi() override { asked.append(QStringLiteral("(open sheet)")); }
   void askAi(const QString& text, const QString& tabId) override { asked.append(tabId + u' ' + text); }
+  void askAboutSelection(const QString& question, const QString& selected, const QString& tabId) override {
+    asked.append(tabId + u' ' + question + QStringLiteral(" [") + selected + u']');
+  }
   void openAiDraft(const QString& text) override { asked.append(QStringLiteral("(draft) ") + text); }
 
   QStringList asked;

@@ -21,6 +21,7 @@ class RecordingDrafts final : public varnel::browser::AssistantEntry {
   void openAi() override {}
   void openMobileAi() override {}
   void askAi(const QString&, const QString&) override {}
+  void askAboutSelection(const QString&, const QString&, const QString&) override {}
   void openAiDraft(const QString& text) override { drafts.append(text); }
 
   QStringList drafts;

@@ -14,6 +14,9 @@ class UnavailableAssistant final : public AssistantEntry {
   void askAi(const QString&, const QString&) override {
     show_(notAvailableYet(QStringLiteral("The assistant")));
   }
+  void askAboutSelection(const QString&, const QString&, const QString&) override {
+    show_(notAvailableYet(QStringLiteral("The assistant")));
+  }
   void openAiDraft(const QString&) override { show_(notAvailableYet(QStringLiteral("The assistant"))); }
 
  private:
@@ -33,17 +36,27 @@ class UnavailableAgent final : public AgentEntry {
 
 class UnavailableMenu final : public BrowserMenuEntry {
  public:
-  UnavailableMenu(ShowMessage show, std::function<void()> toggleDeveloperTools)
-      : show_(std::move(show)), toggleDeveloperTools_(std::move(toggleDeveloperTools)) {}
+  UnavailableMenu(ShowMessage show, std::function<void()> toggleDeveloperTools,
+                  std::function<void()> privacyPanel)
+      : show_(std::move(show)),
+        toggleDeveloperTools_(std::move(toggleDeveloperTools)),
+        privacyPanel_(std::move(privacyPanel)) {}
   void openMenuSheet() override { show_(notAvailableYet(QStringLiteral("The browser menu"))); }
   void openTabSwitcher() override { show_(notAvailableYet(QStringLiteral("The tab switcher"))); }
   void openDeveloperTools() override { toggleDeveloperTools_(); }
-  void showPrivacyPanel() override { show_(notAvailableYet(QStringLiteral("The privacy panel"))); }
+  void showPrivacyPanel() override {
+    if (privacyPanel_) {
+      privacyPanel_();
+    } else {
+      show_(notAvailableYet(QStringLiteral("The privacy panel")));
+    }
+  }
   void bookmarkCurrent() override { show_(notAvailableYet(QStringLiteral("Bookmarking"))); }
 
  private:
   ShowMessage show_;
   std::function<void()> toggleDeveloperTools_;
+  std::function<void()> privacyPanel_;
 };
 
 class UnavailablePages final : public InternalPagesEntry {
@@ -96,9 +109,10 @@ QString internalPageName(InternalPage page) {
   return {};
 }
 
-BrowserHandoffs BrowserHandoffs::unavailable(ShowMessage show, std::function<void()> toggleDeveloperTools) {
+BrowserHandoffs BrowserHandoffs::unavailable(ShowMessage show, std::function<void()> toggleDeveloperTools,
+                                             std::function<void()> privacyPanel) {
   return {std::make_shared<UnavailableAssistant>(show), std::make_shared<UnavailableAgent>(show),
-          std::make_shared<UnavailableMenu>(show, std::move(toggleDeveloperTools)),
+          std::make_shared<UnavailableMenu>(show, std::move(toggleDeveloperTools), std::move(privacyPanel)),
           std::make_shared<UnavailablePages>(show)};
 }
 

@@ -30,6 +30,10 @@ class AssistantEntry {
   virtual void openMobileAi() = 0;
   // Asks the assistant about `text` for the conversation of `tabId`.
   virtual void askAi(const QString& text, const QString& tabId) = 0;
+  // Asks `question` about text the user selected in the page, which goes along as the selection (under
+  // its own privacy switch), with no browser actions allowed.
+  virtual void askAboutSelection(const QString& question, const QString& selectedText,
+                                 const QString& tabId) = 0;
   // Places `text` in the assistant's composer as a draft for the user to review, and opens the
   // assistant. Nothing is sent.
   virtual void openAiDraft(const QString& text) = 0;
@@ -104,8 +108,9 @@ struct BrowserHandoffs {
   std::shared_ptr<InternalPagesEntry> pages;
 
   // Every hand-off answering with "<Feature> is not available yet." through `show`, but for the menu's
-  // developer tools, which the page itself opens and closes.
-  static BrowserHandoffs unavailable(ShowMessage show, std::function<void()> toggleDeveloperTools);
+  // developer tools, which the page itself opens and closes, and the privacy panel when it is given.
+  static BrowserHandoffs unavailable(ShowMessage show, std::function<void()> toggleDeveloperTools,
+                                     std::function<void()> privacyPanel = {});
 };
 
 }  // namespace varnel::browser

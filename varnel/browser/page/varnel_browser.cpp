@@ -17,8 +17,11 @@
 #include "varnel/browser/page/omnibox_suggestion_adapter.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/storage_notices.h"
+#include "varnel/browser/widgets/bookmark_bar.h"
 #include "varnel/browser/widgets/download_indicator.h"
 #include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/popup_blocked_bar.h"
+#include "varnel/browser/widgets/privacy_panel_sheet.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
@@ -29,6 +32,8 @@
 #include "varnel/services/favicon_cache.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/persistent_message.h"
+#include "varnel_design/kit/sheet_overlay.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -98,6 +103,9 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
       },
       [self] {
         if (self) self->toggleDeveloperTools();
+      },
+      [self] {
+        if (self) PrivacyPanelSheet::show(self, self->container_);
       });
   buildChrome();
   installShortcuts();
@@ -113,6 +121,7 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   subscriptions_.push_back(tabs_->listen([this](const TabManagerState& tabs) { onTabsChanged(tabs); }));
   subscriptions_.push_back(uiChrome_->listen([this](const app::UiChromeState&) { rebuild(); }));
   subscriptions_.push_back(bookmarks_->listen([this](const QList<Bookmark>&) { rebuild(); }));
+  subscriptions_.push_back(sitePermissions_->listen([this] { onSitePermissionsChanged(); }));
   subscriptions_.push_back(lifecycle_->listen([this](app::AppLifecycleState state) {
     // Leaving the foreground may be the last chance to keep the conversations.
     if (state != app::AppLifecycleState::resumed && state != app::AppLifecycleState::detached) {
@@ -201,6 +210,8 @@ void VarnelBrowser::buildChrome() {
   const auto favicons = container_.read(services::faviconCacheProvider);
   toolbar_ = new VarnelToolbar(bar, OmniboxSuggestionAdapter::forContainer(container_), favicons.get(), this);
   column_->addWidget(toolbar_);
+  popupBar_ = buildPopupBar();
+  column_->addWidget(popupBar_);
 
   loadingLine_ = new QProgressBar(this);
   loadingLine_->setObjectName(QStringLiteral("page-loading-line"));
@@ -209,6 +220,8 @@ void VarnelBrowser::buildChrome() {
   loadingLine_->setFixedHeight(3);
   loadingLine_->hide();
   column_->addWidget(loadingLine_);
+  bookmarkBar_ = new BookmarkBar([this](const QString& url) { submitAddress(url); }, this);
+  column_->addWidget(bookmarkBar_);
 
   findBar_ = new FindBar({[this](bool forward) { startPageTask(runFind(forward), "Finding in the page"); },
                           [this] { closeFindBar(); }},
@@ -231,6 +244,7 @@ void VarnelBrowser::buildChrome() {
   column_->addWidget(downloadIndicator_);
 
   messages_ = new design::MessageBar(this);
+  pageMessage_ = new design::PersistentMessage(this);
 }
 
 void VarnelBrowser::buildSidePanel(QHBoxLayout* row) {
@@ -386,7 +400,9 @@ void VarnelBrowser::rebuild() {
   inputs.isPrivate = active && active->isPrivate;
   toolbar_->setInputs(inputs);
 
+  updatePopupBar(active);
   loadingLine_->setVisible(active && active->isLoading);
+  updateBookmarkBar(active);
   findBar_->setVisible(findBarOpen_);
   findBar_->setFound(findFound_);
   downloadIndicator_->setCompact(compact_);

@@ -8,10 +8,13 @@
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/browser_links.h"
 #include "varnel/browser/browser_state.h"
+#include "varnel/browser/context_input_gate.h"
+#include "varnel/browser/context_menu_items.h"
 #include "varnel/browser/history_recorder.h"
 #include "varnel/browser/page/browser_handoffs.h"
 #include "varnel/browser/page/tab_page_area.h"
 #include "varnel/browser/page/tab_script.h"
+#include "varnel/browser/page_message.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/devtools/console_message.h"
@@ -45,8 +48,10 @@ struct UiChromeState;
 }  // namespace varnel::app
 
 namespace varnel::design {
+class BottomSheet;
 class MessageBar;
-}
+class PersistentMessage;
+}  // namespace varnel::design
 
 namespace varnel::storage {
 class LocalStore;
@@ -68,8 +73,11 @@ class DownloadNotifier;
 namespace varnel::browser {
 
 class AdBlockService;
+class BookmarkBar;
+class ContextMenuSheet;
 class DownloadIndicator;
 class ExtensionRunner;
+class PopupBlockedBar;
 class FindBar;
 class StorageNotices;
 class TabWebView;
@@ -98,6 +106,8 @@ class VarnelBrowser : public QWidget {
  public:
   static constexpr int kCompactBelow = 700;
   static constexpr int kWideFrom = 900;
+  static inline const QString kOnlyWebLinks =
+      QStringLiteral("Only HTTP and HTTPS links can open in a webpage tab.");
 
   VarnelBrowser(foundation::ProviderContainer& container, BrowserPageEnvironment environment,
                 std::optional<QString> launchUrl, QWidget* parent = nullptr);
@@ -124,6 +134,20 @@ class VarnelBrowser : public QWidget {
   QCoro::Task<void> openExternalBrowserLink(QString url);
   void restoreClosedTab();
   QCoro::Task<void> navigateToPage(PageRequest request);
+
+  // Opens `url` in a new tab beside its opener, of the opener's privacy or private when asked.
+  QCoro::Task<void> openInNewTab(QString url, BrowserTab opener, bool background = false,
+                                 bool isPrivate = false);
+  // A download the app starts for a tab: names the file, asks first for a type that can run code.
+  QCoro::Task<void> handleDownloadRequest(BrowserTab tab, QString url,
+                                          std::optional<QString> suggestedFileName = std::nullopt);
+  // The file name of a download link without a name of its own.
+  static QString fileNameFor(const QString& url);
+  // Asks the user about a page's permission request; true when it was allowed and recorded.
+  QCoro::Task<bool> requestSitePermission(QString url, QString name, QString tabId);
+  // Lets the tab's site open pop-ups: saved for good (regular tabs) or for this visit.
+  QCoro::Task<void> allowPopups(BrowserTab tab, bool remember);
+  int blockedPopups(const QString& tabId) const { return blockedPopupCounts_.value(tabId); }
 
   void openFindBar();
   void closeFindBar();
@@ -157,6 +181,11 @@ class VarnelBrowser : public QWidget {
   QWidget* sidePanel() const { return sidePanel_; }
   devtools::DevToolsWorkspace* devTools() const { return devTools_; }
   design::MessageBar* messages() const { return messages_; }
+  design::PersistentMessage* pageMessage() const { return pageMessage_; }
+  PopupBlockedBar* popupBar() const { return popupBar_; }
+  BookmarkBar* bookmarkBar() const { return bookmarkBar_; }
+  // The open context menu, if any.
+  ContextMenuSheet* contextMenu() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -195,6 +224,28 @@ class VarnelBrowser : public QWidget {
   void onDownloadEvent(const QString& tabId, bool isPrivate, const nlohmann::ordered_json& event);
   static QCoro::Task<void> cancelEngineDownload(QPointer<VarnelBrowser> self, QString tabId,
                                                 QString engineId);
+
+  // What a tab's page posts over the bridge: a context report or a file to save.
+  void onWebMessage(BrowserTab tab, QString text);
+  void showContextMenu(const BrowserTab& tab, const ContextReport& report);
+  ContextMenuActions contextMenuActions(const BrowserTab& tab);
+  void openLinkHere(const BrowserTab& tab, const QString& url);
+  void searchWeb(const BrowserTab& tab, const QString& text);
+  void share(const QString& text, const std::optional<QString>& subject);
+  QCoro::Task<void> copyImage(QString tabId, QString url);
+  void showPageInfo(const BrowserTab& tab);
+  // Shows `text` at once, in place of any message on screen or waiting.
+  void replaceSnack(const QString& text);
+  void withController(const QString& tabId,
+                      const std::function<QCoro::Task<>(webview_windows::WebviewController&)>& action);
+  QCoro::Task<void> handleNewWindow(nlohmann::ordered_json request, BrowserTab tab);
+  void recordBlockedPopup(const QString& tabId, int count = 1);
+  PopupBlockedBar* buildPopupBar();
+  void updatePopupBar(const std::optional<BrowserTab>& active);
+  void updateBookmarkBar(const std::optional<BrowserTab>& active);
+  QCoro::Task<void> handleBlobDownload(PageFile file, BrowserTab tab);
+  void showDownloadedMessage(const QString& fileName);
+  void onSitePermissionsChanged();
 
   void newTab();
   void closeActiveTab();
@@ -237,6 +288,14 @@ class VarnelBrowser : public QWidget {
   std::unique_ptr<ExtensionRunner> extensions_;
   QHash<QString, std::shared_ptr<webview_windows::WebviewController>> controllers_;
   QSet<QString> pendingRedirects_;
+  ContextInputGate contextGate_;
+  QHash<QString, int> blockedPopupCounts_;
+  QSet<QString> collapsedPopupBanners_;
+  bool pageFileDialogOpen_ = false;
+  // One grant of every origin and permission pair granted now, to see which pairs went.
+  QList<security::SitePermissionGrant> grantedPairs_;
+  QPointer<design::BottomSheet> contextSheet_;
+  QPointer<design::BottomSheet> pageInfoSheet_;
   TabManagerState lastTabs_;
   bool sessionRestored_ = false;
   bool storedAtEnd_ = false;
@@ -252,7 +311,9 @@ class VarnelBrowser : public QWidget {
   WindowCaptionBar* caption_ = nullptr;
   VarnelTabBar* tabStrip_ = nullptr;
   VarnelToolbar* toolbar_ = nullptr;
+  PopupBlockedBar* popupBar_ = nullptr;
   QProgressBar* loadingLine_ = nullptr;
+  BookmarkBar* bookmarkBar_ = nullptr;
   FindBar* findBar_ = nullptr;
   DownloadIndicator* downloadIndicator_ = nullptr;
   TabPageArea* pageArea_ = nullptr;
@@ -262,6 +323,7 @@ class VarnelBrowser : public QWidget {
   devtools::NetworkEvents networkEvents_;
   QWidget* sidePanel_ = nullptr;
   design::MessageBar* messages_ = nullptr;
+  design::PersistentMessage* pageMessage_ = nullptr;
 
   std::unique_ptr<StorageNotices> storageNotices_;
   std::unique_ptr<BrowserLinks> links_;

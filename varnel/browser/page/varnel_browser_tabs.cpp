@@ -7,6 +7,7 @@
 #include "varnel/browser/home/home_page.h"
 #include "varnel/browser/native_download.h"
 #include "varnel/browser/page/page_task.h"
+#include "varnel/browser/page_bridge_script.h"
 #include "varnel/browser/url_cleaner.h"
 #include "varnel/security/popup_permissions.h"
 #include "varnel/security/site_permissions.h"
@@ -82,6 +83,9 @@ void VarnelBrowser::disposeView(const QString& tabId) {
   extensions_->forget(tabId);
   controllers_.remove(tabId);
   pendingRedirects_.remove(tabId);
+  blockedPopupCounts_.remove(tabId);
+  collapsedPopupBanners_.remove(tabId);
+  contextGate_.forget(tabId);
   pageArea_->releaseView(tabId);
 }
 
@@ -157,21 +161,32 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
   config.onLoadError = [self, id](const QString&) {
     if (self) self->history_.cancel(id);
   };
-  config.onWebMessage = [](const QString&) {};
-  config.onBrowserEvent = [self, id, isPrivate = tab.isPrivate](const nlohmann::ordered_json& event) {
-    if (!self) return;
-    if (event.is_object() && event.value("kind", "") == "download") {
-      self->onDownloadEvent(id, isPrivate, event);
+  config.documentStartScript = PageBridgeScript::source();
+  config.onWebMessage = [self, tab](const QString& message) {
+    if (self) self->onWebMessage(tab, message);
+  };
+  config.onBrowserEvent = [self, tab](const nlohmann::ordered_json& event) {
+    if (!self || !event.is_object()) return;
+    const std::string kind = event.value("kind", "");
+    if (kind == "download") {
+      self->onDownloadEvent(tab.tabId, tab.isPrivate, event);
+    } else if (kind == "popup") {
+      startPageTask(self->handleNewWindow(event, tab), "Handling a pop-up");
+    } else if (kind == "contextInput") {
+      self->contextGate_.noteInput(tab.tabId, ContextInputGate::Clock::now());
     } else {
-      self->onBrowserEvent(id, event);
+      self->onBrowserEvent(tab.tabId, event);
     }
   };
   config.resolveDownloadDirectory = [location = downloadLocation_, isPrivate = tab.isPrivate] {
     return resolveDownloadFolder(location, isPrivate);
   };
-  // Site permission prompts are not part of the page yet: nothing is granted without the user's say.
-  config.onPermissionRequested = [](QString, webview_windows::WebviewPermissionKind,
-                                    bool) -> QCoro::Task<bool> { co_return false; };
+  config.onPermissionRequested = [self, id](QString url, webview_windows::WebviewPermissionKind kind,
+                                            bool userInitiated) -> QCoro::Task<bool> {
+    if (!self || !userInitiated) co_return false;
+    co_return co_await self->requestSitePermission(std::move(url), webview_windows::permissionKindName(kind),
+                                                   id);
+  };
   config.adBlockReady = [adBlock = adBlock_] { return waitForAdBlock(adBlock); };
   return config;
 }
@@ -287,16 +302,7 @@ void VarnelBrowser::reloadActive(bool stopWhileLoading) {
 
 void VarnelBrowser::withActiveController(
     const std::function<QCoro::Task<>(webview_windows::WebviewController&)>& action) {
-  const auto active = tabs_->state().activeTab();
-  if (!active) return;
-  const auto controller = controllers_.value(active->tabId);
-  if (!controller) return;
-  startPageTask(
-      [](std::shared_ptr<webview_windows::WebviewController> keep, QCoro::Task<> command) -> QCoro::Task<> {
-        co_await std::move(command);
-        (void)keep;
-      }(controller, action(*controller)),
-      "A tab command");
+  if (const auto active = tabs_->state().activeTab()) withController(active->tabId, action);
 }
 
 }  // namespace varnel::browser

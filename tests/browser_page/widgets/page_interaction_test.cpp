@@ -1,0 +1,338 @@
+#include "browser_page_fixture.h"
+
+#include "varnel/browser/widgets/bookmark_bar.h"
+#include "varnel/browser/widgets/context_menu_sheet.h"
+#include "varnel/browser/widgets/popup_blocked_bar.h"
+#include "varnel/security/site_permissions.h"
+#include "varnel/services/download_notifier.h"
+#include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/persistent_message.h"
+#include "varnel_platform/clipboard.h"
+#include "varnel_platform/fake_clipboard.h"
+
+#include "foundation/async/spawn.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+using test::BrowserPageTest;
+using test::FakeWebviewHosts;
+using test::runTask;
+
+class PageInteractionTest : public BrowserPageTest {
+ protected:
+  PageInteractionTest() {
+    container_.overrideWith(
+        varnel::platform::clipboardProvider,
+        [this](foundation::Ref&) -> std::shared_ptr<varnel::platform::Clipboard> { return clipboard_; });
+  }
+
+  void event(std::int64_t view, EncodableMap value) {
+    hosts_.send(view, QStringLiteral("browserEvent"), EncodableValue(std::move(value)));
+  }
+  void contextInput(std::int64_t view) {
+    event(view, {{EncodableValue("kind"), EncodableValue("contextInput")}});
+  }
+  // What the page bridge posts: the report's JSON text, as the shim sends it on.
+  void post(std::int64_t view, const QString& json) {
+    hosts_.send(view, QStringLiteral("webMessageReceived"),
+                EncodableValue(QString::fromStdString(nlohmann::ordered_json(json.toStdString()).dump())));
+  }
+  void popup(std::int64_t view, const QString& url, bool gesture) {
+    event(view, {{EncodableValue("kind"), EncodableValue("popup")},
+                 {EncodableValue("url"), EncodableValue(url)},
+                 {EncodableValue("userGesture"), EncodableValue(gesture)}});
+    QTest::qWait(20);
+    FakeWebviewHosts::settle();
+  }
+  QString message() { return page_->messages()->queue().current().value_or(QString()); }
+
+  template <typename T = QMessageBox>
+  T* dialog(const QString& key) {
+    T* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          found = page_->findChild<T*>(key);
+          return found && found->isVisible();
+        },
+        2000);
+    return found && found->isVisible() ? found : nullptr;
+  }
+  void press(QDialog* box, const QString& button) {
+    auto* target = box->findChild<QAbstractButton*>(button);
+    ASSERT_NE(target, nullptr) << button.toStdString();
+    target->click();
+    FakeWebviewHosts::settle();
+    QTest::qWait(20);
+    FakeWebviewHosts::settle();
+  }
+
+  std::shared_ptr<varnel::platform::FakeClipboard> clipboard_ =
+      std::make_shared<varnel::platform::FakeClipboard>();
+};
+
+const QString kLinkReport =
+    QStringLiteral(R"({"type":"link","url":"https://b.test/next","title":"Next","x":1,"y":2})");
+
+TEST_F(PageInteractionTest, OnlyARealContextInputOfTheActiveTabOpensOneMenu) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+
+  post(view, kLinkReport);
+  EXPECT_EQ(page_->contextMenu(), nullptr) << "a report a page script posted on its own";
+
+  contextInput(view);
+  post(view, kLinkReport);
+  ASSERT_NE(page_->contextMenu(), nullptr);
+  EXPECT_NE(page_->contextMenu()->row(QStringLiteral("Open in new tab")), nullptr);
+  page_->contextMenu()->row(QStringLiteral("Copy link"))->click();
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(clipboard_->text(), QStringLiteral("https://b.test/next"));
+  EXPECT_EQ(message(), QStringLiteral("Link copied"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page_->contextMenu() == nullptr; }, 2000));
+
+  post(view, kLinkReport);
+  EXPECT_EQ(page_->contextMenu(), nullptr) << "a second report of one right click";
+
+  // The input was in this view, but the tab went to the background before its page reported.
+  contextInput(view);
+  newTab();
+  FakeWebviewHosts::settle();
+  post(view, kLinkReport);
+  EXPECT_EQ(page_->contextMenu(), nullptr);
+}
+
+TEST_F(PageInteractionTest, LinkActionsOpenBesideTheOpenerAndRefuseOtherSchemes) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  const QString opener = active().tabId;
+  contextInput(view);
+  post(view, kLinkReport);
+  ASSERT_NE(page_->contextMenu(), nullptr);
+  page_->contextMenu()->row(QStringLiteral("Open in new tab"))->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, 2000));
+  ASSERT_EQ(tabs().state().tabs.size(), 2);
+  EXPECT_EQ(active().url, QStringLiteral("https://b.test/next"));
+  EXPECT_EQ(tabs().state().indexOf(active().tabId), tabs().state().indexOf(opener) + 1);
+
+  tabs().switchTab(opener);
+  FakeWebviewHosts::settle();
+  contextInput(view);
+  post(view, QStringLiteral("{\"type\":\"link\",\"url\":\"javascript:alert(1)\"}"));
+  ASSERT_NE(page_->contextMenu(), nullptr);
+  page_->contextMenu()->row(QStringLiteral("Open link"))->click();
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(message(), QStringLiteral("Only HTTP and HTTPS links can open in a webpage tab."));
+  EXPECT_EQ(active().url, QStringLiteral("https://a.test/"));
+}
+
+TEST_F(PageInteractionTest, PopupsWithoutAGestureAreCountedUntilAllowed) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  popup(view, QStringLiteral("https://ads.test/win"), false);
+  popup(view, QStringLiteral("https://ads.test/win"), false);
+  EXPECT_EQ(tabs().state().tabs.size(), 1);
+  ASSERT_TRUE(page_->popupBar()->isVisible());
+  EXPECT_EQ(page_->popupBar()->text(), QStringLiteral("Pop-up blocked · 2"));
+
+  page_->popupBar()->dismissButton()->click();
+  FakeWebviewHosts::settle();
+  EXPECT_TRUE(page_->popupBar()->expandButton()->isVisible());
+  EXPECT_FALSE(page_->popupBar()->allowButton()->isVisible());
+
+  popup(view, QStringLiteral("mailto:x@a.test"), true);
+  EXPECT_EQ(message(), QStringLiteral("This popup destination is unavailable or blocked."));
+
+  runTask(page_->allowPopups(active(), false));
+  FakeWebviewHosts::settle();
+  EXPECT_FALSE(page_->popupBar()->isVisible());
+  EXPECT_EQ(page_->blockedPopups(active().tabId), 0);
+  popup(view, QStringLiteral("https://b.test/win"), false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, 2000));
+  EXPECT_EQ(active().url, QStringLiteral("https://b.test/win"));
+}
+
+TEST_F(PageInteractionTest, PopupBarOffersOnlyThisVisitInPrivateTabs) {
+  varnel::browser::PopupBlockedBar bar({});
+  bar.setInputs({1, false, true});
+  EXPECT_EQ(bar.text(), QStringLiteral("Pop-up blocked"));
+  EXPECT_EQ(bar.allowButton()->text(), QStringLiteral("Allow this visit"));
+  bar.setInputs({3, false, false});
+  EXPECT_EQ(bar.text(), QStringLiteral("Pop-up blocked · 3"));
+  EXPECT_EQ(bar.allowButton()->text(), QStringLiteral("Always show"));
+}
+
+class PermissionTest : public PageInteractionTest {
+ protected:
+  // Asks as the web-view host does; the answer lands in `answers`.
+  void ask(std::int64_t view, const QString& origin, int kind) {
+    engine::MethodChannel channel(QStringLiteral("io.kel.webview.win/") + QString::number(view),
+                                  hosts_.hostMessenger());
+    EncodableMap question{{EncodableValue("url"), EncodableValue(origin)},
+                          {EncodableValue("permissionKind"), EncodableValue(kind)},
+                          {EncodableValue("isUserInitiated"), EncodableValue(true)}};
+    channel.invokeMethod(
+        QStringLiteral("permissionRequested"), EncodableValue(question),
+        [this](engine::MethodReply reply) { answers.push_back(reply.value.toBool().value_or(false)); });
+    FakeWebviewHosts::settle();
+  }
+  varnel::security::SitePermissions& permissions() {
+    return *container_.read(varnel::security::sitePermissionsProvider);
+  }
+  std::vector<bool> answers;
+};
+
+TEST_F(PermissionTest, AnHttpsCameraRequestAsksAndGrantsOnce) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/page"));
+  hosts_.load(view, QStringLiteral("https://a.test/page"), QStringLiteral("A"));
+  ask(view, QStringLiteral("https://a.test/"), 2);
+  QMessageBox* box = dialog(QStringLiteral("site-permission-dialog"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QStringLiteral("Allow camera?"));
+  EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("https://a.test requests camera access")));
+  press(box, QStringLiteral("site-permission-dialog-yes"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 2000));
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  ASSERT_EQ(permissions().grants().size(), 1);
+  EXPECT_EQ(permissions().grants().first().name, QStringLiteral("camera"));
+
+  // Revoking the last grant of the pair makes the engine forget its answer too.
+  permissions().revoke(permissions().grants().first());
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.methods(view, QStringLiteral("resetPermission")).size(), 1u);
+  ask(view, QStringLiteral("https://a.test/"), 2);
+  EXPECT_EQ(page_->findChild<QMessageBox*>(QStringLiteral("site-permission-dialog")), nullptr);
+  EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PermissionTest, PlainHttpAndTabSwitchesAnswerNo) {
+  start();
+  const std::int64_t plain = browse(QStringLiteral("http://a.test/"));
+  hosts_.load(plain, QStringLiteral("http://a.test/"), QStringLiteral("A"));
+  ask(plain, QStringLiteral("http://a.test/"), 2);
+  EXPECT_EQ(page_->findChild<QMessageBox*>(QStringLiteral("site-permission-dialog")), nullptr);
+  EXPECT_EQ(answers, std::vector<bool>{false});
+
+  const std::int64_t secure = browse(QStringLiteral("https://b.test/"));
+  hosts_.load(secure, QStringLiteral("https://b.test/"), QStringLiteral("B"));
+  ask(secure, QStringLiteral("https://b.test/"), 3);
+  QMessageBox* box = dialog(QStringLiteral("site-permission-dialog"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QStringLiteral("Allow geoLocation?"));
+  newTab();
+  FakeWebviewHosts::settle();
+  press(box, QStringLiteral("site-permission-dialog-yes"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 2000));
+  EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(permissions().grants().isEmpty());
+}
+
+class PageFileTest : public PageInteractionTest {
+ protected:
+  static QString fileMessage(qsizetype bytes, const QString& name = QStringLiteral("a:b.txt")) {
+    return QStringLiteral(
+               R"({"type":"blob_download","dataUrl":"data:text/plain;base64,%1","suggestedFileName":"%2"})")
+        .arg(QString::fromLatin1(QByteArray(bytes, 'x').toBase64()), name);
+  }
+  varnel::services::DownloadNotifier& downloads() {
+    return *container_.read(varnel::services::downloadProvider);
+  }
+};
+
+TEST_F(PageFileTest, TheLargestFileAsksAndIsSavedUnderTheRecordedName) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  post(view, fileMessage(varnel::browser::PageMessage::kMaxFileBytes + 1));
+  EXPECT_EQ(page_->findChild<QMessageBox*>(QStringLiteral("page-file-dialog")), nullptr);
+
+  post(view, fileMessage(varnel::browser::PageMessage::kMaxFileBytes));
+  QMessageBox* box = dialog(QStringLiteral("page-file-dialog"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QStringLiteral("Save this page’s file?"));
+  EXPECT_TRUE(box->informativeText().contains(QStringLiteral("\nSource: a.test\n\n")));
+  post(view, fileMessage(3, QStringLiteral("other.txt")));
+  EXPECT_EQ(page_->findChildren<QMessageBox*>(QStringLiteral("page-file-dialog")).size(), 1)
+      << "one question at a time";
+  press(box, QStringLiteral("page-file-dialog-yes"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !page_->pageMessage()->shownText().isEmpty(); }, 5000));
+  ASSERT_EQ(downloads().manager().items().size(), 1);
+  const varnel::DownloadItem item = downloads().manager().items().first();
+  EXPECT_EQ(page_->pageMessage()->shownText(), QStringLiteral("Downloaded: ") + item.fileName);
+  EXPECT_NE(item.fileName, QStringLiteral("a:b.txt"));
+}
+
+TEST_F(PageFileTest, BackgroundTabsAndNavigationDuringTheQuestionSaveNothing) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  post(view, fileMessage(3));
+  QMessageBox* box = dialog(QStringLiteral("page-file-dialog"));
+  ASSERT_NE(box, nullptr);
+  hosts_.load(view, QStringLiteral("https://a.test/elsewhere"), QStringLiteral("E"));
+  press(box, QStringLiteral("page-file-dialog-yes"));
+  EXPECT_TRUE(downloads().manager().items().isEmpty());
+
+  newTab();
+  FakeWebviewHosts::settle();
+  post(view, fileMessage(3));
+  EXPECT_EQ(page_->findChild<QMessageBox*>(QStringLiteral("page-file-dialog")), nullptr);
+}
+
+TEST_F(PageInteractionTest, ARiskyFinalNameAsksFirstAndCancelEndsSilently) {
+  start();
+  browse(QStringLiteral("https://a.test/"));
+  // A blank suggested name: the manager would name the file after the link.
+  varnel::browser::VarnelBrowser& page = *page_;
+  const varnel::BrowserTab tab = active();
+  bool done = false;
+  foundation::spawn(
+      [](varnel::browser::VarnelBrowser& page, varnel::BrowserTab tab, bool& done) -> QCoro::Task<> {
+        co_await page.handleDownloadRequest(tab, QStringLiteral("https://a.test/bin/tool.sh"),
+                                            QStringLiteral(" "));
+        done = true;
+      }(page, tab, done),
+      QStringLiteral("test download"));
+  auto* box = dialog<QDialog>(QStringLiteral("dangerous-download-dialog"));
+  ASSERT_NE(box, nullptr);
+  const auto labels = box->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"tool.sh"; }));
+  press(box, QStringLiteral("dangerous-download-dialog-cancel"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+  EXPECT_TRUE(done);
+  EXPECT_EQ(message(), QString());
+}
+
+TEST_F(PageInteractionTest, BookmarkBarShowsTenAndHidesTheRest) {
+  QStringList opened;
+  varnel::browser::BookmarkBar bar([&](const QString& url) { opened << url; });
+  QList<varnel::Bookmark> marks;
+  for (int i = 0; i < 11; ++i) {
+    varnel::Bookmark mark;
+    mark.url = QStringLiteral("https://a.test/%1").arg(i);
+    mark.title = QStringLiteral("Mark %1").arg(i);
+    marks << mark;
+  }
+  bar.setBookmarks(marks.mid(0, 10));
+  EXPECT_EQ(bar.buttons().size(), 10);
+  EXPECT_EQ(bar.overflowButton(), nullptr);
+  bar.setBookmarks(marks);
+  EXPECT_EQ(bar.buttons().size(), 10);
+  ASSERT_NE(bar.overflowButton(), nullptr);
+  EXPECT_EQ(bar.overflowButton()->menu()->actions().size(), 1);
+  bar.overflowButton()->menu()->actions().first()->trigger();
+  bar.buttons().first()->click();
+  EXPECT_EQ(opened, (QStringList{"https://a.test/10", "https://a.test/0"}));
+  bar.setBookmarks({});
+  EXPECT_FALSE(bar.isVisibleTo(nullptr));
+}
+
+}  // namespace

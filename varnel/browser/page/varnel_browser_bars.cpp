@@ -1,0 +1,85 @@
+#include "varnel/browser/page/varnel_browser.h"
+
+#include "varnel/app/bookmark_notifier.h"
+#include "varnel/browser/page/page_task.h"
+#include "varnel/browser/search_engine.h"
+#include "varnel/browser/widgets/bookmark_bar.h"
+#include "varnel/browser/widgets/context_menu_sheet.h"
+#include "varnel/browser/widgets/popup_blocked_bar.h"
+#include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/persistent_message.h"
+#include "varnel_design/kit/sheet_overlay.h"
+
+#include <QUrl>
+
+namespace varnel::browser {
+
+namespace {
+
+// The Olvek cloud's search web page, which shows results of its own.
+bool isCloudSearchPage(const QString& url) {
+  const QUrl parsed(url);
+  return parsed.scheme() == u"https" && parsed.host() == QString::fromUtf16(kOlvekApiHost) &&
+         parsed.path() == u"/search";
+}
+
+}  // namespace
+
+PopupBlockedBar* VarnelBrowser::buildPopupBar() {
+  auto withActive = [this](const std::function<void(const BrowserTab&)>& act) {
+    if (const auto active = tabs_->state().activeTab()) act(*active);
+  };
+  PopupBlockedBarCallbacks callbacks;
+  callbacks.onAllowAlways = [this, withActive] {
+    withActive([this](const BrowserTab& tab) { startPageTask(allowPopups(tab, true), "Allowing pop-ups"); });
+  };
+  callbacks.onAllowThisVisit = [this, withActive] {
+    withActive([this](const BrowserTab& tab) { startPageTask(allowPopups(tab, false), "Allowing pop-ups"); });
+  };
+  callbacks.onDismiss = [this, withActive] {
+    withActive([this](const BrowserTab& tab) {
+      collapsedPopupBanners_.insert(tab.tabId);
+      rebuild();
+    });
+  };
+  callbacks.onExpand = [this, withActive] {
+    withActive([this](const BrowserTab& tab) {
+      collapsedPopupBanners_.remove(tab.tabId);
+      rebuild();
+    });
+  };
+  auto* bar = new PopupBlockedBar(std::move(callbacks), this);
+  bar->hide();
+  return bar;
+}
+
+void VarnelBrowser::updatePopupBar(const std::optional<BrowserTab>& active) {
+  const int count = active ? blockedPopupCounts_.value(active->tabId) : 0;
+  popupBar_->setVisible(count > 0);
+  if (count > 0)
+    popupBar_->setInputs({count, collapsedPopupBanners_.contains(active->tabId), active->isPrivate});
+}
+
+void VarnelBrowser::updateBookmarkBar(const std::optional<BrowserTab>& active) {
+  const bool shown = !compact_ && active && !active->url.isEmpty() && !BrowserState::isHome(active->url) &&
+                     !BrowserState::isSearchRedirect(active->url) && !isCloudSearchPage(active->url);
+  if (shown) {
+    bookmarkBar_->setBookmarks(bookmarks_->state());
+  } else {
+    bookmarkBar_->hide();
+  }
+}
+
+ContextMenuSheet* VarnelBrowser::contextMenu() const {
+  return contextSheet_ ? qobject_cast<ContextMenuSheet*>(contextSheet_->content()) : nullptr;
+}
+
+void VarnelBrowser::showDownloadedMessage(const QString& fileName) {
+  messages_->queue().dismissCurrent();
+  const QPointer<VarnelBrowser> self(this);
+  pageMessage_->present(QStringLiteral("Downloaded: ") + fileName, QStringLiteral("Downloads"), [self] {
+    if (self) startPageTask(self->navigateToPage(InternalPage::downloads), "Opening downloads");
+  });
+}
+
+}  // namespace varnel::browser

@@ -1,0 +1,112 @@
+#include "varnel/browser/page/varnel_browser.h"
+
+#include "foundation/errors.h"
+#include "varnel/app/one_value_settings.h"
+#include "varnel/browser/page/page_task.h"
+#include "varnel/browser/url_cleaner.h"
+#include "varnel/browser/widgets/download_request_dialogs.h"
+#include "varnel/browser/widgets/question_dialog.h"
+#include "varnel/security/download_safety.h"
+#include "varnel/services/download_errors.h"
+#include "varnel/services/download_notifier.h"
+#include "varnel_design/kit/message_bar.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+namespace varnel::browser {
+
+QString VarnelBrowser::fileNameFor(const QString& url) {
+  const QUrl parsed(url, QUrl::StrictMode);
+  const QString path = parsed.isValid() ? parsed.path(QUrl::FullyEncoded) : QString();
+  const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (segments.isEmpty()) {
+    return QStringLiteral("download_") + QString::number(QDateTime::currentMSecsSinceEpoch());
+  }
+  return services::DownloadManager::sanitizeFileName(UrlCleaner::decodeFileName(segments.last()));
+}
+
+QCoro::Task<void> VarnelBrowser::handleDownloadRequest(BrowserTab tab, QString url,
+                                                       std::optional<QString> suggestedFileName) {
+  const QPointer<VarnelBrowser> self(this);
+  DownloadRequest request;
+  request.url = url;
+  request.trigger = DownloadTrigger::userAction;
+  request.suggestedFileName = suggestedFileName.value_or(fileNameFor(url));
+  // The manager may still replace a blank or unusable name: the check and the question are about the
+  // name it will really write.
+  const QString fileName = services::DownloadManager::resolveFileName(request);
+  request.mimeType = services::DownloadManager::detectMimeType(fileName);
+  if (security::DownloadSafety::riskyName(fileName, request.mimeType)) {
+    const std::optional<bool> confirmed =
+        co_await DownloadRequestDialogs::confirmDangerous(this, url, fileName);
+    if (!self || confirmed != true) co_return;
+  }
+  const QString folder = downloadLocation_->state();
+  const bool askWhereToSave = container_.read(app::askWhereToSaveProvider)->state();
+  try {
+    const QString directory = co_await services::DownloadManager::resolveDirectory(folder, tab.isPrivate);
+    if (!self) co_return;
+    if (const auto referrer = services::DownloadManager::downloadReferrer(tab.url, url)) {
+      request.headers.insert(QStringLiteral("Referer"), *referrer);
+    }
+    // Downloads carry no cookies or other session headers of the page, and keep none they are sent.
+    request.sessionHeaders = [](const QString&) -> QCoro::Task<std::optional<DownloadHeaders>> {
+      co_return DownloadHeaders{};
+    };
+    request.onResponseCookies = [](const QString&, const QStringList&) -> QCoro::Task<void> { co_return; };
+    request.pageUrl = tab.url;
+    request.isPrivate = tab.isPrivate;
+    auto askLocation = [self, directory](const QString& name) -> QCoro::Task<std::optional<QString>> {
+      if (!self) co_return std::nullopt;
+      co_return co_await DownloadRequestDialogs::askSaveLocation(self.data(), directory, name);
+    };
+    co_await downloads_->startDownload(directory, std::move(request), askWhereToSave, askLocation);
+  } catch (const services::DownloadCancelledByUser&) {
+  } catch (const std::exception& error) {
+    if (self)
+      showSnack(QStringLiteral("Download failed: ") + services::DownloadManager::describeError(error));
+  }
+}
+
+QCoro::Task<void> VarnelBrowser::handleBlobDownload(PageFile file, BrowserTab tab) {
+  const QPointer<VarnelBrowser> self(this);
+  auto stillShowing = [this, &tab] {
+    const std::optional<BrowserTab> active = tabs_->state().activeTab();
+    return active && active->tabId == tab.tabId && active->url == tab.url;
+  };
+  // One question at a time: what a page posts meanwhile is dropped.
+  if (pageFileDialogOpen_ || !stillShowing() || file.bytes.size() > PageMessage::kMaxFileBytes) co_return;
+  const QString name = services::DownloadManager::sanitizeFileName(file.fileName);
+  const QString host = QUrl(tab.url).host();
+  Question question;
+  question.key = QStringLiteral("page-file-dialog");
+  question.title = QStringLiteral("Save this page’s file?");
+  question.text =
+      name + QStringLiteral("\nSource: ") + (host.isEmpty() ? QStringLiteral("current page") : host) +
+      QStringLiteral(
+          "\n\nThe website supplied this file. It will be saved to your download location. No malware "
+          "scan is available.");
+  question.no = QStringLiteral("Cancel");
+  question.yes = QStringLiteral("Save file");
+  pageFileDialogOpen_ = true;
+  const std::optional<bool> answer = co_await askQuestion(this, question);
+  if (!self) co_return;
+  pageFileDialogOpen_ = false;
+  if (answer != true || !stillShowing()) co_return;
+  try {
+    const QString directory =
+        co_await services::DownloadManager::resolveDirectory(downloadLocation_->state(), tab.isPrivate);
+    if (!self) co_return;
+    const QString id = co_await downloads_->saveBlobBytes(std::move(file.bytes), directory, name,
+                                                          tab.isPrivate, file.mimeType);
+    if (!self) co_return;
+    const std::optional<DownloadItem> item = downloads_->manager().itemFor(id);
+    showDownloadedMessage(item ? item->fileName : name);
+  } catch (const std::exception& error) {
+    if (self)
+      showSnack(QStringLiteral("Download failed: ") + services::DownloadManager::describeError(error));
+  }
+}
+
+}  // namespace varnel::browser

@@ -1,0 +1,67 @@
+#include "varnel/browser/privacy_panel_content.h"
+
+#include <QUrl>
+
+namespace varnel::browser {
+
+namespace {
+
+bool allowedFor(const QString& host, const QStringList& allowedHosts) {
+  const QString lower = host.toLower();
+  for (const QString& allowed : allowedHosts) {
+    if (lower == allowed || lower.endsWith(QLatin1Char('.') + allowed)) return true;
+  }
+  return false;
+}
+
+QString blockingNoteFor(const app::PrivacyState& state, const BlockingFacts& blocking) {
+  if (!blocking.available || !blocking.enabled) {
+    return QStringLiteral(
+        "Request blocking is not enabled in this build. VARNEL reports only what it can verify.");
+  }
+  if (state.hasPage() && allowedFor(QUrl(state.url).host(), blocking.allowedHosts)) {
+    return QStringLiteral(
+        "Request blocking is on, but this site is allowed: its advertising and tracking requests are "
+        "not blocked.");
+  }
+  return QStringLiteral(
+      "Request blocking is on: advertising and tracking requests that match the EasyList and "
+      "EasyPrivacy rules are blocked.");
+}
+
+}  // namespace
+
+PrivacyPanelContent PrivacyPanelContent::of(const app::PrivacyState& state, const BlockingFacts& blocking) {
+  PrivacyPanelContent c;
+  if (!state.hasPage()) {
+    c.state = Case::internal;
+    c.subtitle = QStringLiteral("VARNEL Home");
+    c.connectionText = QStringLiteral("This is a page VARNEL serves itself");
+    c.badge = QStringLiteral("VARNEL");
+  } else {
+    const bool https = state.url.startsWith(QStringLiteral("https://"));
+    c.state = https ? Case::encrypted : Case::unencrypted;
+    c.statusArgb = https ? 0xFF16A34A : 0xFFDC2626;
+    c.subtitle = state.currentDomain();
+    if (state.isPrivate) c.subtitle += QStringLiteral(" • Private tab");
+    c.connectionText = https ? QStringLiteral("Encrypted connection (HTTPS)")
+                             : QStringLiteral("Unencrypted connection (HTTP)");
+    c.badge = https ? QStringLiteral("Secure") : QStringLiteral("Warning");
+  }
+  c.securityLabel = state.securityLabel();
+  c.blockingNote = blockingNoteFor(state, blocking);
+  if (state.isPrivate) {
+    c.privateNote = QStringLiteral(
+        "Private tabs are kept out of VARNEL history, downloads and saved sessions. They share one in-memory "
+        "cookie "
+        "and cache store among themselves, apart from normal tabs, so cookies do not link your private and "
+        "normal "
+        "browsing. VARNEL does not claim more isolation than the engine provides.");
+  }
+  c.permissionsText = QStringLiteral(
+      "VARNEL asks you itself when a page wants the camera, microphone, your location or notifications, and "
+      "lists what you allowed in Privacy Center, where you can revoke it.");
+  return c;
+}
+
+}  // namespace varnel::browser

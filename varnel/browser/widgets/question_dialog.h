@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace varnel::browser {
+
+// A window-modal question with two buttons, shown without a nested event loop. The texts are plain.
+struct Question {
+  QString key;
+  QString title;
+  QString text;
+  QString no;
+  QString yes;
+};
+
+// True for `yes`, false for `no`, nothing when it was closed otherwise or `parent` went away.
+QCoro::Task<std::optional<bool>> askQuestion(QPointer<QWidget> parent, Question question);
+
+}  // namespace varnel::browser

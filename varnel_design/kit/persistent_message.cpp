@@ -1,0 +1,87 @@
+#include "varnel_design/kit/persistent_message.h"
+
+#include "varnel_design/kit/text_scale.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace varnel::design {
+
+PersistentMessage::PersistentMessage(QWidget* window)
+    : OverlayHost(window),
+      bubble_(new QWidget(this)),
+      label_(new QLabel(bubble_)),
+      action_(new QPushButton(bubble_)),
+      close_(new QPushButton(QStringLiteral("✕"), bubble_)) {
+  setObjectName(QStringLiteral("persistent-message"));
+  label_->setObjectName(QStringLiteral("persistent-message-text"));
+  label_->setTextFormat(Qt::PlainText);
+  label_->setWordWrap(true);
+  label_->setFont(TextScale::font(window, 14));
+  action_->setObjectName(QStringLiteral("persistent-message-action"));
+  action_->setFlat(true);
+  action_->setCursor(Qt::PointingHandCursor);
+  close_->setObjectName(QStringLiteral("persistent-message-close"));
+  close_->setFlat(true);
+  close_->setToolTip(QStringLiteral("Dismiss"));
+  close_->setCursor(Qt::PointingHandCursor);
+  auto* layout = new QHBoxLayout(bubble_);
+  layout->setContentsMargins(16, 8, 8, 8);
+  layout->addWidget(label_, 1);
+  layout->addWidget(action_);
+  layout->addWidget(close_);
+  connect(action_, &QPushButton::clicked, this, [this] {
+    const std::function<void()> action = onAction_;
+    dismiss();
+    if (action) action();
+  });
+  connect(close_, &QPushButton::clicked, this, &PersistentMessage::dismiss);
+  hide();
+}
+
+void PersistentMessage::present(const QString& text, const QString& actionLabel,
+                                std::function<void()> action) {
+  label_->setText(text);
+  const QString onDark = palette().color(QPalette::Base).name();
+  label_->setStyleSheet(QStringLiteral("color: %1;").arg(onDark));
+  close_->setStyleSheet(QStringLiteral("color: %1;").arg(onDark));
+  action_->setText(actionLabel);
+  action_->setStyleSheet(
+      QStringLiteral("color: %1; font-weight: 600;").arg(palette().color(QPalette::Highlight).name()));
+  onAction_ = std::move(action);
+  show();
+  raise();
+  place();
+}
+
+void PersistentMessage::dismiss() {
+  onAction_ = {};
+  hide();
+}
+
+QString PersistentMessage::shownText() const { return isVisible() ? label_->text() : QString(); }
+
+void PersistentMessage::windowResized() { place(); }
+
+void PersistentMessage::place() {
+  const int width = std::min(560, std::max(0, this->width() - 32));
+  bubble_->setFixedWidth(width);
+  bubble_->adjustSize();
+  bubble_->move((this->width() - width) / 2, height() - bubble_->height() - 16);
+  setMask(QRegion(bubble_->geometry()));
+  update();
+}
+
+void PersistentMessage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(palette().color(QPalette::WindowText));
+  painter.drawRoundedRect(QRectF(bubble_->geometry()), 12, 12);
+}
+
+}  // namespace varnel::design

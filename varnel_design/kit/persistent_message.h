@@ -1,0 +1,42 @@
+#pragma once
+
+#include "varnel_design/kit/overlay_host.h"
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace varnel::design {
+
+// A message at the bottom of the window that stays until the user closes it or takes its one action
+// ("Downloaded: report.pdf" with "Downloads"). A new message replaces the one shown. Only the message
+// takes the pointer; the rest of the window stays usable.
+class PersistentMessage : public OverlayHost {
+  Q_OBJECT
+
+ public:
+  explicit PersistentMessage(QWidget* window);
+
+  void present(const QString& text, const QString& actionLabel, std::function<void()> action);
+  void dismiss();
+
+  QString shownText() const;
+  QPushButton* actionButton() const { return action_; }
+  QPushButton* closeButton() const { return close_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void windowResized() override;
+
+ private:
+  void place();
+
+  QWidget* bubble_;
+  QLabel* label_;
+  QPushButton* action_;
+  QPushButton* close_;
+  std::function<void()> onAction_;
+};
+
+}  // namespace varnel::design
