@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <memory>
+
 namespace varnel::devtools {
 
 namespace {
@@ -41,6 +43,17 @@ class DomLine : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // Shaping a long line is the costly part of a paint, and rows repaint as a search moves them.
+    if (!layout_ || layoutWidth_ != width() || layoutPalette_ != palette().cacheKey() ||
+        layout_->font() != font())
+      buildLayout();
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    layout_->draw(&painter, QPointF(0, (height() - layout_->lineAt(0).height()) / 2.0));
+  }
+
+ private:
+  void buildLayout() {
     QString full;
     for (const DomSpan& span : spans_) full += span.text;
     const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, width());
@@ -57,22 +70,23 @@ class DomLine : public QWidget {
       formats.append(range);
       at += span.text.size();
     }
-    QTextLayout layout(shown, font());
+    layout_ = std::make_unique<QTextLayout>(shown, font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
+    layout_->setTextOption(option);
+    layout_->setFormats(formats);
+    layout_->beginLayout();
+    QTextLine line = layout_->createLine();
     line.setLineWidth(width() + fontMetrics().averageCharWidth());
-    layout.endLayout();
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    layout.draw(&painter, QPointF(0, (height() - line.height()) / 2.0));
+    layout_->endLayout();
+    layoutWidth_ = width();
+    layoutPalette_ = palette().cacheKey();
   }
 
- private:
   QList<DomSpan> spans_;
+  std::unique_ptr<QTextLayout> layout_;
+  int layoutWidth_ = -1;
+  qint64 layoutPalette_ = 0;
 };
 
 }  // namespace

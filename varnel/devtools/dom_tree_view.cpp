@@ -4,13 +4,24 @@
 #include "varnel/devtools/panel_kit.h"
 #include "varnel/devtools/swap_area.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QSet>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace varnel::devtools {
+
+namespace {
+
+constexpr int kTreeMargin = 4;
+// Rows laid out beyond each edge of the viewport, so a short scroll never shows a gap.
+constexpr qsizetype kSpareRows = 8;
+
+}  // namespace
 
 DomTreeView::DomTreeView(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
   auto* column = new QVBoxLayout(this);
@@ -33,15 +44,13 @@ DomTreeView::DomTreeView(Actions actions, QWidget* parent) : QWidget(parent), ac
   treeScroll_->setWidgetResizable(true);
   tree_ = new QWidget(treeScroll_);
   tree_->setMinimumWidth(kMinimumTreeWidth);
-  treeLayout_ = new QVBoxLayout(tree_);
-  treeLayout_->setContentsMargins(0, 4, 0, 4);
-  treeLayout_->setSpacing(0);
+  tree_->installEventFilter(this);
   doctype_ = kit::mutedLabel(QString(), 12.5, tree_);
   doctype_->setFont(kit::mono(this, 12.5));
   doctype_->setContentsMargins(30, 3, 12, 3);
-  treeLayout_->addWidget(doctype_);
-  treeLayout_->addStretch(1);
   treeScroll_->setWidget(tree_);
+  treeScroll_->viewport()->installEventFilter(this);
+  connect(treeScroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRows(); });
   body_->addKept(treeScroll_);
   column->addWidget(body_, 1);
 
@@ -52,20 +61,29 @@ DomTreeView::DomTreeView(Actions actions, QWidget* parent) : QWidget(parent), ac
 }
 
 void DomTreeView::setSnapshot(const DomSnapshot* snapshot) {
+  listed_.clear();
+  placed_.clear();
   for (DomTreeRow* row : std::exchange(ordered_, {})) delete row;
   rows_.clear();
+  rowOf_.clear();
   doctype_->setText(snapshot ? snapshot->doctype : QString());
   if (snapshot) addRows(snapshot->root, 0);
+  rowHeight_ = ordered_.isEmpty() ? 0 : ordered_.front()->sizeHint().height();
 }
 
 void DomTreeView::addRows(const DomNode& node, int depth) {
   auto* row = new DomTreeRow(node, depth, actions_.onInspect, actions_.onToggle, tree_);
   row->hide();
-  // Rows go before the closing stretch, in document order.
-  treeLayout_->insertWidget(treeLayout_->count() - 1, row);
   ordered_.append(row);
   rows_.insert(node.id, row);
+  rowOf_.insert(&node, row);
   for (const DomNode& child : node.children) addRows(child, depth + 1);
+}
+
+bool DomTreeView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && (watched == tree_ || watched == treeScroll_->viewport()))
+    placeRows();
+  return QWidget::eventFilter(watched, event);
 }
 
 void DomTreeView::present(const State& state) {
@@ -90,25 +108,47 @@ void DomTreeView::present(const State& state) {
         kit::message(DevToolsGlyph::searchOff, QStringLiteral("No matching elements."), body_));
     return;
   }
-  QSet<const DomNode*> shown;
-  for (const DomRow& row : rows) shown.insert(row.node);
-  doctype_->setVisible(!doctype_->text().isEmpty());
-  for (DomTreeRow* row : ordered_) {
-    const bool visible = shown.contains(&row->node());
-    row->setVisible(visible);
-    if (!visible) continue;
-    row->setExpansion(state.expanded && state.expanded->contains(row->node().id), !state.query.isEmpty());
-    row->setHighlighted(!state.selectedSelector.isEmpty() && row->node().selector == state.selectedSelector);
+  listed_.clear();
+  for (const DomRow& row : rows) {
+    if (DomTreeRow* widget = rowOf_.value(row.node)) listed_.append(widget);
   }
+  expanded_ = state.expanded ? *state.expanded : none;
+  searching_ = !state.query.isEmpty();
+  selectedSelector_ = state.selectedSelector;
+  doctype_->setVisible(!doctype_->text().isEmpty());
+  const int doctypeHeight = doctype_->isHidden() ? 0 : doctype_->sizeHint().height();
+  tree_->setMinimumHeight(2 * kTreeMargin + doctypeHeight + static_cast<int>(listed_.size()) * rowHeight_);
+  placeRows();
   body_->showKept(treeScroll_);
 }
 
-QList<DomTreeRow*> DomTreeView::shownRows() const {
-  QList<DomTreeRow*> shown;
-  for (DomTreeRow* row : ordered_) {
-    if (!row->isHidden()) shown.append(row);
+// A search over a large page moves a screenful of rows, not every row of the snapshot.
+void DomTreeView::placeRows() {
+  int top = kTreeMargin;
+  if (!doctype_->isHidden()) {
+    doctype_->setGeometry(0, top, tree_->width(), doctype_->sizeHint().height());
+    top += doctype_->height();
   }
-  return shown;
+  QList<DomTreeRow*> placed;
+  if (rowHeight_ > 0) {
+    const int viewTop = treeScroll_->verticalScrollBar()->value();
+    const int viewBottom = viewTop + treeScroll_->viewport()->height();
+    const qsizetype count = listed_.size();
+    const qsizetype first = std::clamp<qsizetype>((viewTop - top) / rowHeight_ - kSpareRows, 0, count);
+    const qsizetype last = std::clamp<qsizetype>((viewBottom - top) / rowHeight_ + 1 + kSpareRows, 0, count);
+    for (qsizetype at = first; at < last; ++at) {
+      DomTreeRow* row = listed_[at];
+      row->setExpansion(expanded_.contains(row->node().id), searching_);
+      row->setHighlighted(!selectedSelector_.isEmpty() && row->node().selector == selectedSelector_);
+      row->setGeometry(0, top + static_cast<int>(at) * rowHeight_, tree_->width(), rowHeight_);
+      row->show();
+      placed.append(row);
+    }
+  }
+  for (DomTreeRow* row : std::as_const(placed_)) {
+    if (!placed.contains(row)) row->hide();
+  }
+  placed_ = std::move(placed);
 }
 
 }  // namespace varnel::devtools

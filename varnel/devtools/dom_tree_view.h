@@ -3,6 +3,7 @@
 #include "varnel/devtools/dom_snapshot.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -11,7 +12,6 @@
 class QLabel;
 class QLineEdit;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace varnel::devtools {
 
@@ -49,23 +49,34 @@ class DomTreeView : public QWidget {
 
   QLineEdit* searchField() const { return search_; }
   QLabel* footnote() const { return footnote_; }
-  // The rows shown, top to bottom.
-  QList<DomTreeRow*> shownRows() const;
+  // The rows of the tree as it stands, top to bottom, whether scrolled into view or not.
+  const QList<DomTreeRow*>& shownRows() const { return listed_; }
   DomTreeRow* row(const QString& id) const { return rows_.value(id); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void addRows(const DomNode& node, int depth);
+  void placeRows();
 
   Actions actions_;
   QLineEdit* search_;
   SwapArea* body_;
   QScrollArea* treeScroll_;
   QWidget* tree_;
-  QVBoxLayout* treeLayout_;
   QLabel* doctype_;
   QLabel* footnote_;
   QList<DomTreeRow*> ordered_;
   QHash<QString, DomTreeRow*> rows_;
+  QHash<const DomNode*, DomTreeRow*> rowOf_;
+  QList<DomTreeRow*> listed_;
+  // Only the rows within reach of the viewport are laid out and shown.
+  QList<DomTreeRow*> placed_;
+  int rowHeight_ = 0;
+  QSet<QString> expanded_;
+  bool searching_ = false;
+  QString selectedSelector_;
 };
 
 }  // namespace varnel::devtools

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -298,6 +300,66 @@ TEST_F(ElementsPanelTest, AnAppliedStyleInspectsAgainAndARefusedOneOnlyTellsWhy)
   addStyle("color", "red");
   ASSERT_TRUE(page_.answer(QStringLiteral("\"color\""), answerText(R"J({"applied": ""})J")));
   EXPECT_EQ(page_.messages.last(), "The style could not be applied.");
+}
+
+// 300 paragraphs under the body, the last one selected.
+std::optional<DomSnapshot> longSnapshot() {
+  using foundation::Json;
+  Json children = Json::array();
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    children.push_back({{"id", "0." + n},
+                        {"tag", "p"},
+                        {"selector", "#p" + n},
+                        {"attributes", Json::object()},
+                        {"text", "line " + n},
+                        {"children", Json::array()}});
+  }
+  return DomSnapshot::fromResult(Json{{"root",
+                                       {{"id", "0"},
+                                        {"tag", "body"},
+                                        {"selector", "body"},
+                                        {"attributes", Json::object()},
+                                        {"text", ""},
+                                        {"children", children}}}});
+}
+
+TEST(DomTreeViewTest, ALongTreeLaysOutTheRowsInViewAndFollowsTheScroll) {
+  const std::optional<DomSnapshot> snapshot = longSnapshot();
+  ASSERT_TRUE(snapshot);
+  const QSet<QString> expanded{QStringLiteral("0")};
+  DomTreeView view({[](const QString&) {}, [](const DomNode&) {}, [](const DomNode&) {}});
+  view.resize(600, 600);
+  view.show();
+  view.setSnapshot(&*snapshot);
+  view.present({&*snapshot, &expanded, QString(), false, std::nullopt, QStringLiteral("#p299")});
+  test::FakePage::settle();
+  ASSERT_EQ(view.shownRows().size(), 301);
+  auto* scroll = view.findChild<QScrollArea*>("devtools-dom-tree");
+  const auto onScreen = [&] {
+    QStringList ids;
+    for (DomTreeRow* row : view.shownRows()) {
+      if (row->isVisible() && scroll->viewport()->rect().intersects(
+                                  QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size())))
+        ids.append(row->node().id);
+    }
+    return ids;
+  };
+  ASSERT_FALSE(onScreen().isEmpty());
+  EXPECT_EQ(onScreen().front(), "0");
+  EXPECT_LT(onScreen().size(), 40);
+  EXPECT_FALSE(view.row(QStringLiteral("0.299"))->isVisible()) << "a row far below is not laid out";
+
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  test::FakePage::settle();
+  EXPECT_EQ(onScreen().back(), "0.299") << "the tree is as tall as all its rows";
+  EXPECT_FALSE(view.row(QStringLiteral("0"))->isVisible());
+
+  view.present({&*snapshot, &expanded, QStringLiteral("line 29"), false, std::nullopt, QString()});
+  test::FakePage::settle();
+  EXPECT_EQ(onScreen(), (QStringList{"0", "0.29", "0.290", "0.291", "0.292", "0.293", "0.294", "0.295",
+                                     "0.296", "0.297", "0.298", "0.299"}))
+      << "a search brings its rows into view, in document order";
 }
 
 }  // namespace
