@@ -78,6 +78,22 @@ class Card : public QWidget {
   }
 };
 
+// The page under the scroll view: its column fills the width up to the column's limit, centred.
+class CentredPage : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    const int side = std::max(kPageMargin, (width() - kMaxColumnWidth) / 2);
+    layout()->setContentsMargins(side, kPageMargin, side, kPageMargin);
+    QWidget::resizeEvent(event);
+  }
+
+ private:
+  static constexpr int kPageMargin = 16;
+};
+
 constexpr DevToolsGlyph kSuggestionGlyphs[] = {DevToolsGlyph::tree, DevToolsGlyph::bug,
                                                DevToolsGlyph::dashboard};
 
@@ -108,12 +124,13 @@ DevToolsAiPanel::DevToolsAiPanel(ConsoleMessages messages, NetworkEvents events,
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   outer->addWidget(scroll);
-  auto* page = new QWidget(scroll);
+  auto* page = new CentredPage(scroll);
   auto* centre = new QHBoxLayout(page);
   centre->setContentsMargins(16, 16, 16, 16);
   auto* body = new QWidget(page);
+  body->setObjectName(QStringLiteral("devtools-ai-column"));
   body->setMaximumWidth(kMaxColumnWidth);
-  centre->addWidget(body, 0, Qt::AlignTop | Qt::AlignHCenter);
+  centre->addWidget(body);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -311,6 +312,19 @@ TEST(DevToolsAiPanelTest, QuestionsAndSuggestionsBecomeDraftsAndTheListsAreOnlyC
   EXPECT_TRUE(panel.questionField()->toPlainText().isEmpty());
   panel.setLists({}, {});
   EXPECT_EQ(panel.errorCountText(), "0 console errors");
+}
+
+TEST(DevToolsAiPanelTest, TheColumnFillsTheWidthUpTo720AndStaysCentred) {
+  test::FakePage page;
+  auto holder = std::make_unique<DevToolsAiPanel>(ConsoleMessages{}, NetworkEvents{}, page.services().askAi);
+  for (const int width : {1200, 600}) {
+    auto& panel = shown(holder, {width, 500});
+    const auto* column = panel.findChild<QWidget*>("devtools-ai-column");
+    ASSERT_NE(column, nullptr);
+    const int space = column->parentWidget()->width();
+    EXPECT_EQ(column->width(), std::min(720, space - 32)) << width;
+    EXPECT_EQ(column->x(), (space - column->width()) / 2) << width;
+  }
 }
 
 }  // namespace
