@@ -99,9 +99,22 @@ std::optional<char16_t> escapeAt(const QString& text, qsizetype at) {
   return static_cast<char16_t>(text.mid(at + 2, 4).toUShort(nullptr, 16));
 }
 
+// Whether the text holds a surrogate, raw or as an escape: most texts hold none and need no copy.
+bool holdsSurrogates(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i].isSurrogate()) return true;
+    if (text[i] != u'\\') continue;
+    const std::optional<char16_t> unit = escapeAt(text, i);
+    if (unit && QChar::isSurrogate(*unit)) return true;
+    ++i;
+  }
+  return false;
+}
+
 // Replaces unpaired surrogates, raw or as escapes, with U+FFFD; valid pairs stay as they are.
 // (QString::toUtf8 would turn a raw one into "?", and the JSON parser refuses an unpaired escape.)
 QString mendSurrogateEscapes(const QString& text) {
+  if (!holdsSurrogates(text)) return text;
   QString mended;
   mended.reserve(text.size());
   qsizetype i = 0;
