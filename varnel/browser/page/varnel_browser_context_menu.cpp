@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "varnel/app/one_value_settings.h"
+#include "varnel/browser/image_check_script.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/search_engine_registry.h"
@@ -19,24 +20,6 @@
 namespace varnel::browser {
 
 namespace {
-
-constexpr int kImageCheckSeconds = 10;
-
-// Loads the image as the page would, in the isolated world of the tab's own view (its profile, its
-// cookies, its engine rules), so the app never fetches an address the page chose with its own client.
-QString imageCheckScript(const QString& url) {
-  return QStringLiteral(
-             "new Promise(function (resolve) {"
-             "  var image = new Image();"
-             "  var timer = setTimeout(function () { resolve('failed'); }, %1);"
-             "  image.onload = function () { clearTimeout(timer); resolve(image.naturalWidth > 0 ? 'loaded' "
-             ": 'failed'); };"
-             "  image.onerror = function () { clearTimeout(timer); resolve('failed'); };"
-             "  image.src = %2;"
-             "})")
-      .arg(kImageCheckSeconds * 1000)
-      .arg(QString::fromStdString(nlohmann::ordered_json(url.toStdString()).dump()));
-}
 
 QWidget* openSheet(QWidget* window, QWidget* content, QPointer<design::BottomSheet>& slot) {
   const int wanted = content->sizeHint().height() + 32;
@@ -163,7 +146,7 @@ QCoro::Task<void> VarnelBrowser::copyImage(QString tabId, QString url) {
   }
   QString outcome;
   try {
-    const nlohmann::ordered_json answer = co_await controller->executeScript(imageCheckScript(url));
+    const nlohmann::ordered_json answer = co_await controller->executeScript(ImageCheckScript::forUrl(url));
     outcome = answer.is_string() ? QString::fromStdString(answer.get<std::string>()) : QString();
   } catch (const std::exception& error) {
     qDebug().noquote() << "Image check failed:" << error.what();
