@@ -8,14 +8,23 @@
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/popup_blocked_bar.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/browser/widgets/toolbar.h"
+#include "varnel/services/download_notifier.h"
 #include "varnel/services/news_feed_providers.h"
 #include "varnel/storage/local_store.h"
+#include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/persistent_message.h"
+#include "varnel_platform/fake_known_folders.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +180,69 @@ TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAnd
   // The restored active tab gets its view and shows its page again.
   ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.controllerFor(first) != nullptr; }, 20000));
   ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
+}
+
+}  // namespace
+
+namespace {
+
+// Page files are saved into a folder of the test's own.
+class PageInteractionEndToEndTest : public BrowserPageEndToEndTest {
+ protected:
+  QTemporaryDir downloadsDir_;
+  varnel::platform::FakeKnownFolders folders_{downloadsDir_.path(), std::nullopt};
+  varnel::platform::KnownFoldersOverride useFolders_{folders_};
+};
+
+TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedForTheVisit) {
+  server_.route("GET", "/popper",
+                test::FakeReply::text("<html><head><title>Popper</title></head><body><script>"
+                                      "setTimeout(function () { window.open('/b'); }, 300);"
+                                      "</script></body></html>",
+                                      200, "text/html; charset=utf-8"));
+  open(address("/popper"));
+  // Tabs an earlier test left in the process's preference store come back with the session.
+  const qsizetype before = tabs().state().tabs.size();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->popupBar()->isVisible(); }, 20000));
+  EXPECT_EQ(page_->popupBar()->text(), QStringLiteral("Pop-up blocked"));
+  EXPECT_EQ(tabs().state().tabs.size(), before);
+
+  page_->popupBar()->optionsButton()->menu()->actions().first()->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->popupBar()->isVisible(); }, 5000));
+  EXPECT_EQ(page_->messages()->queue().current(),
+            QStringLiteral("Pop-ups allowed. Tap the download button again."));
+  test::runTask(page_->controllerFor(active().tabId)->reload());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 1; }, 20000));
+  EXPECT_TRUE(activeShows(QStringLiteral("Page B")));
+}
+
+TEST_F(PageInteractionEndToEndTest, APostedPageFileIsSavedAndListedUnderTheNameShown) {
+  server_.route(
+      "GET", "/maker",
+      test::FakeReply::text("<html><head><title>Maker</title></head><body><script>"
+                            "setTimeout(function () { window.VarnelContext.postMessage(JSON.stringify({"
+                            "type: 'blob_download', dataUrl: 'data:text/plain;base64,aGVsbG8=',"
+                            "suggestedFileName: 'notes:1.txt', mimeType: 'text/plain'})); }, 300);"
+                            "</script></body></html>",
+                            200, "text/html; charset=utf-8"));
+  open(address("/maker"));
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        box = page_->findChild<QMessageBox*>(QStringLiteral("page-file-dialog"));
+        return box && box->isVisible();
+      },
+      20000));
+  box->findChild<QAbstractButton*>(QStringLiteral("page-file-dialog-yes"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->pageMessage()->shownText().isEmpty(); }, 10000));
+  const auto& items = container_->read(varnel::services::downloadProvider)->manager().items();
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(page_->pageMessage()->shownText(), QStringLiteral("Downloaded: ") + items.first().fileName);
+  ASSERT_TRUE(items.first().localPath.has_value());
+  EXPECT_TRUE(items.first().localPath->endsWith(u'/' + items.first().fileName));
+  QFile saved(*items.first().localPath);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray("hello"));
 }
 
 }  // namespace
