@@ -1,0 +1,291 @@
+#include "varnel/browser/assistant/agent_chat_link.h"
+
+#include "foundation/regex.h"
+#include "varnel/agent/agent_command_router.h"
+#include "varnel/agent/agent_planner_protocol.h"
+#include "varnel/app/agent_notifier.h"
+#include "varnel/app/tab_ai_notifier.h"
+#include "varnel/browser/navigation_policy.h"
+#include "varnel/security/privacy_redactor.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+namespace varnel::browser {
+
+namespace {
+
+using security::PrivacyRedactor;
+
+const QString kCancelledLine = QStringLiteral("Task cancelled by user.");
+
+AiTaskStepStatus stepStatus(AgentPlanStepStatus status) {
+  switch (status) {
+    case AgentPlanStepStatus::pending:
+      return AiTaskStepStatus::pending;
+    case AgentPlanStepStatus::active:
+      return AiTaskStepStatus::active;
+    case AgentPlanStepStatus::completed:
+      return AiTaskStepStatus::completed;
+    case AgentPlanStepStatus::blocked:
+      break;
+  }
+  return AiTaskStepStatus::blocked;
+}
+
+QString textOf(const foundation::Json& map, const char* key) {
+  if (!map.is_object()) return {};
+  const auto found = map.find(key);
+  return found != map.end() && found->is_string() ? foundation::toQString(*found) : QString();
+}
+
+bool hasTabWithId(const TabManagerState& tabs, const QString& tabId) {
+  return std::any_of(tabs.tabs.begin(), tabs.tabs.end(),
+                     [&tabId](const BrowserTab& tab) { return tab.tabId == tabId; });
+}
+
+}  // namespace
+
+AgentChatLink::AgentChatLink(Environment environment) : env_(std::move(environment)) {}
+
+void AgentChatLink::beginTranscript(const BrowserTab& tab, const QString& request, const QString& taskId,
+                                    bool researchOnly) {
+  chatTabId_ = tab.tabId;
+  taskId_ = taskId;
+  researchOnly_ = researchOnly;
+  started_ = true;
+  const std::shared_ptr<app::TabAiNotifier> conversations = env_.conversations;
+  conversations->setPageContext(tab.tabId, tab.title, tab.url);
+  const int requestId = conversations->beginTaskRequest(
+      tab.tabId, PrivacyRedactor::text(request, kRequestLimit), researchOnly, taskId);
+  requestId_ = requestId;
+  // The conversation stopped the task's answer (stop, a new question, a cleared chat, a closed tab):
+  // the task stops with it.
+  const std::weak_ptr<app::AgentNotifier> weakAgent = env_.agent;
+  conversations->setAbortHandler(
+      tab.tabId,
+      [this, weakAgent, taskId, mounted = env_.mounted] {
+        const std::shared_ptr<app::AgentNotifier> agent = weakAgent.lock();
+        if (!mounted() || !agent) return;
+        const AgentState& state = agent->state();
+        if (!state.isRunning || !state.currentTask || state.currentTask->id != taskId) return;
+        cancelProvider();
+        agent->stopTask();
+      },
+      requestId);
+}
+
+void AgentChatLink::syncTranscript(const AgentState& state) {
+  if (!env_.mounted() || !chatTabId_ || !taskId_ || !requestId_) return;
+  if (!state.currentTask || state.currentTask->id != *taskId_) return;
+  const std::shared_ptr<app::TabAiNotifier> conversations = env_.conversations;
+  const QString& tabId = *chatTabId_;
+  const int requestId = *requestId_;
+  if (!conversations->isRequestCurrent(tabId, requestId) || !hasTabWithId(env_.tabs(), tabId)) return;
+  const QList<AiTurn> turns = conversations->stateFor(tabId).turns;
+  if (turns.isEmpty() || !turns.last().taskProgress || turns.last().taskProgress->taskId != *taskId_) return;
+  const AiTurn before = turns.last();
+
+  const AiTaskProgress progress = progressFor(state, before.taskProgress);
+  conversations->updateTaskProgress(tabId, progress, requestId);
+  if (state.isRunning) {
+    conversations->appendAnswer(tabId, state.answerPreview.value_or(QString()), requestId);
+    conversations->setPhase(tabId, state.answerPreview ? AiPhase::answering : AiPhase::thinking, requestId);
+    return;
+  }
+
+  const bool cancelled = progress.status == AiTaskStatus::cancelled;
+  QString answer = state.completionSummary.value_or(QString()).trimmed();
+  if (answer.isEmpty() && cancelled && !before.isUser() && !before.content.trimmed().isEmpty()) {
+    const QString partial = before.content.trimmed();
+    answer = partial.startsWith(app::TabAiNotifier::kPartialDraftPrefix)
+                 ? partial
+                 : app::TabAiNotifier::kPartialDraftPrefix + QStringLiteral("\n\n") + partial;
+  } else if (answer.isEmpty() && cancelled) {
+    answer = kStopped;
+  } else if (answer.isEmpty()) {
+    const QString summary = PrivacyRedactor::text(state.progressSummary.value_or(QString()), kUpdateLimit);
+    answer = summary.isEmpty() ? kCouldNotFinish : summary;
+  }
+  conversations->appendAnswer(tabId, answer, requestId);
+  const QSet<QString> cited = answerSourceUrls(answer);
+  QList<AiSourceRef> sources;
+  for (const auto& [key, source] : sources_) {
+    if (cited.contains(key)) sources.append(source);
+  }
+  conversations->setSources(tabId, sources, requestId);
+  const bool failed = !state.completedSuccessfully && !cancelled;
+  conversations->finish(tabId, {.cancelled = cancelled,
+                                .error = failed ? std::optional<QString>(kIncomplete) : std::nullopt,
+                                .requestId = requestId});
+}
+
+AiTaskProgress AgentChatLink::progressFor(const AgentState& state,
+                                          const std::optional<AiTaskProgress>& previous) const {
+  AiTaskProgress progress;
+  progress.taskId = taskId_.value_or(QString());
+  for (const AgentPlanStep& step : state.visiblePlan)
+    progress.plan.append({step.title, stepStatus(step.status)});
+  progress.updates = previous ? previous->updates : QStringList();
+  const QString summary =
+      state.progressSummary ? PrivacyRedactor::text(*state.progressSummary, kUpdateLimit) : QString();
+  if (!summary.isEmpty() && (progress.updates.isEmpty() || progress.updates.last() != summary)) {
+    progress.updates.append(summary);
+  }
+  while (progress.updates.size() > kMaxUpdates) progress.updates.removeFirst();
+  progress.status = statusOf(state);
+  if (state.pendingUserInput) {
+    progress.pendingInput = AiTaskInput{state.pendingUserInput->kind == AgentUserInputKind::login
+                                            ? AiTaskInputKind::login
+                                            : AiTaskInputKind::clarification,
+                                        state.pendingUserInput->question, state.pendingUserInput->siteUrl};
+  }
+  progress.researchOnly = researchOnly_;
+  return progress;
+}
+
+AiTaskStatus AgentChatLink::statusOf(const AgentState& state) {
+  if (!state.isRunning) {
+    if (state.completedSuccessfully) return AiTaskStatus::completed;
+    return state.activityLog.contains(kCancelledLine) ? AiTaskStatus::cancelled : AiTaskStatus::failed;
+  }
+  if (state.pendingUserInput) return AiTaskStatus::waitingForUser;
+  if (state.isPaused) return AiTaskStatus::paused;
+  const bool acting = state.currentTask && !state.currentTask->actions.isEmpty();
+  return acting || state.answerPreview ? AiTaskStatus::running : AiTaskStatus::planning;
+}
+
+void AgentChatLink::publishAnswerPreview(const agent::AgentPlanningContext& context,
+                                         const QString& partialReply, const QStringList& readSources) {
+  const AgentState& state = env_.agent->state();
+  if (!taskId_ || !state.currentTask || state.currentTask->id != *taskId_) return;
+  if (context.request != env_.agent->request()) return;
+  const std::optional<QString> preview =
+      agent::AgentPlannerProtocol::visibleAnswerPreview(partialReply, readSources);
+  if (preview) {
+    env_.agent->updateAnswerPreview(*taskId_, *preview);
+  } else {
+    env_.agent->clearAnswerPreview(*taskId_);
+  }
+}
+
+void AgentChatLink::rememberSources(const foundation::Json& observation, const QList<foundation::Json>& pages,
+                                    const QStringList& readSources) {
+  QList<foundation::Json> records{observation};
+  records.append(pages);
+  for (const foundation::Json& record : records) {
+    const QString url = textOf(record, "url");
+    if (!readSources.contains(url) || textOf(record, "text").trimmed().isEmpty()) continue;
+    const std::optional<QString> key = chatSourceKey(url);
+    if (!key) continue;
+    const QString title = record.contains("title") ? textOf(record, "title") : url;
+    const AiSourceRef source{PrivacyRedactor::text(title, kSourceTitleLimit), PrivacyRedactor::url(url),
+                             QString()};
+    const auto existing = std::find_if(sources_.begin(), sources_.end(),
+                                       [&key](const auto& entry) { return entry.first == *key; });
+    if (existing != sources_.end()) {
+      existing->second = source;
+    } else {
+      sources_.emplace_back(*key, source);
+    }
+  }
+  while (sources_.size() > static_cast<size_t>(kMaxSources)) sources_.erase(sources_.begin());
+}
+
+bool AgentChatLink::handleUserReply(const QString& text) {
+  const AgentState& state = env_.agent->state();
+  if (!state.isRunning || !chatTabId_ || assistantTabId() != chatTabId_) return false;
+  if (const std::optional<QString> control = agent::AgentCommandRouter::taskControl(text)) {
+    if (*control == QLatin1String("stop")) {
+      env_.agent->stopTask();
+    } else if (*control == QLatin1String("pause")) {
+      env_.agent->pauseTask();
+    } else if (state.pendingUserInput && state.pendingUserInput->kind == AgentUserInputKind::login) {
+      resumeAfterLogin();
+    } else {
+      env_.agent->resumeTask();
+    }
+    return true;
+  }
+  if (!state.pendingUserInput) return false;
+  if (state.pendingUserInput->kind == AgentUserInputKind::clarification) {
+    resumeWithReply(text);
+    return true;
+  }
+  static const foundation::Regex signedIn(
+      QStringLiteral("^(done|signed in|logged in|login done|ho gaya|continue|resume)[.! ]*$"), u"i");
+  if (signedIn.test(text.trimmed())) {
+    resumeAfterLogin();
+  } else {
+    env_.showSnack(kSignInFirst);
+  }
+  return true;
+}
+
+bool AgentChatLink::canResume() {
+  const AgentState& state = env_.agent->state();
+  if (!state.isRunning || !state.currentTask || state.currentTask->id != taskId_) return false;
+  if (env_.tabs().activeTabId != env_.taskTabId()) {
+    env_.showSnack(kReturnToTask);
+    return false;
+  }
+  return true;
+}
+
+void AgentChatLink::resumeWithReply(const QString& reply) {
+  if (!canResume()) return;
+  // Anything redaction would touch, or that is too long to pass whole, stays with the user.
+  if (PrivacyRedactor::text(reply, kReplyLimit) != reply) {
+    env_.showSnack(kNoSecrets);
+    return;
+  }
+  env_.agent->resumeWithUserInput(reply);
+}
+
+void AgentChatLink::resumeAfterLogin() {
+  if (canResume()) env_.agent->resumeAfterLogin();
+}
+
+std::optional<QString> AgentChatLink::assistantTabId() const {
+  const TabManagerState tabs = env_.tabs();
+  const std::optional<BrowserTab> active = tabs.activeTab();
+  if (!active) return std::nullopt;
+  if (!started_ || !chatTabId_) return active->tabId;
+  const auto chat = std::find_if(tabs.tabs.begin(), tabs.tabs.end(),
+                                 [this](const BrowserTab& tab) { return tab.tabId == *chatTabId_; });
+  if (chat == tabs.tabs.end() || chat->isPrivate != active->isPrivate) return active->tabId;
+  if (active->tabId == env_.taskTabId() || active->tabId == *chatTabId_) return chatTabId_;
+  return active->tabId;
+}
+
+void AgentChatLink::cancelProvider() {
+  if (cloudCancel_) cloudCancel_();
+  if (providerCancel_) {
+    const std::function<void()> cancel = std::move(providerCancel_);
+    providerCancel_ = {};
+    cancel();
+  }
+}
+
+std::optional<QString> AgentChatLink::chatSourceKey(const QString& url) {
+  std::optional<QUrl> uri = NavigationPolicy::webUri(PrivacyRedactor::url(url));
+  if (!uri) return std::nullopt;
+  uri->setFragment(QString());
+  return uri->toString();
+}
+
+QSet<QString> AgentChatLink::answerSourceUrls(const QString& text) {
+  static const foundation::Regex address(QStringLiteral("https?://[^\\s<>()\\[\\]]+"), u"gi");
+  static const foundation::Regex trailingMarks(QStringLiteral("[.,;:!?]+$"));
+  QSet<QString> keys;
+  for (const foundation::RegexMatch& match : address.matchAll(text)) {
+    if (const std::optional<QString> key =
+            chatSourceKey(trailingMarks.replace(match.captured(), QString()))) {
+      keys.insert(*key);
+    }
+  }
+  return keys;
+}
+
+}  // namespace varnel::browser

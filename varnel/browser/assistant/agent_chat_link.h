@@ -1,0 +1,110 @@
+#pragma once
+
+#include "foundation/json.h"
+#include "varnel/agent/agent_planning_context.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel_core/agent_state.h"
+#include "varnel_core/ai_source_ref.h"
+#include "varnel_core/ai_task_progress.h"
+#include "varnel_core/browser_tab.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varnel::app {
+class AgentNotifier;
+class TabAiNotifier;
+}  // namespace varnel::app
+
+namespace varnel::browser {
+
+// Mirrors one browsing-agent task into the assistant conversation of the tab it was asked from: the
+// task text as the user's turn, then an answer turn whose progress follows the agent, whose text shows
+// the answer while the planner writes it, and which ends with the final answer and the pages it cites.
+// It also routes what the user types to the running task and says which conversation the assistant
+// shows meanwhile. Every write names the task's request, so a newer request in the tab silently wins.
+class AgentChatLink {
+ public:
+  static constexpr int kMaxSources = 30;
+  static constexpr int kMaxUpdates = 40;
+  static constexpr qsizetype kRequestLimit = 2000;
+  static constexpr qsizetype kUpdateLimit = 600;
+  static constexpr qsizetype kReplyLimit = 1000;
+  static constexpr qsizetype kSourceTitleLimit = 200;
+  static inline const QString kSignInFirst =
+      QStringLiteral("Sign in on the website, then choose \u201CI have signed in\u201D.");
+  static inline const QString kReturnToTask = QStringLiteral("Return to the task website before continuing.");
+  static inline const QString kNoSecrets =
+      QStringLiteral("Enter passwords and verification codes only on the website.");
+  static inline const QString kStopped =
+      QStringLiteral("Task stopped. The plan above shows the work completed so far.");
+  static inline const QString kCouldNotFinish =
+      QStringLiteral("The task could not finish. Review the progress above.");
+  static inline const QString kIncomplete = QStringLiteral("Task incomplete. See the details above.");
+
+  struct Environment {
+    std::shared_ptr<app::TabAiNotifier> conversations;
+    std::shared_ptr<app::AgentNotifier> agent;
+    std::function<TabManagerState()> tabs;
+    std::function<bool()> mounted;
+    std::function<void(const QString& text)> showSnack;
+    // The tab the task runs in, set by the browser when it starts a task.
+    std::function<std::optional<QString>()> taskTabId;
+  };
+
+  explicit AgentChatLink(Environment environment);
+
+  void beginTranscript(const BrowserTab& tab, const QString& request, const QString& taskId,
+                       bool researchOnly);
+  void syncTranscript(const AgentState& state);
+  void publishAnswerPreview(const agent::AgentPlanningContext& context, const QString& partialReply,
+                            const QStringList& readSources);
+  // The pages of one planning step whose text the planner receives; each record has "url", "title"
+  // and "text".
+  void rememberSources(const foundation::Json& observation, const QList<foundation::Json>& pages,
+                       const QStringList& readSources);
+  // True when the running task consumed the text.
+  bool handleUserReply(const QString& text);
+  void resumeWithReply(const QString& reply);
+  void resumeAfterLogin();
+  // The conversation the assistant shows: the task's while the user looks at the task or its chat.
+  std::optional<QString> assistantTabId() const;
+
+  // The agent's in-flight planner request is stopped through these.
+  void setProviderCancel(std::function<void()> cancel) { providerCancel_ = std::move(cancel); }
+  void setCloudCancel(std::function<void()> cancel) { cloudCancel_ = std::move(cancel); }
+  void cancelProvider();
+  void clearSources() { sources_.clear(); }
+  const std::optional<QString>& chatTabId() const { return chatTabId_; }
+  bool researchOnly() const { return researchOnly_; }
+
+  // The normal form in which page addresses are compared; nothing for an address that is no web page.
+  static std::optional<QString> chatSourceKey(const QString& url);
+  static QSet<QString> answerSourceUrls(const QString& text);
+  static AiTaskStatus statusOf(const AgentState& state);
+
+ private:
+  bool canResume();
+  AiTaskProgress progressFor(const AgentState& state, const std::optional<AiTaskProgress>& previous) const;
+
+  Environment env_;
+  std::optional<QString> chatTabId_;
+  std::optional<QString> taskId_;
+  std::optional<int> requestId_;
+  bool started_ = false;
+  bool researchOnly_ = false;
+  // Insertion order matters: the answer's sources keep the order the pages were read in.
+  std::vector<std::pair<QString, AiSourceRef>> sources_;
+  std::function<void()> providerCancel_;
+  std::function<void()> cloudCancel_;
+};
+
+}  // namespace varnel::browser
