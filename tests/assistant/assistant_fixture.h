@@ -51,8 +51,6 @@ class FakeAssistantScreen : public varnel::browser::AssistantScreen {
   void startBrowserAgent(const QString& text, const QString& tabId) override {
     agentStarts.append(tabId + u'|' + text);
   }
-  std::optional<QString> agentChatTabId() const override { return agentChatTab; }
-  void stopFollowingAgentChat() override { ++stoppedFollowing; }
   bool agentResearchOnly() const override { return false; }
 
   bool mounted_ = true;
@@ -60,7 +58,6 @@ class FakeAssistantScreen : public varnel::browser::AssistantScreen {
   bool consent = true;
   std::optional<bool> privateAnswer = true;
   bool agentTakesReplies = false;
-  std::optional<QString> agentChatTab;
   // Tab id to what its page script answers (JSON text of the value).
   QHash<QString, QString> pageResults;
   std::function<void()> duringPrivatePrompt;
@@ -72,7 +69,6 @@ class FakeAssistantScreen : public varnel::browser::AssistantScreen {
   QList<varnel::security::AiTransferKind> consentKinds;
   int opened = 0;
   int privatePrompts = 0;
-  int stoppedFollowing = 0;
 };
 
 // A tab of the fake screen.

@@ -618,11 +618,11 @@ TEST_F(BrowserPageTest, TheBackKeyIsABackRequestToThePage) {
   EXPECT_EQ(active().url, QStringLiteral("varnel://home"));
 }
 
-TEST_F(BrowserPageTest, HandOffsThatAreNotThereYetSaySo) {
+TEST_F(BrowserPageTest, TheAssistantKeyOpensTheSheetInANarrowWindow) {
   auto& page = start(std::nullopt, 600);
   page.toolbar()->setFocus();
   key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
-  EXPECT_EQ(messageShown(page), QStringLiteral("The assistant is not available yet."));
+  EXPECT_NE(page.window()->findChild<QWidget*>(QStringLiteral("assistant-sheet")), nullptr);
 }
 
 }  // namespace

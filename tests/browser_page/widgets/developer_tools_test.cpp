@@ -110,7 +110,10 @@ TEST_F(DeveloperToolsTest, QuestionsGoToTheAssistantAsDraftsAndScriptsNeedAView)
   const QString tab = active().tabId;
   browse(QStringLiteral("a.example"));
   hosts_.replies[QStringLiteral("executeScript")] = engine::EncodableValue(QStringLiteral("\"text\""));
-  EXPECT_EQ(runTask(page.evaluateJsOnTab(tab, QStringLiteral("document.title"))), "text");
+  EXPECT_EQ(runTask(page.evaluateJsOnTab(tab, QStringLiteral("document.title"))), "\"text\"");
+  hosts_.replies[QStringLiteral("executeScript")] =
+      engine::EncodableValue(QStringLiteral("{\"a\":[1,\"b\"]}"));
+  EXPECT_EQ(runTask(page.evaluateJsOnTab(tab, QStringLiteral("({a: [1, 'b']})"))), "{\"a\":[1,\"b\"]}");
   hosts_.replies[QStringLiteral("executeScript")] = engine::EncodableValue();
   EXPECT_EQ(runTask(page.evaluateJsOnTab(tab, QStringLiteral("undefined"))), "null");
 }

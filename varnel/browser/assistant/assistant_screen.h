@@ -34,10 +34,6 @@ class AssistantScreen {
   // The running agent's chat takes the text: a task-control word, an answer or a sign-in confirmation.
   virtual bool handleAgentUserReply(const QString& text) = 0;
   virtual void startBrowserAgent(const QString& text, const QString& conversationTabId) = 0;
-  // The tab whose conversation holds the agent's chat, if any.
-  virtual std::optional<QString> agentChatTabId() const = 0;
-  // The assistant stops keeping the agent's chat tab on show.
-  virtual void stopFollowingAgentChat() = 0;
   // The agent runs a scheduled research task, which reads no other tabs.
   virtual bool agentResearchOnly() const = 0;
 };

@@ -85,7 +85,6 @@ QCoro::Task<void> PageAssistant::askAi(QString question, AskOptions options) {
   if (!alive || !allowed || !screen_.mounted()) co_return;
   if (services_.conversations->stateFor(tabId).isBusy()) co_return;
   if (options.allowActions && plainQuestion && handleAiActionIntent(question, *active, tabId)) co_return;
-  if (screen_.agentChatTabId() != tabId) screen_.stopFollowingAgentChat();
   co_await runRequest(std::move(question), std::move(options), *active, tabId);
 }
 

@@ -13,7 +13,8 @@ QString errorText(const QString& reason) { return QStringLiteral("Error: ") + re
 }  // namespace
 
 QCoro::Task<std::optional<QString>> runTabScript(
-    std::shared_ptr<webview_windows::WebviewController> controller, QString script, ScriptWorld world) {
+    std::shared_ptr<webview_windows::WebviewController> controller, QString script, ScriptWorld world,
+    ScriptValueForm form) {
   if (!controller) co_return std::nullopt;
   try {
     // GCC 12 mis-builds a co_await inside a conditional expression: one statement per await.
@@ -23,7 +24,7 @@ QCoro::Task<std::optional<QString>> runTabScript(
     } else {
       value = co_await controller->executeScript(std::move(script));
     }
-    co_return scriptValueText(value);
+    co_return form == ScriptValueForm::json ? foundation::dumpJson(value) : scriptValueText(value);
   } catch (const engine::PlatformException& error) {
     co_return errorText(error.message());
   } catch (const foundation::UserError& error) {

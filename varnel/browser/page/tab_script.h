@@ -14,11 +14,15 @@ namespace varnel::browser {
 // nor replace what the script uses, or the page's own world, for code the user typed in the console.
 enum class ScriptWorld { isolated, page };
 
-// Runs a script in a tab's web view and gives its value in the script value text form ("null" when
-// it has none or the view is closed), nothing without a view, or "Error: " and the reason when
-// running or decoding it failed. Never raises.
+// How a script's value comes back: in the script value text form the developer tools show, or as one
+// layer of JSON text, which the assistant and the agent decode.
+enum class ScriptValueForm { text, json };
+
+// Runs a script in a tab's web view and gives its value in the chosen form ("null" when it has none
+// or the view is closed), nothing without a view, or "Error: " and the reason when running or decoding
+// it failed. Never raises.
 QCoro::Task<std::optional<QString>> runTabScript(
     std::shared_ptr<webview_windows::WebviewController> controller, QString script,
-    ScriptWorld world = ScriptWorld::isolated);
+    ScriptWorld world = ScriptWorld::isolated, ScriptValueForm form = ScriptValueForm::text);
 
 }  // namespace varnel::browser

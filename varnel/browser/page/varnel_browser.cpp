@@ -12,6 +12,7 @@
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/extension_runner.h"
 #include "varnel/browser/page/assistant_panel_handle.h"
+#include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/browser_shortcuts.h"
 #include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/page/omnibox_suggestion_adapter.h"
@@ -107,6 +108,9 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
       [self] {
         if (self) PrivacyPanelSheet::show(self, self->container_);
       });
+  assistant_ = std::make_shared<BrowserAssistant>(*this, container);
+  handoffs_.assistant = assistant_;
+  assistant_->pageAssistant().setBusyListener([this](bool) { rebuild(); });
   buildChrome();
   installShortcuts();
   storageNotices_ = std::make_unique<StorageNotices>(
@@ -389,6 +393,7 @@ void VarnelBrowser::rebuild() {
   inputs.secure = active && active->url.startsWith(QStringLiteral("https://"));
   inputs.tabCount = static_cast<int>(s.tabs.size());
   inputs.assistantPanelOpen = chrome.aiPanelOpen;
+  inputs.assistantBusy = assistant_->pageAssistant().aiBusy();
   inputs.bookmarked = false;
   if (active) {
     for (const Bookmark& bookmark : bookmarks_->state()) {
@@ -415,6 +420,8 @@ void VarnelBrowser::rebuild() {
   buildBrowserContent(s);
   updateDevTools(active, chrome);
 }
+
+void VarnelBrowser::openOlvekSearch(const QString& query) { assistant_->openOlvekSearch(query); }
 
 void VarnelBrowser::toggleAssistant() {
   if (wide_) {

@@ -74,6 +74,7 @@ namespace varnel::browser {
 
 class AdBlockService;
 class BookmarkBar;
+class BrowserAssistant;
 class ContextMenuSheet;
 class DownloadIndicator;
 class ExtensionRunner;
@@ -159,8 +160,12 @@ class VarnelBrowser : public QWidget {
   // Opens or closes the developer tools dock below or beside the page.
   void toggleDeveloperTools();
   // Runs a script in the tab's page, in the isolated world of the app's scripts, and gives its value
-  // as text, "Error: " and why on a failure, or nothing when the tab has no web view.
+  // as one layer of JSON text, "Error: " and why on a failure, or nothing when the tab has no web view.
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) const;
+
+  // The Olvek search results page for `query`, over the browser.
+  void openOlvekSearch(const QString& query);
+  BrowserAssistant& assistant() const { return *assistant_; }
 
   bool sessionRestored() const { return sessionRestored_; }
   bool findBarOpen() const { return findBarOpen_; }
@@ -281,6 +286,7 @@ class VarnelBrowser : public QWidget {
   std::shared_ptr<app::TabAiNotifier> tabAi_;
   std::shared_ptr<app::AppLifecycle> lifecycle_;
   BrowserHandoffs handoffs_;
+  std::shared_ptr<BrowserAssistant> assistant_;
   std::function<void()> exit_;
 
   BrowserState state_;

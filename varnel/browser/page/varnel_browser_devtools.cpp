@@ -32,7 +32,8 @@ void VarnelBrowser::updateDevTools(const std::optional<BrowserTab>& active,
 void VarnelBrowser::toggleDeveloperTools() { uiChrome_->toggleDevTools(); }
 
 QCoro::Task<std::optional<QString>> VarnelBrowser::evaluateJsOnTab(QString tabId, QString script) const {
-  return runTabScript(controllers_.value(tabId), std::move(script));
+  return runTabScript(controllers_.value(tabId), std::move(script), ScriptWorld::isolated,
+                      ScriptValueForm::json);
 }
 
 QCoro::Task<std::optional<QString>> VarnelBrowser::evaluateJs(QString script, ScriptWorld world) const {

@@ -10,6 +10,7 @@
 #include "varnel/browser/back_cascade.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/omnibox_submit.h"
+#include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/search_engine_registry.h"
 #include "varnel/browser/widgets/omnibox_field.h"
@@ -114,6 +115,13 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
   const SearchEngine& engine = SearchEngineRegistry::resolve(searchEngine_->state());
   const std::optional<NavigationRequest> request = OmniboxSubmit::plan(text, engine);
   if (!request) co_return;
+  if (request->query) {
+    const CommandIntent intent = CommandIntent::classify(text);
+    if (intent.type != CommandIntentType::search && intent.type != CommandIntentType::navigate) {
+      assistant_->runIntent(intent, text);
+      co_return;
+    }
+  }
   if (request->query &&
       OmniboxSubmit::recordsRecentSearch(active->isPrivate, privacy_->state().recordHistory)) {
     startPageTask(store_->addRecentSearch(*request->query), "Adding a recent search");

@@ -1,0 +1,73 @@
+#include "browser_page_fixture.h"
+#include "varnel/app/tab_ai_notifier.h"
+#include "varnel/app/ui_chrome_notifier.h"
+#include "varnel/browser/page/browser_assistant.h"
+#include "varnel_design/kit/sheet_overlay.h"
+
+namespace test {
+
+namespace {
+
+using varnel::design::BottomSheet;
+
+class AssistantEntryTest : public BrowserPageTest {
+ protected:
+  varnel::app::UiChromeNotifier& chrome() { return *container_.read(varnel::app::uiChromeProvider); }
+  varnel::browser::BrowserAssistant& assistant() { return page_->assistant(); }
+  int sheets() { return static_cast<int>(page_->window()->findChildren<BottomSheet*>().size()); }
+};
+
+TEST_F(AssistantEntryTest, NineHundredPixelsOpenThePanelAndNarrowerWindowsOneSheet) {
+  auto& wide = start(std::nullopt, 900);
+  wide.handoffs().assistant->openAi();
+  EXPECT_TRUE(chrome().state().aiPanelOpen);
+  wide.handoffs().assistant->openAi();
+  EXPECT_TRUE(chrome().state().aiPanelOpen) << "an open panel stays open";
+  EXPECT_EQ(sheets(), 0);
+
+  chrome().toggleAi();
+  page_->resize(899, 700);
+  page_->handoffs().assistant->openAi();
+  page_->handoffs().assistant->openAi();
+  EXPECT_TRUE(assistant().mobileAiOpen());
+  EXPECT_EQ(sheets(), 1);
+  EXPECT_FALSE(chrome().state().aiPanelOpen);
+}
+
+TEST_F(AssistantEntryTest, ClosingTheSheetDropsTheUnusedDraft) {
+  auto& page = start(std::nullopt, 640);
+  page.handoffs().assistant->openAiDraft(QStringLiteral("Explain this error"));
+  page.handoffs().assistant->openAiDraft(QStringLiteral("Explain this error"));
+  EXPECT_EQ(assistant().draft(), QStringLiteral("Explain this error"));
+  EXPECT_EQ(assistant().draftVersion(), 2);
+  ASSERT_EQ(sheets(), 1);
+  page_->window()->findChild<BottomSheet*>()->dismiss();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !assistant().mobileAiOpen(); }, 3000));
+  EXPECT_EQ(assistant().draft(), std::nullopt);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(sheets(), 0);
+}
+
+TEST_F(AssistantEntryTest, SwitchingTabsClearsTheDraft) {
+  auto& page = start(std::nullopt, 1280);
+  page.handoffs().assistant->openAiDraft(QStringLiteral("draft"));
+  newTab();
+  EXPECT_EQ(assistant().draft(), std::nullopt);
+}
+
+TEST_F(AssistantEntryTest, OmniboxCommandsGoToTheirIntent) {
+  auto& page = start(std::nullopt, 1280);
+  runTask(page.submit(QStringLiteral("workspace")));
+  EXPECT_TRUE(chrome().state().devToolsOpen);
+  EXPECT_EQ(chrome().state().devToolsTabIndex, varnel::browser::BrowserAssistant::kWorkspaceTab);
+
+  // The research command opens the assistant; nothing is searched in the tab.
+  runTask(page.submit(QStringLiteral("research solar panels")));
+  EXPECT_TRUE(chrome().state().aiPanelOpen);
+  EXPECT_TRUE(active().url.isEmpty() || active().url.startsWith(QStringLiteral("varnel://")))
+      << "no search page was loaded: " << active().url.toStdString();
+}
+
+}  // namespace
+
+}  // namespace test

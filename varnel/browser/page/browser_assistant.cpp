@@ -1,0 +1,258 @@
+#include "varnel/browser/page/browser_assistant.h"
+
+#include "foundation/async/spawn.h"
+#include "varnel/app/agent_notifier.h"
+#include "varnel/app/one_value_settings.h"
+#include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/tab_ai_notifier.h"
+#include "varnel/app/ui_chrome_notifier.h"
+#include "varnel/browser/page/olvek_search_page.h"
+#include "varnel/browser/page/page_task.h"
+#include "varnel/browser/page/varnel_browser.h"
+#include "varnel/browser/widgets/ai_privacy_notice.h"
+#include "varnel/security/agent_audit_store.h"
+#include "varnel/services/guest_manager.h"
+#include "varnel/services/olvek_cloud_client.h"
+#include "varnel/services/varnel_api.h"
+#include "varnel_design/kit/open_dialog.h"
+#include "varnel_design/kit/page_stack.h"
+#include "varnel_design/kit/sheet_overlay.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace varnel::browser {
+
+namespace {
+
+// The account and the safety records are read when a request needs them: reading them starts their
+// loading, which a browser that never asks has no reason to do.
+AssistantServices servicesOf(foundation::ProviderContainer& container) {
+  AssistantServices services;
+  services.conversations = container.read(app::tabAiProvider);
+  services.privacy = [privacy = container.read(app::privacySettingsProvider)] { return privacy->state(); };
+  services.newCloudClient = [&container] {
+    return std::make_shared<services::OlvekCloudClient>(container.read(services::guestManagerProvider));
+  };
+  services.backend = [&container]() { return container.future(services::varnelApiProvider); };
+  services.providerId = [provider = container.read(app::aiProviderIdProvider)] { return provider->state(); };
+  services.audit = [&container](QString tool, QString decision, QString category, bool confirmed,
+                                std::optional<bool> success) {
+    return container.read(security::agentAuditStoreProvider)
+        ->record(std::move(tool), std::move(decision), std::move(category), confirmed, success);
+  };
+  return services;
+}
+
+// Until the assistant panel is part of the page, the sheet says so.
+QWidget* sheetContent() {
+  auto* text = new QLabel(QStringLiteral("The assistant is not available yet."));
+  text->setObjectName(QStringLiteral("assistant-sheet-content"));
+  text->setTextFormat(Qt::PlainText);
+  text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
+  return text;
+}
+
+}  // namespace
+
+BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderContainer& container)
+    : browser_(&browser),
+      container_(container),
+      privacy_(container.read(app::privacySettingsProvider)),
+      conversations_(container.read(app::tabAiProvider)),
+      uiChrome_(container.read(app::uiChromeProvider)),
+      agentChat_({conversations_, container.read(app::agentProvider),
+                  [tabs = container.read(tabManagerProvider)] { return tabs->state(); },
+                  [this] { return mounted(); }, [this](const QString& text) { showNotice(text); },
+                  [] { return std::optional<QString>(); }}),
+      assistant_(*this, servicesOf(container)),
+      lastPrivacy_(privacy_->state()) {
+  const TabManagerPtr tabManager = container.read(tabManagerProvider);
+  lastActiveTabId_ = tabManager->state().activeTabId;
+  subscriptions_.push_back(tabManager->listen([this](const TabManagerState& tabs) { onTabsChanged(tabs); }));
+  subscriptions_.push_back(
+      privacy_->listen([this](const PrivacySettings& settings) { onPrivacyChanged(settings); }));
+  subscriptions_.push_back(container.read(app::agentProvider)->listen([this](const AgentState& state) {
+    agentChat_.syncTranscript(state);
+  }));
+}
+
+BrowserAssistant::~BrowserAssistant() {
+  if (sheet_) sheet_->deleteLater();
+}
+
+void BrowserAssistant::openAi() {
+  if (!browser_) return;
+  if (browser_->width() >= VarnelBrowser::kWideFrom) {
+    if (!uiChrome_->state().aiPanelOpen) uiChrome_->toggleAi();
+    return;
+  }
+  openMobileAi();
+}
+
+void BrowserAssistant::openMobileAi() {
+  if (!browser_ || sheet_) return;
+  sheet_ = new design::BottomSheet(browser_->window(), sheetContent());
+  sheet_->setObjectName(QStringLiteral("assistant-sheet"));
+  connect(sheet_, &design::SheetOverlay::closed, this, &BrowserAssistant::closeSheet);
+  sheet_->open();
+}
+
+void BrowserAssistant::closeSheet() {
+  draft_.reset();
+  if (sheet_) sheet_->deleteLater();
+  sheet_ = nullptr;
+}
+
+void BrowserAssistant::askAi(const QString& text, const QString& tabId) {
+  AskOptions options;
+  options.conversationTabId = tabId;
+  foundation::spawn(assistant_.askAi(text, std::move(options)), QStringLiteral("Asking the assistant"));
+}
+
+void BrowserAssistant::openAiDraft(const QString& text) {
+  draft_ = text;
+  ++draftVersion_;
+  openAi();
+}
+
+void BrowserAssistant::runIntent(const CommandIntent& intent, const QString& text) {
+  const QString payload = intent.payload.value_or(text);
+  switch (intent.type) {
+    case CommandIntentType::ask:
+    case CommandIntentType::code:
+      openAi();
+      foundation::spawn(assistant_.askAi(payload), QStringLiteral("Asking the assistant"));
+      break;
+    case CommandIntentType::research:
+      openAi();
+      foundation::spawn(assistant_.doResearch(payload), QStringLiteral("Researching"));
+      break;
+    case CommandIntentType::agent:
+      if (const std::optional<BrowserTab> active = tabs().activeTab()) {
+        openAi();
+        startBrowserAgent(payload.trimmed(), active->tabId);
+      }
+      break;
+    case CommandIntentType::workspace:
+      uiChrome_->toggleDevTools();
+      uiChrome_->setDevToolsTab(kWorkspaceTab);
+      break;
+    case CommandIntentType::translate:
+      openAi();
+      foundation::spawn(assistant_.askAi(QStringLiteral("Translate this page into English.")),
+                        QStringLiteral("Asking the assistant"));
+      break;
+    case CommandIntentType::navigate:
+    case CommandIntentType::search:
+      break;
+  }
+}
+
+void BrowserAssistant::openOlvekSearch(const QString& query) {
+  if (!browser_) return;
+  const QPointer<design::PageStack> stack = design::PageStack::of(browser_);
+  const std::optional<BrowserTab> origin = tabs().activeTab();
+  if (!stack || !origin) return;
+  OlvekSearchPage::Callbacks callbacks;
+  // A result opens in the tab the search was started from, while that tab is still there.
+  callbacks.openUrl = [browser = browser_, tabManager = container_.read(tabManagerProvider),
+                       originId = origin->tabId](QString url) {
+    const TabManagerState& tabs = tabManager->state();
+    const qsizetype at = tabs.indexOf(originId);
+    if (!browser || at < 0) return;
+    startPageTask(browser->navigateTo(tabs.tabs.at(at), url), "Opening a search result");
+  };
+  callbacks.followUp = [this](QString text) {
+    openAi();
+    foundation::spawn(assistant_.askAi(text), QStringLiteral("Asking the assistant"));
+  };
+  callbacks.newCloudClient = [&container = container_] {
+    return std::make_shared<services::OlvekCloudClient>(container.read(services::guestManagerProvider));
+  };
+  const auto shown = std::make_shared<QPointer<OlvekSearchPage>>();
+  callbacks.back = [stack, shown] {
+    if (stack && *shown) stack->close(*shown);
+  };
+  auto* page = new OlvekSearchPage(query, std::move(callbacks));
+  *shown = page;
+  foundation::spawn(stack->push(page), QStringLiteral("Showing the search page"));
+}
+
+bool BrowserAssistant::mounted() const { return browser_ != nullptr; }
+
+TabManagerState BrowserAssistant::tabs() const { return container_.read(tabManagerProvider)->state(); }
+
+void BrowserAssistant::showNotice(const QString& text) {
+  if (browser_) browser_->showSnack(text);
+}
+
+QCoro::Task<bool> BrowserAssistant::ensureAiConsent(security::AiTransferKind kind) {
+  if (!browser_) co_return false;
+  AiPrivacyNotice::Request request;
+  request.kind = kind;
+  co_return co_await AiPrivacyNotice::ensure(browser_, container_, request);
+}
+
+QCoro::Task<std::optional<bool>> BrowserAssistant::confirmPrivateAi() {
+  if (!browser_) co_return std::nullopt;
+  QPointer<QMessageBox> dialog = new QMessageBox(browser_);
+  dialog->setObjectName(QStringLiteral("private-ai-dialog"));
+  dialog->setWindowTitle(kPrivateTitle);
+  dialog->setText(kPrivateTitle);
+  dialog->setInformativeText(kPrivateText);
+  dialog->setTextFormat(Qt::PlainText);
+  QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* allow = dialog->addButton(QStringLiteral("Allow for this tab"), QMessageBox::AcceptRole);
+  cancel->setObjectName(QStringLiteral("private-ai-cancel"));
+  allow->setObjectName(QStringLiteral("private-ai-allow"));
+  dialog->setDefaultButton(allow);
+  co_await design::openDialog(dialog);
+  if (!dialog) co_return std::nullopt;
+  const QAbstractButton* clicked = dialog->clickedButton();
+  dialog->deleteLater();
+  if (clicked == allow) co_return true;
+  if (clicked == cancel) co_return false;
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> BrowserAssistant::evaluateJsOnTab(QString tabId, QString script) {
+  if (!browser_) co_return std::nullopt;
+  co_return co_await browser_->evaluateJsOnTab(std::move(tabId), std::move(script));
+}
+
+bool BrowserAssistant::handleAgentUserReply(const QString& text) { return agentChat_.handleUserReply(text); }
+
+void BrowserAssistant::startBrowserAgent(const QString& text, const QString& conversationTabId) {
+  if (browser_) browser_->handoffs().agent->startBrowserAgent(text, conversationTabId);
+}
+
+bool BrowserAssistant::agentResearchOnly() const { return agentChat_.researchOnly(); }
+
+void BrowserAssistant::onTabsChanged(const TabManagerState& tabs) {
+  if (tabs.activeTabId != lastActiveTabId_) draft_.reset();
+  lastActiveTabId_ = tabs.activeTabId;
+  QList<QString> closed;
+  for (const QString& id : assistant_.privateAiTabs()) {
+    if (tabs.indexOf(id) < 0) closed.append(id);
+  }
+  assistant_.forgetTabs(closed);
+}
+
+void BrowserAssistant::onPrivacyChanged(const PrivacySettings& settings) {
+  const PrivacySettings previous = lastPrivacy_;
+  lastPrivacy_ = settings;
+  const bool sharingEnded = (previous.cloudAiEnabled && !settings.cloudAiEnabled) ||
+                            (previous.sharePageContext && !settings.sharePageContext) ||
+                            (previous.shareBrowsingContext && !settings.shareBrowsingContext);
+  if (sharingEnded) agentChat_.clearSources();
+  if (!previous.allowPrivateAi || settings.allowPrivateAi) return;
+  assistant_.revokePrivateAi();
+  for (const BrowserTab& tab : tabs().tabs) {
+    if (tab.isPrivate) conversations_->cancel(tab.tabId);
+  }
+}
+
+}  // namespace varnel::browser

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "foundation/provider_container.h"
+#include "foundation/subscription.h"
+#include "varnel/browser/assistant/agent_chat_link.h"
+#include "varnel/browser/assistant/assistant_screen.h"
+#include "varnel/browser/assistant/page_assistant.h"
+#include "varnel/browser/page/browser_handoffs.h"
+#include "varnel_core/command_intent.h"
+#include "varnel_design/kit/sheet_overlay.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace varnel::app {
+class PrivacySettingsNotifier;
+class TabAiNotifier;
+class UiChromeNotifier;
+}  // namespace varnel::app
+
+namespace varnel::browser {
+
+class VarnelBrowser;
+
+// The browser screen's assistant: shows the side panel or, in a narrow window, the bottom sheet, hands
+// questions, omnibox commands and research to the page assistant, keeps the reviewed draft for the
+// panel, opens the Olvek search page and mirrors agent tasks into their tab's conversation.
+class BrowserAssistant final : public QObject, public AssistantEntry, public AssistantScreen {
+  Q_OBJECT
+
+ public:
+  static inline const QString kPrivateTitle = QStringLiteral("Use AI in this private tab?");
+  static inline const QString kPrivateText = QStringLiteral(
+      "Your request and relevant page content will be sent to your AI provider. This conversation is not "
+      "saved in regular browsing history.");
+  static constexpr int kWorkspaceTab = 5;
+
+  BrowserAssistant(VarnelBrowser& browser, foundation::ProviderContainer& container);
+  ~BrowserAssistant() override;
+
+  void openAi() override;
+  void openMobileAi() override;
+  void askAi(const QString& text, const QString& tabId) override;
+  void openAiDraft(const QString& text) override;
+
+  // The omnibox command of every intent but a search or an address.
+  void runIntent(const CommandIntent& intent, const QString& text);
+  // Opens the Olvek search results page for `query` over the browser.
+  void openOlvekSearch(const QString& query);
+
+  PageAssistant& pageAssistant() { return assistant_; }
+  AgentChatLink& agentChat() { return agentChat_; }
+  bool mobileAiOpen() const { return sheet_ != nullptr; }
+  const std::optional<QString>& draft() const { return draft_; }
+  int draftVersion() const { return draftVersion_; }
+
+  bool mounted() const override;
+  TabManagerState tabs() const override;
+  void showNotice(const QString& text) override;
+  QCoro::Task<bool> ensureAiConsent(security::AiTransferKind kind) override;
+  QCoro::Task<std::optional<bool>> confirmPrivateAi() override;
+  QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) override;
+  bool handleAgentUserReply(const QString& text) override;
+  void startBrowserAgent(const QString& text, const QString& conversationTabId) override;
+  bool agentResearchOnly() const override;
+
+ private:
+  void onTabsChanged(const TabManagerState& tabs);
+  void onPrivacyChanged(const PrivacySettings& settings);
+  void closeSheet();
+
+  QPointer<VarnelBrowser> browser_;
+  foundation::ProviderContainer& container_;
+  std::shared_ptr<app::PrivacySettingsNotifier> privacy_;
+  std::shared_ptr<app::TabAiNotifier> conversations_;
+  std::shared_ptr<app::UiChromeNotifier> uiChrome_;
+  AgentChatLink agentChat_;
+  PageAssistant assistant_;
+  std::optional<QString> draft_;
+  int draftVersion_ = 0;
+  QPointer<design::BottomSheet> sheet_;
+  std::optional<QString> lastActiveTabId_;
+  PrivacySettings lastPrivacy_;
+  std::vector<foundation::Subscription> subscriptions_;
+};
+
+}  // namespace varnel::browser
