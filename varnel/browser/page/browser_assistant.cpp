@@ -70,7 +70,8 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
       assistant_(*this, servicesOf(container)),
       lastPrivacy_(privacy_->state()) {
   const TabManagerPtr tabManager = container.read(tabManagerProvider);
-  lastActiveTabId_ = tabManager->state().activeTabId;
+  lastTabs_ = tabManager->state();
+  lastActiveTabId_ = lastTabs_.activeTabId;
   subscriptions_.push_back(tabManager->listen([this](const TabManagerState& tabs) { onTabsChanged(tabs); }));
   subscriptions_.push_back(
       privacy_->listen([this](const PrivacySettings& settings) { onPrivacyChanged(settings); }));
@@ -181,6 +182,36 @@ void BrowserAssistant::openOlvekSearch(const QString& query) {
   foundation::spawn(stack->push(page), QStringLiteral("Showing the search page"));
 }
 
+AssistantPanelCallbacks BrowserAssistant::panelCallbacks(const QString& tabId, std::function<void()> close) {
+  AssistantPanelCallbacks callbacks;
+  callbacks.close = std::move(close);
+  callbacks.retry = [this, tabId](QString text) { askAi(text, tabId); };
+  callbacks.agentTask = [this, tabId](QString text) { startBrowserAgent(text, tabId); };
+  callbacks.taskReply = [this](QString text) { agentChat_.resumeWithReply(text); };
+  callbacks.continueAfterLogin = [this] { agentChat_.resumeAfterLogin(); };
+  callbacks.ask = [this, tabId](QString text, QList<AssistantAttachment> attachments) {
+    AskOptions options;
+    options.conversationTabId = tabId;
+    options.attachments = foundation::Json::array();
+    for (const AssistantAttachment& attachment : attachments)
+      options.attachments.push_back(attachment.toMap());
+    foundation::spawn(assistant_.askAi(text, std::move(options)), QStringLiteral("Asking the assistant"));
+  };
+  callbacks.readMessages = [this, tabId] { return transcript_.read(tabId, conversations_->stateFor(tabId)); };
+  return callbacks;
+}
+
+AssistantPanelInputs BrowserAssistant::panelInputs(bool isSheet, int width) const {
+  AssistantPanelInputs inputs;
+  inputs.isSheet = isSheet;
+  inputs.width = width;
+  inputs.isAsking = assistant_.aiBusy();
+  inputs.conversationTabId = agentChat_.assistantTabId();
+  inputs.reviewedDraft = draft_;
+  inputs.reviewedDraftVersion = draftVersion_;
+  return inputs;
+}
+
 bool BrowserAssistant::mounted() const { return browser_ != nullptr; }
 
 TabManagerState BrowserAssistant::tabs() const { return container_.read(tabManagerProvider)->state(); }
@@ -239,6 +270,10 @@ void BrowserAssistant::onTabsChanged(const TabManagerState& tabs) {
     if (tabs.indexOf(id) < 0) closed.append(id);
   }
   assistant_.forgetTabs(closed);
+  for (const BrowserTab& tab : lastTabs_.tabs) {
+    if (tabs.indexOf(tab.tabId) < 0) transcript_.forget(tab.tabId);
+  }
+  lastTabs_ = tabs;
 }
 
 void BrowserAssistant::onPrivacyChanged(const PrivacySettings& settings) {

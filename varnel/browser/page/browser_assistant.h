@@ -5,7 +5,9 @@
 #include "varnel/browser/assistant/agent_chat_link.h"
 #include "varnel/browser/assistant/assistant_screen.h"
 #include "varnel/browser/assistant/page_assistant.h"
+#include "varnel/browser/page/assistant_transcript.h"
 #include "varnel/browser/page/browser_handoffs.h"
+#include "varnel/browser/widgets/assistant/assistant_panel_callbacks.h"
 #include "varnel_core/command_intent.h"
 #include "varnel_design/kit/sheet_overlay.h"
 
@@ -53,6 +55,12 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   // Opens the Olvek search results page for `query` over the browser.
   void openOlvekSearch(const QString& query);
 
+  // What the assistant panel showing `tabId`'s conversation hands back to the browser.
+  AssistantPanelCallbacks panelCallbacks(const QString& tabId, std::function<void()> close);
+  // What the panel is told: the conversation it shows is the agent task's while the user looks at the
+  // task, else the active tab's.
+  AssistantPanelInputs panelInputs(bool isSheet, int width) const;
+
   PageAssistant& pageAssistant() { return assistant_; }
   AgentChatLink& agentChat() { return agentChat_; }
   bool mobileAiOpen() const { return sheet_ != nullptr; }
@@ -81,10 +89,12 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   std::shared_ptr<app::UiChromeNotifier> uiChrome_;
   AgentChatLink agentChat_;
   PageAssistant assistant_;
+  AssistantTranscript transcript_;
   std::optional<QString> draft_;
   int draftVersion_ = 0;
   QPointer<design::BottomSheet> sheet_;
   std::optional<QString> lastActiveTabId_;
+  TabManagerState lastTabs_;
   PrivacySettings lastPrivacy_;
   std::vector<foundation::Subscription> subscriptions_;
 };
