@@ -65,9 +65,9 @@ void AgentChatLink::beginTranscript(const BrowserTab& tab, const QString& reques
   const std::weak_ptr<app::AgentNotifier> weakAgent = env_.agent;
   conversations->setAbortHandler(
       tab.tabId,
-      [this, weakAgent, taskId, mounted = env_.mounted] {
+      [this, alive = lifetime_.token(), weakAgent, taskId] {
         const std::shared_ptr<app::AgentNotifier> agent = weakAgent.lock();
-        if (!mounted() || !agent) return;
+        if (!alive || !env_.mounted() || !agent) return;
         const AgentState& state = agent->state();
         if (!state.isRunning || !state.currentTask || state.currentTask->id != taskId) return;
         cancelProvider();

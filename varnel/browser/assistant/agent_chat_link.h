@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/async/lifetime.h"
 #include "foundation/json.h"
 #include "varnel/agent/agent_planning_context.h"
 #include "varnel/browser/tab_manager.h"
@@ -105,6 +106,8 @@ class AgentChatLink {
   std::vector<std::pair<QString, AiSourceRef>> sources_;
   std::function<void()> providerCancel_;
   std::function<void()> cloudCancel_;
+  // The conversations outlive the browser: a task's abort handler may run after this link is gone.
+  foundation::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace varnel::browser

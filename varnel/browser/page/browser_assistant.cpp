@@ -113,6 +113,16 @@ void BrowserAssistant::askAi(const QString& text, const QString& tabId) {
   foundation::spawn(assistant_.askAi(text, std::move(options)), QStringLiteral("Asking the assistant"));
 }
 
+void BrowserAssistant::askAboutSelection(const QString& question, const QString& selectedText,
+                                         const QString& tabId) {
+  AskOptions options;
+  options.allowActions = false;
+  options.conversationTabId = tabId;
+  options.selectedText = selectedText;
+  foundation::spawn(assistant_.askAi(question, std::move(options)),
+                    QStringLiteral("Asking about the selection"));
+}
+
 void BrowserAssistant::openAiDraft(const QString& text) {
   draft_ = text;
   ++draftVersion_;

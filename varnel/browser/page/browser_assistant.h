@@ -48,6 +48,7 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   void openAi() override;
   void openMobileAi() override;
   void askAi(const QString& text, const QString& tabId) override;
+  void askAboutSelection(const QString& question, const QString& selectedText, const QString& tabId) override;
   void openAiDraft(const QString& text) override;
 
   // The omnibox command of every intent but a search or an address.

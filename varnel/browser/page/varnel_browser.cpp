@@ -111,6 +111,10 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   assistant_ = std::make_shared<BrowserAssistant>(*this, container);
   handoffs_.assistant = assistant_;
   assistant_->pageAssistant().setBusyListener([this](bool) { rebuild(); });
+  assistant_->pageAssistant().setDownloadHandler([this](BrowserTab tab, QString url) {
+    startPageTask(handleDownloadRequest(std::move(tab), std::move(url)),
+                  "Downloading a file a question named");
+  });
   buildChrome();
   installShortcuts();
   storageNotices_ = std::make_unique<StorageNotices>(

@@ -128,6 +128,11 @@ void VarnelBrowser::openLinkHere(const BrowserTab& tab, const QString& url) {
 
 void VarnelBrowser::searchWeb(const BrowserTab& tab, const QString& text) {
   const SearchEngine& engine = SearchEngineRegistry::resolve(searchEngine_->state());
+  // The Olvek engine answers on a page of its own: an AI answer over the results, with follow-ups.
+  if (engine.id == u"olvek") {
+    openOlvekSearch(text);
+    return;
+  }
   const QString url = engine.buildSearchUri(text).toString(QUrl::FullyEncoded);
   startPageTask(navigateTo(tab, url, text, text + QStringLiteral(" — ") + engine.name), "Searching the web");
 }
