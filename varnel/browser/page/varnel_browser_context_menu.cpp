@@ -10,6 +10,7 @@
 #include "varnel/browser/widgets/page_info_sheet.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/sheet_overlay.h"
+#include "varnel_design/theme_applier.h"
 #include "varnel_platform/clipboard.h"
 
 #include <QDebug>
@@ -21,10 +22,13 @@ namespace varnel::browser {
 
 namespace {
 
-QWidget* openSheet(QWidget* window, QWidget* content, QPointer<design::BottomSheet>& slot) {
+QWidget* openSheet(QWidget* from, QWidget* content, QPointer<design::BottomSheet>& slot) {
+  QWidget* window = from->window();
   const int wanted = content->sizeHint().height() + 32;
   const double fraction = std::clamp(wanted / static_cast<double>(std::max(1, window->height())), 0.1, 0.9);
   auto* sheet = new design::BottomSheet(window, content, fraction);
+  // The sheet hangs off the window, outside the themed page that opened it: it takes that page's look.
+  design::adoptLook(sheet, from);
   QObject::connect(sheet, &design::SheetOverlay::closed, sheet, &QObject::deleteLater);
   slot = sheet;
   sheet->open();
@@ -56,7 +60,7 @@ void VarnelBrowser::showContextMenu(const BrowserTab& tab, const ContextReport& 
     self->replaceSnack(message);
   };
   auto* content = new ContextMenuSheet(target, close, contextMenuActions(tab), copy);
-  openSheet(window(), content, contextSheet_)->setObjectName(QStringLiteral("context-menu-bottom-sheet"));
+  openSheet(this, content, contextSheet_)->setObjectName(QStringLiteral("context-menu-bottom-sheet"));
 }
 
 ContextMenuActions VarnelBrowser::contextMenuActions(const BrowserTab& tab) {
@@ -168,7 +172,7 @@ QCoro::Task<void> VarnelBrowser::copyImage(QString tabId, QString url) {
 }
 
 void VarnelBrowser::showPageInfo(const BrowserTab& tab) {
-  openSheet(window(), new PageInfoSheet(PageInfoSheet::rowsFor(tab.title, tab.url, tab.isPrivate)),
+  openSheet(this, new PageInfoSheet(PageInfoSheet::rowsFor(tab.title, tab.url, tab.isPrivate)),
             pageInfoSheet_)
       ->setObjectName(QStringLiteral("page-info-bottom-sheet"));
 }

@@ -3,6 +3,7 @@
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/kit/sheet_overlay.h"
+#include "varnel_design/theme_applier.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +72,7 @@ void PrivacyPanelSheet::show(QWidget* context, foundation::ProviderContainer& co
   const double fraction = std::clamp(wanted / static_cast<double>(std::max(1, window->height())), 0.2, 0.9);
   auto* sheet = new design::BottomSheet(window, panel, fraction);
   sheet->setObjectName(QStringLiteral("privacy-panel-bottom-sheet"));
+  design::adoptLook(sheet, context);
   QObject::connect(panel, &PrivacyPanelSheet::closeRequested, sheet, &design::SheetOverlay::dismiss);
   QObject::connect(sheet, &design::SheetOverlay::closed, sheet, &QObject::deleteLater);
   sheet->open();
