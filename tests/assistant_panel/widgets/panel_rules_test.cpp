@@ -1,0 +1,240 @@
+#include "varnel/browser/widgets/assistant/answer_resources.h"
+#include "varnel/browser/widgets/assistant/panel_header_rules.h"
+#include "varnel/browser/widgets/assistant/restock_rules.h"
+#include "varnel/browser/widgets/assistant/tab_context_rules.h"
+#include "varnel/browser/widgets/assistant/task_card_view.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel::browser {
+namespace {
+
+TEST(PanelHeaderRules, GuestAllowanceNeverGoesBelowZero) {
+  EXPECT_EQ(guestAllowanceText(false, 0), QStringLiteral("5 free"));
+  EXPECT_EQ(guestAllowanceText(false, 3), QStringLiteral("2 free"));
+  EXPECT_EQ(guestAllowanceText(false, 5), QStringLiteral("0 free"));
+  EXPECT_EQ(guestAllowanceText(false, 9), QStringLiteral("0 free"));
+  EXPECT_FALSE(guestAllowanceText(true, 3));
+}
+
+TEST(PanelHeaderRules, MenuItemsFollowAccountAndBusyState) {
+  const auto guest =
+      panelMenuItems({.signedIn = false, .agentMode = true, .busy = true, .voiceCommands = true});
+  QStringList values;
+  for (const auto& item : guest) values << item.value;
+  EXPECT_EQ(values, (QStringList{"new", "context", "agent", "voice", "voiceCommands", "account", "privacy"}));
+  EXPECT_FALSE(guest[2].enabled) << "no agent switch while an answer streams";
+  EXPECT_TRUE(guest[2].checked);
+  EXPECT_EQ(guest[4].text, QStringLiteral("Turn off voice commands"));
+
+  const auto member = panelMenuItems({.spokenAnswers = true});
+  EXPECT_EQ(member.size(), 6) << "no sign-in item for a signed-in user";
+  EXPECT_TRUE(member[2].enabled);
+  EXPECT_EQ(member[3].text, QStringLiteral("Turn off spoken answers"));
+  EXPECT_FALSE(panelMenuItems({.agentRunning = true})[2].enabled);
+}
+
+BrowserTab tab(const QString& id, const QString& url = {}) {
+  BrowserTab t;
+  t.tabId = id;
+  t.url = url;
+  return t;
+}
+
+TEST(TabContextRules, TextsForNoneOneAndThreeTabs) {
+  TabManagerState none;
+  EXPECT_EQ(tabContextSummary(none).status, QStringLiteral("No tabs selected"));
+  EXPECT_FALSE(tabContextSummary(none).allSelected);
+
+  TabManagerState one;
+  one.tabs = {tab("a")};
+  EXPECT_EQ(tabContextSummary(one).status, QStringLiteral("No tabs selected"));
+  EXPECT_EQ(tabContextSummary(one).footer, QStringLiteral("Active tab will be used as AI context"));
+  one.contextSelectedTabIds = {"a"};
+  EXPECT_EQ(tabContextSummary(one).status, QStringLiteral("All tabs selected"));
+  EXPECT_EQ(tabContextSummary(one).action, QStringLiteral("Clear all"));
+
+  TabManagerState three;
+  three.tabs = {tab("a"), tab("b"), tab("c")};
+  three.contextSelectedTabIds = {"b", "closed"};
+  const auto summary = tabContextSummary(three);
+  EXPECT_EQ(summary.status, QStringLiteral("1 of 3 tabs selected"));
+  EXPECT_EQ(summary.action, QStringLiteral("Select all"));
+  EXPECT_EQ(summary.footer, QStringLiteral("1 tab will be used as AI context"));
+  three.contextSelectedTabIds = {"a", "b", "c"};
+  EXPECT_EQ(tabContextSummary(three).footer, QStringLiteral("3 tabs will be used as AI context"));
+}
+
+TEST(TabContextRules, Subtitles) {
+  EXPECT_EQ(tabContextSubtitle(""), QStringLiteral("New Tab"));
+  EXPECT_EQ(tabContextSubtitle("https://www.example.com/"), QStringLiteral("example.com"));
+  EXPECT_EQ(tabContextSubtitle("https://shop.www.example.com/a/b?q=1#x"),
+            QStringLiteral("shop.example.com/a/b"));
+  EXPECT_EQ(tabContextSubtitle("about:blank"), QStringLiteral("about:blank"));
+}
+
+AIMessage answer(const QString& content, std::optional<QList<AISource>> sources = std::nullopt) {
+  AIMessage m;
+  m.content = content;
+  m.sources = std::move(sources);
+  return m;
+}
+
+TEST(AnswerResources, MergesOwnSourcesTextSourcesAndLinks) {
+  const QList<AISource> own{{"Own A", "https://a.example/1", "a.example"}};
+  const auto message = answer(
+      "See [the guide](https://a.example/1) and [more](https://www.b.example/x).\n\n"
+      "Sources:\n- [Dup](https://a.example/1)\n- [C page](https://www.c.example/2)\n",
+      own);
+  const AnswerResources r = answerResources(message);
+  ASSERT_EQ(r.sources.size(), 2);
+  EXPECT_EQ(r.sources[0].title, QStringLiteral("Own A")) << "the message's own source keeps its place";
+  EXPECT_EQ(r.sources[1].url, QStringLiteral("https://www.c.example/2"));
+  EXPECT_EQ(r.sources[1].domain, QStringLiteral("c.example"));
+  ASSERT_EQ(r.links.size(), 2);
+  EXPECT_EQ(r.links[0].title, QStringLiteral("Own A")) << "a link that is a source shows the source";
+  EXPECT_EQ(r.links[1].domain, QStringLiteral("b.example"));
+  EXPECT_FALSE(r.body.contains("Sources"));
+
+  EXPECT_EQ(answerFollowUps(message).first(), QStringLiteral("Go deeper"));
+  EXPECT_EQ(answerFollowUps(answer("Sources:\n- [C](https://c.example/)")).first(),
+            QStringLiteral("Summarize more"))
+      << "text sources do not count";
+}
+
+TEST(AnswerResources, SheetHeightIsClampedToTheWindow) {
+  EXPECT_DOUBLE_EQ(resourceSheetHeight(0, 1.0, 1000), 22 + 48 + 12);
+  EXPECT_DOUBLE_EQ(resourceSheetHeight(2, 1.0, 1000), 22 + 48 + 12 + 2 * (28 + 36 + 11 + 3));
+  EXPECT_DOUBLE_EQ(resourceSheetHeight(20, 1.0, 1000), 600);
+  EXPECT_DOUBLE_EQ(resourceSheetHeight(20, 1.0, 500), 360);
+  EXPECT_GT(resourceSheetHeight(2, 1.5, 1000), resourceSheetHeight(2, 1.0, 1000));
+}
+
+TEST(AnswerResources, OnlyPlainWebAddressesOpen) {
+  const struct {
+    const char* url;
+    bool opens;
+  } cases[] = {{"https://example.com/a", true},
+               {"http://example.com", true},
+               {"ftp://example.com/file", false},
+               {"https://user:pw@example.com/", false},
+               {"https://user@example.com/", false},
+               {"javascript:alert(1)", false},
+               {"file:///etc/passwd", false},
+               {"not a url", false},
+               {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(answerUrlTarget(c.url).has_value(), c.opens) << c.url;
+}
+
+TEST(AnswerResources, SourceLetters) {
+  EXPECT_EQ(sourceLetter(""), QStringLiteral("·"));
+  EXPECT_EQ(sourceLetter("example.com"), QStringLiteral("E"));
+  EXPECT_EQ(sourceLetter(QStringLiteral("e\u0301cole.fr")), QStringLiteral("E\u0301"));
+  EXPECT_EQ(sourceDisplayDomain({"t", "https://www.x.example/p", ""}), QStringLiteral("x.example"));
+  EXPECT_EQ(sourceDisplayDomain({"t", "%%", ""}), QString());
+}
+
+AiTaskProgress progress(AiTaskStatus status) {
+  AiTaskProgress p;
+  p.taskId = "t";
+  p.status = status;
+  return p;
+}
+
+TEST(TaskCardView, FromProgressValues) {
+  auto planning = progress(AiTaskStatus::planning);
+  planning.plan = {{"Open", AiTaskStepStatus::completed},
+                   {"Find", AiTaskStepStatus::completed},
+                   {"Add", AiTaskStepStatus::active},
+                   {"Pay", AiTaskStepStatus::pending}};
+  EXPECT_TRUE(taskCardView(planning, true, std::nullopt).detailsShown);
+  auto running = planning;
+  running.status = AiTaskStatus::running;
+  const auto hidden = taskCardView(running, true, std::nullopt);
+  EXPECT_FALSE(hidden.detailsShown);
+  EXPECT_EQ(hidden.progressLine, QStringLiteral("2 of 4 steps complete"));
+  EXPECT_EQ(hidden.buttons, (QList<TaskCardButton>{TaskCardButton::pause, TaskCardButton::stop}));
+  EXPECT_TRUE(taskCardView(running, false, std::nullopt).buttons.isEmpty())
+      << "an older card has no controls";
+
+  auto oneUpdate = progress(AiTaskStatus::running);
+  oneUpdate.updates = {"Only"};
+  const auto single = taskCardView(oneUpdate, true, std::nullopt);
+  EXPECT_FALSE(single.detailsButton);
+  EXPECT_TRUE(single.lastUpdateClipped);
+
+  auto five = progress(AiTaskStatus::running);
+  five.updates = {"1", "2", "3", "4", "5"};
+  const auto open = taskCardView(five, true, true);
+  EXPECT_EQ(open.lastUpdate, QStringLiteral("5"));
+  EXPECT_FALSE(open.lastUpdateClipped);
+  EXPECT_EQ(open.earlierUpdates, (QStringList{"1", "2", "3", "4"}));
+
+  auto research = progress(AiTaskStatus::failed);
+  research.researchOnly = true;
+  EXPECT_EQ(taskCardView(research, false, std::nullopt).title,
+            QStringLiteral("Scheduled research · Task could not finish"));
+
+  auto question = progress(AiTaskStatus::waitingForUser);
+  question.pendingInput = AiTaskInput{AiTaskInputKind::clarification, "Which colour?"};
+  const auto asking = taskCardView(question, true, std::nullopt);
+  EXPECT_EQ(asking.inputHint, QStringLiteral("Reply below to continue this task."));
+  EXPECT_EQ(asking.buttons, QList<TaskCardButton>{TaskCardButton::stop});
+  question.pendingInput->kind = AiTaskInputKind::login;
+  EXPECT_EQ(taskCardView(question, true, std::nullopt).buttons,
+            (QList<TaskCardButton>{TaskCardButton::continueAfterLogin, TaskCardButton::stop}));
+
+  EXPECT_EQ(taskCardView(progress(AiTaskStatus::paused), true, std::nullopt).buttons,
+            (QList<TaskCardButton>{TaskCardButton::resume, TaskCardButton::stop}));
+  const auto stopped = taskCardView(progress(AiTaskStatus::cancelled), false, std::nullopt);
+  EXPECT_EQ(stopped.title, QStringLiteral("Task stopped"));
+  EXPECT_FALSE(stopped.completedMark);
+  EXPECT_TRUE(taskCardView(progress(AiTaskStatus::completed), false, std::nullopt).completedMark);
+}
+
+TEST(TaskCardView, PhaseLabelsAndDots) {
+  EXPECT_EQ(phaseLabel(AiPhase::readingSources), QStringLiteral("Reading relevant sources"));
+  EXPECT_EQ(phaseSymbol(AiPhase::readingSources), PhaseSymbol::book);
+  EXPECT_EQ(phaseLabel(AiPhase::answering), QStringLiteral("Writing answer"));
+  EXPECT_FALSE(phaseLabel(AiPhase::done));
+  EXPECT_EQ(phaseSymbol(AiPhase::done), PhaseSymbol::spinner);
+
+  const auto start = pulsingDotOpacities(0);
+  EXPECT_NEAR(start[0], 0.3, 1e-9);
+  EXPECT_NEAR(start[1], 0.762, 1e-9);
+  EXPECT_NEAR(start[2], 0.776, 1e-9);
+  const auto middle = pulsingDotOpacities(0.5 / 3);
+  EXPECT_NEAR(middle[0], 1.0, 1e-9);
+}
+
+TEST(RestockRules, OfferAndPages) {
+  EXPECT_TRUE(offersRestockReminder(answer("The model is Out-of-Stock right now."), false));
+  EXPECT_TRUE(offersRestockReminder(answer("SOLD OUT everywhere"), false));
+  EXPECT_FALSE(offersRestockReminder(answer("It is sold-out."), false));
+  EXPECT_FALSE(offersRestockReminder(answer("outofstock"), false));
+  EXPECT_FALSE(offersRestockReminder(answer("out of stock"), true)) << "private conversation";
+  auto running = answer("out of stock");
+  running.taskProgress = progress(AiTaskStatus::running);
+  EXPECT_FALSE(offersRestockReminder(running, false));
+
+  const QList<agent::RestockPageChoice> choices{{"First", "https://shop.example/p"},
+                                                {"Spaced", "https://shop.example/q "},
+                                                {"Ftp", "ftp://shop.example/p"},
+                                                {"Long", "https://shop.example/" + QString(2100, 'a')},
+                                                {"Later", "https://shop.example/p"}};
+  const auto pages = restockSheetPages(choices);
+  ASSERT_EQ(pages.size(), 1);
+  EXPECT_EQ(pages[0].title, QStringLiteral("Later"));
+}
+
+TEST(RestockRules, Validation) {
+  EXPECT_EQ(restockProductError("   "), QStringLiteral("Enter the product and variant you want."));
+  EXPECT_EQ(restockProductError(QString(161, 'x')),
+            QStringLiteral("Shorten the product name to 160 characters."));
+  EXPECT_FALSE(restockProductError("  " + QString(160, 'x') + "  "));
+  EXPECT_FALSE(restockUrlError(" https://shop.example/p "));
+  EXPECT_EQ(restockUrlError("shop.example/p"), QStringLiteral("Enter a valid http or https product link."));
+}
+
+}  // namespace
+}  // namespace varnel::browser

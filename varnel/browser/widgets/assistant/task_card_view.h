@@ -1,0 +1,52 @@
+#pragma once
+
+#include "varnel_core/ai_phase.h"
+#include "varnel_core/ai_task_progress.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace varnel::browser {
+
+enum class TaskCardButton { pause, resume, stop, continueAfterLogin };
+
+// What the task card shows for one task's progress.
+struct TaskCardView {
+  QString title{};
+  bool completedMark = false;
+  bool detailsShown = false;
+  bool detailsButton = false;
+  // "<done> of <total> steps complete" while details are hidden; empty otherwise.
+  QString progressLine{};
+  bool showPlan = false;
+  std::optional<QString> lastUpdate{};
+  // Cut after 4 lines while details are hidden.
+  bool lastUpdateClipped = false;
+  // Oldest first; only while details are shown and there is more than one update.
+  QStringList earlierUpdates{};
+  std::optional<QString> question{};
+  // "Reply below to continue this task." or the sign-in hint, on the active card only.
+  std::optional<QString> inputHint{};
+  QList<TaskCardButton> buttons{};
+};
+
+// `active`: this card's task is the live task and its own status is unfinished. `expanded`: the user's
+// stored choice for this task, if any.
+TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::optional<bool> expanded);
+
+QString taskStatusTitle(AiTaskStatus status);
+
+enum class PhaseSymbol { spinner, book, globe, sparkle };
+
+// The phase's label, or none where the phase has none of its own.
+std::optional<QString> phaseLabel(AiPhase phase);
+PhaseSymbol phaseSymbol(AiPhase phase);
+
+// The three pulsing dots' opacities at the animation value `value` (0 to 1).
+std::array<double, 3> pulsingDotOpacities(double value);
+
+}  // namespace varnel::browser
