@@ -24,6 +24,11 @@ void BrowserIconButton::setOnPressed(std::function<void()> onPressed) {
   update();
 }
 
+void BrowserIconButton::setSymbol(BrowserSymbol symbol) {
+  symbol_ = symbol;
+  update();
+}
+
 void BrowserIconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -17,6 +17,8 @@ class BrowserIconButton : public IconButton {
                     bool selected = false, int size = 40, QWidget* parent = nullptr);
 
   void setOnPressed(std::function<void()> onPressed);
+  void setSymbol(BrowserSymbol symbol);
+  BrowserSymbol symbol() const { return symbol_; }
   double glyphOpacity() const { return onPressed_ ? 0.65 : 0.25; }
 
  protected:

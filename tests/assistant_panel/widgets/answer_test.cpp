@@ -1,0 +1,246 @@
+#include "fake_http_server.h"
+#include "panel_fixture.h"
+
+#include "varnel/browser/widgets/assistant/answer_text_view.h"
+#include "varnel/browser/widgets/assistant/assistant_answer.h"
+#include "varnel/browser/widgets/assistant/assistant_composer.h"
+#include "varnel/browser/widgets/assistant/phase_indicator.h"
+#include "varnel/browser/widgets/assistant/restock_reminder_card.h"
+#include "varnel/browser/widgets/assistant/restock_reminder_sheet.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextDocument>
+
+namespace {
+
+using namespace varnel;
+using namespace varnel::browser;
+
+class AnswerViewTest : public test::PanelTest {
+ protected:
+  AssistantAnswer* lastAnswer() const {
+    const auto widgets = panel->messageWidgets();
+    return widgets.isEmpty() ? nullptr : qobject_cast<AssistantAnswer*>(widgets.last());
+  }
+};
+
+TEST_F(AnswerViewTest, UntrustedMarkupShowsAsTextAndLoadsNothing) {
+  test::FakeHttpServer server;
+  const QString image = server.url(QStringLiteral("/pixel.png")).toString();
+  makePanel();
+  exchange(QStringLiteral("q"),
+           QStringLiteral("Look: <img src=\"%1\"> <script>alert(1)</script>\n\n![tracker](%1)\n").arg(image));
+  settle();
+  QTest::qWait(100);
+  AssistantAnswer* answer = lastAnswer();
+  ASSERT_TRUE(answer);
+  const QString shown = answer->textView()->document()->toPlainText();
+  EXPECT_TRUE(shown.contains(QStringLiteral("<img src=")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("<script>alert(1)</script>")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("[tracker]")));
+  EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(AnswerViewTest, LinksOpenOnlyPlainWebAddressesInANewTabWithTheOpener) {
+  makePanel();
+  const struct {
+    const char* url;
+    bool opens;
+  } cases[] = {{"ftp://files.example/a", false},
+               {"https://user:secret@example.com/", false},
+               {"https://www.docs.example/page", true}};
+  for (const auto& c : cases) {
+    const auto before = app.tabs->state().tabs.size();
+    panel->openAnswerUrl(QString::fromLatin1(c.url));
+    QTest::qWait(20);
+    EXPECT_EQ(app.tabs->state().tabs.size(), before + (c.opens ? 1 : 0)) << c.url;
+  }
+  const auto active = app.tabs->state().activeTab();
+  ASSERT_TRUE(active);
+  EXPECT_EQ(active->url, QStringLiteral("https://www.docs.example/page"));
+  EXPECT_EQ(active->title, QStringLiteral("docs.example"));
+  EXPECT_EQ(app.tabs->state().openerFor(active->tabId), tabId);
+}
+
+TEST_F(AnswerViewTest, APrivateConversationOpensPrivateTabsAndNeverAsksForIcons) {
+  const QString privateTab =
+      test::runTask(app.tabs->createTab({.url = QStringLiteral("https://shop.example/"), .isPrivate = true}));
+  inputs.conversationTabId = privateTab;
+  tabId = privateTab;
+  makePanel();
+  exchange(QStringLiteral("q"), QStringLiteral("It is out of stock."),
+           {{QStringLiteral("Shop"), QStringLiteral("https://shop.example/p"), QString()}});
+  settle();
+  EXPECT_TRUE(favicons.asked.isEmpty());
+  EXPECT_FALSE(lastAnswer()->restockCard()) << "a private conversation is never offered a reminder";
+  panel->openAnswerUrl(QStringLiteral("https://shop.example/p"));
+  QTest::qWait(20);
+  const auto active = app.tabs->state().activeTab();
+  EXPECT_TRUE(active->isPrivate);
+  EXPECT_EQ(app.tabs->state().openerFor(active->tabId), privateTab);
+}
+
+TEST_F(AnswerViewTest, SourcesChipCountsEveryEntryAndAsksIconsForTheFirstThree) {
+  makePanel();
+  QList<AiSourceRef> sources;
+  for (int i = 1; i <= 5; ++i)
+    sources.append(
+        {QStringLiteral("Page %1").arg(i), QStringLiteral("https://site%1.example/").arg(i), QString()});
+  exchange(QStringLiteral("q"), QStringLiteral("An answer."), sources);
+  settle();
+  auto* chip = find<QAbstractButton>("answer-sources");
+  ASSERT_TRUE(chip);
+  EXPECT_EQ(chip->findChild<QLabel*>("answer-chip-count")->text(), QStringLiteral("5"));
+  EXPECT_EQ(favicons.asked.size(), 3);
+  EXPECT_FALSE(find("answer-links"));
+  const auto followUps = find("assistant-answer")->findChildren<QAbstractButton*>("assistant-action-chip");
+  ASSERT_EQ(followUps.size(), 3);
+  EXPECT_EQ(followUps.first()->text(), QStringLiteral("Go deeper"));
+  followUps.first()->click();
+  EXPECT_EQ(asks, QStringList{QStringLiteral("Go deeper")});
+}
+
+TEST_F(AnswerViewTest, AStreamedAnswerKeepsItsWidgets) {
+  makePanel();
+  const int id = ai->beginRequest(tabId, QStringLiteral("q"));
+  ai->appendAnswer(tabId, QStringLiteral("First part"), id);
+  settle();
+  AssistantAnswer* answer = lastAnswer();
+  ASSERT_TRUE(answer);
+  ai->appendAnswer(tabId, QStringLiteral("First part and more"), id);
+  settle();
+  EXPECT_EQ(lastAnswer(), answer);
+  EXPECT_EQ(answer->textView()->markdownText(), QStringLiteral("First part and more"));
+}
+
+AiTaskProgress runningTask() {
+  AiTaskProgress progress;
+  progress.taskId = QStringLiteral("task-1");
+  progress.status = AiTaskStatus::running;
+  progress.plan = {{QStringLiteral("Open the shop"), AiTaskStepStatus::completed},
+                   {QStringLiteral("Find the item"), AiTaskStepStatus::active}};
+  progress.updates = {QStringLiteral("Opened the shop.")};
+  return progress;
+}
+
+TEST_F(AnswerViewTest, TaskCardControlsActOnTheRunningTaskOnly) {
+  makePanel();
+  const int id = ai->beginTaskRequest(tabId, QStringLiteral("buy it"), false, QStringLiteral("task-1"));
+  ai->updateTaskProgress(tabId, runningTask(), id);
+  AgentState state;
+  state.isRunning = true;
+  state.currentTask = AgentTask{QStringLiteral("task-1")};
+  agent->set(state);
+  settle();
+  ASSERT_TRUE(find("assistant-task-task-1"));
+  EXPECT_EQ(find<QLabel>("task-progress-line")->text(), QStringLiteral("1 of 2 steps complete"));
+  EXPECT_TRUE(find("task-pause"));
+  EXPECT_EQ(find<QAbstractButton>("assistant-send")->toolTip(), QStringLiteral("Stop"));
+
+  find<QAbstractButton>("task-details-task-1")->click();
+  settle();
+  EXPECT_FALSE(find("task-progress-line")) << "the plan replaces the progress line";
+
+  state.currentTask = AgentTask{QStringLiteral("another")};
+  agent->set(state);
+  settle();
+  EXPECT_FALSE(find("task-pause")) << "a card of a task that is not current shows no controls";
+}
+
+TEST_F(AnswerViewTest, AClarificationReplyGoesToTheTask) {
+  makePanel();
+  const int id = ai->beginTaskRequest(tabId, QStringLiteral("buy it"), false, QStringLiteral("task-1"));
+  AiTaskProgress waiting = runningTask();
+  waiting.status = AiTaskStatus::waitingForUser;
+  waiting.pendingInput = AiTaskInput{AiTaskInputKind::clarification, QStringLiteral("Which size?")};
+  ai->updateTaskProgress(tabId, waiting, id);
+  AgentState state;
+  state.isRunning = true;
+  state.currentTask = AgentTask{QStringLiteral("task-1")};
+  agent->set(state);
+  settle();
+  EXPECT_EQ(find<QLabel>("task-input-hint")->text(), QStringLiteral("Reply below to continue this task."));
+  EXPECT_FALSE(panel->phaseIndicator()->isVisible());
+  panel->composer()->setText(QStringLiteral("large"));
+  panel->sendMessage();
+  EXPECT_EQ(replies, QStringList{QStringLiteral("large")});
+  EXPECT_EQ(panel->composer()->text(), QStringLiteral("large")) << "the task still waits, so the text stays";
+}
+
+class RestockTest : public AnswerViewTest {
+ protected:
+  void SetUp() override {
+    AnswerViewTest::SetUp();
+    saves = 0;
+  }
+
+  AssistantPanelCallbacks restockCallbacks() {
+    auto c = callbacks();
+    c.saveRestockReminder = [this](agent::RestockReminderRequest request) -> QCoro::Task<QString> {
+      ++saves;
+      lastRequest = request;
+      if (failSave) throw std::runtime_error("store is full");
+      co_return QStringLiteral("I will check every hour.");
+    };
+    return c;
+  }
+
+  void makeRestockPanel() {
+    inputs.conversationTabId = tabId;
+    panel = std::make_unique<AIPanelV2>(container, restockCallbacks(), inputs,
+                                        AssistantPanelEnvironment{.favicons = &favicons});
+    panel->resize(420, 760);
+    panel->show();
+    exchange(QStringLiteral("is it available?"), QStringLiteral("The blue model is Out-of-Stock."),
+             {{QStringLiteral("Blue model"), QStringLiteral("https://shop.example/blue"), QString()}});
+    settle();
+  }
+
+  int saves = 0;
+  bool failSave = false;
+  agent::RestockReminderRequest lastRequest;
+};
+
+TEST_F(RestockTest, FailedSaveKeepsTheSheetAndSuccessReplacesTheOffer) {
+  makeRestockPanel();
+  RestockReminderCard* card = lastAnswer()->restockCard();
+  ASSERT_TRUE(card);
+  find<QAbstractButton>("restock-set")->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return find<RestockReminderSheet>("restock-sheet") != nullptr; }, 2000));
+
+  find<QAbstractButton>("restock-confirm")->click();
+  QTest::qWait(20);
+  EXPECT_EQ(saves, 0) << "an empty form is refused before saving";
+
+  find<QLineEdit>("restock-product")->setText(QStringLiteral("Blue model, 128 GB"));
+  find<QLineEdit>("restock-url")->setText(QStringLiteral("https://shop.example/blue"));
+  failSave = true;
+  find<QAbstractButton>("restock-confirm")->click();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return saves == 1; }, 2000));
+  QTest::qWait(20);
+  auto* error = find<QLabel>("restock-error");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->text(), QStringLiteral("Could not save the reminder. Please try again."));
+  EXPECT_TRUE(find<QAbstractButton>("restock-confirm")->isEnabled());
+
+  failSave = false;
+  find<QAbstractButton>("restock-confirm")->click();
+  ASSERT_TRUE(QTest::qWaitFor([card] { return card->confirmation().has_value(); }, 3000));
+  EXPECT_EQ(lastRequest.url, QStringLiteral("https://shop.example/blue"));
+  EXPECT_EQ(lastRequest.intervalMinutes, 60);
+  EXPECT_EQ(*card->confirmation(), QStringLiteral("I will check every hour."));
+  EXPECT_FALSE(card->findChild<QAbstractButton*>("restock-set"));
+}
+
+TEST_F(RestockTest, NotNowDismissesTheCard) {
+  makeRestockPanel();
+  RestockReminderCard* card = lastAnswer()->restockCard();
+  ASSERT_TRUE(card);
+  card->findChild<QAbstractButton*>("restock-not-now")->click();
+  EXPECT_TRUE(card->isDismissed());
+  EXPECT_FALSE(card->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "panel_fixture.h"
+
+#include "varnel/browser/widgets/assistant/ai_tab_context_selector.h"
+#include "varnel/browser/widgets/assistant/assistant_composer.h"
+#include "varnel/browser/widgets/assistant/assistant_panel_header.h"
+#include "varnel/browser/widgets/assistant/phase_indicator.h"
+#include "varnel/services/guest_manager.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+using namespace varnel;
+using namespace varnel::browser;
+
+class AssistantPanelTest : public test::PanelTest {};
+
+TEST_F(AssistantPanelTest, SendsThroughTheCallbacksAndClearsTheComposer) {
+  makePanel();
+  panel->composer()->setText(QStringLiteral("  what is this?  "));
+  panel->sendMessage();
+  ASSERT_EQ(asks, QStringList{QStringLiteral("what is this?")});
+  EXPECT_TRUE(panel->composer()->text().isEmpty());
+
+  panel->header()->openMenu();
+  QMenu* menu = panel->header()->menu();
+  ASSERT_TRUE(menu);
+  QAction* agentItem = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->data() == QStringLiteral("agent")) agentItem = action;
+  }
+  ASSERT_TRUE(agentItem);
+  agentItem->trigger();
+  menu->close();
+  EXPECT_TRUE(panel->agentMode());
+  panel->sendMessage(QStringLiteral(" book a table "));
+  EXPECT_EQ(agentTasks, QStringList{QStringLiteral("book a table")});
+  EXPECT_EQ(asks.size(), 1) << "agent mode sends no question";
+}
+
+TEST_F(AssistantPanelTest, SigningInClearsTheDraftAndDropsTheSend) {
+  makePanel();
+  const auto guests = container.read(services::guestManagerProvider);
+  test::runTask(guests->init());
+  panel->composer()->setText(QStringLiteral("typed as a guest"));
+  panel->openTabContext();
+  ASSERT_TRUE(panel->showsTabContext());
+  test::runTask(guests->onLoginSuccess(QStringLiteral("access-token-for-test"), 3600, std::nullopt));
+  settle();
+  EXPECT_TRUE(panel->composer()->text().isEmpty());
+  EXPECT_FALSE(panel->showsTabContext());
+  panel->sendMessage(QStringLiteral("hello"));
+  EXPECT_EQ(asks, QStringList{QStringLiteral("hello")}) << "the account is the draft's own again";
+}
+
+TEST_F(AssistantPanelTest, HeaderCountsGuestMessagesAndShowsTheSignInCardAtTheLimit) {
+  const auto guests = container.read(services::guestManagerProvider);
+  test::runTask(guests->init());
+  for (int i = 0; i < 3; ++i) test::runTask(guests->incrementGuestMessageCount());
+  makePanel();
+  EXPECT_EQ(panel->header()->allowance(), QStringLiteral("2 free"));
+  EXPECT_FALSE(find("assistant-sign-in-card")->isVisible());
+  for (int i = 0; i < 3; ++i) test::runTask(guests->incrementGuestMessageCount());
+  settle();
+  EXPECT_EQ(panel->header()->allowance(), QStringLiteral("0 free"));
+  EXPECT_TRUE(find("assistant-sign-in-card")->isVisible());
+  EXPECT_FALSE(panel->composer()->field()->isEnabled());
+}
+
+TEST_F(AssistantPanelTest, ErrorStripRetriesTheNewestRealQuestion) {
+  makePanel();
+  exchange(QStringLiteral("first question"), QStringLiteral("answer"));
+  const int id = ai->beginRequest(tabId, QStringLiteral("  "));
+  ai->finish(tabId, {.error = QStringLiteral("The assistant is unavailable."), .requestId = id});
+  settle();
+  ASSERT_TRUE(find("assistant-error-strip")->isVisible());
+  EXPECT_EQ(find<QLabel>("assistant-error-text")->text(), QStringLiteral("The assistant is unavailable."));
+  find<QAbstractButton>("assistant-retry")->click();
+  EXPECT_EQ(retries, QStringList{QStringLiteral("first question")});
+}
+
+TEST_F(AssistantPanelTest, BusyConversationShowsThePhaseAndTheStopButton) {
+  makePanel();
+  const int id = ai->beginRequest(tabId, QStringLiteral("question"));
+  ai->setPhase(tabId, AiPhase::readingSources, id);
+  settle();
+  EXPECT_TRUE(panel->phaseIndicator()->isVisible());
+  EXPECT_EQ(panel->phaseIndicator()->label(), QStringLiteral("Reading relevant sources"));
+  auto* send = find<QAbstractButton>("assistant-send");
+  EXPECT_EQ(send->toolTip(), QStringLiteral("Stop"));
+  send->click();
+  settle();
+  EXPECT_FALSE(ai->stateFor(tabId).isBusy());
+}
+
+TEST_F(AssistantPanelTest, FollowsTheBottomUntilTheUserScrollsUp) {
+  makePanel();
+  for (int i = 0; i < 12; ++i) exchange(QStringLiteral("question %1").arg(i), QString(400, QLatin1Char('x')));
+  settle();
+  QScrollBar* bar = panel->messageList()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 200);
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  QTest::qWait(200);
+  EXPECT_FALSE(panel->followsBottom());
+  exchange(QStringLiteral("more"), QStringLiteral("new content"));
+  settle();
+  QTest::qWait(20);
+  EXPECT_LT(bar->value(), bar->maximum() - 100) << "new content leaves the list where the user put it";
+
+  const struct {
+    int gap;
+    bool follows;
+  } rests[] = {{23, true}, {24, false}};
+  for (const auto& rest : rests) {
+    bar->setValue(bar->maximum() - rest.gap);
+    bar->triggerAction(QAbstractSlider::SliderMove);
+    QTest::qWait(200);
+    EXPECT_EQ(panel->followsBottom(), rest.follows) << rest.gap;
+  }
+}
+
+TEST_F(AssistantPanelTest, HandedOverPromptFillsTheComposerOncePerVersion) {
+  inputs.reviewedDraft = QStringLiteral("Help me inspect and debug the current page.");
+  inputs.reviewedDraftVersion = 1;
+  makePanel();
+  EXPECT_EQ(panel->composer()->text(), *inputs.reviewedDraft);
+  panel->composer()->setText(QStringLiteral("edited"));
+  panel->setInputs(inputs);
+  EXPECT_EQ(panel->composer()->text(), QStringLiteral("edited"));
+  inputs.reviewedDraftVersion = 2;
+  panel->setInputs(inputs);
+  EXPECT_EQ(panel->composer()->text(), *inputs.reviewedDraft);
+}
+
+TEST_F(AssistantPanelTest, TabContextSelectorEditsTheTabManagersSet) {
+  test::runTask(
+      app.tabs->createTab({.url = QStringLiteral("https://www.news.example/today"), .activate = false}));
+  test::runTask(app.tabs->createTab({.url = QString(), .activate = false}));
+  makePanel();
+  panel->openTabContext();
+  settle();
+  auto* status = find<QLabel>("assistant-context-status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->text(), QStringLiteral("No tabs selected"));
+  EXPECT_EQ(find<QLabel>("assistant-context-footer")->text(),
+            QStringLiteral("Active tab will be used as AI context"));
+
+  find<QAbstractButton>(QStringLiteral("assistant-context-tab-") + tabId)->click();
+  settle();
+  EXPECT_EQ(app.tabs->state().contextSelectedTabIds, QStringList{tabId});
+  EXPECT_EQ(find<QLabel>("assistant-context-status")->text(), QStringLiteral("1 of 3 tabs selected"));
+  find<QAbstractButton>("assistant-context-all")->click();
+  settle();
+  EXPECT_EQ(find<QLabel>("assistant-context-status")->text(), QStringLiteral("All tabs selected"));
+  EXPECT_EQ(find<QLabel>("assistant-context-footer")->text(),
+            QStringLiteral("3 tabs will be used as AI context"));
+
+  QTest::mouseClick(panel->tabContextSelector(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(panel->showsTabContext()) << "the darkened area does not close it";
+  find<QAbstractButton>("assistant-context-done")->click();
+  EXPECT_FALSE(panel->showsTabContext());
+}
+
+TEST_F(AssistantPanelTest, NewConversationEmptiesTheConversationAndTheDraft) {
+  makePanel();
+  exchange(QStringLiteral("q"), QStringLiteral("a"));
+  panel->composer()->setText(QStringLiteral("draft"));
+  panel->newConversation();
+  settle();
+  EXPECT_TRUE(ai->stateFor(tabId).turns.isEmpty());
+  EXPECT_TRUE(panel->composer()->text().isEmpty());
+  EXPECT_TRUE(find("assistant-empty-state")->isVisible());
+}
+
+TEST_F(AssistantPanelTest, WithoutAConversationTabNothingNeedingOneRuns) {
+  inputs.conversationTabId = std::nullopt;
+  makePanel();
+  panel->setInputs(inputs);
+  settle();
+  panel->newConversation();
+  panel->retryLastQuestion();
+  EXPECT_TRUE(retries.isEmpty());
+  EXPECT_FALSE(find("assistant-error-strip")->isVisible());
+}
+
+}  // namespace

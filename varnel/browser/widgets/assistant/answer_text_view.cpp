@@ -1,0 +1,122 @@
+#include "varnel/browser/widgets/assistant/answer_text_view.h"
+
+#include "varnel/browser/widgets/assistant/assistant_look.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <cmath>
+#include <optional>
+
+namespace varnel::browser {
+
+namespace {
+
+// A document that never fetches anything, whatever its text names.
+class AnswerDocument : public QTextDocument {
+ public:
+  using QTextDocument::QTextDocument;
+
+ protected:
+  QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+// The first image fragment of the document, or none.
+std::optional<QTextFragment> nextImage(const QTextDocument& document) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      if (it.fragment().isValid() && it.fragment().charFormat().isImageFormat()) return it.fragment();
+    }
+  }
+  return std::nullopt;
+}
+
+// Each image becomes its text (its description, else its address), so nothing is ever drawn from a
+// resource.
+void replaceImages(QTextDocument& document) {
+  while (const auto fragment = nextImage(document)) {
+    const QTextImageFormat image = fragment->charFormat().toImageFormat();
+    QString text = image.stringProperty(QTextFormat::ImageAltText);
+    if (text.isEmpty()) text = image.name();
+    QTextCursor cursor(&document);
+    cursor.setPosition(fragment->position());
+    cursor.setPosition(fragment->position() + fragment->length(), QTextCursor::KeepAnchor);
+    cursor.insertText(QStringLiteral("[") + text + QStringLiteral("]"), QTextCharFormat());
+  }
+}
+
+void fixTableColumns(QTextDocument& document) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    QTextCursor cursor(block);
+    QTextTable* table = cursor.currentTable();
+    if (!table) continue;
+    QTextTableFormat format = table->format();
+    if (format.columnWidthConstraints().size() == table->columns()) continue;
+    format.setColumnWidthConstraints(
+        QList<QTextLength>(table->columns(), QTextLength(QTextLength::FixedLength, 180)));
+    format.setCellPadding(6);
+    format.setBorder(0.5);
+    table->setFormat(format);
+  }
+}
+
+}  // namespace
+
+AnswerTextView::AnswerTextView(std::function<void(QString)> openLink, QWidget* parent)
+    : QTextBrowser(parent), openLink_(std::move(openLink)) {
+  setObjectName(QStringLiteral("answer-text"));
+  setDocument(new AnswerDocument(this));
+  setOpenLinks(false);
+  setOpenExternalLinks(false);
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+  viewport()->setAutoFillBackground(false);
+  setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+  QPalette colors = palette();
+  colors.setColor(QPalette::Link, assistant_look::kAccent);
+  setPalette(colors);
+  document()->setDocumentMargin(0);
+  document()->setDefaultStyleSheet(QStringLiteral("a { color: #5748ff; text-decoration: underline; }"));
+  QFont font = this->font();
+  font.setPixelSize(15);
+  document()->setDefaultFont(font);
+  connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+    if (!url.isEmpty() && openLink_) openLink_(url.toString(QUrl::FullyEncoded));
+  });
+}
+
+void AnswerTextView::setMarkdownText(const QString& markdown) {
+  if (markdown == markdown_ && !document()->isEmpty()) return;
+  markdown_ = markdown;
+  document()->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                                        QTextDocument::MarkdownNoHTML));
+  replaceImages(*document());
+  fixTableColumns(*document());
+  fitHeight();
+}
+
+QVariant AnswerTextView::loadResource(int, const QUrl&) { return {}; }
+
+QSize AnswerTextView::sizeHint() const { return {QTextBrowser::sizeHint().width(), laidOutHeight_}; }
+
+void AnswerTextView::resizeEvent(QResizeEvent* event) {
+  QTextBrowser::resizeEvent(event);
+  fitHeight();
+}
+
+void AnswerTextView::fitHeight() {
+  document()->setTextWidth(viewport()->width());
+  const int scrollBar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0;
+  const int height = static_cast<int>(std::ceil(document()->size().height())) + scrollBar + 2;
+  if (height == laidOutHeight_) return;
+  laidOutHeight_ = height;
+  setFixedHeight(height);
+}
+
+}  // namespace varnel::browser

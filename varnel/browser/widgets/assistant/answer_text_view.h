@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTextBrowser>
+
+#include <functional>
+
+namespace varnel::browser {
+
+// An answer's Markdown, laid out once per content. Answers are untrusted (the model repeats page text):
+// HTML shows as text, no image or other resource is ever loaded (an image shows its text), and a link
+// never opens here; it goes to `openLink`. Tables get 180 px columns; a table wider than the answer
+// scrolls sideways inside the view, which otherwise grows to its text's height.
+class AnswerTextView : public QTextBrowser {
+  Q_OBJECT
+
+ public:
+  explicit AnswerTextView(std::function<void(QString url)> openLink, QWidget* parent = nullptr);
+
+  // Lays the text out again only when it changed.
+  void setMarkdownText(const QString& markdown);
+  const QString& markdownText() const { return markdown_; }
+
+  QVariant loadResource(int type, const QUrl& name) override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void fitHeight();
+
+  std::function<void(QString)> openLink_;
+  QString markdown_;
+  int laidOutHeight_ = 0;
+};
+
+}  // namespace varnel::browser

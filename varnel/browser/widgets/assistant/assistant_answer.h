@@ -1,0 +1,61 @@
+#pragma once
+
+#include "varnel/browser/widgets/assistant/ai_message.h"
+#include "varnel/browser/widgets/assistant/restock_reminder_sheet.h"
+#include "varnel/services/favicon_source.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace varnel::browser {
+
+class AnswerTextView;
+class RestockReminderCard;
+
+// What an answer needs of the panel around it.
+struct AnswerContext {
+  services::FaviconSource* favicons = nullptr;
+  std::function<bool()> isPrivate{};
+  std::function<void(QString url)> openUrl{};
+  std::function<void(QString label, QList<AISource> items, bool sources)> showResources{};
+  std::function<void(QString text)> send{};
+  std::function<void(QString content)> copy{};
+  std::function<void()> listen{};
+  // The task card of a progress, or nothing; `key` changes whenever the card would look different.
+  std::function<QWidget*(const AiTaskProgress& progress, QWidget* parent)> taskCard{};
+  // Empty: no restock reminder is offered.
+  RestockSave saveRestock{};
+};
+
+// One answer of the assistant: avatar, task card, Markdown body, Listen and Copy, the Links and Sources
+// chips, the restock offer and three follow-ups. It keeps one laid-out document and rebuilds only the
+// parts whose input changed, so a streamed piece lays out the text once.
+class AssistantAnswer : public QWidget {
+  Q_OBJECT
+
+ public:
+  AssistantAnswer(AnswerContext context, QWidget* parent = nullptr);
+
+  // `taskKey` stands for everything the task card shows beyond the message (live or not, expanded).
+  void setMessage(const AIMessage& message, const QString& taskKey);
+  AnswerTextView* textView() const { return text_; }
+  RestockReminderCard* restockCard() const { return restock_; }
+
+ private:
+  void rebuildTail(const AIMessage& message);
+
+  AnswerContext context_;
+  QVBoxLayout* column_;
+  QWidget* taskSlot_ = nullptr;
+  AnswerTextView* text_;
+  QWidget* tail_ = nullptr;
+  QWidget* followUps_ = nullptr;
+  RestockReminderCard* restock_ = nullptr;
+  QString taskKey_;
+  QString tailKey_;
+};
+
+}  // namespace varnel::browser

@@ -1,0 +1,203 @@
+#include "varnel/browser/widgets/assistant/assistant_composer.h"
+
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/icons/browser_icon_button.h"
+#include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/progress_ring.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace varnel::browser {
+
+namespace {
+
+// The microphone placeholder: voice input does not exist on this platform, so it only explains itself.
+class MicPlaceholder : public QWidget {
+ public:
+  explicit MicPlaceholder(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("assistant-mic"));
+    setFixedSize(40, 40);
+    setToolTip(QStringLiteral("Voice input is available on the mobile app."));
+    setAccessibleName(toolTip());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor color = page_kit::muted(this);
+    color.setAlphaF(0.5);
+    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+    const QPointF c = QRectF(rect()).center();
+    painter.drawRoundedRect(QRectF(c.x() - 3, c.y() - 8, 6, 11), 3, 3);
+    painter.drawArc(QRectF(c.x() - 6, c.y() - 5, 12, 11), 200 * 16, 140 * 16);
+    painter.drawLine(QPointF(c.x(), c.y() + 6), QPointF(c.x(), c.y() + 8));
+    painter.drawLine(QPointF(c.x() - 7, c.y() - 8), QPointF(c.x() + 7, c.y() + 8));
+  }
+};
+
+class BoxFrame : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor border = page_kit::outline(this);
+    border.setAlphaF(0.7);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(page_kit::surface(this));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+  }
+};
+
+}  // namespace
+
+AssistantComposer::AssistantComposer(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("assistant-composer-block"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(12, 6, 12, 8);
+  column->setSpacing(6);
+  chips_ = new QWidget(this);
+  chipColumn_ = new QVBoxLayout(chips_);
+  chipColumn_->setContentsMargins(0, 0, 0, 0);
+  chipColumn_->setSpacing(6);
+  chips_->hide();
+  column->addWidget(chips_);
+
+  auto* box = new BoxFrame(this);
+  auto* inside = new QVBoxLayout(box);
+  inside->setContentsMargins(12, 8, 8, 6);
+  inside->setSpacing(4);
+  field_ = new QPlainTextEdit(box);
+  field_->setObjectName(QStringLiteral("assistant-composer"));
+  field_->setFrameShape(QFrame::NoFrame);
+  field_->setTabChangesFocus(true);
+  field_->viewport()->setAutoFillBackground(false);
+  field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  QFont font = field_->font();
+  font.setPixelSize(14);
+  field_->setFont(font);
+  connect(field_, &QPlainTextEdit::textChanged, this, &AssistantComposer::textEdited);
+  inside->addWidget(field_);
+
+  auto* controls = new QHBoxLayout;
+  controls->setSpacing(2);
+  attach_ = new design::BrowserIconButton(design::BrowserSymbol::plus, QStringLiteral("Attach file"), {},
+                                          false, 40, box);
+  attach_->setObjectName(QStringLiteral("assistant-attach"));
+  controls->addWidget(attach_);
+  webSearch_ = new design::BrowserIconButton(design::BrowserSymbol::search, QStringLiteral("Search the web"),
+                                             {}, false, 40, box);
+  webSearch_->setObjectName(QStringLiteral("assistant-web-search"));
+  context_ = new design::BrowserIconButton(
+      design::BrowserSymbol::sidebar, QStringLiteral("AI Context"), [this] { emit contextPressed(); }, false,
+      40, box);
+  context_->setObjectName(QStringLiteral("assistant-context"));
+  controls->addWidget(webSearch_);
+  controls->addWidget(context_);
+  controls->addStretch(1);
+  mic_ = new MicPlaceholder(box);
+  controls->addWidget(mic_);
+  send_ = new design::BrowserIconButton(design::BrowserSymbol::send, QStringLiteral("Send message"), {},
+                                        false, 38, box);
+  send_->setObjectName(QStringLiteral("assistant-send"));
+  send_->setCornerRadius(19);
+  controls->addWidget(send_);
+  inside->addLayout(controls);
+  column->addWidget(box);
+
+  QLabel* footer =
+      page_kit::plainLabel(QStringLiteral("OLVEK · Check important details"), 11, QFont::Normal, this);
+  footer->setAlignment(Qt::AlignCenter);
+  page_kit::setMuted(footer);
+  column->addWidget(footer);
+}
+
+QString AssistantComposer::text() const { return field_->toPlainText(); }
+
+void AssistantComposer::setText(const QString& text) {
+  if (field_->toPlainText() == text) return;
+  field_->setPlainText(text);
+  QTextCursor cursor = field_->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  field_->setTextCursor(cursor);
+}
+
+void AssistantComposer::apply(const ComposerState& state) {
+  const ComposerView& view = state.view;
+  field_->setPlaceholderText(view.hint);
+  field_->setEnabled(view.fieldEnabled);
+  const int lines = state.compact ? 2 : 6;
+  if (lines != compactLines_) {
+    compactLines_ = lines;
+    const int line = field_->fontMetrics().lineSpacing();
+    field_->setMinimumHeight(line * lines + 8);
+    field_->setMaximumHeight(line * (state.compact ? 4 : 10) + 8);
+  }
+  attach_->setOnPressed(view.attachEnabled ? std::function<void()>([this] { emit attachPressed(); })
+                                           : std::function<void()>());
+  webSearch_->setOnPressed(view.webSearchEnabled ? std::function<void()>([this] { emit webSearchPressed(); })
+                                                 : std::function<void()>());
+  webSearch_->setSelected(state.webSearch);
+  context_->setSelected(state.contextSelected);
+  mic_->setVisible(view.micShown);
+  sendAction_ = view.sendAction;
+  send_->setToolTip(view.sendTooltip);
+  send_->setAccessibleName(view.sendTooltip);
+  send_->setSymbol(view.sendShowsStop ? design::BrowserSymbol::stop : design::BrowserSymbol::send);
+  send_->setOnPressed(view.sendAction == SendButtonAction::disabled
+                          ? std::function<void()>()
+                          : std::function<void()>([this] { emit sendPressed(sendAction_); }));
+  applyChips(state);
+}
+
+void AssistantComposer::applyChips(const ComposerState& state) {
+  QString key = QString::number(state.processingFile);
+  for (const auto& attachment : state.attachments) key += QChar(1) + attachment.name;
+  if (key == chipKey_) return;
+  chipKey_ = key;
+  while (QLayoutItem* item = chipColumn_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  for (int i = 0; i < state.attachments.size(); ++i) {
+    auto* chip = new QWidget(chips_);
+    chip->setObjectName(QStringLiteral("assistant-attachment"));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(10, 4, 4, 4);
+    row->setSpacing(6);
+    const QString name =
+        state.attachments.at(i).name.isEmpty() ? QStringLiteral("File") : state.attachments.at(i).name;
+    QLabel* label = page_kit::plainLabel(name, 12.5, QFont::Medium, chip);
+    label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 160));
+    label->setToolTip(name.toHtmlEscaped());
+    row->addWidget(label);
+    auto* remove = new design::BrowserIconButton(
+        design::BrowserSymbol::close, QStringLiteral("Remove"), [this, i] { emit removeAttachment(i); },
+        false, 24, chip);
+    remove->setObjectName(QStringLiteral("assistant-attachment-remove"));
+    row->addWidget(remove);
+    chipColumn_->addWidget(chip, 0, Qt::AlignLeft);
+  }
+  if (state.processingFile) {
+    auto* chip = new QWidget(chips_);
+    chip->setObjectName(QStringLiteral("assistant-processing"));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(6);
+    row->addWidget(new design::ProgressRing(14, 2, chip));
+    row->addWidget(page_kit::plainLabel(QStringLiteral("Processing file..."), 12.5, QFont::Medium, chip));
+    chipColumn_->addWidget(chip, 0, Qt::AlignLeft);
+  }
+  chips_->setVisible(!state.attachments.isEmpty() || state.processingFile);
+}
+
+}  // namespace varnel::browser

@@ -1,0 +1,273 @@
+#include "varnel/browser/widgets/assistant/task_progress_card.h"
+
+#include "varnel/browser/widgets/assistant/assistant_look.h"
+#include "varnel/browser/widgets/page_kit/page_buttons.h"
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/icons/browser_icon.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace varnel::browser {
+
+namespace {
+
+// A plan step's 16 px status mark: an empty circle, a circled play triangle, check or pause sign.
+class StepMark : public QWidget {
+ public:
+  StepMark(AiTaskStepStatus status, QWidget* parent) : QWidget(parent), status_(status) {
+    setFixedSize(16, 16);
+    setAccessibleName(aiTaskStepStatusName(status));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool accent = status_ == AiTaskStepStatus::active || status_ == AiTaskStepStatus::completed;
+    const QColor color = accent ? assistant_look::kAccent : page_kit::muted(this);
+    painter.setPen(QPen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QRectF box(1.5, 1.5, 13, 13);
+    painter.drawEllipse(box);
+    const QPointF c = box.center();
+    switch (status_) {
+      case AiTaskStepStatus::pending:
+        break;
+      case AiTaskStepStatus::active: {
+        QPainterPath play;
+        play.moveTo(c.x() - 2, c.y() - 3);
+        play.lineTo(c.x() + 3, c.y());
+        play.lineTo(c.x() - 2, c.y() + 3);
+        play.closeSubpath();
+        painter.setBrush(color);
+        painter.drawPath(play);
+        break;
+      }
+      case AiTaskStepStatus::completed:
+        painter.drawPolyline(
+            QPolygonF{{c.x() - 3, c.y()}, {c.x() - 1, c.y() + 2.5}, {c.x() + 3.5, c.y() - 2.5}});
+        break;
+      case AiTaskStepStatus::blocked:
+        painter.drawLine(QPointF(c.x() - 1.5, c.y() - 2.5), QPointF(c.x() - 1.5, c.y() + 2.5));
+        painter.drawLine(QPointF(c.x() + 1.5, c.y() - 2.5), QPointF(c.x() + 1.5, c.y() + 2.5));
+        break;
+    }
+  }
+
+ private:
+  AiTaskStepStatus status_;
+};
+
+QLabel* wrapped(const QString& text, double size, int weight, bool muted, QWidget* parent) {
+  QLabel* label = page_kit::plainLabel(text, size, weight, parent);
+  label->setWordWrap(true);
+  if (muted) page_kit::setMuted(label);
+  return label;
+}
+
+// The last update cut after four lines while the details are hidden.
+QString clippedToLines(const QString& text, const QFont& font, int width, int lines) {
+  const QFontMetrics metrics(font);
+  const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(width, 80), 10000), Qt::TextWordWrap, text);
+  if (bounds.height() <= metrics.lineSpacing() * lines) return text;
+  QString cut = text;
+  while (!cut.isEmpty() && metrics.boundingRect(QRect(0, 0, std::max(width, 80), 10000), Qt::TextWordWrap,
+                                                cut + QStringLiteral("…"))
+                                   .height() > metrics.lineSpacing() * lines)
+    cut.chop(std::max<qsizetype>(1, cut.size() / 10));
+  return cut + QStringLiteral("…");
+}
+
+void glyphPlay(QPainter& painter, const QRectF& box, const QColor& color) {
+  QPainterPath play;
+  const QPointF c = box.center();
+  play.moveTo(c.x() - 3, c.y() - 4);
+  play.lineTo(c.x() + 4, c.y());
+  play.lineTo(c.x() - 3, c.y() + 4);
+  play.closeSubpath();
+  painter.fillPath(play, color);
+}
+
+void glyphPause(QPainter& painter, const QRectF& box, const QColor& color) {
+  const QPointF c = box.center();
+  painter.fillRect(QRectF(c.x() - 3.5, c.y() - 4, 2.5, 8), color);
+  painter.fillRect(QRectF(c.x() + 1, c.y() - 4, 2.5, 8), color);
+}
+
+void glyphStop(QPainter& painter, const QRectF& box, const QColor& color) {
+  const QPointF c = box.center();
+  painter.fillRect(QRectF(c.x() - 3.5, c.y() - 3.5, 7, 7), color);
+}
+
+TextButton* control(const QString& label, ButtonGlyph glyph, std::function<void()> action, QWidget* parent) {
+  auto* button = new TextButton(label, parent);
+  button->setGlyph(std::move(glyph));
+  QObject::connect(button, &QAbstractButton::clicked, parent, [action = std::move(action)] {
+    if (action) action();
+  });
+  return button;
+}
+
+}  // namespace
+
+TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
+                                   TaskCardActions actions, QWidget* parent)
+    : QWidget(parent) {
+  const TaskCardView view = taskCardView(progress, active, expanded);
+  setObjectName(QStringLiteral("assistant-task-") + progress.taskId);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(12, 12, 12, 12);
+  column->setSpacing(0);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  auto* tile = new QWidget(this);
+  tile->setFixedSize(30, 30);
+  auto* tileRow = new QHBoxLayout(tile);
+  tileRow->setContentsMargins(0, 0, 0, 0);
+  if (view.completedMark) {
+    auto* check = new StepMark(AiTaskStepStatus::completed, tile);
+    check->setAccessibleName(QStringLiteral("completed"));
+    tileRow->addWidget(check, 0, Qt::AlignCenter);
+  } else {
+    tileRow->addWidget(
+        new design::BrowserIcon(design::BrowserSymbol::waveform, 17, page_kit::muted(this), tile), 0,
+        Qt::AlignCenter);
+  }
+  header->addWidget(tile);
+  QLabel* title = page_kit::plainLabel(view.title, 12, QFont::DemiBold, this);
+  title->setObjectName(QStringLiteral("task-title"));
+  header->addWidget(title, 1);
+  if (view.detailsButton) {
+    const QString taskId = progress.taskId;
+    const bool shown = view.detailsShown;
+    auto* details = new QToolButton(this);
+    details->setObjectName(QStringLiteral("task-details-") + taskId);
+    details->setAutoRaise(true);
+    details->setArrowType(shown ? Qt::UpArrow : Qt::DownArrow);
+    details->setToolTip(shown ? QStringLiteral("Hide task details") : QStringLiteral("Show task details"));
+    details->setAccessibleName(details->toolTip());
+    connect(details, &QToolButton::clicked, this, [setExpanded = actions.setExpanded, taskId, shown] {
+      if (setExpanded) setExpanded(taskId, !shown);
+    });
+    header->addWidget(details);
+  }
+  column->addLayout(header);
+
+  if (!view.progressLine.isEmpty()) {
+    column->addSpacing(6);
+    QLabel* line = page_kit::plainLabel(view.progressLine, 11, QFont::Normal, this);
+    line->setObjectName(QStringLiteral("task-progress-line"));
+    page_kit::setMuted(line);
+    line->setContentsMargins(38, 0, 0, 0);
+    column->addWidget(line);
+  }
+  if (view.showPlan) {
+    column->addSpacing(12);
+    column->addWidget(page_kit::plainLabel(QStringLiteral("Plan"), 12, QFont::DemiBold, this));
+    column->addSpacing(6);
+    for (const AiTaskPlanStep& step : progress.plan) {
+      auto* row = new QHBoxLayout;
+      row->setContentsMargins(0, 4, 0, 4);
+      row->setSpacing(8);
+      row->addWidget(new StepMark(step.status, this), 0, Qt::AlignTop);
+      row->addWidget(wrapped(step.title, 12, QFont::Normal, true, this), 1);
+      column->addLayout(row);
+    }
+  }
+  if (view.lastUpdate) {
+    column->addSpacing(12);
+    QLabel* update = wrapped(*view.lastUpdate, 12, QFont::Normal, true, this);
+    update->setObjectName(QStringLiteral("task-last-update"));
+    if (view.lastUpdateClipped) update->setText(clippedToLines(*view.lastUpdate, update->font(), 300, 4));
+    column->addWidget(update);
+  }
+  if (!view.earlierUpdates.isEmpty()) {
+    auto* toggle = new QToolButton(this);
+    toggle->setObjectName(QStringLiteral("task-earlier-updates"));
+    toggle->setAutoRaise(true);
+    toggle->setCheckable(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(Qt::RightArrow);
+    toggle->setText(QStringLiteral("Earlier updates (%1)").arg(view.earlierUpdates.size()));
+    auto* earlier = new QWidget(this);
+    auto* list = new QVBoxLayout(earlier);
+    list->setContentsMargins(0, 4, 0, 0);
+    list->setSpacing(8);
+    for (const QString& text : view.earlierUpdates)
+      list->addWidget(wrapped(text, 12, QFont::Normal, true, earlier));
+    earlier->hide();
+    connect(toggle, &QToolButton::toggled, this, [toggle, earlier](bool open) {
+      toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+      earlier->setVisible(open);
+    });
+    column->addWidget(toggle, 0, Qt::AlignLeft);
+    column->addWidget(earlier);
+  }
+  if (view.question) {
+    column->addSpacing(12);
+    QLabel* question = wrapped(*view.question, 13, QFont::Normal, false, this);
+    question->setObjectName(QStringLiteral("task-question"));
+    column->addWidget(question);
+  }
+  if (view.inputHint) {
+    column->addSpacing(6);
+    QLabel* hint =
+        wrapped(*view.inputHint, view.buttons.contains(TaskCardButton::continueAfterLogin) ? 12 : 11,
+                QFont::Normal, true, this);
+    hint->setObjectName(QStringLiteral("task-input-hint"));
+    column->addWidget(hint);
+  }
+  if (view.buttons.contains(TaskCardButton::continueAfterLogin)) {
+    column->addSpacing(6);
+    TextButton* go =
+        control(QStringLiteral("I’ve signed in — continue"), glyphPlay, actions.continueAfterLogin, this);
+    go->setObjectName(QStringLiteral("task-continue"));
+    column->addWidget(go, 0, Qt::AlignLeft);
+  }
+  QList<TaskCardButton> controls = view.buttons;
+  controls.removeAll(TaskCardButton::continueAfterLogin);
+  if (!controls.isEmpty()) {
+    column->addSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    for (TaskCardButton button : controls) {
+      TextButton* made = nullptr;
+      switch (button) {
+        case TaskCardButton::pause:
+          made = control(QStringLiteral("Pause"), glyphPause, actions.pause, this);
+          break;
+        case TaskCardButton::resume:
+          made = control(QStringLiteral("Resume"), glyphPlay, actions.resume, this);
+          break;
+        case TaskCardButton::stop:
+          made = control(QStringLiteral("Stop"), glyphStop, actions.stop, this);
+          break;
+        case TaskCardButton::continueAfterLogin:
+          break;
+      }
+      if (!made) continue;
+      made->setObjectName(QStringLiteral("task-") + made->text().toLower());
+      row->addWidget(made);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+  }
+}
+
+void TaskProgressCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor border = page_kit::outline(this);
+  border.setAlphaF(0.65);
+  painter.setPen(QPen(border, 1));
+  painter.setBrush(page_kit::surface(this));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+}
+
+}  // namespace varnel::browser

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "varnel/browser/widgets/assistant/task_card_view.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace varnel::browser {
+
+// What the task card's controls call.
+struct TaskCardActions {
+  std::function<void(QString taskId, bool expanded)> setExpanded{};
+  std::function<void()> pause{};
+  std::function<void()> resume{};
+  std::function<void()> stop{};
+  std::function<void()> continueAfterLogin{};
+};
+
+// An agent task inside its answer: status, plan, updates, the question it waits on and, on the running
+// task's card, its controls. Built anew from the task's progress on every change.
+class TaskProgressCard : public QWidget {
+  Q_OBJECT
+
+ public:
+  TaskProgressCard(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
+                   TaskCardActions actions, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace varnel::browser

@@ -1,0 +1,68 @@
+#include "varnel/browser/widgets/assistant/user_bubble.h"
+
+#include "varnel/browser/widgets/assistant/assistant_look.h"
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace varnel::browser {
+
+namespace {
+
+class BubbleBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    QPainterPath path;
+    const double r = 18;
+    const double small = 4;
+    path.moveTo(box.left() + r, box.top());
+    path.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
+    path.arcTo(QRectF(box.right() - 2 * small, box.bottom() - 2 * small, 2 * small, 2 * small), 0, -90);
+    path.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
+    path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
+    path.closeSubpath();
+    QColor fill = assistant_look::kAccent;
+    fill.setAlphaF(assistant_look::isDark(this) ? 0.28 : 0.12);
+    painter.fillPath(path, fill);
+  }
+};
+
+}  // namespace
+
+UserBubble::UserBubble(const QString& text, QWidget* parent) : QWidget(parent), bubble_(new BubbleBox(this)) {
+  setObjectName(QStringLiteral("assistant-user-bubble"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addStretch(1);
+  auto* inside = new QHBoxLayout(bubble_);
+  inside->setContentsMargins(16, 12, 16, 12);
+  label_ = page_kit::plainLabel(text, 14.5, QFont::Medium, bubble_);
+  label_->setWordWrap(true);
+  label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  inside->addWidget(label_);
+  row->addWidget(bubble_);
+}
+
+void UserBubble::setText(const QString& text) {
+  if (label_->text() != text) label_->setText(text);
+}
+
+QString UserBubble::text() const { return label_->text(); }
+
+void UserBubble::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // At most 78 % of the window's width, and never wider than the list.
+  const int widest = std::min(width(), static_cast<int>(window()->width() * 0.78));
+  bubble_->setMaximumWidth(std::max(widest, 60));
+}
+
+}  // namespace varnel::browser

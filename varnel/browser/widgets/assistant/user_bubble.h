@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace varnel::browser {
+
+// The user's own turn: plain text on the right, in a bubble with a sharp lower right corner.
+class UserBubble : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit UserBubble(const QString& text, QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  QString text() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* bubble_;
+  QLabel* label_;
+};
+
+}  // namespace varnel::browser
