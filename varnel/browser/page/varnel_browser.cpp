@@ -258,18 +258,14 @@ void VarnelBrowser::buildChrome() {
 void VarnelBrowser::buildSidePanel(QHBoxLayout* row) {
   sidePanel_ = new QWidget(this);
   sidePanel_->setObjectName(QStringLiteral("assistant-side-panel"));
-  auto* panelRow = new QHBoxLayout(sidePanel_);
-  panelRow->setContentsMargins(0, 0, 0, 0);
-  panelRow->addWidget(new AssistantPanelHandle(
+  panelRow_ = new QHBoxLayout(sidePanel_);
+  panelRow_->setContentsMargins(0, 0, 0, 0);
+  panelRow_->setSpacing(0);
+  panelRow_->addWidget(new AssistantPanelHandle(
       [this](int dx) {
         uiChrome_->setAiWidth(BrowserState::clampPanelWidth(uiChrome_->state().aiPanelWidth - dx, width()));
       },
       sidePanel_));
-  auto* panelText = new QLabel(QStringLiteral("The assistant is not available yet."), sidePanel_);
-  panelText->setTextFormat(Qt::PlainText);
-  panelText->setAlignment(Qt::AlignCenter);
-  panelText->setWordWrap(true);
-  panelRow->addWidget(panelText, 1);
   sidePanel_->hide();
   row->addWidget(sidePanel_);
 }
@@ -420,6 +416,7 @@ void VarnelBrowser::rebuild() {
   sidePanel_->setVisible(panel);
   if (panel)
     sidePanel_->setFixedWidth(static_cast<int>(BrowserState::clampPanelWidth(chrome.aiPanelWidth, width())));
+  updateAssistantPanel(panel);
 
   buildBrowserContent(s);
   updateDevTools(active, chrome);

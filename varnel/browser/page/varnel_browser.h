@@ -16,6 +16,8 @@
 #include "varnel/browser/page/tab_script.h"
 #include "varnel/browser/page_message.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/assistant/ai_message_reader.h"
+#include "varnel/browser/widgets/assistant/assistant_panel_callbacks.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/devtools/console_message.h"
 #include "varnel/devtools/network_event.h"
@@ -73,6 +75,7 @@ class DownloadNotifier;
 namespace varnel::browser {
 
 class AdBlockService;
+class AIPanelV2;
 class BookmarkBar;
 class BrowserAssistant;
 class ContextMenuSheet;
@@ -100,7 +103,7 @@ struct BrowserPageEnvironment {
 // address and the links later starts hand over, and only then tells the host it is ready.
 // Its members are defined by concern: layout and keys here, the tabs' live pages in
 // varnel_browser_tabs.cpp, submitting, going back and leaving in varnel_browser_navigation.cpp, find in
-// varnel_browser_find.cpp.
+// varnel_browser_find.cpp, the assistant side panel in varnel_browser_assistant.cpp.
 class VarnelBrowser : public QWidget {
   Q_OBJECT
 
@@ -184,6 +187,7 @@ class VarnelBrowser : public QWidget {
   FindBar* findBar() const { return findBar_; }
   DownloadIndicator* downloadIndicator() const { return downloadIndicator_; }
   QWidget* sidePanel() const { return sidePanel_; }
+  AIPanelV2* assistantPanel() const { return aiPanel_; }
   devtools::DevToolsWorkspace* devTools() const { return devTools_; }
   design::MessageBar* messages() const { return messages_; }
   design::PersistentMessage* pageMessage() const { return pageMessage_; }
@@ -203,6 +207,9 @@ class VarnelBrowser : public QWidget {
 
   void buildChrome();
   void buildSidePanel(QHBoxLayout* row);
+  // Makes, updates or drops the side panel's assistant; dropping it drops its draft.
+  void updateAssistantPanel(bool shown);
+  AssistantPanelCallbacks assistantCallbacks();
   void buildDevTools();
   void updateDevTools(const std::optional<BrowserTab>& active, const app::UiChromeState& chrome);
   // The active tab's script run, for the developer tools; nothing without an active tab.
@@ -328,6 +335,9 @@ class VarnelBrowser : public QWidget {
   devtools::ConsoleMessages consoleMessages_;
   devtools::NetworkEvents networkEvents_;
   QWidget* sidePanel_ = nullptr;
+  QHBoxLayout* panelRow_ = nullptr;
+  AIPanelV2* aiPanel_ = nullptr;
+  AiMessageReader transcript_;
   design::MessageBar* messages_ = nullptr;
   design::PersistentMessage* pageMessage_ = nullptr;
 
