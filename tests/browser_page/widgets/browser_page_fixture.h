@@ -4,7 +4,9 @@
 #include "fake_webview_hosts.h"
 #include "foundation/json.h"
 #include "foundation/preferences/storage_alerts.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
 #include "run_task.h"
+#include "varnel/app/secure_storage_provider.h"
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
@@ -31,6 +33,11 @@ class BrowserPageTest : public ::testing::Test {
         hosts_(views_),
         frame_(hosts_.appMessenger()) {
     app_.installOn(container_);
+    // The assistant panel reads the account, whose session lives in secure storage.
+    container_.overrideWith(varnel::app::secureStorageProvider,
+                            [](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> {
+                              return std::make_shared<foundation::MemorySecureStorage>();
+                            });
     // Storage trouble is told once per program; each test starts without any.
     foundation::StorageAlerts::instance().set({});
     // The home page's settings live in the same store; its news card stays off, so no test reaches out.

@@ -7,6 +7,8 @@
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/page/storage_notices.h"
+#include "varnel/browser/widgets/assistant/ai_panel_v2.h"
+#include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -543,6 +545,31 @@ TEST_F(BrowserPageTest, ThePanelWidthStaysBetweenItsBounds) {
   chrome->setAiWidth(10);
   FakeWebviewHosts::settle();
   EXPECT_EQ(page_->sidePanel()->width(), 340);
+}
+
+TEST_F(BrowserPageTest, TheSidePanelAsksForTheActiveTabAndClosingItDropsTheDraft) {
+  auto& page = start(std::nullopt, 1280);
+  auto assistant = std::make_shared<RecordingAssistant>();
+  auto handoffs = varnel::browser::BrowserHandoffs::unavailable([](const QString&) {}, [] {});
+  handoffs.assistant = assistant;
+  page.setHandoffs(handoffs);
+  auto chrome = container_.read(varnel::app::uiChromeProvider);
+  chrome->toggleAi();
+  FakeWebviewHosts::settle();
+  ASSERT_NE(page.assistantPanel(), nullptr);
+  EXPECT_EQ(page.assistantPanel()->inputs().conversationTabId, active().tabId);
+  page.assistantPanel()->composer()->setText(QStringLiteral("Summarize this"));
+  page.assistantPanel()->sendMessage();
+  EXPECT_EQ(assistant->asked, QStringList{active().tabId + QStringLiteral(" Summarize this")});
+
+  page.assistantPanel()->composer()->setText(QStringLiteral("half typed"));
+  chrome->toggleAi();
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(page.assistantPanel(), nullptr);
+  chrome->toggleAi();
+  FakeWebviewHosts::settle();
+  ASSERT_NE(page.assistantPanel(), nullptr);
+  EXPECT_TRUE(page.assistantPanel()->composer()->text().isEmpty());
 }
 
 TEST_F(BrowserPageTest, TabShortcuts) {

@@ -1,0 +1,149 @@
+// The assistant panel while an answer streams: one streamed piece of a 24,000-character Markdown answer
+// after 40 earlier turns should take well under a frame (8 ms median, never over 16 ms) from the
+// conversation store's change to the painted panel; opening the panel on that conversation under 150 ms.
+
+#include "foundation/preferences/memory_preference_store.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
+#include "varnel/app/local_store_provider.h"
+#include "varnel/app/secure_storage_provider.h"
+#include "varnel/app/tab_ai_notifier.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/assistant/ai_message_reader.h"
+#include "varnel/browser/widgets/assistant/ai_panel_v2.h"
+#include "varnel/storage/local_store.h"
+
+#include <QApplication>
+#include <QCoroCore>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using varnel::browser::AIPanelV2;
+
+// A long answer with the usual Markdown: headings, lists, links, a table and code.
+QString longAnswer() {
+  QString text;
+  int section = 0;
+  while (text.size() < 24000) {
+    ++section;
+    text += QStringLiteral(
+                "### Section %1\n\nThis part explains **point %1** with a [source](https://example%1.org/a) "
+                "and more words to read through in a normal paragraph of an answer.\n\n"
+                "- first item of %1\n- second item with `code`\n- third item\n\n")
+                .arg(section);
+    if (section % 6 == 0)
+      text +=
+          QStringLiteral("| Model | Price | Stock |\n|---|---|---|\n| A | 10 | yes |\n| B | 12 | no |\n\n");
+  }
+  return text.left(24000);
+}
+
+struct Panel {
+  foundation::MemoryPreferenceStore prefs;
+  std::shared_ptr<varnel::storage::LocalStore> store;
+  foundation::ProviderContainer container;
+  std::shared_ptr<varnel::app::TabAiNotifier> ai;
+  varnel::browser::AiMessageReader reader;
+  QString tabId;
+
+  Panel() {
+    store = std::make_shared<varnel::storage::LocalStore>(
+        [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs; });
+    container.overrideWith(varnel::app::localStoreProvider, [this](foundation::Ref&) { return store; });
+    container.overrideWith(varnel::app::secureStorageProvider,
+                           [](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> {
+                             return std::make_shared<foundation::MemorySecureStorage>();
+                           });
+    const auto tabs = container.read(varnel::browser::tabManagerProvider);
+    tabId = QCoro::waitFor(tabs->createTab({.url = QStringLiteral("https://example.com/")}));
+    ai = container.read(varnel::app::tabAiProvider);
+    for (int i = 0; i < 20; ++i) {
+      const int id = ai->beginRequest(tabId, QStringLiteral("Question %1 about the page?").arg(i));
+      ai->appendAnswer(tabId, longAnswer().left(1500), id);
+      ai->finish(tabId, {.requestId = id});
+    }
+  }
+
+  std::unique_ptr<AIPanelV2> open() {
+    varnel::browser::AssistantPanelCallbacks callbacks;
+    callbacks.readMessages = [this] { return reader.read(tabId, ai->stateFor(tabId)); };
+    varnel::browser::AssistantPanelInputs inputs;
+    inputs.conversationTabId = tabId;
+    auto panel = std::make_unique<AIPanelV2>(container, callbacks, inputs);
+    panel->resize(420, 860);
+    panel->show();
+    panel->refreshNow();
+    panel->repaint();
+    return panel;
+  }
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_StreamedPieceAfterFortyTurns(benchmark::State& state) {
+  Panel fixture;
+  auto panel = fixture.open();
+  const QString answer = longAnswer();
+  std::vector<double> steps;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int id = fixture.ai->beginRequest(fixture.tabId, QStringLiteral("Tell me everything"));
+    panel->refreshNow();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    for (qsizetype length = 400; length <= answer.size(); length += 400) {
+      QElapsedTimer step;
+      step.start();
+      fixture.ai->appendAnswer(fixture.tabId, answer.left(length), id);
+      panel->refreshNow();
+      panel->repaint();
+      steps.push_back(step.nsecsElapsed() / 1e6);
+    }
+    state.PauseTiming();
+    fixture.ai->finish(fixture.tabId, {.requestId = id});
+    fixture.ai->clearTab(fixture.tabId);
+    for (int i = 0; i < 20; ++i) {
+      const int earlier = fixture.ai->beginRequest(fixture.tabId, QStringLiteral("Question %1?").arg(i));
+      fixture.ai->appendAnswer(fixture.tabId, answer.left(1500), earlier);
+      fixture.ai->finish(fixture.tabId, {.requestId = earlier});
+    }
+    panel->refreshNow();
+    state.ResumeTiming();
+  }
+  state.counters["median_ms"] = median(steps);
+  state.counters["worst_ms"] = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
+  state.counters["pieces"] = static_cast<double>(steps.size());
+}
+BENCHMARK(BM_StreamedPieceAfterFortyTurns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenOnFortyTurns(benchmark::State& state) {
+  Panel fixture;
+  for (auto _ : state) {
+    auto panel = fixture.open();
+    state.PauseTiming();
+    panel.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenOnFortyTurns)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
