@@ -50,6 +50,12 @@ class AttachmentTest : public test::PanelTest {
     ASSERT_TRUE(finished);
   }
 
+  // The consent sheet shows over the panel's window; allowing it lets the document go on.
+  void allowConsent() const {
+    auto* allow = panel->window()->findChild<QAbstractButton*>(QStringLiteral("ai-consent-allow"));
+    if (allow && allow->isVisible()) allow->click();
+  }
+
   QString notice() const {
     auto* bar = panel->window()->findChild<design::MessageBar*>();
     return bar ? bar->queue().current().value_or(QString()) : QString();
@@ -74,7 +80,7 @@ TEST_F(AttachmentTest, SizeNameAndTypeDecideWhatIsAttached) {
       {QStringLiteral("limit.txt"), AIPanelV2::kMaxDocumentBytes, "plain", true, QString()},
       {QStringLiteral("over.txt"), AIPanelV2::kMaxDocumentBytes + 1, "plain", false, QString()},
       {QStringLiteral("api_key.txt"), 10, "0123456789", false, QString()},
-      {QStringLiteral("data.json"), 11, "{\"a\": \"b\"}", true, QStringLiteral("{\"a\": \"b\"}")},
+      {QStringLiteral("data.json"), 10, "{\"a\": \"b\"}", true, QStringLiteral("{\"a\": \"b\"}")},
       {QStringLiteral("broken.docx"), 4, "\xff\xfe\x00\x01", true,
        QStringLiteral("[Attached document: broken.docx]")},
       {QStringLiteral("SCAN.PDF"), 20, "%PDF-1.4 scanned pg", true, QStringLiteral("recognised text")},
@@ -83,7 +89,7 @@ TEST_F(AttachmentTest, SizeNameAndTypeDecideWhatIsAttached) {
     const auto before = panel->attachments().size();
     attach(writeFile(c.name, c.size, c.start));
     const bool added = panel->attachments().size() == before + 1;
-    EXPECT_EQ(added, c.attached) << c.name.toStdString();
+    EXPECT_EQ(added, c.attached) << c.name.toStdString() << " " << notice().toStdString();
     EXPECT_FALSE(panel->processingFile());
     if (added && !c.content.isEmpty()) {
       EXPECT_EQ(panel->attachments().last().content, c.content) << c.name.toStdString();

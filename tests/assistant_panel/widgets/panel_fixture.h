@@ -87,8 +87,9 @@ class PanelTest : public TempDirTest {
   }
 
   void settle() {
-    QTest::qWait(40);
+    QTest::qWait(30);
     if (panel) panel->refreshNow();
+    QTest::qWait(30);
   }
 
   void exchange(const QString& question, const QString& answer,

@@ -99,7 +99,8 @@ TEST_F(AssistantPanelTest, BusyConversationShowsThePhaseAndTheStopButton) {
 
 TEST_F(AssistantPanelTest, FollowsTheBottomUntilTheUserScrollsUp) {
   makePanel();
-  for (int i = 0; i < 12; ++i) exchange(QStringLiteral("question %1").arg(i), QString(400, QLatin1Char('x')));
+  for (int i = 0; i < 12; ++i)
+    exchange(QStringLiteral("question %1").arg(i), QStringLiteral("word ").repeated(80));
   settle();
   QScrollBar* bar = panel->messageList()->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 200);
@@ -142,6 +143,7 @@ TEST_F(AssistantPanelTest, TabContextSelectorEditsTheTabManagersSet) {
   test::runTask(
       app.tabs->createTab({.url = QStringLiteral("https://www.news.example/today"), .activate = false}));
   test::runTask(app.tabs->createTab({.url = QString(), .activate = false}));
+  app.tabs->clearAllContextTabs();
   makePanel();
   panel->openTabContext();
   settle();

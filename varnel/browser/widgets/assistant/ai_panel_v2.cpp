@@ -3,6 +3,7 @@
 #include "foundation/async/spawn.h"
 #include "foundation/utf8.h"
 #include "varnel/app/agent_notifier.h"
+#include "varnel/app/preference_source_provider.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/tab_ai_state_holder.h"
@@ -179,6 +180,12 @@ void AIPanelV2::buildLayout() {
   list_->viewport()->setAutoFillBackground(false);
   listContent->setAutoFillBackground(false);
   QScrollBar* bar = list_->verticalScrollBar();
+  // New content grows the list after it was laid out: a list that follows its end stays there.
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    if (!followBottom_) return;
+    bar->setValue(maximum);
+    lastScrollValue_ = maximum;
+  });
   connect(bar, &QScrollBar::actionTriggered, this,
           [this](int) { QTimer::singleShot(0, this, &AIPanelV2::onUserScroll); });
   bodyLayout_->addWidget(list_);
@@ -754,8 +761,11 @@ QCoro::Task<void> AIPanelV2::runPickFile(QPointer<AIPanelV2> self) {
     if (current() && path && !path->isEmpty()) {
       const QFileInfo info(*path);
       const QString name = info.fileName();
-      const bool granted = co_await AiPrivacyNotice::ensure(
-          self, self->container_, {.kind = security::AiTransferKind::ocr, .fileName = name});
+      // A named request: a temporary built inside the awaited call is destroyed twice by this compiler.
+      AiPrivacyNotice::Request consent;
+      consent.kind = security::AiTransferKind::ocr;
+      consent.fileName = name;
+      const bool granted = co_await AiPrivacyNotice::ensure(self, self->container_, consent);
       if (granted && current()) {
         const qint64 size = info.size();
         if (size > kMaxDocumentBytes || security::PrivacyRedactor::isSensitiveKey(name)) {
@@ -779,7 +789,10 @@ QCoro::Task<void> AIPanelV2::runPickFile(QPointer<AIPanelV2> self) {
             } else {
               std::optional<QString> content;
               if (isRecognizedImageOrPdf(name.toLower())) {
-                client = std::make_shared<services::OlvekCloudClient>(self->guests());
+                // The guard reads the same settings the consent above was saved to.
+                client = std::make_shared<services::OlvekCloudClient>(
+                    self->guests(), security::AiDataGuard(security::AiDataGuard::storedSettings(
+                                        self->container_.read(app::preferenceSourceProvider))));
                 self->uploadClient_ = client;
                 const auto recognised = co_await client->recognizeText(bytes, name);
                 if (current()) {
@@ -800,8 +813,9 @@ QCoro::Task<void> AIPanelV2::runPickFile(QPointer<AIPanelV2> self) {
         }
       }
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     if (current()) {
+      qWarning() << "Attaching a document failed:" << error.what();
       self->processingFile_ = false;
       self->showNotice(
           QStringLiteral("The document could not be read or processed. Check its format, privacy "

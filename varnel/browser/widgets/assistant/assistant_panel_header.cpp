@@ -37,7 +37,7 @@ AssistantPanelHeader::AssistantPanelHeader(bool isSheet, std::function<QList<Pan
     : QWidget(parent), menuItems_(std::move(menuItems)) {
   setObjectName(QStringLiteral("assistant-header"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, isSheet ? 8 : 8, 8, 4);
+  column->setContentsMargins(12, 8, 8, 4);
   column->setSpacing(6);
   if (isSheet) column->addWidget(new DragHandle(this), 0, Qt::AlignHCenter);
   auto* row = new QHBoxLayout;

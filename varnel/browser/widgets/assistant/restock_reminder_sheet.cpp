@@ -166,7 +166,8 @@ QCoro::Task<void> RestockReminderSheet::confirm(QPointer<RestockReminderSheet> s
                                               self->interval_->currentData().toInt()};
   if (!request.isValid()) co_return;
   self->setSaving(true);
-  showError(self->error_, std::nullopt);
+  self->error_->clear();
+  self->error_->hide();
   try {
     const QString text = co_await self->save_(request);
     if (self) emit self->finished(text);
