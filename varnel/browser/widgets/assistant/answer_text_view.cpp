@@ -95,7 +95,7 @@ void AnswerTextView::setMarkdownText(const QString& markdown) {
   if (markdown == markdown_ && !document()->isEmpty()) return;
   markdown_ = markdown;
   document()->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                                        QTextDocument::MarkdownNoHTML));
+                                                                    QTextDocument::MarkdownNoHTML));
   replaceImages(*document());
   fixTableColumns(*document());
   fitHeight();
