@@ -12,7 +12,7 @@
 #include "varnel/browser/widgets/assistant/ai_panel_v2.h"
 #include "varnel/storage/local_store.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCoroCore>
 #include <QElapsedTimer>
 
@@ -138,12 +138,3 @@ void BM_OpenOnFortyTurns(benchmark::State& state) {
 BENCHMARK(BM_OpenOnFortyTurns)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
