@@ -161,6 +161,26 @@ TEST_F(PageInteractionTest, PopupsWithoutAGestureAreCountedUntilAllowed) {
   EXPECT_EQ(active().url, QStringLiteral("https://b.test/win"));
 }
 
+TEST_F(PageInteractionTest, PopupsWithAGestureOpenBySchemeDestinationAndPrivacy) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  popup(view, QStringLiteral("about:blank"), true);
+  EXPECT_EQ(message(), QStringLiteral("Only HTTP and HTTPS links can open in a webpage tab."));
+  popup(view, QStringLiteral("https://a.test/files/setup.zip"), true);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !container_.read(varnel::services::downloadProvider)->manager().items().isEmpty(); },
+      2000));
+  EXPECT_EQ(tabs().state().tabs.size(), 1) << "a download link becomes a download, not a tab";
+
+  varnel::browser::NewTab hidden;
+  hidden.isPrivate = true;
+  newTab(hidden);
+  const std::int64_t privateView = browse(QStringLiteral("https://c.test/"));
+  popup(privateView, QStringLiteral("https://d.test/"), true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return active().url == u"https://d.test/"; }, 2000));
+  EXPECT_TRUE(active().isPrivate);
+}
+
 TEST_F(PageInteractionTest, PopupBarOffersOnlyThisVisitInPrivateTabs) {
   varnel::browser::PopupBlockedBar bar({});
   bar.setInputs({1, false, true});
