@@ -3,8 +3,10 @@
 #include "foundation/async/spawn.h"
 #include "varnel/browser/assistant/olvek_search_rules.h"
 #include "varnel/browser/widgets/olvek_ai_icon.h"
+#include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel/services/cloud_request_exception.h"
 #include "varnel/services/olvek_cloud_client.h"
+#include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/progress_ring.h"
 
 #include <QFrame>
@@ -36,6 +38,14 @@ QToolButton* roundButton(const QString& text, const QString& tooltip, const QStr
   button->setAutoRaise(true);
   button->setFixedSize(32, 32);
   return button;
+}
+
+PaintedIcon* symbolIcon(design::BrowserSymbol symbol, int size, QWidget* parent) {
+  return new PaintedIcon(
+      [symbol](QPainter& painter, const QRectF& box, const QColor& color) {
+        design::paintBrowserSymbol(painter, symbol, box, color);
+      },
+      size, std::nullopt, parent);
 }
 
 // The decorative track beside the results: three dots joined by lines.
@@ -139,7 +149,7 @@ void OlvekSearchPage::buildTopBar(QVBoxLayout* column) {
   titleFont.setBold(true);
   title->setFont(titleFont);
   bar->addWidget(title);
-  bar->addWidget(plainLabel(QStringLiteral("\U0001F50D"), this));
+  bar->addWidget(symbolIcon(design::BrowserSymbol::search, 18, this));
   queryField_ = new QLineEdit(currentQuery_, this);
   queryField_->setObjectName(QStringLiteral("olvek-search-field"));
   queryField_->setPlaceholderText(QStringLiteral("Search or ask anything..."));
@@ -193,8 +203,9 @@ void OlvekSearchPage::buildFollowUpBar(QVBoxLayout* column) {
   followUpField_->setPlaceholderText(QStringLiteral("Ask a follow-up..."));
   connect(followUpField_, &QLineEdit::returnPressed, this, &OlvekSearchPage::submitFollowUp);
   bar->addWidget(followUpField_, 1);
-  bar->addWidget(
-      roundButton(QStringLiteral("\U0001F3A4"), {}, QStringLiteral("olvek-search-microphone"), this));
+  auto* microphone = symbolIcon(design::BrowserSymbol::waveform, 20, this);
+  microphone->setObjectName(QStringLiteral("olvek-search-microphone"));
+  bar->addWidget(microphone);
   auto* send = roundButton(QStringLiteral("\u27A4"), QStringLiteral("Send"),
                            QStringLiteral("olvek-search-send"), this);
   connect(send, &QToolButton::clicked, this, &OlvekSearchPage::submitFollowUp);
@@ -294,8 +305,8 @@ void OlvekSearchPage::showResult() {
   answerRow->addWidget(answer, 1);
   const OlvekSearchRules::TopicMark mark = OlvekSearchRules::topicMark(result_->query);
   answerRow->addWidget(
-      plainLabel((mark.leaf ? QStringLiteral("\U0001F343 ") : QStringLiteral("\u2728 ")) + mark.caption,
-                 content, QStringLiteral("olvek-search-topic")),
+      plainLabel((mark.leaf ? QStringLiteral("\u2618 ") : QStringLiteral("\u2726 ")) + mark.caption, content,
+                 QStringLiteral("olvek-search-topic")),
       0, Qt::AlignTop);
   stack->addLayout(answerRow);
 
@@ -316,10 +327,16 @@ void OlvekSearchPage::showResult() {
     card->setObjectName(QStringLiteral("olvek-search-source-card"));
     card->setFixedSize(200, 80);
     auto* cardBox = new QVBoxLayout(card);
+    auto* titleRow = new QHBoxLayout();
+    titleRow->addWidget(new PaintedIcon(
+        [](QPainter& painter, const QRectF& box, const QColor& color) {
+          design::paintChromeGlyph(painter, design::ChromeGlyph::globe, box, color);
+        },
+        14, std::nullopt, card));
     auto* title = plainLabel({}, card, QStringLiteral("olvek-search-source-title"));
-    title->setText(
-        title->fontMetrics().elidedText(QStringLiteral("\U0001F310 ") + item.title, Qt::ElideRight, 180));
-    cardBox->addWidget(title);
+    title->setText(title->fontMetrics().elidedText(item.title, Qt::ElideRight, 156));
+    titleRow->addWidget(title, 1);
+    cardBox->addLayout(titleRow);
     cardBox->addWidget(
         plainLabel(OlvekSearchRules::cardSite(item), card, QStringLiteral("olvek-search-source-site")));
     const QString url = item.url;
