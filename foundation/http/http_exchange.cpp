@@ -30,7 +30,10 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
 }  // namespace
 
 HttpExchange::HttpExchange(QNetworkReply* reply, const HttpRequest& request)
-    : reply_(reply), maxBodyBytes_(request.maxBodyBytes), url_(request.url) {
+    : reply_(reply),
+      maxBodyBytes_(request.maxBodyBytes),
+      headRequest_(request.method == "HEAD"),
+      url_(request.url) {
   reply->setReadBufferSize(kReadBufferBytes);
   connect(reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onHead);
   connect(reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
@@ -155,6 +158,10 @@ void HttpExchange::onFinished() {
       takeHead();
     }
     failure_ = failureOf(reply_->error(), reply_->errorString());
+    if (!failure_ && bodyCutShort()) {
+      failure_ = HttpError(FailureKind::NetworkOther,
+                           QStringLiteral("The connection closed before the whole answer arrived."));
+    }
   } else {
     failure_ = HttpError(FailureKind::Cancelled);
   }
@@ -181,6 +188,21 @@ void HttpExchange::takeHead() {
   }
   headers_ = HttpHeaders(std::move(entries));
   url_ = reply_->url();
+}
+
+// Qt does not always report a connection closed before the length the server declared: the body then
+// ends early as if it were whole.
+bool HttpExchange::bodyCutShort() const {
+  if (!headReceived_ || headRequest_ || status_ == 204 || status_ == 304) {
+    return false;
+  }
+  // Qt unpacks a compressed body, so its declared length is not the length the reader counts.
+  if (headers_.value("Content-Encoding")) {
+    return false;
+  }
+  const std::optional<qint64> declared = headers_.contentLength();
+  const qint64 arrived = received_ + (reply_ ? reply_->bytesAvailable() : 0);
+  return declared && arrived < *declared;
 }
 
 std::optional<HttpError> HttpExchange::failureOf(QNetworkReply::NetworkError error,

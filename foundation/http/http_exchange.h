@@ -53,6 +53,7 @@ class HttpExchange : public QObject {
   void onFinished();
   void onReplyDestroyed();
   void takeHead();
+  bool bodyCutShort() const;
   std::optional<HttpError> failureOf(QNetworkReply::NetworkError error, const QString& text) const;
   [[noreturn]] void throwFailure() const;
 
@@ -61,6 +62,7 @@ class HttpExchange : public QObject {
   QTimer idleTimer_;
   QTimer totalTimer_;
   std::optional<qint64> maxBodyBytes_;
+  bool headRequest_ = false;
   qint64 received_ = 0;
   bool headReceived_ = false;
   bool finished_ = false;
