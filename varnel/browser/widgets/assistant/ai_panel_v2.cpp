@@ -471,11 +471,17 @@ void AIPanelV2::syncMessages(const QList<AIMessage>& messages) {
       listColumn_->insertWidget(listColumn_->count() - 1, widget);
       items_.push_back({message.timestamp, message.role, widget});
     }
-    QWidget* widget = items_[static_cast<std::size_t>(i)].widget;
-    if (auto* bubble = qobject_cast<UserBubble*>(widget)) {
+    Item& item = items_[static_cast<std::size_t>(i)];
+    const QString key = taskKey(message);
+    QString shown = message.content + QChar(1) + key + QChar(1) + QString::number(sourceIsPrivate());
+    for (const AISource& source : message.sources.value_or(QList<AISource>{}))
+      shown += QChar(2) + source.title + QChar(3) + source.url + QChar(3) + source.domain;
+    if (shown == item.shown) continue;
+    item.shown = shown;
+    if (auto* bubble = qobject_cast<UserBubble*>(item.widget)) {
       bubble->setText(message.content);
-    } else if (auto* answer = qobject_cast<AssistantAnswer*>(widget)) {
-      answer->setMessage(message, taskKey(message));
+    } else if (auto* answer = qobject_cast<AssistantAnswer*>(item.widget)) {
+      answer->setMessage(message, key);
     }
   }
 }

@@ -121,6 +121,8 @@ class AIPanelV2 : public QWidget {
     std::chrono::microseconds timestamp{0};
     AIRole role = AIRole::assistant;
     QWidget* widget = nullptr;
+    // What the widget last showed; an unchanged message is not shown again.
+    QString shown{};
   };
 
   void buildLayout();

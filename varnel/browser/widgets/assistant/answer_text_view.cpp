@@ -9,7 +9,6 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include <cmath>
-#include <optional>
 
 namespace varnel::browser {
 
@@ -24,37 +23,32 @@ class AnswerDocument : public QTextDocument {
   QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
-// The first image fragment of the document, or none.
-std::optional<QTextFragment> nextImage(const QTextDocument& document) {
+// Each image becomes its text (its description, else its address), so nothing is ever drawn from a
+// resource. Replaced from the end, so the positions found first stay valid.
+void replaceImages(QTextDocument& document) {
+  QList<QTextFragment> images;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
-      if (it.fragment().isValid() && it.fragment().charFormat().isImageFormat()) return it.fragment();
+      if (it.fragment().isValid() && it.fragment().charFormat().isImageFormat()) images.append(it.fragment());
     }
   }
-  return std::nullopt;
-}
-
-// Each image becomes its text (its description, else its address), so nothing is ever drawn from a
-// resource.
-void replaceImages(QTextDocument& document) {
-  while (const auto fragment = nextImage(document)) {
-    const QTextImageFormat image = fragment->charFormat().toImageFormat();
+  for (auto it = images.crbegin(); it != images.crend(); ++it) {
+    const QTextImageFormat image = it->charFormat().toImageFormat();
     QString text = image.stringProperty(QTextFormat::ImageAltText);
     if (text.isEmpty()) text = image.name();
     QTextCursor cursor(&document);
-    cursor.setPosition(fragment->position());
-    cursor.setPosition(fragment->position() + fragment->length(), QTextCursor::KeepAnchor);
+    cursor.setPosition(it->position());
+    cursor.setPosition(it->position() + it->length(), QTextCursor::KeepAnchor);
     cursor.insertText(QStringLiteral("[") + text + QStringLiteral("]"), QTextCharFormat());
   }
 }
 
+// Markdown tables are frames of the document's root: each gets fixed 180 px columns.
 void fixTableColumns(QTextDocument& document) {
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    QTextCursor cursor(block);
-    QTextTable* table = cursor.currentTable();
+  for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
     if (!table) continue;
     QTextTableFormat format = table->format();
-    if (format.columnWidthConstraints().size() == table->columns()) continue;
     format.setColumnWidthConstraints(
         QList<QTextLength>(table->columns(), QTextLength(QTextLength::FixedLength, 180)));
     format.setCellPadding(6);
