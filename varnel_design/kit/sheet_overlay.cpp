@@ -159,13 +159,13 @@ SideSheet::SideSheet(QWidget* window, QWidget* content, int width)
 }
 
 QRect SideSheet::restingRect() const {
-  const int width = std::min(width_, this->width());
-  return {this->width() - width, 0, width, height()};
+  const int width = std::max(0, std::min(width_, this->width() - kSideGap));
+  return {this->width() - kMargin - width, kMargin, width, std::max(0, height() - 2 * kMargin)};
 }
 
 QRect SideSheet::rectAt(double presence) const {
-  const QRect rest = restingRect();
-  return rest.translated(static_cast<int>(std::lround((1.0 - presence) * rest.width())), 0);
+  // It starts one window width to the right of its place.
+  return restingRect().translated(static_cast<int>(std::lround((1.0 - presence) * width())), 0);
 }
 
 }  // namespace varnel::design

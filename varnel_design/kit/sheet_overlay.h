@@ -76,12 +76,16 @@ class BottomSheet : public SheetOverlay {
   std::optional<int> dragStartY_;
 };
 
-// A sheet that slides in from the right edge over a dimmed backdrop.
+// A sheet that slides in from the right edge over a dimmed backdrop, at most `width` wide and leaving
+// `kSideGap` of the window beside it, kept `kMargin` from every edge.
 class SideSheet : public SheetOverlay {
   Q_OBJECT
 
  public:
-  SideSheet(QWidget* window, QWidget* content, int width = 360);
+  static constexpr int kSideGap = 48;
+  static constexpr int kMargin = 8;
+
+  SideSheet(QWidget* window, QWidget* content, int width = 320);
 
  protected:
   QRect restingRect() const override;

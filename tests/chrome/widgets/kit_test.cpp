@@ -139,7 +139,13 @@ TEST_F(SheetTest, SideSheetSlidesFromTheRightAndEscapeCloses) {
   varnel::design::SideSheet sheet(&window_, new QLabel("menu"), 320);
   sheet.open();
   settle();
-  EXPECT_EQ(sheet.panel()->geometry(), QRect(480, 0, 320, 600));
+  EXPECT_EQ(sheet.panel()->geometry(), QRect(472, 8, 320, 584));
+  window_.resize(300, 600);
+  QApplication::processEvents();
+  EXPECT_EQ(sheet.panel()->width(), 252);
+  window_.resize(368, 600);
+  QApplication::processEvents();
+  EXPECT_EQ(sheet.panel()->width(), 320);
   EXPECT_NEAR(sheet.scrimOpacity(), 0.4, 1e-9);
   QTest::keyClick(&sheet, Qt::Key_Escape);
   settle();
