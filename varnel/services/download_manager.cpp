@@ -7,6 +7,7 @@
 #include "varnel/services/download_files.h"
 #include "varnel/services/download_texts.h"
 
+#include <QFileInfo>
 #include <QUuid>
 
 #include <utility>
@@ -172,7 +173,8 @@ QCoro::Task<QString> DownloadManager::saveBlobBytes(QByteArray bytes, QString fo
   DownloadItem item;
   item.id = id;
   item.url = QStringLiteral("blob:") + name;
-  item.fileName = name;
+  // The list names the file as it was written: a taken name gets its number.
+  item.fileName = QFileInfo(path).fileName();
   item.status = DownloadStatus::completed;
   item.mimeType = mimeType;
   item.bytesReceived = bytes.size();

@@ -148,6 +148,7 @@ TEST_F(DownloadListTest, SavedBytesAreACompletedDownloadUnderAFreeName) {
   const DownloadItem saved = *manager().itemFor(first);
   EXPECT_EQ(saved.localPath, pathIn(QStringLiteral("doc (1).pdf")));
   EXPECT_EQ(saved.url, QStringLiteral("blob:doc.pdf"));
+  EXPECT_EQ(saved.fileName, QStringLiteral("doc (1).pdf"));
   EXPECT_EQ(saved.status, DownloadStatus::completed);
   EXPECT_EQ(saved.bytesReceived, 8);
   EXPECT_EQ(saved.totalBytes, 8);
