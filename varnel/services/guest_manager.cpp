@@ -126,17 +126,21 @@ QCoro::Task<void> GuestManager::load(std::shared_ptr<State> state) {
     state->notify();
     co_return;
   }
+  if (state->disposed) co_return;
 
   std::optional<QString> deviceId = store->getString(QString::fromLatin1(kDeviceIdKey));
   if (!deviceId || deviceId->isEmpty()) {
     deviceId = newDeviceId();
     co_await store->setString(QString::fromLatin1(kDeviceIdKey), *deviceId);
+    // The store goes with the manager's owner: nothing of it is touched once the manager was disposed.
+    if (state->disposed) co_return;
   }
   state->deviceId = deviceId;
 
   bool failed = false;
   try {
     std::optional<QString> text = co_await state->tokens.read();
+    if (state->disposed) co_return;
     const std::optional<QString> legacy = store->getString(QString::fromLatin1(kLegacyAccessTokenKey));
     if (!text && legacy && !legacy->isEmpty()) {
       CloudSessionRecord record;
@@ -144,6 +148,7 @@ QCoro::Task<void> GuestManager::load(std::shared_ptr<State> state) {
       record.refreshToken = store->getString(QString::fromLatin1(kLegacyRefreshTokenKey));
       text = foundation::dumpJson(record.toJson());
       co_await state->tokens.write(*text);
+      if (state->disposed) co_return;
     }
     if (text && version == state->sessionVersion && !state->disposed) {
       const CloudSessionRecord record = CloudSessionRecord::fromJson(foundation::parseJson(*text));
@@ -161,6 +166,7 @@ QCoro::Task<void> GuestManager::load(std::shared_ptr<State> state) {
   }
   // Tokens in clear text go whatever happened above; a failed move asks for a new sign-in instead.
   co_await removeLegacyTokens(store);
+  if (state->disposed) co_return;
   if (failed) {
     if (version == state->sessionVersion) {
       state->dropTokens();
