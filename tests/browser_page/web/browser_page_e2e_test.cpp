@@ -3,14 +3,20 @@
 #include "fake_http_server.h"
 #include "plugins/webview/webview_plugin.h"
 #include "run_task.h"
+#include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/local_store_provider.h"
 #include "varnel/app/window_frame_controller.h"
+#include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/varnel_browser.h"
+#include "varnel/browser/page_translation.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/browser_menu.h"
+#include "varnel/browser/widgets/browser_menu_row.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/browser/widgets/toolbar.h"
+#include "varnel/browser/widgets/translation_bar.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel/services/news_feed_providers.h"
 #include "varnel/storage/local_store.h"
@@ -20,8 +26,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -180,6 +188,60 @@ TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAnd
   // The restored active tab gets its view and shows its page again.
   ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.controllerFor(first) != nullptr; }, 20000));
   ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
+}
+
+// The menu's commands with real views: the star and its count after Ctrl+D, a translation through the
+// service (here the local server under another host name, so the two hosts differ) and back, and a PDF
+// that lands in the download folder as a completed download.
+TEST_F(BrowserPageEndToEndTest, BookmarkTranslateAndSaveAsPdfWithRealViews) {
+  QTemporaryDir downloads;
+  varnel::platform::FakeKnownFolders folders{downloads.path(), std::nullopt};
+  varnel::platform::KnownFoldersOverride useFolders{folders};
+  server_.route("GET", "/translate", page("Translated"));
+  auto& browser = open(address("/a"));
+  container_->overrideWith(varnel::browser::translationServiceProvider, [this](foundation::Ref&) {
+    return QUrl(QStringLiteral("http://localhost:%1").arg(server_.port()));
+  });
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+
+  press(QKeySequence(Qt::CTRL | Qt::Key_D));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return container_->read(varnel::app::bookmarkProvider)->isBookmarked(address("/a")); }, 5000));
+  browser.openMenuSheet();
+  ASSERT_NE(browser.menu(), nullptr);
+  EXPECT_EQ(browser.menu()->quickAction(2)->label(), QStringLiteral("Remove bookmark"));
+  EXPECT_EQ(browser.menu()->row(QStringLiteral("Bookmarks"))->trailingText(), QStringLiteral("1"));
+  QTest::mouseClick(browser.menu()->row(QStringLiteral("Translate")), Qt::LeftButton);
+
+  QMessageBox* consent = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        consent = browser.findChild<QMessageBox*>(QStringLiteral("translation-consent"));
+        return consent && consent->isVisible();
+      },
+      5000));
+  consent->findChild<QPushButton*>(QStringLiteral("translation-accept"))->click();
+  ASSERT_TRUE(activeShows(QStringLiteral("Translated")));
+  QByteArray target;
+  for (const auto& request : server_.requests())
+    if (request.path == "/translate") target = request.target;
+  EXPECT_EQ(target, "/translate?sl=auto&tl=hi&u=" + QUrl::toPercentEncoding(address("/a")));
+  EXPECT_TRUE(active().url.startsWith(QStringLiteral("http://localhost:")));
+  ASSERT_TRUE(browser.translationBar()->isVisible());
+  EXPECT_TRUE(browser.translationBar()->translated());
+  browser.translationBar()->originalButton()->click();
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  EXPECT_EQ(active().url, address("/a"));
+
+  test::runTask(browser.saveAsPdf());
+  const auto items = container_->read(varnel::services::downloadProvider)->state();
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items.front().status, varnel::DownloadStatus::completed);
+  ASSERT_TRUE(items.front().localPath);
+  EXPECT_TRUE(items.front().localPath->startsWith(downloads.path()));
+  QFile saved(*items.front().localPath);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.read(5) == "%PDF-");
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ class RecordingAssistant : public varnel::browser::AssistantEntry {
 TEST_F(BrowserPageTest, AssistantQuestionsReachTheAssistantAndAreNeverSearched) {
   auto& page = start();
   auto assistant = std::make_shared<RecordingAssistant>();
-  auto handoffs = varnel::browser::BrowserHandoffs::unavailable([](const QString&) {}, [] {});
+  auto handoffs = varnel::browser::BrowserHandoffs::unavailable([](const QString&) {});
   handoffs.assistant = assistant;
   page.setHandoffs(handoffs);
   const QString tab = active().tabId;
@@ -550,7 +550,7 @@ TEST_F(BrowserPageTest, ThePanelWidthStaysBetweenItsBounds) {
 TEST_F(BrowserPageTest, TheSidePanelAsksForTheActiveTabAndClosingItDropsTheDraft) {
   auto& page = start(std::nullopt, 1280);
   auto assistant = std::make_shared<RecordingAssistant>();
-  auto handoffs = varnel::browser::BrowserHandoffs::unavailable([](const QString&) {}, [] {});
+  auto handoffs = varnel::browser::BrowserHandoffs::unavailable([](const QString&) {});
   handoffs.assistant = assistant;
   page.setHandoffs(handoffs);
   auto chrome = container_.read(varnel::app::uiChromeProvider);

@@ -137,6 +137,7 @@ Painter painterFor(const QString& assetPath) {
       {QStringLiteral("assets/images/wallpaper_cosmic.jpg"), cosmic},
       {QStringLiteral("assets/images/wallpaper_cloud.jpg"), cloud},
       {QStringLiteral("assets/images/wallpaper_clock.jpg"), clock},
+      {HomeAssets::kProductWallpaper, alpine},
   };
   for (const auto& [path, painter] : painters) {
     if (path == assetPath) {

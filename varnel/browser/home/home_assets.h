@@ -16,6 +16,8 @@ class HomeAssets {
  public:
   static inline const QString kWordmarkLight = QStringLiteral("assets/images/varnel_wordmark_light.png");
   static inline const QString kWordmarkDark = QStringLiteral("assets/images/varnel_wordmark_dark.png");
+  // The product's own picture, behind empty tabs in the tab switcher.
+  static inline const QString kProductWallpaper = QStringLiteral("assets/images/varnel_wallpaper.jpg");
 
   static QImage load(const QString& assetPath, QSize size);
   // The wordmark's natural size at its drawing height.

@@ -34,31 +34,6 @@ class UnavailableAgent final : public AgentEntry {
   ShowMessage show_;
 };
 
-class UnavailableMenu final : public BrowserMenuEntry {
- public:
-  UnavailableMenu(ShowMessage show, std::function<void()> toggleDeveloperTools,
-                  std::function<void()> privacyPanel)
-      : show_(std::move(show)),
-        toggleDeveloperTools_(std::move(toggleDeveloperTools)),
-        privacyPanel_(std::move(privacyPanel)) {}
-  void openMenuSheet() override { show_(notAvailableYet(QStringLiteral("The browser menu"))); }
-  void openTabSwitcher() override { show_(notAvailableYet(QStringLiteral("The tab switcher"))); }
-  void openDeveloperTools() override { toggleDeveloperTools_(); }
-  void showPrivacyPanel() override {
-    if (privacyPanel_) {
-      privacyPanel_();
-    } else {
-      show_(notAvailableYet(QStringLiteral("The privacy panel")));
-    }
-  }
-  void bookmarkCurrent() override { show_(notAvailableYet(QStringLiteral("Bookmarking"))); }
-
- private:
-  ShowMessage show_;
-  std::function<void()> toggleDeveloperTools_;
-  std::function<void()> privacyPanel_;
-};
-
 class UnavailablePages final : public InternalPagesEntry {
  public:
   explicit UnavailablePages(ShowMessage show) : show_(std::move(show)) {}
@@ -109,10 +84,8 @@ QString internalPageName(InternalPage page) {
   return {};
 }
 
-BrowserHandoffs BrowserHandoffs::unavailable(ShowMessage show, std::function<void()> toggleDeveloperTools,
-                                             std::function<void()> privacyPanel) {
-  return {std::make_shared<UnavailableAssistant>(show), std::make_shared<UnavailableAgent>(show),
-          std::make_shared<UnavailableMenu>(show, std::move(toggleDeveloperTools), std::move(privacyPanel)),
+BrowserHandoffs BrowserHandoffs::unavailable(ShowMessage show) {
+  return {std::make_shared<UnavailableAssistant>(show), std::make_shared<UnavailableAgent>(show), nullptr,
           std::make_shared<UnavailablePages>(show)};
 }
 

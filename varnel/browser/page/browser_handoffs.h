@@ -107,10 +107,9 @@ struct BrowserHandoffs {
   std::shared_ptr<BrowserMenuEntry> menu;
   std::shared_ptr<InternalPagesEntry> pages;
 
-  // Every hand-off answering with "<Feature> is not available yet." through `show`, but for the menu's
-  // developer tools, which the page itself opens and closes, and the privacy panel when it is given.
-  static BrowserHandoffs unavailable(ShowMessage show, std::function<void()> toggleDeveloperTools,
-                                     std::function<void()> privacyPanel = {});
+  // Every hand-off answering with "<Feature> is not available yet." through `show`, but the menu: the
+  // browser page brings its own.
+  static BrowserHandoffs unavailable(ShowMessage show);
 };
 
 }  // namespace varnel::browser

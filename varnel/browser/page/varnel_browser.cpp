@@ -16,15 +16,16 @@
 #include "varnel/browser/page/browser_shortcuts.h"
 #include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/page/omnibox_suggestion_adapter.h"
+#include "varnel/browser/page/page_menu_entry.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/storage_notices.h"
 #include "varnel/browser/widgets/bookmark_bar.h"
 #include "varnel/browser/widgets/download_indicator.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
-#include "varnel/browser/widgets/privacy_panel_sheet.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
+#include "varnel/browser/widgets/translation_bar.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel/devtools/devtools_workspace.h"
 #include "varnel/security/popup_permissions.h"
@@ -98,16 +99,10 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   extensions_ = std::make_unique<ExtensionRunner>(
       ExtensionRunner::installedFrom(container.read(app::extensionManagerProvider)));
   const QPointer<VarnelBrowser> self(this);
-  handoffs_ = BrowserHandoffs::unavailable(
-      [self](const QString& text) {
-        if (self) self->showSnack(text);
-      },
-      [self] {
-        if (self) self->toggleDeveloperTools();
-      },
-      [self] {
-        if (self) PrivacyPanelSheet::show(self, self->container_);
-      });
+  handoffs_ = BrowserHandoffs::unavailable([self](const QString& text) {
+    if (self) self->showSnack(text);
+  });
+  handoffs_.menu = std::make_shared<PageMenuEntry>(this);
   assistant_ = std::make_shared<BrowserAssistant>(*this, container);
   handoffs_.assistant = assistant_;
   assistant_->pageAssistant().setBusyListener([this](bool) { rebuild(); });
@@ -165,6 +160,11 @@ VarnelBrowser::~VarnelBrowser() {
   links_.reset();
   history_.clear();
   controllers_.clear();
+}
+
+void VarnelBrowser::setHandoffs(BrowserHandoffs handoffs) {
+  if (!handoffs.menu) handoffs.menu = handoffs_.menu;
+  handoffs_ = std::move(handoffs);
 }
 
 void VarnelBrowser::buildChrome() {
@@ -245,6 +245,24 @@ void VarnelBrowser::buildChrome() {
   row->addWidget(devTools_, 1);
   buildSidePanel(row);
   column_->addLayout(row, 1);
+
+  const QPointer<VarnelBrowser> self(this);
+  translationBar_ =
+      new TranslationBar({[self] {
+                            const auto active = self ? self->tabs_->state().activeTab() : std::nullopt;
+                            if (active && self->translationOriginalUrl_)
+                              startPageTask(self->loadTabUrl(*active, *self->translationOriginalUrl_),
+                                            "Showing the original page");
+                          },
+                          [self] {
+                            if (self) startPageTask(self->translatePage(), "Translating the page");
+                          },
+                          [self] {
+                            if (self) self->closeTranslationBar();
+                          }},
+                         this);
+  translationBar_->hide();
+  column_->addWidget(translationBar_);
 
   downloadIndicator_ = new DownloadIndicator(
       container_, [this] { startPageTask(navigateToPage(InternalPage::downloads), "Opening downloads"); },
@@ -418,6 +436,7 @@ void VarnelBrowser::rebuild() {
     sidePanel_->setFixedWidth(static_cast<int>(BrowserState::clampPanelWidth(chrome.aiPanelWidth, width())));
   updateAssistantPanel(panel);
 
+  updateTranslationBar(active);
   buildBrowserContent(s);
   updateDevTools(active, chrome);
 }

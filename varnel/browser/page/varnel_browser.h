@@ -12,9 +12,11 @@
 #include "varnel/browser/context_menu_items.h"
 #include "varnel/browser/history_recorder.h"
 #include "varnel/browser/page/browser_handoffs.h"
+#include "varnel/browser/page/page_capture.h"
 #include "varnel/browser/page/tab_page_area.h"
 #include "varnel/browser/page/tab_script.h"
 #include "varnel/browser/page_message.h"
+#include "varnel/browser/page_translation.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/assistant/ai_message_reader.h"
 #include "varnel/browser/widgets/assistant/assistant_panel_callbacks.h"
@@ -53,6 +55,7 @@ namespace varnel::design {
 class BottomSheet;
 class MessageBar;
 class PersistentMessage;
+class SideSheet;
 }  // namespace varnel::design
 
 namespace varnel::storage {
@@ -78,13 +81,17 @@ class AdBlockService;
 class AIPanelV2;
 class BookmarkBar;
 class BrowserAssistant;
+class BrowserMenu;
+struct BrowserMenuInputs;
 class ContextMenuSheet;
 class DownloadIndicator;
 class ExtensionRunner;
 class FindBar;
 class PopupBlockedBar;
 class StorageNotices;
+class TabSwitcherSheet;
 class TabWebView;
+class TranslationBar;
 class VarnelTabBar;
 class VarnelToolbar;
 class WindowCaptionBar;
@@ -103,7 +110,9 @@ struct BrowserPageEnvironment {
 // address and the links later starts hand over, and only then tells the host it is ready.
 // Its members are defined by concern: layout and keys here, the tabs' live pages in
 // varnel_browser_tabs.cpp, submitting, going back and leaving in varnel_browser_navigation.cpp, find in
-// varnel_browser_find.cpp, the assistant side panel in varnel_browser_assistant.cpp.
+// varnel_browser_find.cpp, the assistant side panel in varnel_browser_assistant.cpp, the menu and tab
+// switcher in varnel_browser_menu.cpp, bookmarks, groups and site data in varnel_browser_commands.cpp,
+// capture in varnel_browser_capture.cpp and translation in varnel_browser_translation.cpp.
 class VarnelBrowser : public QWidget {
   Q_OBJECT
 
@@ -117,8 +126,8 @@ class VarnelBrowser : public QWidget {
                 std::optional<QString> launchUrl, QWidget* parent = nullptr);
   ~VarnelBrowser() override;
 
-  // Replaces the hand-offs to parts that live outside the page.
-  void setHandoffs(BrowserHandoffs handoffs) { handoffs_ = std::move(handoffs); }
+  // Replaces the hand-offs to parts that live outside the page; without a menu, the page's own stays.
+  void setHandoffs(BrowserHandoffs handoffs);
   const BrowserHandoffs& handoffs() const { return handoffs_; }
   // What closing the application does; the default stores the tabs and quits.
   void setExitHandler(std::function<void()> exit) { exit_ = std::move(exit); }
@@ -162,6 +171,33 @@ class VarnelBrowser : public QWidget {
 
   // Opens or closes the developer tools dock below or beside the page.
   void toggleDeveloperTools();
+
+  // The site's permissions and protections for the active tab.
+  void showPrivacyPanel();
+  // The main menu, sliding in from the right; it follows the tabs, the library and the account while open.
+  void openMenuSheet();
+  // What the menu shows now, its actions bound to the active tab as it is now.
+  BrowserMenuInputs menuInputs();
+  // Every open tab as a card, in a sheet rising from the bottom.
+  void openTabSwitcher();
+  void goHome();
+  // Adds a bookmark for the active tab's page, or removes every bookmark of its address.
+  void bookmarkCurrent();
+  QCoro::Task<void> addCurrentTabToGroup();
+  // Hands the active tab's page to the translation service, after the user agreed to it.
+  QCoro::Task<void> translatePage(QString targetLang = PageTranslation::kHindi);
+  QCoro::Task<void> loadTabUrl(BrowserTab tab, QString url);
+  void closeTranslationBar();
+  QCoro::Task<void> saveAsPdf();
+  QCoro::Task<void> captureScreenshot();
+  QCoro::Task<void> share(QString text, QString subject);
+  QCoro::Task<void> toggleDesktopSite();
+  // What the settings page may do to the regular web profile, handed over as it opens.
+  SiteDataCommands siteDataCommands();
+  // Whether some regular tab has a live web view.
+  bool hasRegularEngine() const;
+  QCoro::Task<void> clearRegularEngineData(bool cache, bool cookies);
+  QCoro::Task<void> revokeSitePermission(security::SitePermissionGrant grant);
   // Runs a script in the tab's page, in the isolated world of the app's scripts, and gives its value
   // as one layer of JSON text, "Error: " and why on a failure, or nothing when the tab has no web view.
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) const;
@@ -195,6 +231,10 @@ class VarnelBrowser : public QWidget {
   BookmarkBar* bookmarkBar() const { return bookmarkBar_; }
   // The open context menu, if any.
   ContextMenuSheet* contextMenu() const;
+  BrowserMenu* menu() const { return menu_; }
+  TabSwitcherSheet* tabSwitcher() const { return tabSwitcher_; }
+  TranslationBar* translationBar() const { return translationBar_; }
+  bool desktopSite(const QString& tabId) const { return desktopSiteTabs_.contains(tabId); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -215,6 +255,18 @@ class VarnelBrowser : public QWidget {
   // The active tab's script run, for the developer tools; nothing without an active tab.
   QCoro::Task<std::optional<QString>> evaluateJs(QString script, ScriptWorld world) const;
   void installShortcuts();
+  void refreshMenu();
+  void watchWhileMenuOpen();
+  // Closes the menu, then runs the action at once.
+  void dismissMenuThen(const std::function<void()>& action);
+  void openPage(InternalPage page);
+  void newTabFromMenu(bool isPrivate);
+  static QCoro::Task<void> toggleDesktopSiteThenRefresh(QPointer<VarnelBrowser> self);
+  // The regular tab whose live view clears the regular profile's data, if any.
+  std::shared_ptr<webview_windows::WebviewController> regularController() const;
+  void updateTranslationBar(const std::optional<BrowserTab>& active);
+  // The download list, the download location and the page's liveness, for the capture commands.
+  PageCapture::Services captureServices();
   void onTabsChanged(const TabManagerState& tabs);
   void rebuild();
   void buildBrowserContent(const TabManagerState& tabs);
@@ -340,6 +392,18 @@ class VarnelBrowser : public QWidget {
   AiMessageReader transcript_;
   design::MessageBar* messages_ = nullptr;
   design::PersistentMessage* pageMessage_ = nullptr;
+
+  BrowserMenu* menu_ = nullptr;
+  QPointer<design::SideSheet> menuSheet_;
+  std::vector<foundation::Subscription> menuSubscriptions_;
+  TabSwitcherSheet* tabSwitcher_ = nullptr;
+  QPointer<design::BottomSheet> switcherSheet_;
+  TranslationBar* translationBar_ = nullptr;
+  bool translationBarVisible_ = false;
+  std::optional<QString> translationOriginalUrl_;
+  std::optional<QString> translationTabId_;
+  QSet<QString> privateTranslationTabs_;
+  QSet<QString> desktopSiteTabs_;
 
   std::unique_ptr<StorageNotices> storageNotices_;
   std::unique_ptr<BrowserLinks> links_;

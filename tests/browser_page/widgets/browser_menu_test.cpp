@@ -1,0 +1,199 @@
+#include "varnel/browser/widgets/browser_menu.h"
+#include "browser_page_fixture.h"
+#include "varnel/app/bookmark_notifier.h"
+#include "varnel/browser/widgets/browser_menu_row.h"
+#include "varnel/services/download_notifier.h"
+#include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/sheet_overlay.h"
+#include "varnel_design/kit/text_scale.h"
+
+#include <QCheckBox>
+
+namespace test {
+
+namespace {
+
+using varnel::browser::BrowserMenu;
+using varnel::browser::BrowserMenuRow;
+
+// Records the pages the browser asks for and what the settings page is handed.
+class RecordingPages final : public varnel::browser::InternalPagesEntry {
+ public:
+  QCoro::Task<std::optional<QString>> navigateToPage(varnel::browser::PageRequest request) override {
+    pages.append(request.page);
+    if (request.siteData) siteData = request.siteData;
+    co_return std::nullopt;
+  }
+  QList<varnel::browser::InternalPage> pages;
+  std::optional<varnel::browser::SiteDataCommands> siteData;
+};
+
+class BrowserMenuTest : public BrowserPageTest {
+ protected:
+  BrowserMenu& openMenu() {
+    page_->openMenuSheet();
+    FakeWebviewHosts::settle();
+    EXPECT_NE(page_->menu(), nullptr);
+    return *page_->menu();
+  }
+  bool rowEnabled(const QString& label) {
+    BrowserMenuRow* row = page_->menu()->row(label);
+    EXPECT_TRUE(row) << label.toStdString();
+    return row && row->isEnabled();
+  }
+  bool shown(const QString& label) { return page_->menu()->row(label) != nullptr; }
+  QString count(const QString& label) { return page_->menu()->row(label)->trailingText(); }
+  void saveDownload(bool isPrivate) {
+    runTask(container_.read(varnel::services::downloadProvider)
+                ->saveBlobBytes("x", downloadsDir_.path(), QStringLiteral("f.txt"), isPrivate, std::nullopt));
+  }
+  varnel::design::SideSheet* sheet() {
+    return page_->findChild<varnel::design::SideSheet*>(QStringLiteral("browser-menu-sidebar"));
+  }
+};
+
+enum class TabState { none, privateWeb, home, web, loading };
+
+struct MenuCase {
+  TabState state;
+  const char* name;
+  bool web;
+  bool back;
+  bool scheduled;
+  const char* downloads;
+  const char* fifth;
+};
+
+class MenuTableTest : public BrowserMenuTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(MenuTableTest, EntriesAndCountsFollowTheActiveTab) {
+  const MenuCase& c = GetParam();
+  start();
+  saveDownload(false);
+  saveDownload(false);
+  saveDownload(true);
+  runTask(
+      container_.read(varnel::app::bookmarkProvider)
+          ->addBookmark({QStringLiteral("1"), QStringLiteral("https://x.example/"), QStringLiteral("X")}));
+  switch (c.state) {
+    case TabState::none:
+      tabs().set(tabs().state().copyWith({.clearActiveTab = true}));
+      break;
+    case TabState::privateWeb:
+      newTab({.isPrivate = true});
+      hosts_.load(browse(QStringLiteral("a.example")), QStringLiteral("https://a.example/"),
+                  QStringLiteral("A"));
+      break;
+    case TabState::home:
+      break;
+    case TabState::web:
+      hosts_.load(browse(QStringLiteral("a.example")), QStringLiteral("https://a.example/"),
+                  QStringLiteral("A"));
+      break;
+    case TabState::loading:
+      browse(QStringLiteral("a.example"));
+      tabs().updateTab(active().tabId, {.isLoading = true});
+      break;
+  }
+  auto& menu = openMenu();
+  for (const char* label :
+       {"Find on page", "Translate", "Screenshot", "Save as PDF", "Share", "Desktop site"})
+    EXPECT_EQ(rowEnabled(QString::fromUtf8(label)), c.web) << label;
+  EXPECT_EQ(menu.quickAction(2)->isEnabled(), c.web) << "bookmark";
+  EXPECT_EQ(menu.quickAction(4)->isEnabled(), c.web);
+  EXPECT_EQ(menu.quickAction(4)->label(), QString::fromUtf8(c.fifth));
+  EXPECT_EQ(menu.quickAction(0)->isEnabled(), c.back);
+  EXPECT_FALSE(menu.quickAction(1)->isEnabled());
+  EXPECT_EQ(shown(QStringLiteral("Scheduled research")), c.scheduled);
+  EXPECT_EQ(count(QStringLiteral("Downloads")), QString::fromUtf8(c.downloads));
+  EXPECT_EQ(count(QStringLiteral("Bookmarks")), QStringLiteral("1"));
+  EXPECT_EQ(count(QStringLiteral("Tabs")), QString::number(tabs().state().tabs.size()));
+  EXPECT_TRUE(rowEnabled(QStringLiteral("New tab")));
+  EXPECT_TRUE(shown(QStringLiteral("Sign in (Free)")));
+  EXPECT_FALSE(shown(QStringLiteral("Exit")));
+  menu.setMoreToolsOpen(true);
+  EXPECT_TRUE(shown(QStringLiteral("Exit")));
+  EXPECT_EQ(shown(QStringLiteral("Open in external app")), c.web);
+  EXPECT_EQ(shown(QStringLiteral("Developer tools")), c.web);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MenuTableTest,
+    ::testing::Values(MenuCase{TabState::none, "none", false, false, true, "2", "Reload"},
+                      MenuCase{TabState::privateWeb, "private", true, false, false, "1", "Reload"},
+                      MenuCase{TabState::home, "home", false, false, true, "2", "Reload"},
+                      MenuCase{TabState::web, "web", true, false, true, "2", "Reload"},
+                      MenuCase{TabState::loading, "loading", true, false, true, "2", "Stop loading"}),
+    [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserMenuTest, HintsGiveWayAboveEighteenPixelsWhileCountsStay) {
+  auto& page = start();
+  varnel::design::TextScale::apply(&page, 18.0 / 14.0);
+  openMenu();
+  EXPECT_EQ(count(QStringLiteral("New tab")), QStringLiteral("Ctrl + T"));
+  EXPECT_EQ(count(QStringLiteral("Find on page")), QStringLiteral("Ctrl + F"));
+  page.openMenuSheet();
+  sheet()->dismiss();
+  QTest::qWait(300);
+  varnel::design::TextScale::apply(&page, 1.3);
+  openMenu();
+  EXPECT_EQ(count(QStringLiteral("New tab")), QString());
+  EXPECT_EQ(count(QStringLiteral("New Incognito tab")), QString());
+  EXPECT_EQ(count(QStringLiteral("Find on page")), QString());
+  EXPECT_EQ(count(QStringLiteral("Tabs")), QStringLiteral("1"));
+}
+
+TEST_F(BrowserMenuTest, TheMenuFollowsBookmarksAndDownloadsWhileOpenAndEntriesCloseItFirst) {
+  auto& page = start();
+  browse(QStringLiteral("a.example"));
+  auto& menu = openMenu();
+  EXPECT_EQ(menu.quickAction(2)->label(), QStringLiteral("Bookmark page"));
+  page.bookmarkCurrent();
+  FakeWebviewHosts::settle();
+  ASSERT_EQ(page.menu(), &menu) << "the same menu, redrawn";
+  EXPECT_EQ(menu.quickAction(2)->label(), QStringLiteral("Remove bookmark"));
+  EXPECT_TRUE(menu.quickAction(2)->selected());
+  saveDownload(false);
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(count(QStringLiteral("Downloads")), QStringLiteral("1"));
+
+  // The desktop-site switch keeps the menu open and tells why nothing changed.
+  menu.row(QStringLiteral("Desktop site"))->findChild<QCheckBox*>()->click();
+  FakeWebviewHosts::settle();
+  EXPECT_TRUE(sheet()->isOpen());
+  EXPECT_FALSE(menu.row(QStringLiteral("Desktop site"))->findChild<QCheckBox*>()->isChecked());
+  EXPECT_EQ(page.messages()->queue().current(), QStringLiteral("Bookmarked: a.example"));
+  EXPECT_EQ(page.messages()->queue().waiting(), 1u) << "Desktop site is not supported by this engine.";
+
+  QTest::mouseClick(menu.quickAction(2), Qt::LeftButton);
+  FakeWebviewHosts::settle();
+  EXPECT_FALSE(sheet()->isOpen());
+  EXPECT_FALSE(container_.read(varnel::app::bookmarkProvider)->isBookmarked(active().url));
+}
+
+TEST_F(BrowserMenuTest, SettingsReceivesTheSiteDataCommandsAndPagesAreAskedFor) {
+  auto& page = start();
+  auto pages = std::make_shared<RecordingPages>();
+  auto handoffs = page.handoffs();
+  handoffs.pages = pages;
+  page.setHandoffs(handoffs);
+  for (const char* label :
+       {"History", "Reading list", "Extensions", "Passwords", "Help & feedback", "Scheduled research"}) {
+    auto& menu = openMenu();
+    QTest::mouseClick(menu.row(QString::fromUtf8(label)), Qt::LeftButton);
+    QTest::qWait(300);
+  }
+  using varnel::browser::InternalPage;
+  EXPECT_EQ(pages->pages, (QList<InternalPage>{InternalPage::history, InternalPage::readingList,
+                                               InternalPage::extensions, InternalPage::passwordVault,
+                                               InternalPage::help, InternalPage::scheduledResearch}));
+  openMenu();
+  QTest::mouseClick(page.menu()->row(QStringLiteral("Settings")), Qt::LeftButton);
+  FakeWebviewHosts::settle();
+  ASSERT_TRUE(pages->siteData);
+  EXPECT_FALSE(pages->siteData->hasRegularEngine) << "no regular tab has a view yet";
+}
+
+}  // namespace
+
+}  // namespace test

@@ -1,0 +1,136 @@
+#include "browser_page_fixture.h"
+#include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/browser/page/page_task.h"
+#include "varnel/browser/widgets/translation_bar.h"
+#include "varnel_design/kit/message_bar.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace test {
+
+namespace {
+
+const QString kTranslated =
+    QStringLiteral("https://translate.google.com/translate?sl=auto&tl=hi&u=https%3A%2F%2Fa.example%2Fpage");
+
+class TranslationFlowTest : public BrowserPageTest {
+ protected:
+  QMessageBox* consent() {
+    QMessageBox* box = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          box = page_->findChild<QMessageBox*>(QStringLiteral("translation-consent"));
+          return box && box->isVisible();
+        },
+        2000);
+    return box && box->isVisible() ? box : nullptr;
+  }
+  void answer(QMessageBox* box, bool yes) {
+    for (QAbstractButton* button : box->buttons()) {
+      if ((box->buttonRole(button) == QMessageBox::AcceptRole) == yes) {
+        button->click();
+        break;
+      }
+    }
+    QTest::qWait(30);
+    FakeWebviewHosts::settle();
+  }
+  void translate() { varnel::browser::startPageTask(page_->translatePage(), "test"); }
+  bool consentSetting() {
+    return container_.read(varnel::app::privacySettingsProvider)->state().googleTranslationEnabled;
+  }
+  QString message() { return page_->messages()->queue().current().value_or(QString()); }
+};
+
+TEST_F(TranslationFlowTest, ARegularPageAsksOnceAndTheBarSwitchesBackToTheOriginal) {
+  auto& page = start();
+  const std::int64_t view = browse(QStringLiteral("https://a.example/page"));
+  translate();
+  QMessageBox* box = consent();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text(), QStringLiteral("Use Google page translation?"));
+  EXPECT_TRUE(box->informativeText().endsWith(
+      QStringLiteral("\n\na.example\nYou can disable this service in Privacy Center.")));
+  answer(box, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == kTranslated; }, 2000));
+  EXPECT_TRUE(consentSetting());
+  EXPECT_EQ(hosts_.loadedUrls(view).back(), kTranslated);
+  ASSERT_TRUE(page.translationBar()->isVisible());
+  EXPECT_TRUE(page.translationBar()->translated());
+
+  // Translating the translation asks nothing and never wraps it twice.
+  translate();
+  FakeWebviewHosts::settle();
+  EXPECT_FALSE(consent());
+  EXPECT_EQ(active().url, kTranslated);
+
+  hosts_.load(view, QStringLiteral("https://elsewhere.example/"), QStringLiteral("Elsewhere"));
+  EXPECT_FALSE(page.translationBar()->translated());
+  page.translationBar()->originalButton()->click();
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.loadedUrls(view).back(), QStringLiteral("https://a.example/page"));
+  page.translationBar()->closeButton()->click();
+  EXPECT_FALSE(page.translationBar()->isVisible());
+}
+
+TEST_F(TranslationFlowTest, APrivateTabAsksOncePerTabEvenWithTheSettingOn) {
+  start();
+  runTask(container_.read(varnel::app::privacySettingsProvider)
+              ->update(varnel::PrivacySettingsChanges{.googleTranslationEnabled = true}));
+  newTab({.isPrivate = true});
+  browse(QStringLiteral("https://a.example/page"));
+  translate();
+  QMessageBox* box = consent();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text(), QStringLiteral("Translate this private page with Google?"));
+  answer(box, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == kTranslated; }, 2000));
+  browse(QStringLiteral("https://a.example/page"));
+  translate();
+  (void)QTest::qWaitFor([&] { return active().url == kTranslated; }, 2000);
+  EXPECT_EQ(active().url, kTranslated) << "the same tab is not asked again";
+  newTab({.isPrivate = true});
+  browse(QStringLiteral("https://a.example/page"));
+  translate();
+  ASSERT_TRUE(consent()) << "another private tab asks again";
+  answer(consent(), false);
+  EXPECT_EQ(active().url, QStringLiteral("https://a.example/page"));
+}
+
+TEST_F(TranslationFlowTest, ATabSwitchDuringTheQuestionLoadsNothing) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.example/page"));
+  const QString first = active().tabId;
+  newTab();
+  tabs().switchTab(first);
+  FakeWebviewHosts::settle();
+  translate();
+  QMessageBox* box = consent();
+  ASSERT_TRUE(box);
+  tabs().switchTab(tabs().state().tabs.last().tabId);
+  answer(box, true);
+  EXPECT_TRUE(consentSetting()) << "the answer is kept";
+  EXPECT_EQ(hosts_.loadedUrls(view).size(), 1u) << "only the page itself";
+  EXPECT_EQ(tabs().state().tabs.front().url, QStringLiteral("https://a.example/page"));
+}
+
+TEST_F(TranslationFlowTest, PrivateAddressesAndPagesNotLoadedAreRefusedBeforeAnyQuestion) {
+  start();
+  runTask(page_->translatePage());
+  EXPECT_EQ(message(), QStringLiteral("Load a page first."));
+  page_->messages()->queue().clear();
+  browse(QStringLiteral("https://a.example/reset?access_token=abc"));
+  runTask(page_->translatePage());
+  EXPECT_EQ(message(),
+            QStringLiteral(
+                "Use a public page link without sign-in or sensitive parameters for Google translation."));
+  EXPECT_FALSE(consent());
+  page_->messages()->queue().clear();
+  runTask(page_->translatePage(QStringLiteral("hi&u=x")));
+  EXPECT_EQ(message(), QString()) << "a bad language stops silently";
+}
+
+}  // namespace
+
+}  // namespace test

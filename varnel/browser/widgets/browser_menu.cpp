@@ -1,0 +1,301 @@
+#include "varnel/browser/widgets/browser_menu.h"
+
+#include "varnel/browser/home/home_assets.h"
+#include "varnel/browser/home/home_glyphs.h"
+#include "varnel/browser/widgets/browser_menu_row.h"
+#include "varnel/browser/widgets/menu_glyphs.h"
+#include "varnel/browser/widgets/olvek_ai_icon.h"
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/icons/browser_icon_button.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace varnel::browser {
+
+namespace {
+
+IconPainter menuGlyph(MenuGlyph glyph) {
+  return
+      [glyph](QPainter& p, const QRectF& box, const QColor& color) { paintMenuGlyph(p, glyph, box, color); };
+}
+
+IconPainter homeGlyph(HomeGlyph glyph) {
+  return
+      [glyph](QPainter& p, const QRectF& box, const QColor& color) { paintHomeGlyph(p, glyph, box, color); };
+}
+
+IconPainter symbol(design::BrowserSymbol glyph) {
+  return [glyph](QPainter& p, const QRectF& box, const QColor& color) {
+    design::paintBrowserSymbol(p, glyph, box, color);
+  };
+}
+
+// The product wordmark in the text colour, announced as the image "VARNEL".
+class MenuWordmark : public QWidget {
+ public:
+  explicit MenuWordmark(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("browser-menu-wordmark"));
+    setAccessibleName(QStringLiteral("VARNEL"));
+    setFixedSize(120, 28);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QColor ink = palette().color(QPalette::WindowText);
+    const bool dark = ink.lightnessF() > 0.5;
+    const QSize natural = HomeAssets::wordmarkSize(28);
+    const QSize fitted = natural.scaled(size(), Qt::KeepAspectRatio);
+    QImage image = HomeAssets::load(dark ? HomeAssets::kWordmarkDark : HomeAssets::kWordmarkLight, fitted);
+    if (image.isNull()) return;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&image);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(image.rect(), ink);
+    tint.end();
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, (height() - fitted.height()) / 2), image);
+  }
+};
+
+// A thin rule in the text colour, faint, on either theme.
+QString ruleStyle(const QWidget* widget) {
+  QColor line = widget->palette().color(QPalette::WindowText);
+  line.setAlphaF(0.12);
+  return QStringLiteral("background: %1; border: none;").arg(line.name(QColor::HexArgb));
+}
+
+MenuRowSpec rowSpec(IconPainter icon, const QString& label, MenuAction action) {
+  MenuRowSpec spec;
+  spec.icon = std::move(icon);
+  spec.label = label;
+  spec.onTap = std::move(action);
+  return spec;
+}
+
+// The hat-and-glasses glyph that leads "New Incognito tab".
+IconPainter incognito() {
+  return [](QPainter& p, const QRectF& box, const QColor& color) { design::paintIncognito(p, box, color); };
+}
+
+}  // namespace
+
+BrowserMenu::BrowserMenu(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("browser-menu"));
+  setAutoFillBackground(true);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+}
+
+void BrowserMenu::setInputs(BrowserMenuInputs inputs) {
+  inputs_ = std::move(inputs);
+  rebuild();
+}
+
+void BrowserMenu::setMoreToolsOpen(bool open) {
+  moreToolsOpen_ = open;
+  rebuild();
+}
+
+void BrowserMenu::rebuild() {
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  int scrolled = 0;
+  if (body_) {
+    if (auto* scroll = body_->findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll")))
+      scrolled = scroll->verticalScrollBar()->value();
+    body_->hide();
+    body_->deleteLater();
+    body_->setObjectName(QString());
+  }
+  body_ = new QWidget(this);
+  body_->setObjectName(QStringLiteral("browser-menu-body"));
+  auto* inner = new QVBoxLayout(body_);
+  inner->setContentsMargins(0, 0, 0, 0);
+  inner->setSpacing(0);
+  buildHeader(inner);
+  buildQuickActions(inner);
+  addRule(inner);
+
+  auto* scroll = new QScrollArea(body_);
+  scroll->setObjectName(QStringLiteral("browser-menu-scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* listHost = new QWidget(scroll);
+  auto* list = new QVBoxLayout(listHost);
+  list->setContentsMargins(0, 4, 0, 12);
+  list->setSpacing(0);
+  buildList(list);
+  list->addStretch(1);
+  scroll->setWidget(listHost);
+  inner->addWidget(scroll, 1);
+  column->addWidget(body_);
+  scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+void BrowserMenu::buildHeader(QVBoxLayout* column) {
+  auto* header = new QHBoxLayout();
+  header->setContentsMargins(16, 12, 8, 8);
+  header->addWidget(new MenuWordmark(body_));
+  header->addStretch(1);
+  header->addWidget(new design::BrowserIconButton(design::BrowserSymbol::close, QStringLiteral("Close menu"),
+                                                  inputs_.onClose, false, 40, body_));
+  column->addLayout(header);
+}
+
+void BrowserMenu::buildQuickActions(QVBoxLayout* column) {
+  const BrowserMenuInputs& in = inputs_;
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(12, 4, 12, 12);
+  row->setSpacing(4);
+  auto add = [&](IconPainter icon, const QString& label, const MenuAction& action, bool enabled,
+                 bool selected) {
+    row->addWidget(
+        new MenuQuickAction(std::move(icon), label, enabled ? action : MenuAction(), selected, body_), 1,
+        Qt::AlignCenter);
+  };
+  add(symbol(design::BrowserSymbol::back), QStringLiteral("Back"), in.onBack, in.canGoBack, false);
+  add(symbol(design::BrowserSymbol::forward), QStringLiteral("Forward"), in.onForward, in.canGoForward,
+      false);
+  auto* rule = new QFrame(body_);
+  rule->setFixedSize(1, 28);
+  rule->setStyleSheet(ruleStyle(this));
+  row->addWidget(rule, 0, Qt::AlignCenter);
+  add(menuGlyph(in.isBookmarked ? MenuGlyph::starFilled : MenuGlyph::starOutline),
+      in.isBookmarked ? QStringLiteral("Remove bookmark") : QStringLiteral("Bookmark page"),
+      in.onToggleBookmark, in.hasWebPage, in.isBookmarked);
+  add(menuGlyph(MenuGlyph::download), QStringLiteral("Downloads"), in.onDownloads, true, false);
+  if (in.isLoading) {
+    add(symbol(design::BrowserSymbol::close), QStringLiteral("Stop loading"), in.onStop, in.hasWebPage,
+        false);
+  } else {
+    add(symbol(design::BrowserSymbol::reload), QStringLiteral("Reload"), in.onReload, in.hasWebPage, false);
+  }
+  column->addLayout(row);
+}
+
+void BrowserMenu::addRule(QVBoxLayout* list) {
+  auto* rule = new QFrame(body_);
+  rule->setObjectName(QStringLiteral("browser-menu-rule"));
+  rule->setFixedHeight(1);
+  rule->setStyleSheet(ruleStyle(this));
+  list->addWidget(rule);
+}
+
+void BrowserMenu::buildList(QVBoxLayout* list) {
+  const BrowserMenuInputs& in = inputs_;
+  const bool hints = in.showHints;
+  auto hint = [hints](const char* text) {
+    return hints ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+  };
+  auto webOnly = [&in](const MenuAction& action) { return in.hasWebPage ? action : MenuAction(); };
+  auto add = [&](MenuRowSpec spec) { list->addWidget(new BrowserMenuRow(std::move(spec), body_)); };
+  auto chevronRow = [&](IconPainter icon, const QString& label, const MenuAction& action,
+                        std::optional<int> count = std::nullopt) {
+    MenuRowSpec spec = rowSpec(std::move(icon), label, action);
+    spec.showChevron = true;
+    spec.count = count;
+    add(std::move(spec));
+  };
+
+  MenuRowSpec newTab = rowSpec(symbol(design::BrowserSymbol::plus), QStringLiteral("New tab"), in.onNewTab);
+  newTab.hint = hint("Ctrl + T");
+  add(std::move(newTab));
+  chevronRow(menuGlyph(MenuGlyph::home), QStringLiteral("Home"), in.onHome);
+  if (in.onScheduledResearch)
+    chevronRow(homeGlyph(HomeGlyph::clock), QStringLiteral("Scheduled research"), in.onScheduledResearch);
+  chevronRow(menuGlyph(MenuGlyph::tabs), QStringLiteral("Tabs"), in.onTabs, in.tabCount);
+  MenuRowSpec incognitoTab = rowSpec(incognito(), QStringLiteral("New Incognito tab"), in.onNewIncognitoTab);
+  incognitoTab.hint = hint("Ctrl + Shift + N");
+  add(std::move(incognitoTab));
+  chevronRow(menuGlyph(MenuGlyph::group), QStringLiteral("Add tab to group"), in.onAddToGroup);
+  addRule(list);
+
+  MenuRowSpec ask = rowSpec({}, QStringLiteral("Ask Olvek"), in.onAskAssistant);
+  ask.leading = new OlvekAiIcon(24);
+  ask.showChevron = true;
+  ask.emphasized = true;
+  add(std::move(ask));
+  addRule(list);
+
+  MenuRowSpec find = rowSpec(symbol(design::BrowserSymbol::search), QStringLiteral("Find on page"),
+                             webOnly(in.onFindInPage));
+  find.hint = hint("Ctrl + F");
+  add(std::move(find));
+  chevronRow(menuGlyph(MenuGlyph::translate), QStringLiteral("Translate"), webOnly(in.onTranslate));
+  addRule(list);
+
+  chevronRow(homeGlyph(HomeGlyph::bookmark), QStringLiteral("Bookmarks"), in.onBookmarks, in.bookmarkCount);
+  chevronRow(menuGlyph(MenuGlyph::history), QStringLiteral("History"), in.onHistory, in.historyCount);
+  chevronRow(menuGlyph(MenuGlyph::download), QStringLiteral("Downloads"), in.onDownloads, in.downloadCount);
+  chevronRow(homeGlyph(HomeGlyph::article), QStringLiteral("Reading list"), in.onReadingList,
+             in.readingListCount);
+  addRule(list);
+
+  chevronRow(menuGlyph(MenuGlyph::camera), QStringLiteral("Screenshot"), webOnly(in.onScreenshot));
+  chevronRow(menuGlyph(MenuGlyph::pdf), QStringLiteral("Save as PDF"), webOnly(in.onSaveAsPdf));
+  chevronRow(menuGlyph(MenuGlyph::share), QStringLiteral("Share"), webOnly(in.onShare));
+  addRule(list);
+
+  chevronRow(menuGlyph(MenuGlyph::extension), QStringLiteral("Extensions"), in.onExtensions);
+  auto* desktopSwitch = new QCheckBox();
+  desktopSwitch->setObjectName(QStringLiteral("desktop-site-switch"));
+  desktopSwitch->setAccessibleName(QStringLiteral("Desktop site"));
+  desktopSwitch->setChecked(in.desktopSite);
+  desktopSwitch->setEnabled(in.hasWebPage);
+  if (in.hasWebPage && in.onToggleDesktopSite)
+    connect(desktopSwitch, &QCheckBox::clicked, this, [toggle = in.onToggleDesktopSite] { toggle(); });
+  MenuRowSpec desktop =
+      rowSpec(menuGlyph(MenuGlyph::monitor), QStringLiteral("Desktop site"), webOnly(in.onToggleDesktopSite));
+  desktop.trailing = desktopSwitch;
+  add(std::move(desktop));
+  chevronRow(menuGlyph(MenuGlyph::gear), QStringLiteral("Settings"), in.onSettings);
+  addRule(list);
+
+  chevronRow(menuGlyph(MenuGlyph::key), QStringLiteral("Passwords"), in.onPasswords);
+  chevronRow(menuGlyph(MenuGlyph::help), QStringLiteral("Help & feedback"), in.onHelp);
+  chevronRow(menuGlyph(MenuGlyph::wallpaper), QStringLiteral("Customize wallpaper"), in.onCustomizeWallpaper);
+  addRule(list);
+
+  if (in.signedIn) {
+    chevronRow(menuGlyph(MenuGlyph::person), QStringLiteral("Your account"), in.onAccount);
+  } else {
+    chevronRow(menuGlyph(MenuGlyph::person), QStringLiteral("Sign in (Free)"), in.onSignIn);
+  }
+  MenuRowSpec more = rowSpec(symbol(design::BrowserSymbol::chevron), QStringLiteral("More tools"), [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { setMoreToolsOpen(!moreToolsOpen_); }, Qt::QueuedConnection);
+  });
+  add(std::move(more));
+  if (!moreToolsOpen_) return;
+  chevronRow(menuGlyph(MenuGlyph::home), QStringLiteral("Home"), in.onHome);
+  if (in.onOpenExternal)
+    chevronRow(menuGlyph(MenuGlyph::openExternal), QStringLiteral("Open in external app"), in.onOpenExternal);
+  if (in.onDeveloperTools)
+    chevronRow(menuGlyph(MenuGlyph::code), QStringLiteral("Developer tools"), in.onDeveloperTools);
+  chevronRow(menuGlyph(MenuGlyph::exit), QStringLiteral("Exit"), in.onExit);
+}
+
+BrowserMenuRow* BrowserMenu::row(const QString& label) const {
+  if (!body_) return nullptr;
+  for (BrowserMenuRow* row : body_->findChildren<BrowserMenuRow*>()) {
+    if (row->label() == label) return row;
+  }
+  return nullptr;
+}
+
+MenuQuickAction* BrowserMenu::quickAction(int index) const {
+  if (!body_) return nullptr;
+  const QList<MenuQuickAction*> actions = body_->findChildren<MenuQuickAction*>();
+  return index >= 0 && index < actions.size() ? actions.at(index) : nullptr;
+}
+
+}  // namespace varnel::browser

@@ -1,0 +1,249 @@
+#include "varnel/browser/widgets/tab_switcher_sheet.h"
+
+#include "varnel/browser/page/page_task.h"
+#include "varnel/browser/widgets/tab_switcher_card.h"
+#include "varnel/browser/widgets/tab_switcher_rules.h"
+#include "varnel_design/kit/text_scale.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace varnel::browser {
+
+namespace {
+
+constexpr int kGap = 14;
+constexpr int kSide = 16;
+
+}  // namespace
+
+TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
+    : QWidget(parent),
+      tabs_(std::move(tabs)),
+      title_(new QLabel(this)),
+      searchButton_(new QToolButton(this)),
+      selectButton_(new QToolButton(this)),
+      options_(new QToolButton(this)),
+      search_(new QLineEdit(this)),
+      scroll_(new QScrollArea(this)),
+      bottom_(new QPushButton(this)) {
+  setObjectName(QStringLiteral("tab-switcher"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QHBoxLayout();
+  header->setContentsMargins(kSide, 4, kSide, 8);
+  title_->setObjectName(QStringLiteral("tab-switcher-title"));
+  title_->setTextFormat(Qt::PlainText);
+  title_->setFont(design::TextScale::font(this, 28, QFont::ExtraBold));
+  header->addWidget(title_, 1);
+  searchButton_->setObjectName(QStringLiteral("tab-switcher-search"));
+  connect(searchButton_, &QToolButton::clicked, this, &TabSwitcherSheet::toggleSearch);
+  header->addWidget(searchButton_);
+  selectButton_->setObjectName(QStringLiteral("tab-switcher-select"));
+  selectButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  connect(selectButton_, &QToolButton::clicked, this, &TabSwitcherSheet::toggleSelecting);
+  header->addWidget(selectButton_);
+  options_->setObjectName(QStringLiteral("tab-switcher-options"));
+  options_->setText(QStringLiteral("\u22EE"));
+  options_->setToolTip(QStringLiteral("Tab options"));
+  options_->setAccessibleName(QStringLiteral("Tab options"));
+  options_->setPopupMode(QToolButton::InstantPopup);
+  auto* optionsMenu = new QMenu(options_);
+  QAction* closeAll =
+      optionsMenu->addAction(QStringLiteral("Close all tabs"), this, &TabSwitcherSheet::closeAllTabs);
+  closeAll->setObjectName(QStringLiteral("close_all"));
+  options_->setMenu(optionsMenu);
+  header->addWidget(options_);
+  column->addLayout(header);
+
+  search_->setObjectName(QStringLiteral("tab-switcher-search-field"));
+  search_->setPlaceholderText(QStringLiteral("Search open tabs..."));
+  search_->setClearButtonEnabled(false);
+  search_->hide();
+  connect(search_, &QLineEdit::textChanged, this, &TabSwitcherSheet::setQuery);
+  auto* searchRow = new QHBoxLayout();
+  searchRow->setContentsMargins(kSide, 0, kSide, 8);
+  searchRow->addWidget(search_);
+  column->addLayout(searchRow);
+
+  scroll_->setObjectName(QStringLiteral("tab-switcher-grid"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  column->addWidget(scroll_, 1);
+
+  bottom_->setObjectName(QStringLiteral("tab-switcher-bottom"));
+  bottom_->setMinimumHeight(48);
+  connect(bottom_, &QPushButton::clicked, this, &TabSwitcherSheet::pressBottom);
+  auto* bottomRow = new QHBoxLayout();
+  bottomRow->setContentsMargins(kSide, 8, kSide, 12);
+  bottomRow->addWidget(bottom_);
+  column->addLayout(bottomRow);
+
+  subscription_ = tabs_->listen([this](const TabManagerState&) { rebuild(); });
+  rebuild();
+}
+
+QString TabSwitcherSheet::headerText() const { return title_->text(); }
+
+QList<TabSwitcherCard*> TabSwitcherSheet::cards() const {
+  return gridHost_ ? gridHost_->findChildren<TabSwitcherCard*>(Qt::FindDirectChildrenOnly)
+                   : QList<TabSwitcherCard*>{};
+}
+
+void TabSwitcherSheet::toggleSearch() {
+  searchOpen_ = !searchOpen_;
+  search_->setVisible(searchOpen_);
+  if (searchOpen_) {
+    search_->setFocus(Qt::OtherFocusReason);
+  } else {
+    // Closing the search shows every tab again.
+    search_->clear();
+    query_.clear();
+  }
+  rebuild();
+}
+
+void TabSwitcherSheet::toggleSelecting() {
+  selecting_ = !selecting_;
+  rebuild();
+}
+
+void TabSwitcherSheet::setQuery(const QString& query) {
+  if (query_ == query) return;
+  query_ = query;
+  rebuildGrid();
+}
+
+void TabSwitcherSheet::closeAllTabs() {
+  const TabManagerPtr tabs = tabs_;
+  startPageTask(
+      [](TabManagerPtr tabs) -> QCoro::Task<void> {
+        const QString kept = co_await tabs->createTab();
+        const QList<BrowserTab> before = tabs->state().tabs;
+        for (const BrowserTab& tab : before) {
+          if (tab.tabId != kept) co_await tabs->closeTab(tab.tabId);
+        }
+      }(tabs),
+      "Closing all tabs");
+}
+
+void TabSwitcherSheet::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The cards share the sheet's width: a new width lays them out anew.
+  if (event->size().width() != event->oldSize().width()) rebuildGrid();
+}
+
+void TabSwitcherSheet::rebuild() {
+  rebuildHeader();
+  rebuildGrid();
+  rebuildBottom();
+}
+
+void TabSwitcherSheet::rebuildHeader() {
+  const TabManagerState& s = tabs_->state();
+  title_->setText(QStringLiteral("Tabs (%1)").arg(s.tabs.size()));
+  searchButton_->setText(searchOpen_ ? QStringLiteral("\u2715") : QStringLiteral("\u2315"));
+  const QString searchTip = searchOpen_ ? QStringLiteral("Close tab search") : QStringLiteral("Search tabs");
+  searchButton_->setToolTip(searchTip);
+  searchButton_->setAccessibleName(searchTip);
+  selectButton_->setText(selecting_ ? QStringLiteral("\u2713 Done") : QStringLiteral("\u2726 Select AI"));
+  options_->setVisible(!s.tabs.isEmpty());
+}
+
+void TabSwitcherSheet::rebuildGrid() {
+  const TabManagerState& s = tabs_->state();
+  columns_ = TabSwitcherRules::columns(window()->width());
+  auto* host = new QWidget();
+  host->setObjectName(QStringLiteral("tab-switcher-cards"));
+  const QList<BrowserTab> shown = TabSwitcherRules::shownTabs(s.tabs, query_);
+  if (shown.isEmpty()) {
+    auto* column = new QVBoxLayout(host);
+    auto* empty = new QLabel(QStringLiteral("No open tabs"), host);
+    empty->setObjectName(QStringLiteral("tab-switcher-empty"));
+    empty->setAlignment(Qt::AlignCenter);
+    column->addWidget(empty);
+  } else {
+    auto* grid = new QGridLayout(host);
+    grid->setContentsMargins(kSide, 8, kSide, 80);
+    grid->setSpacing(kGap);
+    const int scrollBar = scroll_->verticalScrollBar()->sizeHint().width();
+    const int available = std::max(0, width() - scrollBar - 2 * kSide - kGap * (columns_ - 1));
+    const int cardWidth = std::max(120, available / columns_);
+    const int cardHeight = static_cast<int>(cardWidth / 0.88);
+    const TabManagerPtr tabs = tabs_;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      const BrowserTab& tab = shown.at(i);
+      const QString id = tab.tabId;
+      std::optional<bool> selected;
+      if (selecting_) selected = s.contextSelectedTabIds.contains(id);
+      TabSwitcherCardCallbacks callbacks;
+      callbacks.activate = [this, id] {
+        if (selecting_) {
+          tabs_->toggleContextTab(id, !tabs_->state().contextSelectedTabIds.contains(id));
+          return;
+        }
+        tabs_->switchTab(id);
+        if (callbacks_.close) callbacks_.close();
+      };
+      callbacks.close = [tabs, id] { startPageTask(tabs->closeTab(id), "Closing a tab"); };
+      callbacks.duplicate = [tabs, tab] {
+        NewTab copy;
+        copy.url = tab.url;
+        copy.title = tab.isPrivate ? QStringLiteral("Private tab") : tab.title;
+        copy.isPrivate = tab.isPrivate;
+        startPageTask(tabs->createTab(copy), "Duplicating a tab");
+      };
+      auto* card = new TabSwitcherCard(tab, s.activeTabId == id, selected, std::move(callbacks), host);
+      card->setFixedSize(cardWidth, cardHeight);
+      grid->addWidget(card, static_cast<int>(i / columns_), static_cast<int>(i % columns_),
+                      Qt::AlignTop | Qt::AlignLeft);
+    }
+    grid->setRowStretch(grid->rowCount(), 1);
+    grid->setColumnStretch(columns_, 1);
+  }
+  // The old cards may be inside their own handlers: they go on the next turn.
+  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
+  scroll_->setWidget(host);
+  gridHost_ = host;
+}
+
+void TabSwitcherSheet::rebuildBottom() {
+  const TabManagerState& s = tabs_->state();
+  if (selecting_) {
+    const int selected = static_cast<int>(s.contextSelectedTabIds.size());
+    bottom_->setText(TabSwitcherRules::askLabel(selected));
+    bottom_->setEnabled(selected > 0);
+  } else {
+    bottom_->setText(QStringLiteral("+ New Tab"));
+    bottom_->setEnabled(true);
+  }
+}
+
+void TabSwitcherSheet::pressBottom() {
+  if (selecting_) {
+    if (callbacks_.close) callbacks_.close();
+    if (callbacks_.ask) callbacks_.ask();
+    return;
+  }
+  const std::optional<BrowserTab> active = tabs_->state().activeTab();
+  NewTab tab;
+  tab.isPrivate = active && active->isPrivate;
+  startPageTask(tabs_->createTab(tab), "Opening a tab");
+  if (callbacks_.close) callbacks_.close();
+}
+
+}  // namespace varnel::browser
