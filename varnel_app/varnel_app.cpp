@@ -4,6 +4,7 @@
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel/browser/widgets/window_caption_glyph.h"
+#include "varnel/pages/library_page_entries.h"
 #include "varnel/pages/policy_page_entries.h"
 #include "varnel/pages/vault_and_extension_pages.h"
 #include "varnel_app/app_theme.h"
@@ -51,6 +52,7 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
       });
   pages::addPolicyAndFamilyPages(*pages_, container);
   pages::addVaultAndExtensionPages(*pages_, container);
+  pages::addLibraryPages(*pages_, container);
   browser::BrowserHandoffs handoffs = browser_->handoffs();
   handoffs.pages = pages_;
   browser_->setHandoffs(std::move(handoffs));

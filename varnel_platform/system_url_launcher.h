@@ -4,7 +4,8 @@
 
 namespace varnel::platform {
 
-// QDesktopServices, which on Linux asks xdg-open (from xdg-utils) to pick the handler.
+// QDesktopServices, which on Linux asks xdg-open (from xdg-utils) to pick the handler. A mail link is
+// refused when the desktop names no mail program.
 class SystemUrlLauncher final : public UrlLauncher {
  public:
   QCoro::Task<bool> openUrl(QUrl url) override;

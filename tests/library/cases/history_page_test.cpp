@@ -1,0 +1,97 @@
+#include "varnel/pages/history_page.h"
+#include "library_page_fixture.h"
+#include "varnel/app/history_notifier.h"
+#include "varnel/browser/widgets/page_kit/page_row.h"
+#include "varnel/browser/widgets/page_kit/varnel_search_field.h"
+#include "varnel/browser/widgets/page_kit/varnel_section_header.h"
+#include "varnel/pages/swipe_to_delete.h"
+#include "varnel/storage/local_store.h"
+#include "varnel_design/kit/icon_button.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::HistoryEntry;
+using varnel::pages::HistoryPage;
+
+class HistoryPageTest : public test::LibraryPageTest {
+ protected:
+  HistoryPageTest() : clock_(at(15, 12), QTimeZone(QByteArrayLiteral("UTC"))), now_(clock_) {}
+
+  static foundation::Time at(int day, int hour) {
+    return foundation::Time::fromUtc({2026, 6, day, hour, 0, 0, 0});
+  }
+
+  void visit(const char* id, const char* url, const char* title, foundation::Time when) {
+    test::runTask(app_.store->addHistory(
+        {QString::fromUtf8(id), QString::fromUtf8(url), QString::fromUtf8(title), when}));
+  }
+  QList<HistoryEntry> stored() { return test::runTask(app_.store->loadHistory()); }
+
+  HistoryPage* open() {
+    test::runTask(container_.read(varnel::app::historyProvider)->ready());
+    return push(new HistoryPage(container_));
+  }
+
+  static QStringList shown(HistoryPage* page) {
+    QStringList lines;
+    for (QWidget* line : page->lines()) {
+      if (auto* header = qobject_cast<varnel::browser::VarnelSectionHeader*>(line)) {
+        lines.append(QStringLiteral("# ") + header->text());
+      } else if (auto* row = qobject_cast<varnel::pages::SwipeToDelete*>(line)) {
+        lines.append(static_cast<varnel::browser::PageRow*>(row->content())->title());
+      }
+    }
+    return lines;
+  }
+
+  foundation::FakeClock clock_;
+  foundation::ClockOverride now_;
+};
+
+TEST_F(HistoryPageTest, GroupsByDayAndSearchKeepsOnlyHeadingsOfMatchingDays) {
+  visit("1", "https://old.example/", "Old", at(13, 9));
+  visit("2", "https://news.example/a", "News A", at(14, 9));
+  visit("3", "https://news.example/b", "News B", at(15, 9));
+  visit("4", "https://mail.example/", "Mail", at(15, 10));
+  HistoryPage* page = open();
+  EXPECT_EQ(shown(page),
+            (QStringList{"# Today", "Mail", "News B", "# Yesterday", "News A", "# Two days ago", "Old"}));
+  page->searchField()->field()->setText(QStringLiteral("news"));
+  EXPECT_EQ(shown(page), (QStringList{"# Today", "News B", "# Yesterday", "News A"}));
+}
+
+TEST_F(HistoryPageTest, ClearAsksFirstAndCancelKeepsEverything) {
+  visit("1", "https://a.example/", "A", at(15, 9));
+  HistoryPage* page = open();
+  ASSERT_TRUE(page->clearButton()->isVisible());
+  page->clearButton()->click();
+  answer(question(QStringLiteral("clear-history-dialog")), false);
+  QTest::qWait(20);
+  EXPECT_EQ(stored().size(), 1);
+
+  page->clearButton()->click();
+  answer(question(QStringLiteral("clear-history-dialog")), true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page).isEmpty(); }));
+  EXPECT_FALSE(app_.prefs.contains(varnel::storage::LocalStore::kHistoryKey));
+  EXPECT_FALSE(page->clearButton()->isVisible());
+}
+
+TEST_F(HistoryPageTest, ASwipeTowardsTheStartRemovesTheEntryAndATapOpensIt) {
+  visit("1", "https://a.example/", "A", at(15, 9));
+  visit("2", "https://b.example/", "B", at(15, 10));
+  HistoryPage* page = open();
+  drag(page->rows()[0]->content(), 500);
+  EXPECT_EQ(stored().size(), 2);
+  drag(page->rows()[0]->content(), -500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page) == QStringList({"# Today", "A"}); }));
+  EXPECT_EQ(stored().size(), 1);
+  QTest::mouseClick(page->rows()[0]->content(), Qt::LeftButton);
+  ASSERT_TRUE(pageClosed());
+  EXPECT_EQ(result(), QStringLiteral("https://a.example/"));
+}
+
+}  // namespace

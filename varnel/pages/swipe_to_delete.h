@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace varnel::pages {
+
+// A list row that can be swiped from its end towards its start to delete it, over the destructive
+// colour with a trash glyph. A swipe the other way does nothing. `onSwiped` answers whether the row
+// may go: when it refuses, the row springs back.
+class SwipeToDelete : public QWidget {
+  Q_OBJECT
+
+ public:
+  SwipeToDelete(QWidget* content, std::function<bool()> onSwiped, QWidget* parent = nullptr);
+
+  QWidget* content() const { return content_; }
+  int offset() const { return offset_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void setOffset(int offset);
+
+  QWidget* content_;
+  std::function<bool()> onSwiped_;
+  std::optional<double> pressX_;
+  bool swiping_ = false;
+  int offset_ = 0;
+};
+
+}  // namespace varnel::pages
