@@ -52,7 +52,7 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
       });
   pages::addPolicyAndFamilyPages(*pages_, container);
   pages::addVaultAndExtensionPages(*pages_, container);
-  pages::addLibraryPages(*pages_, container);
+  pages::addLibraryPages(*pages_, container, {environment.messenger, environment.views});
   browser::BrowserHandoffs handoffs = browser_->handoffs();
   handoffs.pages = pages_;
   browser_->setHandoffs(std::move(handoffs));

@@ -7,9 +7,12 @@
 #include "varnel/pages/help_page.h"
 #include "varnel/pages/history_page.h"
 #include "varnel/pages/olvek_account_page.h"
+#include "varnel/pages/privacy_center_page.h"
+#include "varnel/pages/privacy_policy_page.h"
 #include "varnel/pages/profiles_page.h"
 #include "varnel/pages/reading_list_page.h"
 #include "varnel/services/guest_manager.h"
+#include "varnel_platform/url_launcher.h"
 
 namespace varnel::pages {
 
@@ -32,7 +35,35 @@ QWidget* newOlvekAccountPage(foundation::ProviderContainer& container,
                               });
 }
 
-void addLibraryPages(browser::InternalPageRegistry& registry, foundation::ProviderContainer& container) {
+PrivacyCenterArguments privacyCenterArguments(const browser::PageRequest& request) {
+  PrivacyCenterArguments arguments;
+  if (request.siteData) {
+    arguments.onClearEngineData = request.siteData->clearRegularEngineData;
+    arguments.hasRegularEngine = request.siteData->hasRegularEngine;
+    arguments.onRevokeSitePermission = request.siteData->revokeSitePermission;
+  }
+  return arguments;
+}
+
+PrivacyCenterLinks privacyCenterLinks(foundation::ProviderContainer& container,
+                                      browser::SignInEnvironment signIn) {
+  PrivacyCenterLinks links;
+  links.newPolicyPage = [&container]() -> QWidget* {
+    return new PrivacyPolicyPage(container.read(platform::urlLauncherProvider));
+  };
+  links.newAccountPage = [&container, signIn]() -> QWidget* {
+    return newOlvekAccountPage(container, signIn);
+  };
+  return links;
+}
+
+void addLibraryPages(browser::InternalPageRegistry& registry, foundation::ProviderContainer& container,
+                     browser::SignInEnvironment signIn) {
+  registry.add(browser::InternalPage::privacyCenter,
+               [&container, signIn](const browser::PageRequest& request) -> QWidget* {
+                 return new PrivacyCenterPage(container, privacyCenterArguments(request),
+                                              privacyCenterLinks(container, signIn));
+               });
   registry.add(browser::InternalPage::history,
                [&container](const browser::PageRequest&) -> QWidget* { return new HistoryPage(container); });
   registry.add(browser::InternalPage::bookmarks, [&container](const browser::PageRequest&) -> QWidget* {

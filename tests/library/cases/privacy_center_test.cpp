@@ -1,0 +1,212 @@
+#include "fake_backend.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
+#include "library_page_fixture.h"
+#include "varnel/app/history_notifier.h"
+#include "varnel/app/privacy_cleaning.h"
+#include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/secure_storage_provider.h"
+#include "varnel/app/tab_ai_notifier.h"
+#include "varnel/pages/privacy_center_content.h"
+#include "varnel/pages/privacy_center_rules.h"
+#include "varnel/security/agent_audit_store.h"
+#include "varnel/services/download_notifier.h"
+#include "varnel/services/favicon_cache.h"
+#include "varnel/storage/local_store.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using foundation::Json;
+using varnel::pages::PrivacyCenterContent;
+using varnel::pages::PrivacyCenterRules;
+
+TEST(PrivacyCenterRulesTest, RegionTitlesAndTexts) {
+  const QString generic = PrivacyCenterRules::rightsText(QStringLiteral("Other"));
+  EXPECT_EQ(PrivacyCenterRules::rightsText(QString()), generic);
+  EXPECT_EQ(PrivacyCenterRules::rightsTitle(QString()),
+            QStringLiteral("Privacy rights depend on applicable law"));
+  EXPECT_EQ(PrivacyCenterRules::rightsTitle(QStringLiteral("Other")),
+            QStringLiteral("Privacy rights for Other"));
+  EXPECT_EQ(PrivacyCenterRules::rightsText(QStringLiteral("United Kingdom")),
+            PrivacyCenterRules::rightsText(QStringLiteral("EU/EEA")));
+  for (const char* region : {"India", "EU/EEA", "California, US"}) {
+    EXPECT_NE(PrivacyCenterRules::rightsText(QString::fromUtf8(region)), generic) << region;
+  }
+}
+
+TEST(PrivacyCenterRulesTest, RecordsListTheNewestTwentyWithTheirOutcome) {
+  QList<Json> records;
+  for (int i = 0; i < 25; ++i) {
+    records.append(Json{{"at", std::to_string(i)},
+                        {"tool", "click"},
+                        {"decision", "allow"},
+                        {"category", "page"},
+                        {"success", i % 3 == 0   ? Json(true)
+                                    : i % 3 == 1 ? Json(false)
+                                                 : Json()}});
+  }
+  const QList<Json> newest = PrivacyCenterRules::newestRecords(records);
+  ASSERT_EQ(newest.size(), 20);
+  EXPECT_EQ(PrivacyCenterRules::recordTitle(newest[0]), QStringLiteral("click • allow • page"));
+  EXPECT_EQ(PrivacyCenterRules::recordSubtitle(newest[0]), QStringLiteral("24 • Completed"));
+  EXPECT_EQ(PrivacyCenterRules::recordSubtitle(newest[1]), QStringLiteral("23 • Started"));
+  EXPECT_EQ(PrivacyCenterRules::recordSubtitle(newest[2]), QStringLiteral("22 • Denied or failed"));
+  EXPECT_EQ(PrivacyCenterRules::recordSubtitle(newest[19]), QStringLiteral("5 • Started"));
+}
+
+class PrivacyCenterTest : public test::LibraryPageTest {
+ protected:
+  PrivacyCenterTest() {
+    container_.overrideWith(varnel::app::secureStorageProvider, [secure = secure_](foundation::Ref&) {
+      return std::static_pointer_cast<foundation::SecureStorage>(secure);
+    });
+  }
+
+  PrivacyCenterContent* open(varnel::pages::PrivacyCenterArguments arguments = {},
+                             varnel::pages::PrivacyCenterLinks links = {}) {
+    auto* content = new PrivacyCenterContent(container_, std::move(arguments), std::move(links));
+    push(content);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return content->isLoaded(); }));
+    return content;
+  }
+  varnel::PrivacySettings settings() {
+    return container_.read(varnel::app::privacySettingsProvider)->state();
+  }
+  std::shared_ptr<varnel::security::AgentAuditStore> audit() {
+    return container_.read(varnel::security::agentAuditStoreProvider);
+  }
+  static bool idle(PrivacyCenterContent* content) {
+    return QTest::qWaitFor([&] { return !content->isBusy(); });
+  }
+
+  std::shared_ptr<foundation::MemorySecureStorage> secure_ =
+      std::make_shared<foundation::MemorySecureStorage>();
+};
+
+TEST_F(PrivacyCenterTest, ASharingSwitchAsksBeforeTurningOnAndCancelLeavesItOff) {
+  PrivacyCenterContent* content = open();
+  content->setSwitch(QStringLiteral("Page text and URL"), true);
+  QMessageBox* box = question(QStringLiteral("privacy-sharing-dialog"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QStringLiteral("Allow optional sharing?"));
+  answer(box, false);
+  ASSERT_TRUE(idle(content));
+  EXPECT_FALSE(settings().sharePageContext);
+
+  content->setSwitch(QStringLiteral("Page text and URL"), true);
+  answer(question(QStringLiteral("privacy-sharing-dialog")), true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings().sharePageContext; }));
+  ASSERT_TRUE(idle(content));
+
+  // Turning it off never asks.
+  content->setSwitch(QStringLiteral("Page text and URL"), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !settings().sharePageContext; }));
+}
+
+TEST_F(PrivacyCenterTest, RetentionOffDeletesTheRecordsAndClearIsDisabledWithoutRecords) {
+  test::runTask(
+      audit()->record(QStringLiteral("click"), QStringLiteral("allow"), QStringLiteral("page"), false, true));
+  test::runTask(
+      audit()->record(QStringLiteral("type"), QStringLiteral("deny"), QStringLiteral("form"), true, false));
+  PrivacyCenterContent* content = open();
+  EXPECT_EQ(content->recordCount(), 2);
+  EXPECT_EQ(content->findChildren<QWidget*>(QStringLiteral("privacy-safety-record")).size(), 2);
+  content->setRetention(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return content->recordCount() == 0 && !content->isBusy(); }));
+  EXPECT_EQ(content->retentionDays(), 0);
+  EXPECT_TRUE(test::runTask(audit()->events()).isEmpty());
+  QTest::qWait(10);
+  EXPECT_EQ(content->findChild<QComboBox*>(QStringLiteral("privacy-retention"))->currentText(),
+            QStringLiteral("Off — delete existing records"));
+}
+
+TEST_F(PrivacyCenterTest, ExportThroughTheSaveDialogWritesTheGoldenRecords) {
+  const QString path = this->path(QStringLiteral("export.json"));
+  chooser_->setAnswer(path);
+  test::runTask(
+      app_.store->saveBookmarks({{QStringLiteral("1"), QStringLiteral("https://a.example/x?password=p#f"),
+                                  QStringLiteral("A"), std::nullopt, foundation::Time::now()}}));
+  PrivacyCenterContent* content = open();
+  content->exportData();
+  answer(question(QStringLiteral("export-browser-data-dialog")), true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownMessage(content) == PrivacyCenterContent::kExported; }));
+  ASSERT_EQ(chooser_->requests().size(), 1);
+  EXPECT_EQ(chooser_->requests()[0].title, QStringLiteral("Export regular browser data"));
+  EXPECT_EQ(chooser_->requests()[0].suggestedName, QStringLiteral("varnel-browser-data.json"));
+  EXPECT_EQ(chooser_->requests()[0].extensions, QStringList{"json"});
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const Json exported = Json::parse(file.readAll().toStdString());
+  EXPECT_EQ(exported["bookmarks"], Json::parse(R"([{"url":"https://a.example/x","title":"A"}])"));
+  EXPECT_EQ(exported["format"], "varnel-browser-data");
+}
+
+TEST_F(PrivacyCenterTest, ACancelledExportWritesNothing) {
+  PrivacyCenterContent* content = open();
+  content->exportData();
+  answer(question(QStringLiteral("export-browser-data-dialog")), false);
+  ASSERT_TRUE(idle(content));
+  EXPECT_TRUE(chooser_->requests().isEmpty());
+  EXPECT_TRUE(shownMessage(content).isEmpty());
+}
+
+TEST_F(PrivacyCenterTest, BackendProvidersListTheirStateOnlyWhileTheBackendIsOn) {
+  test::FakeBackend backend;
+  test::runTask(app_.store->setBackendUrl(backend.origin()));
+  PrivacyCenterContent* content = open();
+  auto* row = content->findChild<QWidget*>(QStringLiteral("privacy-backend-providers"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->cursor().shape(), Qt::ArrowCursor);
+
+  varnel::PrivacySettingsChanges on;
+  on.backendEnabled = true;
+  test::runTask(container_.read(varnel::app::privacySettingsProvider)->update(on));
+  content->checkBackendProviders();
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dialog = content->findChild<QDialog*>(QStringLiteral("backend-providers-dialog"));
+        return dialog != nullptr;
+      },
+      5000));
+  QStringList texts;
+  for (QLabel* label : dialog->findChildren<QLabel*>()) texts.append(label->text());
+  EXPECT_TRUE(texts.contains(QStringLiteral("openai")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Configured")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Not configured")));
+}
+
+TEST_F(PrivacyCenterTest, CleaningWithoutTheEngineReportsCookiesAndCacheAndClearsTheRest) {
+  test::runTask(app_.store->addHistory({QStringLiteral("1"), QStringLiteral("https://a.example/"),
+                                        QStringLiteral("A"), foundation::Time::now()}));
+  test::runTask(app_.store->addRecentSearch(QStringLiteral("weather")));
+  varnel::app::PrivacyCleaningParts parts;
+  parts.store = app_.store;
+  parts.history = container_.read(varnel::app::historyProvider);
+  parts.downloads = container_.read(varnel::services::downloadProvider);
+  parts.tabAi = container_.read(varnel::app::tabAiProvider);
+  parts.tabs = app_.tabs;
+  parts.audit = audit();
+  parts.favicons = container_.read(varnel::services::faviconCacheProvider);
+  const varnel::app::PrivacyDataCleaner cleaner(varnel::app::privacyCleaningOperations(parts));
+  varnel::app::BrowsingDataSelection chosen;
+  chosen.browsingHistory = true;
+  chosen.recentSearches = true;
+  chosen.cookies = true;
+  chosen.cachedFiles = true;
+  const varnel::app::PrivacyClearResult result = test::runTask(cleaner.clear(chosen));
+  EXPECT_EQ(result.failed, (QStringList{"Website cookies", "Cached files"}));
+  EXPECT_EQ(
+      PrivacyCenterRules::clearedMessage(result),
+      QStringLiteral("Could not clear: Website cookies, Cached files. Other selected operations completed."));
+  EXPECT_TRUE(test::runTask(app_.store->loadHistory()).isEmpty());
+  EXPECT_TRUE(test::runTask(app_.store->loadRecentSearches()).isEmpty());
+}
+
+}  // namespace
