@@ -7,6 +7,7 @@
 #include "varnel/pages/help_page.h"
 #include "varnel/pages/history_page.h"
 #include "varnel/pages/olvek_account_page.h"
+#include "varnel/pages/password_vault_page.h"
 #include "varnel/pages/privacy_center_page.h"
 #include "varnel/pages/privacy_policy_page.h"
 #include "varnel/pages/profiles_page.h"
@@ -54,6 +55,7 @@ PrivacyCenterLinks privacyCenterLinks(foundation::ProviderContainer& container,
   links.newAccountPage = [&container, signIn]() -> QWidget* {
     return newOlvekAccountPage(container, signIn);
   };
+  links.newVaultPage = [&container]() -> QWidget* { return new PasswordVaultPage(container); };
   return links;
 }
 

@@ -19,7 +19,6 @@
 #include "varnel/pages/confirm_dialog.h"
 #include "varnel/pages/library_glyphs.h"
 #include "varnel/pages/library_page_support.h"
-#include "varnel/pages/toggle_switch.h"
 #include "varnel/security/agent_audit_store.h"
 #include "varnel/security/site_permissions.h"
 #include "varnel/services/download_notifier.h"
@@ -30,6 +29,7 @@
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/page_stack.h"
 #include "varnel_design/kit/progress_ring.h"
+#include "varnel_design/kit/toggle_switch.h"
 #include "varnel_platform/save_file_chooser.h"
 
 #include <QComboBox>
@@ -377,7 +377,7 @@ void PrivacyCenterContent::rebuild() {
 }
 
 QWidget* PrivacyCenterContent::switchRow(const PrivacySwitch& row) {
-  auto* toggle = new ToggleSwitch;
+  auto* toggle = new design::ToggleSwitch;
   toggle->setObjectName(QStringLiteral("privacy-switch"));
   toggle->setAccessibleName(row.label);
   toggle->setChecked(row.value(container_.read(app::privacySettingsProvider)->state()));
@@ -385,6 +385,15 @@ QWidget* PrivacyCenterContent::switchRow(const PrivacySwitch& row) {
   connect(toggle, &QAbstractButton::clicked, this,
           [this, label = row.label](bool on) { setSwitch(label, on); });
   return plainRow(row.label, row.subtitle, toggle);
+}
+
+QWidget* PrivacyCenterContent::pageLink(const QString& title, const QString& subtitle,
+                                        const std::function<QWidget*()>& newPage) {
+  return new ActionRow(plainRow(title, subtitle, chevron()), [this, newPage] {
+    design::PageStack* stack = design::PageStack::of(this);
+    if (stack && newPage)
+      foundation::spawn(stack->push(newPage()), QStringLiteral("Page from the privacy center"));
+  });
 }
 
 QWidget* PrivacyCenterContent::buildSwitchCard(Card card, const QString& title,
@@ -410,13 +419,8 @@ QWidget* PrivacyCenterContent::buildSwitchCard(Card card, const QString& title,
 }
 
 QWidget* PrivacyCenterContent::buildOverviewCard() {
-  auto* policy = new ActionRow(
-      plainRow(QStringLiteral("Privacy Policy"), QStringLiteral("Pending final legal review"), chevron()),
-      [this] {
-        if (auto* stack = design::PageStack::of(this); stack && links_.newPolicyPage) {
-          foundation::spawn(stack->push(links_.newPolicyPage()), QStringLiteral("Privacy policy"));
-        }
-      });
+  QWidget* policy = pageLink(QStringLiteral("Privacy Policy"), QStringLiteral("Pending final legal review"),
+                             links_.newPolicyPage);
   return new browser::BrowserSettingsCard(
       QStringLiteral("Privacy Center"), QStringLiteral("Your browser choices are saved on this device."),
       {policy,
@@ -477,8 +481,9 @@ QWidget* PrivacyCenterContent::buildFormsCard() {
       QStringLiteral("Saved form details"),
       QStringLiteral("Profiles and drafts use platform secure storage. AI receives no saved field values."),
       {plainRow(browser::notAvailableYet(QStringLiteral("Saved form details")), QString()),
-       plainRow(QStringLiteral("Password vault"),
-                browser::notAvailableYet(QStringLiteral("Password vault")))});
+       pageLink(QStringLiteral("Password vault"),
+                QStringLiteral("Manual save, show and copy. Passwords are not sent to AI."),
+                links_.newVaultPage)});
 }
 
 QWidget* PrivacyCenterContent::buildSafetyCard() {
@@ -503,7 +508,18 @@ QWidget* PrivacyCenterContent::buildSafetyCard() {
                           [this] { clearSafetyRecords(); })),
   };
   if (!records_.isEmpty()) {
-    rows.append(plainRow(QStringLiteral("View recent records"), QString()));
+    auto* expander = new ActionRow(
+        plainRow(QStringLiteral("View recent records"), QString(),
+                 new browser::PaintedIcon(
+                     libraryIcon(recordsShown_ ? LibraryGlyph::expandLess : LibraryGlyph::expandMore), 18)),
+        [this] {
+          recordsShown_ = !recordsShown_;
+          rebuild();
+        });
+    expander->setObjectName(QStringLiteral("privacy-view-records"));
+    rows.append(expander);
+  }
+  if (recordsShown_ && !records_.isEmpty()) {
     for (const foundation::Json& record : PrivacyCenterRules::newestRecords(records_)) {
       QWidget* row =
           plainRow(PrivacyCenterRules::recordTitle(record), PrivacyCenterRules::recordSubtitle(record));
@@ -539,15 +555,9 @@ QWidget* PrivacyCenterContent::buildServicesCard() {
   providers->setObjectName(QStringLiteral("privacy-backend-providers"));
   rows.append(providers);
   const bool signedIn = container_.read(services::guestManagerProvider)->hasSession();
-  rows.append(new ActionRow(plainRow(signedIn ? QStringLiteral("Manage OLVEK account and sign-out")
-                                              : QStringLiteral("OLVEK account"),
-                                     QString(), chevron()),
-                            [this] {
-                              if (auto* stack = design::PageStack::of(this); stack && links_.newAccountPage) {
-                                foundation::spawn(stack->push(links_.newAccountPage()),
-                                                  QStringLiteral("Olvek account page"));
-                              }
-                            }));
+  rows.append(pageLink(
+      signedIn ? QStringLiteral("Manage OLVEK account and sign-out") : QStringLiteral("OLVEK account"),
+      QString(), links_.newAccountPage));
   rows.append(
       plainRow(QStringLiteral("Account deletion: release workflow pending"),
                QStringLiteral("Sign-out removes this app’s session. It does not close an account or delete "

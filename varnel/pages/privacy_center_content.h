@@ -42,6 +42,7 @@ struct PrivacyCenterLinks {
       chooseDataToClear;
   std::function<QWidget*()> newPolicyPage;
   std::function<QWidget*()> newAccountPage;
+  std::function<QWidget*()> newVaultPage;
 };
 
 // Every privacy switch, clearing of local data and of site icons, the export of regular browsing
@@ -102,6 +103,8 @@ class PrivacyCenterContent : public QWidget {
   QWidget* buildRegionCard();
   QWidget* buildPrivateCard();
   QWidget* switchRow(const PrivacySwitch& row);
+  // A row that pushes the page `newPage` builds, with a chevron.
+  QWidget* pageLink(const QString& title, const QString& subtitle, const std::function<QWidget*()>& newPage);
 
   foundation::ProviderContainer& container_;
   PrivacyCenterArguments arguments_;
@@ -109,6 +112,8 @@ class PrivacyCenterContent : public QWidget {
   bool busy_ = false;
   bool loaded_ = false;
   int retentionDays_ = 7;
+  // Whether "View recent records" is open.
+  bool recordsShown_ = false;
   QList<foundation::Json> records_;
   std::vector<foundation::Subscription> subscriptions_;
   QVBoxLayout* column_;

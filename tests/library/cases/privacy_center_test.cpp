@@ -116,6 +116,8 @@ TEST_F(PrivacyCenterTest, RetentionOffDeletesTheRecordsAndClearIsDisabledWithout
       audit()->record(QStringLiteral("type"), QStringLiteral("deny"), QStringLiteral("form"), true, false));
   PrivacyCenterContent* content = open();
   EXPECT_EQ(content->recordCount(), 2);
+  EXPECT_TRUE(content->findChildren<QWidget*>(QStringLiteral("privacy-safety-record")).isEmpty());
+  QTest::mouseClick(content->findChild<QWidget*>(QStringLiteral("privacy-view-records")), Qt::LeftButton);
   EXPECT_EQ(content->findChildren<QWidget*>(QStringLiteral("privacy-safety-record")).size(), 2);
   content->setRetention(0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return content->recordCount() == 0 && !content->isBusy(); }));
