@@ -1,10 +1,12 @@
 #include "varnel/pages/add_profile_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_core/millis_id.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@ AddProfileDialog::AddProfileDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("add-profile-dialog"));
   setWindowTitle(QStringLiteral("Add Profile"));
   auto* column = new QVBoxLayout(this);
+  column->addWidget(browser::page_kit::plainLabel(windowTitle(), 18, QFont::Bold, this));
   auto* form = new QFormLayout;
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("profile-name-field"));
@@ -32,6 +35,7 @@ AddProfileDialog::AddProfileDialog(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   column->addWidget(buttons);
   setMinimumWidth(340);
+  name_->setFocus();
 }
 
 void AddProfileDialog::accept() {

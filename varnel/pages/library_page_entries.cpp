@@ -1,6 +1,7 @@
 #include "varnel/pages/library_page_entries.h"
 
 #include "varnel/browser/page/internal_page_registry.h"
+#include "varnel/browser/widgets/clear_browsing_data_dialog.h"
 #include "varnel/browser/widgets/olvek_login_dialog.h"
 #include "varnel/pages/bookmarks_page.h"
 #include "varnel/pages/downloads_page.h"
@@ -56,6 +57,11 @@ PrivacyCenterLinks privacyCenterLinks(foundation::ProviderContainer& container,
     return newOlvekAccountPage(container, signIn);
   };
   links.newVaultPage = [&container]() -> QWidget* { return new PasswordVaultPage(container); };
+  links.chooseDataToClear = [](QWidget* context, bool hasRegularEngine, bool canClearStorage,
+                               std::optional<QString> storageNote) {
+    return browser::ClearBrowsingDataDialog::show(context, hasRegularEngine, canClearStorage,
+                                                  std::move(storageNote));
+  };
   return links;
 }
 

@@ -60,6 +60,11 @@ TEST(PrivacyCenterRulesTest, RecordsListTheNewestTwentyWithTheirOutcome) {
   EXPECT_EQ(PrivacyCenterRules::recordSubtitle(newest[19]), QStringLiteral("5 • Started"));
 }
 
+QCoro::Task<std::optional<varnel::app::BrowsingDataSelection>> answerWith(
+    std::optional<varnel::app::BrowsingDataSelection> choice) {
+  co_return choice;
+}
+
 class PrivacyCenterTest : public test::LibraryPageTest {
  protected:
   PrivacyCenterTest() {
@@ -182,6 +187,27 @@ TEST_F(PrivacyCenterTest, BackendProvidersListTheirStateOnlyWhileTheBackendIsOn)
   EXPECT_TRUE(texts.contains(QStringLiteral("openai")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Configured")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Not configured")));
+}
+
+TEST_F(PrivacyCenterTest, ClearingTheChosenDataTellsItIsDoneAndACancelChangesNothing) {
+  test::runTask(app_.store->addHistory({QStringLiteral("1"), QStringLiteral("https://a.example/"),
+                                        QStringLiteral("A"), foundation::Time::now()}));
+  std::optional<varnel::app::BrowsingDataSelection> choice;
+  varnel::pages::PrivacyCenterLinks links;
+  links.chooseDataToClear = [&choice](QWidget*, bool, bool, std::optional<QString>)
+      -> QCoro::Task<std::optional<varnel::app::BrowsingDataSelection>> { return answerWith(choice); };
+  PrivacyCenterContent* content = open({}, links);
+  content->clearBrowsingData();
+  ASSERT_TRUE(idle(content));
+  EXPECT_EQ(test::runTask(app_.store->loadHistory()).size(), 1);
+  EXPECT_TRUE(shownMessage(content).isEmpty());
+
+  choice = varnel::app::BrowsingDataSelection{};
+  choice->browsingHistory = true;
+  content->clearBrowsingData();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownMessage(content).isEmpty(); }));
+  EXPECT_EQ(shownMessage(content), QStringLiteral("Selected data cleared. Downloaded files remain on disk."));
+  EXPECT_TRUE(test::runTask(app_.store->loadHistory()).isEmpty());
 }
 
 TEST_F(PrivacyCenterTest, CleaningWithoutTheEngineReportsCookiesAndCacheAndClearsTheRest) {
