@@ -362,6 +362,9 @@ void AIPanelV2::showBody(bool hasMessages, bool isBusy, AiPhase phase) {
   auto* scroll = new QScrollArea(body_);
   scroll->setObjectName(QStringLiteral("assistant-empty-state"));
   scroll->setFrameShape(QFrame::NoFrame);
+  // The empty state scrolls only up and down; a narrow column cuts the suggestions rather than scroll
+  // sideways.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   auto* empty = new QWidget(scroll);
   auto* column = new QVBoxLayout(empty);
