@@ -107,6 +107,8 @@ class BrowserPageEndToEndTest : public ::testing::Test {
   // Without a window manager the display may take the activation away; shortcuts need it.
   void press(const QKeySequence& keys) {
     QApplication::setActiveWindow(page_.get());
+    page_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(page_.get()));
     page_->setFocus();
     QTest::keySequence(page_.get(), keys);
   }
@@ -153,7 +155,8 @@ TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAnd
   ASSERT_NE(firstView, nullptr);
 
   press(QKeySequence(Qt::CTRL | Qt::Key_T));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, 5000));
+  // A loaded machine may take seconds to build the new tab's page.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, 15000));
   const QString second = active().tabId;
   test::runTask(browser.submit(address("/c")));
   ASSERT_TRUE(activeShows(QStringLiteral("Page C")));
