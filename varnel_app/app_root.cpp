@@ -3,6 +3,7 @@
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/services/default_browser_service.h"
+#include "varnel/services/tts_service.h"
 #include "varnel_app/onboarding_app.h"
 #include "varnel_app/varnel_app.h"
 
@@ -32,6 +33,8 @@ FamilyEntryGate::Parts appGateParts(engine::EngineContext* context, std::optiona
     auto container = std::make_unique<foundation::ProviderContainer>();
     // Ad blocking talks to its native side over the engine's messenger.
     container->overrideWith(browser::adBlockMessengerProvider,
+                            [messenger](foundation::Ref&) { return messenger; });
+    container->overrideWith(services::ttsAudioMessengerProvider,
                             [messenger](foundation::Ref&) { return messenger; });
     if (overrides) overrides(*container);
     return container;

@@ -15,6 +15,7 @@
 #include "varnel/browser/home/wallpaper_picker.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/services/news_feed_providers.h"
+#include "varnel/services/speech_service.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_design/theme_applier.h"
 
@@ -244,6 +245,20 @@ TEST_F(HomePageTest, SubmitsSearchesAndAsksTheAssistantWithTrimmedText) {
 
   qobject_cast<QAbstractButton*>(page_->findChild<QWidget*>(QStringLiteral("home-voice")))->click();
   EXPECT_EQ(calls_, QStringList({"message:Voice input is available on the mobile app."}));
+}
+
+TEST_F(HomePageTest, SubmittingCancelsVoiceInputWhileTheVoiceButtonOnlyShowsTheNote) {
+  makePage();
+  QList<std::optional<varnel::services::SpeechOwner>> heard;
+  auto watch = varnel::services::SpeechService::instance().listen(
+      [&heard](const std::optional<varnel::services::SpeechOwner>& owner) { heard.append(owner); });
+  qobject_cast<QAbstractButton*>(page_->findChild<QWidget*>(QStringLiteral("home-voice")))->click();
+  EXPECT_TRUE(heard.isEmpty());
+  focusField();
+  type(QStringLiteral("hello"));
+  QTest::keyClick(field(), Qt::Key_Return);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_FALSE(heard.first().has_value());
 }
 
 TEST_F(HomePageTest, SuggestsFromRecentSearchesHistoryAndTheRemoteService) {

@@ -15,6 +15,7 @@
 #include "varnel/browser/home/wallpaper_picker.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/services/news_feed_providers.h"
+#include "varnel/services/speech_service.h"
 #include "varnel_design/kit/sheet_overlay.h"
 #include "varnel_design/kit/text_scale.h"
 
@@ -50,7 +51,8 @@ HomePage::HomePage(foundation::ProviderContainer& container, HomePageCallbacks c
       scroll_(new QScrollArea(this)),
       column_(new QWidget()),
       columnLayout_(new QVBoxLayout(column_)),
-      greeting_(new QLabel(column_)) {
+      greeting_(new QLabel(column_)),
+      speech_(container.read(services::speechServiceProvider)) {
   setObjectName(QStringLiteral("home-page"));
   setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -145,6 +147,9 @@ HomePage::HomePage(foundation::ProviderContainer& container, HomePageCallbacks c
 
 HomePage::~HomePage() {
   life_.end();
+  if (speech_->state() == services::SpeechOwner::searchBar) {
+    foundation::spawn(speech_->release(), QStringLiteral("Releasing voice input"));
+  }
   debounce_.stop();
   // The card goes first, so it can release the news provider while the container still lives.
   delete discover_;
@@ -388,6 +393,7 @@ void HomePage::submit(const QString& text) {
     focusSearch();
     return;
   }
+  foundation::spawn(speech_->cancel(), QStringLiteral("Cancelling voice input"));
   unfocusSearch();
   setSuggestions({});
   const auto& callback = mode_ == HomeSearchMode::ai ? callbacks_.onAskAi : callbacks_.onSubmit;
@@ -407,7 +413,7 @@ void HomePage::askAi() {
 
 void HomePage::voice() {
   if (callbacks_.onShowMessage) {
-    callbacks_.onShowMessage(QStringLiteral("Voice input is available on the mobile app."));
+    callbacks_.onShowMessage(services::SpeechService::unavailableNote());
   }
 }
 

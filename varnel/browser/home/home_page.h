@@ -22,6 +22,10 @@ namespace foundation {
 class ProviderContainer;
 }
 
+namespace varnel::services {
+class SpeechService;
+}
+
 namespace varnel::browser {
 
 // What the home page hands to the browser page. Every callback takes one text; an empty callback
@@ -123,6 +127,7 @@ class HomePage : public QWidget {
   HomeSearchBox* searchBox_;
   HomeSuggestionPanel* panel_;
   DiscoverCard* discover_ = nullptr;
+  services::SpeechService* speech_;
   foundation::Subscription privateWatch_;
   foundation::Subscription wallpaperWatch_;
   foundation::async::LifetimeGuard life_;

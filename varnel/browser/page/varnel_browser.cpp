@@ -32,6 +32,7 @@
 #include "varnel/security/site_permissions.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel/services/favicon_cache.h"
+#include "varnel/services/search_measurement_provider.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/persistent_message.h"
@@ -82,6 +83,8 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
       downloadLocation_(container.read(app::downloadLocationProvider)),
       tabAi_(container.read(app::tabAiProvider)),
       lifecycle_(container.read(app::appLifecycleProvider)),
+      // Read now, so that it has loaded its queue before the first search.
+      measurement_(container.read(services::searchMeasurementProvider)),
       history_({[this](const QString& id) -> std::optional<BrowserTab> {
                   const TabManagerState& s = tabs_->state();
                   const qsizetype at = s.indexOf(id);

@@ -73,7 +73,8 @@ class SitePermissions;
 
 namespace varnel::services {
 class DownloadNotifier;
-}
+class SearchMeasurementService;
+}  // namespace varnel::services
 
 namespace varnel::browser {
 
@@ -344,6 +345,7 @@ class VarnelBrowser : public QWidget {
   std::shared_ptr<app::DownloadLocationNotifier> downloadLocation_;
   std::shared_ptr<app::TabAiNotifier> tabAi_;
   std::shared_ptr<app::AppLifecycle> lifecycle_;
+  std::shared_ptr<services::SearchMeasurementService> measurement_;
   BrowserHandoffs handoffs_;
   std::shared_ptr<BrowserAssistant> assistant_;
   std::function<void()> exit_;

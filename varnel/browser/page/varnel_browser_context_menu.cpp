@@ -8,6 +8,7 @@
 #include "varnel/browser/search_engine_registry.h"
 #include "varnel/browser/widgets/context_menu_sheet.h"
 #include "varnel/browser/widgets/page_info_sheet.h"
+#include "varnel/services/search_measurement_service.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/sheet_overlay.h"
 #include "varnel_design/theme_applier.h"
@@ -138,7 +139,16 @@ void VarnelBrowser::searchWeb(const BrowserTab& tab, const QString& text) {
     return;
   }
   const QString url = engine.buildSearchUri(text).toString(QUrl::FullyEncoded);
-  startPageTask(navigateTo(tab, url, text, text + QStringLiteral(" — ") + engine.name), "Searching the web");
+  auto ticket = measurement_->prepareSearch(tab.tabId, engine.id, tab.isPrivate, text);
+  startPageTask(
+      [](QPointer<VarnelBrowser> self, std::shared_ptr<services::SearchMeasurementService> measurement,
+         std::optional<services::SearchMeasurementDispatch> ticket,
+         QCoro::Task<> navigation) -> QCoro::Task<> {
+        co_await std::move(navigation);
+        if (self) co_await measurement->recordSearch(std::move(ticket));
+      }(this, measurement_, std::move(ticket),
+                                   navigateTo(tab, url, text, text + QStringLiteral(" — ") + engine.name)),
+      "Searching the web");
 }
 
 void VarnelBrowser::share(const QString&, const std::optional<QString>&) {

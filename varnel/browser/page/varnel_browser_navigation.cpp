@@ -15,6 +15,7 @@
 #include "varnel/browser/search_engine_registry.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/toolbar.h"
+#include "varnel/services/search_measurement_service.h"
 #include "varnel/storage/local_store.h"
 
 #include <QApplication>
@@ -126,7 +127,16 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
       OmniboxSubmit::recordsRecentSearch(active->isPrivate, privacy_->state().recordHistory)) {
     startPageTask(store_->addRecentSearch(*request->query), "Adding a recent search");
   }
+  if (!request->query) {
+    co_await navigateTo(*active, request->url, request->displayText, request->title);
+    co_return;
+  }
+  const std::shared_ptr<services::SearchMeasurementService> measurement = measurement_;
+  auto ticket = measurement->prepareSearch(active->tabId, engine.id, active->isPrivate, *request->query);
   co_await navigateTo(*active, request->url, request->displayText, request->title);
+  if (self) {
+    co_await measurement->recordSearch(std::move(ticket));
+  }
 }
 
 QCoro::Task<void> VarnelBrowser::navigateTo(BrowserTab tab, QString url, std::optional<QString> displayText,

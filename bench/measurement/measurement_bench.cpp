@@ -1,0 +1,68 @@
+// Search measurement on the browser's hot path. Goals: preparing a search ticket stays under 50 µs (it
+// runs before every search navigation), and one write-chain step that persists a full queue of 500
+// events stays under 5 ms.
+
+#include "foundation/preferences/memory_preference_store.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
+#include "varnel/services/search_measurement_service.h"
+
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using varnel::services::SearchMeasurementService;
+
+struct Bench {
+  foundation::MemoryPreferenceStore prefs;
+  std::shared_ptr<SearchMeasurementService> service;
+
+  Bench() {
+    SearchMeasurementService::Callbacks callbacks{[] { return true; }, [] { return true; },
+                                                  [] { return QStringLiteral("google"); },
+                                                  [] { return QStringLiteral("IN"); }};
+    SearchMeasurementService::Dependencies dependencies{
+        [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs; },
+        std::make_shared<foundation::MemorySecureStorage>(),
+        {},
+        {}};
+    service = SearchMeasurementService::create({QStringLiteral("http://127.0.0.1:9"), QStringLiteral("linux"),
+                                                QStringLiteral("release"), QStringLiteral("1.0.6+7")},
+                                               callbacks, dependencies);
+    QCoro::waitFor(service->ready());
+  }
+  ~Bench() { service->dispose(); }
+};
+
+void prepareSearch(benchmark::State& state) {
+  Bench bench;
+  qint64 n = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        bench.service->prepareSearch(QStringLiteral("tab-%1").arg(n % 7), QStringLiteral("google"), false,
+                                     QStringLiteral("  cheap   flights to delhi %1 ").arg(n)));
+    ++n;
+  }
+}
+BENCHMARK(prepareSearch)->Unit(benchmark::kMicrosecond);
+
+void persistFullQueue(benchmark::State& state) {
+  Bench bench;
+  qint64 n = 0;
+  const auto record = [&] {
+    auto ticket = bench.service->prepareSearch(QStringLiteral("tab"), QStringLiteral("bing"), false,
+                                               QStringLiteral("query %1").arg(n++));
+    QCoro::waitFor(bench.service->recordSearch(ticket));
+  };
+  while (bench.service->queuedEvents().size() < 500) record();
+  for (auto _ : state) {
+    record();
+  }
+  state.counters["queued"] = static_cast<double>(bench.service->queuedEvents().size());
+}
+BENCHMARK(persistFullQueue)->Unit(benchmark::kMillisecond);
+
+}  // namespace

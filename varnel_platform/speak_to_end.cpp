@@ -1,0 +1,68 @@
+#include "varnel_platform/speak_to_end.h"
+
+#include "foundation/async/completion.h"
+#include "foundation/async/timer_source.h"
+#include "foundation/errors.h"
+
+#include <memory>
+
+namespace varnel::platform {
+
+namespace {
+
+// One utterance's progress, shared by the state listener, the start timer and the waiting caller.
+struct Utterance {
+  foundation::async::Completion<bool> finished;
+  bool started = false;
+  foundation::Subscription states;
+  std::unique_ptr<foundation::async::TimerHandle> startTimer;
+
+  void onState(TextToSpeechState state) {
+    if (state == TextToSpeechState::speaking) {
+      started = true;
+      startTimer.reset();
+    } else if (state == TextToSpeechState::error) {
+      finished.complete(false);
+    } else if (state == TextToSpeechState::ready && started) {
+      finished.complete(true);
+    }
+  }
+
+  // Not a coroutine: the callbacks that capture are made outside coroutine frames.
+  static std::shared_ptr<Utterance> start(TextToSpeechEngine& engine, const QString& text,
+                                          std::chrono::milliseconds startLimit) {
+    auto utterance = std::make_shared<Utterance>();
+    const std::weak_ptr<Utterance> weak = utterance;
+    utterance->states = engine.onStateChanged([weak](TextToSpeechState state) {
+      if (const auto alive = weak.lock()) alive->onState(state);
+    });
+    utterance->startTimer = foundation::async::currentTimerSource().schedule(startLimit, [weak] {
+      if (const auto alive = weak.lock(); alive && !alive->started) alive->finished.complete(false);
+    });
+    engine.say(text);
+    if (engine.state() == TextToSpeechState::speaking) {
+      utterance->onState(TextToSpeechState::speaking);
+    }
+    return utterance;
+  }
+};
+
+foundation::StateError playbackFailed() {
+  return foundation::StateError(QStringLiteral("Voice playback failed. Try again."));
+}
+
+}  // namespace
+
+QCoro::Task<void> speakToEnd(TextToSpeechEnginePtr engine, QString text,
+                             std::chrono::milliseconds startLimit) {
+  if (!engine || !engine->available() || engine->state() == TextToSpeechState::error) {
+    throw playbackFailed();
+  }
+  const std::shared_ptr<Utterance> utterance = Utterance::start(*engine, text, startLimit);
+  const bool spoken = co_await utterance->finished.wait();
+  if (!spoken) {
+    throw playbackFailed();
+  }
+}
+
+}  // namespace varnel::platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "foundation/subscription.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace varnel::platform {
+
+enum class TextToSpeechState { ready, speaking, paused, error };
+
+// The desktop's speech synthesiser as the app needs it: one utterance at a time in a language.
+class TextToSpeechEngine {
+ public:
+  virtual ~TextToSpeechEngine() = default;
+
+  // False when the system has no synthesiser the app can drive.
+  virtual bool available() const = 0;
+  // A BCP 47 tag. The closest voice is taken: the exact locale, else the same language in any region,
+  // else the synthesiser's default voice.
+  virtual void setLanguage(const QString& tag) = 0;
+  virtual void say(const QString& text) = 0;
+  virtual void stop() = 0;
+  virtual TextToSpeechState state() const = 0;
+  [[nodiscard]] virtual foundation::Subscription onStateChanged(
+      std::function<void(TextToSpeechState)> listener) = 0;
+};
+
+using TextToSpeechEnginePtr = std::shared_ptr<TextToSpeechEngine>;
+
+}  // namespace varnel::platform
