@@ -51,22 +51,24 @@ class LibraryPageTest : public TempDirTest {
     stack_.show();
   }
 
-  // Pushes the page; `result()` holds what it closed with once it has.
+  using Closed = std::shared_ptr<std::optional<std::optional<QString>>>;
+
+  // Pushes the page; `result()` holds what it closed with once it has. The answer goes to a holder of
+  // its own: a page of an earlier test may answer after that test has ended.
   template <typename Page>
   Page* push(Page* page) {
-    closed_.reset();
-    [](QCoro::Task<std::optional<QString>> push,
-       std::optional<std::optional<QString>>& closed) -> QCoro::Task<> {
-      closed = co_await std::move(push);
+    closed_ = std::make_shared<std::optional<std::optional<QString>>>();
+    [](QCoro::Task<std::optional<QString>> push, Closed closed) -> QCoro::Task<> {
+      *closed = co_await std::move(push);
     }(stack_.push(page), closed_);
     QTest::qWait(0);
     return page;
   }
 
   bool pageClosed() {
-    return QTest::qWaitFor([this] { return closed_.has_value(); }, 2000);
+    return QTest::qWaitFor([this] { return closed_->has_value(); }, 2000);
   }
-  std::optional<QString> result() const { return closed_ ? *closed_ : std::nullopt; }
+  std::optional<QString> result() const { return closed_->value_or(std::nullopt); }
 
   // The open question box named `key`, once it shows.
   static QMessageBox* question(const QString& key) {
@@ -122,7 +124,7 @@ class LibraryPageTest : public TempDirTest {
   std::shared_ptr<varnel::platform::FakeUrlLauncher> launcher_ =
       std::make_shared<varnel::platform::FakeUrlLauncher>();
   varnel::design::PageStack stack_;
-  std::optional<std::optional<QString>> closed_;
+  Closed closed_ = std::make_shared<std::optional<std::optional<QString>>>();
 };
 
 }  // namespace test
