@@ -1,0 +1,246 @@
+#include "varnel/pages/settings/settings_page.h"
+#include "app_container.h"
+#include "foundation/provider_container.h"
+#include "run_task.h"
+#include "varnel/app/appearance_settings_notifier.h"
+#include "varnel/app/one_value_settings.h"
+#include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/browser/widgets/page_kit/varnel_page_header.h"
+#include "varnel/pages/settings/reset_section.h"
+#include "varnel/pages/settings/settings_confirm_dialog.h"
+#include "varnel/pages/settings/settings_link.h"
+#include "varnel/pages/settings/settings_shell.h"
+#include "varnel_design/kit/message_bar.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using varnel::pages::SettingsPage;
+using varnel::pages::SettingsSection;
+using varnel::pages::SettingsShell;
+
+class SettingsPageTest : public ::testing::Test {
+ protected:
+  SettingsPageTest() { app_.installOn(container_); }
+
+  std::unique_ptr<SettingsPage> open(int width) {
+    auto page = std::make_unique<SettingsPage>(
+        container_, varnel::browser::SiteDataCommands{},
+        [this](varnel::browser::InternalPage page) { opened_.push_back(page); });
+    page->resize(width, 700);
+    page->show();
+    return page;
+  }
+
+  template <typename T = QWidget>
+  static T* find(const QWidget& page, const QString& name) {
+    return page.findChild<T*>(name);
+  }
+
+  static void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+  }
+
+  test::AppContainer app_;
+  foundation::ProviderContainer container_;
+  std::vector<varnel::browser::InternalPage> opened_;
+};
+
+TEST_F(SettingsPageTest, NineHundredPixelsIsTheWideLayoutAndOneLessIsTheList) {
+  auto wide = open(900);
+  EXPECT_TRUE(find(*wide, QStringLiteral("settings-sidebar"))->isVisible());
+  EXPECT_NE(find(*wide, QStringLiteral("settings-nav-account")), nullptr);
+  EXPECT_NE(find(*wide, QStringLiteral("settings-section-title")), nullptr);
+  EXPECT_EQ(find(*wide, QStringLiteral("settings-category-account")), nullptr);
+
+  auto narrow = open(899);
+  EXPECT_FALSE(find(*narrow, QStringLiteral("settings-sidebar"))->isVisible());
+  EXPECT_NE(find(*narrow, QStringLiteral("settings-category-account")), nullptr);
+  EXPECT_EQ(narrow->shell()->header()->titleLabel()->text(), QStringLiteral("Settings"));
+}
+
+TEST_F(SettingsPageTest, NarrowBackReturnsToTheListBeforeLeavingThePage) {
+  auto page = open(600);
+  click(find(*page, QStringLiteral("settings-category-tabs")));
+  EXPECT_EQ(page->selected(), SettingsSection::tabs);
+  EXPECT_EQ(page->shell()->header()->titleLabel()->text(), QStringLiteral("Tabs and browsing"));
+  EXPECT_EQ(page->shell()->header()->backButton()->toolTip(), QStringLiteral("Back to settings"));
+  EXPECT_FALSE(page->shell()->searchField()->isVisible());
+
+  EXPECT_TRUE(page->handleBackRequest());
+  EXPECT_NE(find(*page, QStringLiteral("settings-category-tabs")), nullptr);
+  EXPECT_EQ(page->shell()->header()->titleLabel()->text(), QStringLiteral("Settings"));
+  EXPECT_FALSE(page->handleBackRequest());
+}
+
+TEST_F(SettingsPageTest, WideLayoutNeverHoldsTheBackRequest) {
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-downloads")));
+  EXPECT_EQ(page->selected(), SettingsSection::downloads);
+  EXPECT_FALSE(page->handleBackRequest());
+}
+
+TEST_F(SettingsPageTest, SearchListsMatchesAndChoosingOneClearsTheQuery) {
+  auto page = open(1200);
+  QLineEdit* field = page->shell()->searchField();
+  QTest::keyClicks(field, QStringLiteral("theme"));
+  EXPECT_NE(find(*page, QStringLiteral("settings-category-appearance")), nullptr);
+  EXPECT_EQ(find(*page, QStringLiteral("settings-category-privacy")), nullptr);
+  EXPECT_TRUE(find(*page, QStringLiteral("settings-search-clear"))->isVisible());
+
+  click(find(*page, QStringLiteral("settings-category-appearance")));
+  EXPECT_EQ(page->selected(), SettingsSection::appearance);
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_TRUE(page->shell()->query().isEmpty());
+
+  QTest::keyClicks(field, QStringLiteral("xyz"));
+  EXPECT_NE(find(*page, QStringLiteral("settings-no-match")), nullptr);
+}
+
+TEST_F(SettingsPageTest, BlankQueryInTheWideLayoutKeepsTheSectionButShowsClear) {
+  auto page = open(1200);
+  QTest::keyClicks(page->shell()->searchField(), QStringLiteral("   "));
+  EXPECT_NE(find(*page, QStringLiteral("settings-section-title")), nullptr);
+  EXPECT_TRUE(find(*page, QStringLiteral("settings-search-clear"))->isVisible());
+  click(find(*page, QStringLiteral("settings-search-clear")));
+  EXPECT_TRUE(page->shell()->searchField()->text().isEmpty());
+  EXPECT_FALSE(find(*page, QStringLiteral("settings-search-clear"))->isVisible());
+}
+
+TEST_F(SettingsPageTest, ALinkToAnotherCategoryOpensItAtTheTopInBothLayouts) {
+  for (const int width : {600, 1200}) {
+    auto page = open(width);
+    page->resize(width, 160);
+    if (width < SettingsShell::kWideFrom) {
+      click(find(*page, QStringLiteral("settings-category-tabs")));
+    } else {
+      click(find(*page, QStringLiteral("settings-nav-tabs")));
+    }
+    QScrollBar* bar = page->shell()->contentScroll()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    const auto links = page->findChildren<varnel::pages::SettingsLink*>();
+    auto manage = std::find_if(links.begin(), links.end(), [](QWidget* link) {
+      return link->accessibleName() == QStringLiteral("Manage browsing data");
+    });
+    ASSERT_NE(manage, links.end());
+    click(*manage);
+    EXPECT_EQ(page->selected(), SettingsSection::privacy);
+    EXPECT_TRUE(page->shell()->showingDetail());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
+  }
+}
+
+TEST_F(SettingsPageTest, HistorySwitchChangesOnlyThatSetting) {
+  auto privacy = container_.read(varnel::app::privacySettingsProvider);
+  test::runTask(privacy->ready());
+  const varnel::PrivacySettings before = privacy->state();
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-tabs")));
+  auto* toggle = find<QAbstractButton>(*page, QStringLiteral("settings-switch-record-history"));
+  ASSERT_NE(toggle, nullptr);
+  ASSERT_TRUE(toggle->isChecked());
+  toggle->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !privacy->state().recordHistory; }));
+  EXPECT_EQ(privacy->state().showRecentBrowsing, before.showRecentBrowsing);
+  EXPECT_EQ(privacy->state().cloudAiEnabled, before.cloudAiEnabled);
+  EXPECT_EQ(privacy->state().searchMeasurementEnabled, before.searchMeasurementEnabled);
+}
+
+TEST_F(SettingsPageTest, UnknownTranslationCodeStaysSelectedAsItsOwnEntry) {
+  auto target = container_.read(varnel::app::translateTargetProvider);
+  test::runTask(target->ready());
+  test::runTask(target->setTarget(QStringLiteral("nl")));
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-languages")));
+  auto* picker = find<QComboBox>(*page, QStringLiteral("settings-translate-nl"));
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->count(), 13);
+  EXPECT_EQ(picker->currentText(), QStringLiteral("nl"));
+}
+
+TEST_F(SettingsPageTest, ChoosingAnEngineStoresIt) {
+  auto engine = container_.read(varnel::app::searchEngineProvider);
+  test::runTask(engine->ready());
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-search")));
+  auto* olvek = find<QAbstractButton>(*page, QStringLiteral("settings-engine-olvek"));
+  ASSERT_NE(olvek, nullptr);
+  EXPECT_TRUE(olvek->isChecked());
+  find<QAbstractButton>(*page, QStringLiteral("settings-engine-duckduckgo"))->click();
+  EXPECT_EQ(engine->state(), QStringLiteral("duckduckgo"));
+}
+
+TEST_F(SettingsPageTest, LinkCardsOpenTheirPages) {
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-passwords")));
+  click(page->findChild<varnel::pages::SettingsLink*>());
+  click(find(*page, QStringLiteral("settings-nav-extensions")));
+  click(page->findChild<varnel::pages::SettingsLink*>());
+  EXPECT_EQ(opened_, (std::vector{varnel::browser::InternalPage::passwordVault,
+                                  varnel::browser::InternalPage::extensions}));
+}
+
+class ResetSectionTest : public SettingsPageTest {
+ protected:
+  void confirm(SettingsPage& page) {
+    auto* section = page.findChild<varnel::pages::ResetSection*>();
+    ASSERT_NE(section, nullptr);
+    section->restoreButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->question() && section->question()->isVisible(); }));
+    section->question()->confirmButton()->click();
+  }
+};
+
+TEST_F(ResetSectionTest, RestoresThePersonalPreferences) {
+  auto theme = container_.read(varnel::app::themeModeProvider);
+  auto engine = container_.read(varnel::app::searchEngineProvider);
+  auto translate = container_.read(varnel::app::translateTargetProvider);
+  auto appearance = container_.read(varnel::app::appearanceSettingsProvider);
+  test::runTask(theme->setMode(varnel::app::ThemeMode::dark));
+  test::runTask(engine->setEngine(QStringLiteral("bing")));
+  test::runTask(translate->setTarget(QStringLiteral("de")));
+  test::runTask(appearance->ready());
+  test::runTask(appearance->setTextScale(1.3));
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-reset")));
+  confirm(*page);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return page->messages()->shownText() == QStringLiteral("Default preferences restored."); }));
+  EXPECT_EQ(theme->state(), varnel::app::ThemeMode::system);
+  EXPECT_EQ(engine->state(), QStringLiteral("olvek"));
+  EXPECT_EQ(translate->state(), QStringLiteral("en"));
+  EXPECT_DOUBLE_EQ(appearance->state().textScale, 1.0);
+}
+
+TEST_F(ResetSectionTest, AFailingStepStopsTheRestWithTheFailureSentence) {
+  auto theme = container_.read(varnel::app::themeModeProvider);
+  auto appearance = container_.read(varnel::app::appearanceSettingsProvider);
+  test::runTask(theme->setMode(varnel::app::ThemeMode::dark));
+  test::runTask(appearance->ready());
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-reset")));
+  app_.prefs.setFailWrites(true);
+  confirm(*page);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return page->messages()->shownText() ==
+           QStringLiteral("This preference could not be saved. Please try again.");
+  }));
+  EXPECT_EQ(theme->state(), varnel::app::ThemeMode::dark);
+  auto* section = page->findChild<varnel::pages::ResetSection*>();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return section->restoreButton()->isEnabled(); }));
+}
+
+}  // namespace

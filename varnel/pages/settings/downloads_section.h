@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation/async/lifetime.h"
+#include "varnel/pages/settings/settings_context.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+namespace varnel::pages {
+
+// Where downloads go: the folder with its chooser, asking for each file, and how names and private
+// downloads are handled.
+class DownloadsSection : public QWidget {
+  Q_OBJECT
+
+ public:
+  static inline const QString kFolderRefused =
+      QStringLiteral("That folder could not be selected. Check access permissions and try again.");
+
+  DownloadsSection(SettingsContext context, QWidget* parent = nullptr);
+
+  QAbstractButton* chooseButton() const { return choose_; }
+
+ private:
+  QCoro::Task<> chooseDownloadDirectory();
+
+  SettingsContext context_;
+  QAbstractButton* choose_;
+  foundation::async::LifetimeGuard life_;
+};
+
+}  // namespace varnel::pages

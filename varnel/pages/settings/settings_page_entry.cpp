@@ -1,0 +1,24 @@
+#include "varnel/pages/settings/settings_page_entry.h"
+
+#include "foundation/async/spawn.h"
+#include "varnel/browser/page/internal_page_registry.h"
+#include "varnel/pages/settings/settings_page.h"
+
+namespace varnel::pages {
+
+void addSettingsPage(browser::InternalPageRegistry& registry, foundation::ProviderContainer& container) {
+  registry.add(browser::InternalPage::settings,
+               [&registry, &container](const browser::PageRequest& request) -> QWidget* {
+                 auto open = [&registry](browser::InternalPage page) {
+                   auto run = [](browser::InternalPageRegistry& pages,
+                                 browser::InternalPage wanted) -> QCoro::Task<> {
+                     co_await pages.navigateToPage(wanted);
+                   };
+                   foundation::spawn(run(registry, page), QStringLiteral("settings: open page"));
+                 };
+                 return new SettingsPage(container, request.siteData.value_or(browser::SiteDataCommands{}),
+                                         std::move(open));
+               });
+}
+
+}  // namespace varnel::pages
