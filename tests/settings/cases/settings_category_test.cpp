@@ -1,4 +1,5 @@
 #include "varnel/pages/settings/settings_category.h"
+#include "varnel/pages/settings/backend_origin.h"
 #include "varnel/pages/settings/translation_languages.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,41 @@ TEST(TranslationLanguagesTest, AnUnknownStoredCodeGetsAnEntryOfItsOwnAtTheEnd) {
   ASSERT_EQ(unknown.size(), 13);
   EXPECT_EQ(unknown.back().code, QStringLiteral("nl"));
   EXPECT_EQ(unknown.back().label, QStringLiteral("nl"));
+}
+
+}  // namespace
+
+namespace {
+
+using varnel::pages::BackendOrigin;
+
+TEST(BackendOriginTest, AddressesAreCheckedWithAndWithoutThePathRule) {
+  const auto root = BackendOrigin::Path::rootOnly;
+  const auto any = BackendOrigin::Path::anyPath;
+  const struct {
+    QString text;
+    BackendOrigin::Path path;
+    std::optional<QString> origin;
+  } cases[] = {
+      {QStringLiteral(" https://api.example.com/ "), root, QStringLiteral("https://api.example.com")},
+      {QStringLiteral("https://api.example.com:8443"), root, QStringLiteral("https://api.example.com:8443")},
+      {QStringLiteral("https://api.example.com:443"), root, QStringLiteral("https://api.example.com")},
+      {QStringLiteral("https://api.example.com/v1"), root, std::nullopt},
+      {QStringLiteral("https://api.example.com/v1"), any, QStringLiteral("https://api.example.com")},
+      {QStringLiteral("http://example.com"), root, std::nullopt},
+      {QStringLiteral("https://user:pw@example.com"), root, std::nullopt},
+      {QStringLiteral("https://example.com/?q=1"), any, std::nullopt},
+      {QStringLiteral("https://example.com/#top"), any, std::nullopt},
+      {QStringLiteral("ftp://example.com"), root, std::nullopt},
+      {QStringLiteral("http://localhost:8787"), root, QStringLiteral("http://localhost:8787")},
+      {QStringLiteral("http://127.0.0.1:8787"), root, QStringLiteral("http://127.0.0.1:8787")},
+      {QStringLiteral("http://[::1]:8787"), root, QStringLiteral("http://[::1]:8787")},
+      {QStringLiteral("not a url"), root, std::nullopt},
+      {QString(), root, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BackendOrigin::check(c.text, c.path), c.origin) << c.text.toStdString();
+  }
 }
 
 }  // namespace

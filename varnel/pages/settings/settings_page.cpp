@@ -7,6 +7,7 @@
 #include "varnel/pages/settings/additional_settings_content.h"
 #include "varnel/pages/settings/downloads_section.h"
 #include "varnel/pages/settings/everyday_sections.h"
+#include "varnel/pages/settings/intelligence_section.h"
 #include "varnel/pages/settings/privacy_cards.h"
 #include "varnel/pages/settings/settings_shell.h"
 #include "varnel_design/kit/message_bar.h"
@@ -63,6 +64,17 @@ SettingsPage::SettingsPage(foundation::ProviderContainer& container, browser::Si
 
 SettingsPage::~SettingsPage() = default;
 
+void SettingsPage::loadBackendAddress() {
+  auto run = [](foundation::ProviderContainer& container, QPointer<SettingsPage> self,
+                std::shared_ptr<BackendFields> fields) -> QCoro::Task<> {
+    const QString origin = co_await container.future(app::backendUrlProvider);
+    if (!self) co_return;
+    fields->address = origin;
+    self->scheduleRefresh();
+  };
+  foundation::spawn(run(container_, this, backendFields_), QStringLiteral("settings: backend address"));
+}
+
 bool SettingsPage::handleBackRequest() { return shell_->handleBack(); }
 
 void SettingsPage::select(const QString& id) {
@@ -97,6 +109,8 @@ QWidget* SettingsPage::buildSection(QWidget* parent) {
       return new DownloadsSection(context_, parent);
     case SettingsSection::privacy:
       return new PrivacyCards(context_, parent);
+    case SettingsSection::intelligence:
+      return new IntelligenceSection(context_, backendFields_, parent);
     case SettingsSection::about:
       return aboutSection(context_, parent);
     default:

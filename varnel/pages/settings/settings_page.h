@@ -3,6 +3,7 @@
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
 #include "varnel/browser/page/browser_handoffs.h"
+#include "varnel/pages/settings/intelligence_section.h"
 #include "varnel/pages/settings/settings_category.h"
 #include "varnel/pages/settings/settings_context.h"
 #include "varnel_design/kit/page_stack.h"
@@ -41,11 +42,13 @@ class SettingsPage : public QWidget, public design::BackRequestHandler {
   void select(const QString& id);
   void notice(const QString& text, std::chrono::milliseconds duration);
   void scheduleRefresh();
+  void loadBackendAddress();
   QWidget* buildSection(QWidget* parent);
 
   foundation::ProviderContainer& container_;
   browser::SiteDataCommands siteData_;
   SettingsContext context_;
+  std::shared_ptr<BackendFields> backendFields_ = std::make_shared<BackendFields>();
   SettingsSection selected_ = SettingsSection::account;
   SettingsShell* shell_;
   bool refreshPending_ = false;
