@@ -9,6 +9,7 @@
 #include "varnel/pages/settings/everyday_sections.h"
 #include "varnel/pages/settings/intelligence_section.h"
 #include "varnel/pages/settings/privacy_cards.h"
+#include "varnel/pages/settings/search_measurement_card.h"
 #include "varnel/pages/settings/settings_shell.h"
 #include "varnel_design/kit/message_bar.h"
 
@@ -107,8 +108,14 @@ QWidget* SettingsPage::buildSection(QWidget* parent) {
       return searchEngineCard(context_, parent);
     case SettingsSection::downloads:
       return new DownloadsSection(context_, parent);
-    case SettingsSection::privacy:
-      return new PrivacyCards(context_, parent);
+    case SettingsSection::privacy: {
+      auto* privacy = new QWidget(parent);
+      auto* column = new QVBoxLayout(privacy);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->addWidget(new PrivacyCards(context_, privacy));
+      column->addWidget(searchMeasurementCard(context_, privacy));
+      return privacy;
+    }
     case SettingsSection::intelligence:
       return new IntelligenceSection(context_, backendFields_, parent);
     case SettingsSection::about:
