@@ -1,8 +1,12 @@
 #include "varnel/pages/settings/settings_category.h"
+#include "varnel/pages/settings/appearance_rules.h"
 #include "varnel/pages/settings/backend_origin.h"
+#include "varnel/pages/settings/text_size_steps.h"
 #include "varnel/pages/settings/translation_languages.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -85,6 +89,43 @@ TEST(BackendOriginTest, AddressesAreCheckedWithAndWithoutThePathRule) {
   for (const auto& c : cases) {
     EXPECT_EQ(BackendOrigin::check(c.text, c.path), c.origin) << c.text.toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+using varnel::pages::AppearanceRules;
+using varnel::pages::TextSizeSteps;
+
+TEST(AppearanceRulesTest, ThemeOptionsStackWhenNarrowOrWithLargeText) {
+  const struct {
+    int width;
+    double factor;
+    bool compact;
+  } cases[] = {{359, 1.0, true}, {360, 1.0, false}, {800, 1.43, true}, {800, 1.42, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(AppearanceRules::compactThemeOptions(c.width, c.factor), c.compact)
+        << c.width << " " << c.factor;
+  }
+}
+
+TEST(AppearanceRulesTest, AnUnknownWallpaperShowsPaper) {
+  EXPECT_EQ(AppearanceRules::wallpaperName(QStringLiteral("no-such-wallpaper")), QStringLiteral("Paper"));
+  EXPECT_EQ(AppearanceRules::accentName(0xFF5748FF), QStringLiteral("Violet"));
+}
+
+TEST(TextSizeStepsTest, TheSliderOnlyGivesWholeFivePercentSteps) {
+  QList<int> percents;
+  for (int step = 0; step <= TextSizeSteps::kSteps; ++step) {
+    const double value = TextSizeSteps::value(step);
+    percents << TextSizeSteps::percent(value);
+    EXPECT_EQ(TextSizeSteps::step(value), step);
+  }
+  EXPECT_EQ(percents, (QList<int>{85, 90, 95, 100, 105, 110, 115, 120, 125, 130}));
+  EXPECT_EQ(TextSizeSteps::value(3), 1.0);
+  EXPECT_EQ(TextSizeSteps::step(2.0), TextSizeSteps::kSteps);
+  EXPECT_EQ(TextSizeSteps::step(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 }  // namespace

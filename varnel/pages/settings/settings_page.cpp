@@ -1,6 +1,7 @@
 #include "varnel/pages/settings/settings_page.h"
 
 #include "foundation/async/spawn.h"
+#include "varnel/app/appearance_settings_notifier.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/pages/settings/about_section.h"
