@@ -54,7 +54,7 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
   pages::addPolicyAndFamilyPages(*pages_, container);
   pages::addVaultAndExtensionPages(*pages_, container);
   pages::addLibraryPages(*pages_, container, {environment.messenger, environment.views});
-  pages::addSettingsPage(*pages_, container);
+  pages::addSettingsPage(*pages_, container, {context->messenger(), &context->views()});
   browser::BrowserHandoffs handoffs = browser_->handoffs();
   handoffs.pages = pages_;
   browser_->setHandoffs(std::move(handoffs));

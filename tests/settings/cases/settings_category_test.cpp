@@ -1,4 +1,5 @@
 #include "varnel/pages/settings/settings_category.h"
+#include "varnel/pages/settings/account_section.h"
 #include "varnel/pages/settings/appearance_rules.h"
 #include "varnel/pages/settings/backend_origin.h"
 #include "varnel/pages/settings/text_size_steps.h"
@@ -126,6 +127,20 @@ TEST(TextSizeStepsTest, TheSliderOnlyGivesWholeFivePercentSteps) {
   EXPECT_EQ(TextSizeSteps::value(3), 1.0);
   EXPECT_EQ(TextSizeSteps::step(2.0), TextSizeSteps::kSteps);
   EXPECT_EQ(TextSizeSteps::step(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AccountSectionTest, GuestAllowanceNeverGoesBelowZero) {
+  const std::pair<int, QString> cases[] = {{0, QStringLiteral("5 of 5 guest AI requests left")},
+                                           {3, QStringLiteral("2 of 5 guest AI requests left")},
+                                           {5, QStringLiteral("0 of 5 guest AI requests left")},
+                                           {7, QStringLiteral("0 of 5 guest AI requests left")}};
+  for (const auto& [used, text] : cases) {
+    EXPECT_EQ(varnel::pages::AccountSection::guestAllowance(used), text);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "varnel/pages/settings/additional_settings_content.h"
 
+#include "varnel/pages/settings/account_section.h"
 #include "varnel/pages/settings/appearance_section.h"
 #include "varnel/pages/settings/everyday_sections.h"
 #include "varnel/pages/settings/reset_section.h"
@@ -11,6 +12,7 @@
 namespace varnel::pages {
 
 QWidget* additionalSettingsContent(const QString& id, const SettingsContext& context, QWidget* parent) {
+  if (id == QStringLiteral("account")) return new AccountSection(context, parent);
   if (id == QStringLiteral("appearance")) return new AppearanceSection(context, parent);
   if (id == QStringLiteral("accessibility")) return new TextSizeSection(context, parent);
   if (id == QStringLiteral("reset")) return new ResetSection(context, parent);

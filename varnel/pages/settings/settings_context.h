@@ -22,6 +22,8 @@ struct SettingsContext {
   // Shown only while the settings page is still there.
   Notice notice;
   std::function<void(browser::InternalPage page)> open;
+  // Shows the Olvek sign-in dialog; empty where the app cannot sign in (tests).
+  std::function<void()> signIn;
   // Shows a page of the settings' own over it.
   std::function<void(QWidget* page)> push;
 };

@@ -20,7 +20,7 @@
 namespace varnel::pages {
 
 SettingsPage::SettingsPage(foundation::ProviderContainer& container, browser::SiteDataCommands siteData,
-                           OpenPage open, QWidget* parent)
+                           OpenPage open, std::function<void(QWidget* over)> signIn, QWidget* parent)
     : QWidget(parent), container_(container), siteData_(std::move(siteData)) {
   setObjectName(QStringLiteral("settings-page"));
   setAutoFillBackground(true);
@@ -33,6 +33,11 @@ SettingsPage::SettingsPage(foundation::ProviderContainer& container, browser::Si
     if (self) self->notice(text, duration);
   };
   context_.open = std::move(open);
+  if (signIn) {
+    context_.signIn = [self, signIn = std::move(signIn)] {
+      if (self) signIn(self);
+    };
+  }
   context_.push = [self](QWidget* page) {
     design::PageStack* stack = self ? design::PageStack::of(self) : nullptr;
     if (!stack) {

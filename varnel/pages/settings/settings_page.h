@@ -28,8 +28,9 @@ class SettingsPage : public QWidget, public design::BackRequestHandler {
  public:
   using OpenPage = std::function<void(browser::InternalPage page)>;
 
+  // `signIn` shows the Olvek sign-in dialog over the page; without it the sign-in button does nothing.
   SettingsPage(foundation::ProviderContainer& container, browser::SiteDataCommands siteData, OpenPage open,
-               QWidget* parent = nullptr);
+               std::function<void(QWidget* over)> signIn = {}, QWidget* parent = nullptr);
   ~SettingsPage() override;
 
   SettingsSection selected() const { return selected_; }
