@@ -57,7 +57,7 @@ class DownloadsSectionTest : public ::testing::Test {
     EXPECT_NE(section, nullptr);
     if (!section) return {};
     section->chooseButton()->click();
-    QTest::qWaitFor([&] { return !page.messages()->shownText().isEmpty(); }, 500);
+    static_cast<void>(QTest::qWaitFor([&] { return !page.messages()->shownText().isEmpty(); }, 500));
     return page.messages()->shownText();
   }
 

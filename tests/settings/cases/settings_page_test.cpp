@@ -5,6 +5,7 @@
 #include "varnel/app/appearance_settings_notifier.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/varnel_page_header.h"
 #include "varnel/pages/settings/reset_section.h"
 #include "varnel/pages/settings/settings_confirm_dialog.h"

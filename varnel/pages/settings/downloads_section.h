@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class QAbstractButton;
+
 namespace varnel::pages {
 
 // Where downloads go: the folder with its chooser, asking for each file, and how names and private

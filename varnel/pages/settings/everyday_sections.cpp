@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QPointer>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace varnel::pages {
 

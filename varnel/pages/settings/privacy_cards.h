@@ -2,6 +2,8 @@
 
 #include "foundation/async/lifetime.h"
 #include "foundation/subscription.h"
+#include "varnel/pages/settings/exceptions_dialog.h"
+#include "varnel/pages/settings/settings_confirm_dialog.h"
 #include "varnel/pages/settings/settings_context.h"
 
 #include <QCoroTask>
@@ -19,9 +21,6 @@ class PopupPermissions;
 }
 
 namespace varnel::pages {
-
-class ExceptionsDialog;
-class SettingsConfirmDialog;
 
 // The first cards of the privacy category: ads and trackers, then pop-ups and site exceptions. Both
 // follow their service.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "foundation/async/lifetime.h"
+#include "varnel/pages/settings/settings_confirm_dialog.h"
 #include "varnel/pages/settings/settings_context.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 namespace varnel::browser {
@@ -11,8 +13,6 @@ class OutlinedButton;
 }
 
 namespace varnel::pages {
-
-class SettingsConfirmDialog;
 
 // Restores the personal preferences (theme, accent, text size, background, search engine, translation
 // language) after asking; bookmarks, history, passwords, privacy choices and the account stay.
