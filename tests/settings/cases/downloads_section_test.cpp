@@ -1,8 +1,10 @@
 #include "varnel/pages/settings/downloads_section.h"
 #include "app_container.h"
 #include "foundation/provider_container.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
 #include "run_task.h"
 #include "varnel/app/one_value_settings.h"
+#include "varnel/app/secure_storage_provider.h"
 #include "varnel/pages/settings/folder_chooser.h"
 #include "varnel/pages/settings/settings_page.h"
 #include "varnel_design/kit/message_bar.h"
@@ -36,6 +38,10 @@ class DownloadsSectionTest : public ::testing::Test {
  protected:
   DownloadsSectionTest() {
     app_.installOn(container_);
+    container_.overrideWith(varnel::app::secureStorageProvider,
+                            [](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> {
+                              return std::make_shared<foundation::MemorySecureStorage>();
+                            });
     container_.overrideWith(
         varnel::pages::folderChooserProvider,
         [chooser = chooser_](foundation::Ref&) -> std::shared_ptr<varnel::pages::FolderChooser> {

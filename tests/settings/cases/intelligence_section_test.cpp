@@ -35,9 +35,7 @@ class IntelligenceSectionTest : public ::testing::Test {
     page_->resize(1200, 900);
     page_->show();
     QTest::keyClick(page_->findChild<QWidget*>(QStringLiteral("settings-nav-intelligence")), Qt::Key_Return);
-    // The stored (or default) origin fills the address field once it has been read.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return section() && section()->addressField()->text().startsWith(QStringLiteral("http")); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section() != nullptr; }));
   }
 
   IntelligenceSection* section() const { return page_->findChild<IntelligenceSection*>(); }

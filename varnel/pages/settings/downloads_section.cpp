@@ -14,6 +14,7 @@
 #include "varnel_design/kit/toggle_switch.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -84,6 +85,9 @@ QCoro::Task<> DownloadsSection::chooseDownloadDirectory() {
     if (!chosen || !life) co_return;
     const QString folder = co_await services::DownloadRules::resolveDirectory(*chosen);
     if (!life) co_return;
+    // Where the chosen folder cannot be made, resolving falls back to a folder the user did not choose.
+    if (QDir::cleanPath(folder) != QDir::cleanPath(*chosen))
+      throw std::runtime_error("download folder not created");
     // A folder that exists but takes no files would only fail the next download.
     if (!chooser->isWritable(folder)) throw std::runtime_error("download folder is not writable");
     co_await location->setLocation(folder);

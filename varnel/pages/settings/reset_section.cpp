@@ -13,6 +13,22 @@
 
 namespace varnel::pages {
 
+namespace {
+
+// The caller keeps the holders alive until this completes. Plain pointers, because g++ 12 destroys a
+// coroutine's non-trivial parameters twice when an exception leaves it.
+QCoro::Task<void> restoreInOrder(app::AppearanceSettingsNotifier* appearance, app::ThemeModeNotifier* theme,
+                                 app::WallpaperIdNotifier* wallpaper, app::SearchEngineNotifier* engine,
+                                 app::TranslateTargetNotifier* translate) {
+  co_await appearance->reset();
+  co_await theme->setMode(app::ThemeMode::system);
+  co_await wallpaper->setWallpaper(QStringLiteral("paper"));
+  co_await engine->setEngine(QStringLiteral("olvek"));
+  co_await translate->setTarget(QStringLiteral("en"));
+}
+
+}  // namespace
+
 ResetSection::ResetSection(SettingsContext context, QWidget* parent)
     : QWidget(parent), context_(std::move(context)) {
   setObjectName(QStringLiteral("settings-reset-section"));
@@ -61,12 +77,9 @@ QCoro::Task<> ResetSection::restoreDefaults() {
   auto translate = container.read(app::translateTargetProvider);
   co_await savePreference(
       context_.notice,
-      [appearance, theme, wallpaper, engine, translate]() -> QCoro::Task<void> {
-        co_await appearance->reset();
-        co_await theme->setMode(app::ThemeMode::system);
-        co_await wallpaper->setWallpaper(QStringLiteral("paper"));
-        co_await engine->setEngine(QStringLiteral("olvek"));
-        co_await translate->setTarget(QStringLiteral("en"));
+      [appearance = appearance.get(), theme = theme.get(), wallpaper = wallpaper.get(), engine = engine.get(),
+       translate = translate.get()] {
+        return restoreInOrder(appearance, theme, wallpaper, engine, translate);
       },
       QStringLiteral("Default preferences restored."));
 }

@@ -77,7 +77,7 @@ void SettingsPage::loadBackendAddress() {
     const QString origin = co_await container.future(app::backendUrlProvider);
     if (!self) co_return;
     fields->address = origin;
-    self->scheduleRefresh();
+    if (self->selected_ == SettingsSection::intelligence) self->scheduleRefresh();
   };
   foundation::spawn(run(container_, this, backendFields_), QStringLiteral("settings: backend address"));
 }

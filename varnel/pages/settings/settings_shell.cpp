@@ -53,6 +53,7 @@ class SidebarRow : public QWidget {
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(6, 1, -6, -1), 10, 10);
   }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onTap_();
   }
