@@ -1,10 +1,10 @@
 #include "varnel/devtools/elements_panel.h"
 
 #include "foundation/async/spawn.h"
-#include "varnel/devtools/ai_inspector_card.h"
+#include "varnel/devtools/ai_element_card.h"
 #include "varnel/devtools/dom_tree_view.h"
 #include "varnel/devtools/element_details.h"
-#include "varnel/devtools/element_inspector.h"
+#include "varnel/devtools/element_details_pane.h"
 #include "varnel/devtools/inline_style_dialog.h"
 #include "varnel/devtools/page_scripts.h"
 #include "varnel/devtools/panel_kit.h"
@@ -60,17 +60,17 @@ ElementsPanel::ElementsPanel(PanelServices services, QWidget* parent)
                              presentTree();
                            }},
                           this);
-  card_ = new AiInspectorCard([this] { services_.askAi(inspectorPrompt(selectedSelector_)); }, this);
-  inspector_ = new ElementInspector({[this](int view) {
-                                       propertyTab_ = view;
-                                       presentInspector();
-                                     },
-                                     [this](const QString& text) {
-                                       computedFilter_ = text.toLower();
-                                       presentInspector();
-                                     },
-                                     [this] { addStyle(); }, services_.copyText},
-                                    this);
+  card_ = new AiElementCard([this] { services_.askAi(inspectorPrompt(selectedSelector_)); }, this);
+  inspector_ = new ElementDetailsPane({[this](int view) {
+                                         propertyTab_ = view;
+                                         presentInspector();
+                                       },
+                                       [this](const QString& text) {
+                                         computedFilter_ = text.toLower();
+                                         presentInspector();
+                                       },
+                                       [this] { addStyle(); }, services_.copyText},
+                                      this);
   // The tree, the card and the property area move between a wide row and a narrow scrolling column;
   // they stay the same widgets, with their state.
   wideBody_ = new QWidget(this);

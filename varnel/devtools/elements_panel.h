@@ -20,9 +20,9 @@ class IconButton;
 
 namespace varnel::devtools {
 
-class AiInspectorCard;
+class AiElementCard;
 class DomTreeView;
-class ElementInspector;
+class ElementDetailsPane;
 
 // The Elements tab: the page's element tree from a snapshot taken when the panel is made, and the
 // properties of one element picked from the tree or by a selector. It reads the page only through its
@@ -58,8 +58,8 @@ class ElementsPanel : public QWidget {
   QLineEdit* selectorField() const { return selector_; }
   design::IconButton* inspectButton() const { return inspectButton_; }
   DomTreeView* tree() const { return tree_; }
-  ElementInspector* inspector() const { return inspector_; }
-  AiInspectorCard* aiCard() const { return card_; }
+  ElementDetailsPane* inspector() const { return inspector_; }
+  AiElementCard* aiCard() const { return card_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -81,8 +81,8 @@ class ElementsPanel : public QWidget {
   QLineEdit* selector_;
   design::IconButton* inspectButton_;
   DomTreeView* tree_;
-  AiInspectorCard* card_;
-  ElementInspector* inspector_;
+  AiElementCard* card_;
+  ElementDetailsPane* inspector_;
   QWidget* wideBody_;
   QVBoxLayout* wideTree_;
   QVBoxLayout* wideRight_;

@@ -1,12 +1,12 @@
 #include "varnel/devtools/elements_panel.h"
 #include "fake_page.h"
 #include "foundation/json.h"
-#include "varnel/devtools/ai_inspector_card.h"
+#include "varnel/devtools/ai_element_card.h"
 #include "varnel/devtools/devtools_button.h"
 #include "varnel/devtools/devtools_tab_strip.h"
 #include "varnel/devtools/dom_tree_row.h"
 #include "varnel/devtools/dom_tree_view.h"
-#include "varnel/devtools/element_inspector.h"
+#include "varnel/devtools/element_details_pane.h"
 #include "varnel/devtools/inline_style_dialog.h"
 #include "varnel/devtools/property_row.h"
 #include "varnel_design/kit/icon_button.h"
@@ -191,7 +191,7 @@ TEST_F(ElementsPanelTest, ExpandingSearchingAndPickingRows) {
 
 TEST_F(ElementsPanelTest, ViewsShowTheDetailsAndTheComputedFilterIgnoresCase) {
   auto& panel = loaded();
-  ElementInspector* inspector = panel.inspector();
+  ElementDetailsPane* inspector = panel.inspector();
   QWidget* styles = inspector->viewContent(0);
   ASSERT_NE(styles, nullptr);
   const QString text = shownMessage(styles);

@@ -72,12 +72,12 @@ QString ruleStyle(const QWidget* widget) {
   return QStringLiteral("background: %1; border: none;").arg(line.name(QColor::HexArgb));
 }
 
-MenuRowSpec rowSpec(IconPainter icon, const QString& label, MenuAction action) {
-  MenuRowSpec spec;
-  spec.icon = std::move(icon);
-  spec.label = label;
-  spec.onTap = std::move(action);
-  return spec;
+MenuRowContent rowContent(IconPainter icon, const QString& label, MenuAction action) {
+  MenuRowContent content;
+  content.icon = std::move(icon);
+  content.label = label;
+  content.onTap = std::move(action);
+  return content;
 }
 
 // The hat-and-glasses glyph that leads "New Incognito tab".
@@ -197,37 +197,39 @@ void BrowserMenu::buildList(QVBoxLayout* list) {
     return hints ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
   };
   auto webOnly = [&in](const MenuAction& action) { return in.hasWebPage ? action : MenuAction(); };
-  auto add = [&](MenuRowSpec spec) { list->addWidget(new BrowserMenuRow(std::move(spec), body_)); };
+  auto add = [&](MenuRowContent content) { list->addWidget(new BrowserMenuRow(std::move(content), body_)); };
   auto chevronRow = [&](IconPainter icon, const QString& label, const MenuAction& action,
                         std::optional<int> count = std::nullopt) {
-    MenuRowSpec spec = rowSpec(std::move(icon), label, action);
-    spec.showChevron = true;
-    spec.count = count;
-    add(std::move(spec));
+    MenuRowContent content = rowContent(std::move(icon), label, action);
+    content.showChevron = true;
+    content.count = count;
+    add(std::move(content));
   };
 
-  MenuRowSpec newTab = rowSpec(symbol(design::BrowserSymbol::plus), QStringLiteral("New tab"), in.onNewTab);
+  MenuRowContent newTab =
+      rowContent(symbol(design::BrowserSymbol::plus), QStringLiteral("New tab"), in.onNewTab);
   newTab.hint = hint("Ctrl + T");
   add(std::move(newTab));
   chevronRow(menuGlyph(MenuGlyph::home), QStringLiteral("Home"), in.onHome);
   if (in.onScheduledResearch)
     chevronRow(homeGlyph(HomeGlyph::clock), QStringLiteral("Scheduled research"), in.onScheduledResearch);
   chevronRow(menuGlyph(MenuGlyph::tabs), QStringLiteral("Tabs"), in.onTabs, in.tabCount);
-  MenuRowSpec incognitoTab = rowSpec(incognito(), QStringLiteral("New Incognito tab"), in.onNewIncognitoTab);
+  MenuRowContent incognitoTab =
+      rowContent(incognito(), QStringLiteral("New Incognito tab"), in.onNewIncognitoTab);
   incognitoTab.hint = hint("Ctrl + Shift + N");
   add(std::move(incognitoTab));
   chevronRow(menuGlyph(MenuGlyph::group), QStringLiteral("Add tab to group"), in.onAddToGroup);
   addRule(list);
 
-  MenuRowSpec ask = rowSpec({}, QStringLiteral("Ask Olvek"), in.onAskAssistant);
+  MenuRowContent ask = rowContent({}, QStringLiteral("Ask Olvek"), in.onAskAssistant);
   ask.leading = new OlvekAiIcon(24);
   ask.showChevron = true;
   ask.emphasized = true;
   add(std::move(ask));
   addRule(list);
 
-  MenuRowSpec find = rowSpec(symbol(design::BrowserSymbol::search), QStringLiteral("Find on page"),
-                             webOnly(in.onFindInPage));
+  MenuRowContent find = rowContent(symbol(design::BrowserSymbol::search), QStringLiteral("Find on page"),
+                                   webOnly(in.onFindInPage));
   find.hint = hint("Ctrl + F");
   add(std::move(find));
   chevronRow(menuGlyph(MenuGlyph::translate), QStringLiteral("Translate"), webOnly(in.onTranslate));
@@ -253,8 +255,8 @@ void BrowserMenu::buildList(QVBoxLayout* list) {
   desktopSwitch->setEnabled(in.hasWebPage);
   if (in.hasWebPage && in.onToggleDesktopSite)
     connect(desktopSwitch, &QCheckBox::clicked, this, [toggle = in.onToggleDesktopSite] { toggle(); });
-  MenuRowSpec desktop =
-      rowSpec(menuGlyph(MenuGlyph::monitor), QStringLiteral("Desktop site"), webOnly(in.onToggleDesktopSite));
+  MenuRowContent desktop = rowContent(menuGlyph(MenuGlyph::monitor), QStringLiteral("Desktop site"),
+                                      webOnly(in.onToggleDesktopSite));
   desktop.trailing = desktopSwitch;
   add(std::move(desktop));
   chevronRow(menuGlyph(MenuGlyph::gear), QStringLiteral("Settings"), in.onSettings);
@@ -270,10 +272,11 @@ void BrowserMenu::buildList(QVBoxLayout* list) {
   } else {
     chevronRow(menuGlyph(MenuGlyph::person), QStringLiteral("Sign in (Free)"), in.onSignIn);
   }
-  MenuRowSpec more = rowSpec(symbol(design::BrowserSymbol::chevron), QStringLiteral("More tools"), [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { setMoreToolsOpen(!moreToolsOpen_); }, Qt::QueuedConnection);
-  });
+  MenuRowContent more =
+      rowContent(symbol(design::BrowserSymbol::chevron), QStringLiteral("More tools"), [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { setMoreToolsOpen(!moreToolsOpen_); }, Qt::QueuedConnection);
+      });
   add(std::move(more));
   if (!moreToolsOpen_) return;
   chevronRow(menuGlyph(MenuGlyph::home), QStringLiteral("Home"), in.onHome);

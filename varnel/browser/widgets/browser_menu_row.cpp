@@ -21,13 +21,14 @@ QColor withAlpha(QColor color, double alpha) {
 
 }  // namespace
 
-BrowserMenuRow::BrowserMenuRow(MenuRowSpec spec, QWidget* parent) : QWidget(parent), spec_(std::move(spec)) {
+BrowserMenuRow::BrowserMenuRow(MenuRowContent content, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)) {
   setObjectName(QStringLiteral("browser-menu-row"));
-  setAccessibleName(spec_.label);
-  setEnabled(static_cast<bool>(spec_.onTap));
-  setFocusPolicy(spec_.onTap ? Qt::StrongFocus : Qt::NoFocus);
-  setCursor(spec_.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  setMinimumHeight(spec_.emphasized ? 54 : 44);
+  setAccessibleName(content_.label);
+  setEnabled(static_cast<bool>(content_.onTap));
+  setFocusPolicy(content_.onTap ? Qt::StrongFocus : Qt::NoFocus);
+  setCursor(content_.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setMinimumHeight(content_.emphasized ? 54 : 44);
 
   const QColor onSurface = palette().color(QPalette::WindowText);
   const QColor text = isEnabled() ? onSurface : withAlpha(onSurface, 0.38);
@@ -35,24 +36,25 @@ BrowserMenuRow::BrowserMenuRow(MenuRowSpec spec, QWidget* parent) : QWidget(pare
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 0, 12, 0);
   row->setSpacing(14);
-  QWidget* leading =
-      spec_.leading ? spec_.leading : new PaintedIcon(spec_.icon, 23, spec_.emphasized ? accent : text, this);
-  if (spec_.leading) spec_.leading->setParent(this);
+  QWidget* leading = content_.leading
+                         ? content_.leading
+                         : new PaintedIcon(content_.icon, 23, content_.emphasized ? accent : text, this);
+  if (content_.leading) content_.leading->setParent(this);
   row->addWidget(leading);
-  auto* label = page_kit::plainLabel(spec_.label, 14, spec_.emphasized ? 700 : 400, this);
+  auto* label = page_kit::plainLabel(content_.label, 14, content_.emphasized ? 700 : 400, this);
   label->setStyleSheet(QStringLiteral("color: %1;").arg(text.name(QColor::HexArgb)));
   row->addWidget(label, 1);
 
-  if (spec_.trailing) {
-    spec_.trailing->setParent(this);
-    row->addWidget(spec_.trailing);
+  if (content_.trailing) {
+    content_.trailing->setParent(this);
+    row->addWidget(content_.trailing);
     return;
   }
   std::optional<QString> small;
-  if (spec_.count) {
-    small = QString::number(*spec_.count);
-  } else if (spec_.hint) {
-    small = spec_.hint;
+  if (content_.count) {
+    small = QString::number(*content_.count);
+  } else if (content_.hint) {
+    small = content_.hint;
   }
   if (small) {
     trailingLabel_ = page_kit::plainLabel(*small, 11.5, 400, this);
@@ -61,8 +63,8 @@ BrowserMenuRow::BrowserMenuRow(MenuRowSpec spec, QWidget* parent) : QWidget(pare
     trailingLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(mutedColor.name(QColor::HexArgb)));
     row->addWidget(trailingLabel_);
   }
-  if (spec_.showChevron) {
-    const QColor chevron = spec_.emphasized ? accent : page_kit::muted(this);
+  if (content_.showChevron) {
+    const QColor chevron = content_.emphasized ? accent : page_kit::muted(this);
     row->addWidget(new PaintedIcon(
         [](QPainter& p, const QRectF& box, const QColor& color) {
           design::paintChromeGlyph(p, design::ChromeGlyph::chevronRight, box, color);
@@ -74,17 +76,17 @@ BrowserMenuRow::BrowserMenuRow(MenuRowSpec spec, QWidget* parent) : QWidget(pare
 QString BrowserMenuRow::trailingText() const { return trailingLabel_ ? trailingLabel_->text() : QString(); }
 
 void BrowserMenuRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && spec_.onTap) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && content_.onTap) {
     // The action may close the menu and delete this row: it runs last.
-    const auto tap = spec_.onTap;
+    const auto tap = content_.onTap;
     tap();
   }
 }
 
 void BrowserMenuRow::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
-      spec_.onTap) {
-    const auto tap = spec_.onTap;
+      content_.onTap) {
+    const auto tap = content_.onTap;
     tap();
     return;
   }
@@ -93,7 +95,7 @@ void BrowserMenuRow::keyPressEvent(QKeyEvent* event) {
 
 void BrowserMenuRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (spec_.emphasized) painter.fillRect(rect(), withAlpha(page_kit::primary(this), 0.10));
+  if (content_.emphasized) painter.fillRect(rect(), withAlpha(page_kit::primary(this), 0.10));
   if (underMouse() && isEnabled())
     painter.fillRect(rect(), withAlpha(palette().color(QPalette::WindowText), 0.05));
 }

@@ -15,7 +15,7 @@ namespace varnel::browser {
 // One row of the browser menu: a glyph, the label, and at the end a count or a keyboard hint and a
 // chevron, or an element of its own (the desktop-site switch). A row without an action is shown faint
 // and does not react. A count wins over a hint.
-struct MenuRowSpec {
+struct MenuRowContent {
   IconPainter icon;
   QString label;
   std::function<void()> onTap;
@@ -31,9 +31,9 @@ class BrowserMenuRow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit BrowserMenuRow(MenuRowSpec spec, QWidget* parent = nullptr);
+  explicit BrowserMenuRow(MenuRowContent content, QWidget* parent = nullptr);
 
-  QString label() const { return spec_.label; }
+  QString label() const { return content_.label; }
   // The count or hint shown at the end; empty when none is.
   QString trailingText() const;
   // Hints give way once the user's text scale makes the 14 px label larger than 18 px.
@@ -45,7 +45,7 @@ class BrowserMenuRow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  MenuRowSpec spec_;
+  MenuRowContent content_;
   QLabel* trailingLabel_ = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "varnel/devtools/element_inspector.h"
+#include "varnel/devtools/element_details_pane.h"
 
 #include "varnel/devtools/devtools_tab_strip.h"
 #include "varnel/devtools/js_result.h"
@@ -29,7 +29,7 @@ QScrollArea* viewScroll(QWidget* parent) {
 
 }  // namespace
 
-ElementInspector::ElementInspector(Actions actions, QWidget* parent)
+ElementDetailsPane::ElementDetailsPane(Actions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("devtools-properties"));
   auto* column = new QVBoxLayout(this);
@@ -87,7 +87,7 @@ ElementInspector::ElementInspector(Actions actions, QWidget* parent)
   column->addWidget(body_, 1);
 }
 
-void ElementInspector::present(const State& state) {
+void ElementDetailsPane::present(const State& state) {
   for (DevToolsTabButton* tab : tabs_) tab->setSelected(tab->number() == state.view);
   if (state.inspecting) {
     body_->showPassing(kit::progress(body_));
@@ -113,7 +113,7 @@ void ElementInspector::present(const State& state) {
   body_->showKept(views_);
 }
 
-void ElementInspector::build(int view, const foundation::Json& details) {
+void ElementDetailsPane::build(int view, const foundation::Json& details) {
   built_[view] = true;
   QScrollArea* scroll = scrolls_[view];
   QWidget* content = nullptr;
@@ -152,7 +152,7 @@ void ElementInspector::build(int view, const foundation::Json& details) {
   scroll->setWidget(content);
 }
 
-void ElementInspector::applyComputedFilter(const QString& filter) {
+void ElementDetailsPane::applyComputedFilter(const QString& filter) {
   bool any = false;
   for (PropertyRow* row : computedRows_) {
     const bool shown = propertyMatches(row->name(), row->value(), filter);
@@ -162,11 +162,11 @@ void ElementInspector::applyComputedFilter(const QString& filter) {
   if (noComputed_) noComputed_->setVisible(!any);
 }
 
-QWidget* ElementInspector::viewContent(int view) const {
+QWidget* ElementDetailsPane::viewContent(int view) const {
   return view >= 0 && view < static_cast<int>(scrolls_.size()) ? scrolls_[view]->widget() : nullptr;
 }
 
-QList<PropertyRow*> ElementInspector::shownComputedRows() const {
+QList<PropertyRow*> ElementDetailsPane::shownComputedRows() const {
   QList<PropertyRow*> shown;
   for (PropertyRow* row : computedRows_) {
     if (!row->isHidden()) shown.append(row);

@@ -10,11 +10,11 @@ class DevToolsButton;
 
 // Hands the inspected element to the assistant: "Ask Olvek" is on only while an element's details
 // are shown.
-class AiInspectorCard : public QWidget {
+class AiElementCard : public QWidget {
   Q_OBJECT
 
  public:
-  AiInspectorCard(std::function<void()> onAsk, QWidget* parent = nullptr);
+  AiElementCard(std::function<void()> onAsk, QWidget* parent = nullptr);
 
   void setAskEnabled(bool enabled);
   DevToolsButton* askButton() const { return ask_; }

@@ -23,7 +23,7 @@ class SwapArea;
 
 // The property area of the Elements panel: the strip of the five views and the view chosen, for the
 // element the panel inspected. The panel owns the state; this shows it.
-class ElementInspector : public QWidget {
+class ElementDetailsPane : public QWidget {
   Q_OBJECT
 
  public:
@@ -48,7 +48,7 @@ class ElementInspector : public QWidget {
     QString computedFilter;
   };
 
-  explicit ElementInspector(Actions actions, QWidget* parent = nullptr);
+  explicit ElementDetailsPane(Actions actions, QWidget* parent = nullptr);
 
   void present(const State& state);
 

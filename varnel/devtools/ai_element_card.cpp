@@ -1,4 +1,4 @@
-#include "varnel/devtools/ai_inspector_card.h"
+#include "varnel/devtools/ai_element_card.h"
 
 #include "varnel/devtools/devtools_button.h"
 #include "varnel/devtools/panel_kit.h"
@@ -10,7 +10,7 @@
 
 namespace varnel::devtools {
 
-AiInspectorCard::AiInspectorCard(std::function<void()> onAsk, QWidget* parent) : QWidget(parent) {
+AiElementCard::AiElementCard(std::function<void()> onAsk, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("devtools-ai-inspector"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 10, 12, 10);
@@ -31,9 +31,9 @@ AiInspectorCard::AiInspectorCard(std::function<void()> onAsk, QWidget* parent) :
   row->addWidget(ask_, 0, Qt::AlignVCenter);
 }
 
-void AiInspectorCard::setAskEnabled(bool enabled) { ask_->setEnabled(enabled); }
+void AiElementCard::setAskEnabled(bool enabled) { ask_->setEnabled(enabled); }
 
-void AiInspectorCard::paintEvent(QPaintEvent*) {
+void AiElementCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor accent = kit::accent(this);
