@@ -19,11 +19,29 @@ function(varnel_warnings target)
   target_compile_options(${target} PRIVATE ${VARNEL_WARNINGS})
 endfunction()
 
-# Precompiled Qt and JSON headers for a Qt-using target.
-function(varnel_qt_pch target)
-  target_precompile_headers(${target} PRIVATE
-    <QObject> <QString> <QVariant> <QList> <QHash> <QPointer> <QTimer>
+# Precompiled Qt and JSON headers, built once for all libraries (position-independent code) and once
+# for all executables (position-independent executables), since the two kinds cannot share a header.
+# A header per target would be built some forty times and fill the build folder with copies of it.
+function(varnel_define_pch_targets)
+  set(headers <QObject> <QString> <QVariant> <QList> <QHash> <QPointer> <QTimer>
     <nlohmann/json.hpp> <memory> <optional> <string> <vector> <functional>)
+  add_library(varnel_pch_library STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  add_executable(varnel_pch_executable ${PROJECT_SOURCE_DIR}/cmake/pch_anchor_main.cpp)
+  foreach(target varnel_pch_library varnel_pch_executable)
+    target_link_libraries(${target} PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    varnel_warnings(${target})
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endforeach()
+endfunction()
+
+function(varnel_qt_pch target)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "EXECUTABLE")
+    target_precompile_headers(${target} REUSE_FROM varnel_pch_executable)
+  else()
+    target_precompile_headers(${target} REUSE_FROM varnel_pch_library)
+  endif()
 endfunction()
 
 # varnel_test(NAME <name> DIR <folder> LABEL <label> DEPS <targets...> [WEB])

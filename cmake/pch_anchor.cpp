@@ -1,0 +1,1 @@
+// The translation unit the shared precompiled header of the libraries is built with.
