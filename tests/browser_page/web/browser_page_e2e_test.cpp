@@ -1,11 +1,8 @@
-#include "engine/method_channel.h"
-#include "engine/view_registry.h"
 #include "fake_http_server.h"
-#include "plugins/webview/webview_plugin.h"
+#include "live_browser_page.h"
 #include "run_task.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/local_store_provider.h"
-#include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/page_translation.h"
@@ -18,7 +15,6 @@
 #include "varnel/browser/widgets/toolbar.h"
 #include "varnel/browser/widgets/translation_bar.h"
 #include "varnel/services/download_notifier.h"
-#include "varnel/services/news_feed_providers.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/persistent_message.h"
@@ -55,69 +51,22 @@ class BrowserPageEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(home_.isValid());
-    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
-    auto [app, host] = engine::Messenger::createPair();
-    app_ = std::move(app);
-    host_ = std::move(host);
-    plugin_ = std::make_unique<plugins::webview::WebviewPlugin>(host_.get(), views_, home_.filePath("data"));
-    engine::MethodChannel(QStringLiteral("varnel/browser_links"), host_.get())
-        .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
-          if (call.method == u"setReady")
-            readiness_.push_back(call.arguments == engine::EncodableValue(true));
-          result.success();
-        });
     server_.route("GET", "/a", page("Page A"));
     server_.route("GET", "/b", page("Page B"));
     server_.route("GET", "/c", page("Page C"));
   }
 
-  void TearDown() override {
-    page_.reset();
-    container_.reset();
-    plugin_.reset();
-  }
-
   VarnelBrowser& open(std::optional<QString> launchUrl) {
-    page_.reset();
-    container_ = std::make_unique<foundation::ProviderContainer>();
-    // The home page's news card reads the local server, which has no feed.
-    container_->overrideWith(varnel::services::newsFeedSettingsProvider, [this](foundation::Ref&) {
-      varnel::services::NewsFeedSettings settings = varnel::services::NewsFeedSettings::standard();
-      settings.feedUrl = server_.url(QStringLiteral("/feed"));
-      return settings;
-    });
-    readiness_.clear();
-    varnel::browser::BrowserPageEnvironment env;
-    env.messenger = app_.get();
-    env.views = &views_;
-    env.frame = &frame_;
-    page_ = std::make_unique<VarnelBrowser>(*container_, env, std::move(launchUrl));
-    page_->setExitHandler([] {});
-    page_->resize(1100, 760);
-    page_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
-    // Shortcuts work only in the active window.
-    page_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(page_.get()));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !readiness_.empty() && readiness_.back(); }, 15000));
-    return *page_;
+    auto& browser = live_.open(std::move(launchUrl));
+    EXPECT_TRUE(live_.activate());
+    return browser;
   }
-
-  // Without a window manager the display may take the activation away; shortcuts need it.
-  void press(const QKeySequence& keys) {
-    QApplication::setActiveWindow(page_.get());
-    page_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(page_.get()));
-    page_->setFocus();
-    QTest::keySequence(page_.get(), keys);
-  }
-
-  TabManager& tabs() { return *container_->read(varnel::browser::tabManagerProvider); }
-  varnel::BrowserTab active() { return *tabs().state().activeTab(); }
-  bool activeShows(const QString& title) {
-    return QTest::qWaitFor([&] { return active().title == title && !active().isLoading; }, 20000);
-  }
+  void press(const QKeySequence& keys) { live_.press(keys); }
+  foundation::ProviderContainer& container() { return live_.container(); }
+  VarnelBrowser& browserPage() { return live_.page(); }
+  TabManager& tabs() { return live_.tabs(); }
+  varnel::BrowserTab active() { return live_.active(); }
+  bool activeShows(const QString& title) { return live_.activeShows(title); }
   int requestsFor(const QByteArray& path) const {
     int count = 0;
     for (const auto& request : server_.requests()) count += request.path == path ? 1 : 0;
@@ -127,14 +76,7 @@ class BrowserPageEndToEndTest : public ::testing::Test {
 
   QTemporaryDir home_;
   test::FakeHttpServer server_;
-  engine::ViewRegistry views_;
-  std::unique_ptr<engine::Messenger> app_;
-  std::unique_ptr<engine::Messenger> host_;
-  std::unique_ptr<plugins::webview::WebviewPlugin> plugin_;
-  varnel::app::WindowFrameController frame_;
-  std::vector<bool> readiness_;
-  std::unique_ptr<foundation::ProviderContainer> container_;
-  std::unique_ptr<VarnelBrowser> page_;
+  test::LiveBrowserPage live_{home_.path(), server_.url(QStringLiteral("/feed"))};
 };
 
 TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAndRestoreAfterARestart) {
@@ -169,7 +111,7 @@ TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAnd
   EXPECT_EQ(browser.currentPage(), static_cast<QWidget*>(firstView));
   EXPECT_EQ(requestsFor("/b"), loadsOfB) << "switching back showed the live page without loading it again";
 
-  auto store = container_->read(varnel::app::localStoreProvider);
+  auto store = container().read(varnel::app::localStoreProvider);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         for (const auto& entry : test::runTask(store->loadHistory())) {
@@ -202,14 +144,14 @@ TEST_F(BrowserPageEndToEndTest, BookmarkTranslateAndSaveAsPdfWithRealViews) {
   varnel::platform::KnownFoldersOverride useFolders{folders};
   server_.route("GET", "/translate", page("Translated"));
   auto& browser = open(address("/a"));
-  container_->overrideWith(varnel::browser::translationServiceProvider, [this](foundation::Ref&) {
+  container().overrideWith(varnel::browser::translationServiceProvider, [this](foundation::Ref&) {
     return QUrl(QStringLiteral("http://localhost:%1").arg(server_.port()));
   });
   ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
 
   press(QKeySequence(Qt::CTRL | Qt::Key_D));
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return container_->read(varnel::app::bookmarkProvider)->isBookmarked(address("/a")); }, 5000));
+      [&] { return container().read(varnel::app::bookmarkProvider)->isBookmarked(address("/a")); }, 5000));
   browser.openMenuSheet();
   ASSERT_NE(browser.menu(), nullptr);
   EXPECT_EQ(browser.menu()->quickAction(2)->label(), QStringLiteral("Remove bookmark"));
@@ -237,7 +179,7 @@ TEST_F(BrowserPageEndToEndTest, BookmarkTranslateAndSaveAsPdfWithRealViews) {
   EXPECT_EQ(active().url, address("/a"));
 
   test::runTask(browser.saveAsPdf());
-  const auto items = container_->read(varnel::services::downloadProvider)->state();
+  const auto items = container().read(varnel::services::downloadProvider)->state();
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(items.front().status, varnel::DownloadStatus::completed);
   ASSERT_TRUE(items.front().localPath);
@@ -268,15 +210,15 @@ TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedFo
   open(address("/popper"));
   // Tabs an earlier test left in the process's preference store come back with the session.
   const qsizetype before = tabs().state().tabs.size();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->popupBar()->isVisible(); }, 20000));
-  EXPECT_EQ(page_->popupBar()->text(), QStringLiteral("Pop-up blocked"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browserPage().popupBar()->isVisible(); }, 20000));
+  EXPECT_EQ(browserPage().popupBar()->text(), QStringLiteral("Pop-up blocked"));
   EXPECT_EQ(tabs().state().tabs.size(), before);
 
-  page_->popupBar()->optionsButton()->menu()->actions().first()->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->popupBar()->isVisible(); }, 5000));
-  EXPECT_EQ(page_->messages()->queue().current(),
+  browserPage().popupBar()->optionsButton()->menu()->actions().first()->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserPage().popupBar()->isVisible(); }, 5000));
+  EXPECT_EQ(browserPage().messages()->queue().current(),
             QStringLiteral("Pop-ups allowed. Tap the download button again."));
-  test::runTask(page_->controllerFor(active().tabId)->reload());
+  test::runTask(browserPage().controllerFor(active().tabId)->reload());
   ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 1; }, 20000));
   EXPECT_TRUE(activeShows(QStringLiteral("Page B")));
 }
@@ -294,15 +236,16 @@ TEST_F(PageInteractionEndToEndTest, APostedPageFileIsSavedAndListedUnderTheNameS
   QMessageBox* box = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        box = page_->findChild<QMessageBox*>(QStringLiteral("page-file-dialog"));
+        box = browserPage().findChild<QMessageBox*>(QStringLiteral("page-file-dialog"));
         return box && box->isVisible();
       },
       20000));
   box->findChild<QAbstractButton*>(QStringLiteral("page-file-dialog-yes"))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->pageMessage()->shownText().isEmpty(); }, 10000));
-  const auto& items = container_->read(varnel::services::downloadProvider)->manager().items();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserPage().pageMessage()->shownText().isEmpty(); }, 10000));
+  const auto& items = container().read(varnel::services::downloadProvider)->manager().items();
   ASSERT_EQ(items.size(), 1);
-  EXPECT_EQ(page_->pageMessage()->shownText(), QStringLiteral("Downloaded: ") + items.first().fileName);
+  EXPECT_EQ(browserPage().pageMessage()->shownText(),
+            QStringLiteral("Downloaded: ") + items.first().fileName);
   ASSERT_TRUE(items.first().localPath.has_value());
   EXPECT_TRUE(items.first().localPath->endsWith(u'/' + items.first().fileName));
   QFile saved(*items.first().localPath);

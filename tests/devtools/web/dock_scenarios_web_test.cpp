@@ -1,10 +1,7 @@
-#include "engine/method_channel.h"
-#include "engine/view_registry.h"
 #include "fake_http_server.h"
-#include "plugins/webview/webview_plugin.h"
+#include "live_browser_page.h"
 #include "run_task.h"
 #include "varnel/app/ui_chrome_notifier.h"
-#include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/devtools/console_panel.h"
@@ -15,7 +12,6 @@
 #include "varnel/devtools/dom_tree_view.h"
 #include "varnel/devtools/elements_panel.h"
 #include "varnel/devtools/network_panel.h"
-#include "varnel/services/news_feed_providers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -45,66 +41,28 @@ test::FakeReply html(const QByteArray& body) {
 // user opens them.
 class DockScenarioTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
-    auto [app, host] = engine::Messenger::createPair();
-    app_ = std::move(app);
-    host_ = std::move(host);
-    plugin_ = std::make_unique<plugins::webview::WebviewPlugin>(host_.get(), views_, home_.filePath("data"));
-    engine::MethodChannel(QStringLiteral("varnel/browser_links"), host_.get())
-        .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
-          if (call.method == u"setReady") ready_ = call.arguments == engine::EncodableValue(true);
-          result.success();
-        });
-  }
-
-  void TearDown() override {
-    page_.reset();
-    container_.reset();
-    plugin_.reset();
-  }
+  void SetUp() override { ASSERT_TRUE(home_.isValid()); }
 
   // Waits for the page's own title: until its view exists the tab carries its host as a title.
   VarnelBrowser& open(const QString& path, const QString& title) {
-    container_ = std::make_unique<foundation::ProviderContainer>();
-    container_->overrideWith(varnel::services::newsFeedSettingsProvider, [this](foundation::Ref&) {
-      varnel::services::NewsFeedSettings settings = varnel::services::NewsFeedSettings::standard();
-      settings.feedUrl = server_.url(QStringLiteral("/feed"));
-      return settings;
-    });
-    varnel::browser::BrowserPageEnvironment env;
-    env.messenger = app_.get();
-    env.views = &views_;
-    env.frame = &frame_;
-    page_ = std::make_unique<VarnelBrowser>(*container_, env, server_.url(path).toString());
-    page_->setExitHandler([] {});
-    page_->resize(1280, 800);
-    page_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return ready_; }, 15000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return active().title == title && !active().isLoading; }, 20000));
-    EXPECT_NE(page_->controllerFor(active().tabId), nullptr);
-    return *page_;
+    auto& browser = live_.open(server_.url(path).toString(), {1280, 800});
+    EXPECT_TRUE(live_.activeShows(title));
+    EXPECT_NE(browser.controllerFor(active().tabId), nullptr);
+    return browser;
   }
 
-  varnel::BrowserTab active() {
-    return *container_->read(varnel::browser::tabManagerProvider)->state().activeTab();
-  }
-  varnel::app::UiChromeNotifier& chrome() { return *container_->read(varnel::app::uiChromeProvider); }
-  DevToolsDock* dock() { return page_->devTools()->dock(); }
+  varnel::BrowserTab active() { return live_.active(); }
+  varnel::app::UiChromeNotifier& chrome() { return *live_.container().read(varnel::app::uiChromeProvider); }
+  DevToolsDock* dock() { return live_.page().devTools()->dock(); }
 
   void press(const QKeySequence& keys) {
-    QApplication::setActiveWindow(page_.get());
-    page_->setFocus();
-    QTest::keySequence(page_.get(), keys);
+    live_.press(keys);
     QTest::qWait(50);
   }
 
   // What the page's own world holds under `expression`, as text.
   std::optional<QString> pageValue(const QString& expression) {
-    return test::runTask(varnel::browser::runTabScript(page_->controllerFor(active().tabId), expression,
+    return test::runTask(varnel::browser::runTabScript(live_.page().controllerFor(active().tabId), expression,
                                                        varnel::browser::ScriptWorld::page));
   }
 
@@ -127,14 +85,7 @@ class DockScenarioTest : public ::testing::Test {
 
   QTemporaryDir home_;
   test::FakeHttpServer server_;
-  engine::ViewRegistry views_;
-  std::unique_ptr<engine::Messenger> app_;
-  std::unique_ptr<engine::Messenger> host_;
-  std::unique_ptr<plugins::webview::WebviewPlugin> plugin_;
-  varnel::app::WindowFrameController frame_;
-  bool ready_ = false;
-  std::unique_ptr<foundation::ProviderContainer> container_;
-  std::unique_ptr<VarnelBrowser> page_;
+  test::LiveBrowserPage live_{home_.path(), server_.url(QStringLiteral("/feed"))};
 };
 
 TEST_F(DockScenarioTest, OpeningMovingResizingAndClosingTheDockNeverReloadsThePage) {

@@ -1,15 +1,11 @@
-#include "engine/method_channel.h"
-#include "engine/view_registry.h"
 #include "fake_http_server.h"
-#include "plugins/webview/webview_plugin.h"
+#include "live_browser_page.h"
 #include "run_task.h"
-#include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/download_indicator.h"
 #include "varnel/browser/widgets/download_row.h"
 #include "varnel/services/download_notifier.h"
-#include "varnel/services/news_feed_providers.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_platform/fake_known_folders.h"
 
@@ -36,54 +32,16 @@ using varnel::browser::VarnelBrowser;
 // same files.
 class DownloadScenarioTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
-    auto [app, host] = engine::Messenger::createPair();
-    app_ = std::move(app);
-    host_ = std::move(host);
-    plugin_ = std::make_unique<plugins::webview::WebviewPlugin>(host_.get(), views_, home_.filePath("data"));
-    engine::MethodChannel(QStringLiteral("varnel/browser_links"), host_.get())
-        .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
-          if (call.method == u"setReady")
-            readiness_.push_back(call.arguments == engine::EncodableValue(true));
-          result.success();
-        });
-  }
-
-  void TearDown() override {
-    page_.reset();
-    container_.reset();
-    plugin_.reset();
-  }
+  void SetUp() override { ASSERT_TRUE(home_.isValid()); }
 
   VarnelBrowser& open(std::optional<QString> launchUrl = std::nullopt) {
-    page_.reset();
-    container_ = std::make_unique<foundation::ProviderContainer>();
-    container_->overrideWith(varnel::services::newsFeedSettingsProvider, [this](foundation::Ref&) {
-      varnel::services::NewsFeedSettings settings = varnel::services::NewsFeedSettings::standard();
-      settings.feedUrl = server_.url(QStringLiteral("/feed"));
-      return settings;
-    });
-    readiness_.clear();
-    varnel::browser::BrowserPageEnvironment env;
-    env.messenger = app_.get();
-    env.views = &views_;
-    env.frame = &frame_;
-    page_ = std::make_unique<VarnelBrowser>(*container_, env, std::move(launchUrl));
-    page_->setExitHandler([] {});
-    page_->resize(1100, 760);
-    page_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !readiness_.empty() && readiness_.back(); }, 15000));
-    return *page_;
+    return live_.open(std::move(launchUrl));
   }
 
   varnel::services::DownloadNotifier& downloads() {
-    return *container_->read(varnel::services::downloadProvider);
+    return *live_.container().read(varnel::services::downloadProvider);
   }
-  varnel::browser::DownloadRow* cardRow() { return page_->downloadIndicator()->row(); }
+  varnel::browser::DownloadRow* cardRow() { return live_.page().downloadIndicator()->row(); }
   QString cardState() {
     auto* row = cardRow();
     return row ? row->findChild<QLabel*>(QStringLiteral("download-meta"))->text() : QString();
@@ -104,14 +62,7 @@ class DownloadScenarioTest : public ::testing::Test {
   varnel::platform::FakeKnownFolders folders_{root_.path(), std::nullopt};
   varnel::platform::KnownFoldersOverride useFolders_{folders_};
   test::FakeHttpServer server_;
-  engine::ViewRegistry views_;
-  std::unique_ptr<engine::Messenger> app_;
-  std::unique_ptr<engine::Messenger> host_;
-  std::unique_ptr<plugins::webview::WebviewPlugin> plugin_;
-  varnel::app::WindowFrameController frame_;
-  std::vector<bool> readiness_;
-  std::unique_ptr<foundation::ProviderContainer> container_;
-  std::unique_ptr<VarnelBrowser> page_;
+  test::LiveBrowserPage live_{home_.path(), server_.url(QStringLiteral("/feed"))};
 };
 
 TEST_F(DownloadScenarioTest, AnAttachmentLinkDownloadsThroughTheEngineIntoTheDownloadFolder) {
@@ -124,8 +75,8 @@ TEST_F(DownloadScenarioTest, AnAttachmentLinkDownloadsThroughTheEngineIntoTheDow
                                 200, "text/html"));
   open(server_.url(QStringLiteral("/")).toString());
   const auto controller = [this] {
-    const auto active = container_->read(varnel::browser::tabManagerProvider)->state().activeTab();
-    return active ? page_->controllerFor(active->tabId) : nullptr;
+    const auto active = live_.container().read(varnel::browser::tabManagerProvider)->state().activeTab();
+    return active ? live_.page().controllerFor(active->tabId) : nullptr;
   };
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller() != nullptr; }, 15000));
   // The link is clicked once the page has it.
@@ -148,7 +99,7 @@ TEST_F(DownloadScenarioTest, AnAttachmentLinkDownloadsThroughTheEngineIntoTheDow
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArray("quarterly numbers"));
   EXPECT_TRUE(cardState().endsWith(QStringLiteral("Complete")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page_->downloadIndicator()->isHidden(); }, 8000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return live_.page().downloadIndicator()->isHidden(); }, 8000));
 }
 
 TEST_F(DownloadScenarioTest, ASlowDownloadIsPausedResumedAndCancelledFromTheCard) {
@@ -175,7 +126,7 @@ TEST_F(DownloadScenarioTest, ASlowDownloadIsPausedResumedAndCancelledFromTheCard
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return downloads().itemFor(id)->status == DownloadStatus::cancelled; }, 5000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return partFiles().isEmpty(); }, 5000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page_->downloadIndicator()->isHidden(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return live_.page().downloadIndicator()->isHidden(); }, 2000));
 }
 
 TEST_F(DownloadScenarioTest, ATransferCutOffByTheEndOfTheProgramIsInterruptedAtTheNextStart) {
@@ -190,8 +141,7 @@ TEST_F(DownloadScenarioTest, ATransferCutOffByTheEndOfTheProgramIsInterruptedAtT
   QTest::qWait(200);
 
   // The program ends: the page and every holder go at once.
-  page_.reset();
-  container_.reset();
+  live_.close();
   open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().itemFor(id).has_value(); }, 5000));
   const DownloadItem item = *downloads().itemFor(id);
@@ -199,7 +149,7 @@ TEST_F(DownloadScenarioTest, ATransferCutOffByTheEndOfTheProgramIsInterruptedAtT
   EXPECT_EQ(item.errorMessage, QStringLiteral("Interrupted by app restart"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return partFiles().isEmpty(); }, 5000));
   // Finished before this card appeared: it is not shown.
-  EXPECT_TRUE(page_->downloadIndicator()->isHidden());
+  EXPECT_TRUE(live_.page().downloadIndicator()->isHidden());
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#include "live_browser_page.h"
+
+#include "engine/method_channel.h"
+#include "plugins/webview/webview_plugin.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/services/news_feed_providers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace test {
+
+LiveBrowserPage::LiveBrowserPage(const QString& home, QUrl feedUrl) : feedUrl_(std::move(feedUrl)) {
+  const QDir folder(home);
+  qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
+  qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8());
+  auto [app, host] = engine::Messenger::createPair();
+  app_ = std::move(app);
+  host_ = std::move(host);
+  plugin_ = std::make_unique<plugins::webview::WebviewPlugin>(host_.get(), views_,
+                                                              folder.filePath(QStringLiteral("data")));
+  engine::MethodChannel(QStringLiteral("varnel/browser_links"), host_.get())
+      .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
+        if (call.method == u"setReady") readiness_.push_back(call.arguments == engine::EncodableValue(true));
+        result.success();
+      });
+}
+
+LiveBrowserPage::~LiveBrowserPage() {
+  close();
+  plugin_.reset();
+}
+
+varnel::browser::VarnelBrowser& LiveBrowserPage::open(std::optional<QString> launchUrl, QSize size,
+                                                      const Configure& configure) {
+  close();
+  container_ = std::make_unique<foundation::ProviderContainer>();
+  container_->overrideWith(varnel::services::newsFeedSettingsProvider, [this](foundation::Ref&) {
+    varnel::services::NewsFeedSettings settings = varnel::services::NewsFeedSettings::standard();
+    settings.feedUrl = feedUrl_;
+    return settings;
+  });
+  if (configure) configure(*container_);
+  readiness_.clear();
+  varnel::browser::BrowserPageEnvironment env;
+  env.messenger = app_.get();
+  env.views = &views_;
+  env.frame = &frame_;
+  page_ = std::make_unique<varnel::browser::VarnelBrowser>(*container_, env, std::move(launchUrl));
+  page_->setExitHandler([] {});
+  page_->resize(size);
+  page_->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !readiness_.empty() && readiness_.back(); }, 15000));
+  return *page_;
+}
+
+void LiveBrowserPage::close() {
+  page_.reset();
+  container_.reset();
+}
+
+bool LiveBrowserPage::activate() {
+  QApplication::setActiveWindow(page_.get());
+  page_->activateWindow();
+  return QTest::qWaitForWindowActive(page_.get());
+}
+
+void LiveBrowserPage::press(const QKeySequence& keys) {
+  EXPECT_TRUE(activate());
+  page_->setFocus();
+  QTest::keySequence(page_.get(), keys);
+}
+
+varnel::browser::TabManager& LiveBrowserPage::tabs() {
+  return *container_->read(varnel::browser::tabManagerProvider);
+}
+
+varnel::BrowserTab LiveBrowserPage::active() { return *tabs().state().activeTab(); }
+
+bool LiveBrowserPage::activeShows(const QString& title, int timeoutMs) {
+  return QTest::qWaitFor([&] { return active().title == title && !active().isLoading; }, timeoutMs);
+}
+
+}  // namespace test
