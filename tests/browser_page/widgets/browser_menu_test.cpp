@@ -8,6 +8,8 @@
 #include "varnel_design/kit/text_scale.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QPalette>
 
 namespace test {
 
@@ -141,6 +143,36 @@ TEST_F(BrowserMenuTest, HintsGiveWayAboveEighteenPixelsWhileCountsStay) {
   EXPECT_EQ(count(QStringLiteral("New Incognito tab")), QString());
   EXPECT_EQ(count(QStringLiteral("Find on page")), QString());
   EXPECT_EQ(count(QStringLiteral("Tabs")), QStringLiteral("1"));
+}
+
+// The mark beside the letters keeps its own colours: tinting the whole image painted it as a block.
+TEST_F(BrowserMenuTest, TheWordmarkShowsTheColouredMarkWithItsCutOnEitherTheme) {
+  auto& page = start();
+  for (const bool dark : {false, true}) {
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::WindowText, dark ? QColor(0xF4F4F6) : QColor(0x141416));
+    page.setPalette(palette);
+    auto* mark = openMenu().findChild<QWidget*>(QStringLiteral("browser-menu-wordmark"));
+    ASSERT_NE(mark, nullptr);
+    const QImage shot = mark->grab().toImage();
+    QRect square;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor pixel = shot.pixelColor(x, y);
+        if (pixel.blue() > 200 && pixel.red() < 120 && pixel.green() < 120) square |= QRect(x, y, 1, 1);
+      }
+    }
+    const bool coloured = square.width() > 8 && square.height() > 8;
+    bool cut = false;
+    for (int y = square.top(); y <= square.bottom(); ++y) {
+      for (int x = square.left(); x <= square.right(); ++x) cut |= shot.pixelColor(x, y).lightness() > 240;
+    }
+    EXPECT_TRUE(coloured) << "dark " << dark;
+    EXPECT_TRUE(cut) << "dark " << dark;
+    page.openMenuSheet();
+    sheet()->dismiss();
+    QTest::qWait(300);
+  }
 }
 
 TEST_F(BrowserMenuTest, TheMenuFollowsBookmarksAndDownloadsWhileOpenAndEntriesCloseItFirst) {

@@ -38,7 +38,7 @@ IconPainter symbol(design::BrowserSymbol glyph) {
   };
 }
 
-// The product wordmark in the text colour, announced as the image "VARNEL".
+// The product wordmark, its letters in the theme's text colour, announced as the image "VARNEL".
 class MenuWordmark : public QWidget {
  public:
   explicit MenuWordmark(QWidget* parent) : QWidget(parent) {
@@ -49,17 +49,13 @@ class MenuWordmark : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const QColor ink = palette().color(QPalette::WindowText);
-    const bool dark = ink.lightnessF() > 0.5;
-    const QSize natural = HomeAssets::wordmarkSize(28);
-    const QSize fitted = natural.scaled(size(), Qt::KeepAspectRatio);
-    QImage image = HomeAssets::load(dark ? HomeAssets::kWordmarkDark : HomeAssets::kWordmarkLight, fitted);
+    // Light letters on a dark theme. The image is not tinted as a whole: that would paint the
+    // coloured mark beside the letters as a solid block.
+    const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+    const QSize fitted = HomeAssets::wordmarkSize(28).scaled(size(), Qt::KeepAspectRatio);
+    const QImage image =
+        HomeAssets::load(dark ? HomeAssets::kWordmarkLight : HomeAssets::kWordmarkDark, fitted);
     if (image.isNull()) return;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter tint(&image);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(image.rect(), ink);
-    tint.end();
     QPainter painter(this);
     painter.drawImage(QPoint(0, (height() - fitted.height()) / 2), image);
   }
