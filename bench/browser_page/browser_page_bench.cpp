@@ -2,15 +2,8 @@
 // opening a new tab, each with the page rebuild it causes and the event-loop turn that lays the page
 // out. Every step must stay within one frame (16 ms). Runs offscreen over a fake web-view host.
 
-#include "fake_webview_hosts.h"
-#include "foundation/preferences/memory_preference_store.h"
-#include "varnel/app/local_store_provider.h"
-#include "varnel/app/window_frame_controller.h"
-#include "varnel/browser/page/varnel_browser.h"
-#include "varnel/browser/tab_manager.h"
-#include "varnel/storage/local_store.h"
+#include "offscreen_browser_page.h"
 
-#include <QApplication>
 #include <QCoroCore>
 #include <QElapsedTimer>
 
@@ -20,72 +13,12 @@
 
 namespace {
 
+using bench::OffscreenBrowserPage;
+using bench::settle;
 using varnel::browser::NewTab;
-using varnel::browser::TabManager;
-using varnel::browser::VarnelBrowser;
-
-void settle() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-bool waitUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 10000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-struct Page {
-  foundation::MemoryPreferenceStore prefs;
-  std::shared_ptr<varnel::storage::LocalStore> store;
-  engine::ViewRegistry views;
-  test::FakeWebviewHosts hosts{views};
-  varnel::app::WindowFrameController frame;
-  foundation::ProviderContainer container;
-  std::unique_ptr<VarnelBrowser> browser;
-  int nextId = 0;
-
-  Page() {
-    store = std::make_shared<varnel::storage::LocalStore>(
-        [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs; });
-    container.overrideWith(varnel::app::localStoreProvider, [this](foundation::Ref&) { return store; });
-    container.overrideWith(varnel::browser::tabManagerProvider, [this](foundation::Ref&) {
-      return std::make_shared<TabManager>(store, [this] { return QStringLiteral("tab-%1").arg(++nextId); });
-    });
-    varnel::browser::BrowserPageEnvironment env;
-    env.messenger = hosts.appMessenger();
-    env.views = &views;
-    env.frame = &frame;
-    browser = std::make_unique<VarnelBrowser>(container, env, std::nullopt);
-    browser->resize(1280, 800);
-    browser->show();
-    waitUntil([this] { return browser->sessionRestored(); });
-  }
-  ~Page() { browser.reset(); }
-
-  TabManager& tabs() { return *container.read(varnel::browser::tabManagerProvider); }
-
-  // Opens `count` more tabs, each showing a page with a set-up view, so all of them are live.
-  QStringList openLiveTabs(int count) {
-    QStringList ids;
-    for (int i = 0; i < count; ++i) {
-      NewTab tab;
-      tab.url = QStringLiteral("https://example.org/page/%1").arg(i);
-      tab.title = QStringLiteral("Page %1").arg(i);
-      const QString id = QCoro::waitFor(tabs().createTab(tab));
-      waitUntil([&] { return browser->controllerFor(id) != nullptr; });
-      ids.append(id);
-    }
-    settle();
-    return ids;
-  }
-};
 
 void BM_SwitchBetweenTwentyLiveTabs(benchmark::State& state) {
-  Page page;
+  OffscreenBrowserPage page;
   const QStringList ids = page.openLiveTabs(20);
   qsizetype next = 0;
   double worstMs = 0;
@@ -106,7 +39,7 @@ void BM_CreateFiftyTabs(benchmark::State& state) {
   double worstMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto page = std::make_unique<Page>();
+    auto page = std::make_unique<OffscreenBrowserPage>();
     state.ResumeTiming();
     for (int i = 0; i < 50; ++i) {
       QElapsedTimer step;
