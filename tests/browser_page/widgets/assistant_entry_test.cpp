@@ -1,8 +1,9 @@
 #include "browser_page_fixture.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
-#include "varnel/browser/page/assistant_transcript.h"
 #include "varnel/browser/page/browser_assistant.h"
+#include "varnel/browser/widgets/assistant/ai_panel_v2.h"
+#include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel_design/kit/sheet_overlay.h"
 
 namespace test {
@@ -49,6 +50,34 @@ TEST_F(AssistantEntryTest, ClosingTheSheetDropsTheUnusedDraft) {
   EXPECT_EQ(sheets(), 0);
 }
 
+TEST_F(AssistantEntryTest, TheSheetHoldsThePanelOfTheActiveTabAndItsCloseButtonClosesIt) {
+  auto& page = start(std::nullopt, 640);
+  const QString first = active().tabId;
+  auto conversations = container_.read(varnel::app::tabAiProvider);
+  const int request = conversations->beginRequest(first, QStringLiteral("Hello"));
+  conversations->appendAnswer(first, QStringLiteral("Hi"), request);
+  conversations->finish(first, {.requestId = request});
+  page.handoffs().assistant->openAiDraft(QStringLiteral("Explain this error"));
+  ASSERT_EQ(sheets(), 1);
+  auto* panel = page_->window()->findChild<BottomSheet*>()->findChild<varnel::browser::AIPanelV2*>();
+  ASSERT_TRUE(panel);
+  panel->refreshNow();
+  EXPECT_TRUE(panel->inputs().isSheet);
+  EXPECT_EQ(panel->inputs().conversationTabId, first);
+  EXPECT_EQ(panel->messageWidgets().size(), 2);
+  EXPECT_EQ(panel->composer()->text(), QStringLiteral("Explain this error"));
+
+  const QString second = newTab();
+  FakeWebviewHosts::settle();
+  panel->refreshNow();
+  EXPECT_EQ(panel->inputs().conversationTabId, second);
+  EXPECT_TRUE(panel->messageWidgets().isEmpty());
+  EXPECT_TRUE(panel->composer()->text().isEmpty());
+
+  panel->callbacks().close();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !assistant().mobileAiOpen(); }, 3000));
+}
+
 TEST_F(AssistantEntryTest, SwitchingTabsClearsTheDraft) {
   auto& page = start(std::nullopt, 1280);
   page.handoffs().assistant->openAiDraft(QStringLiteral("draft"));
@@ -67,29 +96,6 @@ TEST_F(AssistantEntryTest, OmniboxCommandsGoToTheirIntent) {
   EXPECT_TRUE(chrome().state().aiPanelOpen);
   EXPECT_TRUE(active().url.isEmpty() || active().url.startsWith(QStringLiteral("varnel://")))
       << "no search page was loaded: " << active().url.toStdString();
-}
-
-TEST(AssistantTranscriptTest, TurnsKeepTheirFirstTimestampAndSourcesOnlyWhenThereAreSome) {
-  foundation::FakeClock clock(foundation::Time::fromMicrosecondsSinceEpoch(1000));
-  varnel::browser::AssistantTranscript transcript(clock);
-  varnel::TabAiState conversation;
-  conversation.turns = {{varnel::AiTurn::kUser, "Question", {}, {}},
-                        {varnel::AiTurn::kAssistant, "Answer", {{"", "https://www.a.example/x", ""}}, {}}};
-  const auto first = transcript.read("t", conversation);
-  ASSERT_EQ(first.size(), 2);
-  EXPECT_EQ(first[0].role, varnel::browser::AIRole::user);
-  EXPECT_FALSE(first[0].sources.has_value());
-  ASSERT_TRUE(first[1].sources.has_value());
-  EXPECT_EQ(first[1].sources->first().domain, QStringLiteral("a.example"));
-
-  clock.advance(std::chrono::seconds(5));
-  conversation.turns.append({varnel::AiTurn::kUser, "Next", {}, {}});
-  const auto second = transcript.read("t", conversation);
-  EXPECT_EQ(second[1].timestamp, first[1].timestamp);
-  EXPECT_EQ(second[2].timestamp - first[0].timestamp, std::chrono::seconds(5));
-
-  conversation.turns = {{varnel::AiTurn::kAssistant, "Browser task answer", {}, {}}};
-  EXPECT_NE(transcript.read("t", conversation)[0].timestamp, first[0].timestamp) << "a fresh conversation";
 }
 
 TEST_F(AssistantEntryTest, ThePanelReadsTheConversationItShowsAndTheDraft) {

@@ -4,11 +4,14 @@
 #include "varnel/app/history_notifier.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
+#include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/page/storage_notices.h"
 #include "varnel/browser/widgets/assistant/ai_panel_v2.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
+#include "varnel/browser/widgets/assistant/assistant_panel_header.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -547,25 +550,56 @@ TEST_F(BrowserPageTest, ThePanelWidthStaysBetweenItsBounds) {
   EXPECT_EQ(page_->sidePanel()->width(), 340);
 }
 
-TEST_F(BrowserPageTest, TheSidePanelAsksForTheActiveTabAndClosingItDropsTheDraft) {
+class RecordingAgent : public varnel::browser::AgentEntry {
+ public:
+  void startBrowserAgent(const QString& prompt, const QString& tabId) override {
+    started.append(tabId + u' ' + prompt);
+  }
+  QStringList started;
+};
+
+TEST_F(BrowserPageTest, TheSidePanelFollowsTheActiveTabAndClosingItDropsTheDraft) {
   auto& page = start(std::nullopt, 1280);
-  auto assistant = std::make_shared<RecordingAssistant>();
-  auto handoffs = varnel::browser::BrowserHandoffs::unavailable([](const QString&) {});
-  handoffs.assistant = assistant;
+  auto agent = std::make_shared<RecordingAgent>();
+  auto handoffs = page.handoffs();
+  handoffs.agent = agent;
   page.setHandoffs(handoffs);
+  const QString first = active().tabId;
+  auto conversations = container_.read(varnel::app::tabAiProvider);
+  const int request = conversations->beginRequest(first, QStringLiteral("Hello"));
+  conversations->appendAnswer(first, QStringLiteral("Hi"), request);
+  conversations->finish(first, {.requestId = request});
   auto chrome = container_.read(varnel::app::uiChromeProvider);
   chrome->toggleAi();
   FakeWebviewHosts::settle();
-  ASSERT_NE(page.assistantPanel(), nullptr);
-  EXPECT_EQ(page.assistantPanel()->inputs().conversationTabId, active().tabId);
-  page.assistantPanel()->composer()->setText(QStringLiteral("Summarize this"));
-  page.assistantPanel()->sendMessage();
-  EXPECT_EQ(assistant->asked, QStringList{active().tabId + QStringLiteral(" Summarize this")});
+  varnel::browser::AIPanelV2* panel = page.assistantPanel();
+  ASSERT_NE(panel, nullptr);
+  panel->refreshNow();
+  EXPECT_EQ(panel->inputs().conversationTabId, first);
+  EXPECT_EQ(panel->messageWidgets().size(), 2);
 
-  page.assistantPanel()->composer()->setText(QStringLiteral("half typed"));
+  panel->composer()->setText(QStringLiteral("half typed"));
+  const QString second = newTab();
+  FakeWebviewHosts::settle();
+  ASSERT_EQ(page.assistantPanel(), panel);
+  panel->refreshNow();
+  EXPECT_EQ(panel->inputs().conversationTabId, second);
+  EXPECT_TRUE(panel->composer()->text().isEmpty()) << "a draft stays with its conversation";
+  EXPECT_TRUE(panel->messageWidgets().isEmpty());
+
+  // A task started from the panel belongs to the tab it now shows.
+  emit panel->header()->menuChosen(QStringLiteral("agent"));
+  panel->composer()->setText(QStringLiteral("find the cheapest flight"));
+  panel->sendMessage();
+  EXPECT_EQ(agent->started, QStringList{second + QStringLiteral(" find the cheapest flight")});
+
+  page.handoffs().assistant->openAiDraft(QStringLiteral("Explain this error"));
+  panel->refreshNow();
+  EXPECT_EQ(panel->composer()->text(), QStringLiteral("Explain this error"));
   chrome->toggleAi();
   FakeWebviewHosts::settle();
   EXPECT_EQ(page.assistantPanel(), nullptr);
+  EXPECT_EQ(page.assistant().draft(), std::nullopt);
   chrome->toggleAi();
   FakeWebviewHosts::settle();
   ASSERT_NE(page.assistantPanel(), nullptr);

@@ -10,6 +10,7 @@
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/widgets/ai_privacy_notice.h"
+#include "varnel/browser/widgets/assistant/ai_panel_v2.h"
 #include "varnel/security/agent_audit_store.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_client.h"
@@ -18,7 +19,6 @@
 #include "varnel_design/kit/page_stack.h"
 #include "varnel_design/kit/sheet_overlay.h"
 
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -45,16 +45,6 @@ AssistantServices servicesOf(foundation::ProviderContainer& container) {
   return services;
 }
 
-// Until the assistant panel is part of the page, the sheet says so.
-QWidget* sheetContent() {
-  auto* text = new QLabel(QStringLiteral("The assistant is not available yet."));
-  text->setObjectName(QStringLiteral("assistant-sheet-content"));
-  text->setTextFormat(Qt::PlainText);
-  text->setAlignment(Qt::AlignCenter);
-  text->setWordWrap(true);
-  return text;
-}
-
 }  // namespace
 
 BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderContainer& container)
@@ -77,6 +67,7 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
       privacy_->listen([this](const PrivacySettings& settings) { onPrivacyChanged(settings); }));
   subscriptions_.push_back(container.read(app::agentProvider)->listen([this](const AgentState& state) {
     agentChat_.syncTranscript(state);
+    updatePanels();
   }));
 }
 
@@ -95,7 +86,13 @@ void BrowserAssistant::openAi() {
 
 void BrowserAssistant::openMobileAi() {
   if (!browser_ || sheet_) return;
-  sheet_ = new design::BottomSheet(browser_->window(), sheetContent());
+  sheetPanel_ = newPanel(
+      true, browser_->width(),
+      [this] {
+        if (sheet_) sheet_->dismiss();
+      },
+      nullptr);
+  sheet_ = new design::BottomSheet(browser_->window(), sheetPanel_);
   sheet_->setObjectName(QStringLiteral("assistant-sheet"));
   connect(sheet_, &design::SheetOverlay::closed, this, &BrowserAssistant::closeSheet);
   sheet_->open();
@@ -105,7 +102,10 @@ void BrowserAssistant::closeSheet() {
   draft_.reset();
   if (sheet_) sheet_->deleteLater();
   sheet_ = nullptr;
+  sheetPanel_ = nullptr;
 }
+
+void BrowserAssistant::panelClosed() { draft_.reset(); }
 
 void BrowserAssistant::askAi(const QString& text, const QString& tabId) {
   AskOptions options;
@@ -127,6 +127,7 @@ void BrowserAssistant::openAiDraft(const QString& text) {
   draft_ = text;
   ++draftVersion_;
   openAi();
+  updatePanels();
 }
 
 void BrowserAssistant::runIntent(const CommandIntent& intent, const QString& text) {
@@ -220,6 +221,27 @@ AssistantPanelInputs BrowserAssistant::panelInputs(bool isSheet, int width) cons
   inputs.reviewedDraft = draft_;
   inputs.reviewedDraftVersion = draftVersion_;
   return inputs;
+}
+
+AIPanelV2* BrowserAssistant::newPanel(bool isSheet, int width, std::function<void()> close, QWidget* parent) {
+  const AssistantPanelInputs inputs = panelInputs(isSheet, width);
+  return new AIPanelV2(container_,
+                       panelCallbacks(inputs.conversationTabId.value_or(QString()), std::move(close)), inputs,
+                       browser_->assistantPanelEnvironment(), parent);
+}
+
+void BrowserAssistant::updatePanels() {
+  if (!browser_) return;
+  if (AIPanelV2* side = browser_->assistantPanel()) updatePanel(*side, browser_->sidePanel()->width());
+  if (sheetPanel_) updatePanel(*sheetPanel_, sheetPanel_->width());
+}
+
+// The callbacks name the conversation's tab: a panel that moves to another conversation takes new ones.
+void BrowserAssistant::updatePanel(AIPanelV2& panel, int width) {
+  const AssistantPanelInputs inputs = panelInputs(panel.inputs().isSheet, width);
+  if (inputs.conversationTabId != panel.inputs().conversationTabId)
+    panel.setCallbacks(panelCallbacks(inputs.conversationTabId.value_or(QString()), panel.callbacks().close));
+  panel.setInputs(inputs);
 }
 
 bool BrowserAssistant::mounted() const { return browser_ != nullptr; }

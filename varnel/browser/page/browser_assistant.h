@@ -5,8 +5,8 @@
 #include "varnel/browser/assistant/agent_chat_link.h"
 #include "varnel/browser/assistant/assistant_screen.h"
 #include "varnel/browser/assistant/page_assistant.h"
-#include "varnel/browser/page/assistant_transcript.h"
 #include "varnel/browser/page/browser_handoffs.h"
+#include "varnel/browser/widgets/assistant/ai_message_reader.h"
 #include "varnel/browser/widgets/assistant/assistant_panel_callbacks.h"
 #include "varnel_core/command_intent.h"
 #include "varnel_design/kit/sheet_overlay.h"
@@ -27,6 +27,7 @@ class UiChromeNotifier;
 
 namespace varnel::browser {
 
+class AIPanelV2;
 class VarnelBrowser;
 
 // The browser screen's assistant: shows the side panel or, in a narrow window, the bottom sheet, hands
@@ -61,6 +62,12 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   // What the panel is told: the conversation it shows is the agent task's while the user looks at the
   // task, else the active tab's.
   AssistantPanelInputs panelInputs(bool isSheet, int width) const;
+  // A panel over the conversation the user looks at; `close` closes what holds it.
+  AIPanelV2* newPanel(bool isSheet, int width, std::function<void()> close, QWidget* parent);
+  // Hands the open panels the browser's state, so they follow the active tab's conversation.
+  void updatePanels();
+  // The side panel closed: the reviewed draft goes with it.
+  void panelClosed();
 
   PageAssistant& pageAssistant() { return assistant_; }
   AgentChatLink& agentChat() { return agentChat_; }
@@ -82,6 +89,7 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   void onTabsChanged(const TabManagerState& tabs);
   void onPrivacyChanged(const PrivacySettings& settings);
   void closeSheet();
+  void updatePanel(AIPanelV2& panel, int width);
 
   QPointer<VarnelBrowser> browser_;
   foundation::ProviderContainer& container_;
@@ -90,10 +98,11 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   std::shared_ptr<app::UiChromeNotifier> uiChrome_;
   AgentChatLink agentChat_;
   PageAssistant assistant_;
-  AssistantTranscript transcript_;
+  AiMessageReader transcript_;
   std::optional<QString> draft_;
   int draftVersion_ = 0;
   QPointer<design::BottomSheet> sheet_;
+  QPointer<AIPanelV2> sheetPanel_;
   std::optional<QString> lastActiveTabId_;
   TabManagerState lastTabs_;
   PrivacySettings lastPrivacy_;

@@ -18,8 +18,6 @@
 #include "varnel/browser/page_message.h"
 #include "varnel/browser/page_translation.h"
 #include "varnel/browser/tab_manager.h"
-#include "varnel/browser/widgets/assistant/ai_message_reader.h"
-#include "varnel/browser/widgets/assistant/assistant_panel_callbacks.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/devtools/console_message.h"
 #include "varnel/devtools/network_event.h"
@@ -80,6 +78,7 @@ namespace varnel::browser {
 
 class AdBlockService;
 class AIPanelV2;
+struct AssistantPanelEnvironment;
 class BookmarkBar;
 class BrowserAssistant;
 class BrowserMenu;
@@ -206,6 +205,8 @@ class VarnelBrowser : public QWidget {
   // The Olvek search results page for `query`, over the browser.
   void openOlvekSearch(const QString& query);
   BrowserAssistant& assistant() const { return *assistant_; }
+  // What an assistant panel of this browser opens for sign-in and the privacy policy.
+  AssistantPanelEnvironment assistantPanelEnvironment();
 
   bool sessionRestored() const { return sessionRestored_; }
   bool findBarOpen() const { return findBarOpen_; }
@@ -250,7 +251,6 @@ class VarnelBrowser : public QWidget {
   void buildSidePanel(QHBoxLayout* row);
   // Makes, updates or drops the side panel's assistant; dropping it drops its draft.
   void updateAssistantPanel(bool shown);
-  AssistantPanelCallbacks assistantCallbacks();
   void buildDevTools();
   void updateDevTools(const std::optional<BrowserTab>& active, const app::UiChromeState& chrome);
   // The active tab's script run, for the developer tools; nothing without an active tab.
@@ -391,7 +391,6 @@ class VarnelBrowser : public QWidget {
   QWidget* sidePanel_ = nullptr;
   QHBoxLayout* panelRow_ = nullptr;
   AIPanelV2* aiPanel_ = nullptr;
-  AiMessageReader transcript_;
   design::MessageBar* messages_ = nullptr;
   design::PersistentMessage* pageMessage_ = nullptr;
 

@@ -18,6 +18,7 @@ namespace varnel::browser {
 class AiMessageReader {
  public:
   QList<AIMessage> read(const QString& tabId, const TabAiState& conversation);
+  void forget(const QString& tabId) { stamps_.remove(tabId); }
 
  private:
   struct Stamp {

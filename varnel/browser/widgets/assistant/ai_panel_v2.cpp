@@ -279,6 +279,11 @@ void AIPanelV2::setInputs(const AssistantPanelInputs& inputs) {
   scheduleRefresh();
 }
 
+void AIPanelV2::setCallbacks(AssistantPanelCallbacks callbacks) {
+  callbacks_ = std::move(callbacks);
+  scheduleRefresh();
+}
+
 TabAiState AIPanelV2::conversation() const {
   return conversationHolder_ ? conversationHolder_->state() : TabAiState{};
 }

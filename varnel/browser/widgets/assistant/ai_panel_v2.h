@@ -77,6 +77,9 @@ class AIPanelV2 : public QWidget {
   // The browser's own state changed: new inputs for the same panel.
   void setInputs(const AssistantPanelInputs& inputs);
   const AssistantPanelInputs& inputs() const { return inputs_; }
+  // The panel moved to another conversation, whose questions go elsewhere.
+  void setCallbacks(AssistantPanelCallbacks callbacks);
+  const AssistantPanelCallbacks& callbacks() const { return callbacks_; }
 
   // Sends the composer's text, or `text` from a suggestion, under the same rules.
   void sendMessage(std::optional<QString> text = std::nullopt);
