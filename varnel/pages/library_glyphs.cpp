@@ -1,6 +1,6 @@
 #include "varnel/pages/library_glyphs.h"
 
-#include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/icons/glyph_grid.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,12 +27,7 @@ void person(QPainter& painter, double cx, double top, double scale) {
 }  // namespace
 
 void paintLibraryGlyph(QPainter& painter, LibraryGlyph glyph, const QRectF& box, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(box.topLeft());
-  painter.scale(box.width() / 24.0, box.height() / 24.0);
-  painter.setPen(QPen(color, design::kGlyphStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
+  design::GlyphGrid grid(painter, box, color);
   switch (glyph) {
     case LibraryGlyph::bookmark:
       painter.drawPolygon(QPolygonF({P(6.5, 4), P(17.5, 4), P(17.5, 20), P(12, 16), P(6.5, 20)}));
@@ -196,7 +191,6 @@ void paintLibraryGlyph(QPainter& painter, LibraryGlyph glyph, const QRectF& box,
       poly(painter, {P(7, 14), P(12, 9), P(17, 14)});
       break;
   }
-  painter.restore();
 }
 
 browser::IconPainter libraryIcon(LibraryGlyph glyph) {

@@ -1,18 +1,13 @@
 #include "varnel_design/icons/account_glyphs.h"
 
-#include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/icons/glyph_grid.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPen>
 
 namespace varnel::design {
 
 namespace {
-
-void line(QPainter& painter, double x1, double y1, double x2, double y2) {
-  painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
-}
 
 void paintFamily(QPainter& painter) {
   painter.drawEllipse(QPointF(8, 7), 2.6, 2.6);
@@ -46,8 +41,8 @@ void paintDocument(QPainter& painter) {
   page.closeSubpath();
   painter.drawPath(page);
   painter.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));
-  line(painter, 8.5, 13, 15.5, 13);
-  line(painter, 8.5, 17, 15.5, 17);
+  gridLine(painter, 8.5, 13, 15.5, 13);
+  gridLine(painter, 8.5, 17, 15.5, 17);
 }
 
 void paintPolicy(QPainter& painter) {
@@ -75,7 +70,7 @@ void paintOpenInNew(QPainter& painter) {
   box.lineTo(20, 13);
   painter.drawPath(box);
   painter.drawPolyline(QPolygonF({{14, 4}, {20, 4}, {20, 10}}));
-  line(painter, 20, 4, 11, 13);
+  gridLine(painter, 20, 4, 11, 13);
 }
 
 QPainterPath sparkle(QPointF centre, double radius) {
@@ -103,7 +98,7 @@ void paintLock(QPainter& painter) {
   shackle.cubicTo(8, 2.5, 16, 2.5, 16, 7.5);
   shackle.lineTo(16, 10.5);
   painter.drawPath(shackle);
-  line(painter, 12, 14.5, 12, 16.5);
+  gridLine(painter, 12, 14.5, 12, 16.5);
 }
 
 void paintCloudOff(QPainter& painter) {
@@ -115,28 +110,23 @@ void paintCloudOff(QPainter& painter) {
   cloud.lineTo(18, 19);
   cloud.closeSubpath();
   painter.drawPath(cloud);
-  line(painter, 3, 3, 21, 21);
+  gridLine(painter, 3, 3, 21, 21);
 }
 
 void paintShortText(QPainter& painter) {
-  line(painter, 4, 9, 20, 9);
-  line(painter, 4, 15, 14, 15);
+  gridLine(painter, 4, 9, 20, 9);
+  gridLine(painter, 4, 15, 14, 15);
 }
 
 void paintArrowForward(QPainter& painter) {
-  line(painter, 5, 12, 19, 12);
+  gridLine(painter, 5, 12, 19, 12);
   painter.drawPolyline(QPolygonF({{13, 6}, {19, 12}, {13, 18}}));
 }
 
 }  // namespace
 
 void paintAccountGlyph(QPainter& painter, AccountGlyph glyph, const QRectF& box, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(box.topLeft());
-  painter.scale(box.width() / 24.0, box.height() / 24.0);
-  painter.setPen(QPen(color, kGlyphStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
+  GlyphGrid grid(painter, box, color);
   switch (glyph) {
     case AccountGlyph::family:
       paintFamily(painter);
@@ -166,7 +156,6 @@ void paintAccountGlyph(QPainter& painter, AccountGlyph glyph, const QRectF& box,
       paintArrowForward(painter);
       break;
   }
-  painter.restore();
 }
 
 }  // namespace varnel::design

@@ -1,8 +1,9 @@
 #include "varnel_design/icons/browser_glyphs.h"
 
+#include "varnel_design/icons/glyph_grid.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPen>
 
 #include <cmath>
 #include <initializer_list>
@@ -10,26 +11,6 @@
 
 namespace varnel::design {
 namespace {
-
-// Scales the painter to the grid and sets the one stroke every glyph shares.
-class GridScope {
- public:
-  GridScope(QPainter& painter, const QRectF& box, const QColor& color, double stroke) : painter_(painter) {
-    painter_.save();
-    painter_.setRenderHint(QPainter::Antialiasing);
-    painter_.translate(box.topLeft());
-    painter_.scale(box.width() / 24.0, box.height() / 24.0);
-    QPen pen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter_.setPen(pen);
-    painter_.setBrush(Qt::NoBrush);
-  }
-  ~GridScope() { painter_.restore(); }
-  GridScope(const GridScope&) = delete;
-  GridScope& operator=(const GridScope&) = delete;
-
- private:
-  QPainter& painter_;
-};
 
 void polyline(QPainter& painter, std::initializer_list<QPointF> points) {
   QPainterPath path;
@@ -42,10 +23,6 @@ void polyline(QPainter& painter, std::initializer_list<QPointF> points) {
     first = false;
   }
   painter.drawPath(path);
-}
-
-void line(QPainter& painter, double x1, double y1, double x2, double y2) {
-  painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
 void circle(QPainter& painter, double cx, double cy, double r) { painter.drawEllipse(QPointF(cx, cy), r, r); }
@@ -71,8 +48,8 @@ void paintAssistant(QPainter& painter) {
   path.cubicTo(18, 3, 22, 7, 21, 13);
   path.cubicTo(20, 18, 14, 21, 6, 18);
   painter.drawPath(path);
-  line(painter, 9, 9, 9, 12);
-  line(painter, 15, 9, 15, 12);
+  gridLine(painter, 9, 9, 9, 12);
+  gridLine(painter, 15, 9, 15, 12);
 }
 
 void paintLink(QPainter& painter) {
@@ -81,14 +58,14 @@ void paintLink(QPainter& painter) {
   painter.rotate(-45);
   painter.drawRoundedRect(QRectF(-4, -10, 8, 10), 4, 4);
   painter.drawRoundedRect(QRectF(-4, 0, 8, 10), 4, 4);
-  line(painter, 0, -4, 0, 4);
+  gridLine(painter, 0, -4, 0, 4);
   painter.restore();
 }
 
 void paintWaveform(QPainter& painter) {
   const double xs[] = {4, 8, 12, 16, 20};
   const double lengths[] = {5, 11, 18, 11, 5};
-  for (int i = 0; i < 5; ++i) line(painter, xs[i], 12 - lengths[i] / 2, xs[i], 12 + lengths[i] / 2);
+  for (int i = 0; i < 5; ++i) gridLine(painter, xs[i], 12 - lengths[i] / 2, xs[i], 12 + lengths[i] / 2);
 }
 
 void paintStop(QPainter& painter, const QColor& color) {
@@ -100,7 +77,7 @@ void paintStop(QPainter& painter, const QColor& color) {
 }  // namespace
 
 void paintBrowserSymbol(QPainter& painter, BrowserSymbol symbol, const QRectF& box, const QColor& color) {
-  GridScope scope(painter, box, color, kGlyphStroke);
+  GlyphGrid grid(painter, box, color);
   switch (symbol) {
     case BrowserSymbol::back:
       polyline(painter, {{14, 5}, {7, 12}, {14, 19}});
@@ -112,26 +89,26 @@ void paintBrowserSymbol(QPainter& painter, BrowserSymbol symbol, const QRectF& b
       paintReload(painter);
       break;
     case BrowserSymbol::close:
-      line(painter, 6, 6, 18, 18);
-      line(painter, 18, 6, 6, 18);
+      gridLine(painter, 6, 6, 18, 18);
+      gridLine(painter, 18, 6, 6, 18);
       break;
     case BrowserSymbol::plus:
-      line(painter, 12, 5, 12, 19);
-      line(painter, 5, 12, 19, 12);
+      gridLine(painter, 12, 5, 12, 19);
+      gridLine(painter, 5, 12, 19, 12);
       break;
     case BrowserSymbol::chevron:
       polyline(painter, {{6, 9}, {12, 15}, {18, 9}});
       break;
     case BrowserSymbol::search:
       circle(painter, 10, 10, 6);
-      line(painter, 14.5, 14.5, 20, 20);
+      gridLine(painter, 14.5, 14.5, 20, 20);
       break;
     case BrowserSymbol::assistant:
       paintAssistant(painter);
       break;
     case BrowserSymbol::sidebar:
       painter.drawRoundedRect(QRectF(3, 4, 18, 16), 3, 3);
-      line(painter, 15, 4, 15, 20);
+      gridLine(painter, 15, 4, 15, 20);
       break;
     case BrowserSymbol::link:
       paintLink(painter);
@@ -140,7 +117,7 @@ void paintBrowserSymbol(QPainter& painter, BrowserSymbol symbol, const QRectF& b
       paintWaveform(painter);
       break;
     case BrowserSymbol::send:
-      line(painter, 12, 19, 12, 5);
+      gridLine(painter, 12, 19, 12, 5);
       polyline(painter, {{6, 11}, {12, 5}, {18, 11}});
       break;
     case BrowserSymbol::stop:
@@ -150,12 +127,12 @@ void paintBrowserSymbol(QPainter& painter, BrowserSymbol symbol, const QRectF& b
 }
 
 void paintIncognito(QPainter& painter, const QRectF& box, const QColor& color) {
-  GridScope scope(painter, box, color, 1.8);
+  GlyphGrid grid(painter, box, color, 1.8);
   polyline(painter, {{6, 11}, {8, 4}, {16, 4}, {18, 11}});
-  line(painter, 3, 11, 21, 11);
+  gridLine(painter, 3, 11, 21, 11);
   circle(painter, 7, 18, 3.5);
   circle(painter, 17, 18, 3.5);
-  line(painter, 10.5, 17, 13.5, 17);
+  gridLine(painter, 10.5, 17, 13.5, 17);
 }
 
 namespace {
@@ -178,7 +155,7 @@ QPainterPath starPath() {
 }  // namespace
 
 void paintChromeGlyph(QPainter& painter, ChromeGlyph glyph, const QRectF& box, const QColor& color) {
-  GridScope scope(painter, box, color, kGlyphStroke);
+  GlyphGrid grid(painter, box, color);
   switch (glyph) {
     case ChromeGlyph::moreVertical:
       painter.setPen(Qt::NoPen);
@@ -188,7 +165,7 @@ void paintChromeGlyph(QPainter& painter, ChromeGlyph glyph, const QRectF& box, c
     case ChromeGlyph::globe:
       circle(painter, 12, 12, 9);
       painter.drawEllipse(QPointF(12, 12), 4, 9);
-      line(painter, 3, 12, 21, 12);
+      gridLine(painter, 3, 12, 21, 12);
       break;
     case ChromeGlyph::compass:
       circle(painter, 12, 12, 9);
@@ -203,7 +180,7 @@ void paintChromeGlyph(QPainter& painter, ChromeGlyph glyph, const QRectF& box, c
         return eye;
       }());
       circle(painter, 12, 12, 3);
-      line(painter, 4, 20, 20, 4);
+      gridLine(painter, 4, 20, 20, 4);
       break;
     case ChromeGlyph::star:
       painter.drawPath(starPath());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "varnel_design/icons/browser_symbol.h"
+#include "varnel_design/icons/glyph_grid.h"
 
 #include <QColor>
 #include <QRectF>
@@ -8,9 +9,6 @@
 class QPainter;
 
 namespace varnel::design {
-
-// Stroke width of every browser glyph, in grid units of the 24 x 24 grid.
-inline constexpr double kGlyphStroke = 1.65;
 
 // Draws one glyph scaled from the 24-unit grid into `box`. `stop` is the one filled glyph.
 void paintBrowserSymbol(QPainter& painter, BrowserSymbol symbol, const QRectF& box, const QColor& color);

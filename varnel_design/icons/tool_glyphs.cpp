@@ -1,24 +1,19 @@
 #include "varnel_design/icons/tool_glyphs.h"
 
-#include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/icons/glyph_grid.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPen>
 
 namespace varnel::design {
 
 namespace {
 
-void line(QPainter& painter, double x1, double y1, double x2, double y2) {
-  painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
-}
-
 void paintKey(QPainter& painter) {
   painter.drawEllipse(QPointF(7.5, 12), 4, 4);
-  line(painter, 11.5, 12, 21, 12);
-  line(painter, 18, 12, 18, 15.5);
-  line(painter, 21, 12, 21, 14.5);
+  gridLine(painter, 11.5, 12, 21, 12);
+  gridLine(painter, 18, 12, 18, 15.5);
+  gridLine(painter, 21, 12, 21, 14.5);
 }
 
 void paintEye(QPainter& painter) {
@@ -44,7 +39,7 @@ void paintCopy(QPainter& painter) {
 }
 
 void paintBin(QPainter& painter) {
-  line(painter, 4, 6.5, 20, 6.5);
+  gridLine(painter, 4, 6.5, 20, 6.5);
   painter.drawPolyline(QPolygonF({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}));
   QPainterPath body;
   body.moveTo(6, 6.5);
@@ -54,8 +49,8 @@ void paintBin(QPainter& painter) {
   body.quadTo(16.9, 21, 17, 19.5);
   body.lineTo(18, 6.5);
   painter.drawPath(body);
-  line(painter, 10, 10.5, 10, 17);
-  line(painter, 14, 10.5, 14, 17);
+  gridLine(painter, 10, 10.5, 10, 17);
+  gridLine(painter, 14, 10.5, 14, 17);
 }
 
 void paintPerson(QPainter& painter) {
@@ -97,26 +92,21 @@ void paintCheckCircle(QPainter& painter) {
 }  // namespace
 
 void paintToolGlyph(QPainter& painter, ToolGlyph glyph, const QRectF& box, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(box.topLeft());
-  painter.scale(box.width() / 24.0, box.height() / 24.0);
-  painter.setPen(QPen(color, kGlyphStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
+  GlyphGrid grid(painter, box, color);
   switch (glyph) {
     case ToolGlyph::key:
       paintKey(painter);
       break;
     case ToolGlyph::keyOff:
       paintKey(painter);
-      line(painter, 3, 3, 21, 21);
+      gridLine(painter, 3, 3, 21, 21);
       break;
     case ToolGlyph::eye:
       paintEye(painter);
       break;
     case ToolGlyph::eyeOff:
       paintEye(painter);
-      line(painter, 3.5, 3.5, 20.5, 20.5);
+      gridLine(painter, 3.5, 3.5, 20.5, 20.5);
       break;
     case ToolGlyph::copy:
       paintCopy(painter);
@@ -137,7 +127,6 @@ void paintToolGlyph(QPainter& painter, ToolGlyph glyph, const QRectF& box, const
       paintCheckCircle(painter);
       break;
   }
-  painter.restore();
 }
 
 }  // namespace varnel::design
