@@ -3,17 +3,16 @@
 #include "foundation/async/spawn.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/browser/url_cleaner.h"
-#include "varnel/browser/widgets/page_kit/page_row.h"
-#include "varnel/browser/widgets/page_kit/varnel_empty_state.h"
-#include "varnel/browser/widgets/page_kit/varnel_page_header.h"
+#include "varnel/browser/widgets/bottom_nav.h"
+#include "varnel/browser/widgets/page_kit/page_kit_rules.h"
 #include "varnel/browser/widgets/page_kit/varnel_search_field.h"
 #include "varnel/pages/add_bookmark_dialog.h"
+#include "varnel/pages/bookmark_list_model.h"
+#include "varnel/pages/bookmark_list_view.h"
 #include "varnel/pages/entry_sheet.h"
 #include "varnel/pages/library_glyphs.h"
-#include "varnel/pages/library_look.h"
 #include "varnel/pages/library_page_support.h"
 #include "varnel/pages/page_info_dialog.h"
-#include "varnel/pages/swipe_to_delete.h"
 #include "varnel/services/favicon_cache.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/message_bar.h"
@@ -21,17 +20,16 @@
 #include "varnel_platform/clipboard.h"
 #include "varnel_platform/share_sheet.h"
 
-#include <QLineEdit>
-#include <QScrollArea>
-#include <QStackedLayout>
-#include <QTimer>
-#include <QVBoxLayout>
+#include <QResizeEvent>
 
 namespace varnel::pages {
 
 namespace {
 
 using browser::UrlCleaner;
+
+// The bottom navigation's Menu item; every other item leaves the page.
+constexpr int kMenuItem = 3;
 
 QString displayTitle(const Bookmark& bookmark) {
   return UrlCleaner::bookmarkTitle(bookmark.title, bookmark.url);
@@ -50,17 +48,6 @@ QCoro::Task<void> runDialog(QPointer<BookmarksPage> page, QPointer<AddBookmarkDi
              QStringLiteral("Saving a bookmark"));
 }
 
-QCoro::Task<void> shareLink(std::shared_ptr<platform::ShareSheet> sheet, QString url, QString subject,
-                            QPointer<design::MessageBar> messages) {
-  bool shared = false;
-  try {
-    shared = co_await sheet->shareText(std::move(url), std::move(subject));
-  } catch (const std::exception&) {
-    shared = false;
-  }
-  if (!shared && messages) messages->queue().show(BookmarksPage::kNoSharing, design::MessageQueue::kLong);
-}
-
 }  // namespace
 
 BookmarksPage::BookmarksPage(foundation::ProviderContainer& container, QWidget* parent)
@@ -68,104 +55,73 @@ BookmarksPage::BookmarksPage(foundation::ProviderContainer& container, QWidget* 
       bookmarks_(container.read(app::bookmarkProvider)),
       favicons_(container.read(services::faviconCacheProvider)),
       clipboard_(container.read(platform::clipboardProvider)),
-      shareSheet_(container.read(platform::shareSheetProvider)) {
+      shareSheet_(container.read(platform::shareSheetProvider)),
+      frame_(
+          this, QStringLiteral("Bookmarks"),
+          {libraryIcon(LibraryGlyph::add), QStringLiteral("Add bookmark"), QStringLiteral("bookmarks-add")}),
+      model_(new BookmarkListModel(this)) {
   setObjectName(QStringLiteral("bookmarks-page"));
-  setAutoFillBackground(true);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* add =
-      new design::IconButton(libraryIcon(LibraryGlyph::add), QStringLiteral("Add bookmark"), QSize(40, 40));
-  add->setObjectName(QStringLiteral("bookmarks-add"));
-  connect(add, &QAbstractButton::clicked, this, [this] { openBookmarkDialog(std::nullopt); });
-  column->addWidget(new browser::VarnelPageHeader(QStringLiteral("Bookmarks"), {add}, this));
+  connect(frame_.action(), &QAbstractButton::clicked, this, [this] { openBookmarkDialog(std::nullopt); });
   search_ = new browser::VarnelSearchField(
       QStringLiteral("Search bookmarks"), [this](const QString& text) { setQuery(text); }, this);
   search_->setObjectName(QStringLiteral("bookmarks-search"));
-  column->addWidget(search_);
-  content_ = new QStackedLayout;
-  emptyState_ =
-      new browser::VarnelEmptyState(libraryIcon(LibraryGlyph::bookmark), QStringLiteral("No bookmarks yet"),
-                                    QStringLiteral("Save a page to reach it quickly later."), this);
-  emptyState_->setObjectName(QStringLiteral("bookmarks-empty"));
-  noMatches_ =
-      new browser::VarnelEmptyState(libraryIcon(LibraryGlyph::searchOff), QStringLiteral("No matches"),
-                                    QStringLiteral("No bookmark matches that search."), this);
-  noMatches_->setObjectName(QStringLiteral("bookmarks-no-matches"));
-  QScrollArea* scroll = scrollingColumn(listColumn_, this);
-  scroll->setObjectName(QStringLiteral("bookmarks-list"));
-  listView_ = scroll;
-  content_->addWidget(emptyState_);
-  content_->addWidget(noMatches_);
-  content_->addWidget(listView_);
-  column->addLayout(content_, 1);
-  messages_ = new design::MessageBar(this);
+  frame_.addBar(search_);
+  emptyState_ = frame_.addEmptyState(libraryIcon(LibraryGlyph::bookmark), QStringLiteral("No bookmarks yet"),
+                                     QStringLiteral("Save a page to reach it quickly later."),
+                                     QStringLiteral("bookmarks-empty"));
+  noMatches_ = frame_.addEmptyState(libraryIcon(LibraryGlyph::searchOff), QStringLiteral("No matches"),
+                                    QStringLiteral("No bookmark matches that search."),
+                                    QStringLiteral("bookmarks-no-matches"));
+  BookmarkListView::Actions actions;
+  actions.open = [this](int row) { closeLibraryPage(this, model_->bookmarkAt(row).url); };
+  actions.showActions = [this](int row) { showEntrySheet(model_->bookmarkAt(row)); };
+  actions.remove = [this](int row) { remove(model_->bookmarkAt(row).id); };
+  list_ = new BookmarkListView(model_, favicons_.get(), std::move(actions), this);
+  list_->setObjectName(QStringLiteral("bookmarks-list"));
+  frame_.addContent(list_);
+  bottomNav_ = new browser::VarnelBottomNav(
+      [this](int item) {
+        if (item != kMenuItem) closeLibraryPage(this, std::nullopt);
+      },
+      0, this);
+  bottomNav_->setVisible(false);
+  frame_.addFooter(bottomNav_);
 
-  rebuild(bookmarks_->state());
-  subscription_ = bookmarks_->listen([this](const QList<Bookmark>& list) { rebuild(list); });
-  QTimer::singleShot(0, this, [this] {
+  setBookmarks(bookmarks_->state());
+  subscription_ = bookmarks_->listen([this](const QList<Bookmark>& list) { setBookmarks(list); });
+  warmSiteIconsSoon(this, favicons_, [bookmarks = bookmarks_] {
     QStringList urls;
-    for (const Bookmark& bookmark : list_) urls.append(bookmark.url);
-    favicons_->warmFromDisk(urls);
+    for (const Bookmark& bookmark : bookmarks->state()) urls.append(bookmark.url);
+    return urls;
   });
 }
 
+void BookmarksPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  bottomNav_->setVisible(event->size().width() < browser::PageKitRules::kCompactBelow);
+}
+
 void BookmarksPage::setQuery(const QString& query) {
-  query_ = query;
-  applyQuery();
+  model_->setQuery(query);
+  showContent();
 }
 
-void BookmarksPage::rebuild(const QList<Bookmark>& bookmarks) {
-  list_ = bookmarks;
-  QList<LibrarySearchIndex::Entry> entries;
-  entries.reserve(list_.size());
-  for (const Bookmark& bookmark : list_)
-    entries.append({bookmark.title, displayTitle(bookmark), bookmark.url});
-  index_ = LibrarySearchIndex(entries);
-  for (SwipeToDelete* row : rows_) row->deleteLater();
-  rows_.clear();
-  while (QLayoutItem* item = listColumn_->takeAt(0)) delete item;
-  for (const Bookmark& bookmark : list_) {
-    auto* row = static_cast<SwipeToDelete*>(buildRow(bookmark));
-    rows_.push_back(row);
-    listColumn_->addWidget(row);
+void BookmarksPage::setBookmarks(const QList<Bookmark>& bookmarks) {
+  model_->setBookmarks(bookmarks);
+  showContent();
+}
+
+void BookmarksPage::showContent() {
+  search_->setVisible(model_->hasBookmarks());
+  if (!model_->hasBookmarks()) {
+    frame_.showContent(emptyState_);
+  } else {
+    frame_.showContent(model_->rowCount() == 0 ? noMatches_ : list_);
   }
-  listColumn_->addStretch(1);
-  applyQuery();
 }
 
-void BookmarksPage::applyQuery() {
-  search_->setVisible(!list_.isEmpty());
-  if (list_.isEmpty()) {
-    content_->setCurrentWidget(emptyState_);
-    return;
-  }
-  const QList<int> shown = index_.matches(query_);
-  std::vector<bool> visible(rows_.size(), false);
-  for (const int index : shown) visible[index] = true;
-  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->setVisible(visible[i]);
-  content_->setCurrentWidget(shown.isEmpty() ? noMatches_ : listView_);
-}
-
-QWidget* BookmarksPage::buildRow(const Bookmark& bookmark) {
-  auto* more = new design::IconButton(libraryIcon(LibraryGlyph::moreHorizontal),
-                                      QStringLiteral("Bookmark actions"), QSize(36, 36));
-  more->setObjectName(QStringLiteral("bookmark-actions"));
-  connect(more, &QAbstractButton::clicked, this, [this, bookmark] { showEntrySheet(bookmark); });
-  browser::PageRow::Content content;
-  content.url = bookmark.url;
-  content.title = displayTitle(bookmark);
-  content.onTap = [this, url = bookmark.url] { closeLibraryPage(this, url); };
-  content.onLongPress = [this, bookmark] { showEntrySheet(bookmark); };
-  content.trailing = more;
-  auto* row = new browser::PageRow(favicons_.get(), isDarkTheme(this), std::move(content));
-  return new SwipeToDelete(
-      row,
-      [this, id = bookmark.id] {
-        saveOrTell(bookmarks_->deleteBookmark(id), messages_, QStringLiteral("Removing a bookmark"));
-        return true;
-      },
-      this);
+void BookmarksPage::remove(const QString& id) {
+  saveOrTell(bookmarks_->deleteBookmark(id), messages(), QStringLiteral("Removing a bookmark"));
 }
 
 void BookmarksPage::showEntrySheet(const Bookmark& bookmark) {
@@ -193,9 +149,7 @@ void BookmarksPage::showEntrySheet(const Bookmark& bookmark) {
        }},
       {LibraryGlyph::trash, QStringLiteral("Remove bookmark"),
        [self, id = bookmark.id] {
-         if (self)
-           saveOrTell(self->bookmarks_->deleteBookmark(id), self->messages_,
-                      QStringLiteral("Removing a bookmark"));
+         if (self) self->remove(id);
        },
        true},
   };
@@ -220,18 +174,17 @@ void BookmarksPage::showPageInfo(const Bookmark& bookmark) {
 
 void BookmarksPage::openBookmarkDialog(std::optional<Bookmark> editing) {
   auto* dialog = new AddBookmarkDialog(std::move(editing), this);
-  foundation::spawn(runDialog(this, dialog, bookmarks_, messages_), QStringLiteral("Bookmark dialog"));
+  foundation::spawn(runDialog(this, dialog, bookmarks_, messages()), QStringLiteral("Bookmark dialog"));
 }
 
 void BookmarksPage::copyLink(const Bookmark& bookmark) {
   clipboard_->setText(bookmark.url);
-  messages_->queue().dismissCurrent();
-  messages_->queue().show(kLinkCopied, design::MessageQueue::kLong);
+  messages()->queue().dismissCurrent();
+  messages()->queue().show(kLinkCopied, design::MessageQueue::kLong);
 }
 
 void BookmarksPage::share(const Bookmark& bookmark) {
-  foundation::spawn(shareLink(shareSheet_, bookmark.url, displayTitle(bookmark), messages_),
-                    QStringLiteral("Sharing a bookmark"));
+  shareLink(shareSheet_, bookmark.url, displayTitle(bookmark), messages());
 }
 
 }  // namespace varnel::pages

@@ -1,19 +1,15 @@
 #pragma once
 
-#include "foundation/async/lifetime.h"
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
-#include "varnel/pages/library_search_index.h"
+#include "varnel/browser/widgets/page_kit/list_page_frame.h"
+#include "varnel/pages/library_page_support.h"
 #include "varnel_core/bookmark.h"
 
 #include <QWidget>
 
 #include <memory>
 #include <optional>
-#include <vector>
-
-class QStackedLayout;
-class QVBoxLayout;
 
 namespace varnel::app {
 class BookmarkNotifier;
@@ -29,38 +25,46 @@ namespace varnel::design {
 class MessageBar;
 }
 namespace varnel::browser {
+class VarnelBottomNav;
 class VarnelSearchField;
-}
+}  // namespace varnel::browser
 
 namespace varnel::pages {
 
-class SwipeToDelete;
+class BookmarkListModel;
+class BookmarkListView;
 
 // The bookmarks, searchable, each opening in the active tab (the page closes with its address), with
-// a sheet to edit, copy, share, inspect or remove it, and a dialog to add one by hand.
+// a sheet to edit, copy, share, inspect or remove it, and a dialog to add one by hand. A narrow window
+// shows the compact bottom navigation, whose items other than Menu leave the page.
 class BookmarksPage : public QWidget {
   Q_OBJECT
 
  public:
   static inline const QString kLinkCopied = QStringLiteral("Link copied");
-  static inline const QString kNoSharing = QStringLiteral("Sharing is not available on this platform.");
+  static inline const QString& kNoSharing = kSharingUnavailable;
 
   explicit BookmarksPage(foundation::ProviderContainer& container, QWidget* parent = nullptr);
 
   browser::VarnelSearchField* searchField() const { return search_; }
-  // The rows of the bookmarks in list order, shown or hidden by the search.
-  const std::vector<SwipeToDelete*>& rows() const { return rows_; }
-  design::MessageBar* messages() const { return messages_; }
+  // The bookmarks the search leaves, in list order, one row each.
+  BookmarkListModel* model() const { return model_; }
+  BookmarkListView* list() const { return list_; }
+  browser::VarnelBottomNav* bottomNav() const { return bottomNav_; }
+  design::MessageBar* messages() const { return frame_.messages(); }
 
   void setQuery(const QString& query);
   void showEntrySheet(const Bookmark& bookmark);
   void showPageInfo(const Bookmark& bookmark);
   void openBookmarkDialog(std::optional<Bookmark> editing);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
-  void rebuild(const QList<Bookmark>& bookmarks);
-  void applyQuery();
-  QWidget* buildRow(const Bookmark& bookmark);
+  void setBookmarks(const QList<Bookmark>& bookmarks);
+  void showContent();
+  void remove(const QString& id);
   void copyLink(const Bookmark& bookmark);
   void share(const Bookmark& bookmark);
 
@@ -69,18 +73,13 @@ class BookmarksPage : public QWidget {
   std::shared_ptr<platform::Clipboard> clipboard_;
   std::shared_ptr<platform::ShareSheet> shareSheet_;
   foundation::Subscription subscription_;
-  QList<Bookmark> list_;
-  LibrarySearchIndex index_;
-  QString query_;
+  browser::ListPageFrame frame_;
   browser::VarnelSearchField* search_;
-  QStackedLayout* content_;
   QWidget* emptyState_;
   QWidget* noMatches_;
-  QWidget* listView_;
-  QVBoxLayout* listColumn_;
-  std::vector<SwipeToDelete*> rows_;
-  design::MessageBar* messages_;
-  foundation::async::LifetimeGuard life_;
+  BookmarkListModel* model_;
+  BookmarkListView* list_;
+  browser::VarnelBottomNav* bottomNav_;
 };
 
 }  // namespace varnel::pages

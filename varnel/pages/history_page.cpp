@@ -4,25 +4,19 @@
 #include "varnel/app/history_notifier.h"
 #include "varnel/browser/url_cleaner.h"
 #include "varnel/browser/widgets/page_kit/page_row.h"
-#include "varnel/browser/widgets/page_kit/varnel_empty_state.h"
-#include "varnel/browser/widgets/page_kit/varnel_page_header.h"
 #include "varnel/browser/widgets/page_kit/varnel_search_field.h"
 #include "varnel/browser/widgets/page_kit/varnel_section_header.h"
 #include "varnel/pages/confirm_dialog.h"
 #include "varnel/pages/entry_sheet.h"
 #include "varnel/pages/history_day_groups.h"
 #include "varnel/pages/library_glyphs.h"
-#include "varnel/pages/library_look.h"
 #include "varnel/pages/library_page_support.h"
 #include "varnel/pages/page_info_dialog.h"
 #include "varnel/pages/swipe_to_delete.h"
 #include "varnel/services/favicon_cache.h"
 #include "varnel_design/kit/icon_button.h"
-#include "varnel_design/kit/message_bar.h"
 
 #include <QScrollArea>
-#include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace varnel::pages {
@@ -64,45 +58,32 @@ QCoro::Task<void> clearAfterQuestion(QPointer<HistoryPage> page,
 HistoryPage::HistoryPage(foundation::ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       history_(container.read(app::historyProvider)),
-      favicons_(container.read(services::faviconCacheProvider)) {
+      favicons_(container.read(services::faviconCacheProvider)),
+      frame_(this, QStringLiteral("History"),
+             {libraryIcon(LibraryGlyph::sweep), QStringLiteral("Clear history"),
+              QStringLiteral("history-clear")}) {
   setObjectName(QStringLiteral("history-page"));
-  setAutoFillBackground(true);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  clear_ = new design::IconButton(libraryIcon(LibraryGlyph::sweep), QStringLiteral("Clear history"),
-                                  QSize(40, 40));
-  clear_->setObjectName(QStringLiteral("history-clear"));
-  connect(clear_, &QAbstractButton::clicked, this, &HistoryPage::confirmClear);
-  column->addWidget(new browser::VarnelPageHeader(QStringLiteral("History"), {clear_}, this));
+  connect(frame_.action(), &QAbstractButton::clicked, this, &HistoryPage::confirmClear);
   search_ = new browser::VarnelSearchField(
       QStringLiteral("Search history"), [this](const QString& text) { setQuery(text); }, this);
   search_->setObjectName(QStringLiteral("history-search"));
-  column->addWidget(search_);
-  content_ = new QStackedLayout;
-  emptyState_ =
-      new browser::VarnelEmptyState(libraryIcon(LibraryGlyph::history), QStringLiteral("No history yet"),
-                                    QStringLiteral("Pages you visit will appear here."), this);
-  emptyState_->setObjectName(QStringLiteral("history-empty"));
-  noMatches_ =
-      new browser::VarnelEmptyState(libraryIcon(LibraryGlyph::searchOff), QStringLiteral("No matches"),
-                                    QStringLiteral("No history entry matches that search."), this);
-  noMatches_->setObjectName(QStringLiteral("history-no-matches"));
+  frame_.addBar(search_);
+  emptyState_ = frame_.addEmptyState(libraryIcon(LibraryGlyph::history), QStringLiteral("No history yet"),
+                                     QStringLiteral("Pages you visit will appear here."),
+                                     QStringLiteral("history-empty"));
+  noMatches_ = frame_.addEmptyState(libraryIcon(LibraryGlyph::searchOff), QStringLiteral("No matches"),
+                                    QStringLiteral("No history entry matches that search."),
+                                    QStringLiteral("history-no-matches"));
   QScrollArea* scroll = scrollingColumn(listColumn_, this);
   scroll->setObjectName(QStringLiteral("history-list"));
-  listView_ = scroll;
-  content_->addWidget(emptyState_);
-  content_->addWidget(noMatches_);
-  content_->addWidget(listView_);
-  column->addLayout(content_, 1);
-  messages_ = new design::MessageBar(this);
+  listView_ = frame_.addContent(scroll);
 
   setEntries(history_->state());
   subscription_ = history_->listen([this](const QList<HistoryEntry>& entries) { setEntries(entries); });
-  QTimer::singleShot(0, this, [this] {
+  warmSiteIconsSoon(this, favicons_, [history = history_] {
     QStringList urls;
-    for (const HistoryEntry& entry : entries_) urls.append(entry.url);
-    favicons_->warmFromDisk(urls);
+    for (const HistoryEntry& entry : history->state()) urls.append(entry.url);
+    return urls;
   });
 }
 
@@ -130,7 +111,7 @@ void HistoryPage::setEntries(const QList<HistoryEntry>& entries) {
 
 void HistoryPage::rebuildList() {
   const bool empty = entries_.isEmpty();
-  clear_->setVisible(!empty);
+  frame_.action()->setVisible(!empty);
   search_->setVisible(!empty);
   rows_.clear();
   while (QLayoutItem* item = listColumn_->takeAt(0)) {
@@ -138,12 +119,12 @@ void HistoryPage::rebuildList() {
     delete item;
   }
   if (empty) {
-    content_->setCurrentWidget(emptyState_);
+    frame_.showContent(emptyState_);
     return;
   }
   const QList<int> shown = index_.matches(query_);
   if (shown.isEmpty()) {
-    content_->setCurrentWidget(noMatches_);
+    frame_.showContent(noMatches_);
     return;
   }
   for (const HistoryListLine& line : historyListLines(entries_, shown)) {
@@ -151,16 +132,16 @@ void HistoryPage::rebuildList() {
       listColumn_->addWidget(new browser::VarnelSectionHeader(*line.heading, this));
       continue;
     }
-    auto* row = static_cast<SwipeToDelete*>(buildRow(entries_[line.entry]));
+    SwipeToDelete* row = buildRow(entries_[line.entry]);
     rows_.push_back(row);
     listColumn_->addWidget(row);
   }
   listColumn_->addSpacing(24);
   listColumn_->addStretch(1);
-  content_->setCurrentWidget(listView_);
+  frame_.showContent(listView_);
 }
 
-QWidget* HistoryPage::buildRow(const HistoryEntry& entry) {
+SwipeToDelete* HistoryPage::buildRow(const HistoryEntry& entry) {
   auto* more = new design::IconButton(libraryIcon(LibraryGlyph::moreHorizontal),
                                       QStringLiteral("Entry details"), QSize(36, 36));
   more->setObjectName(QStringLiteral("history-entry-details"));
@@ -171,14 +152,8 @@ QWidget* HistoryPage::buildRow(const HistoryEntry& entry) {
   content.time = entry.visitedAt;
   content.onTap = [this, url = entry.url] { closeLibraryPage(this, url); };
   content.trailing = more;
-  auto* row = new browser::PageRow(favicons_.get(), isDarkTheme(this), std::move(content));
-  return new SwipeToDelete(
-      row,
-      [this, id = entry.id] {
-        removeEntry(id);
-        return true;
-      },
-      this);
+  return swipeablePageRow(
+      favicons_.get(), std::move(content), [this, id = entry.id] { removeEntry(id); }, this);
 }
 
 void HistoryPage::removeEntry(const QString& id) {

@@ -2,6 +2,7 @@
 
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
+#include "varnel/browser/widgets/page_kit/list_page_frame.h"
 #include "varnel/pages/library_search_index.h"
 #include "varnel_core/history_entry.h"
 
@@ -10,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace varnel::app {
@@ -21,8 +21,7 @@ class FaviconCache;
 }
 namespace varnel::design {
 class IconButton;
-class MessageBar;
-}  // namespace varnel::design
+}
 namespace varnel::browser {
 class VarnelSearchField;
 }
@@ -40,7 +39,7 @@ class HistoryPage : public QWidget {
   explicit HistoryPage(foundation::ProviderContainer& container, QWidget* parent = nullptr);
 
   browser::VarnelSearchField* searchField() const { return search_; }
-  design::IconButton* clearButton() const { return clear_; }
+  design::IconButton* clearButton() const { return frame_.action(); }
   // Day headings and entry rows as shown, top to bottom.
   QList<QWidget*> lines() const;
   const std::vector<SwipeToDelete*>& rows() const { return rows_; }
@@ -53,7 +52,7 @@ class HistoryPage : public QWidget {
  private:
   void setEntries(const QList<HistoryEntry>& entries);
   void rebuildList();
-  QWidget* buildRow(const HistoryEntry& entry);
+  SwipeToDelete* buildRow(const HistoryEntry& entry);
   void removeEntry(const QString& id);
 
   std::shared_ptr<app::HistoryNotifier> history_;
@@ -62,15 +61,13 @@ class HistoryPage : public QWidget {
   QList<HistoryEntry> entries_;
   LibrarySearchIndex index_;
   QString query_;
-  design::IconButton* clear_;
+  browser::ListPageFrame frame_;
   browser::VarnelSearchField* search_;
-  QStackedLayout* content_;
   QWidget* emptyState_;
   QWidget* noMatches_;
   QWidget* listView_;
   QVBoxLayout* listColumn_;
   std::vector<SwipeToDelete*> rows_;
-  design::MessageBar* messages_;
 };
 
 }  // namespace varnel::pages

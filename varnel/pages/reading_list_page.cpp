@@ -3,13 +3,9 @@
 #include "foundation/async/spawn.h"
 #include "varnel/app/reading_list_notifier.h"
 #include "varnel/browser/url_cleaner.h"
-#include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/browser/widgets/page_kit/page_row.h"
-#include "varnel/browser/widgets/page_kit/varnel_empty_state.h"
-#include "varnel/browser/widgets/page_kit/varnel_page_header.h"
 #include "varnel/pages/confirm_dialog.h"
 #include "varnel/pages/library_glyphs.h"
-#include "varnel/pages/library_look.h"
 #include "varnel/pages/library_page_support.h"
 #include "varnel/pages/reading_list_view.h"
 #include "varnel/pages/swipe_to_delete.h"
@@ -23,8 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace varnel::pages {
@@ -34,17 +28,6 @@ namespace {
 using browser::UrlCleaner;
 
 QString displayTitle(const ReadingListItem& item) { return UrlCleaner::historyTitle(item.title, item.url); }
-
-QCoro::Task<void> shareLink(std::shared_ptr<platform::ShareSheet> sheet, QString url, QString subject,
-                            QPointer<design::MessageBar> messages) {
-  bool shared = false;
-  try {
-    shared = co_await sheet->shareText(std::move(url), std::move(subject));
-  } catch (const std::exception&) {
-    shared = false;
-  }
-  if (!shared && messages) messages->queue().show(ReadingListPage::kNoSharing, design::MessageQueue::kLong);
-}
 
 QCoro::Task<void> clearAfterQuestion(QPointer<ReadingListPage> page,
                                      std::shared_ptr<app::ReadingListNotifier> readingList,
@@ -73,17 +56,12 @@ ReadingListPage::ReadingListPage(foundation::ProviderContainer& container, QWidg
     : QWidget(parent),
       readingList_(container.read(app::readingListProvider)),
       favicons_(container.read(services::faviconCacheProvider)),
-      shareSheet_(container.read(platform::shareSheetProvider)) {
+      shareSheet_(container.read(platform::shareSheetProvider)),
+      frame_(this, QStringLiteral("Reading List"),
+             {libraryIcon(LibraryGlyph::sweep), QStringLiteral("Clear reading list"),
+              QStringLiteral("reading-list-clear")}) {
   setObjectName(QStringLiteral("reading-list-page"));
-  setAutoFillBackground(true);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  clear_ = new design::IconButton(libraryIcon(LibraryGlyph::sweep), QStringLiteral("Clear reading list"),
-                                  QSize(40, 40));
-  clear_->setObjectName(QStringLiteral("reading-list-clear"));
-  connect(clear_, &QAbstractButton::clicked, this, &ReadingListPage::confirmClear);
-  column->addWidget(new browser::VarnelPageHeader(QStringLiteral("Reading List"), {clear_}, this));
+  connect(frame_.action(), &QAbstractButton::clicked, this, &ReadingListPage::confirmClear);
 
   filter_ = new QWidget(this);
   filter_->setObjectName(QStringLiteral("reading-list-filter"));
@@ -98,38 +76,31 @@ ReadingListPage::ReadingListPage(foundation::ProviderContainer& container, QWidg
   tabs->addWidget(readTab_, 1);
   connect(toReadTab_, &QPushButton::clicked, this, [this] { setShowRead(false); });
   connect(readTab_, &QPushButton::clicked, this, [this] { setShowRead(true); });
-  column->addWidget(filter_);
+  frame_.addBar(filter_);
 
-  content_ = new QStackedLayout;
-  emptyList_ = new browser::VarnelEmptyState(libraryIcon(LibraryGlyph::article),
-                                             QStringLiteral("Your reading list is empty"),
-                                             QStringLiteral("Save pages to read later."), this);
-  emptyList_->setObjectName(QStringLiteral("reading-list-empty"));
-  nothingRead_ =
-      new browser::VarnelEmptyState(libraryIcon(LibraryGlyph::book), QStringLiteral("Nothing read yet"),
-                                    QStringLiteral("Pages you mark as read will be collected here."), this);
-  nothingRead_->setObjectName(QStringLiteral("reading-list-nothing-read"));
-  allRead_ = new browser::VarnelEmptyState(libraryIcon(LibraryGlyph::doneAll),
-                                           QStringLiteral("Nothing left to read"),
-                                           QStringLiteral("You have read everything on your list."), this);
-  allRead_->setObjectName(QStringLiteral("reading-list-all-read"));
+  emptyList_ =
+      frame_.addEmptyState(libraryIcon(LibraryGlyph::article), QStringLiteral("Your reading list is empty"),
+                           QStringLiteral("Save pages to read later."), QStringLiteral("reading-list-empty"));
+  nothingRead_ = frame_.addEmptyState(libraryIcon(LibraryGlyph::book), QStringLiteral("Nothing read yet"),
+                                      QStringLiteral("Pages you mark as read will be collected here."),
+                                      QStringLiteral("reading-list-nothing-read"));
+  allRead_ = frame_.addEmptyState(libraryIcon(LibraryGlyph::doneAll), QStringLiteral("Nothing left to read"),
+                                  QStringLiteral("You have read everything on your list."),
+                                  QStringLiteral("reading-list-all-read"));
   QScrollArea* scroll = scrollingColumn(listColumn_, this);
   scroll->setObjectName(QStringLiteral("reading-list-list"));
-  listView_ = scroll;
-  for (QWidget* page : {emptyList_, nothingRead_, allRead_, listView_}) content_->addWidget(page);
-  column->addLayout(content_, 1);
-  messages_ = new design::MessageBar(this);
+  listView_ = frame_.addContent(scroll);
 
   setItems(readingList_->state());
   subscription_ = readingList_->listen([this](const QList<ReadingListItem>& items) { setItems(items); });
-  QTimer::singleShot(0, this, [this] {
+  warmSiteIconsSoon(this, favicons_, [readingList = readingList_] {
     QStringList urls;
-    for (const ReadingListItem& item : items_) urls.append(item.url);
-    favicons_->warmFromDisk(urls);
+    for (const ReadingListItem& item : readingList->state()) urls.append(item.url);
+    return urls;
   });
 }
 
-QWidget* ReadingListPage::currentContent() const { return content_->currentWidget(); }
+QWidget* ReadingListPage::currentContent() const { return frame_.shownContent(); }
 
 void ReadingListPage::setItems(const QList<ReadingListItem>& items) {
   items_ = items;
@@ -144,7 +115,7 @@ void ReadingListPage::setShowRead(bool showRead) {
 void ReadingListPage::rebuild() {
   const ReadingListView view = ReadingListView::of(items_);
   const bool empty = items_.isEmpty();
-  clear_->setVisible(!empty);
+  frame_.action()->setVisible(!empty);
   filter_->setVisible(!empty);
   toReadTab_->setText(view.toReadLabel());
   readTab_->setText(view.readLabel());
@@ -160,22 +131,22 @@ void ReadingListPage::rebuild() {
   }
   const QList<ReadingListItem>& shown = showRead_ ? view.read : view.unread;
   if (empty) {
-    content_->setCurrentWidget(emptyList_);
+    frame_.showContent(emptyList_);
   } else if (shown.isEmpty()) {
-    content_->setCurrentWidget(showRead_ ? nothingRead_ : allRead_);
+    frame_.showContent(showRead_ ? nothingRead_ : allRead_);
   } else {
     for (const ReadingListItem& item : shown) {
-      auto* row = static_cast<SwipeToDelete*>(buildRow(item));
+      SwipeToDelete* row = buildRow(item);
       rows_.push_back(row);
       listColumn_->addWidget(row);
     }
     listColumn_->addSpacing(24);
     listColumn_->addStretch(1);
-    content_->setCurrentWidget(listView_);
+    frame_.showContent(listView_);
   }
 }
 
-QWidget* ReadingListPage::buildRow(const ReadingListItem& item) {
+SwipeToDelete* ReadingListPage::buildRow(const ReadingListItem& item) {
   auto* more = new design::IconButton(libraryIcon(LibraryGlyph::moreVertical),
                                       QStringLiteral("Reading list options"), QSize(36, 36));
   more->setObjectName(QStringLiteral("reading-list-options"));
@@ -190,12 +161,10 @@ QWidget* ReadingListPage::buildRow(const ReadingListItem& item) {
   content.note = item.isRead ? QStringLiteral("Read") : UrlCleaner::relativeTimeWithPrefix(item.addedAt);
   content.onTap = [this, item] { open(item); };
   content.trailing = more;
-  auto* row = new browser::PageRow(favicons_.get(), isDarkTheme(this), std::move(content));
-  return new SwipeToDelete(
-      row,
+  return swipeablePageRow(
+      favicons_.get(), std::move(content),
       [this, id = item.id] {
-        saveOrTell(readingList_->remove(id), messages_, QStringLiteral("Removing a reading-list item"));
-        return true;
+        saveOrTell(readingList_->remove(id), messages(), QStringLiteral("Removing a reading-list item"));
       },
       this);
 }
@@ -210,7 +179,7 @@ QMenu* ReadingListPage::optionsMenu(const ReadingListItem& item) {
   menu->addAction(item.isRead ? QStringLiteral("Mark as unread") : QStringLiteral("Mark as read"), this,
                   [self, item] {
                     if (self) {
-                      saveOrTell(self->readingList_->setRead(item.id, !item.isRead), self->messages_,
+                      saveOrTell(self->readingList_->setRead(item.id, !item.isRead), self->messages(),
                                  QStringLiteral("Marking a reading-list item"));
                     }
                   });
@@ -219,7 +188,7 @@ QMenu* ReadingListPage::optionsMenu(const ReadingListItem& item) {
   });
   QAction* remove = menu->addAction(QStringLiteral("Remove"), this, [self, id = item.id] {
     if (self)
-      saveOrTell(self->readingList_->remove(id), self->messages_,
+      saveOrTell(self->readingList_->remove(id), self->messages(),
                  QStringLiteral("Removing a reading-list item"));
   });
   remove->setObjectName(QStringLiteral("reading-list-remove"));
@@ -227,18 +196,17 @@ QMenu* ReadingListPage::optionsMenu(const ReadingListItem& item) {
 }
 
 void ReadingListPage::open(const ReadingListItem& item) {
-  saveOrTell(readingList_->setRead(item.id, true), messages_,
+  saveOrTell(readingList_->setRead(item.id, true), messages(),
              QStringLiteral("Marking a reading-list item read"));
   closeLibraryPage(this, item.url);
 }
 
 void ReadingListPage::share(const ReadingListItem& item) {
-  foundation::spawn(shareLink(shareSheet_, item.url, displayTitle(item), messages_),
-                    QStringLiteral("Sharing a reading-list item"));
+  shareLink(shareSheet_, item.url, displayTitle(item), messages());
 }
 
 void ReadingListPage::confirmClear() {
-  foundation::spawn(clearAfterQuestion(this, readingList_, messages_),
+  foundation::spawn(clearAfterQuestion(this, readingList_, messages()),
                     QStringLiteral("Clearing the reading list"));
 }
 

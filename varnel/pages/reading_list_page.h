@@ -2,6 +2,8 @@
 
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
+#include "varnel/browser/widgets/page_kit/list_page_frame.h"
+#include "varnel/pages/library_page_support.h"
 #include "varnel_core/reading_list_item.h"
 
 #include <QWidget>
@@ -11,7 +13,6 @@
 
 class QMenu;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace varnel::app {
@@ -38,16 +39,16 @@ class ReadingListPage : public QWidget {
   Q_OBJECT
 
  public:
-  static inline const QString kNoSharing = QStringLiteral("Sharing is not available on this platform.");
+  static inline const QString& kNoSharing = kSharingUnavailable;
 
   explicit ReadingListPage(foundation::ProviderContainer& container, QWidget* parent = nullptr);
 
   QPushButton* toReadTab() const { return toReadTab_; }
   QPushButton* readTab() const { return readTab_; }
-  design::IconButton* clearButton() const { return clear_; }
+  design::IconButton* clearButton() const { return frame_.action(); }
   QWidget* currentContent() const;
   const std::vector<SwipeToDelete*>& rows() const { return rows_; }
-  design::MessageBar* messages() const { return messages_; }
+  design::MessageBar* messages() const { return frame_.messages(); }
 
   // The item's menu: "Open page", "Mark as read" or "Mark as unread", "Share link", "Remove".
   QMenu* optionsMenu(const ReadingListItem& item);
@@ -58,7 +59,7 @@ class ReadingListPage : public QWidget {
   void setItems(const QList<ReadingListItem>& items);
   void setShowRead(bool showRead);
   void rebuild();
-  QWidget* buildRow(const ReadingListItem& item);
+  SwipeToDelete* buildRow(const ReadingListItem& item);
   void share(const ReadingListItem& item);
 
   std::shared_ptr<app::ReadingListNotifier> readingList_;
@@ -67,18 +68,16 @@ class ReadingListPage : public QWidget {
   foundation::Subscription subscription_;
   QList<ReadingListItem> items_;
   bool showRead_ = false;
-  design::IconButton* clear_;
+  browser::ListPageFrame frame_;
   QWidget* filter_;
   QPushButton* toReadTab_;
   QPushButton* readTab_;
-  QStackedLayout* content_;
   QWidget* emptyList_;
   QWidget* nothingRead_;
   QWidget* allRead_;
   QWidget* listView_;
   QVBoxLayout* listColumn_;
   std::vector<SwipeToDelete*> rows_;
-  design::MessageBar* messages_;
 };
 
 }  // namespace varnel::pages

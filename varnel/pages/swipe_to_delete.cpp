@@ -6,17 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <cmath>
-
 namespace varnel::pages {
-
-namespace {
-
-// A drag shorter than this stays a tap; past 40% of the width the row goes.
-constexpr int kSlop = 8;
-constexpr double kDismissFraction = 0.4;
-
-}  // namespace
 
 SwipeToDelete::SwipeToDelete(QWidget* content, std::function<bool()> onSwiped, QWidget* parent)
     : QWidget(parent), content_(content), onSwiped_(std::move(onSwiped)) {
@@ -42,30 +32,22 @@ bool SwipeToDelete::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       const auto* press = static_cast<QMouseEvent*>(event);
-      if (press->button() == Qt::LeftButton) pressX_ = press->globalPosition().x();
-      swiping_ = false;
+      if (press->button() == Qt::LeftButton) gesture_.press(press->globalPosition().x());
       break;
     }
     case QEvent::MouseMove: {
       const auto* move = static_cast<QMouseEvent*>(event);
-      if (!pressX_ || !(move->buttons() & Qt::LeftButton)) break;
-      const double towardsStart = layoutDirection() == Qt::LeftToRight
-                                      ? *pressX_ - move->globalPosition().x()
-                                      : move->globalPosition().x() - *pressX_;
-      if (!swiping_ && towardsStart > kSlop) swiping_ = true;
-      if (swiping_) {
-        const int distance = static_cast<int>(std::max(0.0, towardsStart));
-        setOffset(layoutDirection() == Qt::LeftToRight ? -distance : distance);
+      if (!(move->buttons() & Qt::LeftButton)) break;
+      if (gesture_.move(move->globalPosition().x(), layoutDirection())) {
+        setOffset(gesture_.offset());
         return true;
       }
       break;
     }
     case QEvent::MouseButtonRelease: {
-      pressX_.reset();
-      if (!swiping_) break;
-      swiping_ = false;
-      const bool farEnough = std::abs(offset_) > width() * kDismissFraction;
-      if (!farEnough || !onSwiped_ || !onSwiped_()) setOffset(0);
+      const SwipeGesture::Release release = gesture_.release(width());
+      if (release == SwipeGesture::Release::none || release == SwipeGesture::Release::tap) break;
+      if (release == SwipeGesture::Release::springBack || !onSwiped_ || !onSwiped_()) setOffset(0);
       return true;
     }
     default:
@@ -74,13 +56,18 @@ bool SwipeToDelete::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void SwipeToDelete::paintEvent(QPaintEvent*) {
-  if (offset_ == 0) return;
-  QPainter painter(this);
-  painter.fillRect(rect(), destructiveColor(this));
-  const bool atRight = offset_ < 0;
-  const QRectF glyph(atRight ? width() - 44 : 20, (height() - 24) / 2.0, 24, 24);
+void SwipeToDelete::paintBackdrop(QPainter& painter, const QRect& rect, int offset, const QWidget* theme) {
+  if (offset == 0) return;
+  painter.fillRect(rect, destructiveColor(theme));
+  const bool atRight = offset < 0;
+  const QRectF glyph(atRight ? rect.right() + 1 - 44 : rect.left() + 20,
+                     rect.top() + (rect.height() - 24) / 2.0, 24, 24);
   paintLibraryGlyph(painter, LibraryGlyph::trash, glyph, Qt::white);
+}
+
+void SwipeToDelete::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintBackdrop(painter, rect(), offset_, this);
 }
 
 }  // namespace varnel::pages

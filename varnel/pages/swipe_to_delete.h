@@ -1,9 +1,12 @@
 #pragma once
 
+#include "varnel/pages/swipe_gesture.h"
+
 #include <QWidget>
 
 #include <functional>
-#include <optional>
+
+class QPainter;
 
 namespace varnel::pages {
 
@@ -19,6 +22,10 @@ class SwipeToDelete : public QWidget {
   QWidget* content() const { return content_; }
   int offset() const { return offset_; }
 
+  // What a row moved by `offset` uncovers in `rect`: the destructive colour with a trash glyph on the
+  // uncovered side. `theme` gives the colour.
+  static void paintBackdrop(QPainter& painter, const QRect& rect, int offset, const QWidget* theme);
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -32,8 +39,7 @@ class SwipeToDelete : public QWidget {
 
   QWidget* content_;
   std::function<bool()> onSwiped_;
-  std::optional<double> pressX_;
-  bool swiping_ = false;
+  SwipeGesture gesture_;
   int offset_ = 0;
 };
 

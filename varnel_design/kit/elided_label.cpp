@@ -40,24 +40,26 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
 
 QStringList ElidedLabel::shownLines() const { return linesFor(width()); }
 
-QStringList ElidedLabel::linesFor(int width) const {
-  const QFontMetrics metrics(font());
+QStringList ElidedLabel::linesFor(int width) const { return lines(text_, font(), width, maxLines_); }
+
+QStringList ElidedLabel::lines(const QString& text, const QFont& font, int width, int maxLines) {
+  const QFontMetrics metrics(font);
   // Line breaks of the text itself would break the one-line rows: they read as spaces.
-  QString flat = text_;
+  QString flat = text;
   flat.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-  if (maxLines_ == 1 || width <= 0) {
+  if (maxLines <= 1 || width <= 0) {
     return {metrics.elidedText(flat, Qt::ElideRight, std::max(0, width))};
   }
-  QTextLayout layout(flat, font());
+  QTextLayout layout(flat, font);
   layout.beginLayout();
   QStringList lines;
-  while (lines.size() < maxLines_) {
+  while (lines.size() < maxLines) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) {
       break;
     }
     line.setLineWidth(width);
-    if (lines.size() == maxLines_ - 1) {
+    if (lines.size() == maxLines - 1) {
       lines << metrics.elidedText(flat.mid(line.textStart()), Qt::ElideRight, width);
       break;
     }

@@ -18,6 +18,9 @@ class ElidedLabel : public QWidget {
   void setMaxLines(int maxLines);
   // The lines as painted at the current width, the last one elided.
   QStringList shownLines() const;
+  // The lines `text` takes in `font` at `width`, at most `maxLines`, the last one elided; line breaks
+  // of the text read as spaces.
+  static QStringList lines(const QString& text, const QFont& font, int width, int maxLines);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -2,6 +2,8 @@
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/history_notifier.h"
 #include "varnel/browser/page/internal_page_registry.h"
+#include "varnel/pages/bookmark_list_model.h"
+#include "varnel/pages/bookmark_list_view.h"
 #include "varnel/pages/bookmarks_page.h"
 #include "varnel/pages/history_page.h"
 #include "varnel/pages/library_page_entries.h"
@@ -80,8 +82,11 @@ TEST_F(LibraryShortcutsTest, ABookmarkChosenFromCtrlBLoadsInTheActiveTabWithoutR
   press(QKeySequence(Qt::CTRL | Qt::Key_B));
   BookmarksPage* bookmarks = shown<BookmarksPage>();
   ASSERT_NE(bookmarks, nullptr);
-  ASSERT_EQ(bookmarks->rows().size(), 1u);
-  QTest::mouseClick(bookmarks->rows()[0]->content(), Qt::LeftButton);
+  ASSERT_EQ(bookmarks->model()->rowCount(), 1);
+  const QModelIndex first = bookmarks->model()->index(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bookmarks->list()->visualRect(first).isValid(); }));
+  QTest::mouseClick(bookmarks->list()->viewport(), Qt::LeftButton, {},
+                    bookmarks->list()->visualRect(first).center());
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return hosts_.loadedUrls(view).size() == 2; }, 5000));
   EXPECT_EQ(hosts_.loadedUrls(view).back(), QStringLiteral("https://saved.example/page"));

@@ -94,9 +94,10 @@ class LibraryPageTest : public TempDirTest {
     }
   }
 
-  // A drag of the row by `dx` pixels with the left button held, then the release.
-  static void drag(QWidget* row, int dx) {
-    const QPoint start(row->width() / 2, row->height() / 2);
+  // A drag by `dx` pixels with the left button held from `from` (the middle of `row` when not given),
+  // then the release.
+  static void drag(QWidget* row, int dx, std::optional<QPoint> from = std::nullopt) {
+    const QPoint start = from.value_or(QPoint(row->width() / 2, row->height() / 2));
     auto send = [row](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
       QMouseEvent event(type, QPointF(at), QPointF(row->mapToGlobal(at)),
                         type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);

@@ -124,18 +124,30 @@ void SiteIcon::reload() {
 
 void SiteIcon::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QRectF tile(0, 0, size_, size_);
-  if (!showsImage()) {
-    DomainMonogram::paint(painter, tile, url_, dark_);
+  paint(painter, QRectF(0, 0, size_, size_), showsImage() ? *image_ : QImage(), url_, dark_);
+}
+
+void SiteIcon::paint(QPainter& painter, const QRectF& tile, const QImage& image, const QString& url,
+                     bool dark) {
+  if (image.isNull()) {
+    DomainMonogram::paint(painter, tile, url, dark);
     return;
   }
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   QPainterPath clip;
-  clip.addRoundedRect(tile, size_ * 0.22, size_ * 0.22);
+  clip.addRoundedRect(tile, tile.width() * 0.22, tile.height() * 0.22);
   painter.setClipPath(clip);
-  const QImage scaled = image_->scaled(size_, size_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  painter.drawImage(QPointF((size_ - scaled.width()) / 2.0, (size_ - scaled.height()) / 2.0), scaled);
+  const QSize size = tile.size().toSize();
+  // An image already scaled to the tile is drawn as it is.
+  const QImage scaled = image.size() == image.size().scaled(size, Qt::KeepAspectRatio)
+                            ? image
+                            : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  painter.drawImage(QPointF(tile.x() + (tile.width() - scaled.width()) / 2.0,
+                            tile.y() + (tile.height() - scaled.height()) / 2.0),
+                    scaled);
+  painter.restore();
 }
 
 }  // namespace varnel::browser

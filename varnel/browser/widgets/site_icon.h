@@ -43,6 +43,11 @@ class SiteIcon : public QWidget {
 
   QSize sizeHint() const override { return QSize(size_, size_); }
 
+  // A site's icon in `tile`: `image` clipped to rounded corners when it holds one, else the monogram
+  // of `url`.
+  static void paint(QPainter& painter, const QRectF& tile, const QImage& image, const QString& url,
+                    bool dark);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

@@ -13,6 +13,8 @@ namespace varnel::browser {
 // What the shared page elements show, computed apart from the widgets.
 struct PageKitRules {
   static constexpr int kWideFrom = 900;
+  // Narrower pages show the compact bottom navigation, as the browser does.
+  static constexpr int kCompactBelow = 700;
   static constexpr int kHeaderMinHeight = 300;
   static constexpr int kColumnMaxWidth = 1040;
 
