@@ -1,6 +1,7 @@
 #include "fake_http_server.h"
 #include "panel_fixture.h"
 
+#include "varnel/browser/widgets/assistant/answer_markdown_view.h"
 #include "varnel/browser/widgets/assistant/answer_text_view.h"
 #include "varnel/browser/widgets/assistant/assistant_answer.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
@@ -35,7 +36,7 @@ TEST_F(AnswerViewTest, UntrustedMarkupShowsAsTextAndLoadsNothing) {
   QTest::qWait(100);
   AssistantAnswer* answer = lastAnswer();
   ASSERT_TRUE(answer);
-  const QString shown = answer->textView()->document()->toPlainText();
+  const QString shown = answer->textView()->plainText();
   EXPECT_TRUE(shown.contains(QStringLiteral("<img src=")));
   EXPECT_TRUE(shown.contains(QStringLiteral("<script>alert(1)</script>")));
   EXPECT_TRUE(shown.contains(QStringLiteral("[tracker]")));
@@ -112,6 +113,32 @@ TEST_F(AnswerViewTest, AStreamedAnswerKeepsItsWidgets) {
   settle();
   EXPECT_EQ(lastAnswer(), answer);
   EXPECT_EQ(answer->textView()->markdownText(), QStringLiteral("First part and more"));
+}
+
+TEST_F(AnswerViewTest, AStreamedLongAnswerLaysOutOnlyItsEndAndEveryPieceIsShown) {
+  makePanel();
+  QString text;
+  for (int i = 0; i < 12; ++i)
+    text +=
+        QStringLiteral("### Part %1\n\n%2\n\n").arg(i).arg(QStringLiteral("Words to read. ").repeated(20));
+  const int id = ai->beginRequest(tabId, QStringLiteral("q"));
+  ai->appendAnswer(tabId, text, id);
+  settle();
+  AnswerMarkdownView* view = lastAnswer()->textView();
+  ASSERT_GT(view->pieces().size(), 1);
+  AnswerTextView* first = view->pieces().first();
+  const int revision = first->document()->revision();
+
+  ai->appendAnswer(tabId, text + QStringLiteral("The **end**."), id);
+  settle();
+  EXPECT_EQ(view->pieces().first(), first);
+  EXPECT_EQ(first->document()->revision(), revision) << "a finished piece is not laid out again";
+  EXPECT_TRUE(view->plainText().endsWith(QStringLiteral("The end.")));
+  EXPECT_TRUE(view->plainText().contains(QStringLiteral("Part 0")));
+  for (const AnswerTextView* piece : view->pieces()) {
+    EXPECT_TRUE(piece->isVisible());
+    EXPECT_GT(piece->height(), piece->fontMetrics().lineSpacing()) << "every piece is laid out at its width";
+  }
 }
 
 AiTaskProgress runningTask() {

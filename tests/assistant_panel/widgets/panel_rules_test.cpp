@@ -1,4 +1,5 @@
 #include "varnel/browser/widgets/assistant/answer_resources.h"
+#include "varnel/browser/widgets/assistant/markdown_pieces.h"
 #include "varnel/browser/widgets/assistant/panel_header_rules.h"
 #include "varnel/browser/widgets/assistant/restock_rules.h"
 #include "varnel/browser/widgets/assistant/tab_context_rules.h"
@@ -234,6 +235,56 @@ TEST(RestockRules, Validation) {
   EXPECT_FALSE(restockProductError("  " + QString(160, 'x') + "  "));
   EXPECT_FALSE(restockUrlError(" https://shop.example/p "));
   EXPECT_EQ(restockUrlError("shop.example/p"), QStringLiteral("Enter a valid http or https product link."));
+}
+
+TEST(MarkdownPieces, CutOnlyBeforeBlocksNothingEarlierCanTakeIn) {
+  const struct {
+    const char* name;
+    const char* markdown;
+    QStringList pieces;
+  } cases[] = {
+      {"short text stays whole", "One.\n\nTwo.\n", {"One.\n\nTwo.\n"}},
+      {"a heading after a blank line",
+       "First paragraph.\n\n# Next\nText\n",
+       {"First paragraph.\n\n", "# Next\nText\n"}},
+      {"a fence holds blank lines and margin lines",
+       "Code below:\n```\nint a;\n\nint b;\n```\n\nAfter it.\n",
+       {"Code below:\n```\nint a;\n\nint b;\n```\n\n", "After it.\n"}},
+      {"a loose list stays one list",
+       "A list here:\n\n1. first item\n\n2. second\n\nDone now.\n",
+       {"A list here:\n\n1. first item\n\n2. second\n\n", "Done now.\n"}},
+      {"an indented block stays with the list",
+       "- an item here\n\n  more of it\n\nAfter.\n",
+       {"- an item here\n\n  more of it\n\n", "After.\n"}},
+      {"a line still arriving takes no cut", "First paragraph.\n\n# Nex", {"First paragraph.\n\n# Nex"}},
+      {"a reference definition keeps the text whole",
+       "See [docs][1] here.\n\nMore text.\n\n[1]: https://a.example\n",
+       {"See [docs][1] here.\n\nMore text.\n\n[1]: https://a.example\n"}},
+      {"an open fence runs to the end", "Start here.\n~~~\n\nText\n", {"Start here.\n~~~\n\nText\n"}},
+  };
+  for (const auto& c : cases) {
+    const QString markdown = QString::fromUtf8(c.markdown);
+    EXPECT_EQ(markdownPieces(markdown, 10), c.pieces) << c.name;
+  }
+}
+
+// What streams on never moves a cut made earlier: every piece but the last of a shorter text is a piece of
+// the longer one, and the pieces together are the text.
+TEST(MarkdownPieces, StreamedTextKeepsItsEarlierPieces) {
+  QString answer;
+  for (int i = 0; i < 30; ++i) {
+    answer += QStringLiteral("### Part %1\n\nSome **words** about it.\n\n- a\n- b\n\n").arg(i);
+    if (i % 4 == 0) answer += QStringLiteral("```\ncode\n\nmore\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n");
+  }
+  const QStringList whole = markdownPieces(answer, 120);
+  ASSERT_GT(whole.size(), 10);
+  EXPECT_EQ(whole.join(QString()), answer);
+  for (qsizetype length = 1; length <= answer.size(); length += 7) {
+    const QStringList streamed = markdownPieces(answer.left(length), 120);
+    ASSERT_EQ(streamed.join(QString()), answer.left(length));
+    for (qsizetype at = 0; at + 1 < streamed.size(); ++at)
+      ASSERT_EQ(streamed.at(at), whole.at(at)) << "length " << length << ", piece " << at;
+  }
 }
 
 }  // namespace

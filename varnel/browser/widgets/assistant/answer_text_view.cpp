@@ -104,8 +104,17 @@ void AnswerTextView::resizeEvent(QResizeEvent* event) {
   fitHeight();
 }
 
+void AnswerTextView::showEvent(QShowEvent* event) {
+  QTextBrowser::showEvent(event);
+  fitHeight();
+}
+
+// Laying a long text out is what a redraw costs most: a hidden view waits until it is shown with its
+// width, and a width the document already has is not set again, as setting it lays everything out anew.
 void AnswerTextView::fitHeight() {
-  document()->setTextWidth(viewport()->width());
+  if (!isVisible()) return;
+  const qreal width = viewport()->width();
+  if (std::abs(document()->textWidth() - width) >= 0.5) document()->setTextWidth(width);
   const int scrollBar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0;
   const int height = static_cast<int>(std::ceil(document()->size().height())) + scrollBar + 2;
   if (height == laidOutHeight_) return;

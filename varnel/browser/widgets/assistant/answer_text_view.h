@@ -26,6 +26,7 @@ class AnswerTextView : public QTextBrowser {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void fitHeight();

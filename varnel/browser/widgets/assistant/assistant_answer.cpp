@@ -1,7 +1,7 @@
 #include "varnel/browser/widgets/assistant/assistant_answer.h"
 
+#include "varnel/browser/widgets/assistant/answer_markdown_view.h"
 #include "varnel/browser/widgets/assistant/answer_resources.h"
-#include "varnel/browser/widgets/assistant/answer_text_view.h"
 #include "varnel/browser/widgets/assistant/resource_chip.h"
 #include "varnel/browser/widgets/assistant/restock_reminder_card.h"
 #include "varnel/browser/widgets/assistant/restock_rules.h"
@@ -55,7 +55,7 @@ AssistantAnswer::AssistantAnswer(AnswerContext context, QWidget* parent)
   column_ = new QVBoxLayout;
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
-  text_ = new AnswerTextView(context_.openUrl, this);
+  text_ = new AnswerMarkdownView(context_.openUrl, this);
   column_->addWidget(text_);
   row->addLayout(column_, 1);
 }
@@ -83,7 +83,7 @@ void AssistantAnswer::setMessage(const AIMessage& message, const QString& taskKe
                           QString::number(message.sources && !message.sources->isEmpty());
   if (tailKey != tailKey_) {
     tailKey_ = tailKey;
-    rebuildTail(message);
+    rebuildTail(message, resources);
   }
   if (restock && !restock_) {
     restock_ = new RestockReminderCard(
@@ -101,7 +101,7 @@ void AssistantAnswer::setMessage(const AIMessage& message, const QString& taskKe
   }
 }
 
-void AssistantAnswer::rebuildTail(const AIMessage& message) {
+void AssistantAnswer::rebuildTail(const AIMessage& message, const AnswerResources& resources) {
   if (tail_) tail_->deleteLater();
   if (followUps_) followUps_->deleteLater();
   tail_ = new QWidget(this);
@@ -109,7 +109,6 @@ void AssistantAnswer::rebuildTail(const AIMessage& message) {
   auto* column = new QVBoxLayout(tail_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  const AnswerResources resources = answerResources(message);
   const QString content = message.content;
   if (!content.isEmpty()) {
     column->addSpacing(8);

@@ -12,7 +12,8 @@ class QVBoxLayout;
 
 namespace varnel::browser {
 
-class AnswerTextView;
+class AnswerMarkdownView;
+struct AnswerResources;
 class RestockReminderCard;
 
 // What an answer needs of the panel around it.
@@ -31,8 +32,8 @@ struct AnswerContext {
 };
 
 // One answer of the assistant: avatar, task card, Markdown body, Listen and Copy, the Links and Sources
-// chips, the restock offer and three follow-ups. It keeps one laid-out document and rebuilds only the
-// parts whose input changed, so a streamed piece lays out the text once.
+// chips, the restock offer and three follow-ups. It keeps its laid-out text and rebuilds only the parts
+// whose input changed, so a streamed piece lays out only the end of the text.
 class AssistantAnswer : public QWidget {
   Q_OBJECT
 
@@ -41,16 +42,16 @@ class AssistantAnswer : public QWidget {
 
   // `taskKey` stands for everything the task card shows beyond the message (live or not, expanded).
   void setMessage(const AIMessage& message, const QString& taskKey);
-  AnswerTextView* textView() const { return text_; }
+  AnswerMarkdownView* textView() const { return text_; }
   RestockReminderCard* restockCard() const { return restock_; }
 
  private:
-  void rebuildTail(const AIMessage& message);
+  void rebuildTail(const AIMessage& message, const AnswerResources& resources);
 
   AnswerContext context_;
   QVBoxLayout* column_;
   QWidget* taskSlot_ = nullptr;
-  AnswerTextView* text_;
+  AnswerMarkdownView* text_;
   QWidget* tail_ = nullptr;
   QWidget* followUps_ = nullptr;
   RestockReminderCard* restock_ = nullptr;
