@@ -2,6 +2,7 @@
 
 #include "engine/app_entry.h"
 #include "engine/engine_start_error.h"
+#include "engine/startup_timeline.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@ Engine::Engine(EngineProject project) : project_(std::move(project)), view_(new 
   std::tie(appMessenger_, hostMessenger_) = Messenger::createPair();
   context_ = std::make_unique<EngineContext>(appMessenger_.get(), &views_, &firstFrame_, view_.data(),
                                              project_.arguments, project_.dataFolder);
+  StartupTimeline::mark(startup_phase::kEngineLoaded);
 }
 
 // The view goes first, and with it every widget of the app, while the messenger they may still talk to
@@ -34,6 +36,7 @@ void Engine::start() {
     throw EngineStartError(
         QStringLiteral("The app library %1 could not be loaded: %2").arg(path, library_.errorString()));
   }
+  StartupTimeline::mark(startup_phase::kAppLibraryLoaded);
   const auto entry = reinterpret_cast<AppEntry>(library_.resolve(kAppEntryName));
   if (entry == nullptr) {
     throw EngineStartError(

@@ -1,5 +1,7 @@
 #include "engine/first_frame.h"
 
+#include "engine/startup_timeline.h"
+
 #include <QDebug>
 #include <QEvent>
 #include <QMetaObject>
@@ -36,6 +38,7 @@ void FirstFrame::markDrawn() {
     return;
   }
   drawn_ = true;
+  StartupTimeline::mark(startup_phase::kFirstFrame);
   if (root_) {
     root_->removeEventFilter(this);
   }

@@ -1,6 +1,7 @@
 #include "host/linux/main_window.h"
 
 #include "engine/engine_start_error.h"
+#include "engine/startup_timeline.h"
 #include "host/hand_off_receiver.h"
 #include "host/hit_test.h"
 #include "host/hit_test_code.h"
@@ -83,6 +84,7 @@ bool MainWindow::startEngine() {
   engine_->firstFrame().onFirstFrame([self] {
     if (self) {
       self->show();
+      engine::StartupTimeline::mark(engine::startup_phase::kWindowShown);
     }
   });
   // A forced redraw of the hidden view, so that an app that only watches its root for the first paint

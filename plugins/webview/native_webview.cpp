@@ -1,5 +1,6 @@
 #include "plugins/webview/native_webview.h"
 
+#include "engine/startup_timeline.h"
 #include "plugins/webview/cursor_shape_name.h"
 #include "plugins/webview/download_state.h"
 #include "plugins/webview/permission_kinds.h"
@@ -141,6 +142,7 @@ void NativeWebview::sendBrowserEvent(EncodableMap event) {
 void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+      engine::StartupTimeline::mark(engine::startup_phase::kNavigationStarted);
       send(QStringLiteral("loadingStateChanged"), 1);
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
@@ -150,6 +152,9 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
       send(QStringLiteral("loadingStateChanged"), 2);
       break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
+      engine::StartupTimeline::mark(engine::startup_phase::kLoadFinished);
+      send(QStringLiteral("loadingStateChanged"), 2);
+      break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
       send(QStringLiteral("loadingStateChanged"), 2);
       break;

@@ -1,5 +1,8 @@
 #include "plugins/webview/web_profiles.h"
 
+#include "engine/startup_timeline.h"
+#include "plugins/webview/first_request_mark.h"
+
 #include <QDir>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineUrlScheme>
@@ -23,6 +26,10 @@ std::shared_ptr<QWebEngineProfile> WebProfiles::regular() {
     regular_->setCachePath(QDir(root).filePath(QStringLiteral("cache")));
     regular_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     prepare(regular_.get());
+    if (engine::StartupTimeline::instance().enabled()) {
+      regular_->setUrlRequestInterceptor(new FirstRequestMark(regular_.get()));
+    }
+    engine::StartupTimeline::mark(engine::startup_phase::kWebProfileReady);
   }
   return regular_;
 }

@@ -1,5 +1,6 @@
 #include "plugins/webview/webview_plugin.h"
 
+#include "engine/startup_timeline.h"
 #include "foundation/released_memory.h"
 
 #include <QDir>
@@ -71,6 +72,7 @@ void WebviewPlugin::create(const engine::MethodCall& call, const engine::MethodR
   auto webview = std::make_unique<NativeWebview>(messenger_, std::move(profile));
   const std::int64_t id = views_.registerView(webview->view());
   webview->start(id);
+  engine::StartupTimeline::mark(engine::startup_phase::kViewCreated);
   webviews_.emplace(id, std::move(webview));
   result.success(engine::EncodableMap{{engine::EncodableValue("textureId"), engine::EncodableValue(id)}});
 }

@@ -1,5 +1,6 @@
 #include "varnel/browser/page/varnel_browser.h"
 
+#include "engine/startup_timeline.h"
 #include "foundation/errors.h"
 #include "foundation/url.h"
 #include "varnel/app/one_value_settings.h"
@@ -70,6 +71,7 @@ QCoro::Task<void> VarnelBrowser::restoreSession(QPointer<VarnelBrowser> self) {
   if (!self) co_return;
   self->tabAi_->restore(stored);
   self->sessionRestored_ = true;
+  engine::StartupTimeline::mark(engine::startup_phase::kSessionRestored);
   self->rebuild();
   if (self->launchUrl_) {
     co_await self->openExternalBrowserLink(*self->launchUrl_);

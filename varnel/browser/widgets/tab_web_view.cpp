@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/tab_web_view.h"
 
+#include "engine/startup_timeline.h"
 #include "foundation/async/spawn.h"
 #include "foundation/url.h"
 #include "varnel/browser/navigation_policy.h"
@@ -133,6 +134,7 @@ QCoro::Task<> TabWebView::initWebView() {
       if (gone()) {
         co_return;
       }
+      engine::StartupTimeline::mark(engine::startup_phase::kAdBlockReady);
     }
     subscribe();
     const auto resolveDownloadDirectory = config_.resolveDownloadDirectory;
