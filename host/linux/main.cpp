@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,10 +45,13 @@ int showFailure(QMessageBox::Icon icon, const char* text, int argc, char** argv)
 
 // The Windows program links seven plugin libraries. Here secure storage, speech, permissions, sharing
 // and the URL launcher are services inside the app, so the host registers the web view and, when it is
-// built, the ad-block handler.
-std::vector<MainWindow::PluginHolder> registerPlugins(engine::Engine& engine) {
+// built, the ad-block handler. The web view's plugin is also handed to `webview`.
+std::vector<MainWindow::PluginHolder> registerPlugins(
+    engine::Engine& engine, std::weak_ptr<plugins::webview::WebviewPlugin>& webview) {
   std::vector<MainWindow::PluginHolder> plugins;
-  plugins.emplace_back(plugins::webview::registerWith(engine));
+  std::shared_ptr<plugins::webview::WebviewPlugin> webviewPlugin = plugins::webview::registerWith(engine);
+  webview = webviewPlugin;
+  plugins.emplace_back(std::move(webviewPlugin));
 #ifdef VARNEL_HAVE_ADBLOCK_PLUGIN
   plugins.emplace_back(plugins::adblock::registerWith(engine));
 #endif
@@ -87,7 +91,17 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
 
   engine::EngineProject project{engine::Engine::defaultDataFolder(), toQStringList(arguments), {}};
-  MainWindow window(std::move(project), registerPlugins, QString::fromStdString(lock.socketPath()));
+  std::weak_ptr<plugins::webview::WebviewPlugin> webview;
+  MainWindow window(
+      std::move(project), [&webview](engine::Engine& engine) { return registerPlugins(engine, webview); },
+      QString::fromStdString(lock.socketPath()));
+  // The web engine starts once the window is on screen, so the window comes up as early as before, and
+  // the engine, its profile and a render process get going while the app builds the browser.
+  window.setOnShown([&webview] {
+    if (const auto plugin = webview.lock()) {
+      plugin->warmUp();
+    }
+  });
   plugins::webview::prepareWindowForWebViews(&window);
   const QRect placed = host::firstWindowRect(QGuiApplication::primaryScreen()->availableGeometry());
   if (!window.create(QString::fromUtf8(host::kWindowTitle), placed.topLeft(), placed.size())) {

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace host::linux {
 
 namespace {
@@ -83,6 +85,9 @@ bool MainWindow::startEngine() {
   QPointer<MainWindow> self(this);
   engine_->firstFrame().onFirstFrame([self] {
     if (self) {
+      if (self->onShown_) {
+        self->windowHandle()->installEventFilter(self);
+      }
       self->show();
       engine::StartupTimeline::mark(engine::startup_phase::kWindowShown);
     }
@@ -246,6 +251,16 @@ bool MainWindow::event(QEvent* event) {
       break;
   }
   return handled;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && onShown_) {
+    watched->removeEventFilter(this);
+    // The window paints while it handles the expose: queued behind it, the callback runs once the frame
+    // is on screen.
+    QTimer::singleShot(0, this, [callback = std::exchange(onShown_, {})] { callback(); });
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -38,6 +38,9 @@ class MainWindow : public QWidget, public FrameWindow {
   // False when the engine or the app cannot start.
   bool create(const QString& title, QPoint origin, QSize size);
   void setQuitWhenClosed(bool quit) { quitWhenClosed_ = quit; }
+  // Runs once, from the event loop, after the shown window's first paint on screen: work that would
+  // otherwise hold the window back waits for it.
+  void setOnShown(std::function<void()> callback) { onShown_ = std::move(callback); }
 
   // FrameWindow
   bool hitTestHookInstalled() const override { return hitTestHookInstalled_; }
@@ -60,6 +63,7 @@ class MainWindow : public QWidget, public FrameWindow {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -80,6 +84,7 @@ class MainWindow : public QWidget, public FrameWindow {
   CaptionMouseFilter mouseFilter_;
   bool hitTestHookInstalled_ = false;
   bool quitWhenClosed_ = false;
+  std::function<void()> onShown_;
 };
 
 }  // namespace host::linux

@@ -112,6 +112,11 @@ void NativeWebview::start(std::int64_t id) {
                             [this](const EncodableValue&) { sink_.reset(); }});
 }
 
+void NativeWebview::startRenderProcess() {
+  // Asking for the page's text makes Qt create the page's contents, and with them the render process.
+  page_->toPlainText([](const QString&) {});
+}
+
 NativeWebview::~NativeWebview() {
   if (methodChannel_) {
     methodChannel_->setMethodCallHandler({});

@@ -45,6 +45,9 @@ class NativeWebview : public QObject {
 
   // Opens the view's channels once the registry has given the widget its id.
   void start(std::int64_t id);
+  // Starts the render process of the page's first, empty document before anything is loaded. The
+  // first navigation of a new page goes on in that process, so it no longer waits for one to start.
+  void startRenderProcess();
 
   std::int64_t id() const { return id_; }
   QWebEngineView* view() const { return view_; }

@@ -59,17 +59,29 @@ void WebviewPlugin::handleCall(const engine::MethodCall& call, const engine::Met
   }
 }
 
+void WebviewPlugin::warmUp() {
+  if (spare_ || !webviews_.empty()) {
+    return;
+  }
+  spare_ = std::make_unique<NativeWebview>(messenger_, profiles_.regular());
+  spare_->startRenderProcess();
+  engine::StartupTimeline::mark(engine::startup_phase::kWebEngineWarm);
+}
+
 void WebviewPlugin::create(const engine::MethodCall& call, const engine::MethodResult& result) {
   const engine::EncodableValue* inPrivateValue = call.arguments.lookup(QStringLiteral("inPrivate"));
   const bool inPrivate = inPrivateValue && inPrivateValue->toBool() == true;
   const engine::EncodableValue* profileName = call.arguments.lookup(QStringLiteral("privateProfileName"));
-  std::shared_ptr<QWebEngineProfile> profile;
+  std::unique_ptr<NativeWebview> webview;
   if (profileName && profileName->asString()) {
-    profile = profiles_.freshPrivate();
+    webview = std::make_unique<NativeWebview>(messenger_, profiles_.freshPrivate());
+  } else if (inPrivate) {
+    webview = std::make_unique<NativeWebview>(messenger_, profiles_.sharedPrivate());
+  } else if (spare_) {
+    webview = std::move(spare_);
   } else {
-    profile = inPrivate ? profiles_.sharedPrivate() : profiles_.regular();
+    webview = std::make_unique<NativeWebview>(messenger_, profiles_.regular());
   }
-  auto webview = std::make_unique<NativeWebview>(messenger_, std::move(profile));
   const std::int64_t id = views_.registerView(webview->view());
   webview->start(id);
   engine::StartupTimeline::mark(engine::startup_phase::kViewCreated);

@@ -32,6 +32,11 @@ class WebviewPlugin : public QObject {
 
   NativeWebview* webview(std::int64_t id) const;
 
+  // Starts the web engine ahead of the first view: the regular profile and a page in it with its render
+  // process. The next regular view the app asks for takes that page, so its first navigation finds the
+  // engine running. Does nothing once a view exists.
+  void warmUp();
+
  private:
   void handleCall(const engine::MethodCall& call, const engine::MethodResult& result);
   void create(const engine::MethodCall& call, const engine::MethodResult& result);
@@ -46,6 +51,8 @@ class WebviewPlugin : public QObject {
   // Declared before the views so that every page is gone before its profile.
   WebProfiles profiles_;
   std::map<std::int64_t, std::unique_ptr<NativeWebview>> webviews_;
+  // The page warmed up for the next regular view.
+  std::unique_ptr<NativeWebview> spare_;
 };
 
 // Installs the web-view plugin on the host's end of the engine; the host keeps it as long as the engine.

@@ -66,6 +66,56 @@ TEST_F(BrowserPageTest, ALaunchAddressOpensANewTabWhenTheRestoredTabShowsAPage) 
   EXPECT_EQ(active().title, QStringLiteral("a.example"));
 }
 
+TEST_F(BrowserPageTest, TheLaunchAddressGetsTheFirstViewAndHandedOverLinksWaitForTheRestore) {
+  BrowserTab old;
+  old.tabId = QStringLiteral("old");
+  old.url = QStringLiteral("https://b.example/");
+  old.isActive = true;
+  storeTabs({old});
+  engine::FirstFrame frame;
+  auto& page = create(QStringLiteral("https://a.example/"), 1000, false, &frame);
+  engine::MethodChannel links(QStringLiteral("varnel/browser_links"), hosts_.hostMessenger());
+  bool answered = false;
+  links.invokeMethod(QStringLiteral("open"), QStringLiteral("https://c.example/"),
+                     [&](const engine::MethodReply&) { answered = true; });
+  FakeWebviewHosts::settle();
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(hosts_.created.empty());
+
+  frame.markDrawn();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+  QStringList urls;
+  for (const BrowserTab& tab : tabs().state().tabs) urls.append(tab.url);
+  EXPECT_EQ(urls, (QStringList{"https://b.example/", "https://a.example/", "https://c.example/"}));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !hosts_.created.empty() && !hosts_.loadedUrls(hosts_.created.front()).empty(); }, 5000));
+  EXPECT_EQ(hosts_.loadedUrls(hosts_.created.front()), std::vector<QString>{"https://a.example/"});
+  // The restored page the launch address moved from the front was never started.
+  EXPECT_EQ(page.viewFor(QStringLiteral("old")), nullptr);
+  for (const std::int64_t view : hosts_.created) {
+    EXPECT_NE(hosts_.loadedUrls(view), std::vector<QString>{"https://b.example/"});
+  }
+}
+
+TEST_F(BrowserPageTest, OfManyRestoredTabsOnlyTheActiveOneStartsItsPage) {
+  QList<BrowserTab> stored;
+  for (int index = 0; index < 10; ++index) {
+    BrowserTab tab;
+    tab.tabId = QStringLiteral("tab%1").arg(index);
+    tab.url = QStringLiteral("https://p%1.example/").arg(index);
+    tab.isActive = index == 6;
+    stored.append(tab);
+  }
+  storeTabs(stored);
+  auto& page = start();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !hosts_.created.empty() && !hosts_.loadedUrls(hosts_.created.front()).empty(); }, 5000));
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.created.size(), 1u);
+  EXPECT_EQ(hosts_.loadedUrls(hosts_.created.front()), std::vector<QString>{"https://p6.example/"});
+  EXPECT_EQ(page.currentPage(), static_cast<QWidget*>(page.viewFor(QStringLiteral("tab6"))));
+}
+
 TEST_F(BrowserPageTest, AnUnreadableStoredTabListIsMovedAsideAndTheBrowserStillStarts) {
   app_.prefs.setRaw(kTabsKey, std::string(R"([{"tabId": 5}])"));
   auto& page = start();

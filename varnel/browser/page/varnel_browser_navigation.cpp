@@ -60,6 +60,16 @@ QCoro::Task<void> VarnelBrowser::restoreSession(QPointer<VarnelBrowser> self) {
     }
   }
   if (!self) co_return;
+  // The first page is on the way to the user's screen: the view of the launch address, or of the
+  // restored active tab, is the first one built. The launch address takes its tab in the same step as
+  // the page starts building views, so a restored page it moves from the front is not started at all.
+  self->sessionRestored_ = true;
+  engine::StartupTimeline::mark(engine::startup_phase::kSessionRestored);
+  if (self->launchUrl_) {
+    co_await self->openExternalBrowserLink(*self->launchUrl_);
+    if (!self) co_return;
+  }
+  self->rebuild();
   // The conversations come back after the tabs they belong to; stored ones that cannot be read stay out.
   // The restore also lets the conversations be saved from now on, even when nothing could be read.
   app::TabAiSessions stored;
@@ -70,13 +80,7 @@ QCoro::Task<void> VarnelBrowser::restoreSession(QPointer<VarnelBrowser> self) {
   }
   if (!self) co_return;
   self->tabAi_->restore(stored);
-  self->sessionRestored_ = true;
-  engine::StartupTimeline::mark(engine::startup_phase::kSessionRestored);
   self->rebuild();
-  if (self->launchUrl_) {
-    co_await self->openExternalBrowserLink(*self->launchUrl_);
-    if (!self) co_return;
-  }
   co_await self->links_->markReady();
 }
 

@@ -90,7 +90,9 @@ void VarnelBrowser::disposeView(const QString& tabId) {
 }
 
 void VarnelBrowser::buildBrowserContent(const TabManagerState& s) {
-  state_.updateLiveTabs(s);
+  // A tab becomes live once it is shown as the active tab: before the restore is over nothing is shown,
+  // so a restored front tab that the launch address replaces never starts its page.
+  if (sessionRestored_) state_.updateLiveTabs(s);
   const std::optional<BrowserTab> active = s.activeTab();
   // Live tabs keep their view while other tabs are shown; the active tab gets one whenever its address
   // is for a web view. A tab at home or on the search redirect holds no view.
