@@ -1,0 +1,265 @@
+#include "varnel/services/browser_automation_runner.h"
+
+#include "foundation/async/spawn.h"
+#include "foundation/async/timeout.h"
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "foundation/http/http_error.h"
+#include "varnel/services/watch_evaluation.h"
+
+#include <QDebug>
+
+namespace varnel::services {
+
+namespace {
+
+const char kDisposed[] = "The automation runner was disposed.";
+const char kTimedOut[] = "The page check timed out. Try again with the page open.";
+const char kFailed[] = "The page check failed. Check your connection and open the page to retry.";
+constexpr qsizetype kKeptError = 240;
+
+QString sentence(const char* text) { return QString::fromUtf8(text); }
+
+// The settings of a watch: what a check reads and how it judges. A check whose watch changed in these
+// while it ran drops its result; status, times and values are the runner's own and do not count.
+bool sameWatch(const AutomationWatch& before, const AutomationRef<AutomationWatch>& now) {
+  return now && before.name == now->name && before.currency == now->currency && before.url == now->url &&
+         before.selector == now->selector && before.kind == now->kind &&
+         before.targetPrice == now->targetPrice && before.expectedText == now->expectedText &&
+         before.intervalMinutes == now->intervalMinutes && before.enabled == now->enabled;
+}
+
+AutomationRef<AutomationReminder> reminderById(const BrowserAutomationStore& store, const QString& id) {
+  for (const AutomationRef<AutomationReminder>& reminder : store.reminders()) {
+    if (reminder->id == id) return reminder;
+  }
+  return nullptr;
+}
+
+// Removes an id from a set however the scope is left.
+class SetMembership {
+ public:
+  SetMembership(QSet<QString>& set, QString id) : set_(set), id_(std::move(id)) { set_.insert(id_); }
+  ~SetMembership() { set_.remove(id_); }
+  SetMembership(const SetMembership&) = delete;
+  SetMembership& operator=(const SetMembership&) = delete;
+
+ private:
+  QSet<QString>& set_;
+  QString id_;
+};
+
+}  // namespace
+
+BrowserAutomationRunner::BrowserAutomationRunner(std::shared_ptr<BrowserAutomationStore> store,
+                                                 BrowserAutomationRunnerOptions options)
+    : store_(std::move(store)),
+      options_(std::move(options)),
+      http_(std::make_unique<foundation::http::HttpClient>()) {}
+
+BrowserAutomationRunner::~BrowserAutomationRunner() = default;
+
+foundation::async::TimerSource& BrowserAutomationRunner::timers() const {
+  return options_.timers ? *options_.timers : foundation::async::currentTimerSource();
+}
+
+bool BrowserAutomationRunner::outdated(quint64 generation) const {
+  return disposed_ || generation != generation_;
+}
+
+void BrowserAutomationRunner::start() {
+  if (disposed_ || tick_) return;
+  scheduleTick();
+  foundation::spawn(scheduledRun(), QStringLiteral("Automation pass"));
+}
+
+void BrowserAutomationRunner::scheduleTick() {
+  tick_ = timers().schedule(kTick, [weak = weak_from_this()] {
+    const auto self = weak.lock();
+    if (!self) return;
+    self->scheduleTick();
+    foundation::spawn(self->scheduledRun(), QStringLiteral("Automation pass"));
+  });
+}
+
+QCoro::Task<> BrowserAutomationRunner::scheduledRun() {
+  const auto self = shared_from_this();
+  try {
+    co_await runDue();
+  } catch (const std::exception& error) {
+    // The next tick tries again; what the pass wrote before failing stays.
+    qDebug() << "Automation pass failed:" << error.what();
+  }
+}
+
+void BrowserAutomationRunner::stop() {
+  tick_.reset();
+  ++generation_;
+  const auto attempts = attempts_;
+  for (const AutomationRef<AutomationResearchTask>& task : attempts) {
+    foundation::spawn(
+        failResearch(task, sentence("Research was interrupted. Choose a new time to try again.")),
+        QStringLiteral("Interrupting scheduled research"));
+  }
+}
+
+void BrowserAutomationRunner::dispose() {
+  stop();
+  disposed_ = true;
+  http_->close();
+}
+
+QString BrowserAutomationRunner::errorText(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const foundation::http::HttpError& error) {
+    return sentence(error.isTimeout() ? kTimedOut : kFailed);
+  } catch (const foundation::TimeoutError&) {
+    return sentence(kTimedOut);
+  } catch (const foundation::StateError& error) {
+    return error.message().left(kKeptError);
+  } catch (...) {
+    return sentence(kFailed);
+  }
+}
+
+QCoro::Task<> BrowserAutomationRunner::runDue() {
+  if (disposed_ || running_) co_return;
+  const auto self = shared_from_this();
+  running_ = true;
+  struct ClearRunning {
+    bool& running;
+    ~ClearRunning() { running = false; }
+  } clear{running_};
+  const quint64 generation = generation_;
+  co_await store_->load();
+  // Unread records cannot be marked as done: a due reminder would be shown again every minute.
+  if (store_->publicLoadError()) co_return;
+  const foundation::Time passTime = foundation::currentClock().now();
+
+  for (const AutomationRef<AutomationWatch>& watch : store_->watches()) {
+    if (outdated(generation)) co_return;
+    if (!watch->enabled) continue;
+    if (!watch->nextCheckAt || !(*watch->nextCheckAt > passTime)) co_await checkWatch(watch->id);
+  }
+  for (const AutomationRef<AutomationReminder>& reminder : store_->reminders()) {
+    if (outdated(generation)) co_return;
+    if (!reminder->enabled || reminder->lastFiredAt || reminder->dueAt > passTime) continue;
+    if (!co_await deliverReminder(reminder, passTime, generation)) co_return;
+  }
+  if (!outdated(generation)) co_await runDueResearch(generation);
+}
+
+QCoro::Task<bool> BrowserAutomationRunner::deliverReminder(AutomationRef<AutomationReminder> reminder,
+                                                           foundation::Time passTime, quint64 generation) {
+  std::exception_ptr failure;
+  try {
+    if (!options_.notify) {
+      throw foundation::StateError(
+          sentence("Reminder is due. Open the automation hub to view it; notifications are not connected."));
+    }
+    QCoro::Task<> shown = options_.notify(
+        AutomationNotification{reminder->title, QStringLiteral("Your saved reminder is due.")});
+    co_await foundation::async::timeout(std::move(shown), options_.timeout, sentence(kTimedOut), timers());
+    if (outdated(generation)) co_return false;
+    const AutomationRef<AutomationReminder> current = reminderById(*store_, reminder->id);
+    if (current && current->dueAt.isAtSameMomentAs(reminder->dueAt) && !current->lastFiredAt) {
+      AutomationReminder fired = *current;
+      fired.status = AutomationStatus::notified;
+      fired.lastFiredAt = passTime;
+      fired.lastError.reset();
+      co_await store_->saveReminder(fired);
+    }
+    co_return true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  const AutomationRef<AutomationReminder> current = reminderById(*store_, reminder->id);
+  if (!current) co_return true;
+  AutomationReminder failed = *current;
+  failed.status = AutomationStatus::error;
+  failed.lastError = errorText(failure);
+  co_await store_->saveReminder(failed);
+  co_return true;
+}
+
+QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkWatch(QString id) {
+  if (disposed_) throw foundation::StateError(sentence(kDisposed));
+  const auto self = shared_from_this();
+  co_await store_->load();
+  const AutomationRef<AutomationWatch> watch = store_->watch(id);
+  if (!watch || checking_.contains(id)) co_return watch;
+  const SetMembership checking(checking_, id);
+  co_return co_await checkClaimedWatch(watch);
+}
+
+QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkClaimedWatch(
+    AutomationRef<AutomationWatch> watch) {
+  const quint64 generation = generation_;
+  const foundation::Time checkTime = foundation::currentClock().now();
+  const foundation::Time nextCheck = checkTime + std::chrono::minutes(watch->intervalMinutes);
+  const auto stillOurs = [&] { return !outdated(generation) && sameWatch(*watch, store_->watch(watch->id)); };
+  std::optional<AutomationWatch> result;
+  std::exception_ptr failure;
+  try {
+    AutomationWatchChanges checking;
+    checking.clearLastError = true;
+    co_await store_->saveWatch(watch->copyWith(AutomationStatus::checking, checking));
+    const PageObservation observation =
+        co_await foundation::async::timeout(observe(watch), options_.timeout, sentence(kTimedOut), timers());
+    if (!stillOurs()) co_return store_->watch(watch->id);
+    const WatchOutcome outcome = evaluateWatch(*watch, observation);
+    AutomationWatchChanges changes;
+    changes.lastCheckedAt = checkTime;
+    changes.nextCheckAt = nextCheck;
+    changes.lastValue = outcome.value;
+    changes.observedPrice = outcome.price;
+    changes.clearObservedPrice = !outcome.price;
+    changes.observedAvailable = outcome.availability;
+    changes.clearObservedAvailable = !outcome.availability;
+    changes.lastFingerprint = outcome.fingerprint;
+    changes.clearLastError = true;
+    AutomationStatus status = outcome.changed ? AutomationStatus::changed : AutomationStatus::unchanged;
+    if (outcome.changed && watch->lastNotificationFingerprint != outcome.fingerprint && options_.notify) {
+      std::exception_ptr notifyFailure;
+      try {
+        QCoro::Task<> shown =
+            options_.notify(AutomationNotification{watch->name, watchMessage(*watch, outcome.value)});
+        co_await foundation::async::timeout(std::move(shown), options_.timeout, sentence(kTimedOut),
+                                            timers());
+      } catch (...) {
+        notifyFailure = std::current_exception();
+      }
+      if (notifyFailure) {
+        status = AutomationStatus::error;
+        changes.clearLastError = false;
+        changes.lastError = QStringLiteral("Notification delivery failed: ") + errorText(notifyFailure);
+      } else {
+        status = AutomationStatus::notified;
+        changes.lastNotificationFingerprint = outcome.fingerprint;
+      }
+    }
+    result = watch->copyWith(status, changes);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!stillOurs()) co_return store_->watch(watch->id);
+  if (!result) {
+    AutomationWatchChanges changes;
+    changes.lastError = errorText(failure);
+    changes.lastCheckedAt = checkTime;
+    changes.nextCheckAt = nextCheck;
+    result = watch->copyWith(AutomationStatus::error, changes);
+  }
+  co_await store_->saveWatch(*result);
+  co_return store_->watch(watch->id);
+}
+
+QCoro::Task<PageObservation> BrowserAutomationRunner::observe(AutomationRef<AutomationWatch> watch) {
+  // A check that ran out of time leaves this running on its own.
+  const auto self = shared_from_this();
+  if (options_.observe) co_return co_await options_.observe(watch);
+  co_return co_await fetchObservation(watch);
+}
+
+}  // namespace varnel::services

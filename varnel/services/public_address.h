@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace varnel::services {
+
+// Whether an address lies on the public internet: not loopback, private (10/8, 172.16/12, 192.168/16),
+// shared (100.64/10), link-local, unique-local, multicast, unspecified or reserved, in IPv4, IPv6 and
+// IPv4-mapped IPv6 form. Background page reads go only to such addresses, so a saved watch cannot be
+// used to reach the user's router or a service on their machine.
+bool isPublicAddress(const QHostAddress& address);
+
+// The addresses a host name resolves to; none when it does not resolve.
+using HostResolver = std::function<QCoro::Task<QList<QHostAddress>>(QString host)>;
+
+// Resolves through the system (QHostInfo). An address literal resolves to itself.
+QCoro::Task<QList<QHostAddress>> resolveHost(QString host);
+
+}  // namespace varnel::services
