@@ -6,6 +6,7 @@
 #include "varnel/browser/widgets/window_caption_glyph.h"
 #include "varnel/pages/library_page_entries.h"
 #include "varnel/pages/policy_page_entries.h"
+#include "varnel/pages/scheduled_research_page_entry.h"
 #include "varnel/pages/settings/settings_page_entry.h"
 #include "varnel/pages/vault_and_extension_pages.h"
 #include "varnel_app/app_theme.h"
@@ -55,6 +56,7 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
   pages::addVaultAndExtensionPages(*pages_, container);
   pages::addLibraryPages(*pages_, container, {environment.messenger, environment.views});
   pages::addSettingsPage(*pages_, container, {context->messenger(), &context->views()});
+  pages::addScheduledResearchPage(*pages_, container);
   browser::BrowserHandoffs handoffs = browser_->handoffs();
   handoffs.pages = pages_;
   browser_->setHandoffs(std::move(handoffs));

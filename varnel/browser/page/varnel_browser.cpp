@@ -13,6 +13,7 @@
 #include "varnel/browser/extension_runner.h"
 #include "varnel/browser/page/assistant_panel_handle.h"
 #include "varnel/browser/page/browser_assistant.h"
+#include "varnel/browser/page/browser_automation.h"
 #include "varnel/browser/page/browser_shortcuts.h"
 #include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/page/omnibox_suggestion_adapter.h"
@@ -113,6 +114,12 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
     startPageTask(handleDownloadRequest(std::move(tab), std::move(url)),
                   "Downloading a file a question named");
   });
+  automation_ = std::make_unique<BrowserAutomation>(
+      container, BrowserAutomation::Page{this, [this](const QString& text) { showSnack(text); },
+                                         [this] { return assistant_->pageAssistant().aiBusy(); },
+                                         [this](QString tabId, QString script) {
+                                           return evaluateJsOnTab(std::move(tabId), std::move(script));
+                                         }});
   buildChrome();
   installShortcuts();
   storageNotices_ = std::make_unique<StorageNotices>(
@@ -156,6 +163,7 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
 VarnelBrowser::~VarnelBrowser() {
   // Closing the window tears the page down before the program quits.
   storeAtEnd();
+  automation_.reset();
   subscriptions_.clear();
   // The views go while the page's members still live: a view may report once more as it goes.
   pageArea_->deleteViews();

@@ -81,6 +81,7 @@ class AIPanelV2;
 struct AssistantPanelEnvironment;
 class BookmarkBar;
 class BrowserAssistant;
+class BrowserAutomation;
 class BrowserMenu;
 struct BrowserMenuInputs;
 class ContextMenuSheet;
@@ -408,6 +409,7 @@ class VarnelBrowser : public QWidget {
 
   std::unique_ptr<StorageNotices> storageNotices_;
   std::unique_ptr<BrowserLinks> links_;
+  std::unique_ptr<BrowserAutomation> automation_;
   std::vector<foundation::Subscription> subscriptions_;
 };
 

@@ -1,0 +1,202 @@
+#include "varnel/pages/scheduled_research_page.h"
+#include "foundation/clock.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
+#include "library_page_fixture.h"
+#include "varnel/pages/research_editor_dialog.h"
+#include "varnel/pages/research_task_card.h"
+#include "varnel/pages/scheduled_research_rules.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using foundation::Time;
+using namespace varnel::pages;
+using varnel::services::AutomationResearchTask;
+using varnel::services::AutomationStatus;
+using namespace std::chrono_literals;
+
+class ScheduledResearchPageTest : public test::LibraryPageTest {
+ protected:
+  ScheduledResearchPageTest() {
+    store_ = std::make_shared<varnel::services::BrowserAutomationStore>(
+        app_.held.source(), std::make_shared<foundation::MemorySecureStorage>());
+    pickers_.pickDate = [this](QWidget*,
+                               scheduled_research::DateRange range) -> QCoro::Task<std::optional<QDate>> {
+      offered_ = range;
+      co_return pickedDate_;
+    };
+    pickers_.pickTime = [this](QWidget*, QTime) -> QCoro::Task<std::optional<QTime>> {
+      co_return pickedTime_;
+    };
+  }
+
+  ScheduledResearchPage* open() {
+    auto* page = push(new ScheduledResearchPage(store_, {}, pickers_));
+    EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 2000));
+    return page;
+  }
+
+  AutomationResearchTask task(const QString& id, Time dueAt,
+                              AutomationStatus status = AutomationStatus::scheduled) {
+    AutomationResearchTask task;
+    task.id = id;
+    task.title = QStringLiteral("Task ") + id;
+    task.request = QStringLiteral("Compare two phones");
+    task.dueAt = dueAt;
+    task.status = status;
+    return task;
+  }
+
+  static QString statusOf(ResearchTaskCard* card) {
+    return card->findChild<QLabel*>(QStringLiteral("research-status"))->text();
+  }
+
+  static ResearchEditorDialog* editorOf(ScheduledResearchPage* page) {
+    (void)QTest::qWaitFor([page] { return page->editor() != nullptr; }, 2000);
+    return page->editor();
+  }
+
+  foundation::FakeClock clock_{Time::fromUtc({2024, 5, 1, 9, 0, 0, 0}), QTimeZone(QByteArrayLiteral("UTC"))};
+  foundation::ClockOverride clockOverride_{clock_};
+  std::shared_ptr<varnel::services::BrowserAutomationStore> store_;
+  ResearchTimePickers pickers_;
+  std::optional<QDate> pickedDate_ = QDate(2024, 5, 3);
+  std::optional<QTime> pickedTime_ = QTime(14, 30);
+  std::optional<scheduled_research::DateRange> offered_;
+};
+
+TEST_F(ScheduledResearchPageTest, ListsTasksLatestFirstWithWhatEachStatusOffers) {
+  auto* page = open();
+  EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("research-empty"))->isVisible());
+
+  AutomationResearchTask failed = task(QStringLiteral("failed"), clock_.now() + 2h, AutomationStatus::error);
+  failed.lastError = QStringLiteral("<b>Research timed out.</b>");
+  test::runTask(store_->saveResearchTask(task(QStringLiteral("early"), clock_.now() + 1h)));
+  test::runTask(store_->saveResearchTask(failed));
+  test::runTask(store_->saveResearchTask(task(QStringLiteral("late"), clock_.now() + 3h)));
+  test::runTask(store_->cancelResearchTask(QStringLiteral("late")));
+  QTest::qWait(0);
+
+  ASSERT_EQ(page->cards().size(), 3);
+  EXPECT_EQ(page->cards()[0]->objectName(), QStringLiteral("research-late"));
+  EXPECT_EQ(page->cards()[2]->objectName(), QStringLiteral("research-early"));
+  EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("research-empty"))->isVisible());
+  EXPECT_EQ(statusOf(page->card(QStringLiteral("early"))),
+            QStringLiteral("Scheduled · Wed, May 1 · 10:00 AM"));
+  EXPECT_EQ(statusOf(page->card(QStringLiteral("late"))),
+            QStringLiteral("Cancelled · Wed, May 1 · 12:00 PM"));
+
+  ResearchTaskCard* error = page->card(QStringLiteral("failed"));
+  EXPECT_EQ(error->button(QStringLiteral("research-reschedule"))->text(),
+            QStringLiteral("Retry at a new time"));
+  EXPECT_EQ(error->button(QStringLiteral("research-cancel-task")), nullptr);
+  EXPECT_EQ(error->findChild<QLabel*>(QStringLiteral("research-error"))->textFormat(), Qt::PlainText);
+  EXPECT_NE(page->card(QStringLiteral("early"))->button(QStringLiteral("research-cancel-task")), nullptr);
+  EXPECT_EQ(page->card(QStringLiteral("late"))->button(QStringLiteral("research-reschedule"))->text(),
+            QStringLiteral("Reschedule"));
+
+  page->card(QStringLiteral("early"))->setExpanded(true);
+  page->card(QStringLiteral("early"))->button(QStringLiteral("research-delete"))->click();
+  QTest::qWait(0);
+  EXPECT_EQ(page->cards().size(), 2);
+}
+
+TEST_F(ScheduledResearchPageTest, TheEditorKeepsItsRulesAndAskForAFutureTime) {
+  auto* page = open();
+  page->scheduleButton()->click();
+  ResearchEditorDialog* editor = editorOf(page);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("Schedule research"));
+  EXPECT_TRUE(editor->dueAt().isAtSameMomentAs(clock_.now() + 10min));
+
+  editor->urlField()->setText(QStringLiteral("https://me:pw@shop.test/"));
+  editor->saveButton()->click();
+  EXPECT_EQ(editor->fieldError(editor->titleField()), QStringLiteral("Enter a title."));
+  EXPECT_EQ(editor->fieldError(editor->requestField()), QStringLiteral("Enter a research question."));
+  EXPECT_EQ(editor->fieldError(editor->urlField()), QStringLiteral("Enter an HTTP or HTTPS page URL."));
+
+  editor->titleField()->setText(QStringLiteral("  Phones  "));
+  editor->requestField()->setPlainText(QStringLiteral("Compare two phones"));
+  editor->urlField()->setText(QStringLiteral("   "));
+  clock_.advance(11min);
+  editor->saveButton()->click();
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->errorLabel()->text(), QStringLiteral("Choose a future time."));
+  EXPECT_TRUE(store_->researchTasks().isEmpty());
+
+  editor->timeButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->errorLabel()->isHidden(); }, 2000));
+  EXPECT_EQ(offered_->first, QDate(2024, 5, 1));
+  EXPECT_EQ(offered_->last, QDate(2029, 12, 31));
+  editor->saveButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return store_->researchTasks().size() == 1; }, 2000));
+  const auto saved = store_->researchTasks()[0];
+  EXPECT_EQ(saved->title, QStringLiteral("Phones"));
+  EXPECT_FALSE(saved->url.has_value());
+  EXPECT_EQ(saved->dueAt, Time::fromUtc({2024, 5, 3, 14, 30, 0, 0}));
+  EXPECT_TRUE(saved->dueAt.isUtc());
+}
+
+TEST_F(ScheduledResearchPageTest, ReschedulingDropsTheAnswerAndASourceOpensInTheBrowser) {
+  AutomationResearchTask done = task(QStringLiteral("done"), clock_.now() - 1h, AutomationStatus::complete);
+  done.output = QStringLiteral("Phone A costs less.");
+  done.completedAt = clock_.now() - 30min;
+  done.sources = {QStringLiteral("https://shop.test/a")};
+  test::runTask(store_->saveResearchTask(done));
+  auto* page = open();
+  ResearchTaskCard* card = page->card(QStringLiteral("done"));
+  card->setExpanded(true);
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("research-output"))->text(),
+            QStringLiteral("Phone A costs less."));
+
+  card->button(QStringLiteral("research-reschedule"))->click();
+  ResearchEditorDialog* editor = editorOf(page);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("Reschedule research"));
+  EXPECT_TRUE(editor->dueAt().isAtSameMomentAs(clock_.now() + 10min));
+  EXPECT_NE(editor->findChild<QLabel*>(QStringLiteral("research-replaces-answer")), nullptr);
+  editor->saveButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return store_->researchTask(QStringLiteral("done"))->status == AutomationStatus::scheduled; },
+      2000));
+  EXPECT_FALSE(store_->researchTask(QStringLiteral("done"))->output.has_value());
+  EXPECT_TRUE(store_->researchTask(QStringLiteral("done"))->sources.isEmpty());
+
+  test::runTask(store_->saveResearchTask(done));
+  QTest::qWait(0);
+  page->card(QStringLiteral("done"))->setExpanded(true);
+  page->card(QStringLiteral("done"))->button(QStringLiteral("research-source"))->click();
+  ASSERT_TRUE(pageClosed());
+  EXPECT_EQ(result(), QStringLiteral("https://shop.test/a"));
+}
+
+TEST_F(ScheduledResearchPageTest, AChangeThatCannotBeSavedSaysSoAndUnreadRecordsOfferAnotherTry) {
+  test::runTask(store_->saveResearchTask(task(QStringLiteral("t"), clock_.now() + 1h)));
+  auto* page = open();
+  app_.prefs.setFailWrites(true);
+  page->card(QStringLiteral("t"))->setExpanded(true);
+  page->card(QStringLiteral("t"))->button(QStringLiteral("research-cancel-task"))->click();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [page] { return page->messages()->shownText() == ScheduledResearchPage::kSaveFailed; }, 2000));
+  EXPECT_EQ(store_->researchTask(QStringLiteral("t"))->status, AutomationStatus::scheduled);
+
+  app_.prefs.setRaw(QString::fromLatin1(varnel::services::BrowserAutomationStore::kPublicKey),
+                    foundation::Json("{broken"));
+  auto unread = std::make_shared<varnel::services::BrowserAutomationStore>(
+      app_.held.source(), std::make_shared<foundation::MemorySecureStorage>());
+  store_ = unread;
+  auto* second = open();
+  auto* error = second->findChild<QLabel*>(QStringLiteral("research-load-error"));
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_EQ(error->text(),
+            QStringLiteral("Saved automation records could not be read. The original data was retained."));
+  EXPECT_FALSE(second->findChild<QLabel*>(QStringLiteral("research-empty"))->isVisible());
+}
+
+}  // namespace

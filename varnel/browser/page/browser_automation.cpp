@@ -1,0 +1,78 @@
+#include "varnel/browser/page/browser_automation.h"
+
+#include "foundation/errors.h"
+#include "varnel/app/agent_notifier.h"
+#include "varnel/app/app_lifecycle.h"
+#include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/browser/tab_manager.h"
+
+namespace varnel::browser {
+
+namespace {
+
+constexpr std::chrono::seconds kWorkflowStepLimit{660};
+
+}  // namespace
+
+BrowserAutomation::BrowserAutomation(foundation::ProviderContainer& container, Page page)
+    : container_(container),
+      page_(std::move(page)),
+      store_(container.read(services::browserAutomationStoreProvider)) {
+  services::BrowserAutomationRunnerOptions background;
+  background.notify = [widget = page_.widget,
+                       show = page_.showSnack](services::AutomationNotification notice) -> QCoro::Task<> {
+    if (!widget) throw foundation::StateError(QStringLiteral("The browser is closed."));
+    show(notice.title + QStringLiteral(": ") + notice.body);
+    co_return;
+  };
+  background.canRunResearch = [this] { return canRunResearch(); };
+  background.observe = [this](services::AutomationRef<services::AutomationWatch> watch) {
+    return TabWatchObserver::observe(
+        std::move(watch), container_.read(tabManagerProvider)->state().tabs, page_.evaluate,
+        [runner = std::weak_ptr<services::BrowserAutomationRunner>(background_)](
+            services::AutomationRef<services::AutomationWatch> watch)
+            -> QCoro::Task<services::PageObservation> {
+          const auto self = runner.lock();
+          if (!self) throw foundation::StateError(QStringLiteral("The automation runner was disposed."));
+          co_return co_await self->fetchObservation(std::move(watch));
+        });
+  };
+  background_ = std::make_shared<services::BrowserAutomationRunner>(store_, std::move(background));
+  services::BrowserAutomationRunnerOptions workflows;
+  workflows.timeout = kWorkflowStepLimit;
+  workflows_ = std::make_shared<services::BrowserAutomationRunner>(store_, std::move(workflows));
+
+  const auto lifecycle = container.read(app::appLifecycleProvider);
+  subscriptions_.push_back(lifecycle->listen([this](app::AppLifecycleState state) {
+    if (state == app::AppLifecycleState::resumed) {
+      background_->start();
+    } else if (state != app::AppLifecycleState::inactive) {
+      background_->stop();
+    }
+  }));
+  const auto agent = container.read(app::agentProvider);
+  agentRunning_ = agent->state().isRunning;
+  subscriptions_.push_back(agent->listen([this](const AgentState& state) {
+    // A workflow runs inside an agent task: when the task ends, the run stops at its next wait.
+    if (agentRunning_ && !state.isRunning) workflows_->stop();
+    agentRunning_ = state.isRunning;
+  }));
+  if (lifecycle->state() == app::AppLifecycleState::resumed) background_->start();
+}
+
+BrowserAutomation::~BrowserAutomation() {
+  subscriptions_.clear();
+  background_->dispose();
+  workflows_->dispose();
+}
+
+bool BrowserAutomation::canRunResearch() const {
+  if (!page_.widget || container_.read(app::agentProvider)->state().isRunning) return false;
+  if (page_.aiBusy && page_.aiBusy()) return false;
+  const std::optional<BrowserTab> active = container_.read(tabManagerProvider)->state().activeTab();
+  if (active && active->isPrivate) return false;
+  const PrivacySettings& privacy = container_.read(app::privacySettingsProvider)->state();
+  return privacy.cloudAiEnabled && privacy.sharePageContext && privacy.aiConsentVersion == 1;
+}
+
+}  // namespace varnel::browser

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "foundation/provider_container.h"
+#include "foundation/subscription.h"
+#include "varnel/browser/tab_watch_observer.h"
+#include "varnel/services/browser_automation_runner.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace varnel::browser {
+
+// The browser page's two automation runners over the app's one store: the background runner, started
+// now and again whenever the app comes back to the foreground and stopped while it is hidden, which
+// checks watches, shows reminders and starts due research; and the workflow runner, never started,
+// which runs saved workflows for the agent and is stopped whenever the agent stops running. Both are
+// disposed with this object.
+class BrowserAutomation {
+ public:
+  struct Page {
+    // The page the notices show on; a notice for a page that is gone fails.
+    QPointer<QWidget> widget;
+    std::function<void(const QString& text)> showSnack;
+    // Whether the page assistant is answering.
+    std::function<bool()> aiBusy;
+    // Runs a script in a tab's page, for watches of pages that are open.
+    TabWatchObserver::Evaluate evaluate;
+  };
+
+  BrowserAutomation(foundation::ProviderContainer& container, Page page);
+  ~BrowserAutomation();
+  BrowserAutomation(const BrowserAutomation&) = delete;
+  BrowserAutomation& operator=(const BrowserAutomation&) = delete;
+
+  const std::shared_ptr<services::BrowserAutomationStore>& store() const { return store_; }
+  services::BrowserAutomationRunner& background() const { return *background_; }
+  services::BrowserAutomationRunner& workflows() const { return *workflows_; }
+
+ private:
+  bool canRunResearch() const;
+
+  foundation::ProviderContainer& container_;
+  Page page_;
+  std::shared_ptr<services::BrowserAutomationStore> store_;
+  std::shared_ptr<services::BrowserAutomationRunner> background_;
+  std::shared_ptr<services::BrowserAutomationRunner> workflows_;
+  bool agentRunning_ = false;
+  std::vector<foundation::Subscription> subscriptions_;
+};
+
+}  // namespace varnel::browser

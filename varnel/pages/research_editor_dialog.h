@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/async/lifetime.h"
+#include "foundation/time.h"
+#include "varnel/pages/research_time_pickers.h"
+#include "varnel/services/automation_research_task.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace varnel::browser {
+class OutlinedButton;
+class FilledButton;
+}  // namespace varnel::browser
+
+namespace varnel::pages {
+
+// Schedules a new research task or reschedules one: title, question, optional starting page and a due
+// time chosen as a day and then a time of day. The form is checked only on "Save schedule", and a due
+// time that has passed by then keeps the dialog open with "Choose a future time.".
+class ResearchEditorDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  ResearchEditorDialog(std::optional<services::AutomationResearchTask> task, ResearchTimePickers pickers,
+                       QWidget* parent = nullptr);
+
+  QLineEdit* titleField() const { return title_; }
+  QPlainTextEdit* requestField() const { return request_; }
+  QLineEdit* urlField() const { return url_; }
+  QAbstractButton* timeButton() const;
+  QAbstractButton* saveButton() const;
+  QLabel* errorLabel() const { return error_; }
+  // The messages under the fields, empty when a field is fine.
+  QString fieldError(QWidget* field) const;
+  foundation::Time dueAt() const { return dueAt_; }
+  // The task to save, once "Save schedule" accepted the form.
+  const std::optional<services::AutomationResearchTask>& result() const { return result_; }
+
+ private:
+  QLabel* fieldErrorLabel(QWidget* field) const;
+  void save();
+  QCoro::Task<> chooseTime();
+  void showDueAt();
+
+  std::optional<services::AutomationResearchTask> task_;
+  ResearchTimePickers pickers_;
+  foundation::Time dueAt_;
+  QLineEdit* title_;
+  QPlainTextEdit* request_;
+  QLineEdit* url_;
+  QLabel* titleError_;
+  QLabel* requestError_;
+  QLabel* urlError_;
+  browser::OutlinedButton* time_;
+  browser::FilledButton* save_;
+  QLabel* error_;
+  std::optional<services::AutomationResearchTask> result_;
+  foundation::async::LifetimeGuard life_;
+};
+
+}  // namespace varnel::pages

@@ -1,0 +1,137 @@
+#include "varnel/pages/research_task_card.h"
+
+#include "foundation/clock.h"
+#include "varnel/browser/widgets/page_kit/page_buttons.h"
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/pages/research_clock_glyph.h"
+#include "varnel/pages/scheduled_research_rules.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace varnel::pages {
+
+namespace {
+
+using services::AutomationStatus;
+namespace kit = browser::page_kit;
+
+QLabel* selectable(const QString& text, QWidget* parent) {
+  QLabel* label = kit::plainLabel(text, 14, QFont::Normal, parent);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  return label;
+}
+
+QProgressBar* thinProgress(QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  bar->setFixedHeight(4);
+  return bar;
+}
+
+}  // namespace
+
+ResearchTaskCard::ResearchTaskCard(const services::AutomationResearchTask& task, bool expanded,
+                                   QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("research-") + task.id);
+  setFrameShape(QFrame::StyledPanel);
+  const QTimeZone zone = foundation::currentClock().timeZone();
+  auto* column = new QVBoxLayout(this);
+
+  auto* header = new QPushButton(this);
+  header->setObjectName(QStringLiteral("research-header"));
+  header->setFlat(true);
+  header->setCursor(Qt::PointingHandCursor);
+  auto* headerColumn = new QVBoxLayout(header);
+  headerColumn->addWidget(kit::plainLabel(task.title, 15, QFont::DemiBold, header));
+  auto* status = kit::plainLabel(scheduled_research::statusLabel(task.status) + QStringLiteral(" · ") +
+                                     scheduled_research::dateText(task.dueAt, zone),
+                                 12, QFont::Normal, header);
+  status->setObjectName(QStringLiteral("research-status"));
+  kit::setMuted(status);
+  headerColumn->addWidget(status);
+  for (QLabel* label : header->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  header->setMinimumHeight(headerColumn->sizeHint().height());
+  column->addWidget(header);
+
+  details_ = new QWidget(this);
+  auto* details = new QVBoxLayout(details_);
+  details->setContentsMargins(0, 0, 0, 0);
+  details->addWidget(selectable(task.request, details_));
+  if (task.status == AutomationStatus::checking) details->addWidget(thinProgress(details_));
+  if (task.lastError) {
+    QLabel* error = selectable(*task.lastError, details_);
+    error->setObjectName(QStringLiteral("research-error"));
+    QPalette palette = error->palette();
+    palette.setColor(QPalette::WindowText, kit::error(this));
+    error->setPalette(palette);
+    details->addWidget(error);
+  }
+  if (task.output) {
+    auto* divider = new QFrame(details_);
+    divider->setFrameShape(QFrame::HLine);
+    details->addWidget(divider);
+    QLabel* output = selectable(*task.output, details_);
+    output->setObjectName(QStringLiteral("research-output"));
+    details->addWidget(output);
+    if (task.completedAt) {
+      QLabel* completed = kit::plainLabel(
+          QStringLiteral("Completed ") + scheduled_research::dateText(*task.completedAt, zone), 11,
+          QFont::Normal, details_);
+      kit::setMuted(completed);
+      details->addWidget(completed);
+    }
+  }
+  for (const QString& source : task.sources) {
+    auto* link = new browser::TextButton(source, details_);
+    link->setObjectName(QStringLiteral("research-source"));
+    connect(link, &QAbstractButton::clicked, this, [this, source] { emit sourceRequested(source); });
+    details->addWidget(link, 0, Qt::AlignLeft);
+  }
+
+  auto* actions = new QHBoxLayout;
+  auto* reschedule = new browser::OutlinedButton(task.status == AutomationStatus::error
+                                                     ? QStringLiteral("Retry at a new time")
+                                                     : QStringLiteral("Reschedule"),
+                                                 details_);
+  reschedule->setObjectName(QStringLiteral("research-reschedule"));
+  reschedule->setGlyph(paintResearchClock);
+  connect(reschedule, &QAbstractButton::clicked, this, &ResearchTaskCard::rescheduleRequested);
+  actions->addWidget(reschedule);
+  if (task.status == AutomationStatus::scheduled || task.status == AutomationStatus::checking) {
+    auto* cancel = new browser::TextButton(QStringLiteral("Cancel task"), details_);
+    cancel->setObjectName(QStringLiteral("research-cancel-task"));
+    connect(cancel, &QAbstractButton::clicked, this, &ResearchTaskCard::cancelRequested);
+    actions->addWidget(cancel);
+  }
+  auto* remove = new browser::TextButton(QStringLiteral("Delete"), details_);
+  remove->setObjectName(QStringLiteral("research-delete"));
+  connect(remove, &QAbstractButton::clicked, this, &ResearchTaskCard::deleteRequested);
+  actions->addWidget(remove);
+  actions->addStretch(1);
+  details->addLayout(actions);
+  column->addWidget(details_);
+  details_->setVisible(expanded);
+
+  connect(header, &QAbstractButton::clicked, this, [this] { setExpanded(!isExpanded()); });
+}
+
+bool ResearchTaskCard::isExpanded() const { return !details_->isHidden(); }
+
+void ResearchTaskCard::setExpanded(bool expanded) {
+  if (expanded == isExpanded()) return;
+  details_->setVisible(expanded);
+  emit expandedChanged(expanded);
+}
+
+QAbstractButton* ResearchTaskCard::button(const QString& objectName) const {
+  return findChild<QAbstractButton*>(objectName);
+}
+
+}  // namespace varnel::pages

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "varnel/services/automation_research_task.h"
+
+#include <QFrame>
+
+class QAbstractButton;
+
+namespace varnel::pages {
+
+// One research task: title, status and due time, opening to the question, the saved answer, its
+// source addresses and the task's actions. Everything the task holds shows as plain text.
+class ResearchTaskCard : public QFrame {
+  Q_OBJECT
+
+ public:
+  ResearchTaskCard(const services::AutomationResearchTask& task, bool expanded, QWidget* parent = nullptr);
+
+  bool isExpanded() const;
+  void setExpanded(bool expanded);
+  // The button with that object name inside the card, or null.
+  QAbstractButton* button(const QString& objectName) const;
+
+ signals:
+  void expandedChanged(bool expanded);
+  void rescheduleRequested();
+  void cancelRequested();
+  void deleteRequested();
+  void sourceRequested(const QString& address);
+
+ private:
+  QWidget* details_;
+};
+
+}  // namespace varnel::pages
