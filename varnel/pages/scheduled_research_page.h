@@ -2,6 +2,7 @@
 
 #include "foundation/async/lifetime.h"
 #include "foundation/subscription.h"
+#include "varnel/pages/research_editor_dialog.h"
 #include "varnel/pages/research_time_pickers.h"
 #include "varnel/services/browser_automation_store.h"
 
@@ -24,7 +25,6 @@ class MessageBar;
 
 namespace varnel::pages {
 
-class ResearchEditorDialog;
 class ResearchTaskCard;
 
 // Research the agent runs once at a chosen time while the browser is open: the list of tasks with their

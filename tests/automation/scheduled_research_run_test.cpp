@@ -1,0 +1,219 @@
+#include "varnel/browser/scheduled_research_run.h"
+#include "foundation/async/timer_source.h"
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "foundation/preferences/memory_preference_store.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
+#include "run_task.h"
+#include "varnel/services/browser_automation_runner.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using foundation::Time;
+using varnel::AgentState;
+using varnel::BrowserTab;
+using varnel::browser::ResearchRunHost;
+using varnel::browser::ScheduledResearchRun;
+using namespace varnel::services;
+using namespace std::chrono_literals;
+using test::runTask;
+
+// A browser page whose agent finishes its research task after `agentPolls` polls with `summary`.
+class FakeHost : public ResearchRunHost {
+ public:
+  bool mounted() const override { return true; }
+  varnel::PrivacySettings privacy() const override { return privacy_; }
+  AgentState agent() const override { return agent_; }
+  bool aiBusy() const override { return false; }
+  std::optional<BrowserTab> activeTab() const override { return active_; }
+  bool hasLiveView(const QString&) const override { return true; }
+  QString searchAddress(const QString& query) const override {
+    return QStringLiteral("https://search.test/?q=") + QString::fromLatin1(QUrl::toPercentEncoding(query));
+  }
+  QCoro::Task<QString> createTab(QString url, QString title) override {
+    opened.append(url + QStringLiteral(" ") + title);
+    BrowserTab tab;
+    tab.tabId = QStringLiteral("research-tab");
+    tab.url = url;
+    active_ = tab;
+    co_return tab.tabId;
+  }
+  QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString, QString) override {
+    co_return readyState.isEmpty() ? QStringLiteral("\"complete\"") : readyState.takeFirst();
+  }
+  std::optional<QString> startResearchAgent(const QString&) override {
+    if (!agentStarts) return std::nullopt;
+    agent_.isRunning = true;
+    agent_.currentTask = varnel::AgentTask{QStringLiteral("agent-1"), {}};
+    return QStringLiteral("agent-1");
+  }
+  void stopAgentTask() override {
+    ++stops;
+    agent_.isRunning = false;
+  }
+  void clearResearchOnly() override { ++researchOnlyCleared; }
+
+  // One poll of the run: the agent finishes after its polls.
+  void poll() {
+    if (agent_.isRunning && --agentPolls <= 0) {
+      agent_.isRunning = false;
+      agent_.completedSuccessfully = !summary.isEmpty();
+      agent_.completionSummary = summary;
+      agent_.activityLog = log;
+    }
+  }
+  void switchTab() { active_->tabId = QStringLiteral("another"); }
+
+  varnel::PrivacySettings privacy_ = [] {
+    varnel::PrivacySettings settings;
+    settings.cloudAiEnabled = true;
+    settings.sharePageContext = true;
+    settings.aiConsentVersion = 1;
+    return settings;
+  }();
+  AgentState agent_;
+  std::optional<BrowserTab> active_;
+  QStringList readyState;
+  bool agentStarts = true;
+  int agentPolls = 3;
+  QString summary = QStringLiteral(
+      "Phone A is cheaper: https://a.test/phone. See also (https://b.test/x) and https://a.test/phone.");
+  QStringList log;
+  QStringList opened;
+  int stops = 0;
+  int researchOnlyCleared = 0;
+};
+
+class ScheduledResearchRunTest : public ::testing::Test {
+ protected:
+  AutomationRef<AutomationResearchTask> task(std::optional<QString> url = std::nullopt) {
+    AutomationResearchTask task;
+    task.id = QStringLiteral("t");
+    task.title = QStringLiteral("Phones");
+    task.request = QStringLiteral("compare phones");
+    task.dueAt = clock_.now();
+    task.url = std::move(url);
+    task.status = AutomationStatus::checking;
+    return std::make_shared<const AutomationResearchTask>(task);
+  }
+
+  // Runs to the end, letting the fake's agent move at each poll.
+  AutomationResearchResult finish(QCoro::Task<AutomationResearchResult> run) {
+    for (int i = 0; i < 10000 && !done(run); ++i) {
+      host_->poll();
+      timers_.advance(ScheduledResearchRun::kPoll);
+    }
+    return runTask(std::move(run));
+  }
+  static bool done(const QCoro::Task<AutomationResearchResult>& run) { return run.isReady(); }
+
+  QString failure(QCoro::Task<AutomationResearchResult> run) {
+    try {
+      finish(std::move(run));
+    } catch (const foundation::StateError& error) {
+      return error.message();
+    }
+    return QStringLiteral("(finished)");
+  }
+
+  foundation::FakeClock clock_{Time::fromUtc({2024, 5, 1, 10, 0, 0, 0}), QTimeZone(QByteArrayLiteral("UTC"))};
+  foundation::ClockOverride clockOverride_{clock_};
+  foundation::async::FakeTimerSource timers_{&clock_};
+  std::shared_ptr<FakeHost> host_ = std::make_shared<FakeHost>();
+  bool current_ = true;
+  std::function<bool()> isCurrent_ = [this] { return current_; };
+};
+
+TEST_F(ScheduledResearchRunTest, RunsTheAgentOnTheSearchForTheRequestAndKeepsItsSources) {
+  host_->readyState = {QStringLiteral("\"loading\"")};
+  const AutomationResearchResult result =
+      finish(ScheduledResearchRun::run(host_, task(), isCurrent_, timers_));
+  EXPECT_EQ(host_->opened, QStringList({"https://search.test/?q=compare%20phones Phones"}));
+  EXPECT_EQ(result.output, host_->summary);
+  EXPECT_EQ(result.sources, QStringList({"https://a.test/phone", "https://b.test/x"}));
+  EXPECT_EQ(host_->researchOnlyCleared, 1);
+  EXPECT_EQ(host_->stops, 0);
+}
+
+TEST_F(ScheduledResearchRunTest, EachWayOutSaysWhatStoppedTheRun) {
+  EXPECT_EQ(failure(ScheduledResearchRun::run(host_, task(QStringLiteral("file:///etc/passwd")), isCurrent_,
+                                              timers_)),
+            QStringLiteral("Research needs a valid public webpage."));
+  EXPECT_TRUE(host_->opened.isEmpty());
+
+  host_->log = {QStringLiteral("Started."), QStringLiteral("The page could not be read.")};
+  host_->summary.clear();
+  EXPECT_EQ(failure(ScheduledResearchRun::run(host_, task(), isCurrent_, timers_)),
+            QStringLiteral("The page could not be read."));
+
+  host_ = std::make_shared<FakeHost>();
+  host_->agentStarts = false;
+  EXPECT_EQ(failure(ScheduledResearchRun::run(host_, task(), isCurrent_, timers_)),
+            QStringLiteral("The research task could not start. Review AI settings and retry."));
+
+  host_ = std::make_shared<FakeHost>();
+  host_->readyState = QStringList(200, QStringLiteral("\"loading\""));
+  EXPECT_EQ(failure(ScheduledResearchRun::run(host_, task(), isCurrent_, timers_)),
+            QStringLiteral("The research page did not load in time."));
+
+  host_ = std::make_shared<FakeHost>();
+  host_->privacy_.sharePageContext = false;
+  EXPECT_EQ(failure(ScheduledResearchRun::run(host_, task(), isCurrent_, timers_)),
+            QStringLiteral("Enable AI and page context sharing before running scheduled research."));
+}
+
+TEST_F(ScheduledResearchRunTest, ACancelledClaimStopsTheAgentAndAnotherTabEndsTheWait) {
+  host_->agentPolls = 1000;
+  auto run = ScheduledResearchRun::run(host_, task(), isCurrent_, timers_);
+  timers_.advance(ScheduledResearchRun::kPoll);
+  current_ = false;
+  EXPECT_EQ(failure(std::move(run)), QStringLiteral("Scheduled research was stopped or changed."));
+  EXPECT_EQ(host_->stops, 1);
+  EXPECT_EQ(host_->researchOnlyCleared, 1);
+
+  current_ = true;
+  host_ = std::make_shared<FakeHost>();
+  host_->readyState = {QStringLiteral("\"loading\"")};
+  auto switched = ScheduledResearchRun::run(host_, task(), isCurrent_, timers_);
+  host_->switchTab();
+  EXPECT_EQ(failure(std::move(switched)), QStringLiteral("The research tab changed before it could start."));
+  EXPECT_EQ(host_->stops, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A task due now is claimed by a pass, researched by the agent and kept with its answer and sources.
+TEST_F(ScheduledResearchRunTest, ADueTaskIsResearchedAndItsAnswerKept) {
+  foundation::MemoryPreferenceStore prefs;
+  auto store = std::make_shared<BrowserAutomationStore>(
+      [&prefs]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs; },
+      std::make_shared<foundation::MemorySecureStorage>());
+  AutomationResearchTask due = *task(QStringLiteral("https://shop.test/phones"));
+  due.status = AutomationStatus::scheduled;
+  runTask(store->saveResearchTask(due));
+  BrowserAutomationRunnerOptions options;
+  options.timers = &timers_;
+  options.runResearch = [this](AutomationRef<AutomationResearchTask> claimed, std::function<bool()> isCurrent) {
+    return ScheduledResearchRun::run(host_, std::move(claimed), std::move(isCurrent), timers_);
+  };
+  auto runner = std::make_shared<BrowserAutomationRunner>(store, options);
+  auto pass = runner->runDue();
+  EXPECT_EQ(store->researchTask(QStringLiteral("t"))->status, AutomationStatus::checking);
+  for (int i = 0; i < 100 && !pass.isReady(); ++i) {
+    host_->poll();
+    timers_.advance(ScheduledResearchRun::kPoll);
+  }
+  runTask(std::move(pass));
+  const auto done = store->researchTask(QStringLiteral("t"));
+  EXPECT_EQ(done->status, AutomationStatus::complete);
+  EXPECT_EQ(done->sources, QStringList({"https://a.test/phone", "https://b.test/x"}));
+  EXPECT_EQ(host_->opened, QStringList({"https://shop.test/phones Phones"}));
+}
+
+}  // namespace
