@@ -13,6 +13,7 @@
 #include "varnel/devtools/panel_viewport.h"
 #include "varnel/devtools/performance_panel.h"
 #include "varnel/devtools/sources_panel.h"
+#include "varnel/workspace/workspace_page.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -65,7 +66,11 @@ void DevToolsDock::setInputs(const DevToolsInputs& inputs, const DevToolsGeometr
   handle_->setPosition(geometry.position);
   refreshHeader();
   tabs_->setSelected(inputs.selectedTab);
-  const QString key = inputs.pageKey + u'-' + QString::number(inputs.selectedTab);
+  // The workspace shows the backend host, not the page: it keeps its panel, and the editor its unsaved
+  // text, while the user browses.
+  const QString key = inputs.selectedTab == kWorkspaceTab
+                          ? QStringLiteral("workspace")
+                          : inputs.pageKey + u'-' + QString::number(inputs.selectedTab);
   if (!panel_ || key != panelKey_) {
     discardPanel();
     panelKey_ = key;
@@ -99,11 +104,8 @@ QWidget* DevToolsDock::makePanel(int number, const DevToolsInputs& inputs) {
       return new ApplicationPanel(services_, panelHost_);
     case kPerformanceTab:
       return new PerformancePanel(services_.evaluateJs, panelHost_);
-    case kWorkspaceTab: {
-      QWidget* note = kit::centredNote(QStringLiteral("The workspace is not available yet."), panelHost_);
-      note->setObjectName(QStringLiteral("devtools-workspace"));
-      return note;
-    }
+    case kWorkspaceTab:
+      return new workspace::WorkspacePage(services_.workspace(), services_.toggleAi, panelHost_);
     case kAskOlvekTab:
       return ai_ = new DevToolsAiPanel(inputs.consoleMessages, inputs.networkEvents, services_.askAi,
                                        panelHost_);

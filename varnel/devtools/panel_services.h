@@ -6,6 +6,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace varnel::workspace {
+class WorkspaceNotifier;
+}
 
 namespace varnel::devtools {
 
@@ -26,6 +31,10 @@ struct PanelServices {
   TextAction copyText;
   // A short message at the bottom of the window.
   TextAction showMessage;
+  // The remote code workspace, read when its tab is first shown.
+  std::function<std::shared_ptr<workspace::WorkspaceNotifier>()> workspace;
+  // Opens or closes the assistant panel.
+  std::function<void()> toggleAi;
 };
 
 // The answer to a fixed panel script; a failure raised on the way counts as a failure answer.

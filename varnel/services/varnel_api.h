@@ -6,6 +6,7 @@
 #include "varnel/security/ai_data_guard.h"
 #include "varnel/security/ai_transfer_kind.h"
 #include "varnel/services/backend_chat_message.h"
+#include "varnel/services/workspace_backend.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
@@ -32,7 +33,7 @@ namespace varnel::services {
 //
 // Failures are security::AiPrivacyException with the sentence to show, except errors of the connection,
 // of JSON decoding and of the credential store, which pass unchanged.
-class VarnelApi {
+class VarnelApi : public WorkspaceBackend {
  public:
   // Receives the action that stops a chat answer, as soon as the answer starts.
   using AbortRegistration = std::function<void(std::function<void()> abort)>;
@@ -51,7 +52,7 @@ class VarnelApi {
 
   VarnelApi(QString origin, std::shared_ptr<foundation::SecureStorage> secureStorage,
             security::AiDataGuard guard = security::AiDataGuard(), LocalPortCheck localPortCheck = {});
-  ~VarnelApi();
+  ~VarnelApi() override;
   VarnelApi(const VarnelApi&) = delete;
   VarnelApi& operator=(const VarnelApi&) = delete;
 
@@ -70,14 +71,14 @@ class VarnelApi {
   // credential in use.
   QCoro::Task<void> revokeLocalSession();
 
-  QCoro::Task<foundation::Json> connectWorkspace();
+  QCoro::Task<foundation::Json> connectWorkspace() override;
   // The "files" list of the folder.
-  QCoro::Task<foundation::Json> listWorkspaceFiles(QString sessionId, QString path);
-  QCoro::Task<QString> readWorkspaceFile(QString sessionId, QString path);
-  QCoro::Task<void> writeWorkspaceFile(QString sessionId, QString path, QString content);
+  QCoro::Task<foundation::Json> listWorkspaceFiles(QString sessionId, QString path) override;
+  QCoro::Task<QString> readWorkspaceFile(QString sessionId, QString path) override;
+  QCoro::Task<void> writeWorkspaceFile(QString sessionId, QString path, QString content) override;
   // The terminal's WebSocket address (wss for an https origin) carrying a fresh ticket.
-  QCoro::Task<QString> workspaceTerminalUri(QString sessionId);
-  QCoro::Task<void> closeWorkspace(QString sessionId);
+  QCoro::Task<QString> workspaceTerminalUri(QString sessionId) override;
+  QCoro::Task<void> closeWorkspace(QString sessionId) override;
 
   // The terminal's WebSocket address for an origin and ticket: wss for https, ws otherwise, with the
   // origin's host and port, the path "/ws/workspace" and the ticket as the only query parameter.

@@ -173,8 +173,7 @@ TEST_F(DevToolsDockTest, TabsShowInStripOrderAndReportTheirNumbersWithoutSelecti
   workspace_->setInputs(inputs_);
   EXPECT_TRUE(dock()->tabStrip()->tab(kWorkspaceTab)->isSelected());
   EXPECT_EQ(dock()->panel()->objectName(), "devtools-workspace");
-  EXPECT_NE(dock()->panel()->findChild<QLabel*>(), nullptr);
-  EXPECT_EQ(dock()->panel()->findChild<QLabel*>()->text(), "The workspace is not available yet.");
+  EXPECT_NE(dock()->panel()->findChild<QAbstractButton*>(QStringLiteral("workspace-connect")), nullptr);
   inputs_.selectedTab = 9;
   workspace_->setInputs(inputs_);
   EXPECT_EQ(dock()->panel()->objectName(), "devtools-empty-panel");

@@ -2,6 +2,7 @@
 
 #include "foundation/async/completion.h"
 #include "varnel/devtools/panel_services.h"
+#include "varnel/workspace/workspace_notifier.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -30,6 +31,8 @@ class FakePage {
     s.askAi = [this](const QString& prompt) { drafts.append(prompt); };
     s.copyText = [this](const QString& text) { copied.append(text); };
     s.showMessage = [this](const QString& text) { messages.append(text); };
+    s.workspace = [this] { return workspace; };
+    s.toggleAi = [this] { ++aiToggles; };
     return s;
   }
 
@@ -64,6 +67,10 @@ class FakePage {
   QStringList drafts;
   QStringList copied;
   QStringList messages;
+  // A workspace without a backend client: connecting does nothing.
+  std::shared_ptr<varnel::workspace::WorkspaceNotifier> workspace =
+      std::make_shared<varnel::workspace::WorkspaceNotifier>(nullptr);
+  int aiToggles = 0;
 
  private:
   QCoro::Task<std::optional<QString>> wait(QString script, bool pageWorld) {

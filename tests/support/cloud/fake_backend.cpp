@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace test {
 
@@ -47,7 +48,7 @@ Json listing(const QString& folder, const QString& relative) {
         relative.isEmpty() || relative == u"/" ? entry.fileName() : relative + u'/' + entry.fileName();
     files.push_back({{"name", foundation::jsonString(entry.fileName())},
                      {"path", foundation::jsonString(path)},
-                     {"type", entry.isDir() ? "directory" : "file"},
+                     {"type", entry.isDir() ? "dir" : "file"},
                      {"size", entry.isDir() ? 0 : entry.size()}});
   }
   return files;
@@ -67,7 +68,12 @@ FakeBackend::FakeBackend(QString workspaceRoot) : root_(std::move(workspaceRoot)
       if (!authorized(request)) {
         return errorReply(401, QStringLiteral("Unknown client session."));
       }
-      return handler(request);
+      FakeReply reply = handler(request);
+      const auto delay = delays_.find(request.path);
+      if (delay != delays_.end() && !delay->second.isEmpty()) {
+        reply.headDelay = delay->second.takeFirst();
+      }
+      return reply;
     };
   };
   server_.route("POST", kSessionPath, [this](const FakeRequest& request) {
@@ -98,6 +104,23 @@ FakeBackend::FakeBackend(QString workspaceRoot) : root_(std::move(workspaceRoot)
                                                          {{"name", "local"}, {"configured", false}}})}});
       }));
   server_.fallback(guarded([this](const FakeRequest& request) { return workspace(request); }));
+  server_.upgrade(kTerminalPath, [this](QTcpSocket* socket, const FakeRequest& request) {
+    acceptTerminal(socket, request);
+  });
+  QObject::connect(&terminals_, &QWebSocketServer::newConnection, &terminals_, [this] {
+    while (QWebSocket* socket = terminals_.nextPendingConnection()) {
+      serveTerminal(socket);
+    }
+  });
+}
+
+FakeBackend::~FakeBackend() {
+  for (const QPointer<QWebSocket>& socket : std::exchange(terminalSockets_, {})) {
+    if (socket) {
+      socket->abort();
+      delete socket;
+    }
+  }
 }
 
 QString FakeBackend::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.port()); }
@@ -118,12 +141,67 @@ void FakeBackend::failNext(const QByteArray& path, int status, int count) {
   }
 }
 
+void FakeBackend::delayNext(const QByteArray& path, std::chrono::milliseconds delay, int count) {
+  for (int i = 0; i < count; ++i) {
+    delays_[path].append(delay);
+  }
+}
+
 std::optional<FakeReply> FakeBackend::scripted(const FakeRequest& request) {
   const auto found = failures_.find(request.path);
   if (found == failures_.end() || found->second.isEmpty()) {
     return std::nullopt;
   }
   return errorReply(found->second.takeFirst(), QStringLiteral("Scripted failure."));
+}
+
+void FakeBackend::acceptTerminal(QTcpSocket* socket, const FakeRequest& request) {
+  // Each ticket opens one terminal, once.
+  if (!tickets_.remove(queryValue(request, "ticket"))) {
+    socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+    return;
+  }
+  auto abandoned = std::make_shared<QMetaObject::Connection>();
+  *abandoned =
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { ++abandonedHandshakes_; });
+  QTimer::singleShot(handshakeDelay_, &terminals_, [this, guarded = QPointer<QTcpSocket>(socket), abandoned] {
+    if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) {
+      return;
+    }
+    QObject::disconnect(*abandoned);
+    terminals_.handleConnection(guarded);
+  });
+}
+
+void FakeBackend::serveTerminal(QWebSocket* socket) {
+  terminalSockets_.append(socket);
+  QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [this, socket](const QString& frame) {
+    terminalInput_.append(frame);
+    const Json input = foundation::parseJsonTolerant(frame);
+    if (input.is_object() && input.value("type", std::string()) == "stdin") {
+      socket->sendTextMessage(
+          foundation::dumpJson(Json{{"type", "stdout"}, {"data", input.value("data", std::string())}}));
+    }
+  });
+}
+
+void FakeBackend::sendTerminalFrame(const QString& frame) {
+  for (const QPointer<QWebSocket>& socket : terminalSockets_) {
+    if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+      socket->sendTextMessage(frame);
+    }
+  }
+}
+
+int FakeBackend::openTerminals() const {
+  int open = 0;
+  for (const QPointer<QWebSocket>& socket : terminalSockets_) {
+    if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+      ++open;
+    }
+  }
+  return open;
 }
 
 bool FakeBackend::authorized(const FakeRequest& request) const {
@@ -189,8 +267,9 @@ FakeReply FakeBackend::workspace(const FakeRequest& request) {
     return jsonReply(Json{{"closed", true}});
   }
   if (request.method == "POST" && action == "terminal-ticket") {
-    return jsonReply(
-        Json{{"ticket", foundation::jsonString(newToken("ticket", static_cast<int>(sessions_.size())))}});
+    const QString ticket = fixedTicket_.value_or(newToken("ticket", ++ticketCount_));
+    tickets_.insert(ticket);
+    return jsonReply(Json{{"ticket", foundation::jsonString(ticket)}});
   }
   const QString relative = queryValue(request, "path");
   const std::optional<QString> target = resolve(relative);

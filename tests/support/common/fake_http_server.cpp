@@ -166,6 +166,12 @@ void FakeHttpServer::onReadable(QTcpSocket* socket) {
     return;
   }
   Connection& connection = found->second;
+  if (connection.buffer.isEmpty() && !upgrades_.empty()) {
+    // An upgrade is handed over unread: wait for the whole head before deciding.
+    if (!socket->peek(socket->bytesAvailable()).contains("\r\n\r\n") || handOver(socket)) {
+      return;
+    }
+  }
   connection.buffer += socket->readAll();
   if (connection.busy) {
     return;
@@ -175,6 +181,24 @@ void FakeHttpServer::onReadable(QTcpSocket* socket) {
     requests_.append(*request);
     respond(socket, *request);
   }
+}
+
+bool FakeHttpServer::handOver(QTcpSocket* socket) {
+  Connection peeked;
+  peeked.buffer = socket->peek(socket->bytesAvailable());
+  const std::optional<FakeRequest> request = takeRequest(peeked);
+  if (!request) {
+    return false;
+  }
+  const auto upgrade = upgrades_.find(request->path);
+  if (upgrade == upgrades_.end()) {
+    return false;
+  }
+  requests_.append(*request);
+  disconnect(socket, nullptr, this, nullptr);
+  connections_.erase(socket);
+  upgrade->second(socket, *request);
+  return true;
 }
 
 std::optional<FakeRequest> FakeHttpServer::takeRequest(Connection& connection) {

@@ -75,6 +75,10 @@ class FakeHttpServer : public QObject {
   void route(const QByteArray& method, const QByteArray& path, Handler handler);
   // Answers every request that no route matches (paths with ids in them); 404 while unset.
   void fallback(Handler handler) { fallback_ = std::move(handler); }
+  // Hands a request for the path over to `handler` with its bytes still unread in the socket (a
+  // WebSocket server takes the upgrade from there); the server forgets the socket.
+  using UpgradeHandler = std::function<void(QTcpSocket* socket, const FakeRequest& request)>;
+  void upgrade(const QByteArray& path, UpgradeHandler handler) { upgrades_[path] = std::move(handler); }
 
   const QList<FakeRequest>& requests() const { return requests_; }
   void clearRequests() { requests_.clear(); }
@@ -93,6 +97,7 @@ class FakeHttpServer : public QObject {
 
   void onNewConnection();
   void onReadable(QTcpSocket* socket);
+  bool handOver(QTcpSocket* socket);
   std::optional<FakeRequest> takeRequest(Connection& connection);
   void respond(QTcpSocket* socket, const FakeRequest& request);
   void writeChunks(QPointer<QTcpSocket> socket, FakeReply reply, int index, bool keepAlive);
@@ -102,6 +107,7 @@ class FakeHttpServer : public QObject {
   QTcpServer server_;
   std::map<std::pair<QByteArray, QByteArray>, Handler> routes_;
   Handler fallback_;
+  std::map<QByteArray, UpgradeHandler> upgrades_;
   std::map<QTcpSocket*, Connection> connections_;
   QList<FakeRequest> requests_;
   int closedByClient_ = 0;

@@ -1,6 +1,7 @@
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/devtools/devtools_workspace.h"
+#include "varnel/workspace/workspace_notifier.h"
 #include "varnel_platform/clipboard.h"
 
 namespace varnel::browser {
@@ -15,6 +16,8 @@ void VarnelBrowser::buildDevTools() {
     clipboard->setText(text);
   };
   panels.showMessage = [this](const QString& text) { showSnack(text); };
+  panels.workspace = [this] { return container_.read(workspace::workspaceProvider); };
+  panels.toggleAi = [this] { uiChrome_->toggleAi(); };
   devTools_ = new devtools::DevToolsWorkspace(pageArea_,
                                               {[this](int number) { uiChrome_->setDevToolsTab(number); },
                                                [this] { uiChrome_->toggleDevTools(); }, std::move(panels)},
