@@ -1,7 +1,8 @@
 // The library pages' work per keystroke and per list: filtering 10,000 bookmarks for one more typed
 // letter (the derived texts are cached with the list, so only the comparison runs; goal: under 10 ms),
 // building that cache once per list, opening the bookmarks page on 10,000 bookmarks up to its first
-// drawn screen, and grouping 500 history entries by day (goal: under 2 ms). Offscreen, with the
+// drawn screen (every row measured), one typed letter on that open page (search, rows measured again,
+// screen drawn), and grouping 500 history entries by day (goal: under 2 ms). Offscreen, with the
 // stored data in a temporary folder.
 
 #include "foundation/provider_container.h"

@@ -32,6 +32,10 @@ constexpr int kGap = 14;
 constexpr int kButton = 36;
 constexpr int kLineGap = 2;
 constexpr int kTitleLines = 2;
+// Below U+0300 (Latin, its extensions and spacing marks) a text's width is close to the sum of its
+// characters' advances; an estimate this close to the width is checked by shaping the text.
+constexpr char16_t kEstimatedBelow = 0x0300;
+constexpr double kCloseFraction = 0.06;
 
 QString flat(QString text) {
   return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -45,6 +49,7 @@ int textWidth(int rowWidth) {
 
 BookmarkRowDelegate::BookmarkRowDelegate(services::FaviconSource* icons, QAbstractItemView* view)
     : QStyledItemDelegate(view), icons_(icons), view_(view) {
+  advances_.fill(-1);
   if (icons_) {
     connect(icons_, &services::FaviconSource::updated, this, [this] {
       decoded_.clear();
@@ -65,13 +70,30 @@ const BookmarkRowDelegate::Fonts& BookmarkRowDelegate::fonts() const {
 
 void BookmarkRowDelegate::fontsChanged() {
   fonts_.reset();
+  advances_.fill(-1);
   titleWidths_.clear();
 }
 
+std::optional<double> BookmarkRowDelegate::estimatedWidth(const QString& text) const {
+  double width = 0;
+  for (const QChar unit : text) {
+    if (unit.unicode() >= kEstimatedBelow) return std::nullopt;
+    float& advance = advances_[unit.unicode()];
+    if (advance < 0) advance = static_cast<float>(QFontMetricsF(fonts().title).horizontalAdvance(unit));
+    width += advance;
+  }
+  return width;
+}
+
 int BookmarkRowDelegate::titleLines(const QString& title, int width) const {
-  auto found = titleWidths_.constFind(title);
+  const QString text = flat(title);
+  if (const std::optional<double> estimate = estimatedWidth(text)) {
+    if (*estimate < width * (1 - kCloseFraction)) return 1;
+    if (*estimate > width * (1 + kCloseFraction)) return kTitleLines;
+  }
+  auto found = titleWidths_.constFind(text);
   if (found == titleWidths_.constEnd()) {
-    found = titleWidths_.insert(title, QFontMetrics(fonts().title).horizontalAdvance(flat(title)));
+    found = titleWidths_.insert(text, QFontMetrics(fonts().title).horizontalAdvance(text));
   }
   return *found <= width ? 1 : kTitleLines;
 }

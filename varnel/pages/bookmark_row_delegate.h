@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <array>
 #include <optional>
 
 class QAbstractItemView;
@@ -56,14 +57,17 @@ class BookmarkRowDelegate : public QStyledItemDelegate {
 
   const Fonts& fonts() const;
   Box boxFor(const QRect& row, int titleLines) const;
-  // One line when the whole title fits the width, else two. Widths are measured once per title text,
-  // so measuring every row again for a new width or a new search costs little.
+  // One line when the whole title fits the width, else two. Shaping a whole title is costly, so a
+  // title of Latin letters is first estimated from its characters' advances, each measured once;
+  // only a title the estimate puts near the width is shaped, once per text.
   int titleLines(const QString& title, int width) const;
+  std::optional<double> estimatedWidth(const QString& text) const;
   const QImage& iconFor(const QString& url) const;
 
   QPointer<services::FaviconSource> icons_;
   QAbstractItemView* view_;
   mutable std::optional<Fonts> fonts_;
+  mutable std::array<float, 0x300> advances_;
   mutable QHash<QString, int> titleWidths_;
   mutable QHash<QString, QImage> decoded_;
   QPersistentModelIndex swiped_;

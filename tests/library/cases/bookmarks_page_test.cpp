@@ -164,8 +164,12 @@ TEST_F(BookmarksPageTest, AnEditOrARemovalKeepsTheListWhereItWasScrolled) {
 TEST_F(BookmarksPageTest, RowsAreNamedForAssistiveTechnologyAndALongTitleTakesTwoLines) {
   // Wide letters, yet short enough to be kept as the title.
   const QString longTitle = QStringLiteral("WWWWWWWWW ").repeated(13);
+  // Outside Latin letters the width is measured by shaping the whole title.
+  const QString longGreek = QStringLiteral("ΩΩΩΩΩΩΩΩΩ ").repeated(13);
   store({bookmark("1", "https://a.example/", "Short"), bookmark("2", "", ""),
-         bookmark("3", "https://c.example/", longTitle.toUtf8().constData())});
+         bookmark("3", "https://c.example/", longTitle.toUtf8().constData()),
+         bookmark("4", "https://d.example/", longGreek.toUtf8().constData()),
+         bookmark("5", "https://e.example/", "Ωμέγα")});
   BookmarksPage* page = open();
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page->list());
   ASSERT_NE(list, nullptr);
@@ -177,6 +181,8 @@ TEST_F(BookmarksPageTest, RowsAreNamedForAssistiveTechnologyAndALongTitleTakesTw
             QStringLiteral("a.example"));
   const int shortRow = page->list()->visualRect(page->model()->index(0)).height();
   EXPECT_GT(page->list()->visualRect(page->model()->index(2)).height(), shortRow);
+  EXPECT_GT(page->list()->visualRect(page->model()->index(3)).height(), shortRow);
+  EXPECT_EQ(page->list()->visualRect(page->model()->index(4)).height(), shortRow);
 }
 
 TEST_F(BookmarksPageTest, ANarrowWindowShowsTheBottomNavigationWhoseMenuStaysAndHomeLeaves) {
