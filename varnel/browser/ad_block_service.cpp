@@ -363,7 +363,12 @@ const foundation::Provider<engine::Messenger*> adBlockMessengerProvider(
 
 const foundation::Provider<std::shared_ptr<AdBlockService>> adBlockProvider(
     QStringLiteral("adBlockProvider"), [](foundation::Ref& ref) {
-      auto service = std::make_shared<AdBlockService>(ref.read(adBlockMessengerProvider));
+      engine::Messenger* messenger = ref.read(adBlockMessengerProvider);
+      auto service = std::make_shared<AdBlockService>(messenger);
+      // The licence page lists the filter engine and the filter lists once, however often the service
+      // is created: a new service's messenger replaces the earlier one.
+      app::LicenseRegistry::instance().add(QStringLiteral("adblock"),
+                                           [messenger] { return AdBlockService::licenseEntries(messenger); });
       const std::weak_ptr<AdBlockService> weak(service);
       auto lifecycle = std::make_shared<foundation::Subscription>(
           ref.read(app::appLifecycleProvider)->listen([weak](app::AppLifecycleState state) {

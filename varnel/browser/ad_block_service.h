@@ -8,6 +8,7 @@
 #include "foundation/subscription.h"
 #include "foundation/time.h"
 #include "varnel/app/app_lifecycle.h"
+#include "varnel/app/license_registry.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,11 +21,7 @@
 
 namespace varnel::browser {
 
-// One entry of the app's licence list: the packages it covers and their notice.
-struct LicenseEntry {
-  QStringList packages;
-  QString text;
-};
+using LicenseEntry = app::LicenseEntry;
 
 // The settings configure() changes; an absent field stays as it is.
 struct AdBlockSettingsChange {

@@ -35,7 +35,9 @@ class IntelligenceSectionTest : public ::testing::Test {
     page_->resize(1200, 900);
     page_->show();
     QTest::keyClick(page_->findChild<QWidget*>(QStringLiteral("settings-nav-intelligence")), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return section() != nullptr; }));
+    // The stored (or default) origin fills the address field once it has been read.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return section() && section()->addressField()->text().startsWith(QStringLiteral("http")); }));
   }
 
   IntelligenceSection* section() const { return page_->findChild<IntelligenceSection*>(); }
@@ -65,6 +67,7 @@ class IntelligenceSectionTest : public ::testing::Test {
 
 TEST_F(IntelligenceSectionTest, AnAcceptedAddressIsStoredAsItsOriginAndABadOneIsNot) {
   ASSERT_NE(section(), nullptr);
+  EXPECT_EQ(section()->addressField()->text(), QStringLiteral("http://127.0.0.1:8787"));
   type(QStringLiteral("settings-backend-origin"), QStringLiteral("https://backend.example:9443/"));
   press(QStringLiteral("settings-backend-save-address"));
   ASSERT_TRUE(shown(IntelligenceSection::kAddressSaved));

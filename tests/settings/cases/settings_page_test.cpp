@@ -9,7 +9,9 @@
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/varnel_page_header.h"
+#include "varnel/pages/privacy_center_content.h"
 #include "varnel/pages/settings/reset_section.h"
+#include "varnel/pages/settings/save_preference.h"
 #include "varnel/pages/settings/settings_confirm_dialog.h"
 #include "varnel/pages/settings/settings_link.h"
 #include "varnel/pages/settings/settings_shell.h"
@@ -205,6 +207,54 @@ TEST_F(SettingsPageTest, LinkCardsOpenTheirPages) {
                                   varnel::browser::InternalPage::extensions}));
 }
 
+TEST_F(SettingsPageTest, ThemeAndAccentShowOnlyTheStoredChoice) {
+  auto theme = container_.read(varnel::app::themeModeProvider);
+  auto appearance = container_.read(varnel::app::appearanceSettingsProvider);
+  test::runTask(theme->ready());
+  test::runTask(appearance->ready());
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-appearance")));
+  const auto option = [&](const char* mode) {
+    return find<QAbstractButton>(*page, QStringLiteral("settings-theme-") + QLatin1String(mode));
+  };
+  option("dark")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return theme->state() == varnel::app::ThemeMode::dark; }));
+  EXPECT_TRUE(option("dark")->isChecked());
+  EXPECT_FALSE(option("system")->isChecked());
+  EXPECT_FALSE(option("light")->isChecked());
+  option("dark")->click();
+  QTest::qWait(20);
+  EXPECT_TRUE(option("dark")->isChecked());
+
+  const auto swatch = [&](quint32 accent) {
+    return find<QAbstractButton>(*page, QStringLiteral("settings-accent-") + QString::number(accent));
+  };
+  swatch(0xFFCA2870)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return appearance->state().accent == 0xFFCA2870; }));
+  EXPECT_TRUE(swatch(0xFFCA2870)->isChecked());
+  EXPECT_FALSE(swatch(0xFF5748FF)->isChecked());
+
+  app_.prefs.setFailWrites(true);
+  swatch(0xFF2563EB)->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return page->messages()->shownText() == varnel::pages::kPreferenceNotSaved; }));
+  EXPECT_FALSE(swatch(0xFF2563EB)->isChecked());
+  EXPECT_TRUE(swatch(0xFFCA2870)->isChecked());
+}
+
+TEST_F(SettingsPageTest, ThePrivacyCategoryKeepsItsPrivacyCenterWhileItsSwitchesChange) {
+  auto privacy = container_.read(varnel::app::privacySettingsProvider);
+  test::runTask(privacy->ready());
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-privacy")));
+  auto* center = page->findChild<varnel::pages::PrivacyCenterContent*>();
+  ASSERT_NE(center, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return center->isLoaded(); }));
+  test::runTask(privacy->update(varnel::PrivacySettingsChanges{.recordHistory = false}));
+  QTest::qWait(50);
+  EXPECT_EQ(page->findChild<varnel::pages::PrivacyCenterContent*>(), center);
+}
+
 class ResetSectionTest : public SettingsPageTest {
  protected:
   void confirm(SettingsPage& page) {
@@ -235,6 +285,25 @@ TEST_F(ResetSectionTest, RestoresThePersonalPreferences) {
   EXPECT_EQ(engine->state(), QStringLiteral("olvek"));
   EXPECT_EQ(translate->state(), QStringLiteral("en"));
   EXPECT_DOUBLE_EQ(appearance->state().textScale, 1.0);
+}
+
+TEST_F(ResetSectionTest, AFailingStepStopsTheRestWithTheFailureSentence) {
+  auto theme = container_.read(varnel::app::themeModeProvider);
+  auto appearance = container_.read(varnel::app::appearanceSettingsProvider);
+  test::runTask(theme->setMode(varnel::app::ThemeMode::dark));
+  test::runTask(appearance->ready());
+  test::runTask(appearance->setTextScale(1.3));
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-reset")));
+  app_.prefs.setFailWrites(true);
+  confirm(*page);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return page->messages()->shownText() ==
+           QStringLiteral("This preference could not be saved. Please try again.");
+  }));
+  EXPECT_EQ(theme->state(), varnel::app::ThemeMode::dark);
+  auto* section = page->findChild<varnel::pages::ResetSection*>();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return section->restoreButton()->isEnabled(); }));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "varnel/browser/widgets/page_kit/browser_settings_card.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/pages/browser_product_policy_page.h"
+#include "varnel/pages/settings/license_page.h"
 #include "varnel/pages/settings/product_policy_texts.h"
 #include "varnel/pages/settings/settings_link.h"
 #include "varnel_core/build_version.h"
@@ -28,6 +29,14 @@ SettingsLink* policyLink(const SettingsContext& context, design::AccountGlyph ic
   return new SettingsLink(accountGlyph(icon), title, {}, [push = context.push, title, sections] {
     push(new BrowserProductPolicyPage(title, sections()));
   });
+}
+
+SettingsLink* openSourceLicenses(const SettingsContext& context) {
+  auto* link =
+      new SettingsLink(accountGlyph(design::AccountGlyph::document), QStringLiteral("Open-source licenses"),
+                       {}, [push = context.push] { push(new LicensePage(push)); });
+  link->setObjectName(QStringLiteral("settings-open-source-licenses"));
+  return link;
 }
 
 }  // namespace
@@ -79,7 +88,8 @@ QWidget* aboutSection(const SettingsContext& context, QWidget* parent) {
                "Linux: native downloads, off-the-record sessions and real DevTools. Mobile: "
                "WebView-supported navigation and native file actions. Web preview respects site framing "
                "restrictions."),
-           nullptr)},
+           nullptr),
+       openSourceLicenses(context)},
       section));
   return section;
 }

@@ -10,12 +10,48 @@
 #include "varnel/services/olvek_auth_service.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/tool_glyphs.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QDebug>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace varnel::pages {
+
+namespace {
+
+// The account's plan as a small pill in the primary colour.
+class PlanBadge : public QLabel {
+ public:
+  explicit PlanBadge(const QString& plan) {
+    setObjectName(QStringLiteral("settings-account-plan"));
+    setTextFormat(Qt::PlainText);
+    setText(plan);
+    setFont(design::TextScale::font(this, 11, QFont::DemiBold));
+    setContentsMargins(9, 3, 9, 3);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QPalette look = palette();
+    look.setColor(QPalette::WindowText, browser::page_kit::primary(this));
+    setPalette(look);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor tint = browser::page_kit::primary(this);
+    tint.setAlphaF(0.12);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.end();
+    QLabel::paintEvent(event);
+  }
+};
+
+}  // namespace
 
 QString AccountSection::guestAllowance(int used) {
   const int left = std::max(0, services::GuestManager::kGuestMessageLimit - used);
@@ -86,14 +122,13 @@ void AccountSection::rebuild() {
   const QString subtitle = profile_ && !profile_->email.isEmpty() ? profile_->email
                            : session                              ? QStringLiteral("Connected on this device")
                                      : QStringLiteral("Your browser, ready whenever you are.");
-  auto* header = new browser::SettingsRow(
-      new browser::PaintedIcon(
-          [](QPainter& painter, const QRectF& box, const QColor& color) {
-            design::paintToolGlyph(painter, design::ToolGlyph::person, box, color);
-          },
-          32, browser::page_kit::primary(this)),
-      title, subtitle,
-      profile_ ? browser::page_kit::plainLabel(profile_->plan, 11, QFont::DemiBold, nullptr) : nullptr);
+  auto* header =
+      new browser::SettingsRow(new browser::PaintedIcon(
+                                   [](QPainter& painter, const QRectF& box, const QColor& color) {
+                                     design::paintToolGlyph(painter, design::ToolGlyph::person, box, color);
+                                   },
+                                   32, browser::page_kit::primary(this)),
+                               title, subtitle, profile_ ? new PlanBadge(profile_->plan) : nullptr);
   header->setObjectName(QStringLiteral("settings-account-header"));
 
   auto* actions = new QWidget;

@@ -17,22 +17,51 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace varnel::pages {
 
 namespace {
 
-// One theme choice: a preview of the mode in full form, one line in compact form.
+QColor mixed(const QColor& from, const QColor& to, double progress) {
+  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * progress,
+                          from.greenF() + (to.greenF() - from.greenF()) * progress,
+                          from.blueF() + (to.blueF() - from.blueF()) * progress,
+                          from.alphaF() + (to.alphaF() - from.alphaF()) * progress);
+}
+
+// One theme choice: a preview of the mode in full form, one line in compact form. It shows the stored
+// mode, so a click asks for the change instead of ticking itself; its look follows over 160 ms.
 class ThemeOption : public QAbstractButton {
  public:
+  static constexpr int kLookMs = 160;
+
   ThemeOption(app::ThemeMode mode, const QString& label, bool selected, QWidget* parent)
-      : QAbstractButton(parent), mode_(mode) {
+      : QAbstractButton(parent), mode_(mode), look_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("settings-theme-") + app::themeModeName(mode));
     setText(label);
     setCheckable(true);
     setChecked(selected);
     setAccessibleName(label + QStringLiteral(" theme"));
     setCursor(Qt::PointingHandCursor);
+    progress_ = selected ? 1.0 : 0.0;
+    look_->setDuration(kLookMs);
+    look_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(look_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      progress_ = value.toDouble();
+      update();
+    });
+  }
+
+  app::ThemeMode mode() const { return mode_; }
+
+  void setSelected(bool selected) {
+    if (selected == isChecked()) return;
+    setChecked(selected);
+    look_->stop();
+    look_->setStartValue(progress_);
+    look_->setEndValue(selected ? 1.0 : 0.0);
+    look_->start();
   }
 
   void setCompact(bool compact) {
@@ -50,9 +79,9 @@ class ThemeOption : public QAbstractButton {
     const QColor primary = browser::page_kit::primary(this);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QColor tint = primary;
-    tint.setAlphaF(isChecked() ? 0.06 : 0.0);
+    tint.setAlphaF(0.06 * progress_);
     painter.setBrush(tint);
-    painter.setPen(QPen(isChecked() ? primary : browser::page_kit::outline(this), isChecked() ? 1.5 : 1.0));
+    painter.setPen(QPen(mixed(browser::page_kit::outline(this), primary, progress_), 1.0 + 0.5 * progress_));
     painter.drawRoundedRect(box, 14, 14);
     QRectF line = box.adjusted(14, 0, -14, 0);
     if (!compact_) {
@@ -64,8 +93,10 @@ class ThemeOption : public QAbstractButton {
     painter.setFont(design::TextScale::font(this, 14, QFont::Medium));
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text());
     const QRectF mark(line.right() - 20, line.center().y() - 10, 20, 20);
-    painter.setPen(QPen(isChecked() ? primary : browser::page_kit::muted(this), 1.6));
-    painter.setBrush(isChecked() ? primary : Qt::transparent);
+    painter.setPen(QPen(mixed(browser::page_kit::muted(this), primary, progress_), 1.6));
+    QColor fill = primary;
+    fill.setAlphaF(progress_);
+    painter.setBrush(fill);
     painter.drawEllipse(mark.adjusted(2, 2, -2, -2));
     if (isChecked()) {
       painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -99,8 +130,13 @@ class ThemeOption : public QAbstractButton {
     painter.restore();
   }
 
+  void nextCheckState() override {}
+
   app::ThemeMode mode_;
   bool compact_ = false;
+  QVariantAnimation* look_;
+  // 0 shows the option unselected, 1 selected.
+  double progress_;
 };
 
 // A round accent swatch; the chosen one carries a check mark and a ring.
@@ -138,6 +174,9 @@ class AccentSwatch : public QAbstractButton {
   }
 
  private:
+  // It shows the stored accent: a click asks for the change instead of ticking itself.
+  void nextCheckState() override {}
+
   quint32 accent_;
 };
 
@@ -152,6 +191,18 @@ AppearanceSection::AppearanceSection(SettingsContext context, QWidget* parent)
   column->addWidget(accentCard());
   column->addWidget(backgroundCard());
   column->addWidget(textCard());
+  // A choice made here or anywhere else moves the selection once its holder has it.
+  watching_.push_back(context_.container->read(app::themeModeProvider)->listen([this](app::ThemeMode mode) {
+    for (QWidget* option : std::as_const(themeOptions_)) {
+      auto* theme = static_cast<ThemeOption*>(option);
+      theme->setSelected(theme->mode() == mode);
+    }
+  }));
+  watching_.push_back(context_.container->read(app::appearanceSettingsProvider)
+                          ->listen([this](const app::AppearanceSettings& now) {
+                            for (const auto& [accent, swatch] : swatches_)
+                              swatch->setChecked(accent == now.accent);
+                          }));
 }
 
 QWidget* AppearanceSection::themeCard() {
@@ -210,6 +261,7 @@ QWidget* AppearanceSection::accentCard() {
           QStringLiteral("settings: accent"));
     });
     row->addWidget(swatch);
+    swatches_.emplace_back(accent, swatch);
   }
   row->addStretch(1);
   return new browser::BrowserSettingsCard(

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "foundation/subscription.h"
 #include "varnel/pages/settings/settings_context.h"
 
 #include <QWidget>
 
+#include <vector>
+
+class QAbstractButton;
 class QGridLayout;
 
 namespace varnel::pages {
@@ -29,6 +33,8 @@ class AppearanceSection : public QWidget {
   QList<QWidget*> themeOptions_;
   QGridLayout* themeGrid_ = nullptr;
   std::optional<bool> compact_;
+  std::vector<std::pair<quint32, QAbstractButton*>> swatches_;
+  std::vector<foundation::Subscription> watching_;
 };
 
 }  // namespace varnel::pages

@@ -11,13 +11,12 @@
 #include "varnel/pages/settings/backend_origin.h"
 #include "varnel/pages/settings/settings_icons.h"
 #include "varnel/pages/settings/settings_link.h"
+#include "varnel/pages/settings/voice_replies_card.h"
 #include "varnel/services/backend_token_store.h"
 #include "varnel/services/varnel_api.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/message_queue.h"
-#include "varnel_design/kit/toggle_switch.h"
 
-#include <QComboBox>
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +42,7 @@ IntelligenceSection::IntelligenceSection(SettingsContext context, std::shared_pt
   setObjectName(QStringLiteral("settings-intelligence-section"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(voiceCard());
+  column->addWidget(new VoiceRepliesCard(context_, this));
   column->addWidget(cloudCard());
   column->addWidget(localServicesCard());
   column->addWidget(new browser::BrowserSettingsCard(
@@ -55,29 +54,6 @@ IntelligenceSection::IntelligenceSection(SettingsContext context, std::shared_pt
                          "limits."),
           nullptr)},
       this));
-}
-
-QWidget* IntelligenceSection::voiceCard() {
-  // Spoken replies come with the read-aloud service; until this build has it the controls stay off.
-  auto* speak = new design::ToggleSwitch;
-  speak->setObjectName(QStringLiteral("settings-switch-read-aloud"));
-  speak->setEnabled(false);
-  auto* provider = new QComboBox;
-  provider->addItem(QStringLiteral("Device voice"), QStringLiteral("device"));
-  provider->setEnabled(false);
-  auto* language = new QComboBox;
-  language->addItem(QStringLiteral("English"), QStringLiteral("en-IN"));
-  language->setEnabled(false);
-  return new browser::BrowserSettingsCard(
-      QStringLiteral("Voice replies"), QStringLiteral("Listen to answers in Hindi or English."),
-      {new browser::SettingsRow(
-           nullptr, QStringLiteral("Read answers aloud"),
-           QStringLiteral("Speak after the answer finishes. You can stop playback from the "
-                          "answer."),
-           speak),
-       new browser::SettingsRow(nullptr, QStringLiteral("Voice provider"), {}, provider),
-       new browser::SettingsRow(nullptr, QStringLiteral("Spoken language"), {}, language)},
-      this);
 }
 
 QWidget* IntelligenceSection::cloudCard() {

@@ -45,7 +45,6 @@ class IntelligenceSection : public QWidget {
   QLineEdit* credentialField() const { return credential_; }
 
  private:
-  QWidget* voiceCard();
   QWidget* cloudCard();
   QWidget* localServicesCard();
   QCoro::Task<> saveBackend();

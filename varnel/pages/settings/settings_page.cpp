@@ -4,6 +4,7 @@
 #include "varnel/app/appearance_settings_notifier.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/pages/library_page_entries.h"
 #include "varnel/pages/settings/about_section.h"
 #include "varnel/pages/settings/additional_settings_content.h"
 #include "varnel/pages/settings/downloads_section.h"
@@ -20,8 +21,12 @@
 namespace varnel::pages {
 
 SettingsPage::SettingsPage(foundation::ProviderContainer& container, browser::SiteDataCommands siteData,
-                           OpenPage open, std::function<void(QWidget* over)> signIn, QWidget* parent)
-    : QWidget(parent), container_(container), siteData_(std::move(siteData)) {
+                           OpenPage open, std::function<void(QWidget* over)> signIn,
+                           PrivacyCenterLinks privacyLinks, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      siteData_(std::move(siteData)),
+      privacyLinks_(std::move(privacyLinks)) {
   setObjectName(QStringLiteral("settings-page"));
   setAutoFillBackground(true);
   const QPointer<SettingsPage> self(this);
@@ -61,12 +66,16 @@ SettingsPage::SettingsPage(foundation::ProviderContainer& container, browser::Si
   const auto refresh = [self] {
     if (self) self->scheduleRefresh();
   };
-  watching_.push_back(
-      container_.read(app::privacySettingsProvider)->listen([refresh](const auto&) { refresh(); }));
+  // The privacy category's cards follow the privacy settings themselves, and building them again would
+  // throw away the privacy center while it works.
+  watching_.push_back(container_.read(app::privacySettingsProvider)->listen([self, refresh](const auto&) {
+    if (self && self->selected_ != SettingsSection::privacy) refresh();
+  }));
   watching_.push_back(
       container_.read(app::searchEngineProvider)->listen([refresh](const auto&) { refresh(); }));
   watching_.push_back(
       container_.read(app::translateTargetProvider)->listen([refresh](const auto&) { refresh(); }));
+  loadBackendAddress();
 }
 
 SettingsPage::~SettingsPage() = default;
@@ -119,7 +128,11 @@ QWidget* SettingsPage::buildSection(QWidget* parent) {
       auto* column = new QVBoxLayout(privacy);
       column->setContentsMargins(0, 0, 0, 0);
       column->addWidget(new PrivacyCards(context_, privacy));
-      column->addWidget(searchMeasurementCard(context_, privacy));
+      column->addWidget(new SearchMeasurementCard(context_, privacy));
+      column->addWidget(new PrivacyCenterContent(
+          container_,
+          privacyCenterArguments(browser::PageRequest(browser::InternalPage::settings, siteData_)),
+          privacyLinks_, privacy));
       return privacy;
     }
     case SettingsSection::intelligence:

@@ -3,6 +3,7 @@
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
 #include "varnel/browser/page/browser_handoffs.h"
+#include "varnel/pages/privacy_center_content.h"
 #include "varnel/pages/settings/intelligence_section.h"
 #include "varnel/pages/settings/settings_category.h"
 #include "varnel/pages/settings/settings_context.h"
@@ -29,8 +30,10 @@ class SettingsPage : public QWidget, public design::BackRequestHandler {
   using OpenPage = std::function<void(browser::InternalPage page)>;
 
   // `signIn` shows the Olvek sign-in dialog over the page; without it the sign-in button does nothing.
+  // `privacyLinks` are what the privacy category's privacy center opens.
   SettingsPage(foundation::ProviderContainer& container, browser::SiteDataCommands siteData, OpenPage open,
-               std::function<void(QWidget* over)> signIn = {}, QWidget* parent = nullptr);
+               std::function<void(QWidget* over)> signIn = {}, PrivacyCenterLinks privacyLinks = {},
+               QWidget* parent = nullptr);
   ~SettingsPage() override;
 
   SettingsSection selected() const { return selected_; }
@@ -48,6 +51,7 @@ class SettingsPage : public QWidget, public design::BackRequestHandler {
 
   foundation::ProviderContainer& container_;
   browser::SiteDataCommands siteData_;
+  PrivacyCenterLinks privacyLinks_;
   SettingsContext context_;
   std::shared_ptr<BackendFields> backendFields_ = std::make_shared<BackendFields>();
   SettingsSection selected_ = SettingsSection::account;

@@ -2,6 +2,7 @@
 
 #include "foundation/async/spawn.h"
 #include "varnel/browser/page/internal_page_registry.h"
+#include "varnel/pages/library_page_entries.h"
 #include "varnel/pages/settings/settings_page.h"
 
 namespace varnel::pages {
@@ -25,7 +26,8 @@ void addSettingsPage(browser::InternalPageRegistry& registry, foundation::Provid
                    foundation::spawn(run(over, container, signIn), QStringLiteral("settings: sign in"));
                  };
                  return new SettingsPage(container, request.siteData.value_or(browser::SiteDataCommands{}),
-                                         std::move(open), std::move(showSignIn));
+                                         std::move(open), std::move(showSignIn),
+                                         privacyCenterLinks(container, signIn));
                });
 }
 
