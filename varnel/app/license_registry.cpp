@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <iterator>
 
 namespace varnel::app {
 

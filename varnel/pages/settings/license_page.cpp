@@ -38,12 +38,12 @@ LicensePage::LicensePage(std::function<void(QWidget* page)> push, QWidget* paren
 
   auto load = [](QPointer<LicensePage> self) -> QCoro::Task<> {
     const std::vector<app::LicenseEntry> entries = co_await app::LicenseRegistry::instance().entries();
-    if (self) self->show(app::LicenseRegistry::packages(entries));
+    if (self) self->showPackages(app::LicenseRegistry::packages(entries));
   };
   foundation::spawn(load(this), QStringLiteral("settings: licences"));
 }
 
-void LicensePage::show(QList<app::LicensePackage> packages) {
+void LicensePage::showPackages(QList<app::LicensePackage> packages) {
   packages_ = std::move(packages);
   delete loading_;
   loading_ = nullptr;

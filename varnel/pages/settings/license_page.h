@@ -22,7 +22,7 @@ class LicensePage : public QWidget {
   bool isLoaded() const { return loaded_; }
 
  private:
-  void show(QList<app::LicensePackage> packages);
+  void showPackages(QList<app::LicensePackage> packages);
 
   std::function<void(QWidget* page)> push_;
   QList<app::LicensePackage> packages_;
