@@ -1,6 +1,7 @@
 #include "varnel/app/appearance_settings_notifier.h"
 
 #include "foundation/errors.h"
+#include "varnel/app/preference_source_provider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,8 @@ QCoro::Task<void> AppearanceSettingsNotifier::runChange(std::shared_ptr<Life> li
 }
 
 const foundation::Provider<std::shared_ptr<AppearanceSettingsNotifier>> appearanceSettingsProvider(
-    QStringLiteral("appearanceSettingsProvider"),
-    [](foundation::Ref&) { return std::make_shared<AppearanceSettingsNotifier>(); });
+    QStringLiteral("appearanceSettingsProvider"), [](foundation::Ref& ref) {
+      return std::make_shared<AppearanceSettingsNotifier>(ref.read(preferenceSourceProvider));
+    });
 
 }  // namespace varnel::app

@@ -1,8 +1,11 @@
 #include "fake_http_server.h"
 #include "live_browser_page.h"
 #include "run_task.h"
+#include "varnel/app/appearance_settings_notifier.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/local_store_provider.h"
+#include "varnel/app/one_value_settings.h"
+#include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/page_translation.h"
@@ -10,10 +13,14 @@
 #include "varnel/browser/widgets/browser_menu.h"
 #include "varnel/browser/widgets/browser_menu_row.h"
 #include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/browser/widgets/toolbar.h"
 #include "varnel/browser/widgets/translation_bar.h"
+#include "varnel/pages/settings/reset_section.h"
+#include "varnel/pages/settings/settings_confirm_dialog.h"
+#include "varnel/pages/settings/settings_page.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/message_bar.h"
@@ -22,10 +29,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -33,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -133,6 +143,79 @@ TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAnd
   // The restored active tab gets its view and shows its page again.
   ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.controllerFor(first) != nullptr; }, 20000));
   ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
+}
+
+// Settings chosen beside the real browser page outlive a restart over the same preference file, and
+// "Restore defaults" brings back the personal preferences but no privacy choice.
+TEST_F(BrowserPageEndToEndTest, SettingsSurviveARestartAndRestoreDefaults) {
+  open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  auto settings = std::make_unique<varnel::pages::SettingsPage>(
+      container(), varnel::browser::SiteDataCommands{}, [](varnel::browser::InternalPage) {});
+  settings->resize(1100, 760);
+  settings->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings.get()));
+  const auto category = [&](const char* id) {
+    QTest::keyClick(settings->findChild<QWidget*>(QStringLiteral("settings-nav-") + QLatin1String(id)),
+                    Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  const auto control = [&](const QString& name) { return settings->findChild<QAbstractButton*>(name); };
+  const auto holders = [&] {
+    auto privacy = container().read(varnel::app::privacySettingsProvider);
+    auto appearance = container().read(varnel::app::appearanceSettingsProvider);
+    auto theme = container().read(varnel::app::themeModeProvider);
+    auto engine = container().read(varnel::app::searchEngineProvider);
+    auto target = container().read(varnel::app::translateTargetProvider);
+    test::runTask(privacy->ready());
+    test::runTask(appearance->ready());
+    test::runTask(theme->ready());
+    test::runTask(engine->ready());
+    test::runTask(target->ready());
+    return std::tuple(engine->state(), theme->state(), appearance->state().accent,
+                      appearance->state().textScale, target->state(), privacy->state().recordHistory);
+  };
+  constexpr quint32 kRose = 0xFFCA2870;
+
+  category("search");
+  control(QStringLiteral("settings-engine-duckduckgo"))->click();
+  category("appearance");
+  control(QStringLiteral("settings-theme-dark"))->click();
+  control(QStringLiteral("settings-accent-") + QString::number(kRose))->click();
+  category("accessibility");
+  auto* slider = settings->findChild<QSlider*>(QStringLiteral("settings-text-size"));
+  ASSERT_NE(slider, nullptr);
+  slider->setValue(slider->maximum());
+  category("languages");
+  auto* language = settings->findChild<QComboBox*>(QStringLiteral("settings-translate-en"));
+  ASSERT_NE(language, nullptr);
+  language->activated(language->findData(QStringLiteral("de")));
+  category("tabs");
+  control(QStringLiteral("settings-switch-record-history"))->click();
+  const auto chosen = std::tuple(QStringLiteral("duckduckgo"), varnel::app::ThemeMode::dark, kRose, 1.3,
+                                 QStringLiteral("de"), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return holders() == chosen; }, 5000));
+
+  settings.reset();
+  open(std::nullopt);
+  EXPECT_EQ(holders(), chosen) << "every choice was read back from the preference file";
+
+  settings = std::make_unique<varnel::pages::SettingsPage>(container(), varnel::browser::SiteDataCommands{},
+                                                           [](varnel::browser::InternalPage) {});
+  settings->resize(1100, 760);
+  settings->show();
+  category("reset");
+  auto* reset = settings->findChild<varnel::pages::ResetSection*>();
+  ASSERT_NE(reset, nullptr);
+  reset->restoreButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reset->question() && reset->question()->isVisible(); }));
+  reset->question()->confirmButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return settings->messages()->shownText() == QStringLiteral("Default preferences restored."); },
+      5000));
+  EXPECT_EQ(holders(), std::tuple(QStringLiteral("olvek"), varnel::app::ThemeMode::system,
+                                  quint32{0xFF5748FF}, 1.0, QStringLiteral("en"), false));
+  EXPECT_EQ(container().read(varnel::app::wallpaperIdProvider)->state(), QStringLiteral("paper"));
 }
 
 // The menu's commands with real views: the star and its count after Ctrl+D, a translation through the

@@ -72,7 +72,7 @@ TEST_F(VoiceRepliesCardTest, TheSampleFollowsTheLanguageAndStopsWhilePlaying) {
   choose(*page, "settings-voice-language", QStringLiteral("en-IN"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return tts_->state().settings.language == QStringLiteral("en-IN"); }));
 
-  QTest::qWaitFor([&] { return find<QAbstractButton>(*page, "settings-voice-try") != nullptr; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QAbstractButton>(*page, "settings-voice-try") != nullptr; }));
   find<QAbstractButton>(*page, "settings-voice-try")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return tts_->state().speaking; }));
   EXPECT_EQ(engine_->spoken().last(), VoiceRepliesCard::kEnglishSample);

@@ -187,7 +187,10 @@ QCoro::Task<> PrivacyCards::editExceptions() {
     context_.notice(kInvalidHosts, design::MessageQueue::kShort);
     co_return;
   }
-  co_await adBlock_->configure({.allowedHosts = *hosts});
+  // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary argument of a coroutine
+  // twice, and the hosts' buffer with it.
+  const browser::AdBlockSettingsChange change{.enabled = std::nullopt, .allowedHosts = *hosts};
+  co_await adBlock_->configure(change);
 }
 
 QCoro::Task<> PrivacyCards::resetSiteExceptions() {
@@ -205,7 +208,8 @@ QCoro::Task<> PrivacyCards::resetSiteExceptions() {
   auto popups = popups_;
   auto adBlock = adBlock_;
   co_await popups->clear();
-  co_await adBlock->configure({.allowedHosts = QStringList{}});
+  const browser::AdBlockSettingsChange change{.enabled = std::nullopt, .allowedHosts = QStringList{}};
+  co_await adBlock->configure(change);
 }
 
 }  // namespace varnel::pages

@@ -150,8 +150,10 @@ QCoro::Task<> VoiceRepliesCard::change(services::TtsSettingsChanges changes, boo
   const SettingsContext context = context_;
   const std::shared_ptr<services::TtsService> tts = tts_;
   // Once the user has agreed, the change is made even if the card was rebuilt meanwhile.
-  if (needsConsent && !co_await browser::AiPrivacyNotice::ensure(
-                          this, *context.container, {.kind = security::AiTransferKind::speech})) {
+  if (needsConsent &&
+      !co_await browser::AiPrivacyNotice::ensure(
+          this, *context.container,
+          {.kind = security::AiTransferKind::speech, .fileName = std::nullopt, .enableCloud = false})) {
     // The control goes back to the service's value.
     if (life) rebuildLater();
     co_return;
