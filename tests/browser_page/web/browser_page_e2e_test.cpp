@@ -161,19 +161,14 @@ TEST_F(BrowserPageEndToEndTest, SettingsSurviveARestartAndRestoreDefaults) {
     QApplication::processEvents();
   };
   const auto control = [&](const QString& name) { return settings->findChild<QAbstractButton*>(name); };
+  // What the holders show once they have read the preference file.
   const auto holders = [&] {
-    auto privacy = container().read(varnel::app::privacySettingsProvider);
-    auto appearance = container().read(varnel::app::appearanceSettingsProvider);
-    auto theme = container().read(varnel::app::themeModeProvider);
-    auto engine = container().read(varnel::app::searchEngineProvider);
-    auto target = container().read(varnel::app::translateTargetProvider);
-    test::runTask(privacy->ready());
-    test::runTask(appearance->ready());
-    test::runTask(theme->ready());
-    test::runTask(engine->ready());
-    test::runTask(target->ready());
-    return std::tuple(engine->state(), theme->state(), appearance->state().accent,
-                      appearance->state().textScale, target->state(), privacy->state().recordHistory);
+    return std::tuple(container().read(varnel::app::searchEngineProvider)->state(),
+                      container().read(varnel::app::themeModeProvider)->state(),
+                      container().read(varnel::app::appearanceSettingsProvider)->state().accent,
+                      container().read(varnel::app::appearanceSettingsProvider)->state().textScale,
+                      container().read(varnel::app::translateTargetProvider)->state(),
+                      container().read(varnel::app::privacySettingsProvider)->state().recordHistory);
   };
   constexpr quint32 kRose = 0xFFCA2870;
 
@@ -198,7 +193,8 @@ TEST_F(BrowserPageEndToEndTest, SettingsSurviveARestartAndRestoreDefaults) {
 
   settings.reset();
   open(std::nullopt);
-  EXPECT_EQ(holders(), chosen) << "every choice was read back from the preference file";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return holders() == chosen; }, 5000))
+      << "every choice is read back from the preference file";
 
   settings = std::make_unique<varnel::pages::SettingsPage>(container(), varnel::browser::SiteDataCommands{},
                                                            [](varnel::browser::InternalPage) {});

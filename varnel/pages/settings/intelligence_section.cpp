@@ -186,8 +186,9 @@ QCoro::Task<> IntelligenceSection::disconnectBackend() {
   try {
     const services::BackendTokenStore tokens(container.read(app::secureStorageProvider));
     co_await tokens.save(*origin, std::nullopt);
-    co_await container.read(app::privacySettingsProvider)
-        ->update(PrivacySettingsChanges{.backendEnabled = false});
+    PrivacySettingsChanges off;
+    off.backendEnabled = false;
+    co_await container.read(app::privacySettingsProvider)->update(off);
   } catch (const std::exception& failure) {
     qWarning() << "settings: backend disconnect stopped:" << failure.what();
     co_return;

@@ -75,13 +75,15 @@ QCoro::Task<> ResetSection::restoreDefaults() {
   auto wallpaper = container.read(app::wallpaperIdProvider);
   auto engine = container.read(app::searchEngineProvider);
   auto translate = container.read(app::translateTargetProvider);
-  co_await savePreference(
+  // Built before the co_await: g++ 12 destroys temporaries of an awaited call twice.
+  QCoro::Task<bool> saving = savePreference(
       context_.notice,
       [appearance = appearance.get(), theme = theme.get(), wallpaper = wallpaper.get(), engine = engine.get(),
        translate = translate.get()] {
         return restoreInOrder(appearance, theme, wallpaper, engine, translate);
       },
       QStringLiteral("Default preferences restored."));
+  co_await std::move(saving);
 }
 
 void ResetSection::setRestoring(bool restoring) {

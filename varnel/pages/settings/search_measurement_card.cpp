@@ -115,8 +115,9 @@ QCoro::Task<bool> SearchMeasurementCard::ask(const QString& title, const QString
 
 QCoro::Task<> SearchMeasurementCard::setSharing(bool on) {
   const foundation::async::LifetimeToken life = life_.token();
-  if (on && !co_await ask(QStringLiteral("Share search usage counts?"), kOptInText,
-                          QStringLiteral("Allow counts"))) {
+  const QString title = QStringLiteral("Share search usage counts?");
+  const QString allow = QStringLiteral("Allow counts");
+  if (on && !co_await ask(title, kOptInText, allow)) {
     // The switch goes back to the stored value.
     if (life) rebuildLater();
     co_return;
@@ -127,7 +128,9 @@ QCoro::Task<> SearchMeasurementCard::setSharing(bool on) {
   const auto privacy = context.container->read(app::privacySettingsProvider);
   const auto service = service_;
   try {
-    co_await privacy->update(PrivacySettingsChanges{.searchMeasurementEnabled = on});
+    PrivacySettingsChanges sharing;
+    sharing.searchMeasurementEnabled = on;
+    co_await privacy->update(sharing);
     co_await service->contextChanged();
   } catch (const std::exception& failure) {
     qWarning() << "settings: measurement preference not saved:" << failure.what();
@@ -138,11 +141,12 @@ QCoro::Task<> SearchMeasurementCard::setSharing(bool on) {
 
 QCoro::Task<> SearchMeasurementCard::deleteShared() {
   const foundation::async::LifetimeToken life = life_.token();
-  if (!co_await ask(QStringLiteral("Delete shared measurement data?"),
-                    QStringLiteral("Turn off sharing and ask the measurement service to erase this "
-                                   "installation and its event records. Previously exported reports are "
-                                   "separate copies."),
-                    QStringLiteral("Delete shared data"))) {
+  const QString title = QStringLiteral("Delete shared measurement data?");
+  const QString text = QStringLiteral(
+      "Turn off sharing and ask the measurement service to erase this installation and its event records. "
+      "Previously exported reports are separate copies.");
+  const QString erase = QStringLiteral("Delete shared data");
+  if (!co_await ask(title, text, erase)) {
     co_return;
   }
   if (!life) co_return;
@@ -152,7 +156,9 @@ QCoro::Task<> SearchMeasurementCard::deleteShared() {
   const auto service = service_;
   bool confirmed = false;
   try {
-    co_await privacy->update(PrivacySettingsChanges{.searchMeasurementEnabled = false});
+    PrivacySettingsChanges off;
+    off.searchMeasurementEnabled = false;
+    co_await privacy->update(off);
     confirmed = co_await service->deleteSharedData();
   } catch (const std::exception& failure) {
     qWarning() << "settings: measurement erasure not confirmed:" << failure.what();

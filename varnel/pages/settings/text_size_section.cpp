@@ -99,7 +99,10 @@ void TextSizeSection::showScale() {
 QCoro::Task<> TextSizeSection::save(double value) {
   const foundation::async::LifetimeToken life = life_.token();
   auto appearance = context_.container->read(app::appearanceSettingsProvider);
-  co_await savePreference(context_.notice, [appearance, value]() { return appearance->setTextScale(value); });
+  // Built before the co_await: g++ 12 destroys temporaries of an awaited call twice.
+  QCoro::Task<bool> saving =
+      savePreference(context_.notice, [appearance, value]() { return appearance->setTextScale(value); });
+  co_await std::move(saving);
   if (!life) co_return;
   pending_.reset();
   showScale();

@@ -149,16 +149,18 @@ QCoro::Task<> VoiceRepliesCard::change(services::TtsSettingsChanges changes, boo
   const foundation::async::LifetimeToken life = life_.token();
   const SettingsContext context = context_;
   const std::shared_ptr<services::TtsService> tts = tts_;
-  // Once the user has agreed, the change is made even if the card was rebuilt meanwhile.
-  if (needsConsent &&
-      !co_await browser::AiPrivacyNotice::ensure(
-          this, *context.container,
-          {.kind = security::AiTransferKind::speech, .fileName = std::nullopt, .enableCloud = false})) {
+  // Once the user has agreed, the change is made even if the card was rebuilt meanwhile. Arguments of
+  // awaited calls are built beforehand: g++ 12 destroys temporaries of an awaited call twice.
+  const browser::AiPrivacyNotice::Request speech{
+      .kind = security::AiTransferKind::speech, .fileName = std::nullopt, .enableCloud = false};
+  if (needsConsent && !co_await browser::AiPrivacyNotice::ensure(this, *context.container, speech)) {
     // The control goes back to the service's value.
     if (life) rebuildLater();
     co_return;
   }
-  co_await savePreference(context.notice, [tts, changes] { return tts->configure(changes); });
+  QCoro::Task<bool> saving =
+      savePreference(context.notice, [tts, changes] { return tts->configure(changes); });
+  co_await std::move(saving);
   if (life) rebuildLater();
 }
 
