@@ -129,7 +129,9 @@ QByteArray preferences(const PageServer& server, int run, int restoredTabs) {
       tabs.push_back({{"tabId", "tab" + std::to_string(index)},
                       {"url", url.toStdString()},
                       {"title", active ? "Start-up" : "Other"},
-                      {"isActive", active}});
+                      {"isActive", active},
+                      {"createdAt", "2026-01-01T00:00:00.000Z"},
+                      {"lastVisitedAt", "2026-01-01T00:00:00.000Z"}});
     }
     prefs["varnel_tabs_v1"] = tabs.dump();
   }
