@@ -56,7 +56,7 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
       agentChat_({conversations_, container.read(app::agentProvider),
                   [tabs = container.read(tabManagerProvider)] { return tabs->state(); },
                   [this] { return mounted(); }, [this](const QString& text) { showNotice(text); },
-                  [] { return std::optional<QString>(); }}),
+                  [this] { return browser_ ? browser_->agentTaskTabId() : std::nullopt; }}),
       assistant_(*this, servicesOf(container)),
       lastPrivacy_(privacy_->state()) {
   const TabManagerPtr tabManager = container.read(tabManagerProvider);

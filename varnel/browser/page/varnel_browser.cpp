@@ -10,6 +10,8 @@
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/ad_block_service.h"
+#include "varnel/browser/agent/agent_page_host.h"
+#include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/extension_runner.h"
 #include "varnel/browser/page/assistant_panel_handle.h"
 #include "varnel/browser/page/browser_assistant.h"
@@ -109,6 +111,7 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   handoffs_.menu = std::make_shared<PageMenuEntry>(this);
   assistant_ = std::make_shared<BrowserAssistant>(*this, container);
   handoffs_.assistant = assistant_;
+  setUpAgent();
   assistant_->pageAssistant().setBusyListener([this](bool) { rebuild(); });
   assistant_->pageAssistant().setDownloadHandler([this](BrowserTab tab, QString url) {
     startPageTask(handleDownloadRequest(std::move(tab), std::move(url)),

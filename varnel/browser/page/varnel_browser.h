@@ -21,6 +21,7 @@
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/devtools/console_message.h"
 #include "varnel/devtools/network_event.h"
+#include "varnel_core/privacy_settings.h"
 #include "webview_windows/webview_controller.h"
 
 #include <QCoroTask>
@@ -77,8 +78,10 @@ class SearchMeasurementService;
 namespace varnel::browser {
 
 class AdBlockService;
+class AgentPageHost;
 class AIPanelV2;
 struct AssistantPanelEnvironment;
+class BrowserAgentRuntime;
 class BookmarkBar;
 class BrowserAssistant;
 class BrowserAutomation;
@@ -208,6 +211,10 @@ class VarnelBrowser : public QWidget {
   BrowserAssistant& assistant() const { return *assistant_; }
   // What an assistant panel of this browser opens for sign-in and the privacy policy.
   AssistantPanelEnvironment assistantPanelEnvironment();
+  // Starts a browsing-agent task on the active tab; a refusal shows its sentence.
+  void startAgentTask(const QString& text, const QString& conversationTabId);
+  BrowserAgentRuntime& agentRuntime() const { return *agentRuntime_; }
+  std::optional<QString> agentTaskTabId() const;
 
   bool sessionRestored() const { return sessionRestored_; }
   bool findBarOpen() const { return findBarOpen_; }
@@ -249,6 +256,7 @@ class VarnelBrowser : public QWidget {
   static QCoro::Task<void> openLink(QPointer<VarnelBrowser> self, QString url);
 
   void buildChrome();
+  void setUpAgent();
   void buildSidePanel(QHBoxLayout* row);
   // Makes, updates or drops the side panel's assistant; dropping it drops its draft.
   void updateAssistantPanel(bool shown);
@@ -349,6 +357,9 @@ class VarnelBrowser : public QWidget {
   std::shared_ptr<services::SearchMeasurementService> measurement_;
   BrowserHandoffs handoffs_;
   std::shared_ptr<BrowserAssistant> assistant_;
+  std::unique_ptr<AgentPageHost> agentHost_;
+  std::unique_ptr<BrowserAgentRuntime> agentRuntime_;
+  PrivacySettings lastAgentPrivacy_;
   std::function<void()> exit_;
 
   BrowserState state_;

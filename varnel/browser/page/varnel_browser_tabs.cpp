@@ -3,6 +3,7 @@
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/ad_block_service.h"
+#include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/extension_runner.h"
 #include "varnel/browser/home/home_page.h"
 #include "varnel/browser/native_download.h"
@@ -56,6 +57,7 @@ bool hasPrivateTab(const TabManagerState& tabs) {
 
 void VarnelBrowser::onTabsChanged(const TabManagerState& tabs) {
   const TabManagerState previous = std::exchange(lastTabs_, tabs);
+  agentRuntime_->tabsChanged(tabs);
   QList<QString> closed;
   for (const BrowserTab& tab : previous.tabs) {
     if (tabs.indexOf(tab.tabId) >= 0) continue;

@@ -1,0 +1,208 @@
+#include "agent_runtime_fixture.h"
+
+#include "fake_backend.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using test::FakeAgentPage;
+using test::tab;
+
+QString done(const QString& summary) {
+  return foundation::dumpJson(foundation::Json{{"action", "done"},
+                                               {"success", true},
+                                               {"summary", foundation::jsonString(summary)},
+                                               {"evidence", "What the page says."}});
+}
+
+class PlanningStepTest : public test::AgentRuntimeFixture {
+ public:
+  PlanningStepTest() {
+    page_.observation = foundation::Json{{"title", "Start"},
+                                         {"text", "Welcome to the start page."},
+                                         {"elements", foundation::Json::array()},
+                                         {"videoPlaying", false}};
+  }
+
+  // The observation the n-th planning request carried, as the model sees it.
+  QString observationText(qsizetype index = 0) const {
+    return QString::fromStdString(planningContext(index).dump());
+  }
+};
+
+TEST_F(PlanningStepTest, AHomePageTaskSkipsTheWaitAndShowsTheNewTabPlaceholder) {
+  page_.tabs_.tabs = {tab(u"a"_s, u"varnel://home"_s)};
+  cloud_.setChatEvents(test::plannerReply(done(u"Nothing to do."_s)));
+  start(u"tell me about this page"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_TRUE(page_.scripts.isEmpty()) << "no page script runs on the home page";
+  EXPECT_TRUE(observationText().contains(u"New tab"_s));
+  EXPECT_EQ(agent_->state().completionSummary, u"Nothing to do."_s);
+}
+
+TEST_F(PlanningStepTest, APageThatNeverSettlesEndsTheWaitAtEighteenSecondsAndAllowsOnlySearchOrNavigation) {
+  page_.silentPages.insert(u"a"_s);
+  cloud_.setChatEvents(test::plannerReply(u"{\"action\":\"readPage\",\"description\":\"Read it\"}"_s));
+  start(u"summarize this page"_s);
+  ASSERT_TRUE(runUntil([this] { return planningRequests() > 0; }));
+  EXPECT_GE(timers_.elapsed(), std::chrono::seconds(18));
+  EXPECT_LT(timers_.elapsed(), std::chrono::seconds(19));
+  EXPECT_TRUE(observationText().contains(u"Page unavailable"_s));
+  EXPECT_TRUE(observationText().contains(u"pageLoadUnavailable: no page content was verified."_s));
+  ASSERT_TRUE(runUntil([this] { return planningRequests() > 1; }));
+  EXPECT_TRUE(agent_->state().activityLog.contains(
+      u"Plan rejected: The current page has no verified content or controls."_s))
+      << log().toStdString();
+}
+
+TEST_F(PlanningStepTest, AClosedTaskTabEndsTheWaitWithItsSentence) {
+  page_.silentPages.insert(u"a"_s);
+  page_.tabs_.tabs.append(tab(u"b"_s, u"https://site.test/b"_s));
+  start(u"summarize this page"_s);
+  ASSERT_TRUE(runUntil([this] { return timers_.elapsed() > std::chrono::seconds(1); }));
+  page_.tabs_.tabs.removeFirst();
+  page_.tabs_.activeTabId = u"b"_s;
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 0);
+}
+
+TEST_F(PlanningStepTest, ARepliesOf24000CharactersIsDecodedAndOneMoreIsOversize) {
+  for (const qsizetype length : {24000, 24001}) {
+    SCOPED_TRACE(length);
+    test::Fresh<PlanningStepTest> t;
+    const QString base = done(u"x"_s);
+    const QString reply = base + QString(length - base.size(), u' ');
+    t.cloud_.setChatEvents(test::plannerReply(reply));
+    t.start(u"summarize this page"_s);
+    ASSERT_TRUE(t.runUntil([&t] { return t.planningRequests() > 1 || !t.agent_->state().isRunning; }));
+    EXPECT_EQ(t.agent_->state().completionSummary.has_value() && t.agent_->state().completedSuccessfully,
+              length == 24000);
+    if (length == 24001) {
+      EXPECT_TRUE(t.observationText(1).contains(u"24000"_s));
+    }
+  }
+}
+
+TEST_F(PlanningStepTest, OtherTabsReachThePlannerOnlyWithBrowsingContextSharingOn) {
+  page_.tabs_.tabs.append(tab(u"b"_s, u"https://other.test/b"_s));
+  page_.tabs_.tabs.append(tab(u"c"_s, u"https://other.test/c"_s));
+  page_.tabs_.contextSelectedTabIds = {u"b"_s, u"c"_s};
+  page_.texts[u"b"_s] = u"Secret text of b."_s;
+  page_.texts[u"c"_s] = u"Secret text of c."_s;
+  for (const bool sharing : {false, true}) {
+    SCOPED_TRACE(sharing);
+    test::Fresh<PlanningStepTest> t;
+    t.page_.tabs_ = page_.tabs_;
+    t.page_.texts = page_.texts;
+    t.page_.setUrl(u"a"_s, u"https://site.test/start"_s);
+    t.settings_.shareBrowsingContext = sharing;
+    t.changeSettings([sharing](varnel::PrivacySettings& stored) { stored.shareBrowsingContext = sharing; });
+    t.cloud_.setChatEvents(test::plannerReply(done(u"Done."_s)));
+    t.start(u"compare these pages"_s);
+    ASSERT_TRUE(t.runUntilEnded());
+    const QString sent = QString::fromUtf8(t.cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).first().body);
+    EXPECT_EQ(sent.contains(u"other.test"_s), sharing);
+    EXPECT_EQ(sent.contains(u"Secret text of b."_s), sharing);
+    EXPECT_EQ(t.page_.read.contains(u"b"_s), sharing);
+  }
+}
+
+TEST_F(PlanningStepTest, NineSelectedTabsAreReadAsTheFirstEightInStripOrder) {
+  settings_.shareBrowsingContext = true;
+  for (int i = 1; i <= 9; ++i) {
+    const QString id = u"t%1"_s.arg(i);
+    page_.tabs_.tabs.append(tab(id, u"https://other.test/%1"_s.arg(i)));
+    page_.tabs_.contextSelectedTabIds.append(id);
+    page_.texts[id] = u"Text %1"_s.arg(i);
+  }
+  cloud_.setChatEvents(test::plannerReply(done(u"Done."_s)));
+  start(u"compare these pages"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(page_.read,
+            (QStringList{u"t1"_s, u"t2"_s, u"t3"_s, u"t4"_s, u"t5"_s, u"t6"_s, u"t7"_s, u"t8"_s}));
+}
+
+TEST_F(PlanningStepTest, ALocalCommandRunsWithoutAnyAiServiceAndFinishesWithItsResult) {
+  start(u"save this page as pdf"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 0);
+  EXPECT_EQ(page_.tools, QStringList{u"savePdf|a"_s});
+  EXPECT_TRUE(agent_->state().completedSuccessfully);
+  EXPECT_EQ(agent_->state().completionSummary, u"Saved the page as PDF."_s);
+}
+
+TEST_F(PlanningStepTest, PlaybackTheModelCallsDoneIsCheckedAgainstThePage) {
+  cloud_.setChatEvents(test::plannerReply(done(u"Playing now."_s)));
+  start(u"play a song by the beatles on youtube"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_FALSE(agent_->state().completedSuccessfully);
+  EXPECT_EQ(agent_->state().completionSummary,
+            u"Playback could not be verified. Check the player and press Play."_s);
+}
+
+TEST_F(PlanningStepTest, APageThatChangedWhileTheModelAnsweredIsObservedAgain) {
+  page_.replies = {FakeAgentPage::wrap(foundation::Json{{"success", false}, {"stale", true}})};
+  cloud_.setChatEvents(test::plannerReply(done(u"Done."_s)));
+  start(u"summarize this page"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 2) << "the stale verification made the agent observe again";
+  EXPECT_TRUE(agent_->state().completedSuccessfully);
+}
+
+TEST_F(PlanningStepTest, TheAnswerPreviewFollowsTheStreamAtMostEveryTenthOfASecond) {
+  QList<QByteArray> pieces;
+  const QString reply = done(u"The answer is forty-two."_s);
+  for (const QChar c : reply) {
+    pieces.append(test::sseEvent(
+        foundation::dumpJsonUtf8(foundation::Json{{"content", foundation::jsonString(QString(c))}}),
+        "token"));
+  }
+  cloud_.setChatEvents(pieces);
+  cloud_.setChatDelay(std::chrono::milliseconds(1));
+  QStringList previews;
+  auto subscription = agent_->listen([&previews](const varnel::AgentState& state) {
+    if (state.answerPreview && (previews.isEmpty() || previews.last() != *state.answerPreview)) {
+      previews.append(*state.answerPreview);
+    }
+  });
+  start(u"summarize this page"_s);
+  ASSERT_TRUE(runUntilEnded());
+  ASSERT_FALSE(previews.isEmpty());
+  EXPECT_LT(previews.size(), reply.size() / 2) << "pieces within 100 ms share one update";
+  EXPECT_TRUE(
+      agent_->state().completionSummary.value_or(QString()).startsWith(u"The answer is forty-two."_s));
+}
+
+struct FallbackRow {
+  const char* name;
+  bool backendEnabled;
+  int cloudStatus;
+  bool usesBackend;
+};
+
+TEST_F(PlanningStepTest, TheBackendTakesOverOnlyWhenTheCloudFailedBeforeAnyText) {
+  const FallbackRow rows[] = {
+      {"cloud fails, backend on", true, 500, true},
+      {"cloud fails, backend off", false, 500, false},
+  };
+  for (const FallbackRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::Fresh<PlanningStepTest> t;
+    test::FakeBackend backend;
+    t.settings_.backendEnabled = row.backendEnabled;
+    int backendRequests = 0;
+    t.backendFactory_ = [&]() -> QCoro::Task<std::shared_ptr<varnel::services::VarnelApi>> {
+      ++backendRequests;
+      co_return std::make_shared<varnel::services::VarnelApi>(backend.origin(), t.secure_, t.guard());
+    };
+    t.cloud_.failNext(test::FakeOlvekCloud::kChatPath, row.cloudStatus, 10);
+    t.start(u"summarize this page"_s);
+    ASSERT_TRUE(t.runUntilEnded());
+    EXPECT_EQ(backendRequests > 0, row.usesBackend);
+  }
+}
+
+}  // namespace

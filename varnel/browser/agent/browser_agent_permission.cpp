@@ -1,0 +1,107 @@
+#include "foundation/async/spawn.h"
+#include "foundation/async/timer_source.h"
+#include "varnel/app/agent_notifier.h"
+#include "varnel/browser/agent/assistant_permission_controller.h"
+#include "varnel/browser/agent/browser_agent_runtime.h"
+#include "varnel/browser/assistant/agent_chat_link.h"
+
+namespace varnel::browser {
+
+namespace {
+
+std::optional<AgentAction> findAction(const AgentState& state, const QString& actionId) {
+  if (!state.currentTask) return std::nullopt;
+  for (const AgentAction& action : state.currentTask->actions) {
+    if (action.id == actionId) return action;
+  }
+  return std::nullopt;
+}
+
+// What a prompt was asked about, to tell later whether it still applies.
+struct PromptSnapshot {
+  AgentAction action;
+  QString taskId;
+  std::optional<QString> activeTabId;
+  QString activeUrl;
+  QString nonce;
+  std::optional<QString> assistantTabId;
+};
+
+}  // namespace
+
+void BrowserAgentRuntime::watchPendingPermission(const AgentState& state) {
+  services_.permissions->cancelIfInvalid();
+  const std::optional<QString> pending = state.pendingPermissionActionId;
+  const bool changed = pending && pending != lastPending_;
+  lastPending_ = pending;
+  if (!changed) return;
+  // After the frame that shows the waiting task, and only if the agent still waits for this action.
+  promptTimer_ = services_.timers->schedule(
+      std::chrono::milliseconds(0), [this, alive = lifetime_.token(), id = *pending] {
+        if (!alive || services_.agent->state().pendingPermissionActionId != id) return;
+        foundation::spawn(showAgentPermissionPrompt(id), QStringLiteral("Asking before an agent action"));
+      });
+}
+
+QCoro::Task<void> BrowserAgentRuntime::showAgentPermissionPrompt(QString actionId,
+                                                                 std::shared_ptr<app::AgentNotifier> actor) {
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const bool explicitActor = actor != nullptr;
+  const std::shared_ptr<app::AgentNotifier> acting = explicitActor ? actor : services_.agent;
+  const std::optional<AgentAction> action = findAction(acting->state(), actionId);
+  if (!action || !host_.mounted()) co_return;
+  const std::shared_ptr<AssistantPermissionController> controller = services_.permissions;
+  if (const PermissionRequestPtr held = controller->state();
+      held && held->actor().lock() == acting && held->action().id == actionId && held->isCurrent()) {
+    co_await held->answer();
+    co_return;
+  }
+
+  const TabManagerState tabs = host_.tabs();
+  const std::optional<BrowserTab> active = tabs.activeTab();
+  const PromptSnapshot snapshot{*action,           acting->state().currentTask->id,
+                                tabs.activeTabId,  active ? active->url : QString(),
+                                observationNonce_, services_.chat->assistantTabId()};
+  const std::weak_ptr<app::AgentNotifier> weakActor = acting;
+  auto isCurrent = [this, alive, weakActor, snapshot, explicitActor] {
+    if (!alive || !host_.mounted()) return false;
+    const std::shared_ptr<app::AgentNotifier> agent = weakActor.lock();
+    if (!agent || agent->isDisposed()) return false;
+    const AgentState& state = agent->state();
+    if (!state.isRunning || state.isPaused || !state.currentTask ||
+        state.currentTask->id != snapshot.taskId) {
+      return false;
+    }
+    const std::optional<AgentAction> now = findAction(state, snapshot.action.id);
+    if (!now || now->type != snapshot.action.type || now->description != snapshot.action.description ||
+        now->arguments != snapshot.action.arguments) {
+      return false;
+    }
+    if (state.pendingPermissionActionId != snapshot.action.id) return false;
+    if (explicitActor && !services_.agent->state().isRunning) return false;
+    const TabManagerState tabs = host_.tabs();
+    const std::optional<BrowserTab> active = tabs.activeTab();
+    return tabs.activeTabId == snapshot.activeTabId &&
+           (active ? active->url : QString()) == snapshot.activeUrl &&
+           services_.chat->assistantTabId() == snapshot.assistantTabId && observationNonce_ == snapshot.nonce;
+  };
+  const auto request = std::make_shared<const AssistantPermissionRequest>(
+      *action, snapshot.assistantTabId, snapshot.activeUrl, std::move(isCurrent), weakActor,
+      active && active->isPrivate);
+  foundation::Subscription watch =
+      acting->listen([controller](const AgentState&) { controller->cancelIfInvalid(); });
+  QCoro::Task<bool> answer = controller->request(request);
+  if (request->isCurrent()) host_.openAi();
+  const bool allowed = co_await std::move(answer);
+  watch.cancel();
+  if (!alive) co_return;
+  const std::shared_ptr<app::AgentNotifier> agent = weakActor.lock();
+  if (!host_.mounted() || !agent || agent->state().pendingPermissionActionId != actionId) co_return;
+  if (allowed && request->isCurrent()) {
+    agent->approveAction(actionId);
+  } else {
+    agent->denyAction(actionId);
+  }
+}
+
+}  // namespace varnel::browser

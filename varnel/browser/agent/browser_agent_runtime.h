@@ -1,0 +1,210 @@
+#pragma once
+
+#include "foundation/async/lifetime.h"
+#include "foundation/clock.h"
+#include "foundation/json.h"
+#include "foundation/subscription.h"
+#include "varnel/agent/agent_decision.h"
+#include "varnel/agent/agent_planning_context.h"
+#include "varnel/agent/agent_task_page_evidence.h"
+#include "varnel/browser/agent/agent_page_host.h"
+#include "varnel/security/agent_authorization_context.h"
+#include "varnel/security/agent_tool_gateway.h"
+#include "varnel_core/agent_action.h"
+#include "varnel_core/agent_state.h"
+#include "varnel_core/privacy_settings.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace foundation::async {
+class TimerHandle;
+class TimerSource;
+}  // namespace foundation::async
+
+namespace varnel::app {
+class AgentNotifier;
+class TabAiNotifier;
+}  // namespace varnel::app
+
+namespace varnel::services {
+class OlvekCloudClient;
+class VarnelApi;
+}  // namespace varnel::services
+
+namespace varnel::browser {
+
+class AgentChatLink;
+class AssistantPermissionController;
+
+// The services behind the agent runtime, each replaceable in tests.
+struct BrowserAgentServices {
+  std::shared_ptr<app::AgentNotifier> agent;
+  std::shared_ptr<app::TabAiNotifier> conversations;
+  // The assistant's mirror of the task; it outlives the runtime.
+  AgentChatLink* chat = nullptr;
+  std::function<PrivacySettings()> privacy;
+  // A fresh cloud client for one task.
+  std::function<std::shared_ptr<services::OlvekCloudClient>()> newCloudClient;
+  // The optional backend's client; its failure passes on.
+  std::function<QCoro::Task<std::shared_ptr<services::VarnelApi>>()> backend;
+  // The AI provider the user chose for the backend.
+  std::function<QString()> providerId;
+  // The search engine the user chose.
+  std::function<std::optional<QString>()> searchEngineId;
+  security::AgentToolGateway::Record audit;
+  // Where the agent's permission questions are shown.
+  std::shared_ptr<AssistantPermissionController> permissions;
+  const foundation::Clock* clock = nullptr;
+  foundation::async::TimerSource* timers = nullptr;
+};
+
+// How a task starts.
+struct AgentStartOptions {
+  // The tab whose conversation holds the task; the active tab when none.
+  std::optional<QString> conversationTabId{};
+  // Called once the new task runs, with its id.
+  std::function<void(const QString& taskId)> onStarted{};
+  // A scheduled research run: no replies, controls or form requests, and no other tabs read.
+  bool researchOnly = false;
+};
+
+// The browsing agent in the browser page: starts a task on the active tab, plans each step by
+// observing the task tab and asking the planner, and carries out the few page actions the browser does
+// itself, handing every other action to the browser tools. The agent's state machine decides; this
+// runtime lends it a live tab.
+//
+// Every task has a session number. Every awaited step notes it at entry and checks it after each wait
+// (checkSession), so work of a task that was stopped, replaced or lost its permission ends with an
+// error instead of acting on the page.
+class BrowserAgentRuntime {
+ public:
+  static constexpr qsizetype kTaskTextLimit = 2000;
+  static constexpr int kContextPageLimit = 8;
+  static constexpr qsizetype kPageTextLimit = 6000;
+  static constexpr qsizetype kReplyLimit = 24000;
+  static constexpr std::chrono::seconds kPageWaitLimit{18};
+  static constexpr std::chrono::milliseconds kPagePollInterval{250};
+  static constexpr std::chrono::milliseconds kFillSettleTime{500};
+  static constexpr std::chrono::milliseconds kPreviewInterval{100};
+  static inline const QString kTooLong =
+      QStringLiteral("Shorten the browser task to 2,000 characters and try again.");
+  static inline const QString kStopped = QStringLiteral("Task stopped.");
+  static inline const QString kContextDisabled = QStringLiteral("AI page context was disabled.");
+  static inline const QString kPrivateAiOff = QStringLiteral("Private-tab AI permission was turned off.");
+  static inline const QString kTabClosed = QStringLiteral("The task tab was closed.");
+  static inline const QString kPlannerInstruction = QStringLiteral(
+      "Choose the next browser step for the supplied task specification. Return only the required JSON "
+      "object.");
+
+  using StartOptions = AgentStartOptions;
+
+  BrowserAgentRuntime(AgentPageHost& host, BrowserAgentServices services);
+  ~BrowserAgentRuntime();
+  BrowserAgentRuntime(const BrowserAgentRuntime&) = delete;
+  BrowserAgentRuntime& operator=(const BrowserAgentRuntime&) = delete;
+
+  // Hands the text to the running task's chat, the task controls, the form assistant or the gates, or
+  // starts a task on the active tab. Only a too-long text is reported here; every gate shows its own.
+  QCoro::Task<void> startBrowserAgent(QString text, StartOptions options = AgentStartOptions());
+  // Raises StateError unless `session` is the running task's and its permissions still hold.
+  void checkSession(quint64 session) const;
+
+  // The executor of the agent's state machine: the action through the safety gateway, then carried out.
+  QCoro::Task<std::optional<QString>> executeAgentAction(AgentAction action);
+  security::AgentAuthorizationContext authorizationContext(const AgentAction& action,
+                                                           const app::AgentNotifier* actor = nullptr) const;
+  // The planner of the agent's state machine: one decision for the next step.
+  QCoro::Task<agent::AgentDecision> planBrowserStep(agent::AgentPlanningContext context);
+  // Returns once the tab's page has settled; raises AgentPageLoadUnavailable after 18 seconds.
+  QCoro::Task<void> waitForAgentPage(QString tabId);
+
+  // Asks the user before the agent's pending action runs, in the assistant's permission sheet, and
+  // approves or denies exactly that action. `actor` is an agent other than the app's.
+  QCoro::Task<void> showAgentPermissionPrompt(QString actionId,
+                                              std::shared_ptr<app::AgentNotifier> actor = nullptr);
+
+  // The tab list changed: a prompt that no longer applies is answered no, and a task whose tab or
+  // conversation tab closed ends.
+  void tabsChanged(const TabManagerState& tabs);
+  // The privacy settings changed from `previous`; the page assistant has already seen the change.
+  void privacyChanged(const PrivacySettings& previous, const PrivacySettings& current);
+
+  quint64 session() const { return session_; }
+  const std::optional<QString>& taskTabId() const { return taskTabId_; }
+  const QString& observationNonce() const { return observationNonce_; }
+  const QString& observedUrl() const { return observedUrl_; }
+  const QString& startOrigin() const { return startOrigin_; }
+  const QSet<QString>& allowedUrls() const { return allowedUrls_; }
+  bool localCommand() const { return localCommand_; }
+
+ private:
+  struct PlanningTarget;
+
+  void onAgentState(const AgentState& state);
+  void watchPendingPermission(const AgentState& state);
+  void endSession();
+  void cancelProvider();
+  bool agentRunning() const;
+  std::optional<BrowserTab> findTab(const QString& tabId) const;
+  bool browsingContextAllowed() const;
+
+  QCoro::Task<std::optional<QString>> dispatchAgentAction(AgentAction action);
+  // The action's work, started; raises at once for a refused action.
+  QCoro::Task<std::optional<QString>> basicAction(const AgentAction& action,
+                                                  const std::optional<BrowserTab>& tab);
+  QCoro::Task<std::optional<QString>> navigate(AgentAction action, std::optional<BrowserTab> tab);
+  QCoro::Task<std::optional<QString>> openTab(AgentAction action, std::optional<BrowserTab> tab);
+  QCoro::Task<std::optional<QString>> search(AgentAction action, std::optional<BrowserTab> tab);
+  QCoro::Task<std::optional<QString>> readPage(std::optional<BrowserTab> tab);
+  QCoro::Task<std::optional<QString>> followLink(AgentAction action, std::optional<BrowserTab> tab);
+  QCoro::Task<std::optional<QString>> executeObservedAgentAction(AgentAction action, BrowserTab tab);
+
+  QCoro::Task<foundation::Json> observe(quint64 session, BrowserTab tab, bool web, QString expectedTab);
+  QCoro::Task<QList<foundation::Json>> readContextPages(quint64 session, BrowserTab taskTab,
+                                                        QStringList& destinations);
+  QCoro::Task<QString> requestPlan(quint64 session, foundation::Json body,
+                                   std::shared_ptr<services::OlvekCloudClient> client,
+                                   agent::AgentPlanningContext context, QStringList sourceUrls);
+  QCoro::Task<QString> requestBackendPlan(quint64 session, foundation::Json body,
+                                          agent::AgentPlanningContext context, QStringList sourceUrls);
+  void appendPlanChunk(QString& reply, const QString& chunk, const QString& correction,
+                       const agent::AgentPlanningContext& context, const QStringList& sourceUrls);
+  QCoro::Task<void> verifyObservation(quint64 session, bool observed, QString taskTabId, QString startUrl);
+  std::optional<agent::AgentDecision> localCommandDecision(const agent::AgentPlanningContext& context,
+                                                           const BrowserTab& taskTab) const;
+
+  AgentPageHost& host_;
+  BrowserAgentServices services_;
+  security::AgentToolGateway gateway_;
+
+  quint64 session_ = 0;
+  std::optional<QString> taskTabId_;
+  bool localCommand_ = false;
+  bool researchOnly_ = false;
+  std::shared_ptr<services::OlvekCloudClient> cloudClient_;
+  // The abort of the backend stream in flight; compared by identity when the stream ends.
+  std::shared_ptr<const std::function<void()>> backendAbort_;
+  QString observationNonce_;
+  QString observedUrl_;
+  QString startOrigin_;
+  QSet<QString> allowedUrls_;
+  QMap<QString, foundation::Json> observedElements_;
+  agent::AgentTaskPageEvidence pageEvidence_{kContextPageLimit, kPageTextLimit};
+  // The answer preview is published at most every 100 ms while the plan streams in.
+  std::optional<foundation::Time> lastPreviewAt_;
+
+  bool wasRunning_ = false;
+  std::optional<QString> lastPending_;
+  std::unique_ptr<foundation::async::TimerHandle> promptTimer_;
+  std::vector<foundation::Subscription> subscriptions_;
+  foundation::async::LifetimeGuard lifetime_;
+};
+
+}  // namespace varnel::browser

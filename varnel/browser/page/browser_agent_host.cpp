@@ -1,0 +1,100 @@
+#include "varnel/browser/page/browser_agent_host.h"
+
+#include "foundation/errors.h"
+#include "foundation/time.h"
+#include "varnel/browser/page/browser_assistant.h"
+#include "varnel/browser/page/varnel_browser.h"
+
+namespace varnel::browser {
+
+BrowserAgentHost::BrowserAgentHost(VarnelBrowser& browser, foundation::ProviderContainer& container)
+    : browser_(&browser), container_(container) {}
+
+bool BrowserAgentHost::mounted() const { return browser_ != nullptr; }
+
+TabManagerState BrowserAgentHost::tabs() const { return container_.read(tabManagerProvider)->state(); }
+
+bool BrowserAgentHost::hasWebView(const QString& tabId) const {
+  return browser_ && browser_->controllerFor(tabId) != nullptr;
+}
+
+QCoro::Task<std::optional<QString>> BrowserAgentHost::evaluateJsOnTab(QString tabId, QString script) {
+  if (!browser_) co_return std::nullopt;
+  co_return co_await browser_->evaluateJsOnTab(std::move(tabId), std::move(script));
+}
+
+QCoro::Task<void> BrowserAgentHost::navigateTo(BrowserTab tab, QString url,
+                                               std::optional<QString> displayText,
+                                               std::optional<QString> title) {
+  if (!browser_) co_return;
+  co_await browser_->navigateTo(std::move(tab), std::move(url), std::move(displayText), std::move(title));
+}
+
+QCoro::Task<QString> BrowserAgentHost::openTab(QString url, bool isPrivate) {
+  NewTab tab;
+  tab.url = std::move(url);
+  tab.isPrivate = isPrivate;
+  co_return co_await container_.read(tabManagerProvider)->createTab(std::move(tab));
+}
+
+QCoro::Task<std::optional<QString>> BrowserAgentHost::extractPageText(BrowserTab tab) {
+  if (!browser_) co_return std::nullopt;
+  co_return co_await browser_->assistant().pageAssistant().extractPageText(std::move(tab));
+}
+
+bool BrowserAgentHost::canShareAiTab(const BrowserTab& reference, const BrowserTab& candidate) const {
+  return browser_ && browser_->assistant().pageAssistant().canShareAiTab(reference, candidate);
+}
+
+bool BrowserAgentHost::privateAiAllowed(const QString& tabId) const {
+  return browser_ && browser_->assistant().pageAssistant().privateAiTabs().contains(tabId);
+}
+
+void BrowserAgentHost::grantPrivateAi(const QString& tabId) {
+  if (browser_) browser_->assistant().pageAssistant().grantPrivateAi(tabId);
+}
+
+QCoro::Task<bool> BrowserAgentHost::allowPrivateAi(BrowserTab tab) {
+  if (!browser_) co_return false;
+  co_return co_await browser_->assistant().pageAssistant().allowPrivateAi(std::move(tab));
+}
+
+QCoro::Task<bool> BrowserAgentHost::ensureAgentConsent() {
+  if (!browser_) co_return false;
+  co_return co_await browser_->assistant().ensureAiConsent(security::AiTransferKind::agent);
+}
+
+QCoro::Task<void> BrowserAgentHost::showCopyrightResponse(QString text, BrowserTab tab) {
+  if (!browser_) co_return;
+  co_await browser_->assistant().pageAssistant().showCopyrightResponse(std::move(text), std::move(tab));
+}
+
+void BrowserAgentHost::openAi() {
+  if (browser_) browser_->assistant().openAi();
+}
+
+void BrowserAgentHost::showNotice(const QString& text) {
+  if (browser_) browser_->showSnack(text);
+}
+
+QCoro::Task<bool> BrowserAgentHost::handleLocalFormRequest(QString text, BrowserTab tab) {
+  Q_UNUSED(text);
+  Q_UNUSED(tab);
+  co_return false;
+}
+
+QCoro::Task<std::optional<QString>> BrowserAgentHost::executeBrowserTool(AgentAction action, BrowserTab tab) {
+  Q_UNUSED(action);
+  Q_UNUSED(tab);
+  throw foundation::StateError(kToolUnavailable);
+  co_return std::nullopt;
+}
+
+QCoro::Task<foundation::Json> BrowserAgentHost::hostObservation(BrowserTab tab) {
+  Q_UNUSED(tab);
+  co_return foundation::Json{{"currentTime", foundation::jsonString(foundation::Time::now().toIso8601())}};
+}
+
+void BrowserAgentHost::validateCartCompletion(const agent::AgentDecision& decision) { Q_UNUSED(decision); }
+
+}  // namespace varnel::browser

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "foundation/provider_container.h"
+#include "varnel/browser/agent/agent_page_host.h"
+
+#include <QPointer>
+
+namespace varnel::browser {
+
+class VarnelBrowser;
+
+// The browser page as the agent runtime sees it: its tabs and live pages, and the page assistant's
+// gates. Until the browser tools are part of the page, a tool action fails with a sentence saying so.
+class BrowserAgentHost final : public AgentPageHost {
+ public:
+  static inline const QString kToolUnavailable = QStringLiteral("This browser tool is not available yet.");
+
+  BrowserAgentHost(VarnelBrowser& browser, foundation::ProviderContainer& container);
+
+  bool mounted() const override;
+  TabManagerState tabs() const override;
+  bool hasWebView(const QString& tabId) const override;
+  QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) override;
+  QCoro::Task<void> navigateTo(BrowserTab tab, QString url, std::optional<QString> displayText,
+                               std::optional<QString> title) override;
+  QCoro::Task<QString> openTab(QString url, bool isPrivate) override;
+  QCoro::Task<std::optional<QString>> extractPageText(BrowserTab tab) override;
+  bool canShareAiTab(const BrowserTab& reference, const BrowserTab& candidate) const override;
+  bool privateAiAllowed(const QString& tabId) const override;
+  void grantPrivateAi(const QString& tabId) override;
+  QCoro::Task<bool> allowPrivateAi(BrowserTab tab) override;
+  QCoro::Task<bool> ensureAgentConsent() override;
+  QCoro::Task<void> showCopyrightResponse(QString text, BrowserTab tab) override;
+  void openAi() override;
+  void showNotice(const QString& text) override;
+  QCoro::Task<bool> handleLocalFormRequest(QString text, BrowserTab tab) override;
+  QCoro::Task<std::optional<QString>> executeBrowserTool(AgentAction action, BrowserTab tab) override;
+  QCoro::Task<foundation::Json> hostObservation(BrowserTab tab) override;
+  void validateCartCompletion(const agent::AgentDecision& decision) override;
+
+ private:
+  QPointer<VarnelBrowser> browser_;
+  foundation::ProviderContainer& container_;
+};
+
+}  // namespace varnel::browser
