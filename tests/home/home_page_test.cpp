@@ -12,7 +12,9 @@
 #include "varnel/browser/home/home_page_providers.h"
 #include "varnel/browser/home/home_suggestion_panel.h"
 #include "varnel/browser/home/news_thumbnails.h"
+#include "varnel/browser/home/quick_action_grid.h"
 #include "varnel/browser/home/wallpaper_picker.h"
+#include "varnel/browser/home/your_work_card.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/services/news_feed_providers.h"
 #include "varnel/services/speech_service.h"
@@ -21,9 +23,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -491,6 +495,51 @@ TEST_F(HomePageTest, ThumbnailsAreDownscaledAndFallBackToThePlaceholder) {
     ASSERT_TRUE(failedDone.wait(5000));
     EXPECT_TRUE(failed.showsPlaceholder()) << path;
   }
+}
+
+// "Try these": "See more" shows all eight actions, a tile asks for its detail and starts the agent
+// task, and a page removed while the dialog is open starts nothing.
+TEST_F(HomePageTest, QuickActionsAskForTheirDetailAndStartTheAgentTask) {
+  callbacks_.onStartAgentTask = [this](const QString& prompt) {
+    calls_.append(QStringLiteral("agent:") + prompt);
+  };
+  HomePage& page = makePage(1000);
+  auto visibleTiles = [&page] {
+    const auto tiles = page.quickActions()->tiles();
+    return std::count_if(tiles.begin(), tiles.end(), [](QWidget* tile) { return tile->isVisible(); });
+  };
+  EXPECT_EQ(visibleTiles(), 6);
+  EXPECT_EQ(page.seeMoreButton()->text(), QStringLiteral("See more"));
+  QTest::mouseClick(page.seeMoreButton(), Qt::LeftButton);
+  EXPECT_EQ(visibleTiles(), 8);
+  EXPECT_EQ(page.seeMoreButton()->text(), QStringLiteral("Show less"));
+  EXPECT_FALSE(page.yourWork()->isVisible()) << "the agent has no task";
+
+  QTest::mouseClick(page.quickActions()->tiles().last(), Qt::LeftButton);
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    dialog = page.window()->findChild<QDialog*>(QStringLiteral("home-quick-action-dialog"));
+    return dialog && dialog->isVisible();
+  }));
+  auto* field = dialog->findChild<QPlainTextEdit*>(QStringLiteral("home-quick-action-field"));
+  field->setPlainText(QStringLiteral(" Pune "));
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("home-quick-action-start")),
+                    Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !calls_.isEmpty(); }));
+  EXPECT_EQ(calls_, QStringList{QStringLiteral("agent:Find the current weather forecast for Pune")});
+
+  calls_.clear();
+  QTest::mouseClick(page.quickActions()->tiles().first(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto dialogs = page.window()->findChildren<QDialog*>(QStringLiteral("home-quick-action-dialog"));
+    dialog = dialogs.isEmpty() ? nullptr : dialogs.last();
+    return dialog && dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Play a song on YouTube");
+  }));
+  dialog->findChild<QPlainTextEdit*>(QStringLiteral("home-quick-action-field"))
+      ->setPlainText(QStringLiteral("x"));
+  page_.reset();
+  QTest::qWait(50);
+  EXPECT_TRUE(calls_.isEmpty()) << "the dialog went with its page";
 }
 
 }  // namespace

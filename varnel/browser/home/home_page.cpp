@@ -2,6 +2,7 @@
 
 #include "foundation/async/spawn.h"
 #include "foundation/provider_container.h"
+#include "varnel/app/agent_notifier.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/history_notifier.h"
 #include "varnel/app/local_store_provider.h"
@@ -10,12 +11,19 @@
 #include "varnel/browser/home/home_assets.h"
 #include "varnel/browser/home/home_look.h"
 #include "varnel/browser/home/home_page_providers.h"
+#include "varnel/browser/home/home_quick_actions.h"
 #include "varnel/browser/home/home_suggestion_panel.h"
+#include "varnel/browser/home/quick_action_dialog.h"
+#include "varnel/browser/home/quick_action_grid.h"
 #include "varnel/browser/home/wallpaper_options.h"
 #include "varnel/browser/home/wallpaper_picker.h"
+#include "varnel/browser/home/your_work_card.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/page_kit/page_buttons.h"
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/services/news_feed_providers.h"
 #include "varnel/services/speech_service.h"
+#include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/kit/sheet_overlay.h"
 #include "varnel_design/kit/text_scale.h"
 
@@ -25,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -94,6 +103,8 @@ HomePage::HomePage(foundation::ProviderContainer& container, HomePageCallbacks c
   columnLayout_->addWidget(greeting_);
   columnLayout_->addWidget(searchBox_);
   columnLayout_->addWidget(panel_);
+  tryThese_ = buildQuickActions();
+  columnLayout_->addWidget(tryThese_);
   columnLayout_->addStretch();
   column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* host = new QWidget();
@@ -173,6 +184,7 @@ void HomePage::reload() {
   mode_ = HomeSearchMode::search;
   searchBox_->setMode(mode_);
   setSuggestions({});
+  setShowAllActions(false);
   services::refreshTrendingSearches(container_);
 }
 
@@ -251,6 +263,7 @@ void HomePage::applyLook() {
   columnLayout_->setContentsMargins(wide_ ? 40 : 16, wide_ ? 72 : 28, wide_ ? 40 : 16, 32);
   columnLayout_->setSpacing(wide_ ? 18 : 12);
   searchBox_->setWide(wide_);
+  if (quickActions_) quickActions_->setWide(wide_);
   fitSections();
   if (discover_) {
     discover_->setWide(wide_);
@@ -270,8 +283,16 @@ void HomePage::setPrivate(bool isPrivate) {
   updatePanel();
 }
 
+// The agent's task card and the news go together: neither shows while the active tab is private.
 void HomePage::showDiscover(bool show) {
   if (show && !discover_) {
+    yourWork_ = new YourWorkCard(
+        container_.read(app::agentProvider),
+        [this] {
+          if (callbacks_.onAskAi) callbacks_.onAskAi(QString());
+        },
+        column_);
+    columnLayout_->insertWidget(columnLayout_->indexOf(tryThese_) + 1, yourWork_);
     discover_ = new DiscoverCard(
         container_,
         [this](const QString& url) {
@@ -281,11 +302,56 @@ void HomePage::showDiscover(bool show) {
         },
         column_);
     discover_->setWide(wide_);
-    columnLayout_->insertWidget(columnLayout_->indexOf(panel_) + 1, discover_);
+    columnLayout_->insertWidget(columnLayout_->indexOf(yourWork_) + 1, discover_);
   } else if (!show && discover_) {
     delete discover_;
     discover_ = nullptr;
+    delete yourWork_;
+    yourWork_ = nullptr;
   }
+}
+
+QWidget* HomePage::buildQuickActions() {
+  auto* section = new QWidget(column_);
+  section->setObjectName(QStringLiteral("home-try-these"));
+  auto* layout = new QVBoxLayout(section);
+  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setSpacing(10);
+  auto* heading = new QHBoxLayout();
+  heading->addWidget(page_kit::plainLabel(QStringLiteral("Try these"), 16, QFont::DemiBold, section));
+  heading->addStretch();
+  auto* seeMore = new TextButton(QStringLiteral("See more"), section);
+  seeMore->setObjectName(QStringLiteral("home-see-more"));
+  seeMore_ = seeMore;
+  connect(seeMore, &QAbstractButton::clicked, this, [this] { setShowAllActions(!showAllActions_); });
+  heading->addWidget(seeMore);
+  layout->addLayout(heading);
+  quickActions_ = new QuickActionGrid(section);
+  if (quickActions_) quickActions_->setWide(wide_);
+  connect(quickActions_, &QuickActionGrid::chosen, this, [this](const HomeQuickAction& action) {
+    foundation::spawn(startAction(action), QStringLiteral("Starting a quick action"));
+  });
+  layout->addWidget(quickActions_);
+  return section;
+}
+
+void HomePage::setShowAllActions(bool showAll) {
+  showAllActions_ = showAll;
+  seeMore_->setText(showAll ? QStringLiteral("Show less") : QStringLiteral("See more"));
+  quickActions_->setShowAll(showAll);
+}
+
+QCoro::Task<void> HomePage::startAction(HomeQuickAction action) {
+  const QPointer<HomePage> self(this);
+  QPointer<QuickActionDialog> dialog = new QuickActionDialog(action, window());
+  const int result = co_await design::openDialog(dialog);
+  if (!dialog) co_return;
+  const QString answer = dialog->answer();
+  // Released once its closing animation has run.
+  QTimer::singleShot(300, dialog, &QObject::deleteLater);
+  if (!self || result != QDialog::Accepted) co_return;
+  const std::optional<QString> prompt = action.prompt(answer);
+  if (prompt && callbacks_.onStartAgentTask) callbacks_.onStartAgentTask(*prompt);
 }
 
 void HomePage::setSuggestions(QList<HomeSuggestion> rows) {

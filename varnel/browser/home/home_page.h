@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -46,6 +47,9 @@ struct HomePageCallbacks {
 
 class DiscoverCard;
 class HomeSuggestionPanel;
+class QuickActionGrid;
+class YourWorkCard;
+struct HomeQuickAction;
 
 // The screen a tab shows while its address is empty or "varnel://home": the greeting, the search box
 // with its suggestions and the Discover news card over the chosen wallpaper. It keeps no records: what
@@ -80,6 +84,11 @@ class HomePage : public QWidget {
   QString wallpaperAsset() const;
   double wallpaperOpacity() const;
   QString wordmarkAsset() const;
+  QuickActionGrid* quickActions() const { return quickActions_; }
+  // The "See more" / "Show less" button of the quick actions.
+  QAbstractButton* seeMoreButton() const { return seeMore_; }
+  // The agent's task card; absent while the active tab is private.
+  YourWorkCard* yourWork() const { return yourWork_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -108,6 +117,10 @@ class HomePage : public QWidget {
   void voice();
   void unfocusSearch();
   void showDiscover(bool show);
+  QWidget* buildQuickActions();
+  void setShowAllActions(bool showAll);
+  // Asks for the action's detail, then starts the agent task.
+  QCoro::Task<void> startAction(HomeQuickAction action);
 
   foundation::ProviderContainer& container_;
   HomePageCallbacks callbacks_;
@@ -127,6 +140,11 @@ class HomePage : public QWidget {
   HomeSearchBox* searchBox_;
   HomeSuggestionPanel* panel_;
   DiscoverCard* discover_ = nullptr;
+  QWidget* tryThese_ = nullptr;
+  QuickActionGrid* quickActions_ = nullptr;
+  QAbstractButton* seeMore_ = nullptr;
+  bool showAllActions_ = false;
+  YourWorkCard* yourWork_ = nullptr;
   services::SpeechService* speech_;
   foundation::Subscription privateWatch_;
   foundation::Subscription wallpaperWatch_;
