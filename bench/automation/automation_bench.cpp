@@ -23,9 +23,12 @@ QString productPage(qsizetype size) {
   QString html = QStringLiteral(
       "<html><head><meta property=\"product:price:amount\" content=\"1,299.00\">"
       "<meta property=\"product:price:currency\" content=\"USD\">"
-      "<script type=\"application/ld+json\">{\"@type\":\"Product\",\"offers\":{\"@type\":\"Offer\",\"price\":\"1299\","
+      "<script "
+      "type=\"application/"
+      "ld+json\">{\"@type\":\"Product\",\"offers\":{\"@type\":\"Offer\",\"price\":\"1299\","
       "\"availability\":\"https://schema.org/InStock\"}}</script><style>p{color:red}</style></head><body>");
-  const QString block = QStringLiteral("<div class=\"row\"><p>Fast shipping &amp; easy returns.</p><span>4.5 stars</span></div>\n");
+  const QString block = QStringLiteral(
+      "<div class=\"row\"><p>Fast shipping &amp; easy returns.</p><span>4.5 stars</span></div>\n");
   while (html.size() < size - block.size()) html += block;
   return html + QStringLiteral("</body></html>");
 }
@@ -34,7 +37,8 @@ QString hostilePage(qsizetype size) {
   QString html;
   for (int i = 0; i < 10000; ++i) html += QStringLiteral("<meta name=\"k%1\" content='v%1'>").arg(i);
   html += QStringLiteral("<script type=\"application/ld+json\">") + QString(60, QLatin1Char('[')) +
-          QStringLiteral("{\"@type\":\"Product\"}") + QString(60, QLatin1Char(']')) + QStringLiteral("</script>");
+          QStringLiteral("{\"@type\":\"Product\"}") + QString(60, QLatin1Char(']')) +
+          QStringLiteral("</script>");
   html += QStringLiteral("<script type=\"application/ld+json\">") + QString(5000, QLatin1Char('[')) +
           QStringLiteral("</script>");
   const QString block = QStringLiteral("<div <span <meta <script \"unclosed ' <style x=");
@@ -63,8 +67,13 @@ void BM_EditAFullStore(benchmark::State& state) {
       std::make_shared<foundation::MemorySecureStorage>());
   AutomationCollection collection{QStringLiteral("c"), QStringLiteral("Reading"), {}};
   for (int i = 0; i < 50; ++i) {
-    collection.items.append({QStringLiteral("i%1").arg(i), QStringLiteral("https://a.test/%1").arg(i),
-                             QStringLiteral("Page"), {}, QString(12000, QLatin1Char('t')), foundation::Time::now(), {}});
+    collection.items.append({QStringLiteral("i%1").arg(i),
+                             QStringLiteral("https://a.test/%1").arg(i),
+                             QStringLiteral("Page"),
+                             {},
+                             QString(12000, QLatin1Char('t')),
+                             foundation::Time::now(),
+                             {}});
   }
   QCoro::waitFor(store->saveCollection(collection));
   for (int i = 0; i < 500; ++i) {

@@ -199,7 +199,8 @@ TEST_F(ScheduledResearchRunTest, ADueTaskIsResearchedAndItsAnswerKept) {
   runTask(store->saveResearchTask(due));
   BrowserAutomationRunnerOptions options;
   options.timers = &timers_;
-  options.runResearch = [this](AutomationRef<AutomationResearchTask> claimed, std::function<bool()> isCurrent) {
+  options.runResearch = [this](AutomationRef<AutomationResearchTask> claimed,
+                               std::function<bool()> isCurrent) {
     return ScheduledResearchRun::run(host_, std::move(claimed), std::move(isCurrent), timers_);
   };
   auto runner = std::make_shared<BrowserAutomationRunner>(store, options);
