@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTextDocument>
 
 namespace {
@@ -139,6 +140,24 @@ TEST_F(AnswerViewTest, AStreamedLongAnswerLaysOutOnlyItsEndAndEveryPieceIsShown)
     EXPECT_TRUE(piece->isVisible());
     EXPECT_GT(piece->height(), piece->fontMetrics().lineSpacing()) << "every piece is laid out at its width";
   }
+}
+
+TEST_F(AnswerViewTest, FollowUpsWrapInANarrowPanelInsteadOfWideningIt) {
+  makePanel();
+  panel->resize(300, 760);
+  exchange(QStringLiteral("q"), QStringLiteral("A short answer."));
+  settle();
+  QTest::qWait(50);
+  QScrollArea* list = panel->messageList();
+  EXPECT_LE(list->widget()->width(), list->viewport()->width()) << "nothing reaches past the panel's edge";
+  const auto chips = lastAnswer()->findChildren<QAbstractButton*>("assistant-action-chip");
+  ASSERT_EQ(chips.size(), 3);
+  for (const QAbstractButton* chip : chips) {
+    EXPECT_GE(chip->width(), chip->sizeHint().width()) << "a label is never squeezed";
+    EXPECT_LE(chip->geometry().right(), chip->parentWidget()->width());
+  }
+  EXPECT_GT(chips.last()->y(), chips.first()->y()) << "the last one goes on to a new line";
+  EXPECT_GE(chips.last()->parentWidget()->height(), chips.last()->geometry().bottom());
 }
 
 AiTaskProgress runningTask() {

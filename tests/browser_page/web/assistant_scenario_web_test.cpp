@@ -5,12 +5,21 @@
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/app/tab_ai_notifier.h"
+#include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/assistant/ai_panel_v2.h"
+#include "varnel/browser/widgets/assistant/answer_markdown_view.h"
+#include "varnel/browser/widgets/assistant/assistant_answer.h"
+#include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel/security/agent_audit_store.h"
 #include "varnel/services/olvek_cloud_origin.h"
+#include "varnel_design/kit/sheet_overlay.h"
+#include "varnel_platform/fake_clipboard.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,10 +53,31 @@ class AssistantScenarioWebTest : public ::testing::Test {
       container.overrideWith(
           varnel::app::secureStorageProvider,
           [this](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> { return secure_; });
+      container.overrideWith(
+          varnel::platform::clipboardProvider,
+          [this](foundation::Ref&) -> std::shared_ptr<varnel::platform::Clipboard> { return clipboard_; });
     });
   }
 
   varnel::BrowserTab active() { return live_.active(); }
+
+  void allowPageContext() {
+    auto privacy = live_.container().read(varnel::app::privacySettingsProvider);
+    test::runTask(privacy->ready());
+    varnel::PrivacySettingsChanges consent;
+    consent.aiConsentVersion = 1;
+    consent.sharePageContext = true;
+    test::runTask(privacy->update(consent));
+  }
+
+  static QWidget* findShown(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      for (QWidget* found : top->findChildren<QWidget*>(name)) {
+        if (found->isVisible()) return found;
+      }
+    }
+    return nullptr;
+  }
 
   QTemporaryDir home_;
   test::FakeHttpServer pages_;
@@ -55,6 +85,8 @@ class AssistantScenarioWebTest : public ::testing::Test {
   varnel::services::OlvekCloudOriginOverride origin_{cloud_.origin()};
   std::shared_ptr<foundation::MemorySecureStorage> secure_ =
       std::make_shared<foundation::MemorySecureStorage>();
+  std::shared_ptr<varnel::platform::FakeClipboard> clipboard_ =
+      std::make_shared<varnel::platform::FakeClipboard>();
   test::LiveBrowserPage live_{home_.path(), pages_.url(QStringLiteral("/feed"))};
 };
 
@@ -93,6 +125,78 @@ TEST_F(AssistantScenarioWebTest, AnAnswerAboutThePageIsSentFencedAndRedactedAndO
       10000));
   EXPECT_EQ(live_.container().read(varnel::app::tabAiProvider)->stateFor(tab).turns.last().content,
             QStringLiteral("Beans need daily water."));
+}
+
+// The docked panel at 1,280 px asks through the page assistant; a streamed Markdown answer with its
+// sources appears, the Sources sheet lists them and Copy takes the answer; at 899 px the sheet shows the
+// same conversation.
+TEST_F(AssistantScenarioWebTest, ThePanelAsksAndShowsAStreamedAnswerWithItsSourcesDockedAndInTheSheet) {
+  cloud_.setChatEvents(
+      {test::sseEvent(R"({"content":"## Watering\n\nBeans need "})", "token"),
+       test::sseEvent(R"({"content":"**daily** water.\n\n- morning\n- evening\n"})", "token"),
+       test::sseEvent("[DONE]")});
+  cloud_.setSearchAnswer(
+      R"({"results":[{"title":"Bean care","url":"https://garden.example/beans","snippet":"Water daily."}]})");
+  auto& page = open(pages_.url(QStringLiteral("/article")).toString());
+  page.resize(1280, 800);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return active().title == u"Article" && !active().isLoading; }, 20000));
+  allowPageContext();
+  const QString tab = active().tabId;
+
+  live_.container().read(varnel::app::uiChromeProvider)->toggleAi();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.assistantPanel() != nullptr; }, 5000));
+  varnel::browser::AIPanelV2* panel = page.assistantPanel();
+  panel->composer()->setText(QStringLiteral("Search the web for how often to water beans"));
+  panel->sendMessage();
+  auto conversations = live_.container().read(varnel::app::tabAiProvider);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const varnel::TabAiState state = conversations->stateFor(tab);
+        return !state.isBusy() && state.turns.size() == 2;
+      },
+      20000));
+  const QString answer =
+      QStringLiteral("## Watering\n\nBeans need **daily** water.\n\n- morning\n- evening\n");
+  EXPECT_EQ(conversations->stateFor(tab).turns.last().content, answer);
+  EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kSearchPath).size(), 1);
+
+  panel->refreshNow();
+  const QList<QWidget*> widgets = panel->messageWidgets();
+  ASSERT_EQ(widgets.size(), 2);
+  auto* shown = qobject_cast<varnel::browser::AssistantAnswer*>(widgets.last());
+  ASSERT_TRUE(shown);
+  const QString text = shown->textView()->plainText();
+  EXPECT_TRUE(text.contains(QStringLiteral("Beans need daily water."))) << text.toStdString();
+
+  auto* sources = shown->findChild<QAbstractButton*>(QStringLiteral("answer-sources"));
+  ASSERT_TRUE(sources);
+  sources->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return findShown(QStringLiteral("answer-sources-sheet")) != nullptr; }, 5000));
+  QWidget* sheet = findShown(QStringLiteral("answer-sources-sheet"));
+  EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("answer-sources-list")));
+  auto* close = sheet->findChild<QAbstractButton*>(QStringLiteral("answer-sheet-close"));
+  ASSERT_TRUE(close);
+  QTest::qWait(400);
+  close->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return findShown(QStringLiteral("answer-sources-sheet")) == nullptr; }, 5000));
+
+  auto* copy = shown->findChild<QAbstractButton*>(QStringLiteral("answer-copy"));
+  ASSERT_TRUE(copy);
+  copy->click();
+  EXPECT_EQ(clipboard_->text(), answer);
+
+  page.resize(899, 800);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.assistantPanel() == nullptr; }, 5000));
+  page.handoffs().assistant->openAi();
+  ASSERT_TRUE(page.assistant().mobileAiOpen());
+  auto* sheetPanel =
+      page.window()->findChild<varnel::design::BottomSheet*>()->findChild<varnel::browser::AIPanelV2*>();
+  ASSERT_TRUE(sheetPanel);
+  sheetPanel->refreshNow();
+  EXPECT_EQ(sheetPanel->inputs().conversationTabId, tab);
+  EXPECT_EQ(sheetPanel->messageWidgets().size(), 2);
 }
 
 }  // namespace

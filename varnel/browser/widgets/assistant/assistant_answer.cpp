@@ -5,6 +5,7 @@
 #include "varnel/browser/widgets/assistant/resource_chip.h"
 #include "varnel/browser/widgets/assistant/restock_reminder_card.h"
 #include "varnel/browser/widgets/assistant/restock_rules.h"
+#include "varnel/browser/widgets/assistant/wrapping_row.h"
 #include "varnel/browser/widgets/olvek_ai_icon.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 
@@ -105,7 +106,8 @@ void AssistantAnswer::rebuildTail(const AIMessage& message, const AnswerResource
   if (tail_) tail_->deleteLater();
   if (followUps_) followUps_->deleteLater();
   tail_ = new QWidget(this);
-  followUps_ = new QWidget(this);
+  auto* followUps = new WrappingRow(14, 8, this);
+  followUps_ = followUps;
   auto* column = new QVBoxLayout(tail_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -150,12 +152,8 @@ void AssistantAnswer::rebuildTail(const AIMessage& message, const AnswerResource
   const bool finished = !message.taskProgress || !message.taskProgress->isUnfinished();
   column_->insertWidget(column_->indexOf(text_) + 1, tail_);
   if (!content.isEmpty() && finished) {
-    auto* followUps = new QHBoxLayout(followUps_);
-    followUps->setContentsMargins(0, 14, 0, 0);
-    followUps->setSpacing(8);
     for (const QString& text : answerFollowUps(message))
       followUps->addWidget(actionChip(text, context_.send, followUps_));
-    followUps->addStretch(1);
   }
   column_->addWidget(followUps_);
 }

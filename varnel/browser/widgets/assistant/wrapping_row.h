@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+namespace varnel::browser {
+
+// Buttons side by side at their own width, going on to a new line where the row is too narrow, so a
+// narrow panel neither squeezes their labels nor grows wider than its column.
+class WrappingRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  WrappingRow(int top, int spacing, QWidget* parent = nullptr);
+
+  void addWidget(QWidget* widget);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return {0, arrange(width(), false)}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Places the children for `width` when `place`, and gives the height they take.
+  int arrange(int width, bool place) const;
+
+  int top_;
+  int spacing_;
+  QList<QWidget*> items_;
+};
+
+}  // namespace varnel::browser
