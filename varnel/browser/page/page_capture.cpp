@@ -22,6 +22,7 @@ QCoro::Task<QString> PageCapture::exportPagePdf(
     throw foundation::StateError(QStringLiteral("Open a webpage before saving a PDF."));
   if (!controller) throw foundation::StateError(kEngineUnavailable);
   QByteArray bytes = co_await controller->printToPdf();
+  if (services.afterCapture) services.afterCapture();
   if (services.browserAlive && !services.browserAlive())
     throw foundation::StateError(QStringLiteral("The browser is no longer available."));
   const QString name =

@@ -29,6 +29,8 @@ class PageCapture {
     QString folderSetting;
     // False once the browser page is gone.
     std::function<bool()> browserAlive;
+    // Runs right after the print, before anything is saved; the agent's tools stop a finished task here.
+    std::function<void()> afterCapture;
   };
 
   // Prints the page and saves it as "page_<milliseconds>.pdf" unless named; completes with the save

@@ -12,11 +12,13 @@
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/agent/agent_page_host.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
+#include "varnel/browser/agent_tools/browser_agent_tools.h"
 #include "varnel/browser/extension_runner.h"
 #include "varnel/browser/page/assistant_panel_handle.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/browser_automation.h"
 #include "varnel/browser/page/browser_shortcuts.h"
+#include "varnel/browser/page/browser_tool_host.h"
 #include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/page/omnibox_suggestion_adapter.h"
 #include "varnel/browser/page/page_menu_entry.h"
@@ -111,6 +113,8 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   handoffs_.menu = std::make_shared<PageMenuEntry>(this);
   assistant_ = std::make_shared<BrowserAssistant>(*this, container);
   handoffs_.assistant = assistant_;
+  toolHost_ = std::make_unique<BrowserToolHost>(*this);
+  agentTools_ = std::make_unique<BrowserAgentTools>(*toolHost_, container);
   setUpAgent();
   assistant_->pageAssistant().setBusyListener([this](bool) { rebuild(); });
   assistant_->pageAssistant().setDownloadHandler([this](BrowserTab tab, QString url) {

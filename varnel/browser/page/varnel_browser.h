@@ -82,11 +82,13 @@ class AgentPageHost;
 class AIPanelV2;
 struct AssistantPanelEnvironment;
 class BrowserAgentRuntime;
+class BrowserAgentTools;
 class BookmarkBar;
 class BrowserAssistant;
 class BrowserAutomation;
 class BrowserMenu;
 struct BrowserMenuInputs;
+class BrowserToolHost;
 class ContextMenuSheet;
 class DownloadIndicator;
 class ExtensionRunner;
@@ -215,6 +217,8 @@ class VarnelBrowser : public QWidget {
   void startAgentTask(const QString& text, const QString& conversationTabId);
   BrowserAgentRuntime& agentRuntime() const { return *agentRuntime_; }
   std::optional<QString> agentTaskTabId() const;
+  // The agent's browser tools, acting in this page's tabs.
+  BrowserAgentTools& agentTools() const { return *agentTools_; }
 
   bool sessionRestored() const { return sessionRestored_; }
   bool findBarOpen() const { return findBarOpen_; }
@@ -252,6 +256,8 @@ class VarnelBrowser : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  friend class BrowserToolHost;
+
   static QCoro::Task<void> restoreSession(QPointer<VarnelBrowser> self);
   static QCoro::Task<void> openLink(QPointer<VarnelBrowser> self, QString url);
 
@@ -360,6 +366,8 @@ class VarnelBrowser : public QWidget {
   std::unique_ptr<AgentPageHost> agentHost_;
   std::unique_ptr<BrowserAgentRuntime> agentRuntime_;
   PrivacySettings lastAgentPrivacy_;
+  std::unique_ptr<BrowserToolHost> toolHost_;
+  std::unique_ptr<BrowserAgentTools> agentTools_;
   std::function<void()> exit_;
 
   BrowserState state_;

@@ -30,7 +30,7 @@ QString screenshotName(const QString& url) {
 
 PageCapture::Services VarnelBrowser::captureServices() {
   const QPointer<VarnelBrowser> self(this);
-  return {downloads_, downloadLocation_->state(), [self] { return !self.isNull(); }};
+  return {downloads_, downloadLocation_->state(), [self] { return !self.isNull(); }, {}};
 }
 
 QCoro::Task<void> VarnelBrowser::saveAsPdf() {

@@ -1,0 +1,131 @@
+#include "agent_tools_fixture.h"
+#include "fake_http_server.h"
+#include "foundation/async/timer_source.h"
+#include "varnel/services/download_errors.h"
+
+#include <QFile>
+
+namespace test {
+namespace {
+
+using varnel::AgentActionType;
+using varnel::DownloadStatus;
+
+// Downloads through the real download manager from a local server; its 30-second wait runs on the
+// fake timers, which move 100 ms for every few real milliseconds.
+class DownloadToolsTest : public AgentToolsTest {
+ protected:
+  void SetUp() override {
+    AgentToolsTest::SetUp();
+    realStepMs_ = 5;
+    timersOverride_ = std::make_unique<foundation::async::TimerSourceOverride>(timers_);
+    server_.route("GET", "/small.txt", FakeReply::text("hello file"));
+    QList<QByteArray> chunks;
+    for (int i = 0; i < 400; ++i) chunks.append(QByteArray(1024, 'x'));
+    server_.route("GET", "/slow.bin", FakeReply::chunkedBody(chunks, std::chrono::milliseconds(50)));
+    downloads_ = container_.read(varnel::services::downloadProvider);
+    runTask(downloads_->ready());
+  }
+  void TearDown() override {
+    downloads_->disposeAll();
+    QTest::qWait(50);
+    timersOverride_.reset();
+    AgentToolsTest::TearDown();
+  }
+
+  QString url(const char* file) const { return server_.url(QString::fromLatin1(file)).toString(); }
+
+  FakeHttpServer server_;
+  std::unique_ptr<foundation::async::TimerSourceOverride> timersOverride_;
+  std::shared_ptr<varnel::services::DownloadNotifier> downloads_;
+};
+
+TEST_F(DownloadToolsTest, ASmallFileCompletesAndASlowOnePends) {
+  const QString done = run(AgentActionType::download, {{QStringLiteral("url"), url("/small.txt")}});
+  EXPECT_TRUE(done.startsWith(QStringLiteral("Download complete: small.txt, 10 bytes, ID ")))
+      << done.toStdString();
+
+  const QString pending = run(AgentActionType::download, {{QStringLiteral("url"), url("/slow.bin")}});
+  EXPECT_TRUE(pending.contains(QStringLiteral("completion is pending"))) << pending.toStdString();
+  EXPECT_TRUE(pending.contains(QStringLiteral("Status active"))) << pending.toStdString();
+
+  const foundation::Json status =
+      foundation::Json::parse(run(AgentActionType::downloadStatus).toStdString()).at("downloads");
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_EQ(status.at(1).at("name"), "small.txt");
+  EXPECT_EQ(status.at(1).at("totalBytes"), 10);
+}
+
+TEST_F(DownloadToolsTest, ADeclinedRiskyFileStartsNothing) {
+  try {
+    run(AgentActionType::download, {{QStringLiteral("url"), url("/setup.exe")}});
+    ADD_FAILURE() << "the download was not declined";
+  } catch (const varnel::services::DownloadCancelledByUser&) {
+  }
+  EXPECT_EQ(host_.events, QStringList{QStringLiteral("dangerous:setup.exe")});
+  EXPECT_TRUE(downloads_->state().isEmpty());
+  EXPECT_EQ(failure(AgentActionType::download, {{QStringLiteral("url"), QStringLiteral("ftp://x.test/a")}}),
+            QStringLiteral("Use a valid web download URL."));
+}
+
+TEST_F(DownloadToolsTest, OtherPrivacyDownloadsAreUnavailable) {
+  const QString folder = path(QStringLiteral("Downloads"));
+  const QString regular = runTask(
+      downloads_->saveBlobBytes("regular", folder, QStringLiteral("regular.txt"), false, std::nullopt));
+  const BrowserTab privateTab = tab(QStringLiteral("t1"), QStringLiteral("https://a.test/"), true);
+  EXPECT_EQ(failure(AgentActionType::pauseDownload, {{QStringLiteral("downloadId"), regular}}, privateTab),
+            QStringLiteral("This download is unavailable in the current session."));
+  EXPECT_EQ(foundation::Json::parse(run(AgentActionType::downloadStatus, {}, privateTab).toStdString())
+                .at("downloads")
+                .size(),
+            0u);
+  EXPECT_EQ(failure(AgentActionType::resumeDownload, {{QStringLiteral("downloadId"), regular}}),
+            QStringLiteral("Select a paused download to resume."));
+  EXPECT_EQ(failure(AgentActionType::pauseDownload, {{QStringLiteral("downloadId"), regular}}),
+            QStringLiteral("This download cannot be paused."));
+}
+
+// A file that can run code never opens through the agent, whatever its name says.
+TEST_F(DownloadToolsTest, OpeningAScriptUnderAHarmlessNameFails) {
+  const QString folder = path(QStringLiteral("Downloads"));
+  const QString script = runTask(downloads_->saveBlobBytes("#!/bin/sh\nrm -rf ~\n", folder,
+                                                           QStringLiteral("notes.txt"), false, std::nullopt));
+  const QString elf =
+      runTask(downloads_->saveBlobBytes(QByteArray("\x7f"
+                                                   "ELF\x02\x01\x01",
+                                                   7) +
+                                            QByteArray(64, '\0'),
+                                        folder, QStringLiteral("photo.jpg"), false, std::nullopt));
+  const QString text = runTask(
+      downloads_->saveBlobBytes("plain words", folder, QStringLiteral("read.txt"), false, std::nullopt));
+  for (const QString& id : {script, elf}) {
+    EXPECT_EQ(failure(AgentActionType::openDownload, {{QStringLiteral("downloadId"), id}}),
+              QStringLiteral("The completed file could not be opened."));
+  }
+  EXPECT_TRUE(launcher_->opened().isEmpty());
+  EXPECT_EQ(run(AgentActionType::openDownload, {{QStringLiteral("downloadId"), text}}),
+            QStringLiteral("Opened read.txt."));
+  EXPECT_EQ(launcher_->opened().size(), 1);
+}
+
+TEST_F(DownloadToolsTest, OrganizingByCategoryMovesOnlyThatCategory) {
+  const QString folder = path(QStringLiteral("Downloads"));
+  for (const char* name :
+       {"song.mp3", "clip.mp4", "report.pdf", "receipt-2024.pdf", "photo.png", "tool.py"}) {
+    runTask(downloads_->saveBlobBytes("data", folder, QString::fromLatin1(name), false, std::nullopt));
+  }
+  EXPECT_EQ(run(AgentActionType::organizeDownloads, {{QStringLiteral("category"), QStringLiteral("media")}}),
+            QStringLiteral("Organized 2 files; skipped 0. "));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Audio/song.mp3")));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Video/clip.mp4")));
+  EXPECT_EQ(
+      run(AgentActionType::organizeDownloads, {{QStringLiteral("category"), QStringLiteral("documents")}}),
+      QStringLiteral("Organized 2 files; skipped 0. "));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Receipts/receipt-2024.pdf")));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/tool.py")));
+  EXPECT_TRUE(run(AgentActionType::organizeDownloads).startsWith(QStringLiteral("Organized 2 files;")));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Code/tool.py")));
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,165 @@
+#include "varnel/browser/agent_tools/browser_history_search.h"
+
+#include "foundation/regex.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace varnel::browser {
+
+namespace {
+
+constexpr qint64 kMicrosPerDay = 86'400'000'000;
+
+struct RelatedRow {
+  const char* key;
+  std::array<const char*, 5> words;
+};
+
+const std::array<RelatedRow, 12> kRelated{{
+    {"buy", {"shop", "shopping", "product", "store", "price"}},
+    {"shopping", {"buy", "shop", "product", "store", "price"}},
+    {"flight", {"travel", "airline", "ticket", "booking"}},
+    {"travel", {"flight", "hotel", "booking", "trip"}},
+    {"job", {"career", "hiring", "vacancy", "employment"}},
+    {"recipe", {"food", "cooking", "ingredients"}},
+    {"code", {"coding", "programming", "developer", "github"}},
+    {"research", {"study", "paper", "journal", "science"}},
+    {"video", {"youtube", "watch", "movie"}},
+    {"news", {"article", "report", "headline"}},
+    {"docs", {"documentation", "reference", "guide", "manual"}},
+    {"documentation", {"docs", "reference", "guide", "manual"}},
+}};
+
+const QSet<QString>& stopWords() {
+  static const QSet<QString> words{
+      QStringLiteral("a"),     QStringLiteral("an"),    QStringLiteral("the"),     QStringLiteral("i"),
+      QStringLiteral("my"),    QStringLiteral("that"),  QStringLiteral("this"),    QStringLiteral("find"),
+      QStringLiteral("page"),  QStringLiteral("site"),  QStringLiteral("website"), QStringLiteral("visited"),
+      QStringLiteral("for"),   QStringLiteral("about"), QStringLiteral("on"),      QStringLiteral("was"),
+      QStringLiteral("where"), QStringLiteral("with")};
+  return words;
+}
+
+QStringList words(const QString& lowered) {
+  static const foundation::Regex token(QStringLiteral("[a-z0-9]+"), u"g");
+  QStringList found;
+  for (const foundation::RegexMatch& match : token.matchAll(lowered)) found.append(match.captured());
+  return found;
+}
+
+QStringList rowWords(const RelatedRow& row) {
+  QStringList list;
+  for (const char* word : row.words) {
+    if (word) list.append(QString::fromLatin1(word));
+  }
+  return list;
+}
+
+// The term's own row when it is a key; else every row that lists it, key and words together.
+QStringList relatedWords(const QString& term) {
+  for (const RelatedRow& row : kRelated) {
+    if (term == QLatin1String(row.key)) return rowWords(row);
+  }
+  QStringList related;
+  for (const RelatedRow& row : kRelated) {
+    const QStringList list = rowWords(row);
+    if (!list.contains(term)) continue;
+    related.append(QString::fromLatin1(row.key));
+    related.append(list);
+  }
+  return related;
+}
+
+// The address as a reader sees it: percent escapes decoded as UTF-8, a plus sign left alone.
+QString decodedAddress(const QString& url) {
+  const QByteArray raw = url.toUtf8();
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '%') continue;
+    const bool valid = i + 2 < raw.size() && isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+                       isxdigit(static_cast<unsigned char>(raw[i + 2]));
+    if (!valid) return url.toLower();
+  }
+  const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
+  const QString decoded = QString::fromUtf8(bytes);
+  if (decoded.toUtf8() != bytes) return url.toLower();
+  return decoded.toLower();
+}
+
+struct Scored {
+  const HistoryEntry* entry;
+  double score;
+};
+
+}  // namespace
+
+QList<HistoryEntry> BrowserHistorySearch::search(const QList<HistoryEntry>& entries, const QString& query,
+                                                 int limit) {
+  return search(entries, query, limit, foundation::Time::now());
+}
+
+QList<HistoryEntry> BrowserHistorySearch::search(const QList<HistoryEntry>& entries, const QString& query,
+                                                 int limit, foundation::Time now) {
+  if (limit <= 0) return {};
+  const QString q = query.trimmed().toLower();
+  QStringList terms;
+  for (const QString& word : words(q)) {
+    if (!stopWords().contains(word) && !terms.contains(word)) terms.append(word);
+  }
+  if (q.isEmpty()) {
+    QList<HistoryEntry> recent = entries;
+    std::stable_sort(recent.begin(), recent.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+      return a.visitedAt.microsecondsSinceEpoch() > b.visitedAt.microsecondsSinceEpoch();
+    });
+    return recent.mid(0, limit);
+  }
+  if (terms.isEmpty()) return {};
+
+  std::vector<Scored> kept;
+  for (const HistoryEntry& entry : entries) {
+    const QString title = entry.title.toLower();
+    const QString address = decodedAddress(entry.url);
+    const QStringList entryWordList = words(title + QLatin1Char(' ') + address);
+    const QSet<QString> entryWords(entryWordList.begin(), entryWordList.end());
+    double score = title.contains(q) ? 12 : address.contains(q) ? 8 : 0;
+    int matched = 0;
+    for (const QString& term : terms) {
+      if (entryWords.contains(term) || title.contains(term) || address.contains(term)) {
+        score += title.contains(term) ? 5 : 3;
+        ++matched;
+        continue;
+      }
+      const QStringList related = relatedWords(term);
+      const bool relatedMatch = std::any_of(related.begin(), related.end(),
+                                            [&](const QString& word) { return entryWords.contains(word); });
+      if (relatedMatch) {
+        score += 2;
+        ++matched;
+      }
+    }
+    if (matched == 0) continue;
+    const qint64 age = now.microsecondsSinceEpoch() - entry.visitedAt.microsecondsSinceEpoch();
+    const qint64 days = age > 0 ? age / kMicrosPerDay : 0;
+    const double final = score * (static_cast<double>(matched) / static_cast<double>(terms.size())) +
+                         0.75 / (static_cast<double>(days) / 7.0 + 1.0);
+    kept.push_back({&entry, final});
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.entry->visitedAt.microsecondsSinceEpoch() > b.entry->visitedAt.microsecondsSinceEpoch();
+  });
+  QList<HistoryEntry> ranked;
+  for (const Scored& scored : kept) {
+    if (ranked.size() >= limit) break;
+    ranked.append(*scored.entry);
+  }
+  return ranked;
+}
+
+}  // namespace varnel::browser

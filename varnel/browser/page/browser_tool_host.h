@@ -1,0 +1,60 @@
+#pragma once
+
+#include "varnel/browser/agent_tools/agent_tool_host.h"
+
+#include <QPointer>
+
+#include <functional>
+
+namespace varnel::browser {
+
+class VarnelBrowser;
+
+// The browser page as the agent's tools see it. It answers while the page lives; once the page is gone
+// it has no task, no views and no prompts.
+class BrowserToolHost final : public AgentToolHost {
+ public:
+  explicit BrowserToolHost(VarnelBrowser& browser);
+
+  bool mounted() const override;
+
+  std::optional<QString> agentTaskTabId() const override;
+  void setAgentTaskTabId(const QString& tabId) override;
+  int agentSession() const override;
+  QString observationNonce() const override;
+  QString observedUrl() const override;
+  bool agentResearchOnly() const override;
+  QString authorizedUserContext() const override;
+  std::optional<QString> storageAnswer() const override;
+  void checkAgentSession(int session) override;
+  QCoro::Task<void> waitForAgentPage(QString tabId) override;
+
+  bool hasLiveView(const QString& tabId) const override;
+  QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) override;
+  void goBack(const QString& tabId) override;
+  void disposeView(const QString& tabId) override;
+
+  QCoro::Task<QString> exportPagePdf(BrowserTab tab, std::optional<int> agentSession,
+                                     std::optional<QString> fileName) override;
+  QCoro::Task<QByteArray> capturePagePng(BrowserTab tab) override;
+  QCoro::Task<QString> saveToolBytes(BrowserTab tab, QByteArray bytes, QString name, QString mime) override;
+
+  QCoro::Task<bool> allowPrivateAi(BrowserTab tab) override;
+  bool canShareAiTab(const BrowserTab& tab, const BrowserTab& candidate) const override;
+  QCoro::Task<void> askAi(QString question, QString conversationTabId, bool allowActions) override;
+  QCoro::Task<bool> ensureAiConsent(security::AiTransferKind kind) override;
+  void openAi() override;
+  void showSnack(const QString& text) override;
+
+  QString fileNameFor(const QString& url) const override;
+  QCoro::Task<bool> confirmDangerousDownload(QString url, QString fileName) override;
+  QCoro::Task<std::optional<QString>> askSaveLocation(QString folder, QString fileName) override;
+
+ private:
+  // The session check to run after a print, made outside the coroutine that uses it.
+  std::function<void()> sessionCheck(int session);
+
+  QPointer<VarnelBrowser> browser_;
+};
+
+}  // namespace varnel::browser
