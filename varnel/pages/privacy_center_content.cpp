@@ -189,10 +189,12 @@ QCoro::Task<void> PrivacyCenterContent::applySwitch(QPointer<PrivacyCenterConten
       break;
   }
   if (on && row.sharingNotice) {
-    const bool allowed =
-        co_await askToConfirm(QPointer<QWidget>(self.data()), {QStringLiteral("privacy-sharing-dialog"),
-                                                               QStringLiteral("Allow optional sharing?"),
-                                                               *row.sharingNotice, QStringLiteral("Allow")});
+    // Named, not braced inside the awaited call: g++ 12 destroys such a temporary twice, and the notice's
+    // text with it.
+    const ConfirmQuestion question{QStringLiteral("privacy-sharing-dialog"),
+                                   QStringLiteral("Allow optional sharing?"), *row.sharingNotice,
+                                   QStringLiteral("Allow")};
+    const bool allowed = co_await askToConfirm(QPointer<QWidget>(self.data()), question);
     if (!allowed || !self) co_return;
   }
   co_await privacy->update(row.change(on));
