@@ -6,12 +6,15 @@
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
+#include "varnel/browser/agent/assistant_permission_controller.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/page/storage_notices.h"
 #include "varnel/browser/widgets/assistant/ai_panel_v2.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel/browser/widgets/assistant/assistant_panel_header.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_host.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -607,6 +610,42 @@ class RecordingAgent : public varnel::browser::AgentEntry {
   }
   QStringList started;
 };
+
+// The agent asks before it acts: the prompt for the panel's conversation shows over the docked panel, one
+// for another tab does not, and closing the panel answers a pending prompt no.
+TEST_F(BrowserPageTest, TheDockedPanelShowsTheAgentsPromptForItsTabAndClosingItDenies) {
+  start(std::nullopt, 1280);
+  const QString first = active().tabId;
+  auto chrome = container_.read(varnel::app::uiChromeProvider);
+  chrome->toggleAi();
+  FakeWebviewHosts::settle();
+  auto* host = page_->findChild<varnel::browser::AssistantPermissionHost*>();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->child(), page_->assistantPanel());
+  auto ask = [&](const QString& tabId) {
+    return std::make_shared<const varnel::browser::AssistantPermissionRequest>(
+        varnel::AgentAction{QStringLiteral("x1"),
+                            varnel::AgentActionType::click,
+                            QStringLiteral("Send"),
+                            varnel::AgentActionStatus::proposed,
+                            true,
+                            {}},
+        tabId, QStringLiteral("https://site.test/"), [] { return true; },
+        std::weak_ptr<varnel::app::AgentNotifier>(), false);
+  };
+  auto controller = container_.read(varnel::browser::assistantPermissionProvider);
+  const auto elsewhere = ask(QStringLiteral("another-tab"));
+  auto unanswered = controller->request(elsewhere);
+  EXPECT_EQ(host->sheet(), nullptr) << "another tab's prompt is not shown over this conversation";
+  const auto asked = ask(first);
+  auto answer = controller->request(asked);
+  ASSERT_NE(host->sheet(), nullptr);
+  chrome->toggleAi();
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(page_->assistantPanel(), nullptr);
+  ASSERT_TRUE(asked->isAnswered());
+  EXPECT_FALSE(test::runTask(asked->answer()));
+}
 
 TEST_F(BrowserPageTest, TheSidePanelFollowsTheActiveTabAndClosingItDropsTheDraft) {
   auto& page = start(std::nullopt, 1280);

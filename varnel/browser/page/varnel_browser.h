@@ -80,6 +80,7 @@ namespace varnel::browser {
 class AdBlockService;
 class AgentPageHost;
 class AIPanelV2;
+class AssistantPermissionHost;
 struct AssistantPanelEnvironment;
 class BrowserAgentRuntime;
 class BrowserAgentTools;
@@ -411,6 +412,8 @@ class VarnelBrowser : public QWidget {
   QWidget* sidePanel_ = nullptr;
   QHBoxLayout* panelRow_ = nullptr;
   AIPanelV2* aiPanel_ = nullptr;
+  // Holds the docked panel and shows the agent's permission prompts over it.
+  AssistantPermissionHost* panelHost_ = nullptr;
   design::MessageBar* messages_ = nullptr;
   design::PersistentMessage* pageMessage_ = nullptr;
 
