@@ -91,6 +91,15 @@ TEST(SseDecoder, RefusesMalformedUtf8EvenInAComment) {
   }
 }
 
+// However the body's pieces fall, the events before a malformed line come out before the failure.
+TEST(SseDecoder, EventsBeforeAMalformedLineInTheSamePieceComeOutFirst) {
+  SseDecoder decoder;
+  const QList<ServerSentEvent> events = decoder.feed("data: first\n\ndata: caf\xC3\xA9\n\ndata: \xFF\n\n");
+  ASSERT_EQ(events.size(), 2);
+  EXPECT_EQ(events[1].data, QString::fromUtf8("caf\xC3\xA9"));
+  EXPECT_THROW(decoder.finish(), foundation::FormatError);
+}
+
 TEST(SseDecoder, EventDataLimitCountsValuesNotJoiningLineFeeds) {
   const qsizetype half = SseDecoder::kMaxEventCharacters / 2;
   const QByteArray exact = "data: " + QByteArray(half, 'x') + "\ndata: " + QByteArray(half, 'y') + "\n\n";

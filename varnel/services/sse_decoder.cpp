@@ -41,7 +41,20 @@ QString decodeLine(QByteArrayView bytes) {
 }  // namespace
 
 QList<ServerSentEvent> SseDecoder::feed(QByteArrayView bytes) {
+  raiseHeldFault();
   QList<ServerSentEvent> events;
+  try {
+    takeLines(bytes, events);
+  } catch (const foundation::FormatError&) {
+    // The events complete before the fault are the stream's as much as if they had come in an earlier
+    // piece: hand them over and fail on the next read.
+    if (events.isEmpty()) throw;
+    heldFault_ = std::current_exception();
+  }
+  return events;
+}
+
+void SseDecoder::takeLines(QByteArrayView bytes, QList<ServerSentEvent>& events) {
   qsizetype start = 0;
   if (skipLineFeed_ && !bytes.isEmpty() && bytes.front() == '\n') {
     start = 1;
@@ -71,10 +84,14 @@ QList<ServerSentEvent> SseDecoder::feed(QByteArrayView bytes) {
     start = i + 1;
   }
   addPending(bytes.sliced(start));
-  return events;
+}
+
+void SseDecoder::raiseHeldFault() {
+  if (heldFault_) std::rethrow_exception(std::exchange(heldFault_, nullptr));
 }
 
 std::optional<ServerSentEvent> SseDecoder::finish() {
+  raiseHeldFault();
   if (!pending_.isEmpty()) {
     QList<ServerSentEvent> events;
     takeLine(std::exchange(pending_, {}), events);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 namespace varnel::services {
@@ -23,16 +24,20 @@ class SseDecoder {
   static constexpr qsizetype kMaxLineCharacters = kMaxEventCharacters + 1024;
 
   // The events that this piece of the body completes, in order. Raises foundation::FormatError for
-  // malformed UTF-8 and for an event or line over its limit.
+  // malformed UTF-8 and for an event or line over its limit; events the piece completes before such a
+  // fault are returned first, and the fault is raised by the next call.
   QList<ServerSentEvent> feed(QByteArrayView bytes);
   // The end of the body: the event still collecting, if it holds data.
   std::optional<ServerSentEvent> finish();
 
  private:
+  void takeLines(QByteArrayView bytes, QList<ServerSentEvent>& events);
   void takeLine(QByteArrayView bytes, QList<ServerSentEvent>& events);
   void addPending(QByteArrayView bytes);
   std::optional<ServerSentEvent> dispatch();
+  void raiseHeldFault();
 
+  std::exception_ptr heldFault_;
   QByteArray pending_;
   qsizetype pendingCharacters_ = 0;
   bool skipLineFeed_ = false;
