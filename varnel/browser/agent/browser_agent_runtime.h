@@ -99,9 +99,9 @@ class BrowserAgentRuntime {
   static inline const QString kContextDisabled = QStringLiteral("AI page context was disabled.");
   static inline const QString kPrivateAiOff = QStringLiteral("Private-tab AI permission was turned off.");
   static inline const QString kTabClosed = QStringLiteral("The task tab was closed.");
+  // The task itself travels in the attached files; this line only says what to answer.
   static inline const QString kPlannerInstruction = QStringLiteral(
-      "Choose the next browser step for the supplied task specification. Return only the required JSON "
-      "object.");
+      "Choose the next browser step for the supplied browser task. Return only the required JSON object.");
 
   using StartOptions = AgentStartOptions;
 
