@@ -1,5 +1,7 @@
 #include "varnel/devtools/devtools_glyphs.h"
 
+#include "varnel_design/icons/glyph_grid.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -267,14 +269,8 @@ void paint(QPainter& p, DevToolsGlyph glyph) {
 }  // namespace
 
 void paintDevToolsGlyph(QPainter& painter, DevToolsGlyph glyph, const QRectF& box, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(box.topLeft());
-  painter.scale(box.width() / 24.0, box.height() / 24.0);
-  painter.setPen(QPen(color, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
+  const design::GlyphGrid grid(painter, box, color, kStroke);
   paint(painter, glyph);
-  painter.restore();
 }
 
 }  // namespace varnel::devtools

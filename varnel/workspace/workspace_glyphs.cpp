@@ -1,6 +1,7 @@
 #include "varnel/workspace/workspace_glyphs.h"
 
 #include "varnel/devtools/devtools_glyphs.h"
+#include "varnel_design/icons/glyph_grid.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -72,14 +73,8 @@ void paint(QPainter& p, WorkspaceGlyph glyph) {
 }  // namespace
 
 void paintWorkspaceGlyph(QPainter& painter, WorkspaceGlyph glyph, const QRectF& box, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(box.topLeft());
-  painter.scale(box.width() / 24.0, box.height() / 24.0);
-  painter.setPen(QPen(color, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
+  const design::GlyphGrid grid(painter, box, color, kStroke);
   paint(painter, glyph);
-  painter.restore();
 }
 
 void paintWorkspaceIcon(QPainter& painter, WorkspaceIcon icon, const QRectF& box, const QColor& color) {
