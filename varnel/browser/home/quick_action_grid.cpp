@@ -101,13 +101,14 @@ void QuickActionTile::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(page_kit::outline(this), 1));
   painter.setBrush(fill);
   painter.drawRoundedRect(box, 14, 14);
-  paintIcon(painter, action_.icon, QRectF(12, 12, 20, 20), action_.color);
+  // Icon and both lines of the label fit the 64-pixel tile: a larger label ran off its bottom edge.
+  paintIcon(painter, action_.icon, QRectF(12, 9, 18, 18), action_.color);
   painter.setPen(page_kit::primary(this));
   QFont font = this->font();
-  font.setPixelSize(13);
+  font.setPixelSize(12);
   font.setWeight(QFont::Medium);
   painter.setFont(font);
-  painter.drawText(QRectF(12, 36, width() - 20, height() - 40),
+  painter.drawText(QRectF(12, 30, width() - 20, height() - 32),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, action_.label);
 }
 
