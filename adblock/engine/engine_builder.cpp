@@ -378,7 +378,7 @@ class EngineBuilder {
   // Every token of a long URL's query meets these keys, so they get sixteen bits each, which lets through one
   // stray token in sixteen.
   void collectFloatingKeys() {
-    const FilterGroup* groups[] = {&engine_->blocking_, &engine_->exceptions_};
+    const FilterGroup* groups[] = {&engine_->blocking_, &engine_->exceptions_, &engine_->pageExceptions_};
     std::size_t keyCount = 0;
     for (const FilterGroup* group : groups) keyCount += group->byToken.keyCount();
     engine_->floatingKeys_ = KeyFilter(keyCount, 16);

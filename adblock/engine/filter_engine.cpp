@@ -37,14 +37,10 @@ FilterEngine::FilterEngine() : id_(++engineCount) {}
 
 std::span<const TokenOccurrence> FilterEngine::candidateTokens(const Request& request,
                                                                std::vector<TokenOccurrence>& buffer) const {
-  const std::vector<TokenOccurrence>& tokens = request.tokens();
-  std::size_t anchoredReach = request.hostEnd() + kAnchoredTokenReach;
-  // Most URLs end before that: all their tokens are candidates.
-  if (tokens.empty() || tokens.back().position < anchoredReach) return tokens;
-  buffer.clear();
-  for (const TokenOccurrence& token : tokens) {
-    if (token.position < anchoredReach || floatingKeys_.mayHold(token.key)) buffer.push_back(token);
-  }
+  // Most URLs end before their far tokens would begin.
+  if (!request.hasFarTokens()) return request.nearTokens();
+  buffer.assign(request.nearTokens().begin(), request.nearTokens().end());
+  request.appendFarTokens(floatingKeys_, buffer);
   return buffer;
 }
 
@@ -154,8 +150,11 @@ bool FilterEngine::patternMatches(const NetworkFilter& filter, const Request& re
 
 std::uint32_t FilterEngine::pageExceptions(const Request& page) const {
   std::uint32_t flags = 0;
+  // Apart from the buffer of check, whose tokens are being walked when a page's exceptions are asked for.
+  thread_local std::vector<TokenOccurrence> buffer;
+  std::span<const TokenOccurrence> tokens = candidateTokens(page, buffer);
   forEachCandidate(
-      pageExceptions_, page, page.tokens(), [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
+      pageExceptions_, page, tokens, [&](const NetworkFilter& filter, std::uint32_t tokenPosition) {
         if ((filter.flags & ~flags & kPageLevelFlags) != 0 && matches(filter, page, true, tokenPosition)) {
           flags |= filter.flags;
         }

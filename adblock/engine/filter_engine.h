@@ -73,10 +73,6 @@ inline std::uint8_t separatorCode(char c) { return kSeparatorCodes[static_cast<u
 
 // Where a candidate was found when it was not found by a token of the URL.
 inline constexpr std::uint32_t kNoTokenPosition = UINT32_MAX;
-// How far into its pattern the token of a filter anchored to the start of the URL or of a host label may lie
-// for the filter to be kept with the anchored ones: such a filter's token can only be found this close to the
-// end of the host.
-inline constexpr std::uint32_t kAnchoredTokenReach = 128;
 
 // Network filters of one kind (blocking, exceptions, or page-level exceptions), each stored under its rarest
 // token, or, without a usable token, under its domains or in the group every request visits. Filters whose
@@ -123,10 +119,9 @@ class FilterEngine {
   template <typename Visit>
   void forEachCandidate(const FilterGroup& group, const Request& request,
                         std::span<const TokenOccurrence> tokens, Visit&& visit) const;
-  // The tokens of request that a blocking or an exception filter may be stored under: those near the host,
-  // and those further on that a floating filter may be stored under, kept in buffer when some are left out.
-  // The many tokens of a long URL's query are thus checked once, in one small table, rather than in the
-  // tables of each group.
+  // The tokens of request that a filter may be stored under: those near the host, and those further on that a
+  // floating filter may be stored under, gathered in buffer when there are any further on. The many tokens
+  // of a long URL's query are thus checked once, in one small table, rather than in the tables of each group.
   std::span<const TokenOccurrence> candidateTokens(const Request& request,
                                                    std::vector<TokenOccurrence>& buffer) const;
   // The page-level exception flags that apply to a page.
@@ -143,7 +138,7 @@ class FilterEngine {
   FilterGroup blocking_;
   FilterGroup exceptions_;
   FilterGroup pageExceptions_;
-  // The token keys of the floating filters of the blocking and exception groups.
+  // The token keys of the floating filters of every group.
   KeyFilter floatingKeys_;
   CosmeticIndex cosmetic_;
 };

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/ascii.h"
 #include "engine/filter_parser.h"
 #include "engine/token_index.h"
@@ -13,26 +17,44 @@ namespace adblock::engine {
 
 namespace {
 
-// After the URL, so that whole words can be read at its end.
+// Bytes a token scan handles at once: one bit each in a word of the token mask.
+constexpr std::size_t kBlock = 64;
+// After the URL, so that token keys can read whole words at its end.
 constexpr std::size_t kPadding = 8;
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
 
-std::uint64_t wordAt(const unsigned char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// 1 when c is one of the count bytes from first on, else 0; written so that it turns into vector code.
-unsigned char inRange(unsigned char c, unsigned char first, unsigned char count) {
-  // Shifted so that the range starts at the lowest signed byte: one add and one signed compare per lane.
-  return static_cast<signed char>(c + (0x80 - first)) < static_cast<signed char>(count - 0x80);
-}
-
-// The first of the eight bytes of word that is not zero; word must not be zero. Bytes are read little-endian,
-// as token keys are.
-std::size_t firstNonZeroByte(std::uint64_t word) {
-  return static_cast<std::size_t>(std::countr_zero(word)) / 8;
+// Lowers the kBlock bytes at url into lowered and returns which of them are token bytes (letters, digits and
+// "%"), bit i for byte i. Setting bit 5 of a letter lowers it and keeps a lower-case one, so a letter is
+// found by one range test on the byte with bit 5 set, and lowered by setting that bit where the test holds.
+std::uint64_t lowerAndMarkBlock(const char* url, char* lowered) {
+#if defined(__SSE2__)
+  // Signed byte compares: x lies in [first, first + count) when x + (0x80 - first) < count - 0x80.
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i letterShift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+  const __m128i letterLimit = _mm_set1_epi8(static_cast<char>(26 - 0x80));
+  const __m128i digitShift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m128i digitLimit = _mm_set1_epi8(static_cast<char>(10 - 0x80));
+  const __m128i percent = _mm_set1_epi8('%');
+  std::uint64_t marks = 0;
+  for (std::size_t part = 0; part < kBlock; part += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(url + part));
+    __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, caseBit), letterShift), letterLimit);
+    __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digitShift), digitLimit);
+    __m128i token = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(bytes, percent));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lowered + part),
+                     _mm_or_si128(bytes, _mm_and_si128(letter, caseBit)));
+    marks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(token))} << part;
+  }
+  return marks;
+#else
+  std::uint64_t marks = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    auto folded = static_cast<unsigned char>(url[i] | 0x20);
+    bool letter = folded >= 'a' && folded <= 'z';
+    lowered[i] = static_cast<char>(letter ? folded : url[i]);
+    if (letter || (url[i] >= '0' && url[i] <= '9') || url[i] == '%') marks |= std::uint64_t{1} << i;
+  }
+  return marks;
+#endif
 }
 
 }  // namespace
@@ -82,44 +104,80 @@ void Request::assignPageLoadOf(const Request& request) {
   tokenize();
 }
 
+template <typename Visit>
+void Request::forEachTokenFrom(std::size_t from, Visit&& visit) const {
+  const std::uint64_t* marks = tokenMarks_.data();
+  std::size_t word = from / kBlock;
+  if (word >= markWords_) return;
+  std::uint64_t pending = marks[word] & (~std::uint64_t{0} << (from % kBlock));
+  while (true) {
+    while (pending == 0) {
+      if (++word >= markWords_) return;
+      pending = marks[word];
+    }
+    std::size_t start = word * kBlock + static_cast<std::size_t>(std::countr_zero(pending));
+    // The token runs up to the first unmarked byte after its start; the word after the last is unmarked.
+    std::uint64_t unmarked = ~marks[word] & (~std::uint64_t{0} << (start % kBlock));
+    while (unmarked == 0) unmarked = ~marks[++word];
+    std::size_t end = word * kBlock + static_cast<std::size_t>(std::countr_zero(unmarked));
+    if (!visit(start, end)) return;
+    // The marks left in this word after the token's end.
+    pending = marks[word] & ~(unmarked | (unmarked - 1));
+  }
+}
+
 void Request::tokenize() {
-  // One pass, which the compiler turns into vector code, lowers the URL and marks its token bytes with 1; the
-  // tokens are then found eight marks at a time and each keyed once, so a long URL costs little per byte.
+  // One pass over the URL, in blocks, lowers it and marks its token bytes one bit each; the tokens are then
+  // found from the marks a word at a time, so a long URL costs little per byte. Only the near tokens are
+  // keyed here: the far ones are keyed when an engine looks them up.
   std::size_t length = url_.size();
+  std::size_t blocks = (length + kBlock - 1) / kBlock;
   // The buffers only grow: shrinking and growing them again from one URL to the next would clear bytes that
   // are written over anyway.
-  if (lowered_.size() < length + kPadding) {
-    lowered_.resize(length + kPadding);
-    tokenBytes_.resize(length + kPadding);
-  }
+  if (lowered_.size() < blocks * kBlock + kPadding) lowered_.resize(blocks * kBlock + kPadding);
+  // One more word than the blocks, never marked, so that every token ends within the marks.
+  if (tokenMarks_.size() < blocks + 1) tokenMarks_.resize(blocks + 1);
   const char* url = url_.data();
   char* lowered = lowered_.data();
-  unsigned char* marks = tokenBytes_.data();
-  for (std::size_t i = 0; i < length; ++i) {
-    auto c = static_cast<unsigned char>(url[i]);
-    auto lower = static_cast<unsigned char>(c | (inRange(c, 'A', 26) ? 0x20 : 0));
-    lowered[i] = static_cast<char>(lower);
-    marks[i] = static_cast<unsigned char>(inRange(lower, 'a', 26) | inRange(c, '0', 10) | inRange(c, '%', 1));
+  std::uint64_t* marks = tokenMarks_.data();
+  std::size_t whole = length / kBlock;
+  for (std::size_t block = 0; block < whole; ++block) {
+    marks[block] = lowerAndMarkBlock(url + block * kBlock, lowered + block * kBlock);
   }
-  std::fill_n(marks + length, kPadding, 0);
+  if (whole < blocks) {
+    // The last, partial block is read from a copy, zero past the URL's end: zero is no token byte.
+    char rest[kBlock] = {};
+    std::memcpy(rest, url + whole * kBlock, length - whole * kBlock);
+    marks[whole] = lowerAndMarkBlock(rest, lowered + whole * kBlock);
+  }
+  marks[blocks] = 0;
+  markWords_ = blocks;
   tokens_.clear();
   tokenBits_ = 0;
-  std::size_t i = 0;
-  while (i < length) {
-    std::uint64_t word = wordAt(marks + i);
-    if (word == 0) {
-      i += 8;
-      continue;
+  farStart_ = length;
+  std::size_t nearEnd = hostEnd_ + kAnchoredTokenReach;
+  forEachTokenFrom(0, [&](std::size_t start, std::size_t end) {
+    if (start >= nearEnd) {
+      farStart_ = start;
+      tokenBits_ = ~std::uint64_t{0};
+      return false;
     }
-    i += firstNonZeroByte(word);
-    std::size_t start = i;
-    // The padding is unmarked, so every token ends by the end of the URL.
-    while ((word = wordAt(marks + i) ^ kEveryByte) == 0) i += 8;
-    i += firstNonZeroByte(word);
-    std::uint64_t key = tokenKeyInPaddedBuffer(lowered + start, i - start);
-    tokens_.push_back({key, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)});
+    std::uint64_t key = tokenKeyInPaddedBuffer(lowered + start, end - start);
+    tokens_.push_back({key, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
     tokenBits_ |= tokenBit(key);
-  }
+    return true;
+  });
+}
+
+void Request::appendFarTokens(const KeyFilter& keys, std::vector<TokenOccurrence>& out) const {
+  const char* lowered = lowered_.data();
+  forEachTokenFrom(farStart_, [&](std::size_t start, std::size_t end) {
+    std::uint64_t key = tokenKeyInPaddedBuffer(lowered + start, end - start);
+    if (keys.mayHold(key)) {
+      out.push_back({key, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
+    }
+    return true;
+  });
 }
 
 void Request::keySourceDomains() {

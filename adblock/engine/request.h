@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/domain_list.h"
+#include "engine/key_filter.h"
 #include "engine/request_type.h"
 #include "engine/url.h"
 
@@ -18,6 +19,11 @@ struct TokenOccurrence {
   std::uint32_t position;
   std::uint32_t length;
 };
+
+// How far past the end of the host a token may begin and still be one that a filter anchored to the start of
+// the URL or of a host label is found by. Such filters are most filters; the tokens past this reach, the many
+// of a long URL's query, are looked up only among the floating ones.
+inline constexpr std::uint32_t kAnchoredTokenReach = 128;
 
 // One network request as the filters see it. Built from the texts the browser hands over; the request URL
 // must parse, while a source URL that does not parse (or has no host) counts as a request from the request's
@@ -50,14 +56,24 @@ class Request {
   std::uint8_t methodBit() const { return method_; }
   // Decided by registrable domain, and only when a filter asks.
   bool isThirdParty() const;
-  // Every token of the URL where it occurs, repeats included, in order.
-  const std::vector<TokenOccurrence>& tokens() const { return tokens_; }
+  // The tokens that begin within kAnchoredTokenReach bytes after the host, where they occur, repeats
+  // included, in order.
+  const std::vector<TokenOccurrence>& nearTokens() const { return tokens_; }
+  // Whether tokens begin further on.
+  bool hasFarTokens() const { return farStart_ < url_.size(); }
+  // Appends to out the tokens that begin further on and whose key keys may hold, in order. They are keyed
+  // only here, and only the few that keys lets through are kept, so a long query costs little per token.
+  void appendFarTokens(const KeyFilter& keys, std::vector<TokenOccurrence>& out) const;
+  // The tokenBit of every near token; every bit when there are far ones, which stand for any token.
   std::uint64_t tokenBits() const { return tokenBits_; }
   // The domain keys of the source host and of each of its parent domains, most specific first.
   const std::vector<std::uint64_t>& sourceDomainKeys() const { return sourceDomainKeys_; }
 
  private:
   void tokenize();
+  // Calls visit(start, end) for each token that begins at from or later, in order, until visit returns false.
+  template <typename Visit>
+  void forEachTokenFrom(std::size_t from, Visit&& visit) const;
   void keySourceDomains();
 
   std::string url_;
@@ -72,9 +88,13 @@ class Request {
   HostContext sourceHost_;
   RequestType type_ = kOther;
   std::uint8_t method_ = 0;
-  // 1 for each byte of the URL that belongs to a token, 0 for the others and for eight bytes after the URL.
-  std::vector<unsigned char> tokenBytes_;
+  // One bit for each byte of the URL, set for those that belong to a token, in words of 64 bytes; the bits
+  // past the URL's end are clear, and so is one more word.
+  std::vector<std::uint64_t> tokenMarks_;
+  std::size_t markWords_ = 0;
   std::vector<TokenOccurrence> tokens_;
+  // Where the first far token begins, or the URL's length.
+  std::size_t farStart_ = 0;
   std::uint64_t tokenBits_ = 0;
   std::vector<std::uint64_t> sourceDomainKeys_;
   bool sourceDomainKeysComplete_ = false;

@@ -12,42 +12,16 @@ namespace {
 // copies of tokenKey see the same first bytes in the same places.
 static_assert(std::endian::native == std::endian::little, "token keys read words little-endian");
 
-// Every token byte is a letter, a digit or "%", and setting bit 5 lowers the letters and keeps the others.
-constexpr std::uint64_t kLowerBits = 0x2020202020202020ull;
-
-std::uint64_t mixTokenKey(std::uint64_t head, std::uint64_t tail, std::size_t length) {
-  std::uint64_t key = (head | kLowerBits) * 0x9e3779b97f4a7c15ull;
-  key ^= ((tail | kLowerBits) + length) * 0xc2b2ae3d27d4eb4full;
-  key ^= key >> 29;
-  return key == 0 ? 1 : key;
-}
-
-// The first bytes of a token shorter than a word, the rest of the word zero.
-std::uint64_t headMask(std::size_t length) {
-  return length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
-}
-
-std::uint64_t loadWord(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
 std::uint64_t slotOf(std::uint64_t key) { return (key ^ (key >> 29)) * 0x9e3779b97f4a7c15ull >> 16; }
 
 }  // namespace
 
 std::uint64_t tokenKey(std::string_view token) {
-  std::uint64_t head = 0, tail = 0;
-  std::memcpy(&head, token.data(), std::min<std::size_t>(token.size(), 8));
-  if (token.size() > 8) tail = loadWord(token.data() + token.size() - 8);
-  return mixTokenKey(head & headMask(token.size()), tail, token.size());
-}
-
-std::uint64_t tokenKeyInPaddedBuffer(const char* token, std::size_t length) {
-  std::uint64_t head = loadWord(token) & headMask(length);
-  std::uint64_t tail = length > 8 ? loadWord(token + length - 8) : 0;
-  return mixTokenKey(head, tail, length);
+  // A token of a word or more can be read in place; a shorter one is copied, as the key reads a whole word.
+  if (token.size() >= 8) return tokenKeyInPaddedBuffer(token.data(), token.size());
+  char word[8] = {};
+  std::memcpy(word, token.data(), token.size());
+  return tokenKeyInPaddedBuffer(word, token.size());
 }
 
 std::uint64_t hashName(std::string_view name) {

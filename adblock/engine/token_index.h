@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -22,8 +23,19 @@ constexpr bool isTokenChar(char c) {
 // pattern then rejects. Never 0, the key of the filters every request visits.
 std::uint64_t tokenKey(std::string_view token);
 // The same for a token in a buffer that stays readable for eight bytes after the token begins (a URL with
-// its padding), read a whole word at a time.
-std::uint64_t tokenKeyInPaddedBuffer(const char* token, std::size_t length);
+// its padding), read a whole word at a time. Inline, as a long URL keys every one of its tokens.
+inline std::uint64_t tokenKeyInPaddedBuffer(const char* token, std::size_t length) {
+  // Every token byte is a letter, a digit or "%", and setting bit 5 lowers the letters and keeps the others.
+  constexpr std::uint64_t kLowerBits = 0x2020202020202020ull;
+  std::uint64_t head, tail = 0;
+  std::memcpy(&head, token, sizeof head);
+  if (length < 8) head &= (std::uint64_t{1} << (8 * length)) - 1;
+  if (length > 8) std::memcpy(&tail, token + length - 8, sizeof tail);
+  std::uint64_t key = (head | kLowerBits) * 0x9e3779b97f4a7c15ull;
+  key ^= ((tail | kLowerBits) + length) * 0xc2b2ae3d27d4eb4full;
+  key ^= key >> 29;
+  return key == 0 ? 1 : key;
+}
 
 // FNV-1a, for names that are compared exactly: host names and the class names and ids of pages.
 inline constexpr std::uint64_t kNameHashSeed = 0xcbf29ce484222325ull;
