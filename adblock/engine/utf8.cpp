@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace adblock::engine {
 
 namespace {
@@ -44,19 +48,37 @@ long decodeOne(std::string_view text, std::size_t& i) {
   return value;
 }
 
+// Whether none of the 16 * Parts bytes at text has its high bit set.
+template <int Parts>
+bool isAsciiBlock(const char* text) {
+#if defined(__SSE2__)
+  __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  for (int part = 1; part < Parts; ++part) {
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part)));
+  }
+  return _mm_movemask_epi8(any) == 0;
+#else
+  std::uint64_t words[2 * Parts];
+  std::memcpy(words, text, sizeof words);
+  std::uint64_t any = 0;
+  for (std::uint64_t word : words) any |= word;
+  return (any & 0x8080808080808080ull) == 0;
+#endif
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // Thirty-two ASCII bytes at a time, then eight: none has its high bit set.
-    if (i + 32 <= text.size()) {
-      std::uint64_t words[4];
-      std::memcpy(words, text.data() + i, sizeof words);
-      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0) {
-        i += 32;
-        continue;
-      }
+    // Sixty-four ASCII bytes at a time, then sixteen, then eight: none has its high bit set.
+    if (i + 64 <= text.size() && isAsciiBlock<4>(text.data() + i)) {
+      i += 64;
+      continue;
+    }
+    if (i + 16 <= text.size() && isAsciiBlock<1>(text.data() + i)) {
+      i += 16;
+      continue;
     }
     if (i + 8 <= text.size()) {
       std::uint64_t word;
