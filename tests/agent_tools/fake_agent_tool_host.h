@@ -22,13 +22,13 @@ class FakeAgentToolHost : public varnel::browser::AgentToolHost {
 
   std::optional<QString> agentTaskTabId() const override { return taskTabId; }
   void setAgentTaskTabId(const QString& tabId) override { taskTabId = tabId; }
-  int agentSession() const override { return session; }
+  quint64 agentSession() const override { return session; }
   QString observationNonce() const override { return nonce; }
   QString observedUrl() const override { return observed; }
   bool agentResearchOnly() const override { return researchOnly; }
   QString authorizedUserContext() const override { return userWords; }
   std::optional<QString> storageAnswer() const override { return storage; }
-  void checkAgentSession(int number) override {
+  void checkAgentSession(quint64 number) override {
     ++sessionChecks;
     if (stopped || number != session) throw foundation::StateError(QStringLiteral("Task stopped."));
   }
@@ -45,7 +45,7 @@ class FakeAgentToolHost : public varnel::browser::AgentToolHost {
   void goBack(const QString& tabId) override { events.append(QStringLiteral("back:") + tabId); }
   void disposeView(const QString& tabId) override { events.append(QStringLiteral("dispose:") + tabId); }
 
-  QCoro::Task<QString> exportPagePdf(varnel::BrowserTab tab, std::optional<int>,
+  QCoro::Task<QString> exportPagePdf(varnel::BrowserTab tab, std::optional<quint64>,
                                      std::optional<QString> name) override {
     events.append(QStringLiteral("pdf:") + tab.tabId + QLatin1Char(':') + name.value_or(QString()));
     co_return QStringLiteral("Saved page.pdf");
@@ -93,7 +93,7 @@ class FakeAgentToolHost : public varnel::browser::AgentToolHost {
   }
 
   std::optional<QString> taskTabId = QStringLiteral("t1");
-  int session = 1;
+  quint64 session = 1;
   bool stopped = false;
   QString nonce = QStringLiteral("nonce-1");
   QString observed = QStringLiteral("https://shop.test/phone");

@@ -27,7 +27,7 @@ class TaskOverBrowser : public FakeAgentToolHost {
  public:
   explicit TaskOverBrowser(varnel::browser::VarnelBrowser& browser) : real_(browser) {}
 
-  QCoro::Task<QString> exportPagePdf(varnel::BrowserTab tab, std::optional<int>,
+  QCoro::Task<QString> exportPagePdf(varnel::BrowserTab tab, std::optional<quint64>,
                                      std::optional<QString> name) override {
     return real_.exportPagePdf(std::move(tab), std::nullopt, std::move(name));
   }

@@ -138,6 +138,9 @@ class BrowserAgentRuntime {
 
   quint64 session() const { return session_; }
   const std::optional<QString>& taskTabId() const { return taskTabId_; }
+  // The browser tools move the task to another tab (switchTab).
+  void setTaskTabId(const QString& tabId) { taskTabId_ = tabId; }
+  bool researchOnly() const { return researchOnly_; }
   const QString& observationNonce() const { return observationNonce_; }
   const QString& observedUrl() const { return observedUrl_; }
   const QString& startOrigin() const { return startOrigin_; }

@@ -9,7 +9,7 @@ namespace varnel::browser {
 // showed since.
 struct AgentCartAttempt {
   // The agent session it belongs to; an attempt of another session is not current.
-  int session = 0;
+  quint64 session = 0;
   // "product" and "quantity", and "color", "storage" and "size" when the action gave them.
   QMap<QString, QString> expected{};
   QString origin{};

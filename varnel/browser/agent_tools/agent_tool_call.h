@@ -14,7 +14,7 @@ namespace varnel::browser {
 struct AgentToolCall {
   AgentAction action;
   BrowserTab tab;
-  int session = 0;
+  quint64 session = 0;
 
   // The argument's value; raises "Missing tool argument: <key>." when the action has none. An empty
   // value counts as given.

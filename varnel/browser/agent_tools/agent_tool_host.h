@@ -24,7 +24,7 @@ class AgentToolHost {
   // one stops), what the latest page observation installed, and whether it is a research-only run.
   virtual std::optional<QString> agentTaskTabId() const = 0;
   virtual void setAgentTaskTabId(const QString& tabId) = 0;
-  virtual int agentSession() const = 0;
+  virtual quint64 agentSession() const = 0;
   virtual QString observationNonce() const = 0;
   virtual QString observedUrl() const = 0;
   virtual bool agentResearchOnly() const = 0;
@@ -32,7 +32,7 @@ class AgentToolHost {
   virtual QString authorizedUserContext() const = 0;
   virtual std::optional<QString> storageAnswer() const = 0;
   // Returns while the task of `session` may go on; raises "Task stopped." or the sharing sentences.
-  virtual void checkAgentSession(int session) = 0;
+  virtual void checkAgentSession(quint64 session) = 0;
   // Waits until the tab's page is ready; raises "The task tab was closed." or AgentPageLoadUnavailable.
   virtual QCoro::Task<void> waitForAgentPage(QString tabId) = 0;
 
@@ -47,7 +47,7 @@ class AgentToolHost {
 
   // Page files, shared with the browser menu. The PDF print runs the session check of `agentSession`
   // (when given) before it saves anything; each completes with the save result text.
-  virtual QCoro::Task<QString> exportPagePdf(BrowserTab tab, std::optional<int> agentSession,
+  virtual QCoro::Task<QString> exportPagePdf(BrowserTab tab, std::optional<quint64> agentSession,
                                              std::optional<QString> fileName) = 0;
   virtual QCoro::Task<QByteArray> capturePagePng(BrowserTab tab) = 0;
   virtual QCoro::Task<QString> saveToolBytes(BrowserTab tab, QByteArray bytes, QString name,

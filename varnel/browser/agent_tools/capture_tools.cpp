@@ -9,7 +9,7 @@ namespace varnel::browser {
 
 // Every argument is named before its co_await: g++ 12 mishandles temporaries built inside one.
 QCoro::Task<QString> CaptureTools::savePdf(AgentToolCall call) {
-  const std::optional<int> session = call.session;
+  const std::optional<quint64> session = call.session;
   const std::optional<QString> fileName = call.optional(QStringLiteral("filename"));
   co_return co_await context_.host.exportPagePdf(call.tab, session, fileName);
 }

@@ -173,7 +173,7 @@ std::optional<AgentCartAttempt> CartChecks::currentAttempt() const {
   return std::nullopt;
 }
 
-void CartChecks::recordCartRead(int session, bool cartVerified, std::optional<bool> emptyCart) {
+void CartChecks::recordCartRead(quint64 session, bool cartVerified, std::optional<bool> emptyCart) {
   if (!attempt_ || attempt_->session != session) return;
   attempt_->cartVerified = cartVerified;
   if (emptyCart) attempt_->emptyCart = *emptyCart;

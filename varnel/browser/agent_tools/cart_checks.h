@@ -29,7 +29,7 @@ class CartChecks {
   std::optional<AgentCartAttempt> currentAttempt() const;
   void storeAttempt(AgentCartAttempt attempt) { attempt_ = std::move(attempt); }
   // Records what the add script or a cart read saw, for the attempt of `session` only.
-  void recordCartRead(int session, bool cartVerified, std::optional<bool> emptyCart);
+  void recordCartRead(quint64 session, bool cartVerified, std::optional<bool> emptyCart);
 
  private:
   AgentToolHost& host_;

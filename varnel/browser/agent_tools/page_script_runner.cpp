@@ -38,7 +38,7 @@ QCoro::Task<Json> PageScriptRunner::run(QString script, bool asynchronous) {
   const std::optional<QString> taskTab = host_.agentTaskTabId();
   if (!taskTab) throw foundation::StateError(QStringLiteral("The task tab is unavailable."));
   const QString tabId = *taskTab;
-  const int session = host_.agentSession();
+  const quint64 session = host_.agentSession();
   host_.checkAgentSession(session);
   Json answer;
   if (asynchronous) {
@@ -53,7 +53,7 @@ QCoro::Task<Json> PageScriptRunner::run(QString script, bool asynchronous) {
 }
 
 // Every script is named before its co_await: g++ 12 mishandles temporaries built inside one.
-QCoro::Task<Json> PageScriptRunner::runAsync(QString tabId, int session, QString script) {
+QCoro::Task<Json> PageScriptRunner::runAsync(QString tabId, quint64 session, QString script) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
   // Unique within the page for this run: the time in microseconds and the session.
   const QString token = QStringLiteral("%1-%2").arg(clock_.now().microsecondsSinceEpoch()).arg(session);

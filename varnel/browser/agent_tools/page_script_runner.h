@@ -35,7 +35,7 @@ class PageScriptRunner {
   QCoro::Task<foundation::Json> run(QString script, bool asynchronous = false);
 
  private:
-  QCoro::Task<foundation::Json> runAsync(QString tabId, int session, QString script);
+  QCoro::Task<foundation::Json> runAsync(QString tabId, quint64 session, QString script);
   static foundation::Json interpret(const foundation::Json& answer);
 
   AgentToolHost& host_;

@@ -1,7 +1,8 @@
 #include "varnel/browser/page/browser_agent_host.h"
 
 #include "foundation/errors.h"
-#include "foundation/time.h"
+#include "varnel/browser/agent/browser_agent_runtime.h"
+#include "varnel/browser/agent_tools/browser_agent_tools.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/varnel_browser.h"
 
@@ -84,17 +85,17 @@ QCoro::Task<bool> BrowserAgentHost::handleLocalFormRequest(QString text, Browser
 }
 
 QCoro::Task<std::optional<QString>> BrowserAgentHost::executeBrowserTool(AgentAction action, BrowserTab tab) {
-  Q_UNUSED(action);
-  Q_UNUSED(tab);
-  throw foundation::StateError(kToolUnavailable);
-  co_return std::nullopt;
+  if (!browser_) throw foundation::StateError(BrowserAgentRuntime::kStopped);
+  co_return co_await browser_->agentTools().executeBrowserTool(std::move(action), std::move(tab));
 }
 
 QCoro::Task<foundation::Json> BrowserAgentHost::hostObservation(BrowserTab tab) {
-  Q_UNUSED(tab);
-  co_return foundation::Json{{"currentTime", foundation::jsonString(foundation::Time::now().toIso8601())}};
+  if (!browser_) throw foundation::StateError(BrowserAgentRuntime::kStopped);
+  co_return co_await browser_->agentTools().agentHostObservation(std::move(tab));
 }
 
-void BrowserAgentHost::validateCartCompletion(const agent::AgentDecision& decision) { Q_UNUSED(decision); }
+void BrowserAgentHost::validateCartCompletion(const agent::AgentDecision& decision) {
+  if (browser_) browser_->agentTools().validateCartCompletion(decision);
+}
 
 }  // namespace varnel::browser

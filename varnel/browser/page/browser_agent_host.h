@@ -9,12 +9,10 @@ namespace varnel::browser {
 
 class VarnelBrowser;
 
-// The browser page as the agent runtime sees it: its tabs and live pages, and the page assistant's
-// gates. Until the browser tools are part of the page, a tool action fails with a sentence saying so.
+// The browser page as the agent runtime sees it: its tabs and live pages, the page assistant's gates,
+// and the page's agent tools for every action the runtime does not carry out itself.
 class BrowserAgentHost final : public AgentPageHost {
  public:
-  static inline const QString kToolUnavailable = QStringLiteral("This browser tool is not available yet.");
-
   BrowserAgentHost(VarnelBrowser& browser, foundation::ProviderContainer& container);
 
   bool mounted() const override;

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "varnel/app/agent_notifier.h"
+#include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent_tools/agent_tool_errors.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/page_capture.h"
@@ -14,20 +15,38 @@ BrowserToolHost::BrowserToolHost(VarnelBrowser& browser) : browser_(&browser) {}
 
 bool BrowserToolHost::mounted() const { return !browser_.isNull(); }
 
-// The page starts no agent task of its own yet: there is no task tab, the session stays at 0 and the
-// session check stops every tool, so nothing acts on a page for a task that does not exist.
-std::optional<QString> BrowserToolHost::agentTaskTabId() const { return std::nullopt; }
+BrowserAgentRuntime* BrowserToolHost::runtime() const {
+  return browser_ ? browser_->agentRuntime_.get() : nullptr;
+}
 
-void BrowserToolHost::setAgentTaskTabId(const QString&) {}
+std::optional<QString> BrowserToolHost::agentTaskTabId() const {
+  const BrowserAgentRuntime* task = runtime();
+  return task ? task->taskTabId() : std::nullopt;
+}
 
-int BrowserToolHost::agentSession() const { return 0; }
+void BrowserToolHost::setAgentTaskTabId(const QString& tabId) {
+  if (BrowserAgentRuntime* task = runtime()) task->setTaskTabId(tabId);
+}
 
-QString BrowserToolHost::observationNonce() const { return {}; }
+// Without a page there is no task: session 0 never matches a started one, so the check stops the tool.
+quint64 BrowserToolHost::agentSession() const {
+  const BrowserAgentRuntime* task = runtime();
+  return task ? task->session() : 0;
+}
 
-QString BrowserToolHost::observedUrl() const { return {}; }
+QString BrowserToolHost::observationNonce() const {
+  const BrowserAgentRuntime* task = runtime();
+  return task ? task->observationNonce() : QString();
+}
+
+QString BrowserToolHost::observedUrl() const {
+  const BrowserAgentRuntime* task = runtime();
+  return task ? task->observedUrl() : QString();
+}
 
 bool BrowserToolHost::agentResearchOnly() const {
-  return browser_ && browser_->assistant().agentResearchOnly();
+  const BrowserAgentRuntime* task = runtime();
+  return task && task->researchOnly();
 }
 
 QString BrowserToolHost::authorizedUserContext() const {
@@ -40,11 +59,16 @@ std::optional<QString> BrowserToolHost::storageAnswer() const {
   return browser_->container_.read(app::agentProvider)->storageClarification();
 }
 
-void BrowserToolHost::checkAgentSession(int) { throw foundation::StateError(AgentToolErrors::kTaskStopped); }
+void BrowserToolHost::checkAgentSession(quint64 session) {
+  const BrowserAgentRuntime* task = runtime();
+  if (!task) throw foundation::StateError(AgentToolErrors::kTaskStopped);
+  task->checkSession(session);
+}
 
-QCoro::Task<void> BrowserToolHost::waitForAgentPage(QString) {
-  checkAgentSession(agentSession());
-  co_return;
+QCoro::Task<void> BrowserToolHost::waitForAgentPage(QString tabId) {
+  BrowserAgentRuntime* task = runtime();
+  if (!task) throw foundation::StateError(AgentToolErrors::kTaskStopped);
+  co_await task->waitForAgentPage(std::move(tabId));
 }
 
 bool BrowserToolHost::hasLiveView(const QString& tabId) const {
@@ -67,7 +91,7 @@ void BrowserToolHost::disposeView(const QString& tabId) {
 }
 
 // Every argument is named before its co_await: g++ 12 mishandles temporaries built inside one.
-QCoro::Task<QString> BrowserToolHost::exportPagePdf(BrowserTab tab, std::optional<int> agentSession,
+QCoro::Task<QString> BrowserToolHost::exportPagePdf(BrowserTab tab, std::optional<quint64> agentSession,
                                                     std::optional<QString> fileName) {
   const QPointer<VarnelBrowser> browser = browser_;
   if (!browser) throw foundation::StateError(QStringLiteral("The browser is no longer available."));
@@ -78,7 +102,7 @@ QCoro::Task<QString> BrowserToolHost::exportPagePdf(BrowserTab tab, std::optiona
                                                 std::move(fileName));
 }
 
-std::function<void()> BrowserToolHost::sessionCheck(int session) {
+std::function<void()> BrowserToolHost::sessionCheck(quint64 session) {
   return [this, browser = browser_, session] {
     if (browser) checkAgentSession(session);
   };

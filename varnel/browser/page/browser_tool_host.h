@@ -8,10 +8,12 @@
 
 namespace varnel::browser {
 
+class BrowserAgentRuntime;
 class VarnelBrowser;
 
-// The browser page as the agent's tools see it. It answers while the page lives; once the page is gone
-// it has no task, no views and no prompts.
+// The browser page as the agent's tools see it. The running task is the agent runtime's: its tab,
+// session, observation and checks are read from there, never copied. It answers while the page lives;
+// once the page is gone it has no task, no views and no prompts.
 class BrowserToolHost final : public AgentToolHost {
  public:
   explicit BrowserToolHost(VarnelBrowser& browser);
@@ -20,13 +22,13 @@ class BrowserToolHost final : public AgentToolHost {
 
   std::optional<QString> agentTaskTabId() const override;
   void setAgentTaskTabId(const QString& tabId) override;
-  int agentSession() const override;
+  quint64 agentSession() const override;
   QString observationNonce() const override;
   QString observedUrl() const override;
   bool agentResearchOnly() const override;
   QString authorizedUserContext() const override;
   std::optional<QString> storageAnswer() const override;
-  void checkAgentSession(int session) override;
+  void checkAgentSession(quint64 session) override;
   QCoro::Task<void> waitForAgentPage(QString tabId) override;
 
   bool hasLiveView(const QString& tabId) const override;
@@ -34,7 +36,7 @@ class BrowserToolHost final : public AgentToolHost {
   void goBack(const QString& tabId) override;
   void disposeView(const QString& tabId) override;
 
-  QCoro::Task<QString> exportPagePdf(BrowserTab tab, std::optional<int> agentSession,
+  QCoro::Task<QString> exportPagePdf(BrowserTab tab, std::optional<quint64> agentSession,
                                      std::optional<QString> fileName) override;
   QCoro::Task<QByteArray> capturePagePng(BrowserTab tab) override;
   QCoro::Task<QString> saveToolBytes(BrowserTab tab, QByteArray bytes, QString name, QString mime) override;
@@ -51,8 +53,10 @@ class BrowserToolHost final : public AgentToolHost {
   QCoro::Task<std::optional<QString>> askSaveLocation(QString folder, QString fileName) override;
 
  private:
+  // The page's agent runtime; none once the page is gone.
+  BrowserAgentRuntime* runtime() const;
   // The session check to run after a print, made outside the coroutine that uses it.
-  std::function<void()> sessionCheck(int session);
+  std::function<void()> sessionCheck(quint64 session);
 
   QPointer<VarnelBrowser> browser_;
 };
