@@ -5,9 +5,11 @@
 #include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
 #include "foundation/provider_container.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
 #include "run_task.h"
 #include "temp_dir.h"
 #include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/agent_tools/browser_agent_tools.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel/services/tts_service.h"
@@ -44,6 +46,9 @@ class AgentToolsTest : public TempDirTest {
     container_.overrideWith(varnel::platform::urlLauncherProvider, [this](foundation::Ref&) {
       return std::static_pointer_cast<varnel::platform::UrlLauncher>(launcher_);
     });
+    container_.overrideWith(
+        varnel::app::secureStorageProvider,
+        [this](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> { return secure_; });
     container_.overrideWith(varnel::services::ttsServiceProvider, [this](foundation::Ref&) {
       speech_ = varnel::services::TtsService::create(
           [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &app_.prefs; }, engine_);
@@ -136,6 +141,8 @@ class AgentToolsTest : public TempDirTest {
   std::shared_ptr<varnel::platform::FakeTextToSpeechEngine> engine_ =
       std::make_shared<varnel::platform::FakeTextToSpeechEngine>();
   std::shared_ptr<varnel::services::TtsService> speech_;
+  std::shared_ptr<foundation::MemorySecureStorage> secure_ =
+      std::make_shared<foundation::MemorySecureStorage>();
   std::unique_ptr<varnel::platform::FakeKnownFolders> folders_;
   std::unique_ptr<varnel::platform::KnownFoldersOverride> foldersOverride_;
   foundation::FakeClock clock_{foundation::Time::fromMillisecondsSinceEpoch(1'700'000'000'000, true)};

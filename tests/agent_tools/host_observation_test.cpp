@@ -1,6 +1,7 @@
 #include "agent_tools_fixture.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/services/browser_automation_store.h"
 
 namespace test {
 namespace {
@@ -41,6 +42,35 @@ class HostObservationTest : public AgentToolsTest {
   Json observe(bool isPrivate = false) {
     BrowserTab task = tab(isPrivate ? private_ : task_, QStringLiteral("https://task.test/"), isPrivate);
     return runAdvancing(tools_->agentHostObservation(task));
+  }
+
+  // Saves 25 form profiles holding a value, a watch that has seen nothing yet and a reminder.
+  void saveAutomations() {
+    const auto store = container_.read(varnel::services::browserAutomationStoreProvider);
+    for (int i = 0; i < 25; ++i) {
+      varnel::services::AutomationProfile profile;
+      profile.id = QStringLiteral("p%1").arg(i);
+      profile.name = QStringLiteral("Profile %1").arg(i);
+      profile.fields = {{QStringLiteral("city"), QStringLiteral("Secret City")}};
+      runTask(store->saveProfile(profile));
+    }
+    varnel::services::AutomationWatch watch;
+    watch.id = QStringLiteral("w1");
+    watch.name = QStringLiteral("Phone price");
+    watch.url = QStringLiteral("https://shop.test/phone");
+    watch.selector = QStringLiteral("#secret-selector");
+    runTask(store->saveWatch(watch));
+    varnel::services::AutomationReminder reminder;
+    reminder.id = QStringLiteral("r1");
+    reminder.title = QStringLiteral("Call back");
+    reminder.dueAt = foundation::Time::fromMillisecondsSinceEpoch(1'800'000'000'000, true);
+    runTask(store->saveReminder(reminder));
+  }
+
+  static QStringList keysOf(const Json& observation) {
+    QStringList keys;
+    for (const auto& [key, value] : observation.items()) keys.append(QString::fromStdString(key));
+    return keys;
   }
 
   varnel::browser::TabManagerPtr tabs_;
@@ -85,6 +115,43 @@ TEST_F(HostObservationTest, APrivateTaskSeesGrantedPrivateTabsAndPrivateDownload
   EXPECT_EQ(observation.at("downloads").at(0).at("name"), "private.txt");
   EXPECT_EQ(observation.at("downloads").at(0).at("status"), "completed");
   EXPECT_FALSE(observation.at("downloads").at(0).contains("path"));
+}
+
+TEST_F(HostObservationTest, AutomationsAreSummarisedByNameForARegularTaskThatSharesBrowsing) {
+  saveAutomations();
+  share(true);
+  const Json observation = observe();
+  EXPECT_EQ(keysOf(observation),
+            (QStringList{"currentTime", "tabs", "downloads", "profiles", "drafts", "snippets", "workflows",
+                         "watches", "reminders", "researchTasks", "handoffs"}));
+  ASSERT_EQ(observation.at("profiles").size(), 20u);
+  EXPECT_EQ(observation.at("profiles").at(0), "Profile 0");
+  EXPECT_EQ(observation.at("watches").at(0),
+            (Json{{"name", "Phone price"}, {"status", "scheduled"}, {"value", nullptr}}));
+  EXPECT_EQ(observation.at("reminders").at(0).at("title"), "Call back");
+  const std::string dumped = observation.dump();
+  EXPECT_EQ(dumped.find("Secret City"), std::string::npos);
+  EXPECT_EQ(dumped.find("secret-selector"), std::string::npos);
+
+  EXPECT_FALSE(observe(true).contains("profiles")) << "a private task";
+  host_.researchOnly = true;
+  EXPECT_FALSE(observe().contains("profiles")) << "a research run";
+  host_.researchOnly = false;
+  share(false);
+  EXPECT_FALSE(observe().contains("profiles")) << "browsing context not shared";
+}
+
+TEST_F(HostObservationTest, SharingTurnedOffWhileTheStoreLoadsKeepsOnlyTheDownloads) {
+  share(true);
+  app_.held.holdNext();
+  QCoro::Task<Json> observing =
+      tools_->agentHostObservation(tab(task_, QStringLiteral("https://task.test/")));
+  ASSERT_TRUE(app_.held.isHolding());
+  share(false);
+  app_.held.release();
+  const Json observation = runAdvancing(std::move(observing));
+  EXPECT_TRUE(observation.contains("downloads"));
+  EXPECT_FALSE(observation.contains("profiles"));
 }
 
 }  // namespace

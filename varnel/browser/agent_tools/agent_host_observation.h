@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/async/lifetime.h"
 #include "foundation/json.h"
 #include "foundation/provider_container.h"
 #include "varnel_core/browser_tab.h"
@@ -11,14 +12,16 @@ namespace varnel::browser {
 class AgentToolHost;
 
 // What the browser adds to each page observation the planner sees: the time, the tabs the agent may
-// know about and recent downloads, each only as far as the privacy switches allow. It is a privacy
-// boundary: it lists names, statuses and times, never paths, addresses of downloads or saved contents.
+// know about, recent downloads and the user's automations, each only as far as the privacy switches
+// allow. It is a privacy boundary: it lists names, statuses and times, never paths, addresses of
+// downloads or saved contents.
 class AgentHostObservation {
  public:
   static constexpr int kListLimit = 20;
 
+  // Raises "Task stopped." when `alive` ended while the automation store loaded.
   static QCoro::Task<foundation::Json> build(AgentToolHost& host, foundation::ProviderContainer& container,
-                                             BrowserTab tab);
+                                             foundation::async::LifetimeToken alive, BrowserTab tab);
 };
 
 }  // namespace varnel::browser

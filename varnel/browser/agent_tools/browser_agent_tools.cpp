@@ -101,6 +101,8 @@ QCoro::Task<QString> BrowserAgentTools::run(AgentToolHost& host, AgentAction act
       co_return co_await tabs_->readAloud(std::move(call));
     case AgentActionType::translatePage:
       co_return co_await tabs_->translatePage(std::move(call));
+    case AgentActionType::saveResearch:
+      co_return co_await reports_->saveResearch(std::move(call));
     case AgentActionType::compareShopping:
       co_return co_await reports_->compareShopping(std::move(call));
     case AgentActionType::extractExpenses:
@@ -108,7 +110,7 @@ QCoro::Task<QString> BrowserAgentTools::run(AgentToolHost& host, AgentAction act
     case AgentActionType::assessPage:
       co_return co_await reports_->assessPage(std::move(call));
     default:
-      // Research collections, form details, snippets and automations are kept in the automation store.
+      // Form details, snippets and automations are kept in the automation store.
       call.requireRegular();
       throw foundation::UnsupportedError(AgentToolErrors::kNotAvailable);
   }
@@ -126,7 +128,8 @@ QCoro::Task<QString> BrowserAgentTools::findHistory(AgentToolCall call) {
 }
 
 QCoro::Task<Json> BrowserAgentTools::agentHostObservation(BrowserTab tab) {
-  co_return co_await AgentHostObservation::build(context_->host, context_->container, std::move(tab));
+  const foundation::async::LifetimeToken alive = context_->lifetime.token();
+  co_return co_await AgentHostObservation::build(context_->host, context_->container, alive, std::move(tab));
 }
 
 void BrowserAgentTools::validateCartCompletion(const agent::AgentDecision& decision) const {

@@ -3,6 +3,8 @@
 #include "varnel/browser/agent_tools/agent_tool_context.h"
 #include "varnel/browser/agent_tools/agent_tool_errors.h"
 #include "varnel/browser/agent_tools/agent_tool_host.h"
+#include "varnel/services/automation_id.h"
+#include "varnel/services/browser_automation_store.h"
 #include "varnel/services/browser_productivity_tools.h"
 #include "varnel/services/expense_extraction.h"
 #include "varnel/services/page_safety_explanation.h"
@@ -10,10 +12,50 @@
 
 namespace varnel::browser {
 
+using services::AutomationCollection;
+using services::AutomationCollectionItem;
 using services::BrowserProductivityTools;
 using services::ObservedProductivityPage;
 
+namespace {
+
+services::AutomationRef<AutomationCollection> collectionNamed(const services::BrowserAutomationStore& store,
+                                                              const QString& name) {
+  for (const services::AutomationRef<AutomationCollection>& collection : store.collections()) {
+    if (collection->name.compare(name, Qt::CaseInsensitive) == 0) return collection;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 // Every argument is named before its co_await: g++ 12 mishandles temporaries built inside one.
+QCoro::Task<QString> ReportTools::saveResearch(AgentToolCall call) {
+  const foundation::async::LifetimeToken alive = context_.lifetime.token();
+  const QList<ObservedProductivityPage> pages = co_await pages_.read(call, true);
+  AgentToolErrors::ensureAlive(alive);
+  call.requireRegular();
+  const std::shared_ptr<services::BrowserAutomationStore> store =
+      context_.container.read(services::browserAutomationStoreProvider);
+  co_await store->load();
+  AgentToolErrors::ensureAlive(alive);
+  const QString title = call.need(QStringLiteral("title"));
+  const services::AutomationRef<AutomationCollection> found = collectionNamed(*store, title);
+  AutomationCollection collection{found ? found->id : services::newAutomationId(), title,
+                                  found ? found->items : QList<AutomationCollectionItem>()};
+  const QString note = call.need(QStringLiteral("content"));
+  const foundation::Time now = context_.clock.now();
+  for (const ObservedProductivityPage& page : pages) {
+    collection.items.append({services::newAutomationId(), page.url, page.title, note, page.text, now, {}});
+  }
+  co_await store->saveCollection(std::move(collection));
+  AgentToolErrors::ensureAlive(alive);
+  const QByteArray bytes = BrowserProductivityTools::researchMarkdown(pages, title).toUtf8();
+  const QString name = QStringLiteral("research.md");
+  const QString mime = QStringLiteral("text/markdown");
+  co_return co_await context_.host.saveToolBytes(call.tab, bytes, name, mime);
+}
+
 QCoro::Task<QString> ReportTools::compareShopping(AgentToolCall call) {
   const foundation::async::LifetimeToken alive = context_.lifetime.token();
   const QList<ObservedProductivityPage> pages = co_await pages_.read(call, true);

@@ -1,0 +1,99 @@
+#include "agent_tools_fixture.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/services/browser_automation_store.h"
+
+#include <QMap>
+
+namespace test {
+namespace {
+
+using varnel::AgentActionType;
+using varnel::services::AutomationCollection;
+
+// The research note over the task tab and a tab the user selected as context, both read by the page
+// script the fake page answers with each tab's address, title and text.
+class SaveResearchTest : public AgentToolsTest {
+ protected:
+  void SetUp() override {
+    AgentToolsTest::SetUp();
+    tabs_ = container_.read(varnel::browser::tabManagerProvider);
+    task_ =
+        open(QStringLiteral("https://hotels.test/a"), QStringLiteral("Hotel A"), QStringLiteral("Sea view."));
+    const QString other = open(QStringLiteral("https://hotels.test/b"), QStringLiteral("Hotel B"),
+                               QStringLiteral("Near the station."));
+    tabs_->toggleContextTab(other, true);
+    host_.evaluator = [this](const QString& tabId, const QString&) { return pages_.value(tabId); };
+    store_ = container_.read(varnel::services::browserAutomationStoreProvider);
+  }
+
+  QString open(const QString& url, const QString& title, const QString& text) {
+    const QString id = runTask(tabs_->createTab({url, title, false, false}));
+    host_.liveViews.append(id);
+    pages_.insert(id, QString::fromStdString(foundation::Json{{"url", foundation::jsonString(url)},
+                                                              {"title", foundation::jsonString(title)},
+                                                              {"text", foundation::jsonString(text)}}
+                                                 .dump()));
+    return id;
+  }
+
+  BrowserTab taskTab() const { return tab(task_, QStringLiteral("https://hotels.test/a")); }
+
+  varnel::browser::TabManagerPtr tabs_;
+  std::shared_ptr<varnel::services::BrowserAutomationStore> store_;
+  QString task_;
+  QMap<QString, QString> pages_;
+};
+
+TEST_F(SaveResearchTest, EachPageJoinsTheCollectionOfTheSameNameAndTheNoteIsSaved) {
+  AutomationCollection existing;
+  existing.id = QStringLiteral("c1");
+  existing.name = QStringLiteral("trip ideas");
+  varnel::services::AutomationCollectionItem old;
+  old.id = QStringLiteral("i0");
+  old.url = QStringLiteral("https://old.test/");
+  existing.items = {old};
+  runTask(store_->saveCollection(existing));
+
+  const QString result = run(AgentActionType::saveResearch,
+                             {{QStringLiteral("title"), QStringLiteral("Trip Ideas")},
+                              {QStringLiteral("content"), QStringLiteral("Compare the hotels.")}},
+                             taskTab());
+  EXPECT_TRUE(result.startsWith(QStringLiteral("Saved research.md ("))) << result.toStdString();
+  EXPECT_EQ(host_.events.filter(QStringLiteral("save:")),
+            QStringList{QStringLiteral("save:research.md:text/markdown")});
+
+  ASSERT_EQ(store_->collections().size(), 1);
+  const AutomationCollection& saved = *store_->collections().first();
+  EXPECT_EQ(saved.id, QStringLiteral("c1"));
+  EXPECT_EQ(saved.name, QStringLiteral("Trip Ideas"));
+  ASSERT_EQ(saved.items.size(), 3);
+  EXPECT_EQ(saved.items[1].url, QStringLiteral("https://hotels.test/a"));
+  EXPECT_EQ(saved.items[1].selectedText, QStringLiteral("Sea view."));
+  EXPECT_EQ(saved.items[2].url, QStringLiteral("https://hotels.test/b"));
+  for (qsizetype i = 1; i < 3; ++i) {
+    EXPECT_EQ(saved.items[i].note, QStringLiteral("Compare the hotels."));
+    EXPECT_EQ(saved.items[i].savedAt, clock_.now());
+  }
+  EXPECT_NE(saved.items[1].id, saved.items[2].id);
+}
+
+TEST_F(SaveResearchTest, AMissingArgumentSavesNothing) {
+  struct Row {
+    varnel::AgentArguments arguments;
+    QString expected;
+  };
+  const QList<Row> rows{
+      {{{QStringLiteral("content"), QStringLiteral("Note")}},
+       QStringLiteral("Missing tool argument: title.")},
+      {{{QStringLiteral("title"), QStringLiteral("Trip")}},
+       QStringLiteral("Missing tool argument: content.")},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(failure(AgentActionType::saveResearch, row.arguments, taskTab()), row.expected);
+  }
+  EXPECT_TRUE(store_->collections().isEmpty());
+  EXPECT_TRUE(host_.events.filter(QStringLiteral("save:")).isEmpty());
+}
+
+}  // namespace
+}  // namespace test
