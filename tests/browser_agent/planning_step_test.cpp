@@ -134,6 +134,20 @@ TEST_F(PlanningStepTest, ALocalCommandRunsWithoutAnyAiServiceAndFinishesWithItsR
   EXPECT_EQ(agent_->state().completionSummary, u"Saved the page as PDF."_s);
 }
 
+TEST_F(PlanningStepTest, APageReadInOneStepIsTheSourceTheNextStepMayCite) {
+  page_.texts[u"a"_s] = u"The museum opens at nine."_s;
+  const QString answer = u"It opens at nine (https://site.test/start)."_s;
+  cloud_.setChatReplies({test::plannerReply(u"{\"action\":\"readPage\",\"description\":\"Read it\"}"_s),
+                         test::plannerReply(done(answer))});
+  start(u"when does the museum open?"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_TRUE(agent_->state().completedSuccessfully) << log().toStdString();
+  EXPECT_EQ(agent_->state().completionSummary, answer);
+  ASSERT_EQ(planningRequests(), 2);
+  const QString second = QString::fromStdString(planningContext(1).dump());
+  EXPECT_TRUE(second.contains(u"The museum opens at nine."_s)) << "the step's result reached the planner";
+}
+
 TEST_F(PlanningStepTest, PlaybackTheModelCallsDoneIsCheckedAgainstThePage) {
   cloud_.setChatEvents(test::plannerReply(done(u"Playing now."_s)));
   start(u"play a song by the beatles on youtube"_s);

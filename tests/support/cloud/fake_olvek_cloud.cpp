@@ -51,8 +51,8 @@ QString htmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
 }  // namespace
 
 FakeOlvekCloud::FakeOlvekCloud() {
-  chatBlocks_ = {sseEvent(R"({"stage":"thinking"})", "stage"), sseEvent(R"({"content":"Hello"})", "token"),
-                 sseEvent(R"({"content":" there"})", "token"), sseEvent("[DONE]")};
+  chatReplies_ = {{sseEvent(R"({"stage":"thinking"})", "stage"), sseEvent(R"({"content":"Hello"})", "token"),
+                   sseEvent(R"({"content":" there"})", "token"), sseEvent("[DONE]")}};
   searchAnswer_ =
       R"({"results":[{"title":"Example","url":"https://www.example.com/a","snippet":"An example."}]})";
   ocrAnswer_ = R"({"text":"recognised text"})";
@@ -120,7 +120,11 @@ std::pair<QString, QString> FakeOlvekCloud::issueSession() {
 void FakeOlvekCloud::revokeAccessTokens() { accessTokens_.clear(); }
 
 void FakeOlvekCloud::setChatEvents(QList<QByteArray> blocks, int chunkBytes) {
-  chatBlocks_ = std::move(blocks);
+  setChatReplies({std::move(blocks)}, chunkBytes);
+}
+
+void FakeOlvekCloud::setChatReplies(QList<QList<QByteArray>> replies, int chunkBytes) {
+  chatReplies_ = replies.isEmpty() ? QList<QList<QByteArray>>{{}} : std::move(replies);
   chatChunkBytes_ = chunkBytes;
 }
 
@@ -162,9 +166,10 @@ FakeReply FakeOlvekCloud::chat(const FakeRequest& request) {
   if (!authorized(request) && !isGuest(request)) {
     return errorReply(401, "unauthorized");
   }
-  FakeReply reply = FakeReply::events(chatBlocks_, chatDelay_);
+  const QList<QByteArray> blocks = chatReplies_.size() > 1 ? chatReplies_.takeFirst() : chatReplies_.first();
+  FakeReply reply = FakeReply::events(blocks, chatDelay_);
   if (chatChunkBytes_ > 0) {
-    const QByteArray body = chatBlocks_.join();
+    const QByteArray body = blocks.join();
     reply.chunks.clear();
     for (qsizetype at = 0; at < body.size(); at += chatChunkBytes_) {
       reply.chunks.append(body.mid(at, chatChunkBytes_));

@@ -55,6 +55,9 @@ class FakeOlvekCloud {
   // The chat answer: event blocks (see sseEvent) sent in one body, in pieces of `chunkBytes` bytes when
   // not zero, else one piece per block.
   void setChatEvents(QList<QByteArray> blocks, int chunkBytes = 0);
+  // One answer per chat request, in order; the last one answers every request after it. A request
+  // turned away (a scripted failure, no access) uses up no answer.
+  void setChatReplies(QList<QList<QByteArray>> replies, int chunkBytes = 0);
   void setChatDelay(std::chrono::milliseconds delay) { chatDelay_ = delay; }
   void setSearchAnswer(QByteArray json) { searchAnswer_ = std::move(json); }
   void setOcrAnswer(QByteArray json) { ocrAnswer_ = std::move(json); }
@@ -90,7 +93,7 @@ class FakeOlvekCloud {
   QSet<QString> refreshTokens_;
   // Authorization code to the PKCE challenge it was issued for.
   QHash<QString, QString> codes_;
-  QList<QByteArray> chatBlocks_;
+  QList<QList<QByteArray>> chatReplies_;
   int chatChunkBytes_ = 0;
   std::chrono::milliseconds chatDelay_{1};
   QByteArray searchAnswer_;
