@@ -1,7 +1,5 @@
 #include "varnel/browser/agent_tools/browser_history_search.h"
 
-#include "foundation/regex.h"
-
 #include <QByteArray>
 #include <QSet>
 #include <QStringList>
@@ -47,10 +45,20 @@ const QSet<QString>& stopWords() {
   return words;
 }
 
+// The words of lower-cased text: runs of a-z and 0-9; every other character separates words. A plain
+// scan: this runs twice per history entry while the user waits.
 QStringList words(const QString& lowered) {
-  static const foundation::Regex token(QStringLiteral("[a-z0-9]+"), u"g");
   QStringList found;
-  for (const foundation::RegexMatch& match : token.matchAll(lowered)) found.append(match.captured());
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= lowered.size(); ++i) {
+    const char16_t c = i < lowered.size() ? lowered.at(i).unicode() : u' ';
+    const bool inWord = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    if (inWord && start < 0) start = i;
+    if (!inWord && start >= 0) {
+      found.append(lowered.mid(start, i - start));
+      start = -1;
+    }
+  }
   return found;
 }
 
@@ -121,6 +129,8 @@ QList<HistoryEntry> BrowserHistorySearch::search(const QList<HistoryEntry>& entr
   }
   if (terms.isEmpty()) return {};
 
+  std::vector<QStringList> related;
+  for (const QString& term : terms) related.push_back(relatedWords(term));
   std::vector<Scored> kept;
   for (const HistoryEntry& entry : entries) {
     const QString title = entry.title.toLower();
@@ -129,14 +139,15 @@ QList<HistoryEntry> BrowserHistorySearch::search(const QList<HistoryEntry>& entr
     const QSet<QString> entryWords(entryWordList.begin(), entryWordList.end());
     double score = title.contains(q) ? 12 : address.contains(q) ? 8 : 0;
     int matched = 0;
-    for (const QString& term : terms) {
+    for (qsizetype t = 0; t < terms.size(); ++t) {
+      const QString& term = terms.at(t);
       if (entryWords.contains(term) || title.contains(term) || address.contains(term)) {
         score += title.contains(term) ? 5 : 3;
         ++matched;
         continue;
       }
-      const QStringList related = relatedWords(term);
-      const bool relatedMatch = std::any_of(related.begin(), related.end(),
+      const QStringList& near = related.at(static_cast<std::size_t>(t));
+      const bool relatedMatch = std::any_of(near.begin(), near.end(),
                                             [&](const QString& word) { return entryWords.contains(word); });
       if (relatedMatch) {
         score += 2;
