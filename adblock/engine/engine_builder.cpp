@@ -21,6 +21,7 @@ using TokenPair = std::pair<std::uint64_t, std::uint32_t>;
 // in the filter's pattern.
 struct CandidateToken {
   std::uint64_t hash;
+  std::uint64_t quickKey;
   std::uint32_t urlWeight;
   std::uint32_t position;
   // The separators that stand right before and after the token in the pattern, as separator codes: where the
@@ -268,7 +269,8 @@ class EngineBuilder {
     std::uint64_t hash = tokenKey(token);
     std::uint8_t before = start > 0 ? separatorCode(text[start - 1]) : 0;
     std::uint8_t after = end < text.size() ? separatorCode(text[end]) : 0;
-    tokens_.push_back({hash, urlWeight(token), static_cast<std::uint32_t>(start), before, after});
+    tokens_.push_back(
+        {hash, quickTokenKey(token), urlWeight(token), static_cast<std::uint32_t>(start), before, after});
     tokenCounts_.add(hash);
   }
 
@@ -360,6 +362,7 @@ class EngineBuilder {
       bool anchored = (filter.flags & (kHostAnchor | kStartAnchor)) && filter.tokenOffset != 0 &&
                       filter.tokenOffset - 1u <= kAnchoredTokenReach;
       (anchored ? keys.anchoredTokens : keys.tokens).emplace_back(token->hash, indexEntry(number, *token));
+      if (!anchored) floatingQuickKeys_.push_back(token->quickKey);
       return;
     }
     if (preferDomains) {
@@ -375,14 +378,15 @@ class EngineBuilder {
     keys.tokens.emplace_back(kEveryRequestKey, number);
   }
 
-  // Every token of a long URL's query meets these keys, so they get sixteen bits each, which lets through one
-  // stray token in sixteen.
+  // Every far token of a long URL's query meets these keys, so they get sixteen bits each, which lets through
+  // one stray token in sixteen.
   void collectFloatingKeys() {
-    const FilterGroup* groups[] = {&engine_->blocking_, &engine_->exceptions_, &engine_->pageExceptions_};
-    std::size_t keyCount = 0;
-    for (const FilterGroup* group : groups) keyCount += group->byToken.keyCount();
-    engine_->floatingKeys_ = KeyFilter(keyCount, 16);
-    for (const FilterGroup* group : groups) group->byToken.addKeysTo(engine_->floatingKeys_);
+    std::sort(floatingQuickKeys_.begin(), floatingQuickKeys_.end());
+    floatingQuickKeys_.erase(std::unique(floatingQuickKeys_.begin(), floatingQuickKeys_.end()),
+                             floatingQuickKeys_.end());
+    engine_->floatingQuickKeys_ = KeyFilter(floatingQuickKeys_.size(), 16);
+    for (std::uint64_t key : floatingQuickKeys_) engine_->floatingQuickKeys_.add(key);
+    floatingQuickKeys_ = {};
   }
 
   static void finishGroup(FilterGroup& group, GroupKeys& keys) {
@@ -395,6 +399,8 @@ class EngineBuilder {
   std::unique_ptr<FilterEngine> engine_;
   HugePageVector<Pending> pending_;
   HugePageVector<CandidateToken> tokens_;
+  // The quick keys of the tokens floating filters are stored under, repeats included.
+  std::vector<std::uint64_t> floatingQuickKeys_;
   TokenCounter tokenCounts_;
   std::deque<std::string> carried_;
   std::set<std::string, std::less<>> badfilterKeys_;

@@ -40,7 +40,7 @@ std::span<const TokenOccurrence> FilterEngine::candidateTokens(const Request& re
   // Most URLs end before their far tokens would begin.
   if (!request.hasFarTokens()) return request.nearTokens();
   buffer.assign(request.nearTokens().begin(), request.nearTokens().end());
-  request.appendFarTokens(floatingKeys_, buffer);
+  request.appendFarTokens(floatingQuickKeys_, buffer);
   return buffer;
 }
 

@@ -138,8 +138,8 @@ class FilterEngine {
   FilterGroup blocking_;
   FilterGroup exceptions_;
   FilterGroup pageExceptions_;
-  // The token keys of the floating filters of every group.
-  KeyFilter floatingKeys_;
+  // The quickTokenKey of the token of each floating filter of every group.
+  KeyFilter floatingQuickKeys_;
   CosmeticIndex cosmetic_;
 };
 

@@ -169,11 +169,11 @@ void Request::tokenize() {
   });
 }
 
-void Request::appendFarTokens(const KeyFilter& keys, std::vector<TokenOccurrence>& out) const {
+void Request::appendFarTokens(const KeyFilter& quickKeys, std::vector<TokenOccurrence>& out) const {
   const char* lowered = lowered_.data();
   forEachTokenFrom(farStart_, [&](std::size_t start, std::size_t end) {
-    std::uint64_t key = tokenKeyInPaddedBuffer(lowered + start, end - start);
-    if (keys.mayHold(key)) {
+    if (quickKeys.mayHold(quickTokenKey(lowered + start, end - start))) {
+      std::uint64_t key = tokenKeyInPaddedBuffer(lowered + start, end - start);
       out.push_back({key, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
     }
     return true;

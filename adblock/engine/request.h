@@ -61,9 +61,10 @@ class Request {
   const std::vector<TokenOccurrence>& nearTokens() const { return tokens_; }
   // Whether tokens begin further on.
   bool hasFarTokens() const { return farStart_ < url_.size(); }
-  // Appends to out the tokens that begin further on and whose key keys may hold, in order. They are keyed
-  // only here, and only the few that keys lets through are kept, so a long query costs little per token.
-  void appendFarTokens(const KeyFilter& keys, std::vector<TokenOccurrence>& out) const;
+  // Appends to out the tokens that begin further on and whose quickTokenKey quickKeys may hold, in order.
+  // They are keyed only here, and only the few that quickKeys lets through, so a long query costs little per
+  // token.
+  void appendFarTokens(const KeyFilter& quickKeys, std::vector<TokenOccurrence>& out) const;
   // The tokenBit of every near token; every bit when there are far ones, which stand for any token.
   std::uint64_t tokenBits() const { return tokenBits_; }
   // The domain keys of the source host and of each of its parent domains, most specific first.

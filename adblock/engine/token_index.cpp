@@ -24,6 +24,13 @@ std::uint64_t tokenKey(std::string_view token) {
   return tokenKeyInPaddedBuffer(word, token.size());
 }
 
+std::uint64_t quickTokenKey(std::string_view token) {
+  if (token.size() >= 8) return quickTokenKey(token.data(), token.size());
+  char word[8] = {};
+  std::memcpy(word, token.data(), token.size());
+  return quickTokenKey(word, token.size());
+}
+
 std::uint64_t hashName(std::string_view name) {
   std::uint64_t hash = kNameHashSeed;
   for (char c : name) hash = hashNameByte(hash, c);
@@ -43,7 +50,6 @@ TokenIndex::TokenIndex(std::span<std::pair<std::uint64_t, std::uint32_t>> pairs)
   std::size_t size = std::bit_ceil(std::max<std::size_t>(8, keyCount * 2));
   mask_ = size - 1;
   slots_.assign(size, Slot{});
-  keyCount_ = keyCount;
   // About eight bits per key keeps false positives near one in ten.
   keys_ = KeyFilter(keyCount, 8);
   values_.reserve(pairs.size());
@@ -65,12 +71,6 @@ std::span<const std::uint32_t> TokenIndex::probe(std::uint64_t key) const {
     slot = (slot + 1) & mask_;
   }
   return {};
-}
-
-void TokenIndex::addKeysTo(KeyFilter& filter) const {
-  for (const Slot& slot : slots_) {
-    if (slot.count != 0) filter.add(slot.key);
-  }
 }
 
 }  // namespace adblock::engine

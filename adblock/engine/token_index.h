@@ -37,6 +37,18 @@ inline std::uint64_t tokenKeyInPaddedBuffer(const char* token, std::size_t lengt
   return key == 0 ? 1 : key;
 }
 
+// A cheaper key for the first look at a URL's far tokens, most of which no filter holds: the token's first
+// eight bytes in lower case, and its length. token must stay readable for eight bytes, as for
+// tokenKeyInPaddedBuffer.
+inline std::uint64_t quickTokenKey(const char* token, std::size_t length) {
+  std::uint64_t head;
+  std::memcpy(&head, token, sizeof head);
+  std::uint64_t used = length < 8 ? (std::uint64_t{1} << (8 * length)) - 1 : ~std::uint64_t{0};
+  return ((head | 0x2020202020202020ull) & used) + length;
+}
+// The same for a token of a filter, which may end anywhere.
+std::uint64_t quickTokenKey(std::string_view token);
+
 // FNV-1a, for names that are compared exactly: host names and the class names and ids of pages.
 inline constexpr std::uint64_t kNameHashSeed = 0xcbf29ce484222325ull;
 inline std::uint64_t hashNameByte(std::uint64_t hash, char c) {
@@ -63,9 +75,6 @@ class TokenIndex {
   std::span<const std::uint32_t> find(std::uint64_t key) const {
     return keys_.mayHold(key) ? probe(key) : std::span<const std::uint32_t>{};
   }
-  std::size_t keyCount() const { return keyCount_; }
-  // Adds every key of the index to filter.
-  void addKeysTo(KeyFilter& filter) const;
   bool empty() const { return values_.empty(); }
 
  private:
@@ -81,7 +90,6 @@ class TokenIndex {
   HugePageVector<Slot> slots_;
   KeyFilter keys_;
   std::uint64_t mask_ = 0;
-  std::size_t keyCount_ = 0;
 };
 
 }  // namespace adblock::engine
