@@ -2,60 +2,19 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/ascii.h"
 #include "engine/filter_parser.h"
 #include "engine/token_index.h"
+#include "engine/token_marks.h"
 #include "engine/url.h"
 
 namespace adblock::engine {
 
 namespace {
 
-// Bytes a token scan handles at once: one bit each in a word of the token mask.
-constexpr std::size_t kBlock = 64;
 // After the URL, so that token keys can read whole words at its end.
 constexpr std::size_t kPadding = 8;
-
-// Lowers the kBlock bytes at url into lowered and returns which of them are token bytes (letters, digits and
-// "%"), bit i for byte i. Setting bit 5 of a letter lowers it and keeps a lower-case one, so a letter is
-// found by one range test on the byte with bit 5 set, and lowered by setting that bit where the test holds.
-std::uint64_t lowerAndMarkBlock(const char* url, char* lowered) {
-#if defined(__SSE2__)
-  // Signed byte compares: x lies in [first, first + count) when x + (0x80 - first) < count - 0x80.
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  const __m128i letterShift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
-  const __m128i letterLimit = _mm_set1_epi8(static_cast<char>(26 - 0x80));
-  const __m128i digitShift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-  const __m128i digitLimit = _mm_set1_epi8(static_cast<char>(10 - 0x80));
-  const __m128i percent = _mm_set1_epi8('%');
-  std::uint64_t marks = 0;
-  for (std::size_t part = 0; part < kBlock; part += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(url + part));
-    __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, caseBit), letterShift), letterLimit);
-    __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digitShift), digitLimit);
-    __m128i token = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(bytes, percent));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lowered + part),
-                     _mm_or_si128(bytes, _mm_and_si128(letter, caseBit)));
-    marks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(token))} << part;
-  }
-  return marks;
-#else
-  std::uint64_t marks = 0;
-  for (std::size_t i = 0; i < kBlock; ++i) {
-    auto folded = static_cast<unsigned char>(url[i] | 0x20);
-    bool letter = folded >= 'a' && folded <= 'z';
-    lowered[i] = static_cast<char>(letter ? folded : url[i]);
-    if (letter || (url[i] >= '0' && url[i] <= '9') || url[i] == '%') marks |= std::uint64_t{1} << i;
-  }
-  return marks;
-#endif
-}
 
 }  // namespace
 
@@ -107,19 +66,19 @@ void Request::assignPageLoadOf(const Request& request) {
 template <typename Visit>
 void Request::forEachTokenFrom(std::size_t from, Visit&& visit) const {
   const std::uint64_t* marks = tokenMarks_.data();
-  std::size_t word = from / kBlock;
+  std::size_t word = from / kMarkBlock;
   if (word >= markWords_) return;
-  std::uint64_t pending = marks[word] & (~std::uint64_t{0} << (from % kBlock));
+  std::uint64_t pending = marks[word] & (~std::uint64_t{0} << (from % kMarkBlock));
   while (true) {
     while (pending == 0) {
       if (++word >= markWords_) return;
       pending = marks[word];
     }
-    std::size_t start = word * kBlock + static_cast<std::size_t>(std::countr_zero(pending));
+    std::size_t start = word * kMarkBlock + static_cast<std::size_t>(std::countr_zero(pending));
     // The token runs up to the first unmarked byte after its start; the word after the last is unmarked.
-    std::uint64_t unmarked = ~marks[word] & (~std::uint64_t{0} << (start % kBlock));
+    std::uint64_t unmarked = ~marks[word] & (~std::uint64_t{0} << (start % kMarkBlock));
     while (unmarked == 0) unmarked = ~marks[++word];
-    std::size_t end = word * kBlock + static_cast<std::size_t>(std::countr_zero(unmarked));
+    std::size_t end = word * kMarkBlock + static_cast<std::size_t>(std::countr_zero(unmarked));
     if (!visit(start, end)) return;
     // The marks left in this word after the token's end.
     pending = marks[word] & ~(unmarked | (unmarked - 1));
@@ -131,25 +90,15 @@ void Request::tokenize() {
   // found from the marks a word at a time, so a long URL costs little per byte. Only the near tokens are
   // keyed here: the far ones are keyed when an engine looks them up.
   std::size_t length = url_.size();
-  std::size_t blocks = (length + kBlock - 1) / kBlock;
+  std::size_t blocks = (length + kMarkBlock - 1) / kMarkBlock;
   // The buffers only grow: shrinking and growing them again from one URL to the next would clear bytes that
   // are written over anyway.
-  if (lowered_.size() < blocks * kBlock + kPadding) lowered_.resize(blocks * kBlock + kPadding);
+  if (lowered_.size() < blocks * kMarkBlock + kPadding) lowered_.resize(blocks * kMarkBlock + kPadding);
   // One more word than the blocks, never marked, so that every token ends within the marks.
   if (tokenMarks_.size() < blocks + 1) tokenMarks_.resize(blocks + 1);
-  const char* url = url_.data();
   char* lowered = lowered_.data();
   std::uint64_t* marks = tokenMarks_.data();
-  std::size_t whole = length / kBlock;
-  for (std::size_t block = 0; block < whole; ++block) {
-    marks[block] = lowerAndMarkBlock(url + block * kBlock, lowered + block * kBlock);
-  }
-  if (whole < blocks) {
-    // The last, partial block is read from a copy, zero past the URL's end: zero is no token byte.
-    char rest[kBlock] = {};
-    std::memcpy(rest, url + whole * kBlock, length - whole * kBlock);
-    marks[whole] = lowerAndMarkBlock(rest, lowered + whole * kBlock);
-  }
+  lowerAndMarkTokens(url_.data(), length, lowered, marks);
   marks[blocks] = 0;
   markWords_ = blocks;
   tokens_.clear();
