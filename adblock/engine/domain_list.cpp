@@ -19,8 +19,12 @@ bool isIpAddress(std::string_view host) {
 }  // namespace
 
 bool isSameOrSubdomain(std::string_view host, std::string_view name) {
-  if (host.size() == name.size()) return host == name;
-  return host.size() > name.size() && host.ends_with(name) && host[host.size() - name.size() - 1] == '.';
+  if (host.size() < name.size()) return false;
+  // The byte before a parent domain is a dot; looked at first, it turns away most names of a long domain list
+  // without comparing them.
+  std::size_t at = host.size() - name.size();
+  if (at > 0 && host[at - 1] != '.') return false;
+  return host.substr(at) == name;
 }
 
 std::string_view registrableDomain(std::string_view host) {
