@@ -16,6 +16,23 @@ namespace {
 constexpr char shiftFor(char first) { return static_cast<char>(0x80 - first); }
 constexpr char limitFor(int count) { return static_cast<char>(count - 0x80); }
 
+// Inlined into a caller built for the same vectors as markBlock, so that markBlock is inlined too and its
+// constants are set up once for the whole text.
+template <std::uint64_t (*markBlock)(const char*, char*)>
+[[gnu::always_inline]] inline void markBlocks(const char* text, std::size_t length, char* lowered,
+                                              std::uint64_t* marks) {
+  std::size_t whole = length / kMarkBlock;
+  for (std::size_t block = 0; block < whole; ++block) {
+    marks[block] = markBlock(text + block * kMarkBlock, lowered + block * kMarkBlock);
+  }
+  if (whole * kMarkBlock < length) {
+    // The last, partial block is read from a copy, zero past the end.
+    char rest[kMarkBlock] = {};
+    std::memcpy(rest, text + whole * kMarkBlock, length - whole * kMarkBlock);
+    marks[whole] = markBlock(rest, lowered + whole * kMarkBlock);
+  }
+}
+
 #if defined(__x86_64__)
 
 std::uint64_t markBlockSse2(const char* text, char* lowered) {
@@ -55,6 +72,15 @@ __attribute__((target("avx2"))) std::uint64_t markBlockAvx2(const char* text, ch
   return marks;
 }
 
+void markTextSse2(const char* text, std::size_t length, char* lowered, std::uint64_t* marks) {
+  markBlocks<markBlockSse2>(text, length, lowered, marks);
+}
+
+__attribute__((target("avx2"))) void markTextAvx2(const char* text, std::size_t length, char* lowered,
+                                                  std::uint64_t* marks) {
+  markBlocks<markBlockAvx2>(text, length, lowered, marks);
+}
+
 bool hasAvx2() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -79,29 +105,15 @@ std::uint64_t markBlockBytewise(const char* text, char* lowered) {
 
 #endif
 
-template <std::uint64_t (*markBlock)(const char*, char*)>
-void markBlocks(const char* text, std::size_t length, char* lowered, std::uint64_t* marks) {
-  std::size_t whole = length / kMarkBlock;
-  for (std::size_t block = 0; block < whole; ++block) {
-    marks[block] = markBlock(text + block * kMarkBlock, lowered + block * kMarkBlock);
-  }
-  if (whole * kMarkBlock < length) {
-    // The last, partial block is read from a copy, zero past the end.
-    char rest[kMarkBlock] = {};
-    std::memcpy(rest, text + whole * kMarkBlock, length - whole * kMarkBlock);
-    marks[whole] = markBlock(rest, lowered + whole * kMarkBlock);
-  }
-}
-
 }  // namespace
 
 void lowerAndMarkTokens(const char* text, std::size_t length, char* lowered, std::uint64_t* marks,
                         [[maybe_unused]] MarkVectors vectors) {
 #if defined(__x86_64__)
   if (vectors == MarkVectors::kWidest && hasAvx2()) {
-    markBlocks<markBlockAvx2>(text, length, lowered, marks);
+    markTextAvx2(text, length, lowered, marks);
   } else {
-    markBlocks<markBlockSse2>(text, length, lowered, marks);
+    markTextSse2(text, length, lowered, marks);
   }
 #else
   markBlocks<markBlockBytewise>(text, length, lowered, marks);
