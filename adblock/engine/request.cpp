@@ -28,13 +28,15 @@ std::optional<Request> Request::make(std::string_view url, std::string_view sour
   return request;
 }
 
-void Request::assign(const ParsedUrl& url, const ParsedUrl* source, std::string_view type,
+void Request::assign(ParsedUrl& url, const ParsedUrl* source, std::string_view type,
                      std::string_view method) {
   hostBegin_ = url.hostBegin;
   hostEnd_ = url.hostBegin + url.host.size();
-  url_.assign(url.href);
   const ParsedUrl& from = source != nullptr && !source->host.empty() ? *source : url;
   sourceUrl_.assign(from.href);
+  // Taken rather than copied, once the source may have been copied from it: a long URL is copied often
+  // enough on its way in.
+  url_.swap(url.href);
   sourceHostBegin_ = from.hostBegin;
   sourceHostLength_ = from.host.size();
   std::string_view sourceHost = from.host;

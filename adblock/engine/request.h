@@ -36,8 +36,9 @@ class Request {
   static std::optional<Request> make(std::string_view url, std::string_view sourceUrl, std::string_view type,
                                      std::string_view method);
   // The same from URLs parsed already, into this request's buffers: a request object reused for every check
-  // of a thread allocates nothing once its buffers have grown. url must have a host; source may be null.
-  void assign(const ParsedUrl& url, const ParsedUrl* source, std::string_view type, std::string_view method);
+  // of a thread allocates nothing once its buffers have grown. url must have a host; its href is taken, and
+  // left holding another text. source may be null.
+  void assign(ParsedUrl& url, const ParsedUrl* source, std::string_view type, std::string_view method);
 
   // The load of the page that makes this request, for the exceptions that act on whole pages.
   void assignPageLoadOf(const Request& request);
