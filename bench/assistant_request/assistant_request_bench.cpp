@@ -47,6 +47,7 @@ class BenchScreen : public varnel::browser::AssistantScreen {
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString) override {
     co_return texts_.value(tabId);
   }
+  QCoro::Task<bool> handleLocalFormRequest(QString, varnel::BrowserTab) override { co_return false; }
   bool handleAgentUserReply(const QString&) override { return false; }
   void startBrowserAgent(const QString&, const QString&) override {}
   bool agentResearchOnly() const override { return false; }

@@ -81,6 +81,22 @@ class FakeAgentToolHost : public varnel::browser::AgentToolHost {
   void openAi() override { events.append(QStringLiteral("openAi")); }
   void showSnack(const QString& text) override { snacks.append(text); }
 
+  QCoro::Task<std::optional<int>> reviewAndFillForm(
+      varnel::BrowserTab tab, std::optional<quint64> agentSession,
+      QList<varnel::services::AutomationFormField> preset) override {
+    events.append(QStringLiteral("review:") + tab.tabId + QLatin1Char(':') +
+                  (agentSession ? QString::number(*agentSession) : QStringLiteral("none")));
+    reviewPreset = std::move(preset);
+    co_return reviewFilled;
+  }
+  QCoro::Task<bool> confirmSaveFormDetails(QString name,
+                                           QList<varnel::services::AutomationFormField> fields) override {
+    events.append(QStringLiteral("confirmSave:") + name);
+    confirmedFields = fields;
+    if (onConfirmSave) onConfirmSave();
+    co_return saveDetails;
+  }
+
   QString fileNameFor(const QString& url) const override { return url.section(QLatin1Char('/'), -1); }
   QCoro::Task<bool> confirmDangerousDownload(QString, QString fileName) override {
     events.append(QStringLiteral("dangerous:") + fileName);
@@ -108,12 +124,17 @@ class FakeAgentToolHost : public varnel::browser::AgentToolHost {
   QStringList grantedPrivateTabs;
   QStringList liveViews{QStringLiteral("t1")};
   Evaluator evaluator;
+  std::optional<int> reviewFilled;
+  bool saveDetails = true;
+  std::function<void()> onConfirmSave;
   std::function<void(const QString& tabId)> onAsk;
 
   int sessionChecks = 0;
   QStringList scripts;
   QStringList events;
   QStringList snacks;
+  QList<varnel::services::AutomationFormField> reviewPreset;
+  QList<varnel::services::AutomationFormField> confirmedFields;
 };
 
 }  // namespace test

@@ -62,6 +62,13 @@ TEST_F(AskFlowTest, EachWayOutOfTheAskFlow) {
        {},
        0,
        PageAssistant::kScheduleHint},
+      {"a form request stays with the local form assistant",
+       QStringLiteral("fill this form"),
+       [](AskFlowTest& t) { t.screen_.formTaken = true; },
+       {},
+       {},
+       0,
+       {}},
       {"direct browser command",
        QStringLiteral("scroll down"),
        {},
@@ -179,6 +186,7 @@ TEST_F(AskFlowTest, SelectedTextAsksForItsOwnConsentAndReadsNoPage) {
   options.selectedText = QStringLiteral("quantum tunnelling");
   ask(QStringLiteral("Explain the selected text."), options);
   EXPECT_EQ(screen_.consentKinds, QList<AiTransferKind>{AiTransferKind::selectedText});
+  EXPECT_TRUE(screen_.formRequests.isEmpty()) << "an answer-only ask never goes to the form assistant";
   EXPECT_TRUE(screen_.evaluated.isEmpty());
   EXPECT_TRUE(chatContext().contains("selected_text"));
   EXPECT_FALSE(chatContext().contains("untrustedPageContent"));

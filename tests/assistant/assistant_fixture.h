@@ -44,6 +44,10 @@ class FakeAssistantScreen : public varnel::browser::AssistantScreen {
     if (found == pageResults.constEnd()) co_return std::nullopt;
     co_return *found;
   }
+  QCoro::Task<bool> handleLocalFormRequest(QString text, varnel::BrowserTab tab) override {
+    formRequests.append(tab.tabId + u'|' + text);
+    co_return formTaken;
+  }
   bool handleAgentUserReply(const QString& text) override {
     Q_UNUSED(text);
     return agentTakesReplies;
@@ -58,6 +62,7 @@ class FakeAssistantScreen : public varnel::browser::AssistantScreen {
   bool consent = true;
   std::optional<bool> privateAnswer = true;
   bool agentTakesReplies = false;
+  bool formTaken = false;
   // Tab id to what its page script answers (JSON text of the value).
   QHash<QString, QString> pageResults;
   std::function<void()> duringPrivatePrompt;
@@ -65,6 +70,7 @@ class FakeAssistantScreen : public varnel::browser::AssistantScreen {
 
   QStringList notices;
   QStringList agentStarts;
+  QStringList formRequests;
   QStringList evaluated;
   QList<varnel::security::AiTransferKind> consentKinds;
   int opened = 0;

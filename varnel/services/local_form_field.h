@@ -10,6 +10,12 @@
 
 namespace varnel::services {
 
+// A sensitive field of the page that the user fills by hand; the browser never gives it a value.
+struct ManualFormField {
+  QString label{};
+  QString formId{};
+};
+
 // One option of a drop-down on a web form.
 struct LocalFormOption {
   QString value{};

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "varnel/security/ai_transfer_kind.h"
+#include "varnel/services/automation_form_field.h"
 #include "varnel_core/browser_tab.h"
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -62,6 +64,16 @@ class AgentToolHost {
   virtual QCoro::Task<bool> ensureAiConsent(security::AiTransferKind kind) = 0;
   virtual void openAi() = 0;
   virtual void showSnack(const QString& text) = 0;
+
+  // Form details. The review runs the local form assistant in `tab` with `preset` as the only saved
+  // details offered, checking the task of `agentSession` (when given) after the user's answer; it gives
+  // the number of reviewed values filled and verified, or nothing when nothing was filled. The question
+  // shows what would be kept as `name` and is true only when the user chose to save.
+  virtual QCoro::Task<std::optional<int>> reviewAndFillForm(BrowserTab tab,
+                                                            std::optional<quint64> agentSession,
+                                                            QList<services::AutomationFormField> preset) = 0;
+  virtual QCoro::Task<bool> confirmSaveFormDetails(QString name,
+                                                   QList<services::AutomationFormField> fields) = 0;
 
   // Downloads: the name a link's file gets, the risky-file warning (true only when confirmed) and the
   // "Save file" folder question (nothing when cancelled).

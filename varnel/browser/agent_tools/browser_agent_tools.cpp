@@ -11,6 +11,7 @@
 #include "varnel/browser/agent_tools/capture_tools.h"
 #include "varnel/browser/agent_tools/cart_tools.h"
 #include "varnel/browser/agent_tools/download_tools.h"
+#include "varnel/browser/agent_tools/form_tools.h"
 #include "varnel/browser/agent_tools/report_tools.h"
 #include "varnel/browser/agent_tools/tab_tools.h"
 #include "varnel/storage/local_store.h"
@@ -46,7 +47,8 @@ BrowserAgentTools::BrowserAgentTools(AgentToolHost& host, foundation::ProviderCo
       cart_(std::make_unique<CartTools>(*context_)),
       downloads_(std::make_unique<DownloadTools>(*context_)),
       capture_(std::make_unique<CaptureTools>(*context_)),
-      reports_(std::make_unique<ReportTools>(*context_)) {}
+      reports_(std::make_unique<ReportTools>(*context_)),
+      forms_(std::make_unique<FormTools>(*context_)) {}
 
 BrowserAgentTools::~BrowserAgentTools() = default;
 
@@ -109,8 +111,18 @@ QCoro::Task<QString> BrowserAgentTools::run(AgentToolHost& host, AgentAction act
       co_return co_await reports_->extractExpenses(std::move(call));
     case AgentActionType::assessPage:
       co_return co_await reports_->assessPage(std::move(call));
+    case AgentActionType::saveFormDraft:
+    case AgentActionType::saveProfile:
+      co_return co_await forms_->saveFormDetails(std::move(call));
+    case AgentActionType::restoreFormDraft:
+    case AgentActionType::fillProfile:
+      co_return co_await forms_->fillSavedDetails(std::move(call));
+    case AgentActionType::insertSnippet:
+      co_return co_await forms_->insertSnippet(std::move(call));
+    case AgentActionType::saveSnippet:
+      co_return co_await forms_->saveSnippet(std::move(call));
     default:
-      // Form details, snippets and automations are kept in the automation store.
+      // Automations are kept in the automation store.
       call.requireRegular();
       throw foundation::UnsupportedError(AgentToolErrors::kNotAvailable);
   }

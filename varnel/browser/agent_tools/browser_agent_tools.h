@@ -22,6 +22,7 @@ struct AgentToolContext;
 class CaptureTools;
 class CartTools;
 class DownloadTools;
+class FormTools;
 class ReportTools;
 class TabTools;
 
@@ -57,6 +58,7 @@ class BrowserAgentTools {
   std::unique_ptr<DownloadTools> downloads_;
   std::unique_ptr<CaptureTools> capture_;
   std::unique_ptr<ReportTools> reports_;
+  std::unique_ptr<FormTools> forms_;
 };
 
 }  // namespace varnel::browser

@@ -31,6 +31,8 @@ class AssistantScreen {
   // The script's value as one layer of JSON text, "Error: " and why, or nothing without a web view.
   virtual QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) = 0;
 
+  // The local form assistant takes the text as a request to fill the form of `tab`; true when it did.
+  virtual QCoro::Task<bool> handleLocalFormRequest(QString text, BrowserTab tab) = 0;
   // The running agent's chat takes the text: a task-control word, an answer or a sign-in confirmation.
   virtual bool handleAgentUserReply(const QString& text) = 0;
   virtual void startBrowserAgent(const QString& text, const QString& conversationTabId) = 0;

@@ -58,6 +58,12 @@ QCoro::Task<void> PageAssistant::askAi(QString question, AskOptions options) {
     co_await showCopyrightResponse(question, *active);
     co_return;
   }
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  // Form values stay on the device: a request to fill a form is answered before anything reaches the AI.
+  if (options.allowActions) {
+    const bool handled = co_await screen_.handleLocalFormRequest(question, *active);
+    if (!alive || handled || !screen_.mounted()) co_return;
+  }
   const bool plainQuestion = !hasText(options.selectedText) && !hasAttachments(options.attachments);
   if (options.allowActions && agent::ScheduleTaskIntent::requested(question) &&
       !agent::ScheduleTaskIntent::parse(question, active->title, active->url) &&
@@ -76,7 +82,6 @@ QCoro::Task<void> PageAssistant::askAi(QString question, AskOptions options) {
     co_return;
   }
 
-  const foundation::async::LifetimeToken alive = lifetime_.token();
   const auto kind =
       hasText(options.selectedText) ? security::AiTransferKind::selectedText : security::AiTransferKind::chat;
   const bool consented = co_await screen_.ensureAiConsent(kind);

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent_tools/browser_agent_tools.h"
+#include "varnel/browser/form_assistant/local_form_assistant.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/varnel_browser.h"
 
@@ -79,9 +80,8 @@ void BrowserAgentHost::showNotice(const QString& text) {
 }
 
 QCoro::Task<bool> BrowserAgentHost::handleLocalFormRequest(QString text, BrowserTab tab) {
-  Q_UNUSED(text);
-  Q_UNUSED(tab);
-  co_return false;
+  if (!browser_) co_return false;
+  co_return co_await browser_->formAssistant().handleLocalFormRequest(std::move(text), std::move(tab));
 }
 
 QCoro::Task<std::optional<QString>> BrowserAgentHost::executeBrowserTool(AgentAction action, BrowserTab tab) {

@@ -6,6 +6,7 @@
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
+#include "varnel/browser/form_assistant/local_form_assistant.h"
 #include "varnel/browser/page/olvek_search_page.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/varnel_browser.h"
@@ -284,6 +285,11 @@ QCoro::Task<std::optional<bool>> BrowserAssistant::confirmPrivateAi() {
 QCoro::Task<std::optional<QString>> BrowserAssistant::evaluateJsOnTab(QString tabId, QString script) {
   if (!browser_) co_return std::nullopt;
   co_return co_await browser_->evaluateJsOnTab(std::move(tabId), std::move(script));
+}
+
+QCoro::Task<bool> BrowserAssistant::handleLocalFormRequest(QString text, BrowserTab tab) {
+  if (!browser_) co_return false;
+  co_return co_await browser_->formAssistant().handleLocalFormRequest(std::move(text), std::move(tab));
 }
 
 bool BrowserAssistant::handleAgentUserReply(const QString& text) { return agentChat_.handleUserReply(text); }

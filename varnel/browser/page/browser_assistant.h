@@ -81,6 +81,7 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   QCoro::Task<bool> ensureAiConsent(security::AiTransferKind kind) override;
   QCoro::Task<std::optional<bool>> confirmPrivateAi() override;
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) override;
+  QCoro::Task<bool> handleLocalFormRequest(QString text, BrowserTab tab) override;
   bool handleAgentUserReply(const QString& text) override;
   void startBrowserAgent(const QString& text, const QString& conversationTabId) override;
   bool agentResearchOnly() const override;

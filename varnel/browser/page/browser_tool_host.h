@@ -1,6 +1,7 @@
 #pragma once
 
 #include "varnel/browser/agent_tools/agent_tool_host.h"
+#include "varnel/browser/form_assistant/local_form_host.h"
 
 #include <QPointer>
 
@@ -11,10 +12,10 @@ namespace varnel::browser {
 class BrowserAgentRuntime;
 class VarnelBrowser;
 
-// The browser page as the agent's tools see it. The running task is the agent runtime's: its tab,
-// session, observation and checks are read from there, never copied. It answers while the page lives;
-// once the page is gone it has no task, no views and no prompts.
-class BrowserToolHost final : public AgentToolHost {
+// The browser page as the agent's tools and the local form assistant see it. The running task is the
+// agent runtime's: its tab, session, observation and checks are read from there, never copied. It
+// answers while the page lives; once the page is gone it has no task, no views and no prompts.
+class BrowserToolHost final : public AgentToolHost, public LocalFormHost {
  public:
   explicit BrowserToolHost(VarnelBrowser& browser);
 
@@ -47,6 +48,16 @@ class BrowserToolHost final : public AgentToolHost {
   QCoro::Task<bool> ensureAiConsent(security::AiTransferKind kind) override;
   void openAi() override;
   void showSnack(const QString& text) override;
+
+  QCoro::Task<std::optional<int>> reviewAndFillForm(BrowserTab tab, std::optional<quint64> agentSession,
+                                                    QList<services::AutomationFormField> preset) override;
+  QCoro::Task<bool> confirmSaveFormDetails(QString name,
+                                           QList<services::AutomationFormField> fields) override;
+  QCoro::Task<std::optional<services::ReviewedFormValues>> reviewForm(
+      QString origin, QList<services::LocalFormField> fields, QList<services::ManualFormField> manualFields,
+      QList<services::AutomationProfile> profiles) override;
+  QCoro::Task<bool> confirmFilledForm(QString text, bool offerSave) override;
+  QCoro::Task<bool> confirmSaveDetails() override;
 
   QString fileNameFor(const QString& url) const override;
   QCoro::Task<bool> confirmDangerousDownload(QString url, QString fileName) override;

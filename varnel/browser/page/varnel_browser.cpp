@@ -14,6 +14,7 @@
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent_tools/browser_agent_tools.h"
 #include "varnel/browser/extension_runner.h"
+#include "varnel/browser/form_assistant/local_form_assistant.h"
 #include "varnel/browser/page/assistant_panel_handle.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/browser_automation.h"
@@ -115,6 +116,7 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   handoffs_.assistant = assistant_;
   toolHost_ = std::make_unique<BrowserToolHost>(*this);
   agentTools_ = std::make_unique<BrowserAgentTools>(*toolHost_, container);
+  formAssistant_ = std::make_unique<LocalFormAssistant>(*toolHost_, container);
   setUpAgent();
   assistant_->pageAssistant().setBusyListener([this](bool) { rebuild(); });
   assistant_->pageAssistant().setDownloadHandler([this](BrowserTab tab, QString url) {

@@ -84,6 +84,7 @@ class AssistantPermissionHost;
 struct AssistantPanelEnvironment;
 class BrowserAgentRuntime;
 class BrowserAgentTools;
+class LocalFormAssistant;
 class BookmarkBar;
 class BrowserAssistant;
 class BrowserAutomation;
@@ -220,6 +221,8 @@ class VarnelBrowser : public QWidget {
   std::optional<QString> agentTaskTabId() const;
   // The agent's browser tools, acting in this page's tabs.
   BrowserAgentTools& agentTools() const { return *agentTools_; }
+  // Fills web forms with reviewed values, for typed requests and the agent's form tools.
+  LocalFormAssistant& formAssistant() const { return *formAssistant_; }
 
   bool sessionRestored() const { return sessionRestored_; }
   bool findBarOpen() const { return findBarOpen_; }
@@ -369,6 +372,7 @@ class VarnelBrowser : public QWidget {
   PrivacySettings lastAgentPrivacy_;
   std::unique_ptr<BrowserToolHost> toolHost_;
   std::unique_ptr<BrowserAgentTools> agentTools_;
+  std::unique_ptr<LocalFormAssistant> formAssistant_;
   std::function<void()> exit_;
 
   BrowserState state_;

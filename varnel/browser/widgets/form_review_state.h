@@ -14,11 +14,7 @@
 
 namespace varnel::browser {
 
-// A sensitive field of the page that the user fills by hand; the browser never gives it a value.
-struct ManualFormField {
-  QString label{};
-  QString formId{};
-};
+using services::ManualFormField;
 
 // One entry of the form chooser: "<label of its first field> · <count> fields".
 struct FormChoice {

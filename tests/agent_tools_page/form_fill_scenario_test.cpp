@@ -1,0 +1,173 @@
+#include "fake_http_server.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
+#include "live_browser_page.h"
+#include "run_task.h"
+#include "varnel/agent/agent_page.h"
+#include "varnel/app/secure_storage_provider.h"
+#include "varnel/app/tab_ai_notifier.h"
+#include "varnel/browser/form_assistant/local_form_assistant.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/form_review_dialog.h"
+#include "varnel/services/browser_automation_store.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace test {
+namespace {
+
+using varnel::browser::FormReviewDialog;
+using varnel::browser::LocalFormAssistant;
+
+// A sign-up form: name and e-mail beside a password and a card number the browser must leave alone.
+const char kSignUp[] = R"(<html><head><title>Sign up</title></head><body>
+<form action="/done" method="post">
+<label>Full name <input id="name" name="fullname" autocomplete="name"></label>
+<label>E-mail <input id="email" name="mail" type="email" autocomplete="email"></label>
+<label>Password <input id="password" name="password" type="password"></label>
+<label>Card number <input id="card" name="cardnumber"></label>
+<button type="submit">Create account</button>
+</form></body></html>)";
+
+// Another site's form, laid out differently, asking for the same details.
+const char kNewsletter[] = R"(<html><head><title>Newsletter</title></head><body>
+<form action="/subscribe"><p>Stay in touch</p>
+<input id="mail" type="email" autocomplete="email" placeholder="Your e-mail">
+<input id="who" autocomplete="name" placeholder="Your name">
+</form></body></html>)";
+
+class FormFillScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    server_.route("GET", "/signup", FakeReply::text(kSignUp, 200, "text/html; charset=utf-8"));
+    server_.route("GET", "/newsletter", FakeReply::text(kNewsletter, 200, "text/html; charset=utf-8"));
+    live_.open(server_.url(QStringLiteral("/signup")).toString(), {1100, 760},
+               [this](foundation::ProviderContainer& c) {
+                 c.overrideWith(varnel::app::secureStorageProvider, [this](foundation::Ref&) {
+                   return std::static_pointer_cast<foundation::SecureStorage>(keyring_);
+                 });
+               });
+    ASSERT_TRUE(live_.activeShows(QStringLiteral("Sign up")));
+  }
+  void TearDown() override { live_.close(); }
+
+  // Asks for the form to be filled as a typed request would; `answer` plays the user in the dialogs.
+  void fillThisForm(const std::function<void()>& answer) {
+    auto done = std::make_shared<std::optional<bool>>();
+    [](varnel::browser::VarnelBrowser& page, varnel::BrowserTab tab,
+       std::shared_ptr<std::optional<bool>> done) -> QCoro::Task<> {
+      *done = co_await page.formAssistant().handleLocalFormRequest(QStringLiteral("fill this form"), tab);
+    }(live_.page(), live_.active(), done);
+    answer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->has_value(); }, 20000));
+    EXPECT_TRUE(**done);
+  }
+
+  template <typename Widget>
+  Widget* waitForChild(const QString& name) {
+    Widget* found = nullptr;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return (found = live_.page().findChild<Widget*>(name)) != nullptr; }, 20000))
+        << name.toStdString();
+    return found;
+  }
+  FormReviewDialog* review() { return waitForChild<FormReviewDialog>(QStringLiteral("form-review-dialog")); }
+  void press(QWidget* dialog, const QString& button) {
+    ASSERT_NE(dialog, nullptr);
+    auto* found = dialog->findChild<QPushButton*>(button);
+    ASSERT_NE(found, nullptr) << button.toStdString();
+    found->click();
+  }
+  // Answers the question shown after the fill and, for "Save details…", the one that follows.
+  void answerAfterFill(bool save) {
+    auto* check = waitForChild<QMessageBox>(QStringLiteral("check-filled-form-dialog"));
+    press(check, save ? QStringLiteral("check-filled-form-dialog-yes")
+                      : QStringLiteral("check-filled-form-dialog-no"));
+    if (save)
+      press(waitForChild<QMessageBox>(QStringLiteral("save-details-dialog")),
+            QStringLiteral("save-details-dialog-yes"));
+  }
+
+  QString valueOf(const QString& id) {
+    const QString script = QStringLiteral("document.getElementById(") +
+                           QString::fromStdString(foundation::Json(id.toStdString()).dump()) +
+                           QStringLiteral(").value");
+    const foundation::Json value = varnel::agent::AgentPage::decodeResult(
+        runTask(live_.page().evaluateJsOnTab(live_.active().tabId, script)));
+    return value.is_string() ? foundation::toQString(value) : QString();
+  }
+  QString lastAnswer() {
+    const auto turns =
+        live_.container().read(varnel::app::tabAiProvider)->stateFor(live_.active().tabId).turns;
+    return turns.isEmpty() ? QString() : turns.last().content;
+  }
+
+  QTemporaryDir home_;
+  FakeHttpServer server_;
+  LiveBrowserPage live_{home_.path(), server_.url(QStringLiteral("/feed"))};
+  std::shared_ptr<foundation::MemorySecureStorage> keyring_ =
+      std::make_shared<foundation::MemorySecureStorage>();
+};
+
+TEST_F(FormFillScenarioTest, ReviewedDetailsFillOneFormAndAreKeptForTheNext) {
+  fillThisForm([&] {
+    FormReviewDialog* dialog = review();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->state().fields().size(), 2) << "the password and the card stay with the user";
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("form-review-field-f0"));
+    auto* email = dialog->findChild<QLineEdit*>(QStringLiteral("form-review-field-f1"));
+    ASSERT_TRUE(name && email);
+    QTest::keyClicks(name, QStringLiteral("Ada Lovelace"));
+    QTest::keyClicks(email, QStringLiteral("ada@example.test"));
+    press(dialog, QStringLiteral("form-review-next"));
+    press(dialog, QStringLiteral("form-review-allow"));
+    answerAfterFill(true);
+  });
+  EXPECT_EQ(valueOf(QStringLiteral("name")), QStringLiteral("Ada Lovelace"));
+  EXPECT_EQ(valueOf(QStringLiteral("email")), QStringLiteral("ada@example.test"));
+  EXPECT_EQ(valueOf(QStringLiteral("password")), QString());
+  EXPECT_EQ(valueOf(QStringLiteral("card")), QString());
+  EXPECT_EQ(lastAnswer(), QStringLiteral("2") + LocalFormAssistant::kFilled);
+  // The inspection's registries are gone from the page, and nothing was submitted.
+  EXPECT_EQ(varnel::agent::AgentPage::decodeResult(runTask(live_.page().evaluateJsOnTab(
+                live_.active().tabId, QStringLiteral("typeof window.__varnelLocalFormNonce + typeof "
+                                                     "window.__varnelLocalFormElements")))),
+            foundation::Json("undefinedundefined"));
+  EXPECT_EQ(live_.active().url, server_.url(QStringLiteral("/signup")).toString());
+
+  const auto store = live_.container().read(varnel::services::browserAutomationStoreProvider);
+  ASSERT_EQ(store->profiles().size(), 1);
+  EXPECT_EQ(store->profiles().first()->name, QStringLiteral("Details for 127.0.0.1"));
+  EXPECT_TRUE(std::any_of(keyring_->entries().begin(), keyring_->entries().end(), [](const QString& entry) {
+    return entry.contains(QStringLiteral("ada@example.test"));
+  }));
+
+  const QString newsletter = server_.url(QStringLiteral("/newsletter")).toString();
+  runTask(live_.page().navigateTo(live_.active(), newsletter));
+  ASSERT_TRUE(live_.activeShows(QStringLiteral("Newsletter")));
+  fillThisForm([&] {
+    FormReviewDialog* dialog = review();
+    ASSERT_NE(dialog, nullptr);
+    auto* saved = dialog->findChild<QComboBox*>(QStringLiteral("form-review-profile"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->itemText(0), QStringLiteral("Details for 127.0.0.1"));
+    saved->activated(0);
+    press(dialog, QStringLiteral("form-review-next"));
+    press(dialog, QStringLiteral("form-review-allow"));
+    answerAfterFill(false);
+  });
+  EXPECT_EQ(valueOf(QStringLiteral("mail")), QStringLiteral("ada@example.test"));
+  EXPECT_EQ(valueOf(QStringLiteral("who")), QStringLiteral("Ada Lovelace"));
+  EXPECT_EQ(lastAnswer(), QStringLiteral("2") + LocalFormAssistant::kFilled);
+  EXPECT_EQ(store->profiles().size(), 1);
+}
+
+}  // namespace
+}  // namespace test
