@@ -1,0 +1,200 @@
+#include "fake_olvek_cloud.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
+#include "live_browser_page.h"
+#include "run_task.h"
+#include "varnel/app/agent_notifier.h"
+#include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/secure_storage_provider.h"
+#include "varnel/app/tab_ai_notifier.h"
+#include "varnel/browser/page/varnel_browser.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/security/agent_audit_store.h"
+#include "varnel/services/guest_manager.h"
+#include "varnel/services/olvek_cloud_origin.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using varnel::browser::VarnelBrowser;
+using namespace Qt::StringLiterals;
+
+// A text field before a link, so the observation names the field p0 and the link p1.
+const QByteArray kFormPage = R"(<html><head><title>Visit form</title></head><body>
+<h1>Plan a visit</h1><label>City <input id="city" type="text" name="city"></label>
+<p><a id="next" href="/museum">Museum hours</a></p></body></html>)";
+const QByteArray kMuseumPage = R"(<html><head><title>Museum hours</title></head><body>
+<h1>Museum hours</h1><p>The city museum opens at nine in the morning.</p></body></html>)";
+
+QList<QByteArray> plannerReply(const QString& json) {
+  return {test::sseEvent(
+              foundation::dumpJsonUtf8(foundation::Json{{"content", foundation::jsonString(json)}}), "token"),
+          test::sseEvent("[DONE]")};
+}
+
+// The agent in the real browser page: it fills a field and follows a link on a page from a local server,
+// asking first through the permission sheet, reads the page it reached and answers citing it; the
+// fake Olvek cloud plays the planner.
+class AgentScenarioWebTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    pages_.route("GET", "/form", test::FakeReply::text(kFormPage, 200, "text/html; charset=utf-8"));
+    pages_.route("GET", "/museum", test::FakeReply::text(kMuseumPage, 200, "text/html; charset=utf-8"));
+  }
+
+  VarnelBrowser& open(const QString& launchUrl) {
+    VarnelBrowser& page =
+        live_.open(launchUrl, {1280, 800}, [this](foundation::ProviderContainer& container) {
+          container.overrideWith(
+              varnel::app::secureStorageProvider,
+              [this](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> { return secure_; });
+        });
+    auto privacy = live_.container().read(varnel::app::privacySettingsProvider);
+    test::runTask(privacy->ready());
+    varnel::PrivacySettingsChanges consent;
+    consent.aiConsentVersion = 1;
+    consent.sharePageContext = true;
+    test::runTask(privacy->update(consent));
+    // A signed-in account: the guest allowance would cut the run short.
+    const auto [access, refresh] = cloud_.issueSession();
+    test::runTask(live_.container()
+                      .read(varnel::services::guestManagerProvider)
+                      ->onLoginSuccess(access, 3600, refresh));
+    return page;
+  }
+
+  varnel::BrowserTab active() { return live_.active(); }
+  std::shared_ptr<varnel::app::AgentNotifier> agent() {
+    return live_.container().read(varnel::app::agentProvider);
+  }
+
+  static QWidget* findShown(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      for (QWidget* found : top->findChildren<QWidget*>(name)) {
+        if (found->isVisible()) return found;
+      }
+    }
+    return nullptr;
+  }
+
+  // Waits for the permission sheet and clicks its "Allow once" with the mouse.
+  bool allowOnce() {
+    if (!QTest::qWaitFor([] { return findShown(u"assistant-permission-allow"_s) != nullptr; }, 20000))
+      return false;
+    auto* allow = qobject_cast<QAbstractButton*>(findShown(u"assistant-permission-allow"_s));
+    if (!allow || allow->text() != u"Allow once") return false;
+    QTest::mouseClick(allow, Qt::LeftButton);
+    return QTest::qWaitFor([] { return findShown(u"assistant-permission-sheet"_s) == nullptr; }, 5000);
+  }
+
+  QString fieldValue(VarnelBrowser& page, const QString& tabId) {
+    const std::optional<QString> value =
+        test::runTask(page.evaluateJsOnTab(tabId, u"document.getElementById('city').value"_s));
+    return value ? foundation::toQString(foundation::parseJson(*value)) : QString();
+  }
+
+  // The title line of the task's card in the assistant.
+  QString cardTitle(const QString& taskId) {
+    QWidget* card = findShown(u"assistant-task-"_s + taskId);
+    auto* title = card ? card->findChild<QLabel*>(u"task-title"_s) : nullptr;
+    return title ? title->text() : QString();
+  }
+
+  QTemporaryDir home_;
+  test::FakeHttpServer pages_;
+  test::FakeOlvekCloud cloud_;
+  varnel::services::OlvekCloudOriginOverride origin_{cloud_.origin()};
+  std::shared_ptr<foundation::MemorySecureStorage> secure_ =
+      std::make_shared<foundation::MemorySecureStorage>();
+  test::LiveBrowserPage live_{home_.path(), pages_.url(u"/feed"_s)};
+};
+
+TEST_F(AgentScenarioWebTest, AgentFillsFollowsReadsAndAnswersThenATabSwitchDenies) {
+  const QString formUrl = pages_.url(u"/form"_s).toString();
+  const QString museumUrl = pages_.url(u"/museum"_s).toString();
+  VarnelBrowser& page = open(formUrl);
+  ASSERT_TRUE(live_.activeShows(u"Visit form"_s));
+  const QString tab = active().tabId;
+  const QString answer = u"The museum opens at nine in the morning (source: "_s + museumUrl + u")."_s;
+  cloud_.setChatReplies({
+      plannerReply(uR"({"action":"plan","steps":["Enter the city","Open the museum hours","Read them"]})"_s),
+      plannerReply(
+          uR"({"action":"fillForm","description":"Enter the city","elementId":"p0","value":"Pune"})"_s),
+      plannerReply(uR"({"action":"click","description":"Open the museum hours","elementId":"p1"})"_s),
+      plannerReply(uR"({"action":"readPage","description":"Read the museum hours"})"_s),
+      plannerReply(QString::fromUtf8(foundation::dumpJsonUtf8(
+          foundation::Json{{"action", "done"},
+                           {"success", true},
+                           {"summary", foundation::jsonString(answer)},
+                           {"evidence", "The museum hours page says it opens at nine."},
+                           {"sources", foundation::Json::array({foundation::jsonString(museumUrl)})}}))),
+  });
+
+  page.startAgentTask(u"Enter Pune as the city, then tell me when the museum opens"_s, QString());
+  ASSERT_TRUE(allowOnce()) << "the fill is asked about";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fieldValue(page, tab) == u"Pune"; }, 10000));
+  ASSERT_TRUE(allowOnce()) << "the click is asked about";
+  ASSERT_TRUE(live_.activeShows(u"Museum hours"_s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, 30000));
+
+  const varnel::AgentState state = agent()->state();
+  EXPECT_TRUE(state.completedSuccessfully) << state.activityLog.join(u" / "_s).toStdString();
+  const QString taskId = state.currentTask->id;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cardTitle(taskId) == u"Task completed"; }, 5000))
+      << cardTitle(taskId).toStdString();
+  const varnel::TabAiState conversation = live_.container().read(varnel::app::tabAiProvider)->stateFor(tab);
+  EXPECT_EQ(conversation.turns.last().content, answer);
+  ASSERT_EQ(conversation.turns.last().sources.size(), 1);
+  EXPECT_EQ(conversation.turns.last().sources.first().url, museumUrl);
+
+  QStringList categories;
+  for (const foundation::Json& record :
+       test::runTask(live_.container().read(varnel::security::agentAuditStoreProvider)->events())) {
+    categories.append(QString::fromStdString(record.value("category", std::string())));
+  }
+  EXPECT_GE(categories.count(u"started"_s), 2) << categories.join(u", "_s).toStdString();
+  EXPECT_GE(categories.count(u"executed"_s), 3) << categories.join(u", "_s).toStdString();
+
+  const QList<test::FakeRequest> chats = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath);
+  ASSERT_GE(chats.size(), 5);
+  const foundation::Json context = foundation::parseJson(QString::fromUtf8(chats.at(1).body))["context"];
+  const foundation::Json observed = foundation::parseJson(foundation::toQString(context["page_content"]));
+  QStringList ids;
+  for (const foundation::Json& element : observed["elements"])
+    ids.append(foundation::toQString(element["id"]));
+  EXPECT_EQ(ids, QStringList({u"p0"_s, u"p1"_s})) << "the planner saw the field and the link it was to use";
+
+  // Again on the form; the user turns to another tab while the sheet asks about the fill.
+  test::runTask(page.navigateTo(active(), formUrl, std::nullopt, std::nullopt));
+  ASSERT_TRUE(live_.activeShows(u"Visit form"_s));
+  cloud_.setChatReplies({
+      plannerReply(
+          uR"({"action":"fillForm","description":"Enter the city","elementId":"p0","value":"Agra"})"_s),
+  });
+  page.startAgentTask(u"Enter Agra as the city"_s, QString());
+  ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"assistant-permission-allow"_s) != nullptr; }, 20000));
+  const QString secondTask = agent()->state().currentTask->id;
+  varnel::browser::NewTab other;
+  other.url = museumUrl;
+  test::runTask(live_.tabs().createTab(std::move(other)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, 10000));
+  EXPECT_FALSE(agent()->state().completedSuccessfully);
+  EXPECT_TRUE(agent()->state().activityLog.contains(u"Action denied"_s))
+      << agent()->state().activityLog.join(u" / "_s).toStdString();
+  EXPECT_TRUE(fieldValue(page, tab).isEmpty()) << "the denied fill did not run";
+
+  live_.tabs().switchTab(tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cardTitle(secondTask) == u"Task could not finish"; }, 5000))
+      << cardTitle(secondTask).toStdString();
+}
+
+}  // namespace
