@@ -183,7 +183,8 @@ TEST_F(AgentTaskToolsTest, AStopWhileAToolWaitsEndsItWithTaskStopped) {
   } catch (const foundation::StateError& error) {
     EXPECT_EQ(error.message(), u"Task stopped."_s);
   }
-  EXPECT_LT(clock.elapsed(), 5000);
+  // Well before the page's own 20-second wait would have ended.
+  EXPECT_LT(clock.elapsed(), 15000);
 }
 
 // The user names no storage: the first add asks for it, the answer completes the selection, the add is

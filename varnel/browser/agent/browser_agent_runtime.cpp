@@ -200,6 +200,14 @@ void BrowserAgentRuntime::tabsChanged(const TabManagerState& tabs) {
 
 bool BrowserAgentRuntime::agentRunning() const { return services_.agent->state().isRunning; }
 
+QString BrowserAgentRuntime::authorizedUserContext() const {
+  return services_.agent->authorizedUserContext();
+}
+
+std::optional<QString> BrowserAgentRuntime::storageAnswer() const {
+  return services_.agent->storageClarification();
+}
+
 std::optional<BrowserTab> BrowserAgentRuntime::findTab(const QString& tabId) const {
   const TabManagerState tabs = host_.tabs();
   const qsizetype at = tabs.indexOf(tabId);

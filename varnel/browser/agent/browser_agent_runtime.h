@@ -141,6 +141,9 @@ class BrowserAgentRuntime {
   // The browser tools move the task to another tab (switchTab).
   void setTaskTabId(const QString& tabId) { taskTabId_ = tabId; }
   bool researchOnly() const { return researchOnly_; }
+  // The user's own words for the running task (request and replies), and their answer about storage.
+  QString authorizedUserContext() const;
+  std::optional<QString> storageAnswer() const;
   const QString& observationNonce() const { return observationNonce_; }
   const QString& observedUrl() const { return observedUrl_; }
   const QString& startOrigin() const { return startOrigin_; }

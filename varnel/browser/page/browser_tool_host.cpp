@@ -1,7 +1,6 @@
 #include "varnel/browser/page/browser_tool_host.h"
 
 #include "foundation/errors.h"
-#include "varnel/app/agent_notifier.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent_tools/agent_tool_errors.h"
 #include "varnel/browser/page/browser_assistant.h"
@@ -50,13 +49,13 @@ bool BrowserToolHost::agentResearchOnly() const {
 }
 
 QString BrowserToolHost::authorizedUserContext() const {
-  if (!browser_) return {};
-  return browser_->container_.read(app::agentProvider)->authorizedUserContext();
+  const BrowserAgentRuntime* task = runtime();
+  return task ? task->authorizedUserContext() : QString();
 }
 
 std::optional<QString> BrowserToolHost::storageAnswer() const {
-  if (!browser_) return std::nullopt;
-  return browser_->container_.read(app::agentProvider)->storageClarification();
+  const BrowserAgentRuntime* task = runtime();
+  return task ? task->storageAnswer() : std::nullopt;
 }
 
 void BrowserToolHost::checkAgentSession(quint64 session) {
