@@ -1,0 +1,150 @@
+#include "app_container.h"
+#include "run_task.h"
+#include "web_tool_host.h"
+
+#include "foundation/errors.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
+#include "varnel/app/secure_storage_provider.h"
+#include "varnel/browser/agent_tools/browser_agent_tools.h"
+#include "varnel/browser/agent_tools/productivity_pages.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/services/browser_automation_store.h"
+
+#include <gtest/gtest.h>
+
+namespace test {
+namespace {
+
+using foundation::Json;
+using varnel::AgentActionType;
+
+const QUrl kCheckout(QStringLiteral("https://shop.test/checkout"));
+
+// A checkout page: a delivery form with ordinary details, and a payment form the agent must never keep
+// or type into (the agent does not observe the elements of a payment or sign-in form at all).
+const QString kCheckoutPage = QStringLiteral(
+    "<body><form action='/deliver'>"
+    "<label>Full name <input name='fullname' value='Ada Lovelace'></label>"
+    "<label>E-mail <input name='email' type='email' value='ada@example.test'></label>"
+    "<label>Country <select name='country'><option value='uk' selected>UK</option>"
+    "<option value='in'>India</option></select></label>"
+    "<label>Delivery note <textarea name='note'></textarea></label>"
+    "</form><form action='/verify'>"
+    "<label>Card number <input name='cardnumber' value='4111111111111111'></label>"
+    "<label>One-time code <input name='otp' value='123456'></label>"
+    "</form></body>");
+
+class FormToolsWebTest : public ::testing::Test {
+ protected:
+  FormToolsWebTest() {
+    app_.installOn(container_);
+    container_.overrideWith(varnel::app::secureStorageProvider, [this](foundation::Ref&) {
+      return std::static_pointer_cast<foundation::SecureStorage>(keyring_);
+    });
+    varnel::browser::NewTab made;
+    made.url = kCheckout.toString();
+    tabId_ = runTask(container_.read(varnel::browser::tabManagerProvider)->createTab(made));
+    host_.taskTabId = tabId_;
+    host_.liveViews = {tabId_};
+  }
+
+  QString run(AgentActionType type, varnel::AgentArguments arguments = {}) {
+    varnel::AgentAction action;
+    action.type = type;
+    action.arguments = std::move(arguments);
+    varnel::BrowserTab tab;
+    tab.tabId = tabId_;
+    tab.url = host_.observed;
+    return runTask(tools_.executeBrowserTool(action, tab));
+  }
+  QString valueOf(const QString& name) {
+    return host_.fixture
+        .runInMainWorld(QStringLiteral("document.getElementsByName('") + name + QStringLiteral("')[0].value"))
+        .toString();
+  }
+
+  AppContainer app_;
+  foundation::ProviderContainer container_;
+  std::shared_ptr<foundation::MemorySecureStorage> keyring_ =
+      std::make_shared<foundation::MemorySecureStorage>();
+  QString tabId_;
+  WebToolHost host_;
+  varnel::browser::BrowserAgentTools tools_{host_, container_};
+};
+
+TEST_F(FormToolsWebTest, ASavedProfileHoldsTheOrdinaryFieldsOfTheRealFormOnly) {
+  host_.loadAndObserve(kCheckoutPage, kCheckout);
+  EXPECT_EQ(run(AgentActionType::saveProfile, {{QStringLiteral("name"), QStringLiteral("Home")}}),
+            QStringLiteral("Saved 4 permitted fields securely on this device."));
+  QStringList shown;
+  for (const varnel::services::AutomationFormField& field : host_.confirmedFields) {
+    shown.append(field.name + u'=' + field.value + u':' + field.type);
+  }
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("fullname=Ada Lovelace:text"),
+                                QStringLiteral("email=ada@example.test:email"),
+                                QStringLiteral("country=uk:select"), QStringLiteral("note=:textarea")}));
+  for (const QString& entry : keyring_->entries()) {
+    for (const char* secret : {"4111111111111111", "123456"}) {
+      EXPECT_FALSE(entry.contains(QString::fromLatin1(secret))) << secret;
+    }
+  }
+}
+
+TEST_F(FormToolsWebTest, ASnippetGoesOnlyIntoAnObservedOrdinaryField) {
+  const Json observation = host_.loadAndObserve(kCheckoutPage, kCheckout);
+  run(AgentActionType::saveSnippet, {{QStringLiteral("name"), QStringLiteral("Note")},
+                                     {QStringLiteral("text"), QStringLiteral("Leave at the door")}});
+  const QString message = WebToolHost::idOf(observation, QStringLiteral("Delivery note"));
+  ASSERT_FALSE(message.isEmpty()) << observation.dump();
+  EXPECT_TRUE(WebToolHost::idOf(observation, QStringLiteral("Card number")).isEmpty());
+  // An element the observation did not hand out is refused by the page.
+  EXPECT_THROW(run(AgentActionType::insertSnippet, {{QStringLiteral("name"), QStringLiteral("Note")},
+                                                    {QStringLiteral("elementId"), QStringLiteral("p99")}}),
+               foundation::UserError);
+  EXPECT_EQ(valueOf(QStringLiteral("cardnumber")), QStringLiteral("4111111111111111"));
+  EXPECT_EQ(run(AgentActionType::insertSnippet,
+                {{QStringLiteral("name"), QStringLiteral("Note")}, {QStringLiteral("elementId"), message}}),
+            QStringLiteral("Inserted the saved snippet. The form was not submitted."));
+  EXPECT_EQ(valueOf(QStringLiteral("note")), QStringLiteral("Leave at the door"));
+  EXPECT_EQ(host_.fixture.runInMainWorld(QStringLiteral("location.href")).toString(), kCheckout.toString());
+}
+
+TEST_F(FormToolsWebTest, TheProductivityObservationKeepsItsBoundsAndTheFormFlags) {
+  QString html = QStringLiteral(
+      "<head><title>Shop</title><meta property='OG:Title' content='Phone'>"
+      "<meta name='keywords' content='ignored'><meta name='Price' content='999'></head><body>"
+      "<form action='/login'><input name='user'><input type='password' name='pw'></form>"
+      "<form action='/pay'><input name='cardNumber'></form>");
+  for (int i = 0; i < 28; ++i) html += QStringLiteral("<form action='/f%1'><input name='q'></form>").arg(i);
+  for (int i = 0; i < 60; ++i)
+    html += QStringLiteral("<script type='text/plain' src='/s%1.js'></script>").arg(i);
+  html += QStringLiteral("<p>Plain words</p></body>");
+  host_.fixture.loadHtml(html, kCheckout);
+
+  const Json observed = varnel::agent::AgentPage::decodeResult(host_.fixture.evaluateJsonText(
+      QStringLiteral("return ") +
+      varnel::browser::ProductivityPages::observationScript(kCheckout.toString()) + QLatin1Char(';')));
+  const varnel::services::ObservedProductivityPage page =
+      varnel::browser::ProductivityPages::pageOf(observed);
+  EXPECT_EQ(page.title, QStringLiteral("Shop"));
+  EXPECT_TRUE(page.text.contains(QStringLiteral("Plain words")));
+  ASSERT_EQ(page.forms.size(), 20);
+  EXPECT_TRUE(page.forms[0].hasPasswordField);
+  EXPECT_FALSE(page.forms[0].hasPaymentField);
+  EXPECT_TRUE(page.forms[1].hasPaymentField);
+  EXPECT_EQ(page.forms[1].actionUrl, QStringLiteral("https://shop.test/pay"));
+  EXPECT_EQ(page.scriptUrls.size(), 50);
+  EXPECT_EQ(page.scriptUrls.first(), QStringLiteral("https://shop.test/s0.js"));
+  QStringList keys;
+  for (const auto& entry : page.metadata) keys.append(entry.first);
+  EXPECT_EQ(keys, (QStringList{QStringLiteral("OG:Title"), QStringLiteral("Price")}));
+
+  const QString elsewhere =
+      varnel::browser::ProductivityPages::observationScript(QStringLiteral("https://shop.test/other"));
+  EXPECT_EQ(varnel::agent::AgentPage::decodeResult(
+                host_.fixture.evaluateJsonText(QStringLiteral("return ") + elsewhere + QLatin1Char(';'))),
+            Json::parse(R"({"stale":true})"));
+}
+
+}  // namespace
+}  // namespace test
