@@ -69,6 +69,11 @@ std::vector<LongCase> longCases() {
        "https://ads.example/bid?" + query + "&consent=granted", news, "xmlhttprequest", 2},
       {"exception_absent", "||ads.example^\n@@||ads.example/*&consent=granted",
        "https://ads.example/bid?" + query, news, "xmlhttprequest", 1},
+      // The page's own address is long too: an exception for whole pages can match late in it.
+      {"page_exception_late_in_the_page", "||ads.example^\n@@&adsok=$genericblock",
+       "https://ads.example/x.js", news + "?" + query + "&adsok=1", "script", 0},
+      {"page_exception_absent_from_the_page", "||ads.example^\n@@&adsok=$genericblock",
+       "https://ads.example/x.js", news + "?" + query, "script", 1},
       {"nested_address_late", "/adserver/banner.",
        "https://redirect.example/r?" + query + "&to=https://cdn.example/adserver/banner.gif", news, "image",
        1},
