@@ -138,6 +138,22 @@ TEST(PermissionSheetTest, TheSheetOverTheAssistantAnswersByItsButtonsTheScrimAnd
   }
 }
 
+TEST(PermissionSheetTest, TheButtonsShowWithoutScrollingWhereTheAssistantHasRoomForTheWholeQuestion) {
+  auto controller = std::make_shared<AssistantPermissionController>();
+  varnel::browser::AssistantPermissionHost host(controller, u"a"_s, new QLabel(u"The assistant"_s), nullptr);
+  host.resize(376, 615);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  auto answer = controller->request(request(AgentActionType::fillForm, {}, u"http://127.0.0.1:47311/form"_s));
+  ASSERT_TRUE(host.sheet());
+  QCoreApplication::processEvents();
+  const QRect allow(host.sheet()->allowButton()->mapTo(&host, QPoint(0, 0)),
+                    host.sheet()->allowButton()->size());
+  EXPECT_TRUE(host.sheet()->geometry().contains(allow)) << "the sheet reaches below \"Allow once\"";
+  EXPECT_LT(host.sheet()->height(), host.height()) << "the scrim still shows above the sheet";
+  controller->cancel();
+}
+
 TEST(PermissionSheetTest, APrivateRequestShowsNoSiteIconAndSwitchingTheConversationShowsTheSheet) {
   auto controller = std::make_shared<AssistantPermissionController>();
   varnel::browser::AssistantPermissionHost host(controller, u"b"_s, new QLabel(u"The assistant"_s), nullptr);

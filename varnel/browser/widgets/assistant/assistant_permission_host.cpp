@@ -107,7 +107,7 @@ void AssistantPermissionHost::resizeEvent(QResizeEvent* event) {
 void AssistantPermissionHost::layOutOverlay() {
   if (!overlay_ || !sheet_) return;
   overlay_->setGeometry(rect());
-  const int height = std::min(sheet_->sizeHint().height(), this->height());
+  const int height = std::min(sheet_->contentHeight(width()), this->height());
   sheet_->setGeometry(0, this->height() - height, width(), height);
 }
 

@@ -143,6 +143,11 @@ AssistantPermissionSheet::AssistantPermissionSheet(const AssistantPermissionRequ
 
   scroll->setWidget(body);
   outer->addWidget(scroll);
+  body_ = body;
+}
+
+int AssistantPermissionSheet::contentHeight(int width) const {
+  return body_->hasHeightForWidth() ? body_->heightForWidth(width) : body_->sizeHint().height();
 }
 
 void AssistantPermissionSheet::paintEvent(QPaintEvent*) {

@@ -25,12 +25,16 @@ class AssistantPermissionSheet : public QWidget {
 
   QAbstractButton* denyButton() const { return deny_; }
   QAbstractButton* allowButton() const { return allow_; }
+  // The height that shows the whole question and its buttons at `width`; a scroll area's own size
+  // hint stops far short of it.
+  int contentHeight(int width) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  QWidget* body_ = nullptr;
   QAbstractButton* deny_ = nullptr;
   QAbstractButton* allow_ = nullptr;
 };
