@@ -85,6 +85,30 @@ TEST_F(DownloadToolsTest, OtherPrivacyDownloadsAreUnavailable) {
             QStringLiteral("This download cannot be paused."));
 }
 
+// The status lists at most 20 downloads of the task tab's privacy, without where they came from or lie.
+TEST_F(DownloadToolsTest, TheStatusListsTwentyDownloadsOfTheTabsPrivacyOnly) {
+  const QString folder = path(QStringLiteral("Downloads"));
+  runTask(downloads_->saveBlobBytes("regular", folder, QStringLiteral("regular.txt"), false, std::nullopt));
+  QString last;
+  for (int i = 0; i < 25; ++i) {
+    last = runTask(
+        downloads_->saveBlobBytes("private", folder, QStringLiteral("p%1.txt").arg(i), true, std::nullopt));
+  }
+  const BrowserTab privateTab = tab(QStringLiteral("t1"), QStringLiteral("https://a.test/"), true);
+  const foundation::Json all =
+      foundation::Json::parse(run(AgentActionType::downloadStatus, {}, privateTab).toStdString())
+          .at("downloads");
+  ASSERT_EQ(all.size(), 20u);
+  for (const foundation::Json& item : all) {
+    EXPECT_NE(item.at("name"), "regular.txt");
+    EXPECT_FALSE(item.contains("path") || item.contains("url") || item.contains("localPath"));
+  }
+  const foundation::Json one = foundation::Json::parse(
+      run(AgentActionType::downloadStatus, {{QStringLiteral("downloadId"), last}}, privateTab).toStdString());
+  ASSERT_EQ(one.at("downloads").size(), 1u);
+  EXPECT_EQ(one.at("downloads").at(0).at("name"), "p24.txt");
+}
+
 // A file that can run code never opens through the agent, whatever its name says.
 TEST_F(DownloadToolsTest, OpeningAScriptUnderAHarmlessNameFails) {
   const QString folder = path(QStringLiteral("Downloads"));
