@@ -5,7 +5,9 @@
 #include "varnel/agent/agent_page.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/app/tab_ai_notifier.h"
+#include "varnel/browser/assistant/page_assistant.h"
 #include "varnel/browser/form_assistant/local_form_assistant.h"
+#include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/form_review_dialog.h"
 #include "varnel/services/browser_automation_store.h"
@@ -58,16 +60,25 @@ class FormFillScenarioTest : public ::testing::Test {
   }
   void TearDown() override { live_.close(); }
 
-  // Asks for the form to be filled as a typed request would; `answer` plays the user in the dialogs.
-  void fillThisForm(const std::function<void()>& answer) {
-    auto done = std::make_shared<std::optional<bool>>();
-    [](varnel::browser::VarnelBrowser& page, varnel::BrowserTab tab,
-       std::shared_ptr<std::optional<bool>> done) -> QCoro::Task<> {
-      *done = co_await page.formAssistant().handleLocalFormRequest(QStringLiteral("fill this form"), tab);
-    }(live_.page(), live_.active(), done);
+  // Types the request to the assistant, or to the agent, as the user would; `answer` plays the user in
+  // the dialogs. Done once the conversation shows the outcome.
+  void fillThisForm(bool throughAgent, const std::function<void()>& answer) {
+    const QString tabId = live_.active().tabId;
+    const int turnsBefore = turns(tabId);
+    if (throughAgent) {
+      live_.page().startAgentTask(QStringLiteral("please fill the form"), tabId);
+    } else {
+      [](varnel::browser::VarnelBrowser& page) -> QCoro::Task<> {
+        // Named before the co_await: g++ 12 mishandles temporaries built inside one.
+        const varnel::browser::AskOptions options;
+        co_await page.assistant().pageAssistant().askAi(QStringLiteral("fill this form"), options);
+      }(live_.page());
+    }
     answer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done->has_value(); }, 20000));
-    EXPECT_TRUE(**done);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turns(tabId) == turnsBefore + 2; }, 20000));
+  }
+  int turns(const QString& tabId) {
+    return static_cast<int>(live_.container().read(varnel::app::tabAiProvider)->stateFor(tabId).turns.size());
   }
 
   template <typename Widget>
@@ -117,7 +128,7 @@ class FormFillScenarioTest : public ::testing::Test {
 };
 
 TEST_F(FormFillScenarioTest, ReviewedDetailsFillOneFormAndAreKeptForTheNext) {
-  fillThisForm([&] {
+  fillThisForm(false, [&] {
     FormReviewDialog* dialog = review();
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->state().fields().size(), 2) << "the password and the card stay with the user";
@@ -152,7 +163,7 @@ TEST_F(FormFillScenarioTest, ReviewedDetailsFillOneFormAndAreKeptForTheNext) {
   const QString newsletter = server_.url(QStringLiteral("/newsletter")).toString();
   runTask(live_.page().navigateTo(live_.active(), newsletter));
   ASSERT_TRUE(live_.activeShows(QStringLiteral("Newsletter")));
-  fillThisForm([&] {
+  fillThisForm(true, [&] {
     FormReviewDialog* dialog = review();
     ASSERT_NE(dialog, nullptr);
     auto* saved = dialog->findChild<QComboBox*>(QStringLiteral("form-review-profile"));
