@@ -15,7 +15,6 @@ class KeyFilter {
 
   void add(std::uint64_t key);
   bool mayHold(std::uint64_t key) const {
-    if (bits_.empty()) return false;
     std::uint64_t bit = bitOf(key) & bitMask_;
     return (bits_[bit / 64] & (1ull << (bit % 64))) != 0;
   }
@@ -23,8 +22,9 @@ class KeyFilter {
  private:
   static std::uint64_t bitOf(std::uint64_t key) { return (key ^ (key >> 33)) * 0xff51afd7ed558ccdull >> 20; }
 
-  std::vector<std::uint64_t> bits_;
-  std::uint64_t bitMask_ = 0;
+  // Never empty, so that a lookup needs no check first: a filter of no keys is one clear word.
+  std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(1, 0);
+  std::uint64_t bitMask_ = 63;
 };
 
 }  // namespace adblock::engine
