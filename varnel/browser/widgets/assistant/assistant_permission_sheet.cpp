@@ -39,6 +39,28 @@ class GlobeGlyph : public QWidget {
   }
 };
 
+// A hairline in the theme's quiet outline colour: a plain frame line takes the text colour, white on
+// dark. With a radius it rounds a box, without it it is a divider.
+class Outline : public QWidget {
+ public:
+  Outline(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (radius_ == 0) {
+      painter.fillRect(rect(), page_kit::outline(this));
+      return;
+    }
+    painter.setPen(QPen(page_kit::outline(this), 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+  }
+
+ private:
+  double radius_;
+};
+
 QWidget* detailRow(const QString& name, const QString& label, const QString& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(name);
@@ -98,9 +120,8 @@ AssistantPermissionSheet::AssistantPermissionSheet(const AssistantPermissionRequ
   column->addLayout(heading);
   column->addSpacing(16);
 
-  auto* target = new QFrame(body);
+  auto* target = new Outline(8, body);
   target->setObjectName(QStringLiteral("assistant-permission-target"));
-  target->setFrameShape(QFrame::StyledPanel);
   auto* targetRow = new QHBoxLayout(target);
   targetRow->setContentsMargins(12, 10, 12, 10);
   targetRow->setSpacing(12);
@@ -117,9 +138,8 @@ AssistantPermissionSheet::AssistantPermissionSheet(const AssistantPermissionRequ
   column->addWidget(target);
   column->addSpacing(12);
 
-  auto* divider = new QFrame(body);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Plain);
+  auto* divider = new Outline(0, body);
+  divider->setFixedHeight(1);
   column->addWidget(divider);
   column->addWidget(detailRow(QStringLiteral("assistant-permission-action"), QStringLiteral("Action"),
                               content.actionText, body));
