@@ -54,11 +54,13 @@ std::size_t findLiteral(std::string_view literal, std::size_t pivot, std::string
   if (from > url.size() || literal.size() > url.size() - from) return url.size();
   const char* first = url.data() + from + pivot;
   const char* last = url.data() + (url.size() - literal.size()) + pivot + 1;
+  // A byte away from the pivot turns most places away before the whole literal is compared.
+  std::size_t other = pivot == 0 ? literal.size() - 1 : 0;
   while (first < last) {
     const void* hit = std::memchr(first, literal[pivot], static_cast<std::size_t>(last - first));
     if (hit == nullptr) break;
     const char* at = static_cast<const char*>(hit) - pivot;
-    if (at[0] == literal[0] && std::memcmp(at, literal.data(), literal.size()) == 0) {
+    if (at[other] == literal[other] && std::memcmp(at, literal.data(), literal.size()) == 0) {
       return static_cast<std::size_t>(at - url.data());
     }
     first = static_cast<const char*>(hit) + 1;
