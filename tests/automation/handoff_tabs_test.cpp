@@ -22,6 +22,7 @@ class FakeHandoffHost : public HandoffHost {
   QList<BrowserTab> tabs() const override { return tabs_; }
   bool hasLiveView(const QString&) const override { return true; }
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) override {
+    if (script.startsWith(u"document.readyState")) co_return QStringLiteral("true");
     scripts.append(tabId + QStringLiteral(": ") + script);
     co_return offsets.value(tabId);
   }

@@ -45,11 +45,11 @@ class FakeHost : public ResearchRunHost {
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString, QString) override {
     co_return readyState.isEmpty() ? QStringLiteral("\"complete\"") : readyState.takeFirst();
   }
-  std::optional<QString> startResearchAgent(const QString&) override {
-    if (!agentStarts) return std::nullopt;
+  QCoro::Task<std::optional<QString>> startResearchAgent(QString) override {
+    if (!agentStarts) co_return std::nullopt;
     agent_.isRunning = true;
     agent_.currentTask = varnel::AgentTask{QStringLiteral("agent-1"), {}};
-    return QStringLiteral("agent-1");
+    co_return QStringLiteral("agent-1");
   }
   void stopAgentTask() override {
     ++stops;

@@ -18,11 +18,20 @@ constexpr std::chrono::milliseconds kFirstWait{100};
 constexpr std::chrono::milliseconds kPoll{200};
 constexpr std::chrono::seconds kLoadLimit{20};
 
-bool ready(const HandoffHost& host, const QString& tabId) {
+bool listedReady(const HandoffHost& host, const QString& tabId) {
   for (const BrowserTab& tab : host.tabs()) {
     if (tab.tabId == tabId) return !tab.isLoading && host.hasLiveView(tabId);
   }
   return false;
+}
+
+// A new tab is listed as not loading until its view reports the load, and its view starts on an empty
+// document: only the saved page itself, fully loaded, can take the scroll position.
+QCoro::Task<bool> ready(std::shared_ptr<HandoffHost> host, QString tabId) {
+  if (!listedReady(*host, tabId)) co_return false;
+  const foundation::Json loaded = agent::AgentPage::decodeResult(co_await host->evaluateJsOnTab(
+      tabId, QStringLiteral("document.readyState === 'complete' && location.href !== 'about:blank'")));
+  co_return loaded == true;
 }
 
 // The offset to restore: within 0 to 1,000,000, and 0 for a value that is not a number.
@@ -62,7 +71,8 @@ QCoro::Task<> HandoffTabs::restore(std::shared_ptr<HandoffHost> host, services::
     host->followWithAgent(tabId);
     co_await foundation::async::sleep(kFirstWait, timers);
     const foundation::Time deadline = foundation::currentClock().now() + kLoadLimit;
-    while (host->mounted() && !ready(*host, tabId) && foundation::currentClock().now() < deadline) {
+    while (host->mounted() && foundation::currentClock().now() < deadline) {
+      if (co_await ready(host, tabId)) break;
       co_await foundation::async::sleep(kPoll, timers);
     }
     if (!host->mounted()) co_return;

@@ -72,7 +72,7 @@ QCoro::Task<services::AutomationResearchResult> ScheduledResearchRun::run(
   co_await waitForPage(*host, isCurrent, tabId, timers);
   checkCurrent(*host, isCurrent);
 
-  const std::optional<QString> taskId = host->startResearchAgent(task->request);
+  const std::optional<QString> taskId = co_await host->startResearchAgent(task->request);
   if (!taskId) fail("The research task could not start. Review AI settings and retry.");
   std::exception_ptr failure;
   std::optional<services::AutomationResearchResult> result;

@@ -38,7 +38,7 @@ class ResearchRunHost {
   virtual QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) = 0;
   // Starts the agent on `request` in research-only mode; the new task's id, or nothing when it did not
   // start.
-  virtual std::optional<QString> startResearchAgent(const QString& request) = 0;
+  virtual QCoro::Task<std::optional<QString>> startResearchAgent(QString request) = 0;
   virtual void stopAgentTask() = 0;
   virtual void clearResearchOnly() = 0;
 };

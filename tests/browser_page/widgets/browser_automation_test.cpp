@@ -90,7 +90,7 @@ TEST_F(BrowserAutomationTest, AWorkflowRunStopsWheneverTheAgentTaskEnds) {
     ASSERT_TRUE(t.agent_->state().isRunning);
     QStringList ran;
     Completion<AutomationWorkflowStepResult> first;
-    auto run = t.automation_->workflows().runWorkflow(
+    auto run = t.automation_->workflows()->runWorkflow(
         u"f"_s, [&ran, first](AutomationWorkflowStep step) -> QCoro::Task<AutomationWorkflowStepResult> {
           ran.append(step.id);
           if (step.id == u"s0") co_return co_await first.wait();

@@ -150,6 +150,21 @@ void BrowserAgentRuntime::checkSession(quint64 session) const {
     throw foundation::StateError(kPrivateAiOff);
 }
 
+void BrowserAgentRuntime::clearResearchOnly() {
+  researchOnly_ = false;
+  services_.chat->clearResearchOnly();
+}
+
+void BrowserAgentRuntime::setObservation(const QString& nonce, const QString& url) {
+  observationNonce_ = nonce;
+  observedUrl_ = url;
+}
+
+bool BrowserAgentRuntime::beginSavedRequest(bool localCommand, const QString& url) {
+  allowedUrls_.insert(url);
+  return std::exchange(localCommand_, localCommand);
+}
+
 void BrowserAgentRuntime::privacyChanged(const PrivacySettings& previous, const PrivacySettings& current) {
   const bool sharingEnded = (previous.cloudAiEnabled && !current.cloudAiEnabled) ||
                             (previous.sharePageContext && !current.sharePageContext) ||
@@ -239,10 +254,11 @@ security::AgentAuthorizationContext BrowserAgentRuntime::authorizationContext(
   return context;
 }
 
-QCoro::Task<std::optional<QString>> BrowserAgentRuntime::executeAgentAction(AgentAction action) {
+QCoro::Task<std::optional<QString>> BrowserAgentRuntime::executeAgentAction(
+    AgentAction action, std::shared_ptr<app::AgentNotifier> actor) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
-  security::AgentToolGateway::ContextBuilder context = [this, action] {
-    return authorizationContext(action);
+  security::AgentToolGateway::ContextBuilder context = [this, action, actor] {
+    return authorizationContext(action, actor.get());
   };
   security::AgentToolGateway::Run run = [this, action, alive]() -> QCoro::Task<std::optional<QString>> {
     if (!alive) throw foundation::StateError(kStopped);

@@ -117,7 +117,9 @@ class BrowserAgentRuntime {
   void checkSession(quint64 session) const;
 
   // The executor of the agent's state machine: the action through the safety gateway, then carried out.
-  QCoro::Task<std::optional<QString>> executeAgentAction(AgentAction action);
+  // `actor` is an agent other than the app's (a saved workflow's request), whose approvals count.
+  QCoro::Task<std::optional<QString>> executeAgentAction(AgentAction action,
+                                                         std::shared_ptr<app::AgentNotifier> actor = nullptr);
   security::AgentAuthorizationContext authorizationContext(const AgentAction& action,
                                                            const app::AgentNotifier* actor = nullptr) const;
   // The planner of the agent's state machine: one decision for the next step.
@@ -135,6 +137,15 @@ class BrowserAgentRuntime {
   void tabsChanged(const TabManagerState& tabs);
   // The privacy settings changed from `previous`; the page assistant has already seen the change.
   void privacyChanged(const PrivacySettings& previous, const PrivacySettings& current);
+
+  // A scheduled research run ended: the task's tools and the assistant work normally again.
+  void clearResearchOnly();
+  // What a page observation made outside the planning step installs: the task's later page tools verify
+  // against this nonce and address.
+  void setObservation(const QString& nonce, const QString& url);
+  // A saved request runs as a direct command (or not) and may reach `url`; gives the flag it replaced.
+  bool beginSavedRequest(bool localCommand, const QString& url);
+  void endSavedRequest(bool localCommand) { localCommand_ = localCommand; }
 
   quint64 session() const { return session_; }
   const std::optional<QString>& taskTabId() const { return taskTabId_; }

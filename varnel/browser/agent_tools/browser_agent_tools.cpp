@@ -7,6 +7,7 @@
 #include "varnel/browser/agent_tools/agent_tool_context.h"
 #include "varnel/browser/agent_tools/agent_tool_errors.h"
 #include "varnel/browser/agent_tools/agent_tool_host.h"
+#include "varnel/browser/agent_tools/automation_tools.h"
 #include "varnel/browser/agent_tools/browser_history_search.h"
 #include "varnel/browser/agent_tools/capture_tools.h"
 #include "varnel/browser/agent_tools/cart_tools.h"
@@ -14,6 +15,7 @@
 #include "varnel/browser/agent_tools/form_tools.h"
 #include "varnel/browser/agent_tools/report_tools.h"
 #include "varnel/browser/agent_tools/tab_tools.h"
+#include "varnel/browser/agent_tools/workflow_steps.h"
 #include "varnel/storage/local_store.h"
 
 namespace varnel::browser {
@@ -48,7 +50,8 @@ BrowserAgentTools::BrowserAgentTools(AgentToolHost& host, foundation::ProviderCo
       downloads_(std::make_unique<DownloadTools>(*context_)),
       capture_(std::make_unique<CaptureTools>(*context_)),
       reports_(std::make_unique<ReportTools>(*context_)),
-      forms_(std::make_unique<FormTools>(*context_)) {}
+      forms_(std::make_unique<FormTools>(*context_)),
+      automation_(std::make_unique<AutomationTools>(*context_)) {}
 
 BrowserAgentTools::~BrowserAgentTools() = default;
 
@@ -107,6 +110,24 @@ QCoro::Task<QString> BrowserAgentTools::run(AgentToolHost& host, AgentAction act
       co_return co_await reports_->saveResearch(std::move(call));
     case AgentActionType::compareShopping:
       co_return co_await reports_->compareShopping(std::move(call));
+    case AgentActionType::createReminder:
+      co_return co_await automation_->createReminder(std::move(call));
+    case AgentActionType::scheduleResearch:
+      co_return co_await automation_->scheduleResearch(std::move(call));
+    case AgentActionType::createWatch:
+      co_return co_await automation_->createWatch(std::move(call));
+    case AgentActionType::checkWatches:
+      co_return co_await automation_->checkWatches(std::move(call));
+    case AgentActionType::listAutomations:
+      co_return co_await automation_->listAutomations(std::move(call));
+    case AgentActionType::saveWorkflow:
+      co_return co_await automation_->saveWorkflow(std::move(call));
+    case AgentActionType::runWorkflow:
+      co_return co_await automation_->runWorkflow(std::move(call));
+    case AgentActionType::saveHandoff:
+      co_return co_await automation_->saveHandoff(std::move(call));
+    case AgentActionType::openHandoff:
+      co_return co_await automation_->openHandoff(std::move(call));
     case AgentActionType::extractExpenses:
       co_return co_await reports_->extractExpenses(std::move(call));
     case AgentActionType::assessPage:
@@ -122,7 +143,6 @@ QCoro::Task<QString> BrowserAgentTools::run(AgentToolHost& host, AgentAction act
     case AgentActionType::saveSnippet:
       co_return co_await forms_->saveSnippet(std::move(call));
     default:
-      // Automations are kept in the automation store.
       call.requireRegular();
       throw foundation::UnsupportedError(AgentToolErrors::kNotAvailable);
   }
@@ -142,6 +162,16 @@ QCoro::Task<QString> BrowserAgentTools::findHistory(AgentToolCall call) {
 QCoro::Task<Json> BrowserAgentTools::agentHostObservation(BrowserTab tab) {
   const foundation::async::LifetimeToken alive = context_->lifetime.token();
   co_return co_await AgentHostObservation::build(context_->host, context_->container, alive, std::move(tab));
+}
+
+void BrowserAgentTools::setAutomation(AgentAutomationServices automation) {
+  if (automation.steps && !automation.executeStep) {
+    workflowSteps_ = std::make_unique<WorkflowSteps>(*context_, *automation.steps);
+    automation.executeStep = [steps = workflowSteps_.get()](services::AutomationWorkflowStep step) {
+      return steps->execute(std::move(step));
+    };
+  }
+  automation_->setServices(std::move(automation));
 }
 
 void BrowserAgentTools::validateCartCompletion(const agent::AgentDecision& decision) const {

@@ -15,8 +15,10 @@
 
 namespace varnel::browser {
 
+struct AgentAutomationServices;
 class AgentToolHost;
 struct AgentToolCall;
+class AutomationTools;
 class CartChecks;
 struct AgentToolContext;
 class CaptureTools;
@@ -25,6 +27,7 @@ class DownloadTools;
 class FormTools;
 class ReportTools;
 class TabTools;
+class WorkflowSteps;
 
 // The browsing agent's tools beyond the basic page actions: the browser page hands every approved
 // action from organizeTabs to assessPage here, with a snapshot of the task tab, and gets one result
@@ -47,6 +50,8 @@ class BrowserAgentTools {
   QCoro::Task<foundation::Json> agentHostObservation(BrowserTab tab);
   // Raises AgentPlanValidationException for a planner decision the cart rules refuse.
   void validateCartCompletion(const agent::AgentDecision& decision) const;
+  // The runners and tabs the automation tools work through; until then they are not available.
+  void setAutomation(AgentAutomationServices automation);
 
  private:
   QCoro::Task<QString> run(AgentToolHost& host, AgentAction action, BrowserTab tab);
@@ -59,6 +64,8 @@ class BrowserAgentTools {
   std::unique_ptr<CaptureTools> capture_;
   std::unique_ptr<ReportTools> reports_;
   std::unique_ptr<FormTools> forms_;
+  std::unique_ptr<AutomationTools> automation_;
+  std::unique_ptr<WorkflowSteps> workflowSteps_;
 };
 
 }  // namespace varnel::browser

@@ -86,6 +86,7 @@ class AgentChatLink {
   void clearSources() { sources_.clear(); }
   const std::optional<QString>& chatTabId() const { return chatTabId_; }
   bool researchOnly() const { return researchOnly_; }
+  void clearResearchOnly() { researchOnly_ = false; }
 
   // The normal form in which page addresses are compared; nothing for an address that is no web page.
   static std::optional<QString> chatSourceKey(const QString& url);

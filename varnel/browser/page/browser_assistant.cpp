@@ -1,15 +1,18 @@
 #include "varnel/browser/page/browser_assistant.h"
 
 #include "foundation/async/spawn.h"
+#include "foundation/errors.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/form_assistant/local_form_assistant.h"
+#include "varnel/browser/page/browser_automation.h"
 #include "varnel/browser/page/olvek_search_page.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/varnel_browser.h"
+#include "varnel/browser/restock_reminder_saver.h"
 #include "varnel/browser/widgets/ai_privacy_notice.h"
 #include "varnel/browser/widgets/assistant/ai_panel_v2.h"
 #include "varnel/security/agent_audit_store.h"
@@ -210,7 +213,33 @@ AssistantPanelCallbacks BrowserAssistant::panelCallbacks(const QString& tabId, s
     foundation::spawn(assistant_.askAi(text, std::move(options)), QStringLiteral("Asking the assistant"));
   };
   callbacks.readMessages = [this, tabId] { return transcript_.read(tabId, conversations_->stateFor(tabId)); };
+  callbacks.saveRestockReminder = [this, tabId](agent::RestockReminderRequest request) {
+    return saveRestockReminder(std::move(request), tabId);
+  };
   return callbacks;
+}
+
+QCoro::Task<QString> BrowserAssistant::saveRestockReminder(agent::RestockReminderRequest request,
+                                                           QString tabId) {
+  if (!browser_)
+    throw foundation::StateError(QStringLiteral("Choose an exact product page in regular browsing."));
+  RestockReminderSaver::IsRegular isRegular = [browser = browser_, tabs = container_.read(tabManagerProvider),
+                                               tabId] {
+    const TabManagerState state = tabs->state();
+    const qsizetype at = state.indexOf(tabId);
+    const std::optional<BrowserTab> active = state.activeTab();
+    return browser && at >= 0 && !state.tabs.at(at).isPrivate && active && !active->isPrivate;
+  };
+  RestockReminderSaver::CheckWatch check =
+      [runner = std::weak_ptr<services::BrowserAutomationRunner>(browser_->automation().background())](
+          QString id) -> QCoro::Task<services::AutomationRef<services::AutomationWatch>> {
+    const auto self = runner.lock();
+    if (!self) throw foundation::StateError(QStringLiteral("The automation runner was disposed."));
+    co_return co_await self->checkWatch(std::move(id));
+  };
+  const auto store = container_.read(services::browserAutomationStoreProvider);
+  co_return co_await RestockReminderSaver::save(std::move(request), std::move(isRegular), store,
+                                                std::move(check));
 }
 
 AssistantPanelInputs BrowserAssistant::panelInputs(bool isSheet, int width) const {

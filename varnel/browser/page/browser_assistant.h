@@ -91,6 +91,8 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   void onPrivacyChanged(const PrivacySettings& settings);
   void closeSheet();
   void updatePanel(AIPanelV2& panel, int width);
+  // Saves the restock reminder the panel of `tabId`'s conversation offers; the sentence it shows.
+  QCoro::Task<QString> saveRestockReminder(agent::RestockReminderRequest request, QString tabId);
 
   QPointer<VarnelBrowser> browser_;
   foundation::ProviderContainer& container_;

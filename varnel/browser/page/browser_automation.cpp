@@ -26,6 +26,12 @@ BrowserAutomation::BrowserAutomation(foundation::ProviderContainer& container, P
     co_return;
   };
   background.canRunResearch = [this] { return canRunResearch(); };
+  background.runResearch = [host = page_.research](
+                               services::AutomationRef<services::AutomationResearchTask> claimed,
+                               std::function<bool()> isCurrent) {
+    return ScheduledResearchRun::run(host, std::move(claimed), std::move(isCurrent),
+                                     foundation::async::currentTimerSource());
+  };
   background.observe = [this](services::AutomationRef<services::AutomationWatch> watch) {
     return TabWatchObserver::observe(
         std::move(watch), container_.read(tabManagerProvider)->state().tabs, page_.evaluate,

@@ -2,6 +2,7 @@
 
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
+#include "varnel/browser/scheduled_research_run.h"
 #include "varnel/browser/tab_watch_observer.h"
 #include "varnel/services/browser_automation_runner.h"
 
@@ -17,9 +18,9 @@ namespace varnel::browser {
 
 // The browser page's two automation runners over the app's one store: the background runner, started
 // now and again whenever the app comes back to the foreground and stopped while it is hidden, which
-// checks watches, shows reminders and starts due research; and the workflow runner, never started,
-// which runs saved workflows for the agent and is stopped whenever the agent stops running. Both are
-// disposed with this object.
+// checks watches, shows reminders and runs due research in a new tab with the agent; and the workflow runner,
+// never started, which runs saved workflows for the agent and is stopped whenever the agent stops running.
+// Both are disposed with this object.
 class BrowserAutomation {
  public:
   struct Page {
@@ -30,6 +31,8 @@ class BrowserAutomation {
     std::function<bool()> aiBusy;
     // Runs a script in a tab's page, for watches of pages that are open.
     TabWatchObserver::Evaluate evaluate;
+    // Where a due research task runs.
+    std::shared_ptr<ResearchRunHost> research;
   };
 
   BrowserAutomation(foundation::ProviderContainer& container, Page page);
@@ -38,8 +41,8 @@ class BrowserAutomation {
   BrowserAutomation& operator=(const BrowserAutomation&) = delete;
 
   const std::shared_ptr<services::BrowserAutomationStore>& store() const { return store_; }
-  services::BrowserAutomationRunner& background() const { return *background_; }
-  services::BrowserAutomationRunner& workflows() const { return *workflows_; }
+  const std::shared_ptr<services::BrowserAutomationRunner>& background() const { return background_; }
+  const std::shared_ptr<services::BrowserAutomationRunner>& workflows() const { return workflows_; }
 
  private:
   bool canRunResearch() const;

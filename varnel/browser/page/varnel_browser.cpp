@@ -12,14 +12,17 @@
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/agent/agent_page_host.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
+#include "varnel/browser/agent_tools/automation_tools.h"
 #include "varnel/browser/agent_tools/browser_agent_tools.h"
 #include "varnel/browser/extension_runner.h"
 #include "varnel/browser/form_assistant/local_form_assistant.h"
 #include "varnel/browser/page/assistant_panel_handle.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/browser_automation.h"
+#include "varnel/browser/page/browser_automation_host.h"
 #include "varnel/browser/page/browser_shortcuts.h"
 #include "varnel/browser/page/browser_tool_host.h"
+#include "varnel/browser/page/browser_workflow_host.h"
 #include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/page/omnibox_suggestion_adapter.h"
 #include "varnel/browser/page/page_menu_entry.h"
@@ -123,12 +126,20 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
     startPageTask(handleDownloadRequest(std::move(tab), std::move(url)),
                   "Downloading a file a question named");
   });
+  automationHost_ = std::make_shared<BrowserAutomationHost>(*this, container);
   automation_ = std::make_unique<BrowserAutomation>(
       container, BrowserAutomation::Page{this, [this](const QString& text) { showSnack(text); },
                                          [this] { return assistant_->pageAssistant().aiBusy(); },
                                          [this](QString tabId, QString script) {
                                            return evaluateJsOnTab(std::move(tabId), std::move(script));
-                                         }});
+                                         },
+                                         automationHost_});
+  AgentAutomationServices automationTools;
+  automationTools.background = automation_->background();
+  automationTools.workflows = automation_->workflows();
+  automationTools.handoffs = automationHost_;
+  automationTools.steps = std::make_shared<BrowserWorkflowHost>(*this);
+  agentTools_->setAutomation(std::move(automationTools));
   buildChrome();
   installShortcuts();
   storageNotices_ = std::make_unique<StorageNotices>(

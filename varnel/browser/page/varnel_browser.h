@@ -88,6 +88,7 @@ class LocalFormAssistant;
 class BookmarkBar;
 class BrowserAssistant;
 class BrowserAutomation;
+class BrowserAutomationHost;
 class BrowserMenu;
 struct BrowserMenuInputs;
 class BrowserToolHost;
@@ -223,6 +224,8 @@ class VarnelBrowser : public QWidget {
   BrowserAgentTools& agentTools() const { return *agentTools_; }
   // Fills web forms with reviewed values, for typed requests and the agent's form tools.
   LocalFormAssistant& formAssistant() const { return *formAssistant_; }
+  // The automation runners over the app's automation store.
+  BrowserAutomation& automation() const { return *automation_; }
 
   bool sessionRestored() const { return sessionRestored_; }
   bool findBarOpen() const { return findBarOpen_; }
@@ -435,6 +438,7 @@ class VarnelBrowser : public QWidget {
 
   std::unique_ptr<StorageNotices> storageNotices_;
   std::unique_ptr<BrowserLinks> links_;
+  std::shared_ptr<BrowserAutomationHost> automationHost_;
   std::unique_ptr<BrowserAutomation> automation_;
   std::vector<foundation::Subscription> subscriptions_;
 };

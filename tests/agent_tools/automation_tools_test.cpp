@@ -1,0 +1,277 @@
+#include "varnel/browser/agent_tools/automation_tools.h"
+#include "agent_tools_fixture.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
+#include "varnel/app/secure_storage_provider.h"
+#include "varnel/browser/handoff_tabs.h"
+#include "varnel/services/automation_id.h"
+#include "varnel/services/browser_automation_store.h"
+#include "varnel/services/watch_request.h"
+
+#include <QTimeZone>
+
+namespace test {
+namespace {
+
+using varnel::AgentActionType;
+using varnel::BrowserTab;
+using varnel::services::AutomationRef;
+using varnel::services::AutomationStatus;
+using varnel::services::AutomationWatch;
+using varnel::services::AutomationWorkflow;
+using varnel::services::AutomationWorkflowStep;
+using varnel::services::AutomationWorkflowStepResult;
+using varnel::services::PageObservation;
+
+// The page's tabs for hand-offs: the tabs the test sets, and every opened tab recorded.
+class FakeHandoffHost : public varnel::browser::HandoffHost {
+ public:
+  bool mounted() const override { return true; }
+  QList<BrowserTab> tabs() const override { return tabs_; }
+  bool hasLiveView(const QString&) const override { return true; }
+  QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString, QString script) override {
+    if (script.startsWith(u"document.readyState")) co_return QStringLiteral("true");
+    co_return script == u"window.scrollY" ? std::optional<QString>(QStringLiteral("240")) : std::nullopt;
+  }
+  QCoro::Task<QString> createTab(QString url, QString title) override {
+    opened.append(url);
+    BrowserTab tab;
+    tab.tabId = QStringLiteral("opened-%1").arg(opened.size());
+    tab.url = url;
+    tab.title = title;
+    tabs_.append(tab);
+    co_return tab.tabId;
+  }
+  void followWithAgent(const QString&) override {}
+
+  QList<BrowserTab> tabs_;
+  QStringList opened;
+};
+
+// The automation tools over the real store in memory and real runners whose page reads and workflow
+// steps the test answers.
+class AutomationToolsTest : public AgentToolsTest {
+ protected:
+  void SetUp() override {
+    AgentToolsTest::SetUp();
+    container_.overrideWith(varnel::app::secureStorageProvider,
+                            [](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> {
+                              return std::make_shared<foundation::MemorySecureStorage>();
+                            });
+    store_ = container_.read(varnel::services::browserAutomationStoreProvider);
+    varnel::services::BrowserAutomationRunnerOptions background;
+    background.timers = &timers_;
+    background.observe = [this](AutomationRef<AutomationWatch> watch) -> QCoro::Task<PageObservation> {
+      observed.append(watch->name);
+      if (watch->name == failingPage)
+        throw foundation::StateError(QStringLiteral("The page could not be read."));
+      PageObservation page;
+      page.text = QStringLiteral("Phone in stock");
+      page.price = 450;
+      page.availability = true;
+      co_return page;
+    };
+    varnel::services::BrowserAutomationRunnerOptions workflows;
+    workflows.timers = &timers_;
+    varnel::browser::AgentAutomationServices services;
+    services.background = std::make_shared<varnel::services::BrowserAutomationRunner>(store_, background);
+    services.workflows = std::make_shared<varnel::services::BrowserAutomationRunner>(store_, workflows);
+    services.handoffs = handoffs_;
+    services.executeStep = [this](AutomationWorkflowStep step) -> QCoro::Task<AutomationWorkflowStepResult> {
+      steps.append(step.label);
+      if (step.label == u"nested") {
+        const varnel::AgentAction inner =
+            action(AgentActionType::runWorkflow, {{QStringLiteral("name"), QStringLiteral("Order")}});
+        QCoro::Task<QString> nested = tools_->executeBrowserTool(inner, tab(QStringLiteral("t1")));
+        const QString output = co_await std::move(nested);
+        co_return AutomationWorkflowStepResult{output, false};
+      }
+      if (step.label == u"broken")
+        throw foundation::StateError(QStringLiteral("The expected page text was not found."));
+      co_return AutomationWorkflowStepResult{QStringLiteral("Navigation verified."), false};
+    };
+    runners_ = services;
+    tools_->setAutomation(std::move(services));
+  }
+  void TearDown() override {
+    runners_.background->dispose();
+    runners_.workflows->dispose();
+    AgentToolsTest::TearDown();
+  }
+
+  QString futureWhen(std::chrono::minutes ahead) const { return (clock_.now() + ahead).toUtc().toIso8601(); }
+
+  AutomationWorkflow workflow(const QString& name, const QStringList& labels) {
+    AutomationWorkflow made;
+    made.id = varnel::services::newAutomationId();
+    made.name = name;
+    for (const QString& label : labels) {
+      AutomationWorkflowStep step;
+      step.id = varnel::services::newAutomationId();
+      step.label = label;
+      step.action = varnel::services::AutomationWorkflowAction::navigate;
+      step.url = QStringLiteral("https://shop.test/order");
+      made.steps.append(step);
+    }
+    runTask(store_->saveWorkflow(made));
+    return made;
+  }
+
+  void saveWatch(const QString& name, bool enabled = true) {
+    AutomationWatch watch = varnel::services::watchFromRequest(QStringLiteral("back in stock"), name,
+                                                               QStringLiteral("https://shop.test/") + name);
+    watch.enabled = enabled;
+    runTask(store_->saveWatch(watch));
+  }
+
+  std::shared_ptr<varnel::services::BrowserAutomationStore> store_;
+  std::shared_ptr<FakeHandoffHost> handoffs_ = std::make_shared<FakeHandoffHost>();
+  varnel::browser::AgentAutomationServices runners_;
+  QString failingPage;
+  QStringList observed;
+  QStringList steps;
+};
+
+TEST_F(AutomationToolsTest, RemindersAndResearchNeedAFutureTimeAndTakeTheTaskTabsWebAddress) {
+  const QString past = (clock_.now() - std::chrono::minutes(1)).toUtc().toIso8601();
+  EXPECT_EQ(failure(AgentActionType::createReminder,
+                    {{QStringLiteral("when"), past}, {QStringLiteral("title"), QStringLiteral("Call")}}),
+            QStringLiteral("Choose a future reminder time."));
+  EXPECT_TRUE(store_->reminders().isEmpty());
+
+  const QString when = futureWhen(std::chrono::minutes(90));
+  const QString local = (clock_.now() + std::chrono::minutes(90))
+                            .toLocal()
+                            .toIso8601(clock_.timeZone())
+                            .replace(QLatin1Char('T'), QLatin1Char(' '));
+  EXPECT_EQ(run(AgentActionType::createReminder,
+                {{QStringLiteral("when"), when}, {QStringLiteral("title"), QStringLiteral("Call")}}),
+            QStringLiteral("Reminder saved for ") + local +
+                QStringLiteral(". Reminders run while Varnel is open and active."));
+  ASSERT_EQ(store_->reminders().size(), 1);
+  EXPECT_EQ(store_->reminders().first()->url, QStringLiteral("https://shop.test/phone"));
+  EXPECT_TRUE(store_->reminders().first()->enabled);
+
+  EXPECT_EQ(
+      failure(AgentActionType::scheduleResearch, {{QStringLiteral("when"), past},
+                                                  {QStringLiteral("title"), QStringLiteral("Phones")},
+                                                  {QStringLiteral("request"), QStringLiteral("Compare")}}),
+      QStringLiteral("Choose a future research time."));
+  EXPECT_EQ(
+      run(AgentActionType::scheduleResearch,
+          {{QStringLiteral("when"), when},
+           {QStringLiteral("title"), QStringLiteral("Phones")},
+           {QStringLiteral("request"), QStringLiteral("Compare the phones")}},
+          tab(QStringLiteral("t1"), QStringLiteral("varnel://home"))),
+      QStringLiteral("Research scheduled for ") + local +
+          QStringLiteral(": Phones. Varnel must be open and active. The result will be saved in Schedule "
+                         "Tasks."));
+  ASSERT_EQ(store_->researchTasks().size(), 1);
+  EXPECT_EQ(store_->researchTasks().first()->url, std::nullopt) << "the home page is no start page";
+  EXPECT_EQ(store_->researchTasks().first()->status, AutomationStatus::scheduled);
+}
+
+TEST_F(AutomationToolsTest, ANewWatchIsCheckedAtOnceAndAFailedFirstCheckIsReportedNotRaised) {
+  const varnel::AgentArguments phone{{QStringLiteral("title"), QStringLiteral("Phone")},
+                                     {QStringLiteral("url"), QStringLiteral("https://shop.test/phone")},
+                                     {QStringLiteral("condition"), QStringLiteral("back in stock")}};
+  EXPECT_EQ(run(AgentActionType::createWatch, phone),
+            QStringLiteral("Scheduled check saved. Available Checks run while Varnel is open and active."));
+  ASSERT_EQ(store_->watches().size(), 1);
+  EXPECT_EQ(store_->watches().first()->kind, varnel::services::AutomationWatchKind::restock);
+
+  failingPage = QStringLiteral("Tablet");
+  const QString reply =
+      run(AgentActionType::createWatch, {{QStringLiteral("title"), QStringLiteral("Tablet")},
+                                         {QStringLiteral("url"), QStringLiteral("https://shop.test/tablet")},
+                                         {QStringLiteral("condition"), QStringLiteral("under 300")}});
+  EXPECT_EQ(reply,
+            QStringLiteral("Scheduled check saved. The page could not be read. Checks run while Varnel is "
+                           "open and active."));
+
+  EXPECT_EQ(
+      failure(AgentActionType::createWatch, {{QStringLiteral("title"), QStringLiteral("Odd")},
+                                             {QStringLiteral("url"), QStringLiteral("https://shop.test/odd")},
+                                             {QStringLiteral("condition"), QStringLiteral("whenever")}}),
+      QStringLiteral("Specify a price, restock, page change, or an availability rule with expectedText."));
+  EXPECT_EQ(store_->watches().size(), 2);
+}
+
+TEST_F(AutomationToolsTest, CheckWatchesChecksTheFirstTenEnabledAndCountsFailuresAfterStoringAll) {
+  for (int i = 0; i < 12; ++i) saveWatch(QStringLiteral("w%1").arg(i));
+  saveWatch(QStringLiteral("paused"), false);
+  const QString listed = run(AgentActionType::checkWatches);
+  EXPECT_EQ(observed.size(), 10);
+  EXPECT_FALSE(observed.contains(QStringLiteral("w10")));
+  const foundation::Json summary = foundation::parseJson(listed);
+  ASSERT_EQ(summary["watches"].size(), 13u);
+  QStringList checked;
+  for (const foundation::Json& watch : summary["watches"]) {
+    if (watch["value"] == "Available") checked.append(foundation::toQString(watch["name"]));
+  }
+  checked.sort();
+  QStringList expected = observed;
+  expected.sort();
+  EXPECT_EQ(checked, expected) << listed.toStdString();
+
+  observed.clear();
+  failingPage = QStringLiteral("w3");
+  clock_.advance(std::chrono::hours(2));
+  EXPECT_EQ(failure(AgentActionType::checkWatches),
+            QStringLiteral("1 page check(s) failed. Open Schedule Tasks to review and retry them."));
+  EXPECT_EQ(observed.size(), 10);
+  for (const AutomationRef<AutomationWatch>& watch : store_->watches()) {
+    if (watch->name == u"w3") {
+      EXPECT_EQ(watch->lastError, QStringLiteral("The page could not be read."));
+    }
+  }
+
+  host_.stopped = true;
+  observed.clear();
+  EXPECT_EQ(failure(AgentActionType::checkWatches), QStringLiteral("Task stopped."));
+  EXPECT_TRUE(observed.isEmpty());
+}
+
+TEST_F(AutomationToolsTest, RunWorkflowFindsTheNameLooselyAndRefusesAWorkflowInsideAWorkflow) {
+  const AutomationWorkflow order = workflow(QStringLiteral("Order"), {QStringLiteral("open")});
+  EXPECT_EQ(run(AgentActionType::runWorkflow, {{QStringLiteral("name"), QStringLiteral("  order ")}}),
+            QStringLiteral("Workflow Order: complete, 1/1 steps verified."));
+  EXPECT_EQ(store_->workflow(order.id)->runCount, 1);
+  EXPECT_EQ(failure(AgentActionType::runWorkflow, {{QStringLiteral("name"), QStringLiteral("Unknown")}}),
+            QStringLiteral("This workflow is unavailable."));
+
+  workflow(QStringLiteral("Outer"), {QStringLiteral("nested")});
+  EXPECT_EQ(failure(AgentActionType::runWorkflow, {{QStringLiteral("name"), QStringLiteral("Outer")}}),
+            QStringLiteral("A workflow cannot run another workflow."));
+
+  workflow(QStringLiteral("Broken"), {QStringLiteral("open"), QStringLiteral("broken")});
+  EXPECT_EQ(failure(AgentActionType::runWorkflow, {{QStringLiteral("name"), QStringLiteral("Broken")}}),
+            QStringLiteral("The expected page text was not found."));
+  // The failed run left the counter at 0: the next run is not taken for a nested one.
+  EXPECT_EQ(run(AgentActionType::runWorkflow, {{QStringLiteral("name"), QStringLiteral("Order")}}),
+            QStringLiteral("Workflow Order: complete, 1/1 steps verified."));
+}
+
+TEST_F(AutomationToolsTest, HandoffsSaveTheRegularWebTabsAndReopenOnlyByTheirExactName) {
+  handoffs_->tabs_ = {tab(QStringLiteral("home"), QStringLiteral("varnel://home")),
+                      tab(QStringLiteral("secret"), QStringLiteral("https://bank.test/"), true)};
+  EXPECT_EQ(failure(AgentActionType::saveHandoff, {{QStringLiteral("name"), QStringLiteral("Trip")}}),
+            QStringLiteral("Save between 1 and 100 public tabs."));
+
+  handoffs_->tabs_.append(tab(QStringLiteral("a"), QStringLiteral("https://trip.test/a")));
+  handoffs_->tabs_.append(tab(QStringLiteral("b"), QStringLiteral("https://trip.test/b")));
+  EXPECT_EQ(
+      run(AgentActionType::saveHandoff, {{QStringLiteral("name"), QStringLiteral("Trip")}}),
+      QStringLiteral("Saved 2 tabs and reading positions locally. Export the handoff from Automations to "
+                     "transfer it to another device."));
+  ASSERT_EQ(store_->handoffs().size(), 1);
+  EXPECT_EQ(store_->handoffs().first()->tabs.first().scrollY, 240);
+
+  EXPECT_EQ(failure(AgentActionType::openHandoff, {{QStringLiteral("name"), QStringLiteral("trip")}}),
+            QStringLiteral("This handoff is unavailable."));
+  EXPECT_EQ(run(AgentActionType::openHandoff, {{QStringLiteral("name"), QStringLiteral("Trip")}}),
+            QStringLiteral("Restored 2 handoff tabs."));
+  EXPECT_EQ(handoffs_->opened, QStringList({"https://trip.test/a", "https://trip.test/b"}));
+}
+
+}  // namespace
+}  // namespace test

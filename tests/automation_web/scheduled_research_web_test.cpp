@@ -1,0 +1,102 @@
+#include "automation_web_fixture.h"
+#include "varnel/browser/page/browser_automation.h"
+#include "varnel/browser/page/internal_page_registry.h"
+#include "varnel/pages/research_task_card.h"
+#include "varnel/pages/scheduled_research_page.h"
+#include "varnel/pages/scheduled_research_page_entry.h"
+#include "varnel_design/kit/page_stack.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace test {
+namespace {
+
+using varnel::services::AutomationResearchTask;
+using varnel::services::AutomationStatus;
+
+// A research task due now runs in the open browser: its start page opens in a new tab, the agent (over
+// the fake cloud) answers, and the answer with its sources is kept and shown on the Scheduled research
+// page, from which a source opens in the browser.
+class ScheduledResearchWebTest : public AutomationWebTest {
+ protected:
+  void SetUp() override {
+    AutomationWebTest::SetUp();
+    pages_.route("GET", "/phones",
+                 FakeReply::text(page("Phones", "Phone A costs 499. Phone B costs 599."), 200,
+                                 "text/html; charset=utf-8"));
+  }
+
+  varnel::design::PageStack stack_;
+};
+
+TEST_F(ScheduledResearchWebTest, ADueTaskRunsTheAgentKeepsItsAnswerAndOpensItsSource) {
+  auto& browser = open(pages_.url(QStringLiteral("/start")).toString());
+  ASSERT_TRUE(live_.activeShows(QStringLiteral("Start")));
+  const QString startTab = live_.active().tabId;
+  allowPageContext();
+  // The answer may cite only pages the agent read: the research page itself.
+  const QString source = pages_.url(QStringLiteral("/phones")).toString();
+  answerPlannerWith(done(QStringLiteral("Phone A is cheaper (499): ") + source + QStringLiteral(".")));
+
+  AutomationResearchTask task;
+  task.id = QStringLiteral("phones");
+  task.title = QStringLiteral("Cheapest phone");
+  task.request = QStringLiteral("Which phone is cheaper?");
+  task.dueAt = foundation::Time::now();
+  task.url = source;
+  task.status = AutomationStatus::scheduled;
+  runTask(store()->saveResearchTask(task));
+  const qsizetype tabsBefore = live_.tabs().state().tabs.size();
+
+  runTask(browser.automation().background()->runDue());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const AutomationStatus status = store()->researchTask(task.id)->status;
+        return status == AutomationStatus::complete || status == AutomationStatus::error;
+      },
+      60000));
+  const auto done = store()->researchTask(task.id);
+  ASSERT_EQ(done->status, AutomationStatus::complete) << done->lastError.value_or(QString()).toStdString();
+  EXPECT_EQ(done->output, QStringLiteral("Phone A is cheaper (499): ") + source + QStringLiteral("."));
+  EXPECT_EQ(done->sources, QStringList{source});
+  EXPECT_EQ(live_.tabs().state().tabs.size(), tabsBefore + 1);
+  EXPECT_EQ(live_.active().url, task.url);
+  EXPECT_FALSE(browser.assistant().agentResearchOnly()) << "the run leaves research-only mode";
+  const QList<FakeRequest> plans = cloud_.requestsTo(FakeOlvekCloud::kChatPath);
+  ASSERT_FALSE(plans.isEmpty());
+  EXPECT_TRUE(QString::fromUtf8(plans.first().body).contains(QStringLiteral("Which phone is cheaper?")));
+
+  // The source opens in the tab the user looks at.
+  live_.tabs().switchTab(startTab);
+  stack_.resize(900, 700);
+  stack_.show();
+  auto registry = std::make_shared<varnel::browser::InternalPageRegistry>(&stack_, [](const QString&) {});
+  varnel::pages::addScheduledResearchPage(*registry, live_.container());
+  varnel::browser::BrowserHandoffs handoffs = browser.handoffs();
+  handoffs.pages = registry;
+  browser.setHandoffs(handoffs);
+  auto opening = browser.navigateToPage(varnel::browser::InternalPage::scheduledResearch);
+  varnel::pages::ScheduledResearchPage* shown = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (shown = qobject_cast<varnel::pages::ScheduledResearchPage*>(stack_.top())) != nullptr; },
+      5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown->card(task.id) != nullptr; }, 5000));
+  varnel::pages::ResearchTaskCard* card = shown->card(task.id);
+  EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("research-status"))->text().startsWith(u"Completed"));
+  card->setExpanded(true);
+  QAbstractButton* link = card->button(QStringLiteral("research-source"));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->text(), source);
+  link->click();
+  runTask(std::move(opening));
+  EXPECT_EQ(stack_.depth(), 0);
+  ASSERT_TRUE(live_.activeShows(QStringLiteral("Phones")));
+  EXPECT_EQ(live_.active().tabId, startTab);
+  EXPECT_EQ(live_.active().url, source);
+}
+
+}  // namespace
+}  // namespace test

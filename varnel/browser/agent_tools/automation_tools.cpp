@@ -1,0 +1,241 @@
+#include "varnel/browser/agent_tools/automation_tools.h"
+
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "varnel/browser/agent_tools/agent_host_observation.h"
+#include "varnel/browser/agent_tools/agent_tool_context.h"
+#include "varnel/browser/agent_tools/agent_tool_errors.h"
+#include "varnel/browser/agent_tools/agent_tool_host.h"
+#include "varnel/browser/handoff_tabs.h"
+#include "varnel/browser/navigation_policy.h"
+#include "varnel/services/automation_id.h"
+#include "varnel/services/watch_request.h"
+
+namespace varnel::browser {
+
+namespace {
+
+using foundation::Json;
+using services::AutomationRef;
+using services::AutomationStatus;
+using services::AutomationWatch;
+using services::AutomationWorkflow;
+
+constexpr int kWatchCheckLimit = 10;
+
+[[noreturn]] void fail(const char* message) { throw foundation::StateError(QString::fromUtf8(message)); }
+
+Json optionalText(const std::optional<QString>& text) {
+  return text ? foundation::jsonString(*text) : Json();
+}
+
+// {"name", "status", "value", "error"} of one watch, for the planner.
+Json watchSummary(const AutomationWatch& watch) {
+  return {{"name", foundation::jsonString(watch.name)},
+          {"status", foundation::jsonString(services::automationStatusName(watch.status))},
+          {"value", optionalText(watch.lastValue)},
+          {"error", optionalText(watch.lastError)}};
+}
+
+}  // namespace
+
+QCoro::Task<QString> AutomationTools::createReminder(AgentToolCall call) {
+  call.requireRegular();
+  const foundation::Time due = futureTime(call, "Choose a future reminder time.");
+  services::AutomationReminder reminder;
+  reminder.id = services::newAutomationId();
+  reminder.title = call.need(QStringLiteral("title"));
+  reminder.dueAt = due.toLocal();
+  reminder.url = webAddress(call.tab);
+  const auto store = co_await loadedStore();
+  co_await store->saveReminder(std::move(reminder));
+  co_return QStringLiteral("Reminder saved for ") + localText(due) +
+      QStringLiteral(". Reminders run while Varnel is open and active.");
+}
+
+QCoro::Task<QString> AutomationTools::scheduleResearch(AgentToolCall call) {
+  call.requireRegular();
+  const foundation::Time due = futureTime(call, "Choose a future research time.");
+  services::AutomationResearchTask task;
+  task.url = call.optional(QStringLiteral("url"));
+  if (!task.url) task.url = webAddress(call.tab);
+  task.id = services::newAutomationId();
+  task.title = call.need(QStringLiteral("title"));
+  task.request = call.need(QStringLiteral("request"));
+  task.dueAt = due.toUtc();
+  task.status = AutomationStatus::scheduled;
+  const QString title = task.title;
+  const auto store = co_await loadedStore();
+  co_await store->saveResearchTask(std::move(task));
+  co_return QStringLiteral("Research scheduled for ") + localText(due) + QStringLiteral(": ") + title +
+      QStringLiteral(". Varnel must be open and active. The result will be saved in Schedule Tasks.");
+}
+
+QCoro::Task<QString> AutomationTools::createWatch(AgentToolCall call) {
+  const foundation::async::LifetimeToken alive = context_.lifetime.token();
+  call.requireRegular();
+  const QString title = call.need(QStringLiteral("title"));
+  const QString url = call.need(QStringLiteral("url"));
+  const QString condition = call.need(QStringLiteral("condition"));
+  const AutomationWatch watch = services::watchFromRequest(condition, title, url);
+  const auto store = co_await loadedStore();
+  co_await store->saveWatch(watch);
+  AgentToolErrors::ensureAlive(alive);
+  const std::shared_ptr<services::BrowserAutomationRunner> runner = ready(services_.background);
+  const AutomationRef<AutomationWatch> checked = co_await runner->checkWatch(watch.id);
+  QString outcome = QStringLiteral("Initial check pending.");
+  if (checked && checked->lastError) {
+    outcome = *checked->lastError;
+  } else if (checked && checked->lastValue) {
+    outcome = *checked->lastValue;
+  }
+  co_return QStringLiteral("Scheduled check saved. ") + outcome +
+      QStringLiteral(" Checks run while Varnel is open and active.");
+}
+
+// One watch after the other, with the session check before each, so a stopped task ends the loop.
+QCoro::Task<QString> AutomationTools::checkWatches(AgentToolCall call) {
+  const foundation::async::LifetimeToken alive = context_.lifetime.token();
+  call.requireRegular();
+  const auto store = co_await loadedStore();
+  AgentToolErrors::ensureAlive(alive);
+  const std::shared_ptr<services::BrowserAutomationRunner> runner = ready(services_.background);
+  QStringList due;
+  for (const AutomationRef<AutomationWatch>& watch : store->watches()) {
+    if (watch->enabled && due.size() < kWatchCheckLimit) due.append(watch->id);
+  }
+  int failed = 0;
+  for (const QString& id : due) {
+    context_.host.checkAgentSession(call.session);
+    const AutomationRef<AutomationWatch> checked = co_await runner->checkWatch(id);
+    AgentToolErrors::ensureAlive(alive);
+    if (checked && checked->lastError) ++failed;
+  }
+  if (failed > 0) {
+    throw foundation::StateError(
+        QString::number(failed) +
+        QStringLiteral(" page check(s) failed. Open Schedule Tasks to review and retry them."));
+  }
+  Json summaries = Json::array();
+  for (const AutomationRef<AutomationWatch>& watch : store->watches())
+    summaries.push_back(watchSummary(*watch));
+  co_return QString::fromStdString(Json{{"watches", summaries}}.dump());
+}
+
+QCoro::Task<QString> AutomationTools::listAutomations(AgentToolCall call) {
+  const foundation::async::LifetimeToken alive = context_.lifetime.token();
+  call.requireRegular();
+  const Json observation =
+      co_await AgentHostObservation::build(context_.host, context_.container, alive, call.tab);
+  co_return QString::fromStdString(observation.dump());
+}
+
+QCoro::Task<QString> AutomationTools::saveWorkflow(AgentToolCall call) {
+  call.requireRegular();
+  const QString name = call.need(QStringLiteral("name"));
+  const QString request = call.need(QStringLiteral("request"));
+  const QString observed = context_.host.observedUrl();
+  const auto store = co_await loadedStore();
+  co_await store->saveRequestWorkflow(name, request, observed);
+  co_return QStringLiteral("Saved workflow ") + name +
+      QStringLiteral(". It will use fresh page observations when run.");
+}
+
+QCoro::Task<QString> AutomationTools::runWorkflow(AgentToolCall call) {
+  const foundation::async::LifetimeToken alive = context_.lifetime.token();
+  call.requireRegular();
+  const auto store = co_await loadedStore();
+  AgentToolErrors::ensureAlive(alive);
+  const QString name = call.need(QStringLiteral("name"));
+  const AutomationRef<AutomationWorkflow> found = store->findWorkflowByName(name);
+  if (!found) fail("This workflow is unavailable.");
+  if (workflowDepth_ != 0) fail("A workflow cannot run another workflow.");
+  const std::shared_ptr<services::BrowserAutomationRunner> runner = ready(services_.workflows);
+  const services::BrowserAutomationRunner::StepExecutor executor = services_.executeStep;
+  if (!executor) throw foundation::UnsupportedError(AgentToolErrors::kNotAvailable);
+  workflowDepth_ = 1;
+  AutomationRef<AutomationWorkflow> result;
+  try {
+    result = co_await runner->runWorkflow(found->id, executor);
+    AgentToolErrors::ensureAlive(alive);
+    context_.host.checkAgentSession(call.session);
+  } catch (...) {
+    if (alive) workflowDepth_ = 0;
+    throw;
+  }
+  workflowDepth_ = 0;
+  if (result &&
+      (result->status == AutomationStatus::error || result->status == AutomationStatus::invalidated)) {
+    throw foundation::StateError(result->lastError.value_or(QStringLiteral("The workflow failed.")));
+  }
+  const QString status =
+      result ? services::automationStatusName(result->status) : QStringLiteral("unavailable");
+  const qint64 next = result ? result->nextStep : 0;
+  co_return QStringLiteral("Workflow ") + found->name + QStringLiteral(": ") + status + QStringLiteral(", ") +
+      QString::number(next) + QLatin1Char('/') + QString::number(found->steps.size()) +
+      QStringLiteral(" steps verified.");
+}
+
+QCoro::Task<QString> AutomationTools::saveHandoff(AgentToolCall call) {
+  const foundation::async::LifetimeToken alive = context_.lifetime.token();
+  call.requireRegular();
+  const std::shared_ptr<HandoffHost> host = ready(services_.handoffs);
+  services::AutomationHandoff handoff;
+  handoff.tabs = co_await HandoffTabs::capture(host);
+  AgentToolErrors::ensureAlive(alive);
+  handoff.id = services::newAutomationId();
+  handoff.name = call.need(QStringLiteral("name"));
+  handoff.createdAt = context_.clock.now();
+  const qsizetype count = handoff.tabs.size();
+  const auto store = co_await loadedStore();
+  co_await store->saveHandoff(std::move(handoff));
+  co_return QStringLiteral("Saved ") + QString::number(count) +
+      QStringLiteral(
+          " tabs and reading positions locally. Export the handoff from Automations to transfer it "
+          "to another device.");
+}
+
+QCoro::Task<QString> AutomationTools::openHandoff(AgentToolCall call) {
+  const foundation::async::LifetimeToken alive = context_.lifetime.token();
+  call.requireRegular();
+  const auto store = co_await loadedStore();
+  AgentToolErrors::ensureAlive(alive);
+  const QString name = call.need(QStringLiteral("name"));
+  std::optional<services::AutomationHandoff> chosen;
+  for (const AutomationRef<services::AutomationHandoff>& handoff : store->handoffs()) {
+    if (handoff->name == name) {
+      chosen = *handoff;
+      break;
+    }
+  }
+  if (!chosen) fail("This handoff is unavailable.");
+  const std::shared_ptr<HandoffHost> host = ready(services_.handoffs);
+  const qsizetype count = chosen->tabs.size();
+  co_await HandoffTabs::restore(host, std::move(*chosen), context_.timers);
+  co_return QStringLiteral("Restored ") + QString::number(count) + QStringLiteral(" handoff tabs.");
+}
+
+QCoro::Task<std::shared_ptr<services::BrowserAutomationStore>> AutomationTools::loadedStore() {
+  const foundation::async::LifetimeToken alive = context_.lifetime.token();
+  const auto store = context_.container.read(services::browserAutomationStoreProvider);
+  co_await store->load();
+  AgentToolErrors::ensureAlive(alive);
+  co_return store;
+}
+
+foundation::Time AutomationTools::futureTime(const AgentToolCall& call, const char* refusal) const {
+  const foundation::Time due = foundation::Time::parse(call.need(QStringLiteral("when")));
+  if (due <= context_.clock.now()) fail(refusal);
+  return due;
+}
+
+QString AutomationTools::localText(const foundation::Time& time) const {
+  return time.toLocal().toIso8601(context_.clock.timeZone()).replace(QLatin1Char('T'), QLatin1Char(' '));
+}
+
+std::optional<QString> AutomationTools::webAddress(const BrowserTab& tab) {
+  if (!NavigationPolicy::webUri(tab.url)) return std::nullopt;
+  return tab.url;
+}
+
+}  // namespace varnel::browser
