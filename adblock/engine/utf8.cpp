@@ -71,9 +71,9 @@ bool isAsciiBlock(const char* text) {
 bool isValidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // Sixty-four ASCII bytes at a time, then sixteen, then eight: none has its high bit set.
-    if (i + 64 <= text.size() && isAsciiBlock<4>(text.data() + i)) {
-      i += 64;
+    // A hundred and twenty-eight ASCII bytes at a time, then sixteen, then eight: none has its high bit set.
+    if (i + 128 <= text.size() && isAsciiBlock<8>(text.data() + i)) {
+      i += 128;
       continue;
     }
     if (i + 16 <= text.size() && isAsciiBlock<1>(text.data() + i)) {
