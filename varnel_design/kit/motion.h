@@ -3,6 +3,7 @@
 #include <QEasingCurve>
 
 #include <algorithm>
+#include <chrono>
 
 namespace varnel::design::motion {
 
@@ -16,5 +17,15 @@ inline constexpr int clampDuration(int ms) { return std::clamp(ms, kShortMs, kLo
 
 inline QEasingCurve enterCurve() { return QEasingCurve(QEasingCurve::OutCubic); }
 inline QEasingCurve exitCurve() { return QEasingCurve(QEasingCurve::InCubic); }
+
+// Looping indicators (spinners, pulsing dots) repaint on one coarse cadence, not on every animation
+// tick: in a window that holds a web view each repaint composes the whole window, which on software
+// rendering takes most of a frame, so indicators at 60 frames a second would keep the UI thread busy
+// and hold up all its other work. Every indicator sees the frame number change at the same tick, so
+// their repaints share one composition.
+inline constexpr std::chrono::milliseconds kIndicatorFrame{50};
+inline long long indicatorFrame() {
+  return std::chrono::steady_clock::now().time_since_epoch() / kIndicatorFrame;
+}
 
 }  // namespace varnel::design::motion

@@ -1,5 +1,7 @@
 #include "varnel_design/kit/progress_ring.h"
 
+#include "varnel_design/kit/motion.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -16,6 +18,9 @@ ProgressRing::ProgressRing(int diameter, double strokeWidth, QWidget* parent)
   turn_->setDuration(1100);
   turn_->setLoopCount(-1);
   connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
+    const long long frame = motion::indicatorFrame();
+    if (frame == frame_) return;
+    frame_ = frame;
     angle_ = angle.toDouble();
     update();
   });

@@ -35,6 +35,7 @@ class ProgressRing : public QWidget {
   std::optional<double> value_;
   QVariantAnimation* turn_;
   double angle_ = 0;
+  long long frame_ = -1;
 };
 
 }  // namespace varnel::design

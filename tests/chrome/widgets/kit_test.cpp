@@ -210,6 +210,27 @@ TEST(ProgressRingTest, TurnsOnlyWhileShownWithoutAValue) {
   EXPECT_FALSE(ring.isTurning());
 }
 
+// Paints of one widget.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(ProgressRingTest, ATurningRingRepaintsOnTheCoarseIndicatorCadence) {
+  varnel::design::ProgressRing ring(34, 1.5);
+  PaintCounter counter;
+  ring.installEventFilter(&counter);
+  ring.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ring));
+  counter.paints = 0;
+  QTest::qWait(1000);
+  EXPECT_GT(counter.paints, 0) << "the ring still turns";
+  EXPECT_LE(counter.paints, 21) << "not a repaint at every animation tick";
+}
+
 QImage render(varnel::design::BrowserSymbol symbol, int size) {
   QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);

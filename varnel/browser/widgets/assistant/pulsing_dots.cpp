@@ -2,6 +2,7 @@
 
 #include "varnel/browser/widgets/assistant/assistant_look.h"
 #include "varnel/browser/widgets/assistant/task_card_view.h"
+#include "varnel_design/kit/motion.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -15,7 +16,12 @@ PulsingDots::PulsingDots(QWidget* parent) : QWidget(parent), ctrl_(new QVariantA
   ctrl_->setEndValue(1.0);
   ctrl_->setDuration(1000);
   ctrl_->setLoopCount(-1);
-  connect(ctrl_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  connect(ctrl_, &QVariantAnimation::valueChanged, this, [this] {
+    const long long frame = design::motion::indicatorFrame();
+    if (frame == frame_) return;
+    frame_ = frame;
+    update();
+  });
 }
 
 bool PulsingDots::isAnimating() const { return ctrl_->state() == QAbstractAnimation::Running; }

@@ -23,6 +23,7 @@ class PulsingDots : public QWidget {
 
  private:
   QVariantAnimation* ctrl_;
+  long long frame_ = -1;
 };
 
 }  // namespace varnel::browser
