@@ -89,7 +89,8 @@ BottomSheet::BottomSheet(QWidget* window, QWidget* content, double heightFractio
     : SheetOverlay(window, content),
       heightFraction_(std::clamp(heightFraction, 0.1, 1.0)),
       maxWidth_(maxWidth),
-      handle_(new QWidget(panel())) {
+      handle_(new QWidget(panel())),
+      dragHandle_(handle_) {
   handle_->setObjectName(QStringLiteral("sheet-drag-handle"));
   handle_->setFixedHeight(20);
   handle_->setCursor(Qt::SizeVerCursor);
@@ -99,6 +100,15 @@ BottomSheet::BottomSheet(QWidget* window, QWidget* content, double heightFractio
   layout->setSpacing(0);
   layout->addWidget(handle_);
   if (content) layout->addWidget(content, 1);
+}
+
+void BottomSheet::setDragHandle(QWidget* handle) {
+  if (!handle || handle == dragHandle_) return;
+  if (dragHandle_) dragHandle_->removeEventFilter(this);
+  handle_->hide();
+  dragHandle_ = handle;
+  dragHandle_->setCursor(Qt::SizeVerCursor);
+  dragHandle_->installEventFilter(this);
 }
 
 QRect BottomSheet::restingRect() const {
@@ -114,9 +124,10 @@ QRect BottomSheet::rectAt(double presence) const {
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != handle_) return SheetOverlay::eventFilter(watched, event);
+  if (watched != dragHandle_) return SheetOverlay::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::Paint: {
+      if (watched != handle_) return false;
       QPainter painter(handle_);
       painter.setRenderHint(QPainter::Antialiasing);
       painter.setPen(Qt::NoPen);

@@ -55,7 +55,8 @@ class SheetOverlay : public OverlayHost {
 };
 
 // A sheet that rises from the bottom edge, at most `heightFraction` of the window tall, with a drag
-// handle: dragging it down by a third of the sheet dismisses it.
+// handle: dragging it down by a third of the sheet dismisses it. Content that draws a handle of its own
+// hands it over with `setDragHandle`, so the sheet shows one.
 class BottomSheet : public SheetOverlay {
   Q_OBJECT
 
@@ -63,6 +64,8 @@ class BottomSheet : public SheetOverlay {
   BottomSheet(QWidget* window, QWidget* content, double heightFraction = 0.9, int maxWidth = 640);
 
   double heightFraction() const { return heightFraction_; }
+  // Hides the sheet's own handle and lets `handle`, a widget of the content, drag the sheet instead.
+  void setDragHandle(QWidget* handle);
 
  protected:
   QRect restingRect() const override;
@@ -73,6 +76,7 @@ class BottomSheet : public SheetOverlay {
   double heightFraction_;
   int maxWidth_;
   QWidget* handle_;
+  QPointer<QWidget> dragHandle_;
   std::optional<int> dragStartY_;
 };
 

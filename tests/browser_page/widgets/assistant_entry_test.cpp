@@ -1,9 +1,13 @@
 #include "browser_page_fixture.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
+#include "varnel/browser/agent/assistant_permission_controller.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/widgets/assistant/ai_panel_v2.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
+#include "varnel/browser/widgets/assistant/assistant_panel_header.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_host.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
 #include "varnel_design/kit/sheet_overlay.h"
 
 namespace test {
@@ -76,6 +80,60 @@ TEST_F(AssistantEntryTest, TheSheetHoldsThePanelOfTheActiveTabAndItsCloseButtonC
 
   panel->callbacks().close();
   EXPECT_TRUE(QTest::qWaitFor([this] { return !assistant().mobileAiOpen(); }, 3000));
+}
+
+// The narrow window's sheet shows the agent's prompts for its conversation as the side panel does, has
+// one handle (the panel's, which drags the sheet), and closing it answers a pending prompt no.
+TEST_F(AssistantEntryTest, TheSheetShowsTheAgentsPromptForItsTabAndClosingItDenies) {
+  auto& page = start(std::nullopt, 640);
+  const QString tab = active().tabId;
+  page.handoffs().assistant->openAi();
+  auto* sheet = page_->window()->findChild<BottomSheet*>();
+  ASSERT_TRUE(sheet);
+  FakeWebviewHosts::settle();
+  auto* host = sheet->findChild<varnel::browser::AssistantPermissionHost*>();
+  ASSERT_TRUE(host);
+  auto* panel = qobject_cast<varnel::browser::AIPanelV2*>(host->child());
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->inputs().isSheet);
+
+  int handles = 0;
+  for (const QWidget* widget : sheet->findChildren<QWidget*>()) {
+    const QString name = widget->objectName();
+    if (name.contains(QStringLiteral("drag-handle")) && widget->isVisible()) ++handles;
+  }
+  EXPECT_EQ(handles, 1);
+
+  auto ask = [](const QString& tabId) {
+    return std::make_shared<const varnel::browser::AssistantPermissionRequest>(
+        varnel::AgentAction{QStringLiteral("x1"),
+                            varnel::AgentActionType::click,
+                            QStringLiteral("Send"),
+                            varnel::AgentActionStatus::proposed,
+                            true,
+                            {}},
+        tabId, QStringLiteral("https://site.test/"), [] { return true; },
+        std::weak_ptr<varnel::app::AgentNotifier>(), false);
+  };
+  auto controller = container_.read(varnel::browser::assistantPermissionProvider);
+  const auto elsewhere = ask(QStringLiteral("another-tab"));
+  auto unanswered = controller->request(elsewhere);
+  EXPECT_EQ(host->sheet(), nullptr) << "another tab's prompt is not shown over this conversation";
+  const auto asked = ask(tab);
+  auto answer = controller->request(asked);
+  ASSERT_NE(host->sheet(), nullptr);
+
+  // Dragging the panel's handle down past a third of the sheet closes it.
+  QWidget* handle = panel->header()->dragHandle();
+  ASSERT_TRUE(handle);
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(10, 600), handle->mapToGlobal(QPointF(10, 600)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &move);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(10, 600));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !assistant().mobileAiOpen(); }, 3000));
+  ASSERT_TRUE(asked->isAnswered());
+  EXPECT_FALSE(runTask(asked->answer()));
 }
 
 TEST_F(AssistantEntryTest, SwitchingTabsClearsTheDraft) {

@@ -7,6 +7,7 @@
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
+#include "varnel/browser/agent/assistant_permission_controller.h"
 #include "varnel/browser/form_assistant/local_form_assistant.h"
 #include "varnel/browser/page/browser_automation.h"
 #include "varnel/browser/page/olvek_search_page.h"
@@ -15,6 +16,9 @@
 #include "varnel/browser/restock_reminder_saver.h"
 #include "varnel/browser/widgets/ai_privacy_notice.h"
 #include "varnel/browser/widgets/assistant/ai_panel_v2.h"
+#include "varnel/browser/widgets/assistant/assistant_panel_header.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_host.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
 #include "varnel/security/agent_audit_store.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_client.h"
@@ -96,17 +100,24 @@ void BrowserAssistant::openMobileAi() {
         if (sheet_) sheet_->dismiss();
       },
       nullptr);
-  sheet_ = new design::BottomSheet(browser_->window(), sheetPanel_);
+  // The agent's permission prompts for the sheet's conversation show over the panel, as in the side panel.
+  sheetHost_ = new AssistantPermissionHost(container_.read(assistantPermissionProvider),
+                                           sheetPanel_->inputs().conversationTabId, sheetPanel_, nullptr);
+  sheet_ = new design::BottomSheet(browser_->window(), sheetHost_);
   sheet_->setObjectName(QStringLiteral("assistant-sheet"));
+  sheet_->setDragHandle(sheetPanel_->header()->dragHandle());
   connect(sheet_, &design::SheetOverlay::closed, this, &BrowserAssistant::closeSheet);
   sheet_->open();
 }
 
+// Closing the sheet drops what was typed in it and answers a pending agent prompt no.
 void BrowserAssistant::closeSheet() {
   draft_.reset();
   if (sheet_) sheet_->deleteLater();
   sheet_ = nullptr;
+  sheetHost_ = nullptr;
   sheetPanel_ = nullptr;
+  container_.read(assistantPermissionProvider)->cancel();
 }
 
 void BrowserAssistant::panelClosed() { draft_.reset(); }
@@ -263,7 +274,10 @@ AIPanelV2* BrowserAssistant::newPanel(bool isSheet, int width, std::function<voi
 void BrowserAssistant::updatePanels() {
   if (!browser_) return;
   if (AIPanelV2* side = browser_->assistantPanel()) updatePanel(*side, browser_->sidePanel()->width());
-  if (sheetPanel_) updatePanel(*sheetPanel_, sheetPanel_->width());
+  if (sheetPanel_) {
+    updatePanel(*sheetPanel_, sheetPanel_->width());
+    if (sheetHost_) sheetHost_->setTabId(sheetPanel_->inputs().conversationTabId);
+  }
 }
 
 // The callbacks name the conversation's tab: a panel that moves to another conversation takes new ones.

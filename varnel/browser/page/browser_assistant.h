@@ -28,6 +28,7 @@ class UiChromeNotifier;
 namespace varnel::browser {
 
 class AIPanelV2;
+class AssistantPermissionHost;
 class VarnelBrowser;
 
 // The browser screen's assistant: shows the side panel or, in a narrow window, the bottom sheet, hands
@@ -105,6 +106,7 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   std::optional<QString> draft_;
   int draftVersion_ = 0;
   QPointer<design::BottomSheet> sheet_;
+  QPointer<AssistantPermissionHost> sheetHost_;
   QPointer<AIPanelV2> sheetPanel_;
   std::optional<QString> lastActiveTabId_;
   TabManagerState lastTabs_;

@@ -14,9 +14,13 @@ namespace varnel::browser {
 
 namespace {
 
+// The sheet's bar, 38 by 4, on a strip as wide as the header so that it is easy to grab.
 class DragHandle : public QWidget {
  public:
-  explicit DragHandle(QWidget* parent) : QWidget(parent) { setFixedSize(38, 4); }
+  explicit DragHandle(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("assistant-drag-handle"));
+    setFixedHeight(kTop + 4);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -26,8 +30,11 @@ class DragHandle : public QWidget {
     color.setAlphaF(0.4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawRoundedRect(QRectF(rect()), 2, 2);
+    painter.drawRoundedRect(QRectF((width() - 38) / 2.0, kTop, 38, 4), 2, 2);
   }
+
+ private:
+  static constexpr int kTop = 8;
 };
 
 }  // namespace
@@ -37,9 +44,12 @@ AssistantPanelHeader::AssistantPanelHeader(bool isSheet, std::function<QList<Pan
     : QWidget(parent), menuItems_(std::move(menuItems)) {
   setObjectName(QStringLiteral("assistant-header"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 8, 8, 4);
+  column->setContentsMargins(12, isSheet ? 0 : 8, 8, 4);
   column->setSpacing(6);
-  if (isSheet) column->addWidget(new DragHandle(this), 0, Qt::AlignHCenter);
+  if (isSheet) {
+    dragHandle_ = new DragHandle(this);
+    column->addWidget(dragHandle_);
+  }
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
   row->addWidget(new design::BrowserIcon(design::BrowserSymbol::assistant, 20, std::nullopt, this));

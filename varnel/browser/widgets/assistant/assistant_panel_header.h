@@ -24,6 +24,8 @@ class AssistantPanelHeader : public QWidget {
 
   void setAllowance(const std::optional<QString>& text);
   QString allowance() const;
+  // The bar a sheet is dragged by; none in the side column.
+  QWidget* dragHandle() const { return dragHandle_; }
   // The options menu while it is open.
   QMenu* menu() const { return menu_; }
   void openMenu();
@@ -37,6 +39,7 @@ class AssistantPanelHeader : public QWidget {
   std::function<QList<PanelMenuItem>()> menuItems_;
   QLabel* allowance_;
   QWidget* menuButton_;
+  QWidget* dragHandle_ = nullptr;
   QMenu* menu_ = nullptr;
 };
 
