@@ -515,9 +515,10 @@ void AIPanelV2::followNewContent(const QList<AIMessage>& messages) {
   if (followBottom_) QTimer::singleShot(0, this, &AIPanelV2::jumpToEnd);
 }
 
+// Growth laid out after the jump moves the list on through its range change; the list is not laid out
+// here, as that lays out every answer's text again at another width.
 void AIPanelV2::jumpToEnd() {
   if (!followBottom_ || !list_->isVisible()) return;
-  list_->widget()->adjustSize();
   QScrollBar* bar = list_->verticalScrollBar();
   bar->setValue(bar->maximum());
   lastScrollValue_ = bar->value();

@@ -62,7 +62,7 @@ void fixTableColumns(QTextDocument& document) {
 AnswerTextView::AnswerTextView(std::function<void(QString)> openLink, QWidget* parent)
     : QTextBrowser(parent), openLink_(std::move(openLink)) {
   setObjectName(QStringLiteral("answer-text"));
-  setDocument(new AnswerDocument(this));
+  setDocument(newDocument());
   setOpenLinks(false);
   setOpenExternalLinks(false);
   setFrameShape(QFrame::NoFrame);
@@ -75,23 +75,34 @@ AnswerTextView::AnswerTextView(std::function<void(QString)> openLink, QWidget* p
   QPalette colors = palette();
   colors.setColor(QPalette::Link, assistant_look::kAccent);
   setPalette(colors);
-  document()->setDocumentMargin(0);
-  document()->setDefaultStyleSheet(QStringLiteral("a { color: #5748ff; text-decoration: underline; }"));
-  QFont font = this->font();
-  font.setPixelSize(15);
-  document()->setDefaultFont(font);
   connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
     if (!url.isEmpty() && openLink_) openLink_(url.toString(QUrl::FullyEncoded));
   });
 }
 
+QTextDocument* AnswerTextView::newDocument() {
+  auto* document = new AnswerDocument(this);
+  document->setDocumentMargin(0);
+  document->setDefaultStyleSheet(QStringLiteral("a { color: #5748ff; text-decoration: underline; }"));
+  QFont font = this->font();
+  font.setPixelSize(15);
+  document->setDefaultFont(font);
+  return document;
+}
+
+// The text is read into a document of its own before the view takes it: a document the view already
+// shows is laid out again after every block the reader adds.
 void AnswerTextView::setMarkdownText(const QString& markdown) {
   if (markdown == markdown_ && !document()->isEmpty()) return;
   markdown_ = markdown;
-  document()->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                                    QTextDocument::MarkdownNoHTML));
-  replaceImages(*document());
-  fixTableColumns(*document());
+  QTextDocument* next = newDocument();
+  next->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                              QTextDocument::MarkdownNoHTML));
+  replaceImages(*next);
+  fixTableColumns(*next);
+  QTextDocument* previous = document();
+  setDocument(next);
+  delete previous;
   fitHeight();
 }
 

@@ -29,6 +29,7 @@ class AnswerTextView : public QTextBrowser {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QTextDocument* newDocument();
   void fitHeight();
 
   std::function<void(QString)> openLink_;
