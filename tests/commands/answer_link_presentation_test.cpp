@@ -30,6 +30,11 @@ TEST_P(AnswerLinks, SplitsBodyLinksAndSources) {
   EXPECT_EQ(parsed.body, QString::fromUtf8(c.body));
   EXPECT_EQ(listed(parsed.links), QString::fromUtf8(c.links));
   EXPECT_EQ(listed(parsed.sourceLinks), QString::fromUtf8(c.sourceLinks));
+  // A streamed answer is read again with each piece: lines read before give the same result.
+  const AnswerLinkPresentation again = AnswerLinkPresentation::parse(QString::fromUtf8(c.answer));
+  EXPECT_EQ(again.body, parsed.body);
+  EXPECT_EQ(listed(again.links), listed(parsed.links));
+  EXPECT_EQ(listed(again.sourceLinks), listed(parsed.sourceLinks));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 
 #include "foundation/regex.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <optional>
@@ -90,6 +91,29 @@ void inlineLinks(const QString& line, QList<AnswerLink>& links) {
   }
 }
 
+// What the rules above make of one line of text outside code.
+struct LineFacts {
+  Section section = Section::none;
+  bool heading = false;
+  std::optional<AnswerLink> standalone{};
+  QList<AnswerLink> inlineLinks{};
+};
+
+// A streamed answer is read again with every piece, and all but its last lines were read before: the
+// facts of a line are kept, a bounded number of lines per thread.
+const LineFacts& factsOf(const QString& line) {
+  static constexpr qsizetype kKept = 4096;
+  thread_local QHash<QString, LineFacts> kept;
+  if (const auto found = kept.constFind(line); found != kept.constEnd()) return *found;
+  if (kept.size() >= kKept) kept.clear();
+  LineFacts facts;
+  facts.section = sectionOf(line);
+  facts.heading = isHeading(line);
+  facts.standalone = standalone(line);
+  if (!facts.standalone) inlineLinks(line, facts.inlineLinks);
+  return *kept.insert(line, std::move(facts));
+}
+
 }  // namespace
 
 AnswerLinkPresentation AnswerLinkPresentation::parse(const QString& answer) {
@@ -98,12 +122,14 @@ AnswerLinkPresentation AnswerLinkPresentation::parse(const QString& answer) {
   const std::vector<bool> code = codeLines(lines);
   std::vector<bool> removed(code.size(), false);
   const auto isBoundary = [&](qsizetype at) {
-    return !code[at] && (sectionOf(lines.at(at)) != Section::none || isHeading(lines.at(at)));
+    if (code[at]) return false;
+    const LineFacts& facts = factsOf(lines.at(at));
+    return facts.section != Section::none || facts.heading;
   };
 
   qsizetype i = 0;
   while (i < lines.size()) {
-    const Section section = code[i] ? Section::none : sectionOf(lines.at(i));
+    const Section section = code[i] ? Section::none : factsOf(lines.at(i)).section;
     if (section == Section::none) {
       ++i;
       continue;
@@ -113,7 +139,7 @@ AnswerLinkPresentation AnswerLinkPresentation::parse(const QString& answer) {
     bool onlyLinks = true;
     for (; end < lines.size() && !isBoundary(end); ++end) {
       if (lines.at(end).trimmed().isEmpty()) continue;
-      const std::optional<AnswerLink> link = code[end] ? std::nullopt : standalone(lines.at(end));
+      const std::optional<AnswerLink> link = code[end] ? std::nullopt : factsOf(lines.at(end)).standalone;
       if (!link) onlyLinks = false;
       if (link) found.append(*link);
     }
@@ -131,11 +157,12 @@ AnswerLinkPresentation AnswerLinkPresentation::parse(const QString& answer) {
   for (qsizetype at = 0; at < lines.size(); ++at) {
     if (removed[at]) continue;
     if (!code[at]) {
-      if (const std::optional<AnswerLink> link = standalone(lines.at(at))) {
-        addOnce(result.links, *link);
+      const LineFacts& facts = factsOf(lines.at(at));
+      if (facts.standalone) {
+        addOnce(result.links, *facts.standalone);
         continue;
       }
-      inlineLinks(lines.at(at), result.links);
+      for (const AnswerLink& link : facts.inlineLinks) addOnce(result.links, link);
     }
     body.append(lines.at(at));
   }

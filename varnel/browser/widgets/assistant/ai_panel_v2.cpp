@@ -9,6 +9,7 @@
 #include "varnel/app/tab_ai_state_holder.h"
 #include "varnel/browser/page/browser_handoffs.h"
 #include "varnel/browser/widgets/ai_privacy_notice.h"
+#include "varnel/browser/widgets/assistant/action_chip.h"
 #include "varnel/browser/widgets/assistant/ai_tab_context_selector.h"
 #include "varnel/browser/widgets/assistant/answer_resources.h"
 #include "varnel/browser/widgets/assistant/assistant_answer.h"
@@ -39,7 +40,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -76,14 +76,9 @@ bool isRecognizedImageOrPdf(const QString& lowerName) {
   return false;
 }
 
-QPushButton* suggestionChip(const QString& label, QWidget* parent, std::function<void(QString)> send) {
-  auto* chip = new QPushButton(label, parent);
-  chip->setObjectName(QStringLiteral("assistant-action-chip"));
-  chip->setMinimumHeight(40);
-  chip->setCursor(Qt::PointingHandCursor);
-  chip->setStyleSheet(QStringLiteral(
-      "QPushButton { border: 1px solid palette(mid); border-radius: 20px; padding: 0 14px; }"));
-  QObject::connect(chip, &QPushButton::clicked, parent, [label, send = std::move(send)] { send(label); });
+ActionChip* suggestionChip(const QString& label, QWidget* parent, std::function<void(QString)> send) {
+  auto* chip = new ActionChip(label, parent);
+  QObject::connect(chip, &QAbstractButton::clicked, parent, [label, send = std::move(send)] { send(label); });
   return chip;
 }
 

@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/assistant/assistant_answer.h"
 
+#include "varnel/browser/widgets/assistant/action_chip.h"
 #include "varnel/browser/widgets/assistant/answer_markdown_view.h"
 #include "varnel/browser/widgets/assistant/answer_resources.h"
 #include "varnel/browser/widgets/assistant/resource_chip.h"
@@ -10,7 +11,6 @@
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace varnel::browser {
@@ -28,17 +28,12 @@ bool hasVisibleText(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
 }
 
-QPushButton* actionChip(const QString& label, std::function<void(QString)> send, QWidget* parent) {
-  auto* chip = new QPushButton(label, parent);
-  chip->setObjectName(QStringLiteral("assistant-action-chip"));
-  chip->setMinimumHeight(40);
-  chip->setCursor(Qt::PointingHandCursor);
+ActionChip* actionChip(const QString& label, std::function<void(QString)> send, QWidget* parent) {
+  auto* chip = new ActionChip(label, parent);
   QFont font = chip->font();
   font.setPixelSize(13);
   chip->setFont(font);
-  chip->setStyleSheet(QStringLiteral(
-      "QPushButton { border: 1px solid palette(mid); border-radius: 20px; padding: 0 14px; }"));
-  QObject::connect(chip, &QPushButton::clicked, parent, [label, send = std::move(send)] {
+  QObject::connect(chip, &QAbstractButton::clicked, parent, [label, send = std::move(send)] {
     if (send) send(label);
   });
   return chip;
