@@ -105,9 +105,9 @@ void BM_StreamedPieceAfterFortyTurns(benchmark::State& state) {
       step.start();
       fixture.ai->appendAnswer(fixture.tabId, answer.left(length), id);
       panel->refreshNow();
-      // What the refresh queued (the jump to the end, the list's new layout) runs before the frame.
+      // What the refresh queued runs as in a frame: the jump to the end, the list's new layout, then the
+      // painting of what changed.
       QCoreApplication::processEvents();
-      panel->repaint();
       steps.push_back(step.nsecsElapsed() / 1e6);
     }
     state.PauseTiming();

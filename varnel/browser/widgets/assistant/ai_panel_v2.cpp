@@ -351,7 +351,10 @@ void AIPanelV2::showBody(bool hasMessages, bool isBusy, AiPhase phase) {
   list_->setVisible(hasMessages);
   if (key == bodyStateKey_) return;
   bodyStateKey_ = key;
-  if (bodyState_) bodyState_->deleteLater();
+  if (bodyState_) {
+    bodyState_->hide();
+    bodyState_->deleteLater();
+  }
   bodyState_ = nullptr;
   if (hasMessages) return;
   if (isBusy) {
@@ -440,7 +443,11 @@ void AIPanelV2::syncMessages(const QList<AIMessage>& messages) {
          items_[keep].timestamp == messages.at(static_cast<qsizetype>(keep)).timestamp &&
          items_[keep].role == messages.at(static_cast<qsizetype>(keep)).role)
     ++keep;
-  for (std::size_t i = keep; i < items_.size(); ++i) items_[i].widget->deleteLater();
+  // Gone from the list at once, deleted once control is back in the event loop.
+  for (std::size_t i = keep; i < items_.size(); ++i) {
+    items_[i].widget->hide();
+    items_[i].widget->deleteLater();
+  }
   items_.resize(keep);
   QWidget* content = list_->widget();
   for (qsizetype i = 0; i < messages.size(); ++i) {

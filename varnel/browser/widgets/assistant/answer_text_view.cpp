@@ -101,6 +101,8 @@ void AnswerTextView::setMarkdownText(const QString& markdown) {
   replaceImages(*next);
   fixTableColumns(*next);
   QTextDocument* previous = document();
+  // Laid out once, at the width the text already had, when the view takes the document.
+  next->setTextWidth(previous->textWidth());
   setDocument(next);
   delete previous;
   fitHeight();

@@ -39,6 +39,14 @@ ActionChip* actionChip(const QString& label, std::function<void(QString)> send, 
   return chip;
 }
 
+// A replaced part leaves the layout and the screen at once; it is deleted once control is back in the
+// event loop, as a click on it may be what replaced it.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->deleteLater();
+}
+
 }  // namespace
 
 AssistantAnswer::AssistantAnswer(AnswerContext context, QWidget* parent)
@@ -59,7 +67,7 @@ AssistantAnswer::AssistantAnswer(AnswerContext context, QWidget* parent)
 void AssistantAnswer::setMessage(const AIMessage& message, const QString& taskKey) {
   if (taskKey != taskKey_ || (!message.taskProgress && taskSlot_)) {
     taskKey_ = taskKey;
-    if (taskSlot_) taskSlot_->deleteLater();
+    retire(taskSlot_);
     taskSlot_ = nullptr;
     if (message.taskProgress && context_.taskCard) {
       taskSlot_ = context_.taskCard(*message.taskProgress, this);
@@ -98,8 +106,8 @@ void AssistantAnswer::setMessage(const AIMessage& message, const QString& taskKe
 }
 
 void AssistantAnswer::rebuildTail(const AIMessage& message, const AnswerResources& resources) {
-  if (tail_) tail_->deleteLater();
-  if (followUps_) followUps_->deleteLater();
+  retire(tail_);
+  retire(followUps_);
   tail_ = new QWidget(this);
   auto* followUps = new WrappingRow(14, 8, this);
   followUps_ = followUps;
