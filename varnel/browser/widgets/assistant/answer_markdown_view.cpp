@@ -35,7 +35,7 @@ void AnswerMarkdownView::setMarkdownText(const QString& markdown) {
 
 QString AnswerMarkdownView::plainText() const {
   QStringList texts;
-  for (const AnswerTextView* piece : pieces_) texts.append(piece->document()->toPlainText());
+  for (const AnswerTextView* piece : pieces_) texts.append(piece->plainText());
   return texts.join(u'\n');
 }
 

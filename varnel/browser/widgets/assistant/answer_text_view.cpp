@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include <cmath>
+#include <utility>
 
 namespace varnel::browser {
 
@@ -93,17 +94,27 @@ QTextDocument* AnswerTextView::newDocument() {
 // The text is read into a document of its own before the view takes it: a document the view already
 // shows is laid out again after every block the reader adds.
 void AnswerTextView::setMarkdownText(const QString& markdown) {
-  if (markdown == markdown_ && !document()->isEmpty()) return;
+  if (markdown == markdown_ && (pending_ || !document()->isEmpty())) return;
   markdown_ = markdown;
-  QTextDocument* next = newDocument();
+  auto* next = newDocument();
   next->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                               QTextDocument::MarkdownNoHTML));
   replaceImages(*next);
   fixTableColumns(*next);
+  delete pending_;
+  pending_ = next;
+  if (isVisible()) takePending();
+}
+
+QString AnswerTextView::plainText() const { return (pending_ ? pending_ : document())->toPlainText(); }
+
+// Taking a document lays it out: a hidden view keeps its text aside until it is shown with its width,
+// and then lays it out once, at that width.
+void AnswerTextView::takePending() {
+  if (!pending_) return;
   QTextDocument* previous = document();
-  // Laid out once, at the width the text already had, when the view takes the document.
-  next->setTextWidth(previous->textWidth());
-  setDocument(next);
+  pending_->setTextWidth(viewport()->width());
+  setDocument(std::exchange(pending_, nullptr));
   delete previous;
   fitHeight();
 }
@@ -119,11 +130,12 @@ void AnswerTextView::resizeEvent(QResizeEvent* event) {
 
 void AnswerTextView::showEvent(QShowEvent* event) {
   QTextBrowser::showEvent(event);
+  takePending();
   fitHeight();
 }
 
-// Laying a long text out is what a redraw costs most: a hidden view waits until it is shown with its
-// width, and a width the document already has is not set again, as setting it lays everything out anew.
+// Laying a long text out is what a redraw costs most: a width the document already has is not set again,
+// as setting it lays everything out anew.
 void AnswerTextView::fitHeight() {
   if (!isVisible()) return;
   const qreal width = viewport()->width();

@@ -19,6 +19,8 @@ class AnswerTextView : public QTextBrowser {
   // Lays the text out again only when it changed.
   void setMarkdownText(const QString& markdown);
   const QString& markdownText() const { return markdown_; }
+  // What the view shows, or will show once it is shown.
+  QString plainText() const;
 
   QVariant loadResource(int type, const QUrl& name) override;
   QSize sizeHint() const override;
@@ -30,10 +32,13 @@ class AnswerTextView : public QTextBrowser {
 
  private:
   QTextDocument* newDocument();
+  void takePending();
   void fitHeight();
 
   std::function<void(QString)> openLink_;
   QString markdown_;
+  // The text set while the view was hidden, not laid out yet; owned by the view.
+  QTextDocument* pending_ = nullptr;
   int laidOutHeight_ = 0;
 };
 
