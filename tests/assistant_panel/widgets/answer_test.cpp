@@ -8,6 +8,7 @@
 #include "varnel/browser/widgets/assistant/phase_indicator.h"
 #include "varnel/browser/widgets/assistant/restock_reminder_card.h"
 #include "varnel/browser/widgets/assistant/restock_reminder_sheet.h"
+#include "varnel_platform/fake_clipboard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -103,17 +104,26 @@ TEST_F(AnswerViewTest, SourcesChipCountsEveryEntryAndAsksIconsForTheFirstThree) 
   EXPECT_EQ(asks, QStringList{QStringLiteral("Go deeper")});
 }
 
-TEST_F(AnswerViewTest, AStreamedAnswerKeepsItsWidgets) {
+TEST_F(AnswerViewTest, AStreamedAnswerKeepsItsWidgetsAndCopyTakesAllOfIt) {
+  const auto clipboard = std::make_shared<platform::FakeClipboard>();
+  container.overrideWith(
+      platform::clipboardProvider,
+      [clipboard](foundation::Ref&) -> std::shared_ptr<platform::Clipboard> { return clipboard; });
   makePanel();
   const int id = ai->beginRequest(tabId, QStringLiteral("q"));
   ai->appendAnswer(tabId, QStringLiteral("First part"), id);
   settle();
   AssistantAnswer* answer = lastAnswer();
   ASSERT_TRUE(answer);
+  auto* copy = answer->findChild<QAbstractButton*>(QStringLiteral("answer-copy"));
+  ASSERT_TRUE(copy);
   ai->appendAnswer(tabId, QStringLiteral("First part and more"), id);
   settle();
   EXPECT_EQ(lastAnswer(), answer);
   EXPECT_EQ(answer->textView()->markdownText(), QStringLiteral("First part and more"));
+  EXPECT_EQ(answer->findChild<QAbstractButton*>(QStringLiteral("answer-copy")), copy);
+  copy->click();
+  EXPECT_EQ(clipboard->text(), QStringLiteral("First part and more"));
 }
 
 TEST_F(AnswerViewTest, AStreamedLongAnswerLaysOutOnlyItsEndAndEveryPieceIsShown) {

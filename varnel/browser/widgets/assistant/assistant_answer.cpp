@@ -78,17 +78,28 @@ void AssistantAnswer::setMessage(const AIMessage& message, const QString& taskKe
   text_->setVisible(hasVisibleText(resources.body));
   text_->setMarkdownText(resources.body);
 
-  const bool finished = !message.taskProgress || !message.taskProgress->isUnfinished();
+  content_ = message.content;
+  const bool hasContent = !message.content.isEmpty();
+  if (hasContent && !actions_) buildActions();
+  if (actions_) actions_->setVisible(hasContent);
+
+  // A streamed answer keeps its widgets: each part is built again only when what it shows changed.
   const bool isPrivate = context_.isPrivate && context_.isPrivate();
-  const bool restock = context_.saveRestock && offersRestockReminder(message, isPrivate);
-  const QString tailKey = QString::number(message.content.isEmpty()) + QString::number(finished) +
-                          QString::number(isPrivate) + QString::number(restock) + listKey(resources.links) +
-                          QChar(3) + listKey(resources.sources) + QChar(3) +
-                          QString::number(message.sources && !message.sources->isEmpty());
-  if (tailKey != tailKey_) {
-    tailKey_ = tailKey;
-    rebuildTail(message, resources);
+  const QString chipsKey =
+      QString::number(isPrivate) + listKey(resources.links) + QChar(3) + listKey(resources.sources);
+  if (chipsKey != chipsKey_) {
+    chipsKey_ = chipsKey;
+    rebuildChips(resources, isPrivate);
   }
+  const bool finished = !message.taskProgress || !message.taskProgress->isUnfinished();
+  const QString followUpsKey = QString::number(hasContent && finished) +
+                               QString::number(message.sources && !message.sources->isEmpty());
+  if (followUpsKey != followUpsKey_) {
+    followUpsKey_ = followUpsKey;
+    rebuildFollowUps(hasContent && finished ? answerFollowUps(message) : QStringList());
+  }
+
+  const bool restock = context_.saveRestock && offersRestockReminder(message, isPrivate);
   if (restock && !restock_) {
     restock_ = new RestockReminderCard(
         restockPageChoices(message), context_.saveRestock,
@@ -97,7 +108,7 @@ void AssistantAnswer::setMessage(const AIMessage& message, const QString& taskKe
     auto* holderColumn = new QVBoxLayout(holder);
     holderColumn->setContentsMargins(0, 16, 0, 0);
     holderColumn->addWidget(restock_);
-    column_->insertWidget(column_->indexOf(tail_) + 1, holder);
+    column_->insertWidget(column_->indexOf(followUps_), holder);
   }
   if (restock_) {
     restock_->setChoices(restockPageChoices(message));
@@ -105,60 +116,61 @@ void AssistantAnswer::setMessage(const AIMessage& message, const QString& taskKe
   }
 }
 
-void AssistantAnswer::rebuildTail(const AIMessage& message, const AnswerResources& resources) {
-  retire(tail_);
+// Listen and Copy; Copy takes the answer as it is when clicked, however much streamed in since.
+void AssistantAnswer::buildActions() {
+  actions_ = new QWidget(this);
+  auto* row = new QHBoxLayout(actions_);
+  row->setContentsMargins(0, 8, 0, 0);
+  row->setSpacing(8);
+  auto* listen = new TextButton(QStringLiteral("Listen"), actions_);
+  listen->setObjectName(QStringLiteral("answer-listen"));
+  connect(listen, &QAbstractButton::clicked, this, [listen = context_.listen] {
+    if (listen) listen();
+  });
+  auto* copy = new TextButton(QStringLiteral("Copy"), actions_);
+  copy->setObjectName(QStringLiteral("answer-copy"));
+  connect(copy, &QAbstractButton::clicked, this, [this] {
+    if (context_.copy) context_.copy(content_);
+  });
+  row->addWidget(listen);
+  row->addWidget(copy);
+  row->addStretch(1);
+  column_->insertWidget(column_->indexOf(text_) + 1, actions_);
+}
+
+void AssistantAnswer::rebuildChips(const AnswerResources& resources, bool isPrivate) {
+  retire(chips_);
+  chips_ = nullptr;
+  if (resources.links.isEmpty() && resources.sources.isEmpty()) return;
+  chips_ = new QWidget(this);
+  auto* row = new QHBoxLayout(chips_);
+  row->setContentsMargins(0, 12, 0, 0);
+  row->setSpacing(8);
+  const auto addChip = [&](const QString& label, const QList<AISource>& items, bool sources) {
+    if (items.isEmpty()) return;
+    auto* chip = new ResourceChip(label, items, sources, isPrivate, context_.favicons, chips_);
+    connect(chip, &QAbstractButton::clicked, this, [show = context_.showResources, label, items, sources] {
+      if (show) show(label, items, sources);
+    });
+    row->addWidget(chip);
+  };
+  addChip(QStringLiteral("Links"), resources.links, false);
+  addChip(QStringLiteral("Sources"), resources.sources, true);
+  row->addStretch(1);
+  column_->insertWidget(column_->indexOf(actions_ ? actions_ : static_cast<QWidget*>(text_)) + 1, chips_);
+}
+
+void AssistantAnswer::rebuildFollowUps(const QStringList& texts) {
+  const int at = column_->indexOf(followUps_);
   retire(followUps_);
-  tail_ = new QWidget(this);
   auto* followUps = new WrappingRow(14, 8, this);
+  for (const QString& text : texts) followUps->addWidget(actionChip(text, context_.send, followUps));
   followUps_ = followUps;
-  auto* column = new QVBoxLayout(tail_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  const QString content = message.content;
-  if (!content.isEmpty()) {
-    column->addSpacing(8);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    auto* listen = new TextButton(QStringLiteral("Listen"), tail_);
-    listen->setObjectName(QStringLiteral("answer-listen"));
-    connect(listen, &QAbstractButton::clicked, this, [listen = context_.listen] {
-      if (listen) listen();
-    });
-    auto* copy = new TextButton(QStringLiteral("Copy"), tail_);
-    copy->setObjectName(QStringLiteral("answer-copy"));
-    connect(copy, &QAbstractButton::clicked, this, [copy = context_.copy, content] {
-      if (copy) copy(content);
-    });
-    actions->addWidget(listen);
-    actions->addWidget(copy);
-    actions->addStretch(1);
-    column->addLayout(actions);
+  if (at >= 0) {
+    column_->insertWidget(at, followUps_);
+  } else {
+    column_->addWidget(followUps_);
   }
-  const bool isPrivate = context_.isPrivate && context_.isPrivate();
-  if (!resources.links.isEmpty() || !resources.sources.isEmpty()) {
-    column->addSpacing(12);
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
-    const auto addChip = [&](const QString& label, const QList<AISource>& items, bool sources) {
-      if (items.isEmpty()) return;
-      auto* chip = new ResourceChip(label, items, sources, isPrivate, context_.favicons, tail_);
-      connect(chip, &QAbstractButton::clicked, this, [show = context_.showResources, label, items, sources] {
-        if (show) show(label, items, sources);
-      });
-      chips->addWidget(chip);
-    };
-    addChip(QStringLiteral("Links"), resources.links, false);
-    addChip(QStringLiteral("Sources"), resources.sources, true);
-    chips->addStretch(1);
-    column->addLayout(chips);
-  }
-  const bool finished = !message.taskProgress || !message.taskProgress->isUnfinished();
-  column_->insertWidget(column_->indexOf(text_) + 1, tail_);
-  if (!content.isEmpty() && finished) {
-    for (const QString& text : answerFollowUps(message))
-      followUps->addWidget(actionChip(text, context_.send, followUps_));
-  }
-  column_->addWidget(followUps_);
 }
 
 }  // namespace varnel::browser

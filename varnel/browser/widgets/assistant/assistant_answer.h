@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -46,17 +47,22 @@ class AssistantAnswer : public QWidget {
   RestockReminderCard* restockCard() const { return restock_; }
 
  private:
-  void rebuildTail(const AIMessage& message, const AnswerResources& resources);
+  void buildActions();
+  void rebuildChips(const AnswerResources& resources, bool isPrivate);
+  void rebuildFollowUps(const QStringList& texts);
 
   AnswerContext context_;
   QVBoxLayout* column_;
   QWidget* taskSlot_ = nullptr;
   AnswerMarkdownView* text_;
-  QWidget* tail_ = nullptr;
+  QWidget* actions_ = nullptr;
+  QWidget* chips_ = nullptr;
   QWidget* followUps_ = nullptr;
   RestockReminderCard* restock_ = nullptr;
+  QString content_;
   QString taskKey_;
-  QString tailKey_;
+  std::optional<QString> chipsKey_;
+  std::optional<QString> followUpsKey_;
 };
 
 }  // namespace varnel::browser
