@@ -68,6 +68,25 @@ TEST_F(PageFocusTest, TheLoadedPageTakesTheFocusAfterAnAddressIsSubmitted) {
   EXPECT_EQ(focused(), renderWidget(view));
 }
 
+TEST_F(PageFocusTest, ACommandTypedInTheFieldLeavesItShowingThePageAddress) {
+  VarnelBrowser& page = startActive();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  hosts_.load(view, QStringLiteral("https://a.test/"), QStringLiteral("A"));
+  auto* field = page_->toolbar()->field();
+
+  for (const QString& command : {QStringLiteral("research solar panels"), QStringLiteral("ask: what is this"),
+                                 QStringLiteral("workspace"), QStringLiteral("agent scroll down"),
+                                 QStringLiteral("summarize this page")}) {
+    typeAddress(command);
+    EXPECT_EQ(page.addressText(), QStringLiteral("https://a.test/")) << command.toStdString();
+    EXPECT_EQ(field->text(), QStringLiteral("a.test")) << "the page's address as the field shows it";
+    EXPECT_FALSE(field->hasFocus()) << command.toStdString();
+    EXPECT_TRUE(focusInPage()) << command.toStdString();
+    EXPECT_EQ(active().url, QStringLiteral("https://a.test/"))
+        << "nothing was loaded for " << command.toStdString();
+  }
+}
+
 TEST_F(PageFocusTest, ShortcutsWorkWhileThePageHasTheFocus) {
   startActive();
   const std::int64_t view = browse(QStringLiteral("https://a.test/"));

@@ -296,6 +296,7 @@ class VarnelBrowser : public QWidget {
   TabWebViewConfig viewConfig(const BrowserTab& tab);
   void showHomePage(const BrowserTab& tab);
   void submitAddress(const QString& text);
+  void leaveAddressField();
   QString activeTabId() const;
   void scheduleSearchRedirect(const BrowserTab& tab);
   void disposeView(const QString& tabId);

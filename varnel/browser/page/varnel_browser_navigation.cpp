@@ -112,6 +112,7 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
   const std::optional<BrowserTab> active = tabs_->state().activeTab();
   if (text.isEmpty() || !active) co_return;
   if (const std::optional<QString> question = OmniboxSubmit::assistantQuestion(text)) {
+    leaveAddressField();
     if (question->isEmpty()) {
       handoffs_.assistant->openAi();
     } else {
@@ -125,6 +126,7 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
   if (request->query) {
     const CommandIntent intent = CommandIntent::classify(text);
     if (intent.type != CommandIntentType::search && intent.type != CommandIntentType::navigate) {
+      leaveAddressField();
       assistant_->runIntent(intent, text);
       co_return;
     }
@@ -324,6 +326,14 @@ QCoro::Task<void> VarnelBrowser::navigateToPage(PageRequest request) {
 
 void VarnelBrowser::setAddressText(const QString& text) {
   addressText_ = text;
+  rebuild();
+}
+
+// A command handed to the assistant has done its work in the field: it shows the page's address again
+// instead of the command, and the keys go to the page unless what the command opens takes them.
+void VarnelBrowser::leaveAddressField() {
+  focusOnLoad_.reset();
+  if (toolbar_->field()->hasFocus()) focusContent();
   rebuild();
 }
 
