@@ -170,6 +170,24 @@ TEST_F(AnswerViewTest, FollowUpsWrapInANarrowPanelInsteadOfWideningIt) {
   EXPECT_GE(chips.last()->parentWidget()->height(), chips.last()->geometry().bottom());
 }
 
+// A short question stays on one line; a long one wraps within 78 % of the window and the list.
+TEST_F(AnswerViewTest, UserBubblesTakeTheirTextsWidthUpToTheirLimit) {
+  makePanel();
+  exchange(QStringLiteral("What is on this page?"), QStringLiteral("a"));
+  exchange(QStringLiteral("word ").repeated(60), QStringLiteral("b"));
+  settle();
+  QTest::qWait(50);
+  const auto widgets = panel->messageWidgets();
+  ASSERT_EQ(widgets.size(), 4);
+  const auto* shortText = widgets.at(0)->findChild<QLabel*>();
+  const auto* longText = widgets.at(2)->findChild<QLabel*>();
+  ASSERT_TRUE(shortText && longText);
+  EXPECT_LT(shortText->height(), 2 * shortText->fontMetrics().lineSpacing()) << "one line";
+  EXPECT_GE(longText->height(), 3 * longText->fontMetrics().lineSpacing());
+  EXPECT_LE(longText->parentWidget()->width(), static_cast<int>(panel->window()->width() * 0.78));
+  EXPECT_LE(widgets.at(2)->geometry().right(), panel->messageList()->viewport()->width());
+}
+
 AiTaskProgress runningTask() {
   AiTaskProgress progress;
   progress.taskId = QStringLiteral("task-1");

@@ -5,6 +5,7 @@
 #include "varnel/browser/widgets/assistant/assistant_panel_header.h"
 #include "varnel/browser/widgets/assistant/phase_indicator.h"
 #include "varnel/services/guest_manager.h"
+#include "varnel_design/kit/elided_label.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -78,7 +79,8 @@ TEST_F(AssistantPanelTest, ErrorStripRetriesTheNewestRealQuestion) {
   ai->finish(tabId, {.error = QStringLiteral("The assistant is unavailable."), .requestId = id});
   settle();
   ASSERT_TRUE(find("assistant-error-strip")->isVisible());
-  EXPECT_EQ(find<QLabel>("assistant-error-text")->text(), QStringLiteral("The assistant is unavailable."));
+  EXPECT_EQ(find<design::ElidedLabel>("assistant-error-text")->text(),
+            QStringLiteral("The assistant is unavailable."));
   find<QAbstractButton>("assistant-retry")->click();
   EXPECT_EQ(retries, QStringList{QStringLiteral("first question")});
 }

@@ -28,8 +28,10 @@
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_client.h"
 #include "varnel_design/icons/browser_icon.h"
+#include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/open_dialog.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_platform/clipboard.h"
 
 #include <QFile>
@@ -78,6 +80,8 @@ bool isRecognizedImageOrPdf(const QString& lowerName) {
 
 ActionChip* suggestionChip(const QString& label, QWidget* parent, std::function<void(QString)> send) {
   auto* chip = new ActionChip(label, parent);
+  // The size of the follow-ups under an answer: both fit side by side in the narrowest panel.
+  chip->setFont(design::TextScale::font(parent, 13, QFont::Normal));
   QObject::connect(chip, &QAbstractButton::clicked, parent, [label, send = std::move(send)] { send(label); });
   return chip;
 }
@@ -195,8 +199,8 @@ void AIPanelV2::buildLayout() {
   errorRow->setContentsMargins(16, 6, 12, 6);
   QLabel* errorIcon = page_kit::plainLabel(QStringLiteral("⚠"), 14, QFont::Normal, errorStrip_);
   errorRow->addWidget(errorIcon);
-  errorText_ = page_kit::plainLabel(QString(), 12.5, QFont::Normal, errorStrip_);
-  errorText_->setWordWrap(true);
+  errorText_ = new design::ElidedLabel(QString(), 2, errorStrip_);
+  errorText_->setFont(design::TextScale::font(errorStrip_, 12.5, QFont::Normal));
   errorText_->setObjectName(QStringLiteral("assistant-error-text"));
   errorRow->addWidget(errorText_, 1);
   auto* retry = new TextButton(QStringLiteral("Retry"), errorStrip_);
@@ -335,7 +339,6 @@ void AIPanelV2::refresh() {
   errorStrip_->setVisible(error);
   if (error) {
     errorText_->setText(*state.error);
-    errorText_->setMaximumHeight(errorText_->fontMetrics().lineSpacing() * 2 + 2);
   }
   signInCard_->setVisible(!account->isAuthenticated() &&
                           account->guestMessageCount() >= services::GuestManager::kGuestMessageLimit &&
@@ -371,7 +374,7 @@ void AIPanelV2::showBody(bool hasMessages, bool isBusy, AiPhase phase) {
   scroll->setWidgetResizable(true);
   auto* empty = new QWidget(scroll);
   auto* column = new QVBoxLayout(empty);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(16, 24, 16, 24);
   column->setSpacing(0);
   column->addStretch(1);
   column->addWidget(new design::BrowserIcon(design::BrowserSymbol::assistant, 48, std::nullopt, empty), 0,

@@ -32,6 +32,10 @@ class TabAiNotifier;
 class TabAiStateHolder;
 }  // namespace varnel::app
 
+namespace varnel::design {
+class ElidedLabel;
+}
+
 namespace varnel::services {
 class GuestManager;
 class OlvekCloudClient;
@@ -197,7 +201,7 @@ class AIPanelV2 : public QWidget {
   std::vector<Item> items_;
   PhaseIndicator* phase_ = nullptr;
   QWidget* errorStrip_ = nullptr;
-  QLabel* errorText_ = nullptr;
+  design::ElidedLabel* errorText_ = nullptr;
   QWidget* signInCard_ = nullptr;
   AssistantComposer* composer_ = nullptr;
   QPointer<AiTabContextSelector> selector_;

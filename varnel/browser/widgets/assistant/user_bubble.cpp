@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace varnel::browser {
 
 namespace {
@@ -53,16 +55,29 @@ UserBubble::UserBubble(const QString& text, QWidget* parent) : QWidget(parent), 
 }
 
 void UserBubble::setText(const QString& text) {
-  if (label_->text() != text) label_->setText(text);
+  if (label_->text() == text) return;
+  label_->setText(text);
+  fitWidth();
 }
 
 QString UserBubble::text() const { return label_->text(); }
 
 void UserBubble::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // At most 78 % of the window's width, and never wider than the list.
-  const int widest = std::min(width(), static_cast<int>(window()->width() * 0.78));
-  bubble_->setMaximumWidth(std::max(widest, 60));
+  fitWidth();
+}
+
+// At most 78 % of the window's width and never wider than the list. A wrapping label on its own asks for
+// a narrow width and would break a short question over two lines: it is given its text's width where
+// that fits.
+void UserBubble::fitWidth() {
+  const int widest = std::max(std::min(width(), static_cast<int>(window()->width() * 0.78)), 60);
+  bubble_->setMaximumWidth(widest);
+  const QMargins padding = bubble_->layout()->contentsMargins();
+  int natural = 0;
+  for (const QString& line : label_->text().split(u'\n'))
+    natural = std::max(natural, label_->fontMetrics().horizontalAdvance(line) + 1);
+  label_->setMinimumWidth(std::clamp(widest - padding.left() - padding.right(), 0, natural));
 }
 
 }  // namespace varnel::browser

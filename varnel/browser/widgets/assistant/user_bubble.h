@@ -21,6 +21,8 @@ class UserBubble : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void fitWidth();
+
   QWidget* bubble_;
   QLabel* label_;
 };
