@@ -233,8 +233,10 @@ TEST_F(LocalFormAssistantTest, RequestsWhileAReviewIsOpenAreRefusedAndLeaveItsFl
   EXPECT_EQ(*agentRun.failure, LocalFormAssistant::kReviewOpen);
   EXPECT_EQ(host_.snacks, (QStringList{LocalFormAssistant::kBusy, LocalFormAssistant::kBusy}));
   EXPECT_TRUE(assistant_->reviewOpen()) << "only the run that set the flag clears it";
-  const QString fourth = QStringLiteral("complete this form");
-  EXPECT_TRUE(runTask(assistant_->handleLocalFormRequest(fourth, tab(formTab_))));
+  const Started<bool> fourth =
+      start(assistant_->handleLocalFormRequest(QStringLiteral("complete this form"), tab(formTab_)));
+  settle(fourth);
+  ASSERT_TRUE(fourth.done()) << "a refused request answers at once instead of opening a second review";
   EXPECT_EQ(host_.snacks.size(), 3);
 
   host_.saveOffered = false;
