@@ -71,9 +71,11 @@ AnswerTextView::AnswerTextView(std::function<void(QString)> openLink, QWidget* p
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+  // The answer sits on the panel's own background; a palette rather than a style sheet keeps a new
+  // piece of a streamed answer cheap to make.
   viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
   QPalette colors = palette();
+  colors.setColor(QPalette::Base, Qt::transparent);
   colors.setColor(QPalette::Link, assistant_look::kAccent);
   setPalette(colors);
   connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
