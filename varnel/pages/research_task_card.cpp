@@ -6,6 +6,7 @@
 #include "varnel/pages/research_clock_glyph.h"
 #include "varnel/pages/scheduled_research_rules.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -38,17 +39,19 @@ QProgressBar* thinProgress(QWidget* parent) {
 
 ResearchTaskCard::ResearchTaskCard(const services::AutomationResearchTask& task, bool expanded,
                                    QWidget* parent)
-    : QFrame(parent) {
+    : CardSurface(parent) {
   setObjectName(QStringLiteral("research-") + task.id);
-  setFrameShape(QFrame::StyledPanel);
   const QTimeZone zone = foundation::currentClock().timeZone();
   auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 12, 16, 12);
 
   auto* header = new QPushButton(this);
   header->setObjectName(QStringLiteral("research-header"));
   header->setFlat(true);
   header->setCursor(Qt::PointingHandCursor);
   auto* headerColumn = new QVBoxLayout(header);
+  // Flush with the details under it.
+  headerColumn->setContentsMargins(0, 0, 0, 0);
   headerColumn->addWidget(kit::plainLabel(task.title, 15, QFont::DemiBold, header));
   auto* status = kit::plainLabel(scheduled_research::statusLabel(task.status) + QStringLiteral(" · ") +
                                      scheduled_research::dateText(task.dueAt, zone),

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "varnel/browser/widgets/page_kit/card_surface.h"
 #include "varnel/services/automation_research_task.h"
-
-#include <QFrame>
 
 class QAbstractButton;
 
@@ -10,7 +9,7 @@ namespace varnel::pages {
 
 // One research task: title, status and due time, opening to the question, the saved answer, its
 // source addresses and the task's actions. Everything the task holds shows as plain text.
-class ResearchTaskCard : public QFrame {
+class ResearchTaskCard : public browser::page_kit::CardSurface {
   Q_OBJECT
 
  public:

@@ -31,6 +31,7 @@ QCoro::Task<std::optional<QDate>> pickDateInDialog(QWidget* parent, scheduled_re
   auto* calendar = new QCalendarWidget;
   calendar->setObjectName(QStringLiteral("research-date-picker"));
   calendar->setDateRange(range.first, range.last);
+  calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar->setSelectedDate(range.initial);
   QPointer<QCalendarWidget> alive(calendar);
   QPointer<QDialog> dialog = pickerDialog(parent, QStringLiteral("Choose a date"), calendar);

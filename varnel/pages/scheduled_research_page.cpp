@@ -2,6 +2,7 @@
 
 #include "foundation/async/spawn.h"
 #include "foundation/errors.h"
+#include "varnel/browser/widgets/page_kit/card_surface.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/browser/widgets/page_kit/varnel_page_header.h"
@@ -68,10 +69,10 @@ ScheduledResearchPage::ScheduledResearchPage(std::shared_ptr<services::BrowserAu
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(12);
 
-  auto* intro = new QFrame(column);
+  auto* intro = new kit::CardSurface(column);
   intro->setObjectName(QStringLiteral("research-intro"));
-  intro->setFrameShape(QFrame::StyledPanel);
   auto* introColumn = new QVBoxLayout(intro);
+  introColumn->setContentsMargins(16, 12, 16, 12);
   introColumn->addWidget(wrapped(
       QStringLiteral(
           "Choose a time and a question. VARNEL will research it once and save the answer here. Keep "

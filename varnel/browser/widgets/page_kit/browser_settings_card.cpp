@@ -1,35 +1,12 @@
 #include "varnel/browser/widgets/page_kit/browser_settings_card.h"
 
+#include "varnel/browser/widgets/page_kit/card_surface.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace varnel::browser {
-
-namespace {
-
-// The card itself: surface colour, radius 16, the outline-variant border at 80 %.
-class CardSurface : public QWidget {
- public:
-  explicit CardSurface(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("browser-settings-card-surface"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor border = page_kit::outline(this);
-    border.setAlphaF(border.alphaF() * 0.8);
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(page_kit::surface(this));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  }
-};
-
-}  // namespace
 
 BrowserSettingsCard::BrowserSettingsCard(const QString& title, std::optional<QString> subtitle,
                                          const QList<QWidget*>& children, QWidget* parent)
@@ -49,7 +26,8 @@ BrowserSettingsCard::BrowserSettingsCard(const QString& title, std::optional<QSt
     column->addWidget(note);
   }
   column->addSpacing(8);
-  card_ = new CardSurface(this);
+  card_ = new page_kit::CardSurface(this);
+  card_->setObjectName(QStringLiteral("browser-settings-card-surface"));
   rows_ = new QVBoxLayout(card_);
   rows_->setContentsMargins(0, 4, 0, 4);
   rows_->setSpacing(0);
