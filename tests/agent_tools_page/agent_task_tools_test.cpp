@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace test {
@@ -185,6 +187,41 @@ TEST_F(AgentTaskToolsTest, AStopWhileAToolWaitsEndsItWithTaskStopped) {
   }
   // Well before the page's own 20-second wait would have ended.
   EXPECT_LT(clock.elapsed(), 15000);
+}
+
+// Back returns the task's tab to its previous page; switchTab moves the task to another tab, where
+// the next planned tool then acts.
+TEST_F(AgentTaskToolsTest, BackAndSwitchTabMoveTheTaskAndItsNextToolFollows) {
+  ASSERT_TRUE(open(u"/hotel-a"_s, u"Hotel A"_s));
+  varnel::browser::TabManager& tabs = live_.tabs();
+  const QString first = live_.active().tabId;
+  runTask(live_.page().navigateTo(live_.active(), pages_.url(u"/hotel-b"_s).toString()));
+  ASSERT_TRUE(live_.activeShows(u"Hotel B"_s));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return live_.active().canGoBack; }, 10000));
+  const QString other = runTask(tabs.createTab({pages_.url(u"/long"_s).toString()}));
+  ASSERT_TRUE(live_.activeShows(u"Long"_s));
+  tabs.switchTab(first);
+  ASSERT_TRUE(live_.activeShows(u"Hotel B"_s));
+  cloud_.setChatReplies(
+      {plannerReply({{"action", "back"}, {"description", "Go back"}}),
+       plannerReply(
+           {{"action", "switchTab"}, {"description", "Use the long page"}, {"tabId", other.toStdString()}}),
+       plannerReply({{"action", "scroll"}, {"description", "Scroll down"}, {"direction", "down"}}),
+       plannerReply(done("Done."))});
+  live_.page().startAgentTask(u"Go back, then scroll the long page"_s, QString());
+  ASSERT_TRUE(runTaskToEnd()) << log().toStdString();
+
+  const QString told = log();
+  EXPECT_TRUE(told.contains(u"Completed: Returned to the previous page."_s)) << told.toStdString();
+  EXPECT_TRUE(told.contains(u"Completed: Switched to Long."_s)) << told.toStdString();
+  EXPECT_TRUE(told.contains(u"Completed: Scroll movement verified from 0 to 700 pixels."_s))
+      << told.toStdString();
+  EXPECT_TRUE(agent().state().completedSuccessfully) << told.toStdString();
+  EXPECT_EQ(live_.active().tabId, other);
+  EXPECT_EQ(pageValue(u"JSON.stringify(window.scrollY)"_s), u"700"_s);
+  const varnel::BrowserTab returned = *std::ranges::find_if(
+      tabs.state().tabs, [&](const varnel::BrowserTab& tab) { return tab.tabId == first; });
+  EXPECT_EQ(returned.title, u"Hotel A"_s);
 }
 
 // The user names no storage: the first add asks for it, the answer completes the selection, the add is
