@@ -5,8 +5,10 @@
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/pages/research_clock_glyph.h"
 #include "varnel/pages/scheduled_research_rules.h"
+#include "varnel/pages/selectable_text.h"
+#include "varnel_design/kit/elided_label.h"
+#include "varnel_design/kit/text_scale.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,11 +22,9 @@ namespace {
 using services::AutomationStatus;
 namespace kit = browser::page_kit;
 
-QLabel* selectable(const QString& text, QWidget* parent) {
-  QLabel* label = kit::plainLabel(text, 14, QFont::Normal, parent);
-  label->setWordWrap(true);
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  return label;
+// Saved text may hold a long address without a break: it wraps anywhere rather than widen the card.
+SelectableText* selectable(const QString& text, QWidget* parent) {
+  return new SelectableText({{.text = text, .pixelSize = 14, .lineHeight = 1.3}}, parent);
 }
 
 QProgressBar* thinProgress(QWidget* parent) {
@@ -52,14 +52,18 @@ ResearchTaskCard::ResearchTaskCard(const services::AutomationResearchTask& task,
   auto* headerColumn = new QVBoxLayout(header);
   // Flush with the details under it.
   headerColumn->setContentsMargins(0, 0, 0, 0);
-  headerColumn->addWidget(kit::plainLabel(task.title, 15, QFont::DemiBold, header));
+  auto* title = new design::ElidedLabel(task.title, 1, header);
+  title->setObjectName(QStringLiteral("research-title"));
+  title->setFont(design::TextScale::font(header, 15, QFont::DemiBold));
+  headerColumn->addWidget(title);
   auto* status = kit::plainLabel(scheduled_research::statusLabel(task.status) + QStringLiteral(" · ") +
                                      scheduled_research::dateText(task.dueAt, zone),
                                  12, QFont::Normal, header);
   status->setObjectName(QStringLiteral("research-status"));
   kit::setMuted(status);
   headerColumn->addWidget(status);
-  for (QLabel* label : header->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  status->setAttribute(Qt::WA_TransparentForMouseEvents);
   header->setMinimumHeight(headerColumn->sizeHint().height());
   column->addWidget(header);
 
@@ -69,18 +73,23 @@ ResearchTaskCard::ResearchTaskCard(const services::AutomationResearchTask& task,
   details->addWidget(selectable(task.request, details_));
   if (task.status == AutomationStatus::checking) details->addWidget(thinProgress(details_));
   if (task.lastError) {
-    QLabel* error = selectable(*task.lastError, details_);
+    SelectableText* error = selectable(*task.lastError, details_);
     error->setObjectName(QStringLiteral("research-error"));
     QPalette palette = error->palette();
-    palette.setColor(QPalette::WindowText, kit::error(this));
+    palette.setColor(QPalette::Text, kit::error(this));
     error->setPalette(palette);
     details->addWidget(error);
   }
   if (task.output) {
-    auto* divider = new QFrame(details_);
-    divider->setFrameShape(QFrame::HLine);
+    // A frame line takes the text colour, white on dark: the divider is a hairline of the outline.
+    auto* divider = new QWidget(details_);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, kit::outline(this));
+    divider->setPalette(line);
     details->addWidget(divider);
-    QLabel* output = selectable(*task.output, details_);
+    SelectableText* output = selectable(*task.output, details_);
     output->setObjectName(QStringLiteral("research-output"));
     details->addWidget(output);
     if (task.completedAt) {
@@ -94,6 +103,8 @@ ResearchTaskCard::ResearchTaskCard(const services::AutomationResearchTask& task,
   for (const QString& source : task.sources) {
     auto* link = new browser::TextButton(source, details_);
     link->setObjectName(QStringLiteral("research-source"));
+    // The address is elided to the card's width instead of widening it.
+    link->setSizePolicy(QSizePolicy::Preferred, link->sizePolicy().verticalPolicy());
     connect(link, &QAbstractButton::clicked, this, [this, source] { emit sourceRequested(source); });
     details->addWidget(link, 0, Qt::AlignLeft);
   }

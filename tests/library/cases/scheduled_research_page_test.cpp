@@ -5,6 +5,7 @@
 #include "varnel/pages/research_editor_dialog.h"
 #include "varnel/pages/research_task_card.h"
 #include "varnel/pages/scheduled_research_rules.h"
+#include "varnel/pages/selectable_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +97,8 @@ TEST_F(ScheduledResearchPageTest, ListsTasksLatestFirstWithWhatEachStatusOffers)
   EXPECT_EQ(error->button(QStringLiteral("research-reschedule"))->text(),
             QStringLiteral("Retry at a new time"));
   EXPECT_EQ(error->button(QStringLiteral("research-cancel-task")), nullptr);
-  EXPECT_EQ(error->findChild<QLabel*>(QStringLiteral("research-error"))->textFormat(), Qt::PlainText);
+  EXPECT_EQ(error->findChild<SelectableText*>(QStringLiteral("research-error"))->toPlainText(),
+            QStringLiteral("<b>Research timed out.</b>"));
   EXPECT_NE(page->card(QStringLiteral("early"))->button(QStringLiteral("research-cancel-task")), nullptr);
   EXPECT_EQ(page->card(QStringLiteral("late"))->button(QStringLiteral("research-reschedule"))->text(),
             QStringLiteral("Reschedule"));
@@ -152,7 +154,7 @@ TEST_F(ScheduledResearchPageTest, ReschedulingDropsTheAnswerAndASourceOpensInThe
   auto* page = open();
   ResearchTaskCard* card = page->card(QStringLiteral("done"));
   card->setExpanded(true);
-  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("research-output"))->text(),
+  EXPECT_EQ(card->findChild<SelectableText*>(QStringLiteral("research-output"))->toPlainText(),
             QStringLiteral("Phone A costs less."));
 
   card->button(QStringLiteral("research-reschedule"))->click();
@@ -174,6 +176,22 @@ TEST_F(ScheduledResearchPageTest, ReschedulingDropsTheAnswerAndASourceOpensInThe
   page->card(QStringLiteral("done"))->button(QStringLiteral("research-source"))->click();
   ASSERT_TRUE(pageClosed());
   EXPECT_EQ(result(), QStringLiteral("https://shop.test/a"));
+}
+
+TEST_F(ScheduledResearchPageTest, ALongTitleAnswerAndSourceStayWithinTheWindow) {
+  AutomationResearchTask done = task(QStringLiteral("long"), clock_.now() - 1h, AutomationStatus::complete);
+  done.title = QString(160, QLatin1Char('T'));
+  done.output = QString(16000, QLatin1Char('o'));
+  done.completedAt = clock_.now() - 30min;
+  done.sources = {QStringLiteral("https://shop.test/") + QString(2000, QLatin1Char('p'))};
+  test::runTask(store_->saveResearchTask(done));
+  auto* page = open();
+  ResearchTaskCard* card = page->card(QStringLiteral("long"));
+  card->setExpanded(true);
+  QTest::qWait(0);
+  // Wider content would push the actions out of sight behind a sideways scroll.
+  EXPECT_LE(card->minimumSizeHint().width(), 400);
+  EXPECT_LE(card->width(), page->width());
 }
 
 TEST_F(ScheduledResearchPageTest, AChangeThatCannotBeSavedSaysSoAndUnreadRecordsOfferAnotherTry) {
