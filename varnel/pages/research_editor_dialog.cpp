@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace varnel::pages {
@@ -85,9 +86,16 @@ ResearchEditorDialog::ResearchEditorDialog(std::optional<services::AutomationRes
   const int line = request_->fontMetrics().lineSpacing();
   request_->setMinimumHeight(line * 3 + 12);
   request_->setMaximumHeight(line * 6 + 12);
+  // Like a line edit's limit: what was typed or pasted past it is dropped where it went in, so the
+  // cursor, the rest of the text and the undo history stay as they were.
   connect(request_, &QPlainTextEdit::textChanged, this, [this] {
-    const QString text = request_->toPlainText();
-    if (text.size() > kMaxRequest) request_->setPlainText(text.left(kMaxRequest));
+    const int excess = static_cast<int>(request_->toPlainText().size()) - kMaxRequest;
+    if (excess <= 0) return;
+    QTextCursor cursor = request_->textCursor();
+    const int end = cursor.position() >= excess ? cursor.position() : kMaxRequest + excess;
+    cursor.setPosition(end - excess);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
   });
   requestError_ = errorText(content);
   addField(QStringLiteral("What should VARNEL research?"), request_, requestError_);

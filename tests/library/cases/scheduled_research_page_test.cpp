@@ -145,6 +145,22 @@ TEST_F(ScheduledResearchPageTest, TheEditorKeepsItsRulesAndAskForAFutureTime) {
   EXPECT_TRUE(saved->dueAt.isUtc());
 }
 
+TEST_F(ScheduledResearchPageTest, TextPastTheQuestionLimitIsDroppedWhereItWentIn) {
+  auto* page = open();
+  page->scheduleButton()->click();
+  ResearchEditorDialog* editor = editorOf(page);
+  ASSERT_NE(editor, nullptr);
+  QPlainTextEdit* request = editor->requestField();
+  request->setPlainText(QString(1998, QLatin1Char('a')));
+  QTextCursor cursor = request->textCursor();
+  cursor.setPosition(5);
+  request->setTextCursor(cursor);
+  request->insertPlainText(QStringLiteral("xyz"));
+  EXPECT_EQ(request->toPlainText(),
+            QString(5, QLatin1Char('a')) + QStringLiteral("xy") + QString(1993, QLatin1Char('a')));
+  EXPECT_EQ(request->textCursor().position(), 7);
+}
+
 TEST_F(ScheduledResearchPageTest, ReschedulingDropsTheAnswerAndASourceOpensInTheBrowser) {
   AutomationResearchTask done = task(QStringLiteral("done"), clock_.now() - 1h, AutomationStatus::complete);
   done.output = QStringLiteral("Phone A costs less.");
