@@ -7,6 +7,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,27 @@ TEST(QuickActionsTest, StartTaskNeedsTextAndEnterSubmits) {
   QTest::keyClick(dialog.field(), Qt::Key_Return);
   EXPECT_EQ(test::runTask(std::move(result)), QDialog::Accepted);
   EXPECT_EQ(dialog.answer(), u"Arijit Singh"_s);
+}
+
+TEST(QuickActionsTest, TheFieldGrowsToThreeLinesWithoutAScrollBarAndScrollsBeyond) {
+  QuickActionDialog dialog(homeQuickActions().first());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QPlainTextEdit* field = dialog.field();
+  int previousHeight = 0;
+  for (const QString& text : {u"a"_s, u"a\nb"_s, u"a\nb\nc"_s}) {
+    SCOPED_TRACE(text.toStdString());
+    field->setPlainText(text);
+    QCoreApplication::processEvents();
+    EXPECT_GT(field->height(), previousHeight);
+    EXPECT_FALSE(field->verticalScrollBar()->isVisible()) << "every line shows at once";
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
+    previousHeight = field->height();
+  }
+  field->setPlainText(u"a\nb\nc\nd\ne"_s);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(field->height(), previousHeight) << "three lines at most";
+  EXPECT_GT(field->verticalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace varnel::browser {
 
@@ -55,12 +56,13 @@ void QuickActionDialog::submit() {
   accept();
 }
 
-// The field grows with its text from one line to three.
+// The field grows with its text from one line to three. The text edit keeps one spare pixel below
+// the document margin before it counts a line as shown; without it every height grew a scroll bar.
 void QuickActionDialog::fitField() {
   const int lines = std::clamp(field_->document()->lineCount(), 1, 3);
   const int lineHeight = field_->fontMetrics().lineSpacing();
-  field_->setFixedHeight(lines * lineHeight + 2 * static_cast<int>(field_->document()->documentMargin()) +
-                         2 * field_->frameWidth());
+  const int margin = qCeil(field_->document()->documentMargin());
+  field_->setFixedHeight(lines * lineHeight + 2 * margin + 1 + 2 * field_->frameWidth());
 }
 
 }  // namespace varnel::browser
