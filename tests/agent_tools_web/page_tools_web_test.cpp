@@ -137,6 +137,31 @@ TEST_F(PageToolsWebTest, ScrollReportsMovementAndTheBottom) {
                   .startsWith(QStringLiteral("No scroll movement:")));
 }
 
+// The observed button is hidden after the observation: the wait ends once the page shows it again, and
+// fails with the page's sentence when it stays hidden past the timeout.
+TEST_F(PageToolsWebTest, WaitForElementEndsWhenTheObservedElementIsShown) {
+  const QString button = WebToolHost::idOf(
+      host_.loadAndObserve(QStringLiteral("<body><button id='b'>Continue</button></body>"), kShop),
+      QStringLiteral("Continue"));
+  ASSERT_FALSE(button.isEmpty());
+  host_.fixture.runInMainWorld(
+      QStringLiteral("const b = document.getElementById('b'); b.style.display = 'none';"
+                     "setTimeout(() => { b.style.display = ''; }, 400);"));
+  EXPECT_EQ(run(AgentActionType::waitForElement, {{QStringLiteral("elementId"), button}}),
+            QStringLiteral("Observed element is visible."));
+
+  host_.fixture.runInMainWorld(QStringLiteral("document.getElementById('b').style.display = 'none';"));
+  try {
+    run(AgentActionType::waitForElement,
+        {{QStringLiteral("elementId"), button}, {QStringLiteral("timeoutMs"), QStringLiteral("300")}});
+    ADD_FAILURE() << "a hidden element was reported ready";
+  } catch (const foundation::StateError& error) {
+    EXPECT_EQ(error.message(),
+              QStringLiteral("The observed element did not become available before the wait expired."));
+  }
+  EXPECT_EQ(openSlots(), 0);
+}
+
 TEST_F(PageToolsWebTest, SelectOptionSetsAnObservedSelect) {
   const Json observation = host_.loadAndObserve(
       QStringLiteral(
