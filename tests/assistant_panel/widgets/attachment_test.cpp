@@ -5,10 +5,13 @@
 #include "foundation/async/spawn.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
+#include "varnel/browser/widgets/assistant/attachment_chip.h"
+#include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_design/kit/message_bar.h"
 
 #include <QFile>
+#include <QLabel>
 
 namespace {
 
@@ -146,6 +149,29 @@ TEST_F(AttachmentTest, CloudAiSwitchedOffRefusesBeforePicking) {
   test::runTask(panel->pickFile());
   EXPECT_EQ(notice(), QStringLiteral("Enable AI in Settings to attach a document."));
   EXPECT_TRUE(panel->attachments().isEmpty());
+}
+
+TEST_F(AttachmentTest, ChipsSitSideBySideWithTheirIconAndRemoveTheirOwnDocument) {
+  makePickingPanel();
+  attach(writeFile(QStringLiteral("first.txt"), 5, "first"));
+  attach(writeFile(QStringLiteral("second.md"), 6, "second"));
+  ASSERT_EQ(panel->attachments().size(), 2);
+  QTest::qWait(0);
+  QList<AttachmentChip*> chips;
+  for (auto* chip : panel->findChildren<AttachmentChip*>())
+    if (chip->isVisible()) chips.append(chip);
+  ASSERT_EQ(chips.size(), 2);
+  for (auto* chip : chips) EXPECT_NE(chip->findChild<PaintedIcon*>(), nullptr) << "a document icon";
+  EXPECT_EQ(chips.at(0)->y(), chips.at(1)->y()) << "two short names share a line";
+  EXPECT_NE(chips.at(0)->x(), chips.at(1)->x());
+  const auto* firstName = chips.at(0)->findChild<QLabel*>(QStringLiteral("assistant-attachment-name"));
+  ASSERT_NE(firstName, nullptr);
+  EXPECT_EQ(firstName->text(), QStringLiteral("first.txt"));
+  auto* remove = chips.at(0)->findChild<QWidget*>(QStringLiteral("assistant-attachment-remove"));
+  ASSERT_NE(remove, nullptr);
+  QTest::mouseClick(remove, Qt::LeftButton);
+  ASSERT_EQ(panel->attachments().size(), 1);
+  EXPECT_EQ(panel->attachments().first().name, QStringLiteral("second.md"));
 }
 
 }  // namespace

@@ -368,9 +368,11 @@ void AIPanelV2::showBody(bool hasMessages, bool isBusy, AiPhase phase) {
   auto* scroll = new QScrollArea(body_);
   scroll->setObjectName(QStringLiteral("assistant-empty-state"));
   scroll->setFrameShape(QFrame::NoFrame);
-  // The empty state scrolls only up and down; a narrow column cuts the suggestions rather than scroll
-  // sideways.
+  // The empty state scrolls only up and down, and without a bar: a short panel (a window of 730 px
+  // with an attachment) lacks a few pixels, and a bar beside the welcome would look broken. A narrow
+  // column cuts the suggestions rather than scroll sideways.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   auto* empty = new QWidget(scroll);
   auto* column = new QVBoxLayout(empty);

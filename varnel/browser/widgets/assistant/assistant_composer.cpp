@@ -1,9 +1,11 @@
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
 
+#include "varnel/browser/widgets/assistant/attachment_chip.h"
+#include "varnel/browser/widgets/assistant/wrapping_row.h"
+
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/icons/browser_icon_button.h"
 #include "varnel_design/kit/icon_button.h"
-#include "varnel_design/kit/progress_ring.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -164,39 +166,17 @@ void AssistantComposer::applyChips(const ComposerState& state) {
   for (const auto& attachment : state.attachments) key += QChar(1) + attachment.name;
   if (key == chipKey_) return;
   chipKey_ = key;
-  while (QLayoutItem* item = chipColumn_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
+  if (chipRow_) {
+    chipRow_->hide();
+    chipRow_->deleteLater();
   }
-  for (int i = 0; i < state.attachments.size(); ++i) {
-    auto* chip = new QWidget(chips_);
-    chip->setObjectName(QStringLiteral("assistant-attachment"));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(10, 4, 4, 4);
-    row->setSpacing(6);
-    const QString name =
-        state.attachments.at(i).name.isEmpty() ? QStringLiteral("File") : state.attachments.at(i).name;
-    QLabel* label = page_kit::plainLabel(name, 12.5, QFont::Medium, chip);
-    label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 160));
-    label->setToolTip(name.toHtmlEscaped());
-    row->addWidget(label);
-    auto* remove = new design::BrowserIconButton(
-        design::BrowserSymbol::close, QStringLiteral("Remove"), [this, i] { emit removeAttachment(i); },
-        false, 24, chip);
-    remove->setObjectName(QStringLiteral("assistant-attachment-remove"));
-    row->addWidget(remove);
-    chipColumn_->addWidget(chip, 0, Qt::AlignLeft);
-  }
-  if (state.processingFile) {
-    auto* chip = new QWidget(chips_);
-    chip->setObjectName(QStringLiteral("assistant-processing"));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(10, 4, 10, 4);
-    row->setSpacing(6);
-    row->addWidget(new design::ProgressRing(14, 2, chip));
-    row->addWidget(page_kit::plainLabel(QStringLiteral("Processing file..."), 12.5, QFont::Medium, chip));
-    chipColumn_->addWidget(chip, 0, Qt::AlignLeft);
-  }
+  auto* row = new WrappingRow(0, 8, chips_);
+  row->setRowSpacing(6);
+  for (int i = 0; i < state.attachments.size(); ++i)
+    row->addWidget(new AttachmentChip(state.attachments.at(i).name, [this, i] { emit removeAttachment(i); }));
+  if (state.processingFile) row->addWidget(new AttachmentChip());
+  chipColumn_->addWidget(row);
+  chipRow_ = row;
   chips_->setVisible(!state.attachments.isEmpty() || state.processingFile);
 }
 

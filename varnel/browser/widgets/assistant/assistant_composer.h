@@ -52,6 +52,7 @@ class AssistantComposer : public QWidget {
 
   QWidget* chips_;
   QVBoxLayout* chipColumn_;
+  QWidget* chipRow_ = nullptr;
   QPlainTextEdit* field_;
   design::BrowserIconButton* attach_;
   design::BrowserIconButton* webSearch_;

@@ -5,8 +5,13 @@
 namespace varnel::browser {
 
 WrappingRow::WrappingRow(int top, int spacing, QWidget* parent)
-    : QWidget(parent), top_(top), spacing_(spacing) {
+    : QWidget(parent), top_(top), spacing_(spacing), rowSpacing_(spacing) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void WrappingRow::setRowSpacing(int spacing) {
+  rowSpacing_ = spacing;
+  updateGeometry();
 }
 
 void WrappingRow::addWidget(QWidget* widget) {
@@ -39,7 +44,7 @@ int WrappingRow::arrange(int width, bool place) const {
     const QSize size = item->sizeHint().expandedTo(item->minimumSize());
     if (x > 0 && x + size.width() > width) {
       x = 0;
-      y += lineHeight + spacing_;
+      y += lineHeight + rowSpacing_;
       lineHeight = 0;
     }
     if (place) item->setGeometry(x, y, size.width(), size.height());

@@ -13,6 +13,8 @@ class WrappingRow : public QWidget {
   WrappingRow(int top, int spacing, QWidget* parent = nullptr);
 
   void addWidget(QWidget* widget);
+  // Room between lines; the spacing between buttons unless set.
+  void setRowSpacing(int spacing);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return {0, arrange(width(), false)}; }
 
@@ -25,6 +27,7 @@ class WrappingRow : public QWidget {
 
   int top_;
   int spacing_;
+  int rowSpacing_;
   QList<QWidget*> items_;
 };
 
