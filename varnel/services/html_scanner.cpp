@@ -69,6 +69,8 @@ bool quotedJsonLdType(QStringView tag) {
 }  // namespace
 
 QString decodeEntities(QString text) {
+  // Most attribute values hold no entity: six searches through each of them add up on a large page.
+  if (!text.contains(u'&')) return text;
   text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
   text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
   text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
