@@ -58,6 +58,14 @@ TEST_F(PlanningStepTest, APageThatNeverSettlesEndsTheWaitAtEighteenSecondsAndAll
       << log().toStdString();
 }
 
+TEST_F(PlanningStepTest, AReadyPageIsObservedAsSoonAsItHasStayedUnchangedFor400Ms) {
+  cloud_.setChatEvents(test::plannerReply(done(u"Read."_s)));
+  start(u"summarize this page"_s);
+  ASSERT_TRUE(runUntil([this] { return !page_.scripts.isEmpty(); }));
+  EXPECT_GE(timers_.elapsed(), std::chrono::milliseconds(400));
+  EXPECT_LT(timers_.elapsed(), std::chrono::milliseconds(500)) << "held to the next 250 ms poll";
+}
+
 TEST_F(PlanningStepTest, AClosedTaskTabEndsTheWaitWithItsSentence) {
   page_.silentPages.insert(u"a"_s);
   page_.tabs_.tabs.append(tab(u"b"_s, u"https://site.test/b"_s));

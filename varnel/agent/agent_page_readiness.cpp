@@ -44,4 +44,9 @@ bool AgentPageReadiness::observe(const QString& tabUrl, const std::optional<foun
   return false;
 }
 
+std::optional<foundation::Time> AgentPageReadiness::settlesAt() const {
+  if (!firstSeen_) return std::nullopt;
+  return *firstSeen_ + kSettleTime;
+}
+
 }  // namespace varnel::agent

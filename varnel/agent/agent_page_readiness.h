@@ -20,6 +20,9 @@ class AgentPageReadiness {
   // `probe`: the readiness probe's JSON object ("url", "state", "hasBody", "documentToken"), or nothing
   // while the tab has no web view, which forgets what was seen.
   bool observe(const QString& tabUrl, const std::optional<foundation::Json>& probe, foundation::Time now);
+  // When the document seen last counts as settled if a probe then still finds it; nothing while no ready
+  // document is being watched.
+  std::optional<foundation::Time> settlesAt() const;
 
  private:
   std::optional<QString> url_;

@@ -19,6 +19,9 @@
 #include "varnel/services/olvek_cloud_client.h"
 #include "varnel/services/varnel_api.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace varnel::browser {
 
 namespace {
@@ -81,6 +84,15 @@ QString idOf(const foundation::Json& element) {
   return id.is_string() ? foundation::toQString(id) : QString::fromStdString(id.dump());
 }
 
+// The page is probed every 250 ms, but a ready document is probed again as soon as it can count as
+// settled: waiting out the whole interval past that moment would only delay every step.
+std::chrono::milliseconds nextProbeIn(const agent::AgentPageReadiness& readiness, foundation::Time now) {
+  const std::optional<foundation::Time> settles = readiness.settlesAt();
+  if (!settles) return BrowserAgentRuntime::kPagePollInterval;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*settles - now);
+  return std::clamp(left, std::chrono::milliseconds(0), BrowserAgentRuntime::kPagePollInterval);
+}
+
 }  // namespace
 
 QCoro::Task<void> BrowserAgentRuntime::waitForAgentPage(QString tabId) {
@@ -117,7 +129,7 @@ QCoro::Task<void> BrowserAgentRuntime::waitForAgentPage(QString tabId) {
       if (!tab) throw foundation::StateError(kTabClosed);
       if (readiness.observe(tab->url, agent::AgentPage::decodeResult(raw), clock.now())) co_return;
     }
-    co_await foundation::async::sleep(kPagePollInterval, timers);
+    co_await foundation::async::sleep(nextProbeIn(readiness, clock.now()), timers);
     if (!alive) throw foundation::StateError(kStopped);
   }
   throw agent::AgentPageLoadUnavailable();
