@@ -1,7 +1,7 @@
 // Prints one JSON object: for a readPage step of the agent in the real browser page, the time from the
 // end of the planner's reply to the action starting, and from the task's start to the action's end (the
-// page wait with its settle time, the observation, the planner's round trip and the action itself). The
-// planner is a loopback route that answers at once.
+// page wait with its settle time, the observation, the planner's round trip and the action itself), with
+// that whole step's phases apart. The planner is a loopback route that answers at once.
 
 #include "fake_olvek_cloud.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
@@ -39,13 +39,14 @@ QByteArray plannerReply(const char* json) {
          test::sseEvent("[DONE]");
 }
 
-nlohmann::ordered_json summary(std::vector<double> values, double goal) {
+nlohmann::ordered_json summary(std::vector<double> values, std::optional<double> goal = std::nullopt) {
   std::sort(values.begin(), values.end());
-  return {{"runs", values.size()},
-          {"median", values[values.size() / 2]},
-          {"p90", values[values.size() * 9 / 10]},
-          {"max", values.back()},
-          {"goal", goal}};
+  nlohmann::ordered_json out = {{"runs", values.size()},
+                                {"median", values[values.size() / 2]},
+                                {"p90", values[values.size() * 9 / 10]},
+                                {"max", values.back()}};
+  if (goal) out["goal"] = *goal;
+  return out;
 }
 
 QString loadAverage() {
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> replyToAction;
   std::vector<double> wholeStep;
+  std::vector<double> untilReply;
+  std::vector<double> action;
   for (int run = 0; run <= kRuns; ++run) {
     replyAt.reset();
     actionStartAt.reset();
@@ -136,11 +139,14 @@ int main(int argc, char** argv) {
     if (run == 0) continue;
     replyToAction.push_back(static_cast<double>(*actionStartAt - *replyAt) / 1e6);
     wholeStep.push_back(static_cast<double>(*actionEndAt - startedAt) / 1e6);
+    untilReply.push_back(static_cast<double>(*replyAt - startedAt) / 1e6);
+    action.push_back(static_cast<double>(*actionEndAt - *actionStartAt) / 1e6);
   }
 
   const nlohmann::ordered_json report = {
       {"reply_end_to_action_start_ms", summary(replyToAction, 50)},
       {"whole_step_with_settle_ms", summary(wholeStep, 1000)},
+      {"phases_ms", {{"start_to_reply_end", summary(untilReply)}, {"action_start_to_end", summary(action)}}},
       {"load_average", loadAverage().toStdString()},
   };
   std::cout << report.dump(2) << std::endl;

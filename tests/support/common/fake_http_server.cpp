@@ -144,6 +144,9 @@ bool FakeHttpServer::waitForClosedByClient(int count, std::chrono::milliseconds 
 
 void FakeHttpServer::onNewConnection() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    // A streamed reply goes out in small writes; without this each one after the first would wait for
+    // the client's delayed acknowledgement (40 ms on Linux), as no real streaming server lets it.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connections_[socket] = Connection{};
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
