@@ -3,6 +3,7 @@
 #include "varnel/services/browser_automation_store.h"
 
 #include <QMap>
+#include <QSet>
 
 namespace test {
 namespace {
@@ -93,6 +94,41 @@ TEST_F(SaveResearchTest, AMissingArgumentSavesNothing) {
   }
   EXPECT_TRUE(store_->collections().isEmpty());
   EXPECT_TRUE(host_.events.filter(QStringLiteral("save:")).isEmpty());
+}
+
+// The same two tabs, read by the other report tools.
+class ReportToolsTest : public SaveResearchTest {};
+
+// The comparison reads the selected tabs too and hands the planner the very text it saved; the expense
+// sheet and the safety check read the task tab only, and only the sheet is saved, its text kept out of
+// the result.
+TEST_F(ReportToolsTest, EachReadsItsPagesAndSavesItsOwnFile) {
+  QStringList readTabs;
+  host_.evaluator = [&](const QString& tabId, const QString&) {
+    readTabs.append(tabId);
+    return pages_.value(tabId);
+  };
+
+  const QString comparison = run(AgentActionType::compareShopping, {}, taskTab());
+  const qsizetype split = comparison.indexOf(QStringLiteral("\n\nSaved shopping-comparison.md ("));
+  ASSERT_GT(split, 0) << comparison.toStdString();
+  EXPECT_EQ(
+      comparison.mid(split + 2),
+      QStringLiteral("Saved shopping-comparison.md (%1 bytes)").arg(comparison.left(split).toUtf8().size()));
+  EXPECT_EQ(QSet<QString>(readTabs.begin(), readTabs.end()).size(), 2);
+
+  readTabs.clear();
+  EXPECT_TRUE(run(AgentActionType::extractExpenses, {}, taskTab())
+                  .startsWith(QStringLiteral("Saved receipt-expenses.csv (")));
+  EXPECT_FALSE(readTabs.isEmpty());
+  EXPECT_EQ(readTabs.filter(task_).size(), readTabs.size());
+
+  readTabs.clear();
+  EXPECT_FALSE(run(AgentActionType::assessPage, {}, taskTab()).isEmpty());
+  EXPECT_EQ(readTabs.filter(task_).size(), readTabs.size());
+  EXPECT_EQ(host_.events.filter(QStringLiteral("save:")),
+            (QStringList{QStringLiteral("save:shopping-comparison.md:text/markdown"),
+                         QStringLiteral("save:receipt-expenses.csv:text/csv")}));
 }
 
 }  // namespace
