@@ -6,6 +6,7 @@
 #include "foundation/clock.h"
 #include "foundation/provider_container.h"
 #include "run_task.h"
+#include "varnel/app/agent_notifier.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/browser/home/discover_card.h"
 #include "varnel/browser/home/home_assets.h"
@@ -19,6 +20,7 @@
 #include "varnel/services/news_feed_providers.h"
 #include "varnel/services/speech_service.h"
 #include "varnel/storage/local_store.h"
+#include "varnel_design/kit/elided_label.h"
 #include "varnel_design/theme_applier.h"
 
 #include <QApplication>
@@ -540,6 +542,23 @@ TEST_F(HomePageTest, QuickActionsAskForTheirDetailAndStartTheAgentTask) {
   page_.reset();
   QTest::qWait(50);
   EXPECT_TRUE(calls_.isEmpty()) << "the dialog went with its page";
+}
+
+TEST_F(HomePageTest, YourWorkShowsBothLinesOfALongRequestAboveItsStatus) {
+  HomePage& page = makePage(1000);
+  const QString request =
+      QStringLiteral("Research this topic using current web sources and cite the sources: ") +
+      QStringLiteral("the hill stations near Pune, their weather this weekend, trains and roads");
+  container_.read(varnel::app::agentProvider)->startTask(request, false);
+  ASSERT_TRUE(QTest::qWaitFor([&page] { return page.yourWork()->isVisible(); }));
+  QTest::qWait(50);
+  auto* text =
+      page.yourWork()->findChild<varnel::design::ElidedLabel*>(QStringLiteral("home-your-work-request"));
+  auto* status = page.yourWork()->findChild<QLabel*>(QStringLiteral("home-your-work-status"));
+  ASSERT_EQ(text->shownLines().size(), 2);
+  EXPECT_GE(text->height(), 2 * text->fontMetrics().height()) << "neither line is cut";
+  EXPECT_GE(status->geometry().top(), text->geometry().bottom()) << "the status stands under the request";
+  EXPECT_TRUE(page.yourWork()->card()->rect().contains(status->geometry()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace varnel::browser {
@@ -31,7 +32,18 @@ class CardButton : public QAbstractButton {
     painter.setBrush(underMouse() ? page_kit::surface(this).darker(104) : page_kit::surface(this));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
   }
-  QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(300, 72); }
+  // A button keeps the height of its size hint, so the hint follows the width: the request takes two
+  // lines where one does not hold it.
+  QSize sizeHint() const override {
+    if (!layout()) return {300, 72};
+    QSize hint = layout()->sizeHint();
+    if (width() > 0) hint.setHeight(layout()->totalHeightForWidth(width()));
+    return hint;
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QAbstractButton::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) updateGeometry();
+  }
 };
 
 }  // namespace
