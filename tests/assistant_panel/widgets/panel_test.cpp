@@ -165,6 +165,13 @@ TEST_F(AssistantPanelTest, TabContextSelectorEditsTheTabManagersSet) {
   EXPECT_EQ(find<QLabel>("assistant-context-footer")->text(),
             QStringLiteral("3 tabs will be used as AI context"));
 
+  EXPECT_TRUE(find("assistant-context-grid")->isVisible());
+  // The sheet's top corners are rounded: its corner shows the darkened panel, not the sheet.
+  QWidget* sheet = find("assistant-context-sheet");
+  const QImage look = panel->tabContextSelector()->grab().toImage();
+  const QPoint top = sheet->geometry().topLeft();
+  EXPECT_NE(look.pixelColor(top + QPoint(1, 1)), look.pixelColor(top + QPoint(sheet->width() / 2, 1)));
+
   QTest::mouseClick(panel->tabContextSelector(), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_TRUE(panel->showsTabContext()) << "the darkened area does not close it";
   find<QAbstractButton>("assistant-context-done")->click();

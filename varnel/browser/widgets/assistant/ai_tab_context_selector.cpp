@@ -4,6 +4,7 @@
 #include "varnel/browser/widgets/assistant/tab_context_rules.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel/browser/widgets/site_icon.h"
 
 #include <QAccessible>
@@ -129,6 +130,24 @@ QLabel* sectionTitle(const QString& text, QWidget* parent) {
   return label;
 }
 
+// Four tiles: the set of tabs the summary counts.
+void paintGrid(QPainter& painter, const QRectF& box, const QColor& color) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color, box.width() / 12));
+  painter.setBrush(Qt::NoBrush);
+  const double gap = box.width() / 8;
+  const double tile = (box.width() - 3 * gap) / 2;
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 2; ++column) {
+      const QRectF cell(box.left() + gap + column * (tile + gap), box.top() + gap + row * (tile + gap), tile,
+                        tile);
+      painter.drawRoundedRect(cell, tile / 4, tile / 4);
+    }
+  }
+  painter.restore();
+}
+
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
@@ -152,10 +171,11 @@ AiTabContextSelector::AiTabContextSelector(TabManagerPtr tabs, services::Favicon
   scroll->setWidgetResizable(true);
   scroll->viewport()->setAutoFillBackground(false);
   auto* holder = new QWidget(scroll);
-  holder->setAutoFillBackground(false);
   contentColumn_ = new QVBoxLayout(holder);
   contentColumn_->setContentsMargins(0, 0, 0, 0);
   scroll->setWidget(holder);
+  // The scroll area fills what it holds; the sheet's own rounded top must show through.
+  holder->setAutoFillBackground(false);
   outer->addWidget(scroll);
   subscription_ = tabs_->listen([this](const TabManagerState& state) { rebuild(state); });
   rebuild(tabs_->state());
@@ -207,6 +227,10 @@ void AiTabContextSelector::rebuild(const TabManagerState& state) {
     return;
   }
   auto* summaryRow = new QHBoxLayout;
+  summaryRow->setSpacing(10);
+  auto* grid = new PaintedIcon(paintGrid, 18, std::nullopt, content_);
+  grid->setObjectName(QStringLiteral("assistant-context-grid"));
+  summaryRow->addWidget(grid);
   QLabel* status = page_kit::plainLabel(summary.status, 13, QFont::Medium, content_);
   status->setObjectName(QStringLiteral("assistant-context-status"));
   summaryRow->addWidget(status, 1);
