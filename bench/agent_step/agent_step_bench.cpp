@@ -79,14 +79,19 @@ int main(int argc, char** argv) {
   int request = 0;
   cloud.server().route("POST", test::FakeOlvekCloud::kChatPath, [&](const test::FakeRequest&) {
     const bool first = request++ % 2 == 0;
-    test::FakeReply reply = test::FakeReply::events(
-        {first
-             ? plannerReply(R"({"action":"readPage","description":"Read the hours"})")
-             : plannerReply(
-                   R"({"action":"done","success":true,"summary":"It opens at nine.","evidence":"The page says nine."})")},
-        std::chrono::milliseconds(0));
-    if (first) replyAt = clock.nsecsElapsed();
-    return reply;
+    const QByteArray events =
+        first
+            ? plannerReply(R"({"action":"readPage","description":"Read the hours"})")
+            : plannerReply(
+                  R"({"action":"done","success":true,"summary":"It opens at nine.","evidence":"The page says nine."})");
+    // The server writes the whole reply in the event it queues after this handler, which shares the
+    // browser's thread: the reply ends when the event queued here just before it runs, not when the
+    // handler returns (a planner in its own process would not wait for this thread to write).
+    if (first) {
+      QMetaObject::invokeMethod(
+          &app, [&] { replyAt = clock.nsecsElapsed(); }, Qt::QueuedConnection);
+    }
+    return test::FakeReply::text(events, 200, "text/event-stream");
   });
 
   auto secure = std::make_shared<foundation::MemorySecureStorage>();
