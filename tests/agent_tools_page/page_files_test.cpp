@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace test {
@@ -135,6 +137,35 @@ TEST_F(PageFilesTest, TheHomePageHasNoPdf) {
     EXPECT_EQ(error.message(), QStringLiteral("Open a webpage before saving a PDF."));
   }
   EXPECT_EQ(downloads->state().size(), before);
+}
+
+// A private tab's screenshot is a private download, kept apart from the regular ones; its reports are
+// refused.
+TEST_F(PageFilesTest, APrivateTabsScreenshotIsAPrivateDownload) {
+  run(AgentActionType::screenshot, {{QStringLiteral("filename"), QStringLiteral("regular.png")}});
+  const QString url = server_.url(QStringLiteral("/block")).toString();
+  runTask(live_.tabs().createTab({.url = url, .isPrivate = true}));
+  ASSERT_TRUE(live_.activeShows(QStringLiteral("Block")));
+  ASSERT_TRUE(live_.active().isPrivate);
+
+  const QString saved =
+      run(AgentActionType::screenshot, {{QStringLiteral("filename"), QStringLiteral("secret.png")}});
+  EXPECT_TRUE(saved.startsWith(QStringLiteral("Saved secret.png ("))) << saved.toStdString();
+  const QList<varnel::DownloadItem> items =
+      live_.container().read(varnel::services::downloadProvider)->state();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(std::ranges::count_if(items, [](const varnel::DownloadItem& item) { return item.isPrivate; }), 1);
+  const auto secret = std::ranges::find_if(
+      items, [](const varnel::DownloadItem& item) { return item.fileName == u"secret.png"; });
+  ASSERT_NE(secret, items.end());
+  EXPECT_TRUE(secret->isPrivate);
+  EXPECT_TRUE(QFile::exists(secret->localPath.value_or(QString())));
+  try {
+    run(AgentActionType::assessPage);
+    ADD_FAILURE() << "a private page was assessed";
+  } catch (const foundation::StateError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("Saved work is unavailable in private browsing."));
+  }
 }
 
 }  // namespace
