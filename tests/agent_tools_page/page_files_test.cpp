@@ -142,6 +142,8 @@ TEST_F(PageFilesTest, TheHomePageHasNoPdf) {
 // A private tab's screenshot is a private download, kept apart from the regular ones; its reports are
 // refused.
 TEST_F(PageFilesTest, APrivateTabsScreenshotIsAPrivateDownload) {
+  const auto downloads = live_.container().read(varnel::services::downloadProvider);
+  const qsizetype before = downloads->state().size();
   run(AgentActionType::screenshot, {{QStringLiteral("filename"), QStringLiteral("regular.png")}});
   const QString url = server_.url(QStringLiteral("/block")).toString();
   runTask(live_.tabs().createTab({.url = url, .isPrivate = true}));
@@ -151,9 +153,8 @@ TEST_F(PageFilesTest, APrivateTabsScreenshotIsAPrivateDownload) {
   const QString saved =
       run(AgentActionType::screenshot, {{QStringLiteral("filename"), QStringLiteral("secret.png")}});
   EXPECT_TRUE(saved.startsWith(QStringLiteral("Saved secret.png ("))) << saved.toStdString();
-  const QList<varnel::DownloadItem> items =
-      live_.container().read(varnel::services::downloadProvider)->state();
-  ASSERT_EQ(items.size(), 2);
+  const QList<varnel::DownloadItem> items = downloads->state();
+  ASSERT_EQ(items.size(), before + 2);
   EXPECT_EQ(std::ranges::count_if(items, [](const varnel::DownloadItem& item) { return item.isPrivate; }), 1);
   const auto secret = std::ranges::find_if(
       items, [](const varnel::DownloadItem& item) { return item.fileName == u"secret.png"; });
