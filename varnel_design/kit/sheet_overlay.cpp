@@ -18,8 +18,8 @@ SheetOverlay::SheetOverlay(QWidget* window, QWidget* content)
     : OverlayHost(window), panel_(new QWidget(this)), content_(content), slide_(new QVariantAnimation(this)) {
   setObjectName(QStringLiteral("sheet-scrim"));
   panel_->setObjectName(QStringLiteral("sheet-panel"));
-  panel_->setAutoFillBackground(true);
-  panel_->setBackgroundRole(QPalette::Window);
+  // The overlay paints the panel's surface, so a subclass can shape it.
+  panel_->setAutoFillBackground(false);
   setFocusPolicy(Qt::StrongFocus);
   slide_->setDuration(motion::kLongMs);
   connect(slide_, &QVariantAnimation::valueChanged, this,
@@ -69,6 +69,11 @@ void SheetOverlay::windowResized() { panel_->setGeometry(rectAt(presence_)); }
 void SheetOverlay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(std::lround(255 * scrimOpacity()))));
+  paintPanel(painter, panel_->geometry());
+}
+
+void SheetOverlay::paintPanel(QPainter& painter, const QRect& rect) const {
+  painter.fillRect(rect, palette().color(QPalette::Window));
 }
 
 void SheetOverlay::mousePressEvent(QMouseEvent* event) {
@@ -121,6 +126,19 @@ QRect BottomSheet::rectAt(double presence) const {
   const QRect rest = restingRect();
   const int offset = static_cast<int>(std::lround((1.0 - presence) * rest.height()));
   return rest.translated(0, offset);
+}
+
+void BottomSheet::paintPanel(QPainter& painter, const QRect& rect) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor edge = palette().color(QPalette::WindowText);
+  edge.setAlphaF(0.14);
+  painter.setPen(QPen(edge, 1));
+  painter.setBrush(palette().color(QPalette::Window));
+  // The bottom corners sit below the window's edge, so only the top ones show rounded.
+  const QRectF surface = QRectF(rect).adjusted(0.5, 0.5, -0.5, kCornerRadius);
+  painter.drawRoundedRect(surface, kCornerRadius, kCornerRadius);
+  painter.restore();
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {

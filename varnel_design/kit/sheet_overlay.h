@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace varnel::design {
@@ -36,6 +37,8 @@ class SheetOverlay : public OverlayHost {
   // The panel's resting rectangle inside the overlay, and where it is at `presence`.
   virtual QRect restingRect() const = 0;
   virtual QRect rectAt(double presence) const = 0;
+  // Paints the panel's surface under its content, at `rect` of the overlay; a plain rectangle here.
+  virtual void paintPanel(QPainter& painter, const QRect& rect) const;
   void setPresence(double presence);
 
   void paintEvent(QPaintEvent* event) override;
@@ -61,6 +64,8 @@ class BottomSheet : public SheetOverlay {
   Q_OBJECT
 
  public:
+  static constexpr int kCornerRadius = 26;
+
   BottomSheet(QWidget* window, QWidget* content, double heightFraction = 0.9, int maxWidth = 640);
 
   double heightFraction() const { return heightFraction_; }
@@ -70,6 +75,8 @@ class BottomSheet : public SheetOverlay {
  protected:
   QRect restingRect() const override;
   QRect rectAt(double presence) const override;
+  // Rounded top corners and a faint edge, so the sheet stands apart from a dimmed page in dark too.
+  void paintPanel(QPainter& painter, const QRect& rect) const override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

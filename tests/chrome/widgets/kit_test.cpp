@@ -120,6 +120,18 @@ TEST_F(SheetTest, BottomSheetTakesItsFractionAndClosesOnAClickOutside) {
   EXPECT_TRUE(behind_->hasFocus());
 }
 
+TEST_F(SheetTest, BottomSheetRoundsItsTopCornersOverTheScrim) {
+  varnel::design::BottomSheet sheet(&window_, new QLabel("x"), 0.5);
+  sheet.open();
+  settle();
+  const QImage look = sheet.grab().toImage();
+  const QRect panel = sheet.panel()->geometry();
+  const QColor surface = sheet.palette().color(QPalette::Window);
+  EXPECT_NE(look.pixelColor(panel.topLeft() + QPoint(1, 1)), surface) << "the corner shows the scrim";
+  EXPECT_EQ(look.pixelColor(panel.topLeft() + QPoint(panel.width() / 4, 30)), surface);
+  EXPECT_EQ(look.pixelColor(panel.bottomLeft() + QPoint(4, -1)), surface) << "the bottom stays square";
+}
+
 TEST_F(SheetTest, DraggingTheHandleDownDismisses) {
   varnel::design::BottomSheet sheet(&window_, new QLabel("x"), 0.6);
   sheet.open();

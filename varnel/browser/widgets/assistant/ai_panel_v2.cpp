@@ -404,6 +404,8 @@ void AIPanelV2::showBody(bool hasMessages, bool isBusy, AiPhase phase) {
   column->addLayout(chips);
   column->addStretch(1);
   scroll->setWidget(empty);
+  scroll->viewport()->setAutoFillBackground(false);
+  empty->setAutoFillBackground(false);
   bodyState_ = scroll;
   bodyLayout_->addWidget(bodyState_, 1);
 }
@@ -862,9 +864,11 @@ void AIPanelV2::resizeEvent(QResizeEvent* event) {
 }
 
 void AIPanelV2::paintEvent(QPaintEvent*) {
+  // In the narrow window the sheet around the panel draws its rounded surface.
+  if (inputs_.isSheet) return;
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Window));
-  if (!inputs_.isSheet) painter.fillRect(QRect(0, 0, 1, height()), page_kit::outline(this));
+  painter.fillRect(QRect(0, 0, 1, height()), page_kit::outline(this));
 }
 
 }  // namespace varnel::browser
