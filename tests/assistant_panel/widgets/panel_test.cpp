@@ -149,6 +149,8 @@ TEST_F(AssistantPanelTest, TabContextSelectorEditsTheTabManagersSet) {
   makePanel();
   panel->openTabContext();
   settle();
+  EXPECT_FALSE(panel->header()->isEnabled()) << "keys reach the selector alone";
+  EXPECT_FALSE(panel->composer()->field()->isEnabled());
   auto* status = find<QLabel>("assistant-context-status");
   ASSERT_TRUE(status);
   EXPECT_EQ(status->text(), QStringLiteral("No tabs selected"));
@@ -176,6 +178,8 @@ TEST_F(AssistantPanelTest, TabContextSelectorEditsTheTabManagersSet) {
   EXPECT_TRUE(panel->showsTabContext()) << "the darkened area does not close it";
   find<QAbstractButton>("assistant-context-done")->click();
   EXPECT_FALSE(panel->showsTabContext());
+  EXPECT_TRUE(panel->header()->isEnabled());
+  EXPECT_TRUE(panel->composer()->field()->isEnabled());
 }
 
 TEST_F(AssistantPanelTest, NewConversationEmptiesTheConversationAndTheDraft) {

@@ -583,7 +583,7 @@ void AIPanelV2::clearDraft() {
   if (showTabContext_) {
     showTabContext_ = false;
     if (selector_) selector_->deleteLater();
-    body_->setEnabled(true);
+    setColumnEnabled(true);
   }
 }
 
@@ -637,17 +637,25 @@ void AIPanelV2::openTabContext() {
   if (QWidget* focused = focusWidget()) focused->clearFocus();
   if (showTabContext_) return;
   showTabContext_ = true;
-  body_->setEnabled(false);
+  setColumnEnabled(false);
   selector_ = new AiTabContextSelector(
       tabs_, favicons_,
       [this] {
         showTabContext_ = false;
-        body_->setEnabled(true);
+        setColumnEnabled(true);
         if (selector_) selector_->deleteLater();
         applyComposer();
       },
       this);
   selector_->show();
+}
+
+// Under the selector the whole column (header, conversation and composer) is out of reach: keys and
+// screen readers go to the selector alone.
+void AIPanelV2::setColumnEnabled(bool enabled) {
+  for (int i = 0; i < column_->count(); ++i) {
+    if (QWidget* widget = column_->itemAt(i)->widget()) widget->setEnabled(enabled);
+  }
 }
 
 void AIPanelV2::newConversation() {

@@ -92,6 +92,7 @@ class AIPanelV2 : public QWidget {
   void openTabContext();
   void newConversation();
   void retryLastQuestion();
+  void setColumnEnabled(bool enabled);
   void clearDraft();
   // Opens an address from an answer in a new tab, private in a private conversation.
   void openAnswerUrl(const QString& url, std::optional<bool> sourcePrivate = std::nullopt,
