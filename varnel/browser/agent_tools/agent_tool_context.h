@@ -7,6 +7,14 @@
 #include "varnel/browser/agent_tools/cart_checks.h"
 #include "varnel/browser/agent_tools/page_script_runner.h"
 
+#include <QCoroTask>
+
+#include <memory>
+
+namespace varnel::services {
+class BrowserAutomationStore;
+}
+
 namespace varnel::browser {
 
 class AgentToolHost;
@@ -22,6 +30,9 @@ struct AgentToolContext {
         clock(clock),
         runner(host, &timers, &clock),
         cart(host) {}
+
+  // The user's automations, read from their files once per process before the first use.
+  QCoro::Task<std::shared_ptr<services::BrowserAutomationStore>> loadedAutomationStore();
 
   AgentToolHost& host;
   foundation::ProviderContainer& container;

@@ -47,7 +47,7 @@ QCoro::Task<QString> AutomationTools::createReminder(AgentToolCall call) {
   reminder.title = call.need(QStringLiteral("title"));
   reminder.dueAt = due.toLocal();
   reminder.url = webAddress(call.tab);
-  const auto store = co_await loadedStore();
+  const auto store = co_await context_.loadedAutomationStore();
   co_await store->saveReminder(std::move(reminder));
   co_return QStringLiteral("Reminder saved for ") + localText(due) +
       QStringLiteral(". Reminders run while Varnel is open and active.");
@@ -65,7 +65,7 @@ QCoro::Task<QString> AutomationTools::scheduleResearch(AgentToolCall call) {
   task.dueAt = due.toUtc();
   task.status = AutomationStatus::scheduled;
   const QString title = task.title;
-  const auto store = co_await loadedStore();
+  const auto store = co_await context_.loadedAutomationStore();
   co_await store->saveResearchTask(std::move(task));
   co_return QStringLiteral("Research scheduled for ") + localText(due) + QStringLiteral(": ") + title +
       QStringLiteral(". Varnel must be open and active. The result will be saved in Schedule Tasks.");
@@ -78,7 +78,7 @@ QCoro::Task<QString> AutomationTools::createWatch(AgentToolCall call) {
   const QString url = call.need(QStringLiteral("url"));
   const QString condition = call.need(QStringLiteral("condition"));
   const AutomationWatch watch = services::watchFromRequest(condition, title, url);
-  const auto store = co_await loadedStore();
+  const auto store = co_await context_.loadedAutomationStore();
   co_await store->saveWatch(watch);
   AgentToolErrors::ensureAlive(alive);
   const std::shared_ptr<services::BrowserAutomationRunner> runner = ready(services_.background);
@@ -97,7 +97,7 @@ QCoro::Task<QString> AutomationTools::createWatch(AgentToolCall call) {
 QCoro::Task<QString> AutomationTools::checkWatches(AgentToolCall call) {
   const foundation::async::LifetimeToken alive = context_.lifetime.token();
   call.requireRegular();
-  const auto store = co_await loadedStore();
+  const auto store = co_await context_.loadedAutomationStore();
   AgentToolErrors::ensureAlive(alive);
   const std::shared_ptr<services::BrowserAutomationRunner> runner = ready(services_.background);
   QStringList due;
@@ -135,7 +135,7 @@ QCoro::Task<QString> AutomationTools::saveWorkflow(AgentToolCall call) {
   const QString name = call.need(QStringLiteral("name"));
   const QString request = call.need(QStringLiteral("request"));
   const QString observed = context_.host.observedUrl();
-  const auto store = co_await loadedStore();
+  const auto store = co_await context_.loadedAutomationStore();
   co_await store->saveRequestWorkflow(name, request, observed);
   co_return QStringLiteral("Saved workflow ") + name +
       QStringLiteral(". It will use fresh page observations when run.");
@@ -144,7 +144,7 @@ QCoro::Task<QString> AutomationTools::saveWorkflow(AgentToolCall call) {
 QCoro::Task<QString> AutomationTools::runWorkflow(AgentToolCall call) {
   const foundation::async::LifetimeToken alive = context_.lifetime.token();
   call.requireRegular();
-  const auto store = co_await loadedStore();
+  const auto store = co_await context_.loadedAutomationStore();
   AgentToolErrors::ensureAlive(alive);
   const QString name = call.need(QStringLiteral("name"));
   const AutomationRef<AutomationWorkflow> found = store->findWorkflowByName(name);
@@ -187,7 +187,7 @@ QCoro::Task<QString> AutomationTools::saveHandoff(AgentToolCall call) {
   handoff.name = call.need(QStringLiteral("name"));
   handoff.createdAt = context_.clock.now();
   const qsizetype count = handoff.tabs.size();
-  const auto store = co_await loadedStore();
+  const auto store = co_await context_.loadedAutomationStore();
   co_await store->saveHandoff(std::move(handoff));
   co_return QStringLiteral("Saved ") + QString::number(count) +
       QStringLiteral(
@@ -198,7 +198,7 @@ QCoro::Task<QString> AutomationTools::saveHandoff(AgentToolCall call) {
 QCoro::Task<QString> AutomationTools::openHandoff(AgentToolCall call) {
   const foundation::async::LifetimeToken alive = context_.lifetime.token();
   call.requireRegular();
-  const auto store = co_await loadedStore();
+  const auto store = co_await context_.loadedAutomationStore();
   AgentToolErrors::ensureAlive(alive);
   const QString name = call.need(QStringLiteral("name"));
   std::optional<services::AutomationHandoff> chosen;
@@ -213,14 +213,6 @@ QCoro::Task<QString> AutomationTools::openHandoff(AgentToolCall call) {
   const qsizetype count = chosen->tabs.size();
   co_await HandoffTabs::restore(host, std::move(*chosen), context_.timers);
   co_return QStringLiteral("Restored ") + QString::number(count) + QStringLiteral(" handoff tabs.");
-}
-
-QCoro::Task<std::shared_ptr<services::BrowserAutomationStore>> AutomationTools::loadedStore() {
-  const foundation::async::LifetimeToken alive = context_.lifetime.token();
-  const auto store = context_.container.read(services::browserAutomationStoreProvider);
-  co_await store->load();
-  AgentToolErrors::ensureAlive(alive);
-  co_return store;
 }
 
 foundation::Time AutomationTools::futureTime(const AgentToolCall& call, const char* refusal) const {

@@ -46,7 +46,6 @@ class AutomationTools {
   QCoro::Task<QString> openHandoff(AgentToolCall call);
 
  private:
-  QCoro::Task<std::shared_ptr<services::BrowserAutomationStore>> loadedStore();
   // The service; raises "This browser tool is not available yet." until the page gave it.
   template <typename T>
   static const std::shared_ptr<T>& ready(const std::shared_ptr<T>& service) {

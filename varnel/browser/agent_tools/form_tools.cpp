@@ -49,10 +49,7 @@ QCoro::Task<QString> FormTools::saveFormDetails(AgentToolCall call) {
   const foundation::async::LifetimeToken alive = context_.lifetime.token();
   const bool profile = call.action.type == AgentActionType::saveProfile;
   call.requireRegular();
-  const std::shared_ptr<BrowserAutomationStore> store =
-      context_.container.read(services::browserAutomationStoreProvider);
-  co_await store->load();
-  AgentToolErrors::ensureAlive(alive);
+  const std::shared_ptr<BrowserAutomationStore> store = co_await context_.loadedAutomationStore();
   // Read before the question, which names what the details are saved as.
   const QString name = call.need(QStringLiteral("name"));
   const QList<AutomationFormField> fields = co_await CurrentFormFields::read(context_.host, context_.runner);
@@ -88,10 +85,7 @@ QCoro::Task<QString> FormTools::saveFormDetails(AgentToolCall call) {
 QCoro::Task<QString> FormTools::fillSavedDetails(AgentToolCall call) {
   const foundation::async::LifetimeToken alive = context_.lifetime.token();
   call.requireRegular();
-  const std::shared_ptr<BrowserAutomationStore> store =
-      context_.container.read(services::browserAutomationStoreProvider);
-  co_await store->load();
-  AgentToolErrors::ensureAlive(alive);
+  const std::shared_ptr<BrowserAutomationStore> store = co_await context_.loadedAutomationStore();
   const QString name = call.need(QStringLiteral("name"));
   QList<AutomationFormField> preset;
   if (call.action.type == AgentActionType::fillProfile) {
@@ -116,12 +110,8 @@ QCoro::Task<QString> FormTools::fillSavedDetails(AgentToolCall call) {
 }
 
 QCoro::Task<QString> FormTools::insertSnippet(AgentToolCall call) {
-  const foundation::async::LifetimeToken alive = context_.lifetime.token();
   call.requireRegular();
-  const std::shared_ptr<BrowserAutomationStore> store =
-      context_.container.read(services::browserAutomationStoreProvider);
-  co_await store->load();
-  AgentToolErrors::ensureAlive(alive);
+  const std::shared_ptr<BrowserAutomationStore> store = co_await context_.loadedAutomationStore();
   const auto snippet = named(store->snippets(), call.need(QStringLiteral("name")));
   if (!snippet) throw foundation::StateError(QStringLiteral("This snippet is unavailable."));
   const QString elementId = call.need(QStringLiteral("elementId"));
@@ -132,12 +122,8 @@ QCoro::Task<QString> FormTools::insertSnippet(AgentToolCall call) {
 }
 
 QCoro::Task<QString> FormTools::saveSnippet(AgentToolCall call) {
-  const foundation::async::LifetimeToken alive = context_.lifetime.token();
   call.requireRegular();
-  const std::shared_ptr<BrowserAutomationStore> store =
-      context_.container.read(services::browserAutomationStoreProvider);
-  co_await store->load();
-  AgentToolErrors::ensureAlive(alive);
+  const std::shared_ptr<BrowserAutomationStore> store = co_await context_.loadedAutomationStore();
   const QString name = call.need(QStringLiteral("name"));
   services::AutomationSnippet snippet;
   snippet.id = idFor(store->snippets(), name);

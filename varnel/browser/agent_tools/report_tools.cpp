@@ -35,10 +35,7 @@ QCoro::Task<QString> ReportTools::saveResearch(AgentToolCall call) {
   const QList<ObservedProductivityPage> pages = co_await pages_.read(call, true);
   AgentToolErrors::ensureAlive(alive);
   call.requireRegular();
-  const std::shared_ptr<services::BrowserAutomationStore> store =
-      context_.container.read(services::browserAutomationStoreProvider);
-  co_await store->load();
-  AgentToolErrors::ensureAlive(alive);
+  const std::shared_ptr<services::BrowserAutomationStore> store = co_await context_.loadedAutomationStore();
   const QString title = call.need(QStringLiteral("title"));
   const services::AutomationRef<AutomationCollection> found = collectionNamed(*store, title);
   AutomationCollection collection{found ? found->id : services::newAutomationId(), title,
