@@ -28,6 +28,8 @@
 #include <QWebEngineSettings>
 #include <QWidget>
 
+#include <chrono>
+
 namespace plugins::webview {
 
 namespace {
@@ -40,6 +42,8 @@ const QString kChannelName = QStringLiteral("io.kel.webview.win");
 constexpr qint64 kProgressReportIntervalMs = 250;
 // The longest answer, in UTF-16 units, that a script in the page's own world may hand back.
 constexpr qsizetype kMaxPageWorldAnswer = 1048576;
+// How long a capture waits for the page to draw its current document before grabbing the view anyway.
+constexpr std::chrono::milliseconds kCaptureFrameWait{2000};
 
 EncodableValue entry(const char* key) { return EncodableValue(key); }
 
@@ -481,6 +485,23 @@ void NativeWebview::printToPdf(const engine::MethodResult& result) {
 }
 
 void NativeWebview::capturePng(const engine::MethodResult& result) {
+  // A hidden page draws no frames: its last one is all there is to grab.
+  if (!view_ || !view_->isVisible()) {
+    grabPng(result);
+    return;
+  }
+  // A load can finish before the page's first frame reaches the view, and a grab then shows the
+  // previous, often blank, document. The page's second animation frame starts only once the first one
+  // has been drawn. A busy page may answer late or never, so the wait is bounded and the view is
+  // grabbed whatever the page answers.
+  evaluator_->evaluate(
+      QStringLiteral(
+          "new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))"),
+      QWebEngineScript::ApplicationWorld, [this, result](const ScriptEvaluator::Result&) { grabPng(result); },
+      kCaptureFrameWait);
+}
+
+void NativeWebview::grabPng(const engine::MethodResult& result) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);

@@ -66,6 +66,7 @@ class NativeWebview : public QObject {
   void addDocumentScript(const engine::MethodCall& call, const engine::MethodResult& result);
   void printToPdf(const engine::MethodResult& result);
   void capturePng(const engine::MethodResult& result);
+  void grabPng(const engine::MethodResult& result);
   void cancelDownload(const engine::MethodCall& call, const engine::MethodResult& result);
   void resetPermission(const engine::MethodCall& call, const engine::MethodResult& result);
 
