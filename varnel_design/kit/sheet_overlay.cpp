@@ -18,8 +18,8 @@ SheetOverlay::SheetOverlay(QWidget* window, QWidget* content)
     : OverlayHost(window), panel_(new QWidget(this)), content_(content), slide_(new QVariantAnimation(this)) {
   setObjectName(QStringLiteral("sheet-scrim"));
   panel_->setObjectName(QStringLiteral("sheet-panel"));
-  // The overlay paints the panel's surface, so a subclass can shape it.
-  panel_->setAutoFillBackground(false);
+  panel_->setAutoFillBackground(true);
+  panel_->setBackgroundRole(QPalette::Window);
   setFocusPolicy(Qt::StrongFocus);
   slide_->setDuration(motion::kLongMs);
   connect(slide_, &QVariantAnimation::valueChanged, this,
@@ -73,7 +73,8 @@ void SheetOverlay::paintEvent(QPaintEvent*) {
 }
 
 void SheetOverlay::paintPanel(QPainter& painter, const QRect& rect) const {
-  painter.fillRect(rect, palette().color(QPalette::Window));
+  Q_UNUSED(painter);
+  Q_UNUSED(rect);
 }
 
 void SheetOverlay::mousePressEvent(QMouseEvent* event) {
@@ -96,6 +97,8 @@ BottomSheet::BottomSheet(QWidget* window, QWidget* content, double heightFractio
       maxWidth_(maxWidth),
       handle_(new QWidget(panel())),
       dragHandle_(handle_) {
+  // The sheet paints the panel's surface itself, with rounded top corners.
+  panel()->setAutoFillBackground(false);
   handle_->setObjectName(QStringLiteral("sheet-drag-handle"));
   handle_->setFixedHeight(20);
   handle_->setCursor(Qt::SizeVerCursor);
@@ -131,10 +134,12 @@ QRect BottomSheet::rectAt(double presence) const {
 void BottomSheet::paintPanel(QPainter& painter, const QRect& rect) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor edge = palette().color(QPalette::WindowText);
+  // The panel's own colours, as its filled background had them.
+  const QPalette& colours = panel()->palette();
+  QColor edge = colours.color(QPalette::WindowText);
   edge.setAlphaF(0.14);
   painter.setPen(QPen(edge, 1));
-  painter.setBrush(palette().color(QPalette::Window));
+  painter.setBrush(colours.color(QPalette::Window));
   // The bottom corners sit below the window's edge, so only the top ones show rounded.
   const QRectF surface = QRectF(rect).adjusted(0.5, 0.5, -0.5, kCornerRadius);
   painter.drawRoundedRect(surface, kCornerRadius, kCornerRadius);

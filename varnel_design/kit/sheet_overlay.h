@@ -37,7 +37,8 @@ class SheetOverlay : public OverlayHost {
   // The panel's resting rectangle inside the overlay, and where it is at `presence`.
   virtual QRect restingRect() const = 0;
   virtual QRect rectAt(double presence) const = 0;
-  // Paints the panel's surface under its content, at `rect` of the overlay; a plain rectangle here.
+  // Paints a shaped surface under the panel at `rect` of the overlay; nothing here, where the panel
+  // fills its own background.
   virtual void paintPanel(QPainter& painter, const QRect& rect) const;
   void setPresence(double presence);
 
