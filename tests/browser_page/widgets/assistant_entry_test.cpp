@@ -104,22 +104,11 @@ TEST_F(AssistantEntryTest, TheSheetShowsTheAgentsPromptForItsTabAndClosingItDeni
   }
   EXPECT_EQ(handles, 1);
 
-  auto ask = [](const QString& tabId) {
-    return std::make_shared<const varnel::browser::AssistantPermissionRequest>(
-        varnel::AgentAction{QStringLiteral("x1"),
-                            varnel::AgentActionType::click,
-                            QStringLiteral("Send"),
-                            varnel::AgentActionStatus::proposed,
-                            true,
-                            {}},
-        tabId, QStringLiteral("https://site.test/"), [] { return true; },
-        std::weak_ptr<varnel::app::AgentNotifier>(), false);
-  };
   auto controller = container_.read(varnel::browser::assistantPermissionProvider);
-  const auto elsewhere = ask(QStringLiteral("another-tab"));
+  const auto elsewhere = clickPrompt(QStringLiteral("another-tab"));
   auto unanswered = controller->request(elsewhere);
   EXPECT_EQ(host->sheet(), nullptr) << "another tab's prompt is not shown over this conversation";
-  const auto asked = ask(tab);
+  const auto asked = clickPrompt(tab);
   auto answer = controller->request(asked);
   ASSERT_NE(host->sheet(), nullptr);
 

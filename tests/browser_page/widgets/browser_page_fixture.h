@@ -8,6 +8,7 @@
 #include "run_task.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/app/window_frame_controller.h"
+#include "varnel/browser/agent/assistant_permission_request.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/storage/local_store.h"
@@ -88,6 +89,20 @@ class BrowserPageTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, 5000));
     FakeWebviewHosts::settle();
     return page_->controllerFor(id)->textureId();
+  }
+
+  // The agent's request to click "Send" on a page of `tabId`, still current.
+  static std::shared_ptr<const varnel::browser::AssistantPermissionRequest> clickPrompt(
+      const QString& tabId) {
+    return std::make_shared<const varnel::browser::AssistantPermissionRequest>(
+        varnel::AgentAction{QStringLiteral("x1"),
+                            varnel::AgentActionType::click,
+                            QStringLiteral("Send"),
+                            varnel::AgentActionStatus::proposed,
+                            true,
+                            {}},
+        tabId, QStringLiteral("https://site.test/"), [] { return true; },
+        std::weak_ptr<varnel::app::AgentNotifier>(), false);
   }
 
   void key(QKeySequence keys) {

@@ -622,22 +622,11 @@ TEST_F(BrowserPageTest, TheDockedPanelShowsTheAgentsPromptForItsTabAndClosingItD
   auto* host = page_->findChild<varnel::browser::AssistantPermissionHost*>();
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->child(), page_->assistantPanel());
-  auto ask = [&](const QString& tabId) {
-    return std::make_shared<const varnel::browser::AssistantPermissionRequest>(
-        varnel::AgentAction{QStringLiteral("x1"),
-                            varnel::AgentActionType::click,
-                            QStringLiteral("Send"),
-                            varnel::AgentActionStatus::proposed,
-                            true,
-                            {}},
-        tabId, QStringLiteral("https://site.test/"), [] { return true; },
-        std::weak_ptr<varnel::app::AgentNotifier>(), false);
-  };
   auto controller = container_.read(varnel::browser::assistantPermissionProvider);
-  const auto elsewhere = ask(QStringLiteral("another-tab"));
+  const auto elsewhere = clickPrompt(QStringLiteral("another-tab"));
   auto unanswered = controller->request(elsewhere);
   EXPECT_EQ(host->sheet(), nullptr) << "another tab's prompt is not shown over this conversation";
-  const auto asked = ask(first);
+  const auto asked = clickPrompt(first);
   auto answer = controller->request(asked);
   ASSERT_NE(host->sheet(), nullptr);
   chrome->toggleAi();
