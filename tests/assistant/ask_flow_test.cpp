@@ -148,6 +148,8 @@ TEST_F(AskFlowTest, EachWayOutOfTheAskFlow) {
     EXPECT_EQ(t.screen_.notices.join(u'\n'), c.notice);
     EXPECT_EQ(t.screen_.agentStarts.join(u'\n'), c.agentStart);
     EXPECT_EQ(t.cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), c.chatRequests);
+    // Only an answer the cloud finished is read aloud.
+    EXPECT_EQ(t.spoken_, c.chatRequests ? QStringList{c.lastAnswer} : QStringList{});
     if (c.lastAnswer == QLatin1String("*refusal*")) {
       EXPECT_FALSE(t.answer().isEmpty());
       EXPECT_EQ(t.conversation().phase, AiPhase::done);
@@ -214,6 +216,7 @@ TEST_F(AskFlowTest, CancelledWhileReadingThePageFinishesQuietly) {
   EXPECT_TRUE(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).isEmpty());
   EXPECT_EQ(conversation().phase, AiPhase::idle);
   EXPECT_FALSE(conversation().error.has_value());
+  EXPECT_TRUE(spoken_.isEmpty());
   EXPECT_FALSE(assistant_.aiBusy());
 }
 

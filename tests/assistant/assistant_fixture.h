@@ -145,6 +145,8 @@ class AssistantFixture : public CloudFixture {
       [](varnel::app::TabAiSessions) -> QCoro::Task<void> { co_return; }, timers_);
   FakeBackend backend_;
   QStringList audits_;
+  // Finished answers handed over to be read aloud.
+  QStringList spoken_;
   int backendRequests_ = 0;
   varnel::browser::PageAssistant assistant_{
       screen_,
@@ -160,7 +162,8 @@ class AssistantFixture : public CloudFixture {
          audits_.append(QStringList{tool, decision, category}.join(u'/') + (confirmed ? "/confirmed" : "") +
                         (success ? "/done" : ""));
          co_return;
-       }}};
+       },
+       [this](QString answer) { spoken_.append(answer); }}};
 };
 
 }  // namespace test

@@ -74,6 +74,25 @@ void paintStop(QPainter& painter, const QColor& color) {
   painter.drawRoundedRect(QRectF(6, 6, 12, 12), 2, 2);
 }
 
+// A loudspeaker with two sound waves, the mark of reading aloud.
+void paintSpeaker(QPainter& painter) {
+  QPainterPath body;
+  body.moveTo(4, 9.5);
+  body.lineTo(7.5, 9.5);
+  body.lineTo(12, 5.5);
+  body.lineTo(12, 18.5);
+  body.lineTo(7.5, 14.5);
+  body.lineTo(4, 14.5);
+  body.closeSubpath();
+  painter.drawPath(body);
+  QPainterPath waves;
+  waves.arcMoveTo(QRectF(11, 8, 8, 8), 45);
+  waves.arcTo(QRectF(11, 8, 8, 8), 45, -90);
+  waves.arcMoveTo(QRectF(9, 4, 16, 16), 50);
+  waves.arcTo(QRectF(9, 4, 16, 16), 50, -100);
+  painter.drawPath(waves);
+}
+
 }  // namespace
 
 void paintBrowserSymbol(QPainter& painter, BrowserSymbol symbol, const QRectF& box, const QColor& color) {
@@ -122,6 +141,9 @@ void paintBrowserSymbol(QPainter& painter, BrowserSymbol symbol, const QRectF& b
       break;
     case BrowserSymbol::stop:
       paintStop(painter, color);
+      break;
+    case BrowserSymbol::speaker:
+      paintSpeaker(painter);
       break;
   }
 }

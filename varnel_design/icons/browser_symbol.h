@@ -18,6 +18,7 @@ enum class BrowserSymbol {
   waveform,
   send,
   stop,
+  speaker,
 };
 
 }  // namespace varnel::design

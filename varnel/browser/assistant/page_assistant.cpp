@@ -154,6 +154,10 @@ QCoro::Task<void> PageAssistant::runRequest(QString question, AskOptions options
       conversations->finish(tabId, {.error = sentence, .requestId = requestId});
     } else {
       conversations->finish(tabId, {.requestId = requestId});
+      const QList<AiTurn> turns = conversations->stateFor(tabId).turns;
+      if (services_.speakFinishedAnswer && !turns.isEmpty() && !turns.last().isUser() &&
+          !turns.last().content.isEmpty())
+        services_.speakFinishedAnswer(turns.last().content);
     }
   }
   if (screen_.mounted()) setBusy(false);

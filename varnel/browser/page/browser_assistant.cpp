@@ -22,17 +22,26 @@
 #include "varnel/security/agent_audit_store.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_client.h"
+#include "varnel/services/tts_service.h"
 #include "varnel/services/varnel_api.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/kit/page_stack.h"
 #include "varnel_design/kit/sheet_overlay.h"
 
+#include <QDateTime>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace varnel::browser {
 
 namespace {
+
+QCoro::Task<void> speakIfAsked(std::shared_ptr<services::TtsService> tts, QString answer) {
+  co_await tts->ready();
+  if (!tts->state().settings.autoSpeak) co_return;
+  const QString id = QStringLiteral("turn_") + QString::number(QDateTime::currentMSecsSinceEpoch());
+  co_await tts->speak(std::move(answer), id);
+}
 
 // The account and the safety records are read when a request needs them: reading them starts their
 // loading, which a browser that never asks has no reason to do.
@@ -49,6 +58,10 @@ AssistantServices servicesOf(foundation::ProviderContainer& container) {
                                 std::optional<bool> success) {
     return container.read(security::agentAuditStoreProvider)
         ->record(std::move(tool), std::move(decision), std::move(category), confirmed, success);
+  };
+  services.speakFinishedAnswer = [&container](QString answer) {
+    foundation::spawn(speakIfAsked(container.read(services::ttsServiceProvider), std::move(answer)),
+                      QStringLiteral("Reading an answer aloud"));
   };
   return services;
 }

@@ -7,7 +7,6 @@
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/tab_ai_state_holder.h"
-#include "varnel/browser/page/browser_handoffs.h"
 #include "varnel/browser/widgets/ai_privacy_notice.h"
 #include "varnel/browser/widgets/assistant/action_chip.h"
 #include "varnel/browser/widgets/assistant/ai_tab_context_selector.h"
@@ -27,6 +26,7 @@
 #include "varnel/services/favicon_cache.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_client.h"
+#include "varnel/services/tts_service.h"
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/message_bar.h"
@@ -52,6 +52,11 @@ namespace varnel::browser {
 namespace {
 
 constexpr std::chrono::milliseconds kFrame{16};
+
+// The utterance being read aloud, if any.
+std::optional<QString> speakingId(const services::TtsState& state) {
+  return state.speaking ? state.speakingMessageId : std::nullopt;
+}
 
 const QString kAcceptedFilter = QStringLiteral(
     "Documents (*.pdf *.txt *.md *.json *.csv *.png *.jpg *.jpeg *.webp *.html *.dart *.py *.js *.ts *.doc "
@@ -98,6 +103,7 @@ AIPanelV2::AIPanelV2(foundation::ProviderContainer& container, AssistantPanelCal
       tabs_(container.read(tabManagerProvider)),
       agent_(container.read(app::agentProvider)),
       tabAi_(container.read(app::tabAiProvider)),
+      tts_(container.read(services::ttsServiceProvider)),
       refreshTimer_(new QTimer(this)),
       scrollRest_(new QTimer(this)) {
   setObjectName(QStringLiteral("assistant-panel-surface"));
@@ -128,6 +134,7 @@ AIPanelV2::AIPanelV2(foundation::ProviderContainer& container, AssistantPanelCal
   }));
   subscriptions_.push_back(agent_->listen([this](const AgentState&) { scheduleRefresh(); }));
   subscriptions_.push_back(tabs_->listen([this](const TabManagerState&) { scheduleRefresh(); }));
+  subscriptions_.push_back(tts_->listen([this](const services::TtsState&) { showSpeaking(); }));
   buildLayout();
   watchConversation();
   applyReviewedDraft();
@@ -152,11 +159,12 @@ void AIPanelV2::buildLayout() {
                            .agentMode = agentMode_,
                            .agentRunning = agent_->state().isRunning,
                            .busy = busy(),
-                           .spokenAnswers = false,
+                           .spokenAnswers = tts_->state().settings.autoSpeak,
                            .voiceCommands = voiceCommands_});
   });
   connect(header_, &AssistantPanelHeader::newConversation, this, &AIPanelV2::newConversation);
   connect(header_, &AssistantPanelHeader::closePressed, this, [this] {
+    foundation::spawn(tts_->stop(), QStringLiteral("Stopping a spoken answer"));
     if (callbacks_.close) callbacks_.close();
   });
   connect(header_, &AssistantPanelHeader::menuChosen, this, &AIPanelV2::onMenu);
@@ -211,11 +219,7 @@ void AIPanelV2::buildLayout() {
 
   signInCard_ = new AssistantSignInCard(
       [this] {
-        if (environment_.signIn) {
-          environment_.signIn();
-        } else {
-          showNotice(notAvailableYet(QStringLiteral("Sign-in")), design::MessageQueue::kShort);
-        }
+        if (environment_.signIn) environment_.signIn();
       },
       this);
   auto* signInHolder = new QWidget(this);
@@ -476,8 +480,8 @@ void AIPanelV2::syncMessages(const QList<AIMessage>& messages) {
           container_.read(platform::clipboardProvider)->setText(text);
           showNotice(QStringLiteral("Answer copied to clipboard"), std::chrono::milliseconds(1000));
         };
-        context.listen = [this] {
-          showNotice(notAvailableYet(QStringLiteral("Reading aloud")), design::MessageQueue::kShort);
+        context.listen = [this](const QString& content, const QString& utteranceId) {
+          foundation::spawn(runListen(this, content, utteranceId), QStringLiteral("Reading an answer aloud"));
         };
         context.taskCard = [this](const AiTaskProgress& progress, QWidget* parent) {
           return buildTaskCard(progress, parent);
@@ -499,7 +503,15 @@ void AIPanelV2::syncMessages(const QList<AIMessage>& messages) {
       bubble->setText(message.content);
     } else if (auto* answer = qobject_cast<AssistantAnswer*>(item.widget)) {
       answer->setMessage(message, key);
+      answer->showSpeaking(speakingId(tts_->state()));
     }
+  }
+}
+
+void AIPanelV2::showSpeaking() {
+  const std::optional<QString> speaking = speakingId(tts_->state());
+  for (const Item& item : items_) {
+    if (auto* answer = qobject_cast<AssistantAnswer*>(item.widget)) answer->showSpeaking(speaking);
   }
 }
 
@@ -709,22 +721,15 @@ void AIPanelV2::onMenu(const QString& value) {
     webSearch_ = false;
     applyComposer();
   } else if (value == QLatin1String("voice")) {
-    showNotice(notAvailableYet(QStringLiteral("Reading aloud")), design::MessageQueue::kShort);
+    foundation::spawn(switchSpokenAnswers(this, container_, tts_),
+                      QStringLiteral("Switching spoken answers"));
   } else if (value == QLatin1String("voiceCommands")) {
     voiceCommands_ = !voiceCommands_;
     applyComposer();
   } else if (value == QLatin1String("account")) {
-    if (environment_.signIn) {
-      environment_.signIn();
-    } else {
-      showNotice(notAvailableYet(QStringLiteral("Sign-in")), design::MessageQueue::kShort);
-    }
+    if (environment_.signIn) environment_.signIn();
   } else if (value == QLatin1String("privacy")) {
-    if (environment_.openPrivacyPolicy) {
-      environment_.openPrivacyPolicy();
-    } else {
-      showNotice(notAvailableYet(QStringLiteral("The privacy policy")), design::MessageQueue::kShort);
-    }
+    if (environment_.openPrivacyPolicy) environment_.openPrivacyPolicy();
   }
 }
 
@@ -764,6 +769,48 @@ void AIPanelV2::openAnswerUrl(const QString& url, std::optional<bool> sourcePriv
   tab.isPrivate = isPrivate;
   tab.openerTabId = opener;
   foundation::spawn(tabs_->createTab(tab), QStringLiteral("Opening an answer's page"));
+}
+
+// A tap on "Listen" reads the answer (a cloud voice only with the user's consent); a tap on "Stop" ends
+// it. A failure to play shows as a notice while the panel is still there.
+QCoro::Task<void> AIPanelV2::runListen(QPointer<AIPanelV2> self, QString content, QString utteranceId) {
+  const std::shared_ptr<services::TtsService> tts = self->tts_;
+  co_await tts->ready();
+  if (!self) co_return;
+  const bool stopping = speakingId(tts->state()) == utteranceId;
+  if (!stopping && tts->state().settings.engine != u"device") {
+    // A named request: a temporary built inside the awaited call is destroyed twice by this compiler.
+    AiPrivacyNotice::Request consent;
+    consent.kind = security::AiTransferKind::speech;
+    const bool granted = co_await AiPrivacyNotice::ensure(self, self->container_, consent);
+    if (!self || !granted) co_return;
+  }
+  co_await tts->speak(std::move(content), std::move(utteranceId));
+  if (!self || !self->isVisible()) co_return;
+  if (const std::optional<QString> error = tts->state().lastError)
+    self->showNotice(*error, design::MessageQueue::kLong);
+}
+
+// Turning spoken answers on with a cloud voice asks for consent first; once the user agreed, the
+// setting changes even if the panel closed meanwhile.
+QCoro::Task<void> AIPanelV2::switchSpokenAnswers(QPointer<AIPanelV2> self,
+                                                 foundation::ProviderContainer& container,
+                                                 std::shared_ptr<services::TtsService> tts) {
+  co_await tts->ready();
+  const bool on = tts->state().settings.autoSpeak;
+  if (!on && tts->state().settings.engine != u"device") {
+    if (!self) co_return;
+    AiPrivacyNotice::Request consent;
+    consent.kind = security::AiTransferKind::speech;
+    if (!co_await AiPrivacyNotice::ensure(self, container, consent)) co_return;
+  }
+  services::TtsSettingsChanges changes;
+  changes.autoSpeak = !on;
+  try {
+    co_await tts->configure(changes);
+  } catch (const foundation::StateError& failure) {
+    if (self) self->showNotice(failure.message(), design::MessageQueue::kLong);
+  }
 }
 
 QCoro::Task<void> AIPanelV2::pickFile() { return runPickFile(this); }

@@ -39,6 +39,7 @@ class ElidedLabel;
 namespace varnel::services {
 class GuestManager;
 class OlvekCloudClient;
+class TtsService;
 }  // namespace varnel::services
 
 namespace varnel::browser {
@@ -56,7 +57,7 @@ struct AssistantPanelEnvironment {
   services::FaviconSource* favicons = nullptr;
   // A file dialog opened with open() when empty.
   AssistantFilePicker pickFile{};
-  // The sign-in dialog and the privacy policy page; "not available yet" notices when empty.
+  // The sign-in dialog and the privacy policy page, which the browser around the panel opens.
   std::function<void()> signIn{};
   std::function<void()> openPrivacyPolicy{};
 };
@@ -150,6 +151,7 @@ class AIPanelV2 : public QWidget {
   void onMenu(const QString& value);
   void showNotice(const QString& text, std::chrono::milliseconds duration);
   void showResources(const QString& label, const QList<AISource>& items, bool sources);
+  void showSpeaking();
   QWidget* buildTaskCard(const AiTaskProgress& progress, QWidget* parent);
   QString taskKey(const AIMessage& message) const;
   TabAiState conversation() const;
@@ -159,6 +161,10 @@ class AIPanelV2 : public QWidget {
   static QCoro::Task<void> runResourceSheet(QPointer<AIPanelV2> self, QString label, QList<AISource> items,
                                             bool sources);
   static QCoro::Task<void> runPickFile(QPointer<AIPanelV2> self);
+  static QCoro::Task<void> runListen(QPointer<AIPanelV2> self, QString content, QString utteranceId);
+  static QCoro::Task<void> switchSpokenAnswers(QPointer<AIPanelV2> self,
+                                               foundation::ProviderContainer& container,
+                                               std::shared_ptr<services::TtsService> tts);
 
   foundation::ProviderContainer& container_;
   AssistantPanelCallbacks callbacks_;
@@ -168,6 +174,7 @@ class AIPanelV2 : public QWidget {
   std::shared_ptr<app::AgentNotifier> agent_;
   std::shared_ptr<app::TabAiNotifier> tabAi_;
   std::shared_ptr<app::TabAiStateHolder> conversationHolder_;
+  std::shared_ptr<services::TtsService> tts_;
   QPointer<services::FaviconSource> favicons_;
 
   // The draft.

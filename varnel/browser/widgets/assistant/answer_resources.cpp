@@ -50,6 +50,8 @@ QStringList answerFollowUps(const AIMessage& message) {
           QStringLiteral("Explain simply")};
 }
 
+QString answerUtteranceId(const AIMessage& message) { return QString::number(message.timestamp.count()); }
+
 QString sourceDisplayDomain(const AISource& source) {
   return source.domain.isEmpty() ? hostWithoutWww(source.url) : source.domain;
 }

@@ -25,6 +25,10 @@ AnswerResources answerResources(const AIMessage& message);
 // The three follow-up suggestions; only the message's own sources count.
 QStringList answerFollowUps(const AIMessage& message);
 
+// What names an answer while it is read aloud: its timestamp as decimal text. The whole microseconds
+// are kept: the turns of a restored conversation are stamped within one millisecond.
+QString answerUtteranceId(const AIMessage& message);
+
 // The domain a source shows: its own, else the address's host without its first "www.", else "".
 QString sourceDisplayDomain(const AISource& source);
 

@@ -9,6 +9,9 @@
 #include "varnel/browser/widgets/assistant/wrapping_row.h"
 #include "varnel/browser/widgets/olvek_ai_icon.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/icons/tool_glyphs.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -79,6 +82,7 @@ void AssistantAnswer::setMessage(const AIMessage& message, const QString& taskKe
   text_->setMarkdownText(resources.body);
 
   content_ = message.content;
+  utteranceId_ = answerUtteranceId(message);
   const bool hasContent = !message.content.isEmpty();
   if (hasContent && !actions_) buildActions();
   if (actions_) actions_->setVisible(hasContent);
@@ -116,26 +120,51 @@ void AssistantAnswer::setMessage(const AIMessage& message, const QString& taskKe
   }
 }
 
-// Listen and Copy; Copy takes the answer as it is when clicked, however much streamed in since.
+// Listen and Copy; each takes the answer as it is when clicked, however much streamed in since.
 void AssistantAnswer::buildActions() {
   actions_ = new QWidget(this);
   auto* row = new QHBoxLayout(actions_);
   row->setContentsMargins(0, 8, 0, 0);
   row->setSpacing(8);
-  auto* listen = new TextButton(QStringLiteral("Listen"), actions_);
-  listen->setObjectName(QStringLiteral("answer-listen"));
-  connect(listen, &QAbstractButton::clicked, this, [listen = context_.listen] {
-    if (listen) listen();
+  listen_ = new TextButton(QStringLiteral("Listen"), actions_);
+  listen_->setObjectName(QStringLiteral("answer-listen"));
+  connect(listen_, &QAbstractButton::clicked, this, [this] {
+    if (context_.listen) context_.listen(content_, utteranceId_);
   });
+  applyListenLook();
   auto* copy = new TextButton(QStringLiteral("Copy"), actions_);
   copy->setObjectName(QStringLiteral("answer-copy"));
+  copy->setGlyph([](QPainter& painter, const QRectF& box, const QColor& color) {
+    design::paintToolGlyph(painter, design::ToolGlyph::copy, box, color);
+  });
   connect(copy, &QAbstractButton::clicked, this, [this] {
     if (context_.copy) context_.copy(content_);
   });
-  row->addWidget(listen);
+  row->addWidget(listen_);
   row->addWidget(copy);
   row->addStretch(1);
   column_->insertWidget(column_->indexOf(text_) + 1, actions_);
+}
+
+void AssistantAnswer::showSpeaking(const std::optional<QString>& speakingId) {
+  const bool speaking = speakingId && !utteranceId_.isEmpty() && *speakingId == utteranceId_;
+  if (speaking == speaking_) return;
+  speaking_ = speaking;
+  applyListenLook();
+}
+
+void AssistantAnswer::applyListenLook() {
+  if (!listen_) return;
+  const design::BrowserSymbol symbol =
+      speaking_ ? design::BrowserSymbol::stop : design::BrowserSymbol::speaker;
+  listen_->setText(speaking_ ? QStringLiteral("Stop") : QStringLiteral("Listen"));
+  listen_->setTextColor(speaking_ ? std::nullopt : std::optional<QColor>(page_kit::muted(listen_)));
+  QFont font = listen_->font();
+  font.setWeight(speaking_ ? QFont::Bold : QFont::DemiBold);
+  listen_->setFont(font);
+  listen_->setGlyph([symbol](QPainter& painter, const QRectF& box, const QColor& color) {
+    design::paintBrowserSymbol(painter, symbol, box, color);
+  });
 }
 
 void AssistantAnswer::rebuildChips(const AnswerResources& resources, bool isPrivate) {

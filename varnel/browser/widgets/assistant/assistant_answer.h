@@ -16,6 +16,7 @@ namespace varnel::browser {
 class AnswerMarkdownView;
 struct AnswerResources;
 class RestockReminderCard;
+class TextButton;
 
 // What an answer needs of the panel around it.
 struct AnswerContext {
@@ -25,7 +26,8 @@ struct AnswerContext {
   std::function<void(QString label, QList<AISource> items, bool sources)> showResources{};
   std::function<void(QString text)> send{};
   std::function<void(QString content)> copy{};
-  std::function<void()> listen{};
+  // Reads the answer aloud, or stops it when it is the one being read.
+  std::function<void(QString content, QString utteranceId)> listen{};
   // The task card of a progress, or nothing; `key` changes whenever the card would look different.
   std::function<QWidget*(const AiTaskProgress& progress, QWidget* parent)> taskCard{};
   // Empty: no restock reminder is offered.
@@ -43,6 +45,8 @@ class AssistantAnswer : public QWidget {
 
   // `taskKey` stands for everything the task card shows beyond the message (live or not, expanded).
   void setMessage(const AIMessage& message, const QString& taskKey);
+  // "Stop" while `speakingId` is this answer's utterance, else "Listen".
+  void showSpeaking(const std::optional<QString>& speakingId);
   AnswerMarkdownView* textView() const { return text_; }
   RestockReminderCard* restockCard() const { return restock_; }
 
@@ -50,16 +54,20 @@ class AssistantAnswer : public QWidget {
   void buildActions();
   void rebuildChips(const AnswerResources& resources, bool isPrivate);
   void rebuildFollowUps(const QStringList& texts);
+  void applyListenLook();
 
   AnswerContext context_;
   QVBoxLayout* column_;
   QWidget* taskSlot_ = nullptr;
   AnswerMarkdownView* text_;
   QWidget* actions_ = nullptr;
+  TextButton* listen_ = nullptr;
   QWidget* chips_ = nullptr;
   QWidget* followUps_ = nullptr;
   RestockReminderCard* restock_ = nullptr;
   QString content_;
+  QString utteranceId_;
+  bool speaking_ = false;
   QString taskKey_;
   std::optional<QString> chipsKey_;
   std::optional<QString> followUpsKey_;
