@@ -16,13 +16,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -58,6 +60,20 @@ QString loadAverage() {
 [[noreturn]] void fail(const char* what) {
   std::cerr << what << std::endl;
   std::exit(1);
+}
+
+// Runs the event loop as the browser does until `done` holds after a change of the agent, or fails.
+// QTest::qWaitFor would not do: it sleeps 10 ms between rounds, and every hop of a step (the planner's
+// socket, the page's script answers) would wait for the next round.
+void runUntil(varnel::app::AgentNotifier& agent, const std::function<bool()>& done, const char* failure) {
+  if (done()) return;
+  QEventLoop loop;
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  const foundation::Subscription watch = agent.listen([&](const varnel::AgentState&) {
+    if (done()) loop.quit();
+  });
+  loop.exec();
+  if (!done()) fail(failure);
 }
 
 }  // namespace
@@ -134,8 +150,10 @@ int main(int argc, char** argv) {
     actionEndAt.reset();
     const qint64 startedAt = clock.nsecsElapsed();
     page.startAgentTask(QStringLiteral("When does the museum open?"), QString());
-    if (!QTest::qWaitFor([&] { return actionEndAt.has_value(); }, 30000)) fail("The read did not finish.");
-    if (!QTest::qWaitFor([&] { return !agent->state().isRunning; }, 30000)) fail("The task did not end.");
+    runUntil(
+        *agent, [&] { return actionEndAt.has_value(); }, "The read did not finish.");
+    runUntil(
+        *agent, [&] { return !agent->state().isRunning; }, "The task did not end.");
     if (!agent->state().completedSuccessfully || !replyAt || !actionStartAt) {
       std::cerr << agent->state().activityLog.join(QStringLiteral(" / ")).toStdString() << std::endl;
       fail("The task did not succeed.");
