@@ -6,6 +6,7 @@
 #include "varnel/services/tts_service.h"
 #include "varnel_app/onboarding_app.h"
 #include "varnel_app/varnel_app.h"
+#include "varnel_design/kit/enter_presses_buttons.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -56,6 +57,7 @@ FamilyEntryGate::Parts appGateParts(engine::EngineContext* context, std::optiona
 AppRoot::AppRoot(engine::EngineContext* context, std::optional<QString> launchUrl, QWidget* parent)
     : QWidget(parent), gate_(new FamilyEntryGate(appGateParts(context, std::move(launchUrl)), this)) {
   setObjectName(QStringLiteral("app-root"));
+  new design::EnterPressesButtons(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(gate_);

@@ -96,7 +96,8 @@ void askUntilTheRequestLeaves(benchmark::State& state) {
        [guests, guard] { return std::make_shared<varnel::services::OlvekCloudClient>(guests, guard); },
        {},
        [] { return QString(); },
-       [](QString, QString, QString, bool, std::optional<bool>) -> QCoro::Task<void> { co_return; }});
+       [](QString, QString, QString, bool, std::optional<bool>) -> QCoro::Task<void> { co_return; },
+       {}});
   varnel::browser::AskOptions answerOnly;
   answerOnly.allowActions = false;
 

@@ -3,6 +3,7 @@
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/icons/browser_icon_button.h"
 #include "varnel_design/kit/anchored_popup.h"
+#include "varnel_design/kit/enter_presses_buttons.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/message_queue.h"
 #include "varnel_design/kit/motion.h"
@@ -296,3 +297,32 @@ TEST(BrowserIconTest, AButtonWithoutActionIsFaintAndInert) {
 }
 
 }  // namespace
+
+TEST(EnterPressesButtonsTest, EnterPressesTheFocusedButtonOnly) {
+  varnel::design::EnterPressesButtons enter;
+  QWidget window;
+  auto* first = new QPushButton(QStringLiteral("First"), &window);
+  auto* second = new QPushButton(QStringLiteral("Second"), &window);
+  second->move(0, 40);
+  int firstClicks = 0;
+  int secondClicks = 0;
+  QObject::connect(first, &QPushButton::clicked, [&] { ++firstClicks; });
+  QObject::connect(second, &QPushButton::clicked, [&] { ++secondClicks; });
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  first->setFocus();
+
+  QTest::keyClick(first, Qt::Key_Return);
+  QTest::keyClick(first, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(firstClicks, 2);
+  QTest::keyClick(first, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(firstClicks, 2) << "Ctrl+Enter is left to shortcuts";
+  // Sent to a button without the focus, the key is not its own.
+  QTest::keyClick(second, Qt::Key_Return);
+  EXPECT_EQ(secondClicks, 0);
+  // A disabled button takes no key.
+  first->setEnabled(false);
+  QTest::keyClick(first, Qt::Key_Return);
+  EXPECT_EQ(firstClicks, 2);
+}
