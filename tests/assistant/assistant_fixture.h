@@ -163,7 +163,7 @@ class AssistantFixture : public CloudFixture {
                         (success ? "/done" : ""));
          co_return;
        },
-       [this](QString answer) { spoken_.append(answer); }}};
+       [this](QString, QString answer) { spoken_.append(answer); }}};
 };
 
 }  // namespace test

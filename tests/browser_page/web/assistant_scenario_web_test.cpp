@@ -15,8 +15,10 @@
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel/security/agent_audit_store.h"
 #include "varnel/services/olvek_cloud_origin.h"
+#include "varnel/services/tts_service.h"
 #include "varnel_design/kit/sheet_overlay.h"
 #include "varnel_platform/fake_clipboard.h"
+#include "varnel_platform/fake_text_to_speech_engine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,6 +58,9 @@ class AssistantScenarioWebTest : public ::testing::Test {
       container.overrideWith(
           varnel::platform::clipboardProvider,
           [this](foundation::Ref&) -> std::shared_ptr<varnel::platform::Clipboard> { return clipboard_; });
+      container.overrideWith(
+          varnel::services::textToSpeechEngineProvider,
+          [this](foundation::Ref&) -> varnel::platform::TextToSpeechEnginePtr { return voice_; });
     });
   }
 
@@ -87,6 +92,8 @@ class AssistantScenarioWebTest : public ::testing::Test {
       std::make_shared<foundation::MemorySecureStorage>();
   std::shared_ptr<varnel::platform::FakeClipboard> clipboard_ =
       std::make_shared<varnel::platform::FakeClipboard>();
+  std::shared_ptr<varnel::platform::FakeTextToSpeechEngine> voice_ =
+      std::make_shared<varnel::platform::FakeTextToSpeechEngine>();
   test::LiveBrowserPage live_{home_.path(), pages_.url(QStringLiteral("/feed"))};
 };
 
@@ -142,6 +149,9 @@ TEST_F(AssistantScenarioWebTest, ThePanelAsksAndShowsAStreamedAnswerWithItsSourc
   ASSERT_TRUE(QTest::qWaitFor([this] { return active().title == u"Article" && !active().isLoading; }, 20000));
   allowPageContext();
   const QString tab = active().tabId;
+  // Answers are read aloud with the device voice as soon as they are finished.
+  const auto tts = live_.container().read(varnel::services::ttsServiceProvider);
+  test::runTask(tts->configure({.autoSpeak = true, .engine = QStringLiteral("device")}));
 
   live_.container().read(varnel::app::uiChromeProvider)->toggleAi();
   ASSERT_TRUE(QTest::qWaitFor([&] { return page.assistantPanel() != nullptr; }, 5000));
@@ -167,6 +177,16 @@ TEST_F(AssistantScenarioWebTest, ThePanelAsksAndShowsAStreamedAnswerWithItsSourc
   ASSERT_TRUE(shown);
   const QString text = shown->textView()->plainText();
   EXPECT_TRUE(text.contains(QStringLiteral("Beans need daily water."))) << text.toStdString();
+
+  // The answer read out on its own is the one whose control offers to stop it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().speaking; }, 5000));
+  EXPECT_TRUE(voice_->spoken().value(0).contains(QStringLiteral("Beans need daily water.")));
+  auto* listen = shown->findChild<QAbstractButton*>(QStringLiteral("answer-listen"));
+  ASSERT_TRUE(listen);
+  EXPECT_EQ(listen->text(), QStringLiteral("Stop"));
+  listen->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listen->text() == QStringLiteral("Listen"); }, 5000));
+  EXPECT_FALSE(tts->state().speaking);
 
   auto* sources = shown->findChild<QAbstractButton*>(QStringLiteral("answer-sources"));
   ASSERT_TRUE(sources);

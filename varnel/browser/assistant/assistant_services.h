@@ -35,8 +35,9 @@ struct AssistantServices {
   std::function<QCoro::Task<void>(QString tool, QString decision, QString category, bool confirmed,
                                   std::optional<bool> success)>
       audit;
-  // Reads a finished answer aloud when the user turned spoken answers on; does not wait for it.
-  std::function<void(QString answer)> speakFinishedAnswer;
+  // Reads the finished answer of `tabId`'s conversation aloud when the user turned spoken answers on;
+  // does not wait for it.
+  std::function<void(QString tabId, QString answer)> speakFinishedAnswer;
 };
 
 }  // namespace varnel::browser

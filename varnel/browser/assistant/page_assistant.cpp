@@ -157,7 +157,7 @@ QCoro::Task<void> PageAssistant::runRequest(QString question, AskOptions options
       const QList<AiTurn> turns = conversations->stateFor(tabId).turns;
       if (services_.speakFinishedAnswer && !turns.isEmpty() && !turns.last().isUser() &&
           !turns.last().content.isEmpty())
-        services_.speakFinishedAnswer(turns.last().content);
+        services_.speakFinishedAnswer(tabId, turns.last().content);
     }
   }
   if (screen_.mounted()) setBusy(false);

@@ -16,6 +16,7 @@
 #include "varnel/browser/restock_reminder_saver.h"
 #include "varnel/browser/widgets/ai_privacy_notice.h"
 #include "varnel/browser/widgets/assistant/ai_panel_v2.h"
+#include "varnel/browser/widgets/assistant/answer_resources.h"
 #include "varnel/browser/widgets/assistant/assistant_panel_header.h"
 #include "varnel/browser/widgets/assistant/assistant_permission_host.h"
 #include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
@@ -28,7 +29,6 @@
 #include "varnel_design/kit/page_stack.h"
 #include "varnel_design/kit/sheet_overlay.h"
 
-#include <QDateTime>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -36,16 +36,17 @@ namespace varnel::browser {
 
 namespace {
 
-QCoro::Task<void> speakIfAsked(std::shared_ptr<services::TtsService> tts, QString answer) {
+QCoro::Task<void> speakIfAsked(std::shared_ptr<services::TtsService> tts, QString answer,
+                               QString utteranceId) {
   co_await tts->ready();
   if (!tts->state().settings.autoSpeak) co_return;
-  const QString id = QStringLiteral("turn_") + QString::number(QDateTime::currentMSecsSinceEpoch());
-  co_await tts->speak(std::move(answer), id);
+  co_await tts->speak(std::move(answer), std::move(utteranceId));
 }
 
 // The account and the safety records are read when a request needs them: reading them starts their
 // loading, which a browser that never asks has no reason to do.
-AssistantServices servicesOf(foundation::ProviderContainer& container) {
+AssistantServices servicesOf(foundation::ProviderContainer& container,
+                             std::function<QString(const QString& tabId)> lastAnswerId) {
   AssistantServices services;
   services.conversations = container.read(app::tabAiProvider);
   services.privacy = [privacy = container.read(app::privacySettingsProvider)] { return privacy->state(); };
@@ -59,9 +60,11 @@ AssistantServices servicesOf(foundation::ProviderContainer& container) {
     return container.read(security::agentAuditStoreProvider)
         ->record(std::move(tool), std::move(decision), std::move(category), confirmed, success);
   };
-  services.speakFinishedAnswer = [&container](QString answer) {
-    foundation::spawn(speakIfAsked(container.read(services::ttsServiceProvider), std::move(answer)),
-                      QStringLiteral("Reading an answer aloud"));
+  services.speakFinishedAnswer = [&container, lastAnswerId = std::move(lastAnswerId)](QString tabId,
+                                                                                      QString answer) {
+    foundation::spawn(
+        speakIfAsked(container.read(services::ttsServiceProvider), std::move(answer), lastAnswerId(tabId)),
+        QStringLiteral("Reading an answer aloud"));
   };
   return services;
 }
@@ -78,7 +81,7 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
                   [tabs = container.read(tabManagerProvider)] { return tabs->state(); },
                   [this] { return mounted(); }, [this](const QString& text) { showNotice(text); },
                   [this] { return browser_ ? browser_->agentTaskTabId() : std::nullopt; }}),
-      assistant_(*this, servicesOf(container)),
+      assistant_(*this, servicesOf(container, [this](const QString& tabId) { return lastAnswerId(tabId); })),
       lastPrivacy_(privacy_->state()) {
   const TabManagerPtr tabManager = container.read(tabManagerProvider);
   lastTabs_ = tabManager->state();
@@ -336,6 +339,11 @@ QCoro::Task<std::optional<bool>> BrowserAssistant::confirmPrivateAi() {
   if (clicked == allow) co_return true;
   if (clicked == cancel) co_return false;
   co_return std::nullopt;
+}
+
+QString BrowserAssistant::lastAnswerId(const QString& tabId) {
+  const QList<AIMessage> messages = transcript_.read(tabId, conversations_->stateFor(tabId));
+  return messages.isEmpty() ? QString() : answerUtteranceId(messages.last());
 }
 
 QCoro::Task<std::optional<QString>> BrowserAssistant::evaluateJsOnTab(QString tabId, QString script) {

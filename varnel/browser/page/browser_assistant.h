@@ -92,6 +92,9 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   void onPrivacyChanged(const PrivacySettings& settings);
   void closeSheet();
   void updatePanel(AIPanelV2& panel, int width);
+  // The id the answer view reads the last answer of `tabId`'s conversation aloud under, so that its
+  // control shows "Stop" while the answer is read out on its own.
+  QString lastAnswerId(const QString& tabId);
   // Saves the restock reminder the panel of `tabId`'s conversation offers; the sentence it shows.
   QCoro::Task<QString> saveRestockReminder(agent::RestockReminderRequest request, QString tabId);
 
