@@ -38,18 +38,24 @@ class PageFocusTest : public test::BrowserPageTest {
   }
 };
 
-TEST_F(PageFocusTest, TheHomePageAtStartAndEveryNewTabLeaveTheFocusInThePage) {
+TEST_F(PageFocusTest, TheHomePageAtStartKeepsTheFocusInThePageAndANewTabGivesItToTheAddressField) {
   VarnelBrowser& page = startActive();
   EXPECT_TRUE(focusInPage()) << "at start";
+  auto* field = page_->toolbar()->field();
 
+  // What the user types at once after Ctrl+T is an address or a search, not lost keys.
   key(QKeySequence(Qt::CTRL | Qt::Key_T));
   ASSERT_EQ(tabs().state().tabs.size(), 2);
-  EXPECT_TRUE(focusInPage()) << "after Ctrl+T";
+  ASSERT_EQ(focused(), field) << "after Ctrl+T";
+  QTest::keyClicks(focused(), QStringLiteral("example.com"));
+  EXPECT_EQ(field->text(), QStringLiteral("example.com"));
 
+  page_->setFocus();
   page.tabStrip()->newTabButton()->click();
   test::FakeWebviewHosts::settle();
   ASSERT_EQ(tabs().state().tabs.size(), 3);
-  EXPECT_TRUE(focusInPage()) << "after the + button";
+  EXPECT_EQ(focused(), field) << "after the + button";
+  EXPECT_TRUE(field->text().isEmpty()) << "the new tab's field holds nothing typed for another tab";
 }
 
 TEST_F(PageFocusTest, TheLoadedPageTakesTheFocusAfterAnAddressIsSubmitted) {

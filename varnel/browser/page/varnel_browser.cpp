@@ -327,10 +327,7 @@ void VarnelBrowser::installShortcuts() {
   keys.developerTools = [this] { handoffs_.menu->openDeveloperTools(); };
   keys.toggleAssistant = [this] { toggleAssistant(); };
   keys.reload = [this] { reloadActive(false); };
-  keys.focusAddress = [this] {
-    toolbar_->field()->setFocus(Qt::ShortcutFocusReason);
-    toolbar_->field()->selectAll();
-  };
+  keys.focusAddress = [this] { focusAddressField(); };
   keys.bookmark = [this] { handoffs_.menu->bookmarkCurrent(); };
   keys.find = [this] { openFindBar(); };
   keys.escape = [this] { escape(); };
@@ -352,6 +349,11 @@ void VarnelBrowser::installShortcuts() {
   keys.cycleTab = [this](int step) { switchTab(BrowserState::cycledTab(tabs_->state(), step)); };
   keys.tabAtDigit = [this](int digit) { switchTab(BrowserState::tabAtShortcut(tabs_->state(), digit)); };
   installBrowserShortcuts(this, keys);
+}
+
+void VarnelBrowser::focusAddressField() {
+  toolbar_->field()->setFocus(Qt::ShortcutFocusReason);
+  toolbar_->field()->selectAll();
 }
 
 void VarnelBrowser::showSnack(const QString& text) { messages_->queue().show(text); }

@@ -336,6 +336,9 @@ class VarnelBrowser : public QWidget {
   void onSitePermissionsChanged();
 
   void newTab();
+  // Opens a blank tab and leaves the keys in its address field, as every browser does.
+  static QCoro::Task<void> openBlankTab(QPointer<VarnelBrowser> self, NewTab tab);
+  void focusAddressField();
   void closeActiveTab();
   void closeTabAt(qsizetype index);
   void switchTab(const std::optional<QString>& tabId);

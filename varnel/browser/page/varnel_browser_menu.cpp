@@ -91,7 +91,7 @@ void VarnelBrowser::newTabFromMenu(bool isPrivate) {
   setAddressText(QString());
   NewTab tab;
   tab.isPrivate = isPrivate;
-  startPageTask(tabs_->createTab(tab), "Opening a tab from the menu");
+  startPageTask(openBlankTab(this, tab), "Opening a tab from the menu");
 }
 
 void VarnelBrowser::goHome() {

@@ -270,7 +270,12 @@ void VarnelBrowser::newTab() {
   const auto active = tabs_->state().activeTab();
   NewTab tab;
   tab.isPrivate = active && active->isPrivate;
-  startPageTask(tabs_->createTab(tab), "Opening a new tab");
+  startPageTask(openBlankTab(this, tab), "Opening a new tab");
+}
+
+QCoro::Task<void> VarnelBrowser::openBlankTab(QPointer<VarnelBrowser> self, NewTab tab) {
+  co_await self->tabs_->createTab(tab);
+  if (self) self->focusAddressField();
 }
 
 void VarnelBrowser::closeActiveTab() {
