@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,37 @@ TEST_F(TabStripFrameTest, HidingTheStripWithdrawsItsAreasAndShowingBringsThemBac
   EXPECT_EQ(*lastRegions()->lookup("drag"),
             EncodableValue(EncodableList{rect(0, 0, 42, 40), rect(778, 0, 264, 40)}));
   EXPECT_EQ(*lastRegions()->lookup("close"), rect(1166, 0, 46, 40));
+}
+
+// A page's caption bar above the browser goes when the page does: the strip moves up in the window
+// without moving in its own parent, and the host must hit-test where the buttons are now.
+TEST_F(TabStripFrameTest, TheAreasFollowTheStripWhenABarAboveItGoes) {
+  turnFrameOn();
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new QWidget(&window);
+  bar->setFixedHeight(40);
+  column->addWidget(bar);
+  auto* holder = new QWidget(&window);
+  auto* inner = new QVBoxLayout(holder);
+  inner->setContentsMargins(0, 0, 0, 0);
+  strip_ = new VarnelTabBar({}, frame_.get(), holder);
+  strip_->setItems(tabs(3), 0);
+  inner->addWidget(strip_);
+  inner->addStretch(1);
+  column->addWidget(holder, 1);
+  window.resize(kStripWidth, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  drain();
+  EXPECT_EQ(*lastRegions()->lookup("close"), rect(1166, 40, 46, 40));
+
+  bar->hide();
+  drain();
+  EXPECT_EQ(*lastRegions()->lookup("close"), rect(1166, 0, 46, 40));
+  strip_ = nullptr;
 }
 
 TEST_F(TabStripFrameTest, TheStripBecomesTheCaptionOnceTheFrameTurnsOn) {

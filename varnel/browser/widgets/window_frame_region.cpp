@@ -9,6 +9,7 @@ WindowFrameRegion::WindowFrameRegion(QWidget* target, app::WindowFrameController
                                      app::WindowHeader header, QString id)
     : QObject(target), target_(target), controller_(controller), header_(header), id_(std::move(id)) {
   target->installEventFilter(this);
+  watchAncestors();
   scheduleRegistration();
 }
 
@@ -37,23 +38,37 @@ app::FrameRect WindowFrameRegion::rect() const {
   return {double(topLeft.x()), double(topLeft.y()), double(target_->width()), double(target_->height())};
 }
 
+void WindowFrameRegion::watchAncestors() {
+  for (const QPointer<QWidget>& ancestor : std::as_const(ancestors_)) {
+    if (ancestor) ancestor->removeEventFilter(this);
+  }
+  ancestors_.clear();
+  for (QWidget* ancestor = target_ ? target_->parentWidget() : nullptr; ancestor && !ancestor->isWindow();
+       ancestor = ancestor->parentWidget()) {
+    ancestor->installEventFilter(this);
+    ancestors_.append(ancestor);
+  }
+}
+
 bool WindowFrameRegion::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == target_) {
-    switch (event->type()) {
-      case QEvent::Resize:
-      case QEvent::Move:
-      case QEvent::Show:
-      case QEvent::ParentChange:
-        scheduleRegistration();
-        break;
-      case QEvent::Hide:
-        if (controller_) {
-          controller_->removeRegion(this);
-        }
-        break;
-      default:
-        break;
-    }
+  const bool own = watched == target_;
+  switch (event->type()) {
+    case QEvent::ParentChange:
+      watchAncestors();
+      scheduleRegistration();
+      break;
+    case QEvent::Move:
+      scheduleRegistration();
+      break;
+    case QEvent::Resize:
+    case QEvent::Show:
+      if (own) scheduleRegistration();
+      break;
+    case QEvent::Hide:
+      if (own && controller_) controller_->removeRegion(this);
+      break;
+    default:
+      break;
   }
   return QObject::eventFilter(watched, event);
 }

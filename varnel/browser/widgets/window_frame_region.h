@@ -3,6 +3,7 @@
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/app/window_header.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,8 +11,9 @@
 
 namespace varnel::browser {
 
-// Marks a widget's box as a caption area of the custom frame: after every layout of the box it
-// registers the box with the controller, and it removes it when the box is hidden or goes.
+// Marks a widget's box as a caption area of the custom frame: after every layout of the box, or a move of
+// anything that holds it, it registers the box with the controller, and it removes it when the box is
+// hidden or goes.
 class WindowFrameRegion : public QObject {
  public:
   WindowFrameRegion(QWidget* target, app::WindowFrameController* controller, app::WindowHeader header,
@@ -30,8 +32,12 @@ class WindowFrameRegion : public QObject {
  private:
   void scheduleRegistration();
   void registerNow();
+  void watchAncestors();
 
   QPointer<QWidget> target_;
+  // The widgets between the box and its window: a bar shown or hidden above them moves the box in the
+  // window without moving it in its parent.
+  QList<QPointer<QWidget>> ancestors_;
   app::WindowFrameController* controller_;
   app::WindowHeader header_;
   QString id_;
