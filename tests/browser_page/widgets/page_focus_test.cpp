@@ -119,6 +119,13 @@ TEST_F(PageFocusTest, ShortcutsWorkWhileThePageHasTheFocus) {
   test::FakeWebviewHosts::settle();
   EXPECT_EQ(tabs().state().tabs.size(), 2);
   EXPECT_TRUE(focusInPage());
+
+  // The key the menu shows beside "New Incognito tab".
+  QTest::keySequence(focused(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  test::FakeWebviewHosts::settle();
+  ASSERT_EQ(tabs().state().tabs.size(), 3);
+  EXPECT_TRUE(active().isPrivate);
+  EXPECT_EQ(focused(), page_->toolbar()->field());
 }
 
 TEST_F(PageFocusTest, AFailedLoadPutsTheFocusOnGoBackAndGoingBackReturnsItToThePage) {

@@ -13,6 +13,7 @@ void installBrowserShortcuts(QWidget* page, const BrowserShortcutActions& action
     QObject::connect(shortcut, &QShortcut::activated, page, std::move(action));
   };
   bind(QKeySequence(Qt::CTRL | Qt::Key_T), actions.newTab);
+  bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), actions.newPrivateTab);
   bind(QKeySequence(Qt::CTRL | Qt::Key_W), actions.closeTab);
   bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), actions.restoreClosedTab);
   bind(QKeySequence(Qt::Key_F12), actions.developerTools);

@@ -9,6 +9,8 @@ namespace varnel::browser {
 // What the browser page's keys do. Each action decides for itself whether it applies at the moment.
 struct BrowserShortcutActions {
   std::function<void()> newTab;
+  // Ctrl+Shift+N, the key the menu's "New Incognito tab" names.
+  std::function<void()> newPrivateTab;
   std::function<void()> closeTab;
   std::function<void()> restoreClosedTab;
   std::function<void()> developerTools;

@@ -322,6 +322,7 @@ void VarnelBrowser::buildSidePanel(QHBoxLayout* row) {
 void VarnelBrowser::installShortcuts() {
   BrowserShortcutActions keys;
   keys.newTab = [this] { newTab(); };
+  keys.newPrivateTab = [this] { newTabFromMenu(true); };
   keys.closeTab = [this] { closeActiveTab(); };
   keys.restoreClosedTab = [this] { restoreClosedTab(); };
   keys.developerTools = [this] { handoffs_.menu->openDeveloperTools(); };
