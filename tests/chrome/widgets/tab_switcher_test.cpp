@@ -157,6 +157,16 @@ TEST_F(TabSwitcherTest, PickingTabsForTheAssistantTogglesMarksWithoutSwitching) 
   EXPECT_EQ(asked_, QList<int>{1}) << "the sheet closes before the assistant is asked";
 }
 
+TEST_F(TabSwitcherTest, TheCloseButtonSitsAtTheRightEndOfItsCard) {
+  const QString a = open(QStringLiteral("https://a.example/"), QStringLiteral("A"));
+  show();
+  settle();
+  const QWidget* close = card(a)->findChild<QWidget*>(QStringLiteral("tab-card-close"));
+  ASSERT_TRUE(close);
+  // The card takes its size from the grid after it was built: the button follows it there.
+  EXPECT_EQ(close->geometry().right() + 1, card(a)->width() - 8);
+}
+
 TEST_F(TabSwitcherTest, AClickSwitchesAndClosesAndTheNewTabFollowsTheActivePrivacy) {
   const QString a = open(QStringLiteral("https://a.example/"), QStringLiteral("A"));
   open(QStringLiteral("https://p.example/"), QStringLiteral("P"), true);

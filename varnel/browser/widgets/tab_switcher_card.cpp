@@ -96,6 +96,11 @@ TabSwitcherCard::TabSwitcherCard(BrowserTab tab, bool active, std::optional<bool
   placeChildren();
 }
 
+void TabSwitcherCard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeChildren();
+}
+
 void TabSwitcherCard::placeChildren() {
   mark_->move(static_cast<int>(std::lround(offset_)) + width() - mark_->width() - 8,
               (kHeaderHeight - mark_->height()) / 2);

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/tab_switcher_sheet.h"
 
 #include "varnel/browser/page/page_task.h"
+#include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/tab_switcher_card.h"
 #include "varnel/browser/widgets/tab_switcher_rules.h"
 #include "varnel_design/kit/text_scale.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,7 +37,7 @@ TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
       options_(new QToolButton(this)),
       search_(new QLineEdit(this)),
       scroll_(new QScrollArea(this)),
-      bottom_(new QPushButton(this)) {
+      bottom_(new FilledButton(QString(), this)) {
   setObjectName(QStringLiteral("tab-switcher"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -49,6 +49,12 @@ TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
   title_->setTextFormat(Qt::PlainText);
   title_->setFont(design::TextScale::font(this, 28, QFont::ExtraBold));
   header->addWidget(title_, 1);
+  // Flat header buttons, the glyphs at a size the eye finds; the options open their menu on a click.
+  for (QToolButton* button : {searchButton_, selectButton_, options_}) button->setAutoRaise(true);
+  searchButton_->setFont(design::TextScale::font(this, 20, QFont::Normal));
+  options_->setFont(design::TextScale::font(this, 20, QFont::Bold));
+  options_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+  selectButton_->setFont(design::TextScale::font(this, 14, QFont::DemiBold));
   searchButton_->setObjectName(QStringLiteral("tab-switcher-search"));
   connect(searchButton_, &QToolButton::clicked, this, &TabSwitcherSheet::toggleSearch);
   header->addWidget(searchButton_);
@@ -87,7 +93,7 @@ TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
 
   bottom_->setObjectName(QStringLiteral("tab-switcher-bottom"));
   bottom_->setMinimumHeight(48);
-  connect(bottom_, &QPushButton::clicked, this, &TabSwitcherSheet::pressBottom);
+  connect(bottom_, &QAbstractButton::clicked, this, &TabSwitcherSheet::pressBottom);
   auto* bottomRow = new QHBoxLayout();
   bottomRow->setContentsMargins(kSide, 8, kSide, 12);
   bottomRow->addWidget(bottom_);
@@ -98,6 +104,8 @@ TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
 }
 
 QString TabSwitcherSheet::headerText() const { return title_->text(); }
+
+QAbstractButton* TabSwitcherSheet::bottomButton() const { return bottom_; }
 
 QList<TabSwitcherCard*> TabSwitcherSheet::cards() const {
   return gridHost_ ? gridHost_->findChildren<TabSwitcherCard*>(Qt::FindDirectChildrenOnly)

@@ -7,15 +7,16 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QScrollArea;
 class QToolButton;
 
 namespace varnel::browser {
 
+class FilledButton;
 class TabSwitcherCard;
 
 struct TabSwitcherCallbacks {
@@ -44,7 +45,7 @@ class TabSwitcherSheet : public QWidget {
   int columnCount() const { return columns_; }
   QString headerText() const;
   QList<TabSwitcherCard*> cards() const;
-  QPushButton* bottomButton() const { return bottom_; }
+  QAbstractButton* bottomButton() const;
   QLineEdit* searchField() const { return search_; }
 
   void toggleSearch();
@@ -76,7 +77,7 @@ class TabSwitcherSheet : public QWidget {
   QLineEdit* search_;
   QScrollArea* scroll_;
   QWidget* gridHost_ = nullptr;
-  QPushButton* bottom_;
+  FilledButton* bottom_;
   foundation::Subscription subscription_;
 };
 
