@@ -138,11 +138,16 @@ TEST_F(AssistantEntryTest, OmniboxCommandsGoToTheirIntent) {
   EXPECT_TRUE(chrome().state().devToolsOpen);
   EXPECT_EQ(chrome().state().devToolsTabIndex, varnel::browser::BrowserAssistant::kWorkspaceTab);
 
-  // The research command opens the assistant; nothing is searched in the tab.
-  runTask(page.submit(QStringLiteral("research solar panels")));
-  EXPECT_TRUE(chrome().state().aiPanelOpen);
-  EXPECT_TRUE(active().url.isEmpty() || active().url.startsWith(QStringLiteral("varnel://")))
-      << "no search page was loaded: " << active().url.toStdString();
+  // The research command and a question behind "ask:" (the list's "Ask OLVEK" row) open the assistant;
+  // nothing is searched in the tab.
+  for (const QString& command :
+       {QStringLiteral("research solar panels"), QStringLiteral("ask: what is this")}) {
+    if (chrome().state().aiPanelOpen) chrome().toggleAi();
+    runTask(page.submit(command));
+    EXPECT_TRUE(chrome().state().aiPanelOpen) << command.toStdString();
+    EXPECT_TRUE(active().url.isEmpty() || active().url.startsWith(QStringLiteral("varnel://")))
+        << "no search page was loaded: " << active().url.toStdString();
+  }
 }
 
 TEST_F(AssistantEntryTest, ThePanelReadsTheConversationItShowsAndTheDraft) {

@@ -264,7 +264,8 @@ TEST_F(BrowserPageTest, AssistantQuestionsReachTheAssistantAndAreNeverSearched) 
   FakeWebviewHosts::settle();
   runTask(page.submit(QStringLiteral("ask:")));
 
-  EXPECT_EQ(assistant->asked, (QStringList{tab + QStringLiteral(" what is my IBAN"),
+  // Each question opens the assistant first, so that its answer is seen.
+  EXPECT_EQ(assistant->asked, (QStringList{"(open)", tab + QStringLiteral(" what is my IBAN"), "(open)",
                                            tab + QStringLiteral(" private question"), "(open)"}));
   EXPECT_TRUE(runTask(app_.store->loadRecentSearches()).isEmpty());
   EXPECT_EQ(active().url, QString());

@@ -113,11 +113,9 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
   if (text.isEmpty() || !active) co_return;
   if (const std::optional<QString> question = OmniboxSubmit::assistantQuestion(text)) {
     leaveAddressField();
-    if (question->isEmpty()) {
-      handoffs_.assistant->openAi();
-    } else {
-      handoffs_.assistant->askAi(*question, active->tabId);
-    }
+    // The answer shows in the assistant, as it does for every other way of asking.
+    handoffs_.assistant->openAi();
+    if (!question->isEmpty()) handoffs_.assistant->askAi(*question, active->tabId);
     co_return;
   }
   const SearchEngine& engine = SearchEngineRegistry::resolve(searchEngine_->state());
