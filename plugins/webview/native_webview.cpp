@@ -162,6 +162,9 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
       break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       engine::StartupTimeline::mark(engine::startup_phase::kLoadFinished);
+      // Every new document reports its title, as WebView2 does: the engine reports a title only when
+      // it differs from the last one, and the app titles a tab by its host until the title comes.
+      if (!page_->title().isEmpty()) send(QStringLiteral("titleChanged"), page_->title());
       send(QStringLiteral("loadingStateChanged"), 2);
       break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:

@@ -41,6 +41,24 @@ TEST_F(NativeWebviewTest, LoadReportsLoadingThenUrlAndTitleThenCompletion) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "history 0 0"), 1);
 }
 
+TEST_F(NativeWebviewTest, EveryLoadedDocumentReportsItsTitleEvenWhenItIsTheSame) {
+  server_.route("GET", "/a", html("<html><head><title>Same</title></head><body>a</body></html>"));
+  server_.route("GET", "/b", html("<html><head><title>Same</title></head><body>b</body></html>"));
+  auto controller = createView();
+  std::vector<QString> events;
+  auto states = controller->loadingState().listen(
+      [&events](LoadingState s) { events.push_back(QStringLiteral("state %1").arg(static_cast<int>(s))); });
+  auto titles = controller->title().listen([&events](const QString& t) { events.push_back("title " + t); });
+
+  // Another page with the same title, then the same page loaded again.
+  for (const char* path : {"/a", "/b", "/b"}) {
+    events.clear();
+    test::runTask(controller->loadUrl(server_.url(path).toString()));
+    ASSERT_TRUE(waitFor([&events] { return !events.empty() && events.back() == "state 2"; })) << path;
+    EXPECT_NE(std::find(events.begin(), events.end(), "title Same"), events.end()) << path;
+  }
+}
+
 TEST_F(NativeWebviewTest, UnresolvableHostReportsHostNameNotResolved) {
   auto controller = createView();
   std::vector<QString> errors;
