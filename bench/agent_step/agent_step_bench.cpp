@@ -8,7 +8,6 @@
 #include "live_browser_page.h"
 #include "run_task.h"
 #include "varnel/app/agent_notifier.h"
-#include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/services/guest_manager.h"
@@ -120,12 +119,7 @@ int main(int argc, char** argv) {
             [&secure](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> { return secure; });
       });
   if (!live.activeShows(QStringLiteral("Opening hours"))) fail("The fixture page did not load.");
-  auto privacy = live.container().read(varnel::app::privacySettingsProvider);
-  test::runTask(privacy->ready());
-  varnel::PrivacySettingsChanges consent;
-  consent.aiConsentVersion = 1;
-  consent.sharePageContext = true;
-  test::runTask(privacy->update(consent));
+  live.allowPageContext();
   const auto [access, refresh] = cloud.issueSession();
   test::runTask(
       live.container().read(varnel::services::guestManagerProvider)->onLoginSuccess(access, 3600, refresh));

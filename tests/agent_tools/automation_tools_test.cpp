@@ -1,7 +1,5 @@
 #include "varnel/browser/agent_tools/automation_tools.h"
 #include "agent_tools_fixture.h"
-#include "foundation/secure_storage/memory_secure_storage.h"
-#include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/handoff_tabs.h"
 #include "varnel/services/automation_id.h"
 #include "varnel/services/browser_automation_store.h"
@@ -53,10 +51,6 @@ class AutomationToolsTest : public AgentToolsTest {
  protected:
   void SetUp() override {
     AgentToolsTest::SetUp();
-    container_.overrideWith(varnel::app::secureStorageProvider,
-                            [](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> {
-                              return std::make_shared<foundation::MemorySecureStorage>();
-                            });
     store_ = container_.read(varnel::services::browserAutomationStoreProvider);
     varnel::services::BrowserAutomationRunnerOptions background;
     background.timers = &timers_;

@@ -1,7 +1,5 @@
 #include "agent_tools_fixture.h"
-#include "foundation/secure_storage/memory_secure_storage.h"
 #include "varnel/agent/page_script_parts.h"
-#include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/agent_tools/current_form_fields.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/services/browser_automation_store.h"
@@ -24,9 +22,6 @@ class FormToolsTest : public AgentToolsTest {
  protected:
   void SetUp() override {
     AgentToolsTest::SetUp();
-    container_.overrideWith(varnel::app::secureStorageProvider, [this](foundation::Ref&) {
-      return std::static_pointer_cast<foundation::SecureStorage>(keyring_);
-    });
     tabs_ = container_.read(varnel::browser::tabManagerProvider);
     taskTab_ =
         runTask(tabs_->createTab({QStringLiteral("https://shop.test/phone"), QStringLiteral("Phone")}));
@@ -51,8 +46,6 @@ class FormToolsTest : public AgentToolsTest {
 
   static varnel::AgentArguments named(const QString& name) { return {{QStringLiteral("name"), name}}; }
 
-  std::shared_ptr<foundation::MemorySecureStorage> keyring_ =
-      std::make_shared<foundation::MemorySecureStorage>();
   varnel::browser::TabManagerPtr tabs_;
   QString taskTab_;
   std::shared_ptr<varnel::services::BrowserAutomationStore> store_;
@@ -99,8 +92,8 @@ TEST_F(FormToolsTest, SavingAProfileKeepsOnlyPermittedFieldsAndReplacesOnlyAnExa
   ASSERT_EQ(store_->profiles().size(), 1);
   const QString id = store_->profiles().first()->id;
   EXPECT_EQ(store_->profiles().first()->fields.size(), 3);
-  EXPECT_FALSE(keyring_->entries().isEmpty());
-  for (const QString& entry : keyring_->entries()) EXPECT_FALSE(entry.contains(QStringLiteral("4111")));
+  EXPECT_FALSE(secure_->entries().isEmpty());
+  for (const QString& entry : secure_->entries()) EXPECT_FALSE(entry.contains(QStringLiteral("4111")));
 
   runOnTask(AgentActionType::saveProfile, named(QStringLiteral("Home")));
   ASSERT_EQ(store_->profiles().size(), 1);

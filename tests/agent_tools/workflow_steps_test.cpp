@@ -1,8 +1,6 @@
 #include "varnel/browser/agent_tools/workflow_steps.h"
 #include "agent_tools_fixture.h"
-#include "foundation/secure_storage/memory_secure_storage.h"
 #include "varnel/app/agent_notifier.h"
-#include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/agent_tools/agent_tool_context.h"
 #include "varnel/browser/agent_tools/automation_tools.h"
 #include "varnel/browser/agent_tools/workflow_step_host.h"
@@ -108,10 +106,6 @@ class WorkflowStepsTest : public AgentToolsTest {
  protected:
   void SetUp() override {
     AgentToolsTest::SetUp();
-    container_.overrideWith(varnel::app::secureStorageProvider,
-                            [](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> {
-                              return std::make_shared<foundation::MemorySecureStorage>();
-                            });
     store_ = container_.read(varnel::services::browserAutomationStoreProvider);
     tabs_ = container_.read(varnel::browser::tabManagerProvider);
     varnel::browser::NewTab start;

@@ -5,7 +5,6 @@
 #include "live_browser_page.h"
 #include "run_task.h"
 #include "varnel/app/agent_notifier.h"
-#include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent_tools/browser_agent_tools.h"
@@ -95,13 +94,7 @@ class AgentTaskToolsTest : public ::testing::Test {
           [this](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> { return secure_; });
     });
     if (!live_.activeShows(title)) return false;
-    auto privacy = live_.container().read(varnel::app::privacySettingsProvider);
-    runTask(privacy->ready());
-    varnel::PrivacySettingsChanges consent;
-    consent.aiConsentVersion = 1;
-    consent.sharePageContext = true;
-    consent.shareBrowsingContext = true;
-    runTask(privacy->update(consent));
+    live_.allowPageContext(true);
     // Signed in: a guest's five messages a day would end a task of several steps.
     const auto [access, refresh] = cloud_.issueSession();
     runTask(live_.container()

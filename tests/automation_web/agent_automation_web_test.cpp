@@ -42,7 +42,7 @@ class AgentAutomationWebTest : public AutomationWebTest {
 TEST_F(AgentAutomationWebTest, ATaskSavesAWatchCheckedInItsTabAndAHandoffOfTheOpenTabs) {
   open(pages_.url(QStringLiteral("/phone")).toString());
   ASSERT_TRUE(live_.activeShows(QStringLiteral("Phone")));
-  allowPageContext();
+  live_.allowPageContext();
   // Signed in: a guest's daily allowance would end a task of several steps.
   const auto [access, refresh] = cloud_.issueSession();
   runTask(live_.container()

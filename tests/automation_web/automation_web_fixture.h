@@ -6,7 +6,6 @@
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "live_browser_page.h"
 #include "run_task.h"
-#include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/varnel_browser.h"
@@ -51,16 +50,6 @@ class AutomationWebTest : public ::testing::Test {
     auto store = live_.container().read(varnel::services::browserAutomationStoreProvider);
     runTask(store->load());
     return store;
-  }
-
-  // Cloud AI with page sharing on and the consent given.
-  void allowPageContext() {
-    auto privacy = live_.container().read(varnel::app::privacySettingsProvider);
-    runTask(privacy->ready());
-    varnel::PrivacySettingsChanges consent;
-    consent.aiConsentVersion = 1;
-    consent.sharePageContext = true;
-    runTask(privacy->update(consent));
   }
 
   // The planner's reply to every planning request: one decision, streamed in one piece.

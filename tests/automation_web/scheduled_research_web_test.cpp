@@ -36,7 +36,7 @@ TEST_F(ScheduledResearchWebTest, ADueTaskRunsTheAgentKeepsItsAnswerAndOpensItsSo
   auto& browser = open(pages_.url(QStringLiteral("/start")).toString());
   ASSERT_TRUE(live_.activeShows(QStringLiteral("Start")));
   const QString startTab = live_.active().tabId;
-  allowPageContext();
+  live_.allowPageContext();
   // The answer may cite only pages the agent read: the research page itself.
   const QString source = pages_.url(QStringLiteral("/phones")).toString();
   answerPlannerWith(done(QStringLiteral("Phone A is cheaper (499): ") + source + QStringLiteral(".")));

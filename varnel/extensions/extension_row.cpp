@@ -157,12 +157,7 @@ QString ExtensionRow::meta() const {
 
 void ExtensionRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor border = browser::page_kit::outline(this);
-  border.setAlphaF(border.alphaF() * 0.8);
-  painter.setPen(QPen(border, 1));
-  painter.setBrush(browser::page_kit::surface(this));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  browser::page_kit::paintOutlinedSurface(painter, this, 16, 0.8);
 }
 
 }  // namespace varnel::extensions

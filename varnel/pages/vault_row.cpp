@@ -152,12 +152,7 @@ QStringList VaultRow::shownTexts() const {
 
 void VaultRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor border = browser::page_kit::outline(this);
-  border.setAlphaF(border.alphaF() * 0.8);
-  painter.setPen(QPen(border, 1));
-  painter.setBrush(browser::page_kit::surface(this));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  browser::page_kit::paintOutlinedSurface(painter, this, 16, 0.8);
   const double y = divider_->geometry().top() + 0.5;
   painter.drawLine(QPointF(1, y), QPointF(width() - 1, y));
 }

@@ -18,7 +18,6 @@ const QString kEngineKey = QStringLiteral("voice.engine");
 const QString kLanguageKey = QStringLiteral("voice.language");
 const QString kVoiceKey = QStringLiteral("voice.speaker");
 const QString kAutoKey = QStringLiteral("voice.auto");
-const QString kDevice = QStringLiteral("device");
 
 }  // namespace
 
@@ -116,7 +115,7 @@ QCoro::Task<> TtsService::speak(QString text, QString messageId) {
   speaking.speaking = true;
   set(std::move(speaking));
   try {
-    if (state().settings.engine != kDevice) {
+    if (!state().settings.usesDeviceVoice()) {
       throw foundation::StateError(QString::fromUtf8(kCloudVoiceOnly));
     }
     engine_->setLanguage(state().settings.language);
@@ -214,7 +213,7 @@ const foundation::Provider<std::shared_ptr<TtsService>> ttsServiceProvider(
             const bool contextOff = previous->sharePageContext && !now.sharePageContext;
             *previous = now;
             const auto alive = weak.lock();
-            if (alive && (cloudOff || contextOff) && alive->state().settings.engine != kDevice) {
+            if (alive && (cloudOff || contextOff) && !alive->state().settings.usesDeviceVoice()) {
               foundation::spawn(alive->stop(), QStringLiteral("Voice stop on privacy change"));
             }
           }));

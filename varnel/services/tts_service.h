@@ -22,6 +22,9 @@ struct TtsSettings {
   QString language = QStringLiteral("hi-IN");
   QString voice = QStringLiteral("shubh");
   bool autoSpeak = false;
+
+  // The system's own voice; every other engine is a cloud voice, which needs the user's consent.
+  bool usesDeviceVoice() const { return engine == u"device"; }
 };
 
 // The settings a configure() call changes; the others stay.

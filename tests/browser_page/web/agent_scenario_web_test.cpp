@@ -3,7 +3,6 @@
 #include "live_browser_page.h"
 #include "run_task.h"
 #include "varnel/app/agent_notifier.h"
-#include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/page/varnel_browser.h"
@@ -58,12 +57,7 @@ class AgentScenarioWebTest : public ::testing::Test {
               varnel::app::secureStorageProvider,
               [this](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> { return secure_; });
         });
-    auto privacy = live_.container().read(varnel::app::privacySettingsProvider);
-    test::runTask(privacy->ready());
-    varnel::PrivacySettingsChanges consent;
-    consent.aiConsentVersion = 1;
-    consent.sharePageContext = true;
-    test::runTask(privacy->update(consent));
+    live_.allowPageContext();
     // A signed-in account: the guest allowance would cut the run short.
     const auto [access, refresh] = cloud_.issueSession();
     test::runTask(live_.container()

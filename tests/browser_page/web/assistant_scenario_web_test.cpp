@@ -2,7 +2,6 @@
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "live_browser_page.h"
 #include "run_task.h"
-#include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
@@ -66,15 +65,6 @@ class AssistantScenarioWebTest : public ::testing::Test {
 
   varnel::BrowserTab active() { return live_.active(); }
 
-  void allowPageContext() {
-    auto privacy = live_.container().read(varnel::app::privacySettingsProvider);
-    test::runTask(privacy->ready());
-    varnel::PrivacySettingsChanges consent;
-    consent.aiConsentVersion = 1;
-    consent.sharePageContext = true;
-    test::runTask(privacy->update(consent));
-  }
-
   static QWidget* findShown(const QString& name) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       for (QWidget* found : top->findChildren<QWidget*>(name)) {
@@ -100,12 +90,7 @@ class AssistantScenarioWebTest : public ::testing::Test {
 TEST_F(AssistantScenarioWebTest, AnAnswerAboutThePageIsSentFencedAndRedactedAndOutlivesARestart) {
   auto& page = open(pages_.url(QStringLiteral("/article")).toString());
   ASSERT_TRUE(QTest::qWaitFor([this] { return active().title == u"Article" && !active().isLoading; }, 20000));
-  auto privacy = live_.container().read(varnel::app::privacySettingsProvider);
-  test::runTask(privacy->ready());
-  varnel::PrivacySettingsChanges consent;
-  consent.aiConsentVersion = 1;
-  consent.sharePageContext = true;
-  test::runTask(privacy->update(consent));
+  live_.allowPageContext();
 
   const QString tab = active().tabId;
   test::runTask(page.assistant().pageAssistant().askAi(QStringLiteral("Explain it briefly")));
@@ -147,7 +132,7 @@ TEST_F(AssistantScenarioWebTest, ThePanelAsksAndShowsAStreamedAnswerWithItsSourc
   auto& page = open(pages_.url(QStringLiteral("/article")).toString());
   page.resize(1280, 800);
   ASSERT_TRUE(QTest::qWaitFor([this] { return active().title == u"Article" && !active().isLoading; }, 20000));
-  allowPageContext();
+  live_.allowPageContext();
   const QString tab = active().tabId;
   // Answers are read aloud with the device voice as soon as they are finished.
   const auto tts = live_.container().read(varnel::services::ttsServiceProvider);

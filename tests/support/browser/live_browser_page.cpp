@@ -2,6 +2,8 @@
 
 #include "engine/method_channel.h"
 #include "plugins/webview/webview_plugin.h"
+#include "run_task.h"
+#include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/services/news_feed_providers.h"
 
@@ -61,6 +63,16 @@ varnel::browser::VarnelBrowser& LiveBrowserPage::open(std::optional<QString> lau
 void LiveBrowserPage::close() {
   page_.reset();
   container_.reset();
+}
+
+void LiveBrowserPage::allowPageContext(bool selectedTabs) {
+  auto privacy = container_->read(varnel::app::privacySettingsProvider);
+  runTask(privacy->ready());
+  varnel::PrivacySettingsChanges consent;
+  consent.aiConsentVersion = 1;
+  consent.sharePageContext = true;
+  if (selectedTabs) consent.shareBrowsingContext = true;
+  runTask(privacy->update(consent));
 }
 
 bool LiveBrowserPage::activate() {

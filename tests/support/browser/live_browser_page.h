@@ -51,6 +51,9 @@ class LiveBrowserPage {
   foundation::ProviderContainer& container() { return *container_; }
   varnel::browser::TabManager& tabs();
   varnel::BrowserTab active();
+  // Cloud AI with page sharing on and the consent given, as once the user agreed to the AI notice;
+  // `selectedTabs` shares the other selected tabs as well.
+  void allowPageContext(bool selectedTabs = false);
   // True once the active tab shows `title` and has stopped loading.
   bool activeShows(const QString& title, int timeoutMs = 20000);
   // The readiness values the page sent the host, oldest first.

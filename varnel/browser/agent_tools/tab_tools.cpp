@@ -162,7 +162,7 @@ QCoro::Task<QString> TabTools::readAloud(AgentToolCall call) {
   const QString text = found == answer.end() || found->is_null() ? QString() : scriptValueText(*found);
   if (text.trimmed().isEmpty())
     throw foundation::StateError(QStringLiteral("The page has no readable text."));
-  if (speech->state().settings.engine != u"device") {
+  if (!speech->state().settings.usesDeviceVoice()) {
     const bool consented = co_await context_.host.ensureAiConsent(security::AiTransferKind::agent);
     AgentToolErrors::ensureAlive(alive);
     if (!consented) throw foundation::StateError(QStringLiteral("Cloud page reading was cancelled."));

@@ -47,12 +47,7 @@ AssistantSignInCard::AssistantSignInCard(std::function<void()> onSignIn, QWidget
 
 void AssistantSignInCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor border = page_kit::outline(this);
-  border.setAlphaF(0.6);
-  painter.setPen(QPen(border, 1));
-  painter.setBrush(page_kit::surface(this));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+  page_kit::paintOutlinedSurface(painter, this, 18, 0.6);
 }
 
 }  // namespace varnel::browser

@@ -778,7 +778,7 @@ QCoro::Task<void> AIPanelV2::runListen(QPointer<AIPanelV2> self, QString content
   co_await tts->ready();
   if (!self) co_return;
   const bool stopping = speakingId(tts->state()) == utteranceId;
-  if (!stopping && tts->state().settings.engine != u"device") {
+  if (!stopping && !tts->state().settings.usesDeviceVoice()) {
     // A named request: a temporary built inside the awaited call is destroyed twice by this compiler.
     AiPrivacyNotice::Request consent;
     consent.kind = security::AiTransferKind::speech;
@@ -798,7 +798,7 @@ QCoro::Task<void> AIPanelV2::switchSpokenAnswers(QPointer<AIPanelV2> self,
                                                  std::shared_ptr<services::TtsService> tts) {
   co_await tts->ready();
   const bool on = tts->state().settings.autoSpeak;
-  if (!on && tts->state().settings.engine != u"device") {
+  if (!on && !tts->state().settings.usesDeviceVoice()) {
     if (!self) co_return;
     AiPrivacyNotice::Request consent;
     consent.kind = security::AiTransferKind::speech;

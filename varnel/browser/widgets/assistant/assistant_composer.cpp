@@ -51,12 +51,7 @@ class BoxFrame : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor border = page_kit::outline(this);
-    border.setAlphaF(0.7);
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(page_kit::surface(this));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+    page_kit::paintOutlinedSurface(painter, this, 22, 0.7);
   }
 };
 

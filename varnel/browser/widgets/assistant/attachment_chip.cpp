@@ -54,13 +54,7 @@ AttachmentChip::AttachmentChip(QWidget* parent) : QWidget(parent) {
 
 void AttachmentChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor border = page_kit::outline(this);
-  border.setAlphaF(0.7);
-  painter.setPen(QPen(border, 1));
-  painter.setBrush(page_kit::surface(this));
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+  page_kit::paintOutlinedSurface(painter, this, (height() - 1) / 2.0, 0.7);
 }
 
 }  // namespace varnel::browser

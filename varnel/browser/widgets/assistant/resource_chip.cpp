@@ -52,12 +52,7 @@ QSize ResourceChip::sizeHint() const { return layout()->sizeHint(); }
 
 void ResourceChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor border = page_kit::outline(this);
-  border.setAlphaF(underMouse() ? 0.9 : 0.5);
-  painter.setPen(QPen(border, 1));
-  painter.setBrush(page_kit::surface(this));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+  page_kit::paintOutlinedSurface(painter, this, height() / 2.0, underMouse() ? 0.9 : 0.5);
 }
 
 }  // namespace varnel::browser

@@ -262,12 +262,7 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
 
 void TaskProgressCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor border = page_kit::outline(this);
-  border.setAlphaF(0.65);
-  painter.setPen(QPen(border, 1));
-  painter.setBrush(page_kit::surface(this));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+  page_kit::paintOutlinedSurface(painter, this, 18, 0.65);
 }
 
 }  // namespace varnel::browser

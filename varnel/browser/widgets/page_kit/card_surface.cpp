@@ -10,12 +10,7 @@ CardSurface::CardSurface(QWidget* parent) : QWidget(parent) {}
 
 void CardSurface::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor border = outline(this);
-  border.setAlphaF(border.alphaF() * 0.8);
-  painter.setPen(QPen(border, 1));
-  painter.setBrush(surface(this));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  paintOutlinedSurface(painter, this, 16, 0.8);
 }
 
 }  // namespace varnel::browser::page_kit

@@ -3,6 +3,7 @@
 #include "varnel_design/kit/text_scale.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QWidget>
 
@@ -15,6 +16,15 @@ QColor outline(const QWidget* widget) { return widget->palette().color(QPalette:
 QColor error(const QWidget* widget) {
   const bool dark = widget->palette().color(QPalette::Window).lightness() < 128;
   return QColor::fromRgba(dark ? 0xFFCF6679 : 0xFFB00020);
+}
+
+void paintOutlinedSurface(QPainter& painter, const QWidget* widget, double radius, double opacity) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor border = outline(widget);
+  border.setAlphaF(border.alphaF() * opacity);
+  painter.setPen(QPen(border, 1));
+  painter.setBrush(surface(widget));
+  painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 QLabel* plainLabel(const QString& text, double pixelSize, int weight, QWidget* parent) {

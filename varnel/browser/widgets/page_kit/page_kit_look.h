@@ -4,6 +4,7 @@
 #include <QFont>
 
 class QLabel;
+class QPainter;
 class QWidget;
 
 namespace varnel::browser::page_kit {
@@ -15,6 +16,10 @@ QColor surface(const QWidget* widget);
 QColor outline(const QWidget* widget);
 // The theme's error colour for the widget's light or dark look: error texts and destructive actions.
 QColor error(const QWidget* widget);
+
+// The outlined box that cards, chips and rows share: the theme's surface on the widget's rectangle
+// rounded by `radius`, edged by the outline colour at `opacity` of its own alpha.
+void paintOutlinedSurface(QPainter& painter, const QWidget* widget, double radius, double opacity);
 
 // A label for outside or page text: plain text, the font scaled with the user's text scale.
 QLabel* plainLabel(const QString& text, double pixelSize, int weight, QWidget* parent);
