@@ -9,7 +9,7 @@
 // ("args ...", "frame ...", "regions set", "hover NAME", "ready", "open URL"), answers "open" on the
 // browser-links channel, switches the custom frame on with a 32-pixel caption across a 1280-pixel window
 // (minimize, maximize and close at its right end), and declares itself ready at once or, with the
-// argument --ready-after=MS, later.
+// argument --ready-when=PATH, once that file exists.
 namespace {
 
 void record(const QString& line) {
@@ -19,13 +19,21 @@ void record(const QString& line) {
   }
 }
 
-int readyDelay(const QStringList& arguments) {
+QString readyFile(const QStringList& arguments) {
   for (const QString& argument : arguments) {
-    if (argument.startsWith(QLatin1String("--ready-after="))) {
-      return argument.mid(14).toInt();
+    if (argument.startsWith(QLatin1String("--ready-when="))) {
+      return argument.mid(13);
     }
   }
-  return 0;
+  return {};
+}
+
+void declareReady(const engine::MethodChannel& links) {
+  links.invokeMethod(QStringLiteral("setReady"), true, [](const engine::MethodReply& reply) {
+    if (reply.kind == engine::MethodReply::Kind::Success) {
+      record(QStringLiteral("ready"));
+    }
+  });
 }
 
 }  // namespace
@@ -66,13 +74,20 @@ extern "C" int varnel_app_main(engine::EngineContext* context) {
       }
     });
   });
-  QTimer::singleShot(readyDelay(context->arguments()), context->view(), [links] {
-    links.invokeMethod(QStringLiteral("setReady"), true, [](const engine::MethodReply& reply) {
-      if (reply.kind == engine::MethodReply::Kind::Success) {
-        record(QStringLiteral("ready"));
+  const QString gate = readyFile(context->arguments());
+  if (gate.isEmpty()) {
+    declareReady(links);
+  } else {
+    // The test says when: it creates the file once it has handed a link over.
+    auto* poll = new QTimer(context->view());
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, gate, links] {
+      if (QFile::exists(gate)) {
+        poll->deleteLater();
+        declareReady(links);
       }
     });
-  });
+    poll->start(20);
+  }
   context->firstFrame().markDrawn();
   return 0;
 }
