@@ -16,7 +16,9 @@ namespace varnel::services {
 class DefaultBrowserService {
  public:
   static constexpr const char* kDesktopFileName = "varnel.desktop";
-  static constexpr std::chrono::seconds kToolTimeout{10};
+  // xdg-settings asks xdg-mime twice for each of the five types it sets; on a busy machine that alone
+  // takes half a minute. The onboarding button shows it is working meanwhile.
+  static constexpr std::chrono::seconds kToolTimeout{120};
 
   // `dataHome`: the XDG data folder the entry goes into (its "applications" folder). `environment`: what
   // the tool runs with. `program`: the absolute path the entry starts.
