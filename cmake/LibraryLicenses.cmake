@@ -28,6 +28,5 @@ function(varnel_library_licenses target)
   configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library_licenses.cpp.in ${generated} @ONLY)
   target_sources(${target} PRIVATE ${generated})
   # The notices are long literals on purpose.
-  set_source_files_properties(${generated} PROPERTIES COMPILE_OPTIONS -Wno-overlength-strings
-    SKIP_PRECOMPILE_HEADERS ON)
+  set_source_files_properties(${generated} PROPERTIES COMPILE_OPTIONS -Wno-overlength-strings)
 endfunction()

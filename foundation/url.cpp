@@ -162,6 +162,11 @@ std::optional<QString> urlOrigin(const QUrl& url) {
   return origin;
 }
 
+std::optional<QString> webOrigin(const QString& text) {
+  const std::optional<QUrl> url = webUrl(text);
+  return url ? urlOrigin(*url) : std::nullopt;
+}
+
 QString normalizedUrlText(const QUrl& url) {
   QUrl normalized = url;
   if (url.port() >= 0 && defaultPort(url.scheme()) == url.port()) {

@@ -34,6 +34,8 @@ QString urlHost(const QUrl& url);
 // "scheme://host[:port]" of an http, https, ws or wss URL with a host, the port only when it is not the
 // default; nothing for other URLs.
 std::optional<QString> urlOrigin(const QUrl& url);
+// The origin of text that passes webUrl; nothing for other text.
+std::optional<QString> webOrigin(const QString& text);
 // The URL as text: scheme and host lower-case, a default port dropped, dot segments removed, escapes
 // written in upper case.
 QString normalizedUrlText(const QUrl& url);

@@ -9,7 +9,7 @@ namespace varnel {
 
 namespace {
 
-constexpr std::array<std::pair<AiTaskStepStatus, const char16_t*>, 4> kNames{{
+constexpr std::array<std::pair<AiTaskStepStatus, const char16_t*>, 4> kStepStatusNames{{
     {AiTaskStepStatus::pending, u"pending"},
     {AiTaskStepStatus::active, u"active"},
     {AiTaskStepStatus::completed, u"completed"},
@@ -19,14 +19,14 @@ constexpr std::array<std::pair<AiTaskStepStatus, const char16_t*>, 4> kNames{{
 }  // namespace
 
 QString aiTaskStepStatusName(AiTaskStepStatus status) {
-  for (const auto& [value, name] : kNames) {
+  for (const auto& [value, name] : kStepStatusNames) {
     if (value == status) return QString::fromUtf16(name);
   }
   return QStringLiteral("pending");
 }
 
 AiTaskStepStatus aiTaskStepStatusFromName(QStringView name) {
-  for (const auto& [value, text] : kNames) {
+  for (const auto& [value, text] : kStepStatusNames) {
     if (name == QStringView(text)) return value;
   }
   return AiTaskStepStatus::pending;

@@ -9,7 +9,7 @@ namespace varnel {
 
 namespace {
 
-constexpr std::array<std::pair<AiTaskStatus, const char16_t*>, 7> kNames{{
+constexpr std::array<std::pair<AiTaskStatus, const char16_t*>, 7> kTaskStatusNames{{
     {AiTaskStatus::planning, u"planning"},
     {AiTaskStatus::running, u"running"},
     {AiTaskStatus::paused, u"paused"},
@@ -22,14 +22,14 @@ constexpr std::array<std::pair<AiTaskStatus, const char16_t*>, 7> kNames{{
 }  // namespace
 
 QString aiTaskStatusName(AiTaskStatus status) {
-  for (const auto& [value, name] : kNames) {
+  for (const auto& [value, name] : kTaskStatusNames) {
     if (value == status) return QString::fromUtf16(name);
   }
   return QStringLiteral("cancelled");
 }
 
 std::optional<AiTaskStatus> aiTaskStatusFromName(QStringView name) {
-  for (const auto& [value, text] : kNames) {
+  for (const auto& [value, text] : kTaskStatusNames) {
     if (name == QStringView(text)) return value;
   }
   return std::nullopt;

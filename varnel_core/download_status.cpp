@@ -7,7 +7,7 @@ namespace varnel {
 
 namespace {
 
-constexpr std::array<std::pair<DownloadStatus, const char16_t*>, 5> kNames{{
+constexpr std::array<std::pair<DownloadStatus, const char16_t*>, 5> kDownloadStatusNames{{
     {DownloadStatus::active, u"active"},
     {DownloadStatus::completed, u"completed"},
     {DownloadStatus::failed, u"failed"},
@@ -18,14 +18,14 @@ constexpr std::array<std::pair<DownloadStatus, const char16_t*>, 5> kNames{{
 }  // namespace
 
 QString downloadStatusName(DownloadStatus status) {
-  for (const auto& [value, name] : kNames) {
+  for (const auto& [value, name] : kDownloadStatusNames) {
     if (value == status) return QString::fromUtf16(name);
   }
   return QStringLiteral("failed");
 }
 
 DownloadStatus downloadStatusFromName(QStringView name) {
-  for (const auto& [value, text] : kNames) {
+  for (const auto& [value, text] : kDownloadStatusNames) {
     if (name == QStringView(text)) return value;
   }
   return DownloadStatus::failed;

@@ -15,4 +15,6 @@ struct HttpResponse {
   QUrl url;
 };
 
+inline bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
+
 }  // namespace foundation::http

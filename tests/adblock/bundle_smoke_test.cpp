@@ -9,7 +9,7 @@
 namespace adblock {
 namespace {
 
-std::string take(char* s) {
+std::string takeFreed(char* s) {
   if (s == nullptr) return "<null>";
   std::string text(s);
   varnel_adblock_free(s);
@@ -34,13 +34,13 @@ TEST(BundleSmokeTest, EmbeddedListsBlockAdsAndHideElements) {
                                       "GET", false));
 
   std::string script =
-      take(varnel_adblock_cosmetic_script(page, R"({"classes":["banner-ad","story"],"ids":[]})", false));
+      takeFreed(varnel_adblock_cosmetic_script(page, R"({"classes":["banner-ad","story"],"ids":[]})", false));
   EXPECT_TRUE(
       script.starts_with("(()=>{if(location.href!==\"https://www.news-site.example/article\")return;"));
   EXPECT_NE(script.find(".banner-ad{display:none!important;}"), std::string::npos);
 
   EXPECT_GT(varnel_adblock_bundle_version(), 2000000000);
-  std::string date = take(varnel_adblock_bundle_date());
+  std::string date = takeFreed(varnel_adblock_bundle_date());
   const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
   ASSERT_EQ(date.size(), shape.size()) << date;
   for (std::size_t i = 0; i < shape.size(); ++i) {
@@ -50,7 +50,7 @@ TEST(BundleSmokeTest, EmbeddedListsBlockAdsAndHideElements) {
   }
   EXPECT_EQ(std::to_string(varnel_adblock_bundle_version()),
             date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2) + date.substr(11, 2));
-  EXPECT_NE(take(varnel_adblock_license_notice()).find("Mozilla Public License Version 2.0"),
+  EXPECT_NE(takeFreed(varnel_adblock_license_notice()).find("Mozilla Public License Version 2.0"),
             std::string::npos);
 }
 

@@ -7,10 +7,10 @@
 namespace adblock {
 namespace {
 
+using testing::kPage;
 using testing::libraryWith;
 using testing::take;
 
-constexpr const char* kPage = "https://news.example/";
 constexpr const char* kRules = "||ads.example^\n##.banner\n";
 
 std::string urlOfLength(std::size_t length) {

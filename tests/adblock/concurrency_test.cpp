@@ -10,9 +10,9 @@
 namespace adblock {
 namespace {
 
+using testing::kPage;
 using testing::take;
 
-constexpr const char* kPage = "https://news.example/";
 constexpr const char* kAd = "https://ads.example/a.js";
 
 TEST(ConcurrencyTest, ConcurrentFirstInitializeBuildsOneEngine) {

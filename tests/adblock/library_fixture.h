@@ -9,6 +9,9 @@
 
 namespace adblock::testing {
 
+// The page most requests of the tests come from.
+inline constexpr const char* kPage = "https://news.example/";
+
 inline constexpr std::string_view kFixtureManifest =
     R"({"format":1,"version":42,"updatedAt":"2026-01-02T03:04:00Z"})";
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "print_qstring.h"
 #include "web_view_fixture.h"
 
 #include "foundation/json.h"
@@ -8,9 +9,6 @@
 #include <QUrl>
 
 #include <ostream>
-
-// Readable failure messages: gtest finds this by argument-dependent lookup.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace test {
 

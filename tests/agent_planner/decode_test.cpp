@@ -15,7 +15,7 @@ using varnel::agent::AgentPlannerProtocol;
 using varnel::agent::AgentPlanValidationException;
 
 // 2030-01-01T00:00:00Z
-const foundation::Time kNow = foundation::Time::fromMicrosecondsSinceEpoch(1893456000000000LL, true);
+const foundation::Time kDecodeNow = foundation::Time::fromMicrosecondsSinceEpoch(1893456000000000LL, true);
 
 const QStringList kAllowed = {
     QStringLiteral("https://shop.test/p/1"),
@@ -26,11 +26,11 @@ const QStringList kAllowed = {
     QStringLiteral("https://wiki.test/Foo_(bar)"),
 };
 const QSet<QString> kElements = {QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("x9")};
-const QStringList kRead = {QStringLiteral("https://news.test/story"),
-                           QStringLiteral("https://wiki.test/Foo_(bar)")};
+const QStringList kReadStories = {QStringLiteral("https://news.test/story"),
+                                  QStringLiteral("https://wiki.test/Foo_(bar)")};
 
 // A decision or a rejection as one line, so that a table can say what each reply gives.
-QString outcome(const QString& reply, const QStringList& read = kRead) {
+QString outcome(const QString& reply, const QStringList& read = kReadStories) {
   try {
     const AgentDecision decision = AgentPlannerProtocol::decode(reply, kAllowed, kElements, read);
     if (decision.action) {
@@ -60,26 +60,26 @@ QString outcome(const QString& reply, const QStringList& read = kRead) {
 
 QString feedback(const QString& reply) {
   try {
-    AgentPlannerProtocol::decode(reply, kAllowed, kElements, kRead);
+    AgentPlannerProtocol::decode(reply, kAllowed, kElements, kReadStories);
   } catch (const AgentPlanValidationException& rejection) {
     return rejection.feedback();
   }
   return {};
 }
 
-struct Row {
+struct DecodeRow {
   QString reply;
   QString outcome;
 };
 
 TEST(AgentPlannerDecodeTest, EachReplyGivesItsDecisionOrItsRejection) {
-  foundation::FakeClock clock(kNow);
+  foundation::FakeClock clock(kDecodeNow);
   const foundation::ClockOverride useClock(clock);
   const QString nav = QStringLiteral(R"({"action":"navigate","description":"Open it","url":"%1"})");
   const QString unexpected = QStringLiteral("!invalid_arguments Unexpected browser action argument.");
   const QString invalidArguments =
       QStringLiteral("!invalid_arguments The browser action arguments are invalid.");
-  const Row rows[] = {
+  const DecodeRow rows[] = {
       // Fences around the object are removed, a fence inside the text is not.
       {QStringLiteral("```json\n") + nav.arg("https://shop.test/p/1") + QStringLiteral("\n```"),
        QStringLiteral("navigate url=https://shop.test/p/1 Open it")},
@@ -212,7 +212,7 @@ TEST(AgentPlannerDecodeTest, EachReplyGivesItsDecisionOrItsRejection) {
       {QStringLiteral(R"({"action":"done","success":true,"summary":"S"})"),
        QStringLiteral("!invalid_evidence Invalid agent evidence.")},
   };
-  for (const Row& row : rows) {
+  for (const DecodeRow& row : rows) {
     EXPECT_EQ(outcome(row.reply), row.outcome) << row.reply.toStdString();
   }
 }

@@ -17,7 +17,7 @@ using varnel::services::CloudRequestException;
 using varnel::services::OlvekAuthService;
 using varnel::services::OlvekCloudClient;
 
-const QString kExpired = QStringLiteral("Your session has expired. Sign in to OLVEK again.");
+const QString kExpiredSession = QStringLiteral("Your session has expired. Sign in to OLVEK again.");
 
 class OlvekCloudClientTest : public test::CloudFixture {
  protected:
@@ -103,13 +103,13 @@ TEST_F(OlvekCloudClientTest, A401IsRenewedOnceAndASecondOneClearsTheSession) {
   EXPECT_NE(guests_->accessToken(), original);
 
   cloud_.failNext(FakeOlvekCloud::kChatPath, 401, 2);
-  EXPECT_EQ(chat().failure, kExpired);
+  EXPECT_EQ(chat().failure, kExpiredSession);
   EXPECT_EQ(cloud_.refreshCount(), 2);
   EXPECT_FALSE(guests_->hasSession());
-  EXPECT_EQ(guests_->sessionError(), kExpired);
+  EXPECT_EQ(guests_->sessionError(), kExpiredSession);
   EXPECT_FALSE(test::runTask(secure_->read(QStringLiteral("varnel_cloud_session_v2"))).has_value());
   // Later requests repeat the reason until the user signs in again.
-  EXPECT_EQ(chat().failure, kExpired);
+  EXPECT_EQ(chat().failure, kExpiredSession);
 }
 
 TEST_F(OlvekCloudClientTest, AGuestSendsFiveChatsAndTheSixthIsRefusedBeforeSending) {

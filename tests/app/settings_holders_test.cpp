@@ -29,7 +29,7 @@ using varnel::app::PrivacySettingsNotifier;
 using varnel::app::ThemeMode;
 using varnel::storage::LocalStore;
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString storeKey(const char* name) { return QString::fromLatin1(name); }
 
 class SettingsTest : public ::testing::Test {
  protected:
@@ -37,12 +37,12 @@ class SettingsTest : public ::testing::Test {
 
   // The stored privacy switches as JSON (nothing stored: null).
   foundation::Json storedPrivacy() const {
-    const auto text = prefs_.getString(key(LocalStore::kPrivacySettingsKey));
+    const auto text = prefs_.getString(storeKey(LocalStore::kPrivacySettingsKey));
     return text ? foundation::parseJson(*text) : foundation::Json();
   }
   QString backupKeyOf(const char* name) const {
     for (const QString& stored : prefs_.keys()) {
-      if (stored != key(name) && stored.startsWith(key(name))) return stored;
+      if (stored != storeKey(name) && stored.startsWith(storeKey(name))) return stored;
     }
     return {};
   }
@@ -55,7 +55,7 @@ class SettingsTest : public ::testing::Test {
 // --- one-value settings ---
 
 TEST_F(SettingsTest, OneValueSettingLoadsStoredValueAndDefaultsWithoutOne) {
-  prefs_.setRaw(key(LocalStore::kSearchEngineKey), "bing");
+  prefs_.setRaw(storeKey(LocalStore::kSearchEngineKey), "bing");
   varnel::app::SearchEngineNotifier engine(store_);
   varnel::app::WallpaperIdNotifier wallpaper(store_);
   varnel::app::AiProviderIdNotifier provider(store_);
@@ -71,7 +71,7 @@ TEST_F(SettingsTest, ThemeModeReadsOnlyLightAndDark) {
   for (const auto& [stored, expected] :
        {std::pair{"light", ThemeMode::light}, std::pair{"dark", ThemeMode::dark},
         std::pair{"Dark", ThemeMode::system}, std::pair{"purple", ThemeMode::system}}) {
-    prefs_.setRaw(key(LocalStore::kThemeKey), stored);
+    prefs_.setRaw(storeKey(LocalStore::kThemeKey), stored);
     varnel::app::ThemeModeNotifier theme(store_);
     test::runTask(theme.ready());
     EXPECT_EQ(theme.state(), expected) << stored;
@@ -79,7 +79,7 @@ TEST_F(SettingsTest, ThemeModeReadsOnlyLightAndDark) {
 }
 
 TEST_F(SettingsTest, SetterBeforeTheFirstLoadIsNotOverwrittenByIt) {
-  prefs_.setRaw(key(LocalStore::kThemeKey), "dark");
+  prefs_.setRaw(storeKey(LocalStore::kThemeKey), "dark");
   held_.holdNext();
   varnel::app::ThemeModeNotifier theme(store_);
   ASSERT_TRUE(held_.isHolding());
@@ -89,7 +89,7 @@ TEST_F(SettingsTest, SetterBeforeTheFirstLoadIsNotOverwrittenByIt) {
   test::runTask(theme.ready());
   test::runTask(std::move(setting));
   EXPECT_EQ(theme.state(), ThemeMode::light);
-  EXPECT_EQ(prefs_.getString(key(LocalStore::kThemeKey)), QStringLiteral("light"));
+  EXPECT_EQ(prefs_.getString(storeKey(LocalStore::kThemeKey)), QStringLiteral("light"));
 }
 
 TEST_F(SettingsTest, QuickSettersLandInCallOrder) {
@@ -101,14 +101,14 @@ TEST_F(SettingsTest, QuickSettersLandInCallOrder) {
   EXPECT_EQ(location.state(), QStringLiteral("/tmp/b"));
   test::runTask(std::move(first));
   test::runTask(std::move(second));
-  EXPECT_EQ(prefs_.getString(key(LocalStore::kDownloadLocationKey)), QStringLiteral("/tmp/b"));
+  EXPECT_EQ(prefs_.getString(storeKey(LocalStore::kDownloadLocationKey)), QStringLiteral("/tmp/b"));
   EXPECT_EQ(location.state(), QStringLiteral("/tmp/b"));
 }
 
 TEST_F(SettingsTest, AskWhereToSaveIsStoredAsBool) {
   varnel::app::AskWhereToSaveNotifier ask(store_);
   test::runTask(ask.setAsk(true));
-  EXPECT_EQ(prefs_.getBool(key(LocalStore::kAskWhereToSaveKey)), true);
+  EXPECT_EQ(prefs_.getBool(storeKey(LocalStore::kAskWhereToSaveKey)), true);
 }
 
 TEST_F(SettingsTest, UiChromeOperationsReturnTheNewState) {
@@ -124,7 +124,7 @@ TEST_F(SettingsTest, UiChromeOperationsReturnTheNewState) {
 // --- privacy switches ---
 
 TEST_F(SettingsTest, PrivacyUpdateDuringTheLoadWinsOverTheLoadedRecord) {
-  prefs_.setRaw(key(LocalStore::kPrivacySettingsKey), R"({"cloudAiEnabled":false,"region":"India"})");
+  prefs_.setRaw(storeKey(LocalStore::kPrivacySettingsKey), R"({"cloudAiEnabled":false,"region":"India"})");
   held_.holdNext();
   PrivacySettingsNotifier privacy(store_);
   PrivacySettings mine;
@@ -138,7 +138,7 @@ TEST_F(SettingsTest, PrivacyUpdateDuringTheLoadWinsOverTheLoadedRecord) {
 }
 
 TEST_F(SettingsTest, PrivacyChangeDuringTheLoadBuildsOnTheStoredSwitches) {
-  prefs_.setRaw(key(LocalStore::kPrivacySettingsKey), R"({"cloudAiEnabled":false,"region":"India"})");
+  prefs_.setRaw(storeKey(LocalStore::kPrivacySettingsKey), R"({"cloudAiEnabled":false,"region":"India"})");
   held_.holdNext();
   PrivacySettingsNotifier privacy(store_);
   auto updating = privacy.update(varnel::PrivacySettingsChanges{.shareSelectedText = true});
@@ -185,7 +185,7 @@ TEST_F(SettingsTest, RefusedPrivacyWriteFailsAndKeepsTheShownValue) {
 
 TEST_F(SettingsTest, UnreadablePrivacySwitchesAreBackedUpBeforeTheFirstChange) {
   const QString damaged = QStringLiteral(R"({"recordHistory":"true"})");
-  prefs_.setRaw(key(LocalStore::kPrivacySettingsKey), damaged.toStdString());
+  prefs_.setRaw(storeKey(LocalStore::kPrivacySettingsKey), damaged.toStdString());
   PrivacySettingsNotifier privacy(store_);
   EXPECT_THROW(test::runTask(privacy.ready()), foundation::FormatError);
   EXPECT_TRUE(privacy.state().recordHistory);
@@ -209,8 +209,10 @@ class AppearanceLoadTest : public SettingsTest, public ::testing::WithParamInter
 
 TEST_P(AppearanceLoadTest, StoredValuesAreCheckedNotTrusted) {
   const auto& stored = GetParam();
-  if (!stored.accent.is_null()) prefs_.setRaw(key(AppearanceSettingsNotifier::kAccentKey), stored.accent);
-  if (!stored.scale.is_null()) prefs_.setRaw(key(AppearanceSettingsNotifier::kTextScaleKey), stored.scale);
+  if (!stored.accent.is_null())
+    prefs_.setRaw(storeKey(AppearanceSettingsNotifier::kAccentKey), stored.accent);
+  if (!stored.scale.is_null())
+    prefs_.setRaw(storeKey(AppearanceSettingsNotifier::kTextScaleKey), stored.scale);
   AppearanceSettingsNotifier appearance(held_.source());
   test::runTask(appearance.ready());
   EXPECT_EQ(appearance.state().accent, stored.expectedAccent);
@@ -242,7 +244,7 @@ TEST_F(SettingsTest, TextScaleIsClampedAndNonFiniteRefused) {
   AppearanceSettingsNotifier appearance(held_.source());
   test::runTask(appearance.setTextScale(5));
   EXPECT_DOUBLE_EQ(appearance.state().textScale, 1.3);
-  EXPECT_EQ(prefs_.getDouble(key(AppearanceSettingsNotifier::kTextScaleKey)), 1.3);
+  EXPECT_EQ(prefs_.getDouble(storeKey(AppearanceSettingsNotifier::kTextScaleKey)), 1.3);
   EXPECT_THROW(test::runTask(appearance.setTextScale(std::nan(""))), foundation::FormatError);
   EXPECT_THROW(test::runTask(appearance.setTextScale(std::numeric_limits<double>::infinity())),
                foundation::FormatError);
@@ -250,7 +252,7 @@ TEST_F(SettingsTest, TextScaleIsClampedAndNonFiniteRefused) {
 }
 
 TEST_F(SettingsTest, AccentThenTextScaleBothLandInOrderEvenBeforeTheLoad) {
-  prefs_.setRaw(key(AppearanceSettingsNotifier::kTextScaleKey), 1.2);
+  prefs_.setRaw(storeKey(AppearanceSettingsNotifier::kTextScaleKey), 1.2);
   held_.holdNext();
   AppearanceSettingsNotifier appearance(held_.source());
   auto accent = appearance.setAccent(0xFF00856A);
@@ -261,7 +263,7 @@ TEST_F(SettingsTest, AccentThenTextScaleBothLandInOrderEvenBeforeTheLoad) {
   test::runTask(std::move(scale));
   EXPECT_EQ(appearance.state().accent, 0xFF00856Au);
   EXPECT_DOUBLE_EQ(appearance.state().textScale, 0.9);
-  EXPECT_EQ(prefs_.getInt(key(AppearanceSettingsNotifier::kAccentKey)), 0xFF00856A);
+  EXPECT_EQ(prefs_.getInt(storeKey(AppearanceSettingsNotifier::kAccentKey)), 0xFF00856A);
 }
 
 TEST_F(SettingsTest, RefusedAppearanceWriteFailsAndDoesNotStopTheNextChange) {
@@ -288,8 +290,8 @@ TEST_F(SettingsTest, ResetRestoresBothDefaults) {
   test::runTask(appearance.reset());
   EXPECT_EQ(appearance.state().accent, AppearanceSettings::kDefaultAccent);
   EXPECT_DOUBLE_EQ(appearance.state().textScale, 1.0);
-  EXPECT_EQ(prefs_.getInt(key(AppearanceSettingsNotifier::kAccentKey)), std::int64_t(0xFF5748FF));
-  EXPECT_EQ(prefs_.getDouble(key(AppearanceSettingsNotifier::kTextScaleKey)), 1.0);
+  EXPECT_EQ(prefs_.getInt(storeKey(AppearanceSettingsNotifier::kAccentKey)), std::int64_t(0xFF5748FF));
+  EXPECT_EQ(prefs_.getDouble(storeKey(AppearanceSettingsNotifier::kTextScaleKey)), 1.0);
 }
 
 TEST_F(SettingsTest, AccentColourSplitsTheFourBytes) {

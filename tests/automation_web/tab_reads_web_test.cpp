@@ -17,7 +17,7 @@ using varnel::services::PageObservation;
 
 // A shop page whose visible stock line differs from what its server sends: the watch must see the page
 // the user has open.
-const QByteArray kShop = R"(<html><head><title>Phone</title></head>
+const QByteArray kShopPage = R"(<html><head><title>Phone</title></head>
 <body><div id="stock">Sold out</div><script>document.getElementById('stock').textContent = 'In stock';</script>
 </body></html>)";
 
@@ -28,7 +28,7 @@ class TabReadsWebTest : public AutomationWebTest {
  protected:
   void SetUp() override {
     AutomationWebTest::SetUp();
-    pages_.route("GET", "/shop", FakeReply::text(kShop, 200, "text/html; charset=utf-8"));
+    pages_.route("GET", "/shop", FakeReply::text(kShopPage, 200, "text/html; charset=utf-8"));
     pages_.route("GET", "/long", FakeReply::text(kLong, 200, "text/html; charset=utf-8"));
   }
 

@@ -10,14 +10,14 @@ using test::FakeAgentPage;
 using test::tab;
 using varnel::browser::PermissionRequestPtr;
 
-const char* kObservation = R"({"title":"Start","text":"Welcome.","videoPlaying":false,
+const char* kPromptObservation = R"({"title":"Start","text":"Welcome.","videoPlaying":false,
   "elements":[{"id":"p1","role":"input","label":"City","type":"text"}]})";
 const char* kFill = R"({"action":"fillForm","description":"Enter city","elementId":"p1","value":"Pune"})";
 
 class PermissionPromptTest : public test::AgentRuntimeFixture {
  public:
   PermissionPromptTest() {
-    page_.observation = foundation::parseJson(QString::fromUtf8(kObservation));
+    page_.observation = foundation::parseJson(QString::fromUtf8(kPromptObservation));
     page_.tabs_.tabs.append(tab(u"b"_s, u"https://site.test/b"_s));
     cloud_.setChatEvents(test::plannerReply(QString::fromUtf8(kFill)));
   }

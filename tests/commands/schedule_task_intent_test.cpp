@@ -8,7 +8,7 @@ using varnel::agent::ScheduleTaskIntent;
 
 namespace {
 
-const char* const kProduct = "https://shop.example/kettle";
+const char* const kScheduledProduct = "https://shop.example/kettle";
 
 TEST(ScheduleRequested, AsksToWatchRemindOrScheduleAndDoesNotSayNotTo) {
   const std::pair<const char*, bool> rows[] = {
@@ -69,13 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, WatchParse,
     ::testing::Values(
         WatchCase{
-            "notify me when the price drops below ₹49,999.50", "  Kettle  ", kProduct,
+            "notify me when the price drops below ₹49,999.50", "  Kettle  ", kScheduledProduct,
             R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":49999.5,"currency":"INR","intervalMinutes":60})"},
         WatchCase{
-            "alert me when it costs less than Rs 1,20,000", "Kettle", kProduct,
+            "alert me when it costs less than Rs 1,20,000", "Kettle", kScheduledProduct,
             R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":120000.0,"currency":"INR","intervalMinutes":60})"},
         WatchCase{
-            "tell me when the price is under $20", "Kettle", kProduct,
+            "tell me when the price is under $20", "Kettle", kScheduledProduct,
             R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":20.0,"currency":"USD","intervalMinutes":60})"},
         WatchCase{
             "alert me when the price drops to 500", nullptr, "https://www.shop.example.in/k",
@@ -84,26 +84,29 @@ INSTANTIATE_TEST_SUITE_P(
             "alert me when the price drops to 500", " ", "https://shop.example/k",
             R"(shop.example|https://shop.example/k|{"kind":"price","targetPrice":500.0,"intervalMinutes":60})"},
         WatchCase{
-            "जब कीमत 500 से कम हो तब बताना", "Kettle", kProduct,
+            "जब कीमत 500 से कम हो तब बताना", "Kettle", kScheduledProduct,
             R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":500.0,"intervalMinutes":60})"},
-        WatchCase{"tell me when the price is between 40000 and 50000", "Kettle", kProduct, ""},
-        WatchCase{"tell me when the price is between 40000 and 50000 or back in stock", "Kettle", kProduct,
+        WatchCase{"tell me when the price is between 40000 and 50000", "Kettle", kScheduledProduct, ""},
+        WatchCase{"tell me when the price is between 40000 and 50000 or back in stock", "Kettle",
+                  kScheduledProduct,
                   R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
-        WatchCase{"jab stock aaye tab batana", "Kettle", kProduct,
+        WatchCase{"jab stock aaye tab batana", "Kettle", kScheduledProduct,
                   R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
         WatchCase{"watch this page for updates", "News", "https://news.example/live",
                   R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
         WatchCase{"notify me when https://other.example/p?id=1 (the blue one) is back in stock", "Kettle",
-                  kProduct, R"(Kettle|https://other.example/p?id=1|{"kind":"restock","intervalMinutes":60})"},
-        WatchCase{"notify me when https://u:p@shop.example/k is back in stock", "Kettle", kProduct, ""},
+                  kScheduledProduct,
+                  R"(Kettle|https://other.example/p?id=1|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"notify me when https://u:p@shop.example/k is back in stock", "Kettle", kScheduledProduct,
+                  ""},
         WatchCase{"notify me when it is back in stock", "Kettle", nullptr, ""},
         WatchCase{"notify me when it is back in stock", "Settings", "varnel://settings", ""},
-        WatchCase{"notify me about it", "Kettle", kProduct, ""},
-        WatchCase{"Don't remind me about this price", "Kettle", kProduct, ""}));
+        WatchCase{"notify me about it", "Kettle", kScheduledProduct, ""},
+        WatchCase{"Don't remind me about this price", "Kettle", kScheduledProduct, ""}));
 
 TEST(WatchParse, TheTitleIsCutTo160Characters) {
   const auto action = ScheduleTaskIntent::parse(QStringLiteral("notify me when back in stock"),
-                                                QString(200, u'k'), QString::fromUtf8(kProduct));
+                                                QString(200, u'k'), QString::fromUtf8(kScheduledProduct));
   ASSERT_TRUE(action.has_value());
   EXPECT_EQ(action->arguments.value(QStringLiteral("title")), QString(160, u'k'));
   EXPECT_EQ(action->description, QStringLiteral("Schedule the requested restock check"));

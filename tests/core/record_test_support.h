@@ -2,15 +2,13 @@
 
 #include "foundation/clock.h"
 #include "foundation/json.h"
+#include "print_qstring.h"
 
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace test {
 

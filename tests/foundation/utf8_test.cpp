@@ -5,14 +5,14 @@
 
 namespace {
 
-struct Case {
+struct Utf8Case {
   const char* name;
   QByteArray bytes;
   std::optional<QString> expected;
 };
 
 TEST(DecodeUtf8Strict, AcceptsWholeUtf8AndRefusesAnyMalformedSequence) {
-  const Case cases[] = {
+  const Utf8Case cases[] = {
       {"empty", QByteArray(), QString()},
       {"ascii", QByteArray("plain"), QStringLiteral("plain")},
       {"two and four bytes", QByteArray("\xC3\xA9\xF0\x9F\x98\x80"),
@@ -22,7 +22,7 @@ TEST(DecodeUtf8Strict, AcceptsWholeUtf8AndRefusesAnyMalformedSequence) {
       {"surrogate", QByteArray("\xED\xA0\x80"), std::nullopt},
       {"cut at the end", QByteArray("ok\xE2\x82"), std::nullopt},
   };
-  for (const Case& c : cases) {
+  for (const Utf8Case& c : cases) {
     EXPECT_EQ(foundation::decodeUtf8Strict(c.bytes), c.expected) << c.name;
   }
 }

@@ -1,10 +1,9 @@
 #include "varnel/browser/home/home_suggestion_rows.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -13,7 +13,7 @@ using engine::EncodableMap;
 using engine::EncodableValue;
 using engine::MethodReply;
 
-const QString kChannel = QStringLiteral("varnel/window_frame");
+const QString kFrameChannel = QStringLiteral("varnel/window_frame");
 
 class FakeWindow : public host::FrameWindow {
  public:
@@ -36,7 +36,7 @@ class FakeWindow : public host::FrameWindow {
 class WindowFrameTest : public host_test::ChannelTestBase {
  protected:
   WindowFrameTest() : frame_(host_.get(), window_) {
-    engine::MethodChannel(kChannel, app_.get())
+    engine::MethodChannel(kFrameChannel, app_.get())
         .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
           events_.push_back(call);
           result.success();
@@ -50,21 +50,21 @@ class WindowFrameTest : public host_test::ChannelTestBase {
 
 TEST_F(WindowFrameTest, InitializeSwitchesTheFrameOnOnceAndReportsTheState) {
   window_.maximized = true;
-  const MethodReply first = call(kChannel, "initialize");
+  const MethodReply first = call(kFrameChannel, "initialize");
   ASSERT_EQ(first.kind, MethodReply::Kind::Success);
   EXPECT_EQ(first.value, EncodableValue(EncodableMap{{"maximized", true}, {"focused", true}}));
   EXPECT_TRUE(frame_.frameActive());
   EXPECT_DOUBLE_EQ(frame_.frameScale(), 1.25);
 
   window_.focused = false;
-  const MethodReply second = call(kChannel, "initialize");
+  const MethodReply second = call(kFrameChannel, "initialize");
   EXPECT_EQ(second.value, EncodableValue(EncodableMap{{"maximized", true}, {"focused", false}}));
   EXPECT_EQ(window_.frameRemovals, 1);
 }
 
 TEST_F(WindowFrameTest, InitializeFailsWhenHitTestsCannotReachTheWindow) {
   window_.hookInstalled = false;
-  const MethodReply reply = call(kChannel, "initialize");
+  const MethodReply reply = call(kFrameChannel, "initialize");
   EXPECT_EQ(reply.kind, MethodReply::Kind::Error);
   EXPECT_EQ(reply.code, "native_frame_unavailable");
   EXPECT_EQ(reply.message, "The native window frame could not be initialized.");
@@ -77,13 +77,13 @@ TEST_F(WindowFrameTest, SetRegionsReplacesTheRegionsAndRefusesANonMap) {
   const EncodableMap regions{{"scale", 2},
                              {"drag", EncodableList{EncodableList{0, 0, 600, 32}}},
                              {"close", EncodableList{754, 0, 46, 32}}};
-  EXPECT_EQ(call(kChannel, "setRegions", regions).kind, MethodReply::Kind::Success);
+  EXPECT_EQ(call(kFrameChannel, "setRegions", regions).kind, MethodReply::Kind::Success);
   EXPECT_DOUBLE_EQ(frame_.frameScale(), 2.0);
   ASSERT_EQ(frame_.regions().drag.size(), 1u);
   EXPECT_EQ(frame_.regions().close, (host::FrameRect{754, 0, 46, 32}));
 
   for (const EncodableValue& bad : {EncodableValue(), EncodableValue(EncodableList{})}) {
-    const MethodReply reply = call(kChannel, "setRegions", bad);
+    const MethodReply reply = call(kFrameChannel, "setRegions", bad);
     EXPECT_EQ(reply.kind, MethodReply::Kind::Error);
     EXPECT_EQ(reply.code, "invalid_regions");
     EXPECT_EQ(reply.message, "Window regions must be a map.");
@@ -93,15 +93,15 @@ TEST_F(WindowFrameTest, SetRegionsReplacesTheRegionsAndRefusesANonMap) {
 
 TEST_F(WindowFrameTest, CommandsReplyAndThenAct) {
   for (const char* method : {"minimize", "toggleMaximize", "close", "startDragging", "showSystemMenu"}) {
-    EXPECT_EQ(call(kChannel, method).kind, MethodReply::Kind::Success) << method;
+    EXPECT_EQ(call(kFrameChannel, method).kind, MethodReply::Kind::Success) << method;
   }
   EXPECT_EQ(window_.actions,
             (std::vector<int>{host::kHitMinimize, host::kHitMaximize, host::kHitClose, -100, -200}));
 }
 
 TEST_F(WindowFrameTest, UnknownAndMiscasedMethodsAreNotImplemented) {
-  EXPECT_EQ(call(kChannel, "Minimize").kind, MethodReply::Kind::NotImplemented);
-  EXPECT_EQ(call(kChannel, "maximize").kind, MethodReply::Kind::NotImplemented);
+  EXPECT_EQ(call(kFrameChannel, "Minimize").kind, MethodReply::Kind::NotImplemented);
+  EXPECT_EQ(call(kFrameChannel, "maximize").kind, MethodReply::Kind::NotImplemented);
   EXPECT_TRUE(window_.actions.empty());
 }
 
@@ -111,7 +111,7 @@ TEST_F(WindowFrameTest, StateChangesAreSentOncePerChangeOfThePairWhileTheFrameIs
   drain();
   EXPECT_TRUE(events_.empty()) << "nothing before the frame is on";
 
-  call(kChannel, "initialize");
+  call(kFrameChannel, "initialize");
   frame_.notifyStateIfChanged();
   window_.maximized = false;
   frame_.notifyStateIfChanged();

@@ -1,6 +1,8 @@
 #include "varnel/browser/context_menu_items.h"
 
-#include "tests/policy/print_qstring.h"
+#include "print_qstring.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "varnel/browser/privacy_panel_content.h"
 
-#include "tests/policy/print_qstring.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "varnel/security/download_safety.h"
 
-#include "tests/policy/print_qstring.h"
+#include "print_qstring.h"
 #include "varnel/security/download_capabilities.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "varnel/browser/navigation_policy.h"
 
 #include "foundation/url.h"
-#include "tests/policy/print_qstring.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 

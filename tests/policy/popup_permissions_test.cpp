@@ -2,8 +2,8 @@
 
 #include "foundation/errors.h"
 #include "foundation/preferences/memory_preference_store.h"
+#include "print_qstring.h"
 #include "run_task.h"
-#include "tests/policy/print_qstring.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTimer>

@@ -1,6 +1,6 @@
 #include "varnel/browser/search_engine_registry.h"
 
-#include "tests/policy/print_qstring.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "varnel/security/site_permissions.h"
 
 #include "foundation/errors.h"
-#include "tests/policy/print_qstring.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "varnel/browser/url_cleaner.h"
 
 #include "foundation/clock.h"
-#include "tests/policy/print_qstring.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "print_qstring.h"
 #include "varnel/services/observed_productivity_page.h"
 
 #include <QString>
@@ -9,8 +10,6 @@
 
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace test {
 

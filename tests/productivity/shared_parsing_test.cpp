@@ -54,7 +54,7 @@ struct MoneyCase {
   QStringList notes;
 };
 
-const QString kAmbiguousSymbol =
+const QString kAmbiguousPrice =
     QStringLiteral("The currency symbol is ambiguous; a currency code was not established.");
 const QString kNoCurrency = QStringLiteral("Currency was not established from the observed total.");
 const QString kThreeDigits =
@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoneyCase{"12 34 EUR", nullptr, std::nullopt, nullptr, {}},
         MoneyCase{"US$12", nullptr, 12, "USD", {}}, MoneyCase{"C$ 7", nullptr, 7, "CAD", {}},
         MoneyCase{"A$7", nullptr, 7, "AUD", {}},
-        MoneyCase{"$12.50", nullptr, 12.5, nullptr, {kAmbiguousSymbol}},
-        MoneyCase{"¥500", nullptr, 500, nullptr, {kAmbiguousSymbol}},
+        MoneyCase{"$12.50", nullptr, 12.5, nullptr, {kAmbiguousPrice}},
+        MoneyCase{"¥500", nullptr, 500, nullptr, {kAmbiguousPrice}},
         MoneyCase{"12.50", nullptr, 12.5, nullptr, {kNoCurrency}},
         MoneyCase{"1.234", "USD", 1.234, "USD", {kThreeDigits}},
         MoneyCase{"1.234.567", "USD", 1234567, "USD", {kGrouping}},

@@ -20,7 +20,7 @@ ObservedProductivityPage phoneOffer(const char* url, const char* price, const ch
   return page;
 }
 
-ShoppingRow onlyRow(const ObservedProductivityPage& page) {
+ShoppingRow onlyShoppingRow(const ObservedProductivityPage& page) {
   return BrowserProductivityTools::compareShopping({page}).rows.value(0);
 }
 
@@ -49,7 +49,8 @@ class StockStatus : public ::testing::TestWithParam<StockCase> {};
 TEST_P(StockStatus, FollowsTheWordsAndAConflictFlag) {
   const std::string extra = std::string(R"(,"availability":")") + GetParam().availability +
                             R"(","availabilityConflict":)" + (GetParam().conflict ? "true" : "\"yes\"");
-  EXPECT_EQ(onlyRow(phoneOffer("https://a.test/p", "INR 100", extra.c_str())).stockStatus, GetParam().status);
+  EXPECT_EQ(onlyShoppingRow(phoneOffer("https://a.test/p", "INR 100", extra.c_str())).stockStatus,
+            GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StockStatus,
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StockStatus,
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ShoppingRows, AVerifiedCompletePhoneOfferIsRankableWithItsVariantKey) {
-  const ShoppingRow row = onlyRow(phoneOffer("https://a.test/p", "₹74,999", R"(,"condition":"New")"));
+  const ShoppingRow row = onlyShoppingRow(phoneOffer("https://a.test/p", "₹74,999", R"(,"condition":"New")"));
   EXPECT_EQ(row.site, QStringLiteral("Shop a"));
   EXPECT_EQ(row.price, 74999.0);
   EXPECT_EQ(row.currency, QStringLiteral("INR"));
@@ -93,7 +94,7 @@ TEST_P(Variants, AreCompleteOnlyWithTheIdentifyingDetails) {
   const std::string json = std::string(R"({"productIdentityObserved":true,"sourceUrl":"https://a.test/p",)") +
                            R"("ordinaryPrice":"USD 10","availability":"In stock","shipping":"Free",)" +
                            GetParam().shopping + "}";
-  const ShoppingRow row = onlyRow(test::productPage("https://a.test/p", json.c_str()));
+  const ShoppingRow row = onlyShoppingRow(test::productPage("https://a.test/p", json.c_str()));
   EXPECT_EQ(row.variantKey.has_value(), GetParam().complete);
   EXPECT_EQ(row.rankable, GetParam().complete);
   EXPECT_EQ(row.notes, GetParam().note.isEmpty() ? QStringList{} : QStringList{GetParam().note});
@@ -123,7 +124,7 @@ TEST(ShoppingRows, AnOfferFromAnotherAddressIsNotVerifiedAndCountsAsUnknownStock
   ObservedProductivityPage page =
       phoneOffer("https://a.test/p", "INR 100", R"(,"availability":"Out of stock")");
   page.url = QStringLiteral("https://a.test/other");
-  const ShoppingRow row = onlyRow(page);
+  const ShoppingRow row = onlyShoppingRow(page);
   EXPECT_EQ(row.product, QStringLiteral("Pixel 8"));
   EXPECT_EQ(row.price, std::nullopt);
   EXPECT_EQ(row.priceEvidence, QString());
@@ -144,31 +145,32 @@ TEST(ShoppingRows, AnOfferFromAnotherAddressIsNotVerifiedAndCountsAsUnknownStock
 TEST(ShoppingRows, AnEmptyEvidenceObjectGivesEveryNoteAndAHostAsSite) {
   ObservedProductivityPage page = test::productPage("https://Store.Example.test/x", "{}");
   page.textTruncated = true;
-  const ShoppingRow row = onlyRow(page);
+  const ShoppingRow row = onlyShoppingRow(page);
   EXPECT_EQ(row.product, QStringLiteral("Exact product not verified"));
   EXPECT_EQ(row.site, QStringLiteral("store.example.test"));
   EXPECT_EQ(row.notes.size(), 6);
   EXPECT_EQ(row.notes.value(3), QStringLiteral("Availability was not observed."));
   EXPECT_EQ(row.notes.value(4), QStringLiteral("Shipping charges and delivery terms were not observed."));
   EXPECT_EQ(row.notes.value(5), QStringLiteral("Page text was truncated."));
-  EXPECT_EQ(onlyRow(test::productPage("not a url", "[]")).site, QStringLiteral("Unknown site"));
+  EXPECT_EQ(onlyShoppingRow(test::productPage("not a url", "[]")).site, QStringLiteral("Unknown site"));
 }
 
 TEST(ShoppingRows, APriceConflictOrAnUncertainPriceIsNeverRanked) {
-  const ShoppingRow conflict = onlyRow(phoneOffer("https://a.test/p", "INR 100", R"(,"priceConflict":true)"));
+  const ShoppingRow conflict =
+      onlyShoppingRow(phoneOffer("https://a.test/p", "INR 100", R"(,"priceConflict":true)"));
   EXPECT_EQ(conflict.price, std::nullopt);
   EXPECT_EQ(conflict.notes.value(0),
             QStringLiteral("Multiple product prices were observed; no price was chosen."));
   EXPECT_FALSE(conflict.rankable);
 
-  const ShoppingRow uncertain = onlyRow(phoneOffer("https://a.test/p", "USD 1.299"));
+  const ShoppingRow uncertain = onlyShoppingRow(phoneOffer("https://a.test/p", "USD 1.299"));
   EXPECT_EQ(uncertain.price, 1.299);
   EXPECT_EQ(uncertain.notes,
             QStringList{QStringLiteral(
                 "Three digits after the decimal separator make the amount format uncertain.")});
   EXPECT_FALSE(uncertain.rankable);
 
-  const ShoppingRow noCode = onlyRow(phoneOffer("https://a.test/p", "$100"));
+  const ShoppingRow noCode = onlyShoppingRow(phoneOffer("https://a.test/p", "$100"));
   EXPECT_EQ(noCode.price, 100.0);
   EXPECT_FALSE(noCode.rankable);
 }

@@ -1,10 +1,9 @@
 #include "varnel/services/news_feed_parser.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

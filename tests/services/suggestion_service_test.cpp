@@ -63,12 +63,13 @@ TEST_F(SuggestionServiceTest, EmptyInnerListIsCachedAndTheFallbackNotAsked) {
   EXPECT_EQ(server_.requests().size(), 2);
 }
 
-struct FailureCase {
+struct SuggestionFailure {
   const char* name;
   FakeReply primary;
 };
 
-class PrimaryFailure : public SuggestionServiceTest, public ::testing::WithParamInterface<FailureCase> {};
+class PrimaryFailure : public SuggestionServiceTest,
+                       public ::testing::WithParamInterface<SuggestionFailure> {};
 
 TEST_P(PrimaryFailure, FallsBackWithItsOwnRequest) {
   server_.route("GET", "/complete/search", GetParam().primary);
@@ -89,11 +90,11 @@ FakeReply slowPrimary() {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PrimaryFailure,
-    ::testing::Values(FailureCase{"status_500", FakeReply::json(R"(["a b", ["x"]])", 500)},
-                      FailureCase{"not_json", FakeReply::json("<html>")},
-                      FailureCase{"bad_utf8", FakeReply::json("[\"a\", [\"\xC3\x28\"]]")},
-                      FailureCase{"wrong_shape", FakeReply::json(R"({"a": ["x"]})")},
-                      FailureCase{"timeout_after_1800ms", slowPrimary()}),
+    ::testing::Values(SuggestionFailure{"status_500", FakeReply::json(R"(["a b", ["x"]])", 500)},
+                      SuggestionFailure{"not_json", FakeReply::json("<html>")},
+                      SuggestionFailure{"bad_utf8", FakeReply::json("[\"a\", [\"\xC3\x28\"]]")},
+                      SuggestionFailure{"wrong_shape", FakeReply::json(R"({"a": ["x"]})")},
+                      SuggestionFailure{"timeout_after_1800ms", slowPrimary()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SuggestionServiceTest, PrimaryAnsweringWithinItsDeadlineIsUsed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/preferences/preference_store.h"
+#include "print_qstring.h"
 #include "varnel/storage/local_store.h"
 
 #include <QCoroTimer>
@@ -10,9 +11,6 @@
 
 #include <chrono>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace test {
 

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "varnel/agent/agent_planner_protocol.h"
 #include "varnel/agent/reply_fence.h"
 
 #include <QSet>
@@ -10,7 +11,6 @@ namespace varnel::agent {
 
 namespace {
 
-constexpr qsizetype kMaxReplyLength = 24000;
 constexpr qsizetype kMaxSummaryLength = 8000;
 
 bool isJsonSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
@@ -86,7 +86,7 @@ std::optional<QString> AgentAnswerPreview::extract(const QString& partialReply) 
   static const QSet<QString> kAllowedKeys = {QStringLiteral("action"), QStringLiteral("success"),
                                              QStringLiteral("summary"), QStringLiteral("evidence"),
                                              QStringLiteral("sources")};
-  if (partialReply.size() > kMaxReplyLength) {
+  if (partialReply.size() > AgentPlannerProtocol::kMaxReplyLength) {
     return std::nullopt;
   }
   const QString text = withoutReplyFence(partialReply);

@@ -20,7 +20,6 @@ namespace {
 using foundation::Json;
 using security::PrivacyRedactor;
 
-constexpr qsizetype kMaxReplyLength = 24000;
 constexpr qsizetype kDefaultFieldLimit = 600;
 const QString kSignInQuestion = QStringLiteral(
     "Sign in on the website, then continue this task. Do not share your password or OTP in chat.");

@@ -22,6 +22,9 @@ namespace varnel::agent {
 // answer may cite).
 class AgentPlannerProtocol {
  public:
+  // The longest model reply a decision or an answer preview is read from.
+  static constexpr qsizetype kMaxReplyLength = 24000;
+
   // The chat context of one planning request: the fitted observation as the page content, and as
   // attached files the task specification, the action summary and plan, the user's answers, the
   // host's feedback with the allowed and citable URLs, the latest results, the instructions with the

@@ -93,4 +93,14 @@ QString scriptValueText(const foundation::Json& value) {
   return out;
 }
 
+QString scriptFieldText(const foundation::Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found == object.end() || found->is_null() ? QString() : scriptValueText(*found);
+}
+
+bool scriptFlag(const foundation::Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
 }  // namespace varnel::browser

@@ -15,4 +15,9 @@ QString scriptValueText(const foundation::Json& value);
 // form that reads back the same, whole fractions with ".0", exponents from 1e21 and below 1e-6.
 QString scriptNumberText(double value);
 
+// A script answer's field in that text form; empty when the field is missing or null.
+QString scriptFieldText(const foundation::Json& object, const char* key);
+// True only when a script answer's field is the boolean true.
+bool scriptFlag(const foundation::Json& object, const char* key);
+
 }  // namespace varnel::browser

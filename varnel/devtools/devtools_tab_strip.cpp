@@ -12,10 +12,10 @@ namespace varnel::devtools {
 
 namespace {
 
-constexpr int kGlyph = 16;
-constexpr int kGap = 6;
-constexpr int kPaddingH = 12;
-constexpr int kHeight = 42;
+constexpr int kTabGlyph = 16;
+constexpr int kTabGap = 6;
+constexpr int kTabPaddingH = 12;
+constexpr int kTabHeight = 42;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ DevToolsTabStrip::DevToolsTabStrip(std::function<void(int number)> onSelected, Q
   setWidgetResizable(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFixedHeight(kHeight);
+  setFixedHeight(kTabHeight);
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, 0, 8, 0);
@@ -85,7 +85,7 @@ QSize DevToolsTabButton::sizeHint() const {
   QFont bold = font();
   bold.setWeight(static_cast<QFont::Weight>(selectedWeight_));
   const int textWidth = QFontMetrics(bold).horizontalAdvance(text());
-  return {2 * kPaddingH + (glyph_ ? kGlyph + kGap : 0) + textWidth, kHeight};
+  return {2 * kTabPaddingH + (glyph_ ? kTabGlyph + kTabGap : 0) + textWidth, kTabHeight};
 }
 
 void DevToolsTabButton::paintEvent(QPaintEvent*) {
@@ -93,9 +93,10 @@ void DevToolsTabButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor ink = isChecked() ? kit::accent(this) : kit::muted(this);
   const int textWidth = fontMetrics().horizontalAdvance(text());
-  const int glyphSpace = glyph_ ? kGlyph + kGap : 0;
+  const int glyphSpace = glyph_ ? kTabGlyph + kTabGap : 0;
   const double x = (width() - (glyphSpace + textWidth)) / 2.0;
-  if (glyph_) paintDevToolsGlyph(painter, *glyph_, QRectF(x, (height() - kGlyph) / 2.0, kGlyph, kGlyph), ink);
+  if (glyph_)
+    paintDevToolsGlyph(painter, *glyph_, QRectF(x, (height() - kTabGlyph) / 2.0, kTabGlyph, kTabGlyph), ink);
   painter.setPen(ink);
   painter.setFont(font());
   painter.drawText(QRectF(x + glyphSpace, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,

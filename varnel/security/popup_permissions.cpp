@@ -32,11 +32,11 @@ struct PopupPermissionsState {
 
 namespace {
 
-using State = std::shared_ptr<PopupPermissionsState>;
+using SharedState = std::shared_ptr<PopupPermissionsState>;
 
 QString storageKey() { return QString::fromLatin1(PopupPermissions::kStorageKey); }
 
-QCoro::Task<> load(State state) {
+QCoro::Task<> load(SharedState state) {
   QCoro::Task<foundation::PreferenceStore*> opening =
       state->source ? state->source() : foundation::PreferenceStore::instance();
   state->store = co_await std::move(opening);
@@ -49,24 +49,24 @@ QCoro::Task<> load(State state) {
 }
 
 // Every change starts after the stored list was read; a failed load fails it.
-QCoro::Task<> loaded(State state) { co_await state->loading->wait(); }
+QCoro::Task<> loaded(SharedState state) { co_await state->loading->wait(); }
 
 // The stored form: the saved origins in ascending text order.
-QCoro::Task<bool> writeSorted(State state, QStringList origins) {
+QCoro::Task<bool> writeSorted(SharedState state, QStringList origins) {
   origins.sort();
   const QString key = storageKey();
   const bool written = co_await state->store->setStringList(key, origins);
   co_return written;
 }
 
-QCoro::Task<> addTabOrigin(State state, QString tabId, QString origin) {
+QCoro::Task<> addTabOrigin(SharedState state, QString tabId, QString origin) {
   co_await loaded(state);
   QStringList& origins = state->tabOrigins[tabId];
   if (!origins.contains(origin)) origins.append(origin);
   state->notify();
 }
 
-QCoro::Task<> saveOrigin(State state, QString origin) {
+QCoro::Task<> saveOrigin(SharedState state, QString origin) {
   co_await loaded(state);
   QStringList next = state->saved;
   if (!next.contains(origin)) next.append(origin);
@@ -78,7 +78,7 @@ QCoro::Task<> saveOrigin(State state, QString origin) {
   state->notify();
 }
 
-QCoro::Task<> removeOrigin(State state, QString origin) {
+QCoro::Task<> removeOrigin(SharedState state, QString origin) {
   co_await loaded(state);
   QStringList next = state->saved;
   next.removeAll(origin);
@@ -91,7 +91,7 @@ QCoro::Task<> removeOrigin(State state, QString origin) {
   state->notify();
 }
 
-QCoro::Task<> removeAll(State state) {
+QCoro::Task<> forgetAll(SharedState state) {
   co_await loaded(state);
   const QString key = storageKey();
   const bool removed = co_await state->store->remove(key);
@@ -139,7 +139,7 @@ QCoro::Task<> PopupPermissions::allow(QString tabId, QString pageUrl, bool isPri
     co_await ready();
     co_return;
   }
-  const State state = state_;
+  const SharedState state = state_;
   const QString found = *pageOrigin;
   // A private tab never writes an always-entry.
   const bool tabOnly = !remember || isPrivate;
@@ -151,15 +151,15 @@ QCoro::Task<> PopupPermissions::allow(QString tabId, QString pageUrl, bool isPri
 }
 
 QCoro::Task<> PopupPermissions::revoke(QString origin) {
-  const State state = state_;
+  const SharedState state = state_;
   auto change = [state, origin] { return removeOrigin(state, origin); };
   QCoro::Task<> done = state->changes.enqueue(std::move(change));
   co_await std::move(done);
 }
 
 QCoro::Task<> PopupPermissions::clear() {
-  const State state = state_;
-  auto change = [state] { return removeAll(state); };
+  const SharedState state = state_;
+  auto change = [state] { return forgetAll(state); };
   QCoro::Task<> done = state->changes.enqueue(std::move(change));
   co_await std::move(done);
 }

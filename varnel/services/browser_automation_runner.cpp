@@ -18,8 +18,6 @@ const char kTimedOut[] = "The page check timed out. Try again with the page open
 const char kFailed[] = "The page check failed. Check your connection and open the page to retry.";
 constexpr qsizetype kKeptError = 240;
 
-QString sentence(const char* text) { return QString::fromUtf8(text); }
-
 // The settings of a watch: what a check reads and how it judges. A check whose watch changed in these
 // while it ran drops its result; status, times and values are the runner's own and do not count.
 bool sameWatch(const AutomationWatch& before, const AutomationRef<AutomationWatch>& now) {
@@ -98,7 +96,7 @@ void BrowserAutomationRunner::stop() {
   const auto attempts = attempts_;
   for (const AutomationRef<AutomationResearchTask>& task : attempts) {
     foundation::spawn(
-        failResearch(task, sentence("Research was interrupted. Choose a new time to try again.")),
+        failResearch(task, QString::fromUtf8("Research was interrupted. Choose a new time to try again.")),
         QStringLiteral("Interrupting scheduled research"));
   }
 }
@@ -113,13 +111,13 @@ QString BrowserAutomationRunner::errorText(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const foundation::http::HttpError& error) {
-    return sentence(error.isTimeout() ? kTimedOut : kFailed);
+    return QString::fromUtf8(error.isTimeout() ? kTimedOut : kFailed);
   } catch (const foundation::TimeoutError&) {
-    return sentence(kTimedOut);
+    return QString::fromUtf8(kTimedOut);
   } catch (const foundation::StateError& error) {
     return error.message().left(kKeptError);
   } catch (...) {
-    return sentence(kFailed);
+    return QString::fromUtf8(kFailed);
   }
 }
 
@@ -155,12 +153,13 @@ QCoro::Task<bool> BrowserAutomationRunner::deliverReminder(AutomationRef<Automat
   std::exception_ptr failure;
   try {
     if (!options_.notify) {
-      throw foundation::StateError(
-          sentence("Reminder is due. Open the automation hub to view it; notifications are not connected."));
+      throw foundation::StateError(QString::fromUtf8(
+          "Reminder is due. Open the automation hub to view it; notifications are not connected."));
     }
     QCoro::Task<> shown = options_.notify(
         AutomationNotification{reminder->title, QStringLiteral("Your saved reminder is due.")});
-    co_await foundation::async::timeout(std::move(shown), options_.timeout, sentence(kTimedOut), timers());
+    co_await foundation::async::timeout(std::move(shown), options_.timeout, QString::fromUtf8(kTimedOut),
+                                        timers());
     if (outdated(generation)) co_return false;
     const AutomationRef<AutomationReminder> current = reminderById(*store_, reminder->id);
     if (current && current->dueAt.isAtSameMomentAs(reminder->dueAt) && !current->lastFiredAt) {
@@ -184,7 +183,7 @@ QCoro::Task<bool> BrowserAutomationRunner::deliverReminder(AutomationRef<Automat
 }
 
 QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkWatch(QString id) {
-  if (disposed_) throw foundation::StateError(sentence(kDisposed));
+  if (disposed_) throw foundation::StateError(QString::fromUtf8(kDisposed));
   const auto self = shared_from_this();
   co_await store_->load();
   const AutomationRef<AutomationWatch> watch = store_->watch(id);
@@ -205,8 +204,8 @@ QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkClaime
     AutomationWatchChanges checking;
     checking.clearLastError = true;
     co_await store_->saveWatch(watch->copyWith(AutomationStatus::checking, checking));
-    const PageObservation observation =
-        co_await foundation::async::timeout(observe(watch), options_.timeout, sentence(kTimedOut), timers());
+    const PageObservation observation = co_await foundation::async::timeout(
+        observe(watch), options_.timeout, QString::fromUtf8(kTimedOut), timers());
     if (!stillOurs()) co_return store_->watch(watch->id);
     const WatchOutcome outcome = evaluateWatch(*watch, observation);
     AutomationWatchChanges changes;
@@ -225,7 +224,7 @@ QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkClaime
       try {
         QCoro::Task<> shown =
             options_.notify(AutomationNotification{watch->name, watchMessage(*watch, outcome.value)});
-        co_await foundation::async::timeout(std::move(shown), options_.timeout, sentence(kTimedOut),
+        co_await foundation::async::timeout(std::move(shown), options_.timeout, QString::fromUtf8(kTimedOut),
                                             timers());
       } catch (...) {
         notifyFailure = std::current_exception();

@@ -15,20 +15,19 @@ constexpr qsizetype kMaxSources = 50;
 constexpr qsizetype kMaxSourceLength = 2048;
 constexpr qsizetype kKeptResearchError = 500;
 
-QString sentence(const char* text) { return QString::fromUtf8(text); }
-
 QString researchErrorText(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const foundation::http::HttpError& error) {
-    if (error.isTimeout()) return sentence("Research timed out. Choose a new time to try again.");
+    if (error.isTimeout()) return QString::fromUtf8("Research timed out. Choose a new time to try again.");
   } catch (const foundation::TimeoutError&) {
-    return sentence("Research timed out. Choose a new time to try again.");
+    return QString::fromUtf8("Research timed out. Choose a new time to try again.");
   } catch (const foundation::StateError& error) {
     return error.message().left(kKeptResearchError);
   } catch (...) {
   }
-  return sentence("Research could not finish. Check your connection and choose a new time to try again.");
+  return QString::fromUtf8(
+      "Research could not finish. Check your connection and choose a new time to try again.");
 }
 
 // The answer and its sources as the store keeps them, or nothing when they are not fit to keep.
@@ -76,7 +75,8 @@ QCoro::Task<> BrowserAutomationRunner::runDueResearch(quint64 generation) {
     if (task->status != AutomationStatus::checking) continue;
     if (!task->executionToken || !store_->activeResearchTokens().contains(*task->executionToken)) {
       co_await failResearch(
-          task, sentence("The previous research attempt was interrupted. Choose a new time to try again."));
+          task, QString::fromUtf8(
+                    "The previous research attempt was interrupted. Choose a new time to try again."));
     }
   }
   if (!options_.runResearch) co_return;
@@ -113,7 +113,8 @@ QCoro::Task<> BrowserAutomationRunner::attemptResearch(AutomationRef<AutomationR
     attempts_.insert(token, stored);
     if (!researchCurrent(token, id, generation)) {
       co_await failResearch(
-          stored, sentence("Research was interrupted before it started. Choose a new time to try again."));
+          stored,
+          QString::fromUtf8("Research was interrupted before it started. Choose a new time to try again."));
       co_return;
     }
     if (options_.canRunResearch && !options_.canRunResearch()) {
@@ -126,15 +127,16 @@ QCoro::Task<> BrowserAutomationRunner::attemptResearch(AutomationRef<AutomationR
     };
     const AutomationResearchResult result = co_await foundation::async::timeout(
         options_.runResearch(stored, isCurrent), kResearchBound,
-        sentence("Research timed out. Choose a new time to try again."), timers());
+        QString::fromUtf8("Research timed out. Choose a new time to try again."), timers());
     if (!researchCurrent(token, id, generation)) {
-      co_await failResearch(stored, sentence("Research was interrupted. Choose a new time to try again."));
+      co_await failResearch(stored,
+                            QString::fromUtf8("Research was interrupted. Choose a new time to try again."));
       co_return;
     }
     const std::optional<AutomationResearchResult> answer = accepted(result);
     if (!answer)
       throw foundation::StateError(
-          sentence("Research did not return a valid answer with safe source links."));
+          QString::fromUtf8("Research did not return a valid answer with safe source links."));
     AutomationResearchTaskChanges done;
     done.completedAt = foundation::currentClock().now();
     done.output = answer->output;

@@ -8,8 +8,6 @@ namespace varnel::services {
 
 namespace {
 
-QString sentence(const char* text) { return QString::fromUtf8(text); }
-
 bool interruptedRequest(const AutomationWorkflowStep& step) {
   return step.action == AutomationWorkflowAction::aiRequest && step.startedAt && !step.completedAt;
 }
@@ -25,7 +23,7 @@ bool hasDraft(const BrowserAutomationStore& store, const QString& id) {
 
 QCoro::Task<AutomationRef<AutomationWorkflow>> BrowserAutomationRunner::runWorkflow(QString id,
                                                                                     StepExecutor executor) {
-  if (disposed_) throw foundation::StateError(sentence("The automation runner was disposed."));
+  if (disposed_) throw foundation::StateError(QString::fromUtf8("The automation runner was disposed."));
   const auto self = shared_from_this();
   const quint64 generation = generation_;
   co_await store_->load();
@@ -47,7 +45,7 @@ QCoro::Task<AutomationRef<AutomationWorkflow>> BrowserAutomationRunner::runClaim
     // The request may have acted already (a message sent, an order placed): it is not repeated.
     AutomationWorkflowChanges invalidated;
     invalidated.status = AutomationStatus::invalidated;
-    invalidated.lastError = sentence(
+    invalidated.lastError = QString::fromUtf8(
         "The previous browser-request step was interrupted after it started. Review the page, then reset the "
         "workflow before running it again.");
     co_return co_await writeWorkflow(current, current->copyWith(invalidated));
@@ -68,7 +66,8 @@ QCoro::Task<AutomationRef<AutomationWorkflow>> BrowserAutomationRunner::runClaim
       const AutomationWorkflowStep& step = current->steps[index];
       if (step.action == AutomationWorkflowAction::fillDraft &&
           (!step.draftId || !hasDraft(*store_, *step.draftId))) {
-        throw foundation::StateError(sentence("This workflow needs a form draft saved on this device."));
+        throw foundation::StateError(
+            QString::fromUtf8("This workflow needs a form draft saved on this device."));
       }
       const AutomationWorkflowStep started = step.started(foundation::currentClock().now());
       QList<AutomationWorkflowStep> steps = current->steps;
@@ -81,7 +80,7 @@ QCoro::Task<AutomationRef<AutomationWorkflow>> BrowserAutomationRunner::runClaim
 
       const AutomationWorkflowStepResult result = co_await foundation::async::timeout(
           executor(started), options_.timeout,
-          sentence("The page check timed out. Try again with the page open."), timers());
+          QString::fromUtf8("The page check timed out. Try again with the page open."), timers());
       if (outdated(generation)) co_return co_await pauseWorkflow(current);
 
       AutomationWorkflowStep completed = started;
@@ -128,7 +127,7 @@ QCoro::Task<AutomationRef<AutomationWorkflow>> BrowserAutomationRunner::pauseWor
   if (disposed_) co_return store_->workflow(workflow->id);
   AutomationWorkflowChanges paused;
   paused.status = AutomationStatus::paused;
-  paused.lastError = sentence("This run was interrupted. Completed steps are retained.");
+  paused.lastError = QString::fromUtf8("This run was interrupted. Completed steps are retained.");
   co_return co_await writeWorkflow(workflow, workflow->copyWith(paused));
 }
 

@@ -23,8 +23,6 @@ namespace check = automation_validation;
 constexpr qsizetype kMaxHandoffTabs = 100;
 constexpr std::chrono::minutes kPrivateRetry{1};
 
-QString sentence(const char* text) { return QString::fromUtf8(text); }
-
 const char kPublicReadFailure[] =
     "Saved automation records could not be read. The original data was retained.";
 const char kPrivateReadFailure[] = "Private profiles and drafts could not be read from secure storage.";
@@ -80,7 +78,7 @@ Json documentOf(const std::optional<QString>& text, const char* versionFailure) 
   if (document.empty()) return document;
   const auto version = document.find("version");
   if (version == document.end() || !version->is_number() || *version != 1) {
-    throw foundation::FormatError(sentence(versionFailure));
+    throw foundation::FormatError(QString::fromUtf8(versionFailure));
   }
   return document;
 }
@@ -91,12 +89,12 @@ QCoro::Task<> finished(QCoro::Task<bool> edit) { co_await std::move(edit); }
 void checkHandoff(const AutomationHandoff& handoff) {
   check::checkIdentity(handoff.id, handoff.name);
   if (handoff.tabs.isEmpty() || handoff.tabs.size() > kMaxHandoffTabs) {
-    throw foundation::FormatError(sentence("Save between 1 and 100 public tabs."));
+    throw foundation::FormatError(QString::fromUtf8("Save between 1 and 100 public tabs."));
   }
   for (const AutomationHandoffTab& tab : handoff.tabs) {
     check::checkUrl(tab.url);
     if (!std::isfinite(tab.scrollY) || tab.scrollY < 0) {
-      throw foundation::FormatError(sentence("Invalid scroll position."));
+      throw foundation::FormatError(QString::fromUtf8("Invalid scroll position."));
     }
   }
 }
@@ -161,12 +159,12 @@ QCoro::Task<> BrowserAutomationStore::readPublic() {
     const std::optional<QString> text = store->getString(key);
     // A value of another type under the key is damaged data, not "nothing saved": keep it unread so no
     // edit overwrites it.
-    if (!text && store->contains(key)) throw foundation::FormatError(sentence(kPublicReadFailure));
+    if (!text && store->contains(key)) throw foundation::FormatError(QString::fromUtf8(kPublicReadFailure));
     assignPublic(documentOf(text, "Unsupported automation storage version."), true);
     publicRead_ = true;
     publicError_.reset();
   } catch (const std::exception&) {
-    publicError_ = sentence(kPublicReadFailure);
+    publicError_ = QString::fromUtf8(kPublicReadFailure);
   }
 }
 
@@ -178,7 +176,7 @@ QCoro::Task<> BrowserAutomationStore::readPrivate() {
     privateError_.reset();
     privateFailedAt_.reset();
   } catch (const std::exception&) {
-    privateError_ = sentence(kPrivateReadFailure);
+    privateError_ = QString::fromUtf8(kPrivateReadFailure);
     privateFailedAt_ = foundation::currentClock().now();
   }
 }
@@ -237,8 +235,9 @@ QCoro::Task<bool> BrowserAutomationStore::runEdit(Part part, std::function<void(
   co_await load();
   const bool secure = part == Part::privateRecords;
   if (!(secure ? privateRead_ : publicRead_)) {
-    throw foundation::StateError((secure ? privateError_ : publicError_)
-                                     .value_or(sentence(secure ? kPrivateReadFailure : kPublicReadFailure)));
+    throw foundation::StateError(
+        (secure ? privateError_ : publicError_)
+            .value_or(QString::fromUtf8(secure ? kPrivateReadFailure : kPublicReadFailure)));
   }
   if (condition && !condition()) co_return false;
   const Json snapshot = secure ? privateDocument() : publicDocument();
@@ -266,7 +265,7 @@ QCoro::Task<> BrowserAutomationStore::write(Part part) {
   const QString text = foundation::dumpJson(publicDocument());
   foundation::PreferenceStore* store = co_await openPreferences();
   if (!co_await store->setString(QString::fromLatin1(kPublicKey), text)) {
-    throw foundation::StateError(sentence("The automation records could not be saved."));
+    throw foundation::StateError(QString::fromUtf8("The automation records could not be saved."));
   }
 }
 
@@ -294,10 +293,10 @@ QCoro::Task<> BrowserAutomationStore::saveWatch(AutomationWatch watch) {
     check::checkIdentity(watch.id, watch.name);
     check::checkUrl(watch.url);
     if (watch.intervalMinutes < 1 || watch.intervalMinutes > 525600) {
-      throw foundation::FormatError(sentence("Check interval must be between 1 minute and 1 year."));
+      throw foundation::FormatError(QString::fromUtf8("Check interval must be between 1 minute and 1 year."));
     }
     if (watch.targetPrice && (!std::isfinite(*watch.targetPrice) || *watch.targetPrice < 0)) {
-      throw foundation::FormatError(sentence("Enter a valid target price."));
+      throw foundation::FormatError(QString::fromUtf8("Enter a valid target price."));
     }
     watches_ = upsert(watches_, watch);
   }));
@@ -327,7 +326,7 @@ QCoro::Task<> BrowserAutomationStore::cancelResearchTask(QString id) {
     const AutomationRef<AutomationResearchTask> task = find(researchTasks_, id);
     if (!task) return;
     AutomationResearchTaskChanges changes;
-    changes.lastError = sentence("Cancelled. Choose a new time to run this task.");
+    changes.lastError = QString::fromUtf8("Cancelled. Choose a new time to run this task.");
     researchTasks_ = upsert(researchTasks_, task->copyWith(AutomationStatus::paused, changes));
   }));
 }
@@ -396,7 +395,7 @@ QCoro::Task<> BrowserAutomationStore::addCollectionItem(QString collectionId, Au
   return finished(edit(Part::publicRecords, [this, collectionId, item = std::move(item)] {
     check::checkUrl(item.url);
     const AutomationRef<AutomationCollection> collection = find(collections_, collectionId);
-    if (!collection) throw foundation::StateError(sentence("Collection no longer exists."));
+    if (!collection) throw foundation::StateError(QString::fromUtf8("Collection no longer exists."));
     QList<AutomationCollectionItem> items;
     for (const AutomationCollectionItem& existing : collection->items) {
       if (existing.id != item.id) items.append(existing);
@@ -427,7 +426,8 @@ QCoro::Task<> BrowserAutomationStore::saveProfile(AutomationProfile profile) {
   return finished(edit(Part::privateRecords, [this, profile = std::move(profile)] {
     check::checkIdentity(profile.id, profile.name);
     AutomationProfile safe = AutomationProfile::fromJson(profile.toJson());
-    if (safe.fields.isEmpty()) throw foundation::FormatError(sentence("No safe profile fields to save."));
+    if (safe.fields.isEmpty())
+      throw foundation::FormatError(QString::fromUtf8("No safe profile fields to save."));
     profiles_ = upsert(profiles_, std::move(safe));
   }));
 }
@@ -437,7 +437,8 @@ QCoro::Task<> BrowserAutomationStore::saveDraft(AutomationFormDraft draft) {
     check::checkIdentity(draft.id, draft.name);
     check::checkUrl(draft.url);
     AutomationFormDraft safe = AutomationFormDraft::fromJson(draft.toJson());
-    if (safe.fields.isEmpty()) throw foundation::FormatError(sentence("No safe form fields to save."));
+    if (safe.fields.isEmpty())
+      throw foundation::FormatError(QString::fromUtf8("No safe form fields to save."));
     drafts_ = upsert(drafts_, std::move(safe));
   }));
 }

@@ -1,6 +1,7 @@
 #include "varnel/services/download_exchange.h"
 
 #include "foundation/http/http_error.h"
+#include "foundation/http/http_response.h"
 #include "foundation/url.h"
 #include "varnel/services/download_errors.h"
 #include "varnel/services/download_rules.h"
@@ -54,7 +55,7 @@ bool DownloadExchange::isRedirect(int status) {
 }
 
 bool DownloadExchange::isAcceptedStatus(int status) {
-  return (status >= 200 && status <= 299) || isRedirect(status);
+  return foundation::http::isSuccessStatus(status) || isRedirect(status);
 }
 
 QCoro::Task<std::unique_ptr<foundation::http::HttpStream>> DownloadExchange::fetch(

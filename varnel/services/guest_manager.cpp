@@ -28,8 +28,6 @@ using foundation::Json;
 using foundation::PreferenceStore;
 using foundation::Time;
 
-constexpr qsizetype kMinTokenLength = 11;
-
 const QString kExpiredSentence = QStringLiteral("Your session has expired. Sign in to OLVEK again.");
 const QString kStorageSentence =
     QStringLiteral("Secure account storage is unavailable. Sign in again when it is available.");
@@ -65,7 +63,9 @@ struct GuestManager::State {
     return preferences ? preferences() : PreferenceStore::instance();
   }
 
-  bool hasSession() const { return accessToken && accessToken->trimmed().size() >= kMinTokenLength; }
+  bool hasSession() const {
+    return accessToken && accessToken->trimmed().size() >= OlvekAuthService::kMinTokenLength;
+  }
   bool isAuthenticated() const { return hasSession() && (!expiresAt || *expiresAt > Time::now()); }
 
   void dropTokens() {
@@ -370,7 +370,7 @@ QCoro::Task<void> GuestManager::installLogin(std::shared_ptr<State> state, quint
   if (state->disposed || version != state->sessionVersion) {
     co_return;
   }
-  if (accessToken.trimmed().size() < kMinTokenLength) {
+  if (accessToken.trimmed().size() < OlvekAuthService::kMinTokenLength) {
     throw foundation::FormatError(QStringLiteral("The provider returned an invalid access token."));
   }
   co_await save(state, accessToken, refreshToken, expiresInSeconds, version);

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/http/http_client.h"
+#include "foundation/http/http_response.h"
 #include "varnel/services/olvek_auth_exception.h"
 #include "varnel/services/olvek_cloud_origin.h"
 
@@ -18,8 +19,6 @@ using foundation::Json;
 using foundation::http::HttpRequest;
 using foundation::http::HttpResponse;
 
-constexpr qsizetype kMinTokenLength = 11;
-
 QByteArray randomBytes(qsizetype count) {
   QByteArray bytes(count, Qt::Uninitialized);
   QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
@@ -27,8 +26,6 @@ QByteArray randomBytes(qsizetype count) {
 }
 
 QByteArray bearer(const QString& token) { return "Bearer " + token.toUtf8(); }
-
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
 // The values of one query parameter, decoded, in order.
 QStringList valuesOf(const foundation::QueryItems& items, const QString& name) {
@@ -47,7 +44,7 @@ bool hasUsableAccessToken(const Json& answer) {
   }
   const auto token = answer.find("access_token");
   return token != answer.end() && token->is_string() &&
-         foundation::toQString(*token).trimmed().size() >= kMinTokenLength;
+         foundation::toQString(*token).trimmed().size() >= OlvekAuthService::kMinTokenLength;
 }
 
 }  // namespace
@@ -126,7 +123,7 @@ QCoro::Task<void> OlvekAuthService::revokeSession(QString accessToken) {
   request.headers = {{"Authorization", bearer(accessToken)}, {"Content-Type", "application/json"}};
   request.body = "{}";
   const HttpResponse response = co_await send(std::move(request));
-  if (!isSuccess(response.status) && response.status != 401) {
+  if (!foundation::http::isSuccessStatus(response.status) && response.status != 401) {
     throw OlvekAuthException(
         QStringLiteral("Signed out of this app. OLVEK could not confirm the server sign-out."));
   }
@@ -171,7 +168,7 @@ QCoro::Task<Json> OlvekAuthService::tokenRequest(foundation::QueryItems fields) 
   request.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
   request.body = foundation::buildQuery(fields).toUtf8();
   const HttpResponse response = co_await send(std::move(request));
-  if (isSuccess(response.status)) {
+  if (foundation::http::isSuccessStatus(response.status)) {
     // An answer that does not decode is refused without the decoder's message, which quotes the body
     // and so could quote a token.
     Json answer;

@@ -30,6 +30,8 @@ class OlvekAuthService {
   static constexpr std::chrono::seconds kBodyTimeout{15};
   // No identity answer is anywhere near this; a larger one is refused rather than held in memory.
   static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
+  // A stored token shorter than this is no session.
+  static constexpr qsizetype kMinTokenLength = 11;
 
   // A fresh verifier (32 random bytes), its challenge and a state (16 random bytes), all base64url
   // without padding.

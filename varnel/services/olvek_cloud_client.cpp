@@ -2,6 +2,7 @@
 
 #include "foundation/http/http_client.h"
 #include "foundation/http/http_error.h"
+#include "foundation/http/http_response.h"
 #include "foundation/http/http_stream.h"
 #include "varnel/security/ai_privacy_exception.h"
 #include "varnel/security/privacy_redactor.h"
@@ -28,8 +29,6 @@ using security::AiTransferKind;
 
 const QString kGuestDevice = QStringLiteral("dev_guest");
 const QString kAccountChanged = QStringLiteral("Your account changed. Please try again.");
-
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
 QList<VarnelSearchResult> decodeResults(const QByteArray& body, int limit) {
   const Json answer = foundation::parseJson(body);
@@ -281,7 +280,7 @@ QCoro::Task<QList<VarnelSearchResult>> OlvekCloudClient::searchVarnel(QString qu
   stream->setBodyDeadline(kSearchBodyTimeout);
   const QByteArray answer = co_await stream->readAll();
   check(*state, ticket);
-  if (!isSuccess(stream->status())) {
+  if (!foundation::http::isSuccessStatus(stream->status())) {
     throw CloudRequestException(QStringLiteral("OLVEK search is unavailable."), stream->status());
   }
   co_return decodeResults(answer, limit);

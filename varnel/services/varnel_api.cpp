@@ -3,6 +3,7 @@
 #include "foundation/async/single_flight.h"
 #include "foundation/http/http_client.h"
 #include "foundation/http/http_error.h"
+#include "foundation/http/http_response.h"
 #include "foundation/http/http_stream.h"
 #include "foundation/time.h"
 #include "foundation/url.h"
@@ -280,7 +281,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> VarnelApi::send(std::shared_ptr<State> 
   HttpClient* client = call.client ? call.client.data() : state->shared.get();
   std::unique_ptr<HttpStream> stream = co_await client->open(std::move(request));
   const int status = stream->status();
-  if (status >= 200 && status <= 299) {
+  if (foundation::http::isSuccessStatus(status)) {
     co_return stream;
   }
   stream->setBodyDeadline(kDrainTimeout);

@@ -15,7 +15,7 @@ using foundation::Json;
 
 constexpr qint64 kMaxInterval = 525600;
 
-[[noreturn]] void fail(const char* message) { throw foundation::StateError(QString::fromUtf8(message)); }
+[[noreturn]] void refuse(const char* message) { throw foundation::StateError(QString::fromUtf8(message)); }
 
 Json ruleOf(const QString& condition) {
   try {
@@ -38,12 +38,12 @@ Json ruleFromWords(const QString& condition) {
   const QString words = condition.toLower();
   if (containsAny(words, {"price", "below", "under", "less than", "₹"})) {
     const std::optional<double> target = targetPriceInWords(condition);
-    if (!target) fail("Specify a target price.");
+    if (!target) refuse("Specify a target price.");
     return Json{{"kind", "price"}, {"targetPrice", *target}};
   }
   if (containsAny(words, {"restock", "back in stock", "in stock"})) return Json{{"kind", "restock"}};
   if (containsAny(words, {"change", "updated"})) return Json{{"kind", "pageChange"}};
-  fail("Specify a price, restock, page change, or an availability rule with expectedText.");
+  refuse("Specify a price, restock, page change, or an availability rule with expectedText.");
 }
 
 // The entry's text: strings as they are, other values as their JSON.
@@ -78,12 +78,12 @@ AutomationWatch watchFromRequest(const QString& condition, const QString& title,
   for (const auto& [key, value] : rule.items()) {
     if (key != "kind" && key != "targetPrice" && key != "expectedText" && key != "currency" &&
         key != "intervalMinutes") {
-      fail("Unsupported watch rule.");
+      refuse("Unsupported watch rule.");
     }
   }
   const std::optional<AutomationWatchKind> kind =
       automationWatchKindFromName(entryText(rule, "kind").value_or(QString()));
-  if (!kind) fail("Choose a valid watch kind.");
+  if (!kind) refuse("Choose a valid watch kind.");
 
   std::optional<double> target;
   if (const auto text = entryText(rule, "targetPrice")) {
@@ -96,12 +96,12 @@ AutomationWatch watchFromRequest(const QString& condition, const QString& title,
   if (const auto text = entryText(rule, "intervalMinutes")) interval = text->toLongLong(&intervalOk);
   if (!intervalOk || interval < 1 || interval > kMaxInterval ||
       (target && (!std::isfinite(*target) || *target < 0))) {
-    fail("Invalid watch threshold or interval.");
+    refuse("Invalid watch threshold or interval.");
   }
   const std::optional<QString> expected = entryText(rule, "expectedText");
-  if (*kind == AutomationWatchKind::price && !target) fail("Specify a target price.");
+  if (*kind == AutomationWatchKind::price && !target) refuse("Specify a target price.");
   if (*kind == AutomationWatchKind::availability && (!expected || expected->trimmed().isEmpty())) {
-    fail("Specify availability text to match.");
+    refuse("Specify availability text to match.");
   }
 
   AutomationWatch watch;

@@ -27,7 +27,7 @@ namespace {
 
 using namespace varnel::devtools;
 
-QString answerText(const char* json) { return foundation::dumpJson(foundation::Json::parse(json)); }
+QString panelAnswerText(const char* json) { return foundation::dumpJson(foundation::Json::parse(json)); }
 
 template <typename Panel>
 Panel& shown(std::unique_ptr<Panel>& panel, QSize size = {900, 500}) {
@@ -145,7 +145,7 @@ TEST(SourcesPanelTest, ListsResourcesAndShowsOnlyTheLatestPick) {
   EXPECT_EQ(panel.viewerNote(), "Select a resource to view its source.");
   ASSERT_TRUE(page.answer(
       QStringLiteral("getEntriesByType('resource')"),
-      answerText(R"J(["https://a.example/", "https://a.example/app.js", "https://b.example/x.css"])J")));
+      panelAnswerText(R"J(["https://a.example/", "https://a.example/app.js", "https://b.example/x.css"])J")));
   ASSERT_EQ(panel.list()->count(), 3);
   EXPECT_EQ(panel.list()->item(1)->text(), "app.js");
 
@@ -154,10 +154,10 @@ TEST(SourcesPanelTest, ListsResourcesAndShowsOnlyTheLatestPick) {
   test::FakePage::settle();
   ASSERT_EQ(page.pending().size(), 2);
   EXPECT_TRUE(page.pending().front()->script.endsWith(R"J(("https://a.example/app.js"))J"));
-  ASSERT_TRUE(
-      page.answer(QStringLiteral("x.css"), answerText(R"J({"ok": false, "error": "Failed to fetch"})J")));
+  ASSERT_TRUE(page.answer(QStringLiteral("x.css"),
+                          panelAnswerText(R"J({"ok": false, "error": "Failed to fetch"})J")));
   ASSERT_TRUE(page.answer(QStringLiteral("app.js"),
-                          answerText(R"J({"ok": true, "status": 200, "body": "var a;"})J")));
+                          panelAnswerText(R"J({"ok": true, "status": 200, "body": "var a;"})J")));
   EXPECT_EQ(panel.selectedUrl(), "https://b.example/x.css");
   EXPECT_TRUE(
       panel.viewerNote().startsWith("This source could not be read from the page.\nFailed to fetch\n\n"));
@@ -165,11 +165,11 @@ TEST(SourcesPanelTest, ListsResourcesAndShowsOnlyTheLatestPick) {
 
   panel.loadFile(QStringLiteral("https://a.example/app.js"));
   ASSERT_TRUE(
-      page.answer(QStringLiteral("app.js"), answerText(R"J({"ok": true, "status": 404, "body": ""})J")));
+      page.answer(QStringLiteral("app.js"), panelAnswerText(R"J({"ok": true, "status": 404, "body": ""})J")));
   EXPECT_EQ(panel.viewerNote(), "(empty response)");
   panel.loadFile(QStringLiteral("https://a.example/app.js"));
   ASSERT_TRUE(page.answer(QStringLiteral("app.js"),
-                          answerText(R"J({"ok": true, "status": 200, "body": "var a;"})J")));
+                          panelAnswerText(R"J({"ok": true, "status": 200, "body": "var a;"})J")));
   EXPECT_EQ(panel.viewer()->toPlainText(), "var a;");
   EXPECT_TRUE(panel.viewerNote().isEmpty());
 }
@@ -181,7 +181,7 @@ TEST(SourcesPanelTest, NoTabMeansNoSourcesAndAFailureKeepsTheList) {
   ASSERT_TRUE(page.answer(QStringLiteral("resource"), std::nullopt));
   EXPECT_EQ(panel.listNoteShown(), "No sources reported for this page.");
   panel.fetchList();
-  ASSERT_TRUE(page.answer(QStringLiteral("resource"), answerText(R"J(["https://a.example/"])J")));
+  ASSERT_TRUE(page.answer(QStringLiteral("resource"), panelAnswerText(R"J(["https://a.example/"])J")));
   panel.fetchList();
   ASSERT_TRUE(page.answer(QStringLiteral("resource"), QStringLiteral("Error: The page changed.")));
   EXPECT_EQ(panel.listNote(), "Error: The page changed.");
@@ -196,14 +196,15 @@ TEST(ApplicationPanelTest, StorageSectionsCountsAndTheEstimate) {
   EXPECT_FALSE(panel.refreshButton()->isEnabled());
   ASSERT_TRUE(page.answer(
       QStringLiteral("sessionStorage"),
-      answerText(
+      panelAnswerText(
           R"J({"local": [], "session": [["s", "1"]], "cookies": [["a", "1"], ["b", ""], ["c", "=2"]]})J")));
   EXPECT_TRUE(panel.refreshButton()->isEnabled()) << "only the storage script holds the button";
   EXPECT_EQ(panel.shownNote(), "Local Storage is empty for this page.");
   EXPECT_EQ(panel.navTile(ApplicationPanel::kLocal)->countText(), "0");
   EXPECT_EQ(panel.navTile(ApplicationPanel::kCookies)->countText(), "3");
   EXPECT_TRUE(panel.navTile(ApplicationPanel::kEstimate)->countText().isEmpty());
-  ASSERT_TRUE(page.answer(QStringLiteral("estimate"), answerText(R"J({"usage": 2048, "quota": 1048576})J")));
+  ASSERT_TRUE(
+      page.answer(QStringLiteral("estimate"), panelAnswerText(R"J({"usage": 2048, "quota": 1048576})J")));
   panel.selectSection(ApplicationPanel::kEstimate);
   EXPECT_EQ(panel.estimate(), "2.0 KB used of 1.0 MB available to this origin");
 
@@ -231,8 +232,8 @@ TEST(ApplicationPanelTest, WrongAnswersShowTheirSentenceAndNarrowPanelsUseChips)
   EXPECT_EQ(panel.shownNote(), "Error: Access is denied for this document.");
   panel.fetch();
   ASSERT_TRUE(page.answer(QStringLiteral("sessionStorage"),
-                          answerText(R"J({"local": [], "session": [], "cookies": []})J")));
-  ASSERT_TRUE(page.answer(QStringLiteral("estimate"), answerText(R"J({"unsupported": true})J")));
+                          panelAnswerText(R"J({"local": [], "session": [], "cookies": []})J")));
+  ASSERT_TRUE(page.answer(QStringLiteral("estimate"), panelAnswerText(R"J({"unsupported": true})J")));
   panel.chip(ApplicationPanel::kEstimate)->click();
   EXPECT_EQ(panel.section(), ApplicationPanel::kEstimate);
   EXPECT_TRUE(panel.shownNote().startsWith("navigator.storage.estimate() is not available on this engine"));
@@ -245,9 +246,9 @@ TEST(PerformancePanelTest, PhasesTotalAndHeapOrTheSentenceOfAWrongAnswer) {
   ASSERT_TRUE(page.answer(QStringLiteral("navigation"), std::nullopt));
   EXPECT_EQ(panel.error(), "The page did not return timing data.");
   panel.fetch();
-  ASSERT_TRUE(
-      page.answer(QStringLiteral("navigation"),
-                  answerText(R"J({"supported": true, "timing": {"dns": 0, "tcp": 0, "tls": -1, "ttfb": 2.25,
+  ASSERT_TRUE(page.answer(
+      QStringLiteral("navigation"),
+      panelAnswerText(R"J({"supported": true, "timing": {"dns": 0, "tcp": 0, "tls": -1, "ttfb": 2.25,
                             "download": 1, "dom": 0, "load": 85.6}})J")));
   EXPECT_EQ(panel.shownLines(),
             (QStringList{

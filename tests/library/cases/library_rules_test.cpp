@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Files, DownloadCategoryTest,
                                            CategoryCase{"setup.bin", "application/octet-stream", "Other"},
                                            CategoryCase{"", std::nullopt, "Other"}));
 
-DownloadItem download(const char* name, DownloadStatus status, bool isPrivate, qint64 bytes = 0,
-                      const char* url = "https://files.example/x") {
+DownloadItem downloadRecord(const char* name, DownloadStatus status, bool isPrivate, qint64 bytes = 0,
+                            const char* url = "https://files.example/x") {
   DownloadItem item;
   item.id = QString::fromUtf8(name);
   item.fileName = QString::fromUtf8(name);
@@ -132,12 +132,12 @@ QStringList names(const QList<DownloadItem>& items) {
 
 TEST(DownloadsViewTest, SplitsTheModeIntoRunningAndFilteredHistory) {
   const QList<DownloadItem> downloads = {
-      download("a.zip", DownloadStatus::active, false, 10),
-      download("b.pdf", DownloadStatus::completed, false, 100),
-      download("c.png", DownloadStatus::completed, false, 50, "https://images.example/c"),
-      download("d.pdf", DownloadStatus::completed, true, 1000),
-      download("e.pdf", DownloadStatus::failed, false, 7),
-      download("f.mp3", DownloadStatus::pending, false),
+      downloadRecord("a.zip", DownloadStatus::active, false, 10),
+      downloadRecord("b.pdf", DownloadStatus::completed, false, 100),
+      downloadRecord("c.png", DownloadStatus::completed, false, 50, "https://images.example/c"),
+      downloadRecord("d.pdf", DownloadStatus::completed, true, 1000),
+      downloadRecord("e.pdf", DownloadStatus::failed, false, 7),
+      downloadRecord("f.mp3", DownloadStatus::pending, false),
   };
   const DownloadsView images = DownloadsView::of(downloads, false, QStringLiteral("Images"), QString());
   EXPECT_EQ(names(images.visible).size(), 5);

@@ -1,4 +1,5 @@
 #include "fake_backend.h"
+#include "json_reply.h"
 
 #include "foundation/json.h"
 #include "foundation/time.h"
@@ -14,10 +15,6 @@ namespace test {
 namespace {
 
 using foundation::Json;
-
-FakeReply jsonReply(const Json& value, int status = 200) {
-  return FakeReply::json(foundation::dumpJsonUtf8(value), status);
-}
 
 FakeReply errorReply(int status, const QString& message) {
   return jsonReply(Json{{"error", foundation::jsonString(message)}}, status);

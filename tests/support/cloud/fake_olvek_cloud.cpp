@@ -1,4 +1,5 @@
 #include "fake_olvek_cloud.h"
+#include "json_reply.h"
 
 #include "foundation/json.h"
 #include "foundation/time.h"
@@ -18,11 +19,7 @@ QByteArray base64Url(const QByteArray& bytes) {
   return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-FakeReply jsonReply(const Json& value, int status = 200) {
-  return FakeReply::json(foundation::dumpJsonUtf8(value), status);
-}
-
-FakeReply errorReply(int status, const char* code) { return jsonReply(Json{{"error", code}}, status); }
+FakeReply cloudError(int status, const char* code) { return jsonReply(Json{{"error", code}}, status); }
 
 std::optional<QByteArray> bearerOf(const FakeRequest& request) {
   const QByteArray header = request.header("authorization").value_or(QByteArray());
@@ -98,7 +95,7 @@ std::optional<FakeReply> FakeOlvekCloud::scripted(const FakeRequest& request) {
   if (found == failures_.end() || found->second.isEmpty()) {
     return std::nullopt;
   }
-  return errorReply(found->second.takeFirst(), "scripted_failure");
+  return cloudError(found->second.takeFirst(), "scripted_failure");
 }
 
 QString FakeOlvekCloud::makeToken(const QByteArray& claims) {
@@ -157,14 +154,14 @@ QByteArray FakeOlvekCloud::tokenAnswer() {
 
 FakeReply FakeOlvekCloud::search(const FakeRequest& request) {
   if (!authorized(request) && !isGuest(request)) {
-    return errorReply(401, "unauthorized");
+    return cloudError(401, "unauthorized");
   }
   return FakeReply::json(searchAnswer_);
 }
 
 FakeReply FakeOlvekCloud::chat(const FakeRequest& request) {
   if (!authorized(request) && !isGuest(request)) {
-    return errorReply(401, "unauthorized");
+    return cloudError(401, "unauthorized");
   }
   const QList<QByteArray> blocks = chatReplies_.size() > 1 ? chatReplies_.takeFirst() : chatReplies_.first();
   FakeReply reply = FakeReply::events(blocks, chatDelay_);
@@ -180,7 +177,7 @@ FakeReply FakeOlvekCloud::chat(const FakeRequest& request) {
 
 FakeReply FakeOlvekCloud::ocr(const FakeRequest& request) {
   if (!authorized(request) && !isGuest(request)) {
-    return errorReply(401, "unauthorized");
+    return cloudError(401, "unauthorized");
   }
   return FakeReply::json(ocrAnswer_);
 }
@@ -220,7 +217,7 @@ FakeReply FakeOlvekCloud::approve(const FakeRequest& request) {
 FakeReply FakeOlvekCloud::token(const FakeRequest& request) {
   const QString grant = queryValue(request.body, "grant_type");
   if (queryValue(request.body, "client_id") != u"varnel") {
-    return errorReply(401, "invalid_client");
+    return cloudError(401, "invalid_client");
   }
   if (grant == u"authorization_code") {
     const QString code = queryValue(request.body, "code");
@@ -229,18 +226,18 @@ FakeReply FakeOlvekCloud::token(const FakeRequest& request) {
         base64Url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
     if (!codes_.contains(code) || codes_.take(code) != QString::fromLatin1(challenge) ||
         queryValue(request.body, "redirect_uri") != QLatin1String(kCallback)) {
-      return errorReply(400, "invalid_grant");
+      return cloudError(400, "invalid_grant");
     }
     return FakeReply::json(tokenAnswer());
   }
   if (grant == u"refresh_token") {
     ++refreshCount_;
     if (!refreshTokens_.contains(queryValue(request.body, "refresh_token"))) {
-      return errorReply(401, "invalid_grant");
+      return cloudError(401, "invalid_grant");
     }
     return FakeReply::json(tokenAnswer());
   }
-  return errorReply(400, "unsupported_grant_type");
+  return cloudError(400, "unsupported_grant_type");
 }
 
 FakeReply FakeOlvekCloud::logout(const FakeRequest& request) {
@@ -252,7 +249,7 @@ FakeReply FakeOlvekCloud::logout(const FakeRequest& request) {
 
 FakeReply FakeOlvekCloud::profile(const FakeRequest& request) {
   if (!authorized(request)) {
-    return errorReply(401, "unauthorized");
+    return cloudError(401, "unauthorized");
   }
   return FakeReply::json(profileAnswer_);
 }

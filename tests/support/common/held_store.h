@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/preferences/preference_store.h"
+#include "print_qstring.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -12,8 +13,6 @@
 #include <ostream>
 #include <utility>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace test {
 

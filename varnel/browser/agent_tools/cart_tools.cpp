@@ -17,11 +17,6 @@ namespace {
 
 using foundation::Json;
 
-bool isTrue(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_boolean() && found->get<bool>();
-}
-
 // A snapshot value that is there and not empty as text.
 bool hasText(const Json& object, const char* key) {
   const auto found = object.find(key);
@@ -55,7 +50,7 @@ void CartTools::askForOpenVariant(const Json& answer) const {
       QStringLiteral("\\b(?:white|black|blue|green|red|pink|purple|yellow|orange|silver|gold|grey|gray|safed|"
                      "kala)\\b"),
       u"i");
-  if (!isTrue(snapshot, "productIdentityObserved")) return;
+  if (!scriptFlag(snapshot, "productIdentityObserved")) return;
   const std::optional<QString> storageAnswer = context_.host.storageAnswer();
   const bool storageAnswered = storageAnswer && bareNumber.test(*storageAnswer);
   if (hasText(snapshot, "storage") && !storageAnswered && !storage.test(words)) {
@@ -109,7 +104,7 @@ QCoro::Task<QString> CartTools::addToCart(AgentToolCall call) {
   const QString add = agent::AgentPage::addToCart(expected, elementId, nonce, url);
   const Json answer = co_await context_.runner.run(add, true);
   AgentToolErrors::ensureAlive(alive);
-  context_.cart.recordCartRead(call.session, isTrue(answer, "cartVerified"), std::nullopt);
+  context_.cart.recordCartRead(call.session, scriptFlag(answer, "cartVerified"), std::nullopt);
   co_return redactedText(answer);
 }
 
@@ -127,7 +122,8 @@ QCoro::Task<QString> CartTools::readCart(AgentToolCall call) {
   const Json answer = co_await context_.runner.run(script);
   AgentToolErrors::ensureAlive(alive);
   if (attempt) {
-    context_.cart.recordCartRead(call.session, isTrue(answer, "cartVerified"), isTrue(answer, "emptyCart"));
+    context_.cart.recordCartRead(call.session, scriptFlag(answer, "cartVerified"),
+                                 scriptFlag(answer, "emptyCart"));
   }
   co_return redactedText(answer);
 }

@@ -11,11 +11,6 @@ namespace {
 
 using foundation::Json;
 
-QString textOf(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found == object.end() || found->is_null() ? QString() : scriptValueText(*found);
-}
-
 }  // namespace
 
 QCoro::Task<QList<services::AutomationFormField>> CurrentFormFields::read(AgentToolHost& host,
@@ -31,14 +26,14 @@ QList<services::AutomationFormField> CurrentFormFields::fieldsOf(const Json& ans
   for (const Json& entry : *list) {
     if (!entry.is_object()) continue;
     services::AutomationFormField field;
-    field.name = textOf(entry, "key");
-    field.value = textOf(entry, "value");
+    field.name = scriptFieldText(entry, "key");
+    field.value = scriptFieldText(entry, "value");
     const auto type = entry.find("type");
     if (type != entry.end() && !type->is_null()) {
       const QString written = scriptValueText(*type);
       field.type = written == u"select-one" ? QStringLiteral("select") : written;
     }
-    field.label = textOf(entry, "label");
+    field.label = scriptFieldText(entry, "label");
     if (field.isSafe()) fields.append(field);
   }
   return fields;

@@ -38,11 +38,6 @@ services::AutomationRef<Record> named(const services::AutomationRecords<Record>&
   return nullptr;
 }
 
-std::optional<QString> originOf(const QString& url) {
-  const std::optional<QUrl> web = foundation::webUrl(url);
-  return web ? foundation::urlOrigin(*web) : std::nullopt;
-}
-
 }  // namespace
 
 QCoro::Task<QString> FormTools::saveFormDetails(AgentToolCall call) {
@@ -95,8 +90,8 @@ QCoro::Task<QString> FormTools::fillSavedDetails(AgentToolCall call) {
   } else {
     const auto draft = named(store->drafts(), name);
     // Both sides must be web addresses: a page without a web origin is never the draft's site.
-    const std::optional<QString> origin = draft ? originOf(draft->url) : std::nullopt;
-    if (!origin || origin != originOf(context_.host.observedUrl())) {
+    const std::optional<QString> origin = draft ? foundation::webOrigin(draft->url) : std::nullopt;
+    if (!origin || origin != foundation::webOrigin(context_.host.observedUrl())) {
       throw foundation::StateError(
           QStringLiteral("A form draft can only be restored on its original website."));
     }

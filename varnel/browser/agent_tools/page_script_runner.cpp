@@ -18,12 +18,7 @@ namespace {
 
 using foundation::Json;
 
-bool isTrue(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_boolean() && found->get<bool>();
-}
-
-bool stillPending(const Json& answer) { return answer.is_object() && isTrue(answer, "pending"); }
+bool stillPending(const Json& answer) { return answer.is_object() && scriptFlag(answer, "pending"); }
 
 }  // namespace
 
@@ -93,7 +88,7 @@ QCoro::Task<Json> PageScriptRunner::runAsync(QString tabId, quint64 session, QSt
 
 Json PageScriptRunner::interpret(const Json& answer) {
   if (!answer.is_object()) throw foundation::StateError(QStringLiteral("The page returned no result."));
-  if (isTrue(answer, "loginRequired")) {
+  if (scriptFlag(answer, "loginRequired")) {
     std::optional<QString> site;
     const auto url = answer.find("url");
     if (url != answer.end() && !url->is_null()) {
@@ -102,8 +97,8 @@ Json PageScriptRunner::interpret(const Json& answer) {
     }
     throw agent::AgentSiteLoginRequired(site);
   }
-  if (isTrue(answer, "stale")) throw agent::AgentElementUnavailable();
-  if (isTrue(answer, "success")) return answer;
+  if (scriptFlag(answer, "stale")) throw agent::AgentElementUnavailable();
+  if (scriptFlag(answer, "success")) return answer;
   const auto error = answer.find("error");
   if (error != answer.end() && !error->is_null()) throw foundation::StateError(scriptValueText(*error));
   throw foundation::StateError(QStringLiteral("The page operation could not be verified."));

@@ -52,16 +52,6 @@ return JSON.stringify({
 });
 )JS");
 
-QString textOf(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found == object.end() || found->is_null() ? QString() : scriptValueText(*found);
-}
-
-bool isTrue(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_boolean() && found->get<bool>();
-}
-
 std::optional<BrowserTab> findTab(const TabManagerState& state, const QString& tabId) {
   const qsizetype at = state.indexOf(tabId);
   if (at < 0) return std::nullopt;
@@ -98,10 +88,10 @@ QString ProductivityPages::observationScript(const QString& expectedUrl) {
 
 services::ObservedProductivityPage ProductivityPages::pageOf(const Json& observation) {
   services::ObservedProductivityPage page;
-  page.url = textOf(observation, "url");
-  page.title = textOf(observation, "title");
-  page.text = textOf(observation, "text");
-  page.textTruncated = isTrue(observation, "textTruncated");
+  page.url = scriptFieldText(observation, "url");
+  page.title = scriptFieldText(observation, "title");
+  page.text = scriptFieldText(observation, "text");
+  page.textTruncated = scriptFlag(observation, "textTruncated");
   if (const auto shopping = observation.find("shopping");
       shopping != observation.end() && shopping->is_object()) {
     page.shopping = *shopping;
@@ -116,8 +106,8 @@ services::ObservedProductivityPage ProductivityPages::pageOf(const Json& observa
   if (const auto forms = observation.find("forms"); forms != observation.end() && forms->is_array()) {
     for (const Json& form : *forms) {
       if (!form.is_object()) continue;
-      page.forms.append(
-          {textOf(form, "actionUrl"), isTrue(form, "hasPasswordField"), isTrue(form, "hasPaymentField")});
+      page.forms.append({scriptFieldText(form, "actionUrl"), scriptFlag(form, "hasPasswordField"),
+                         scriptFlag(form, "hasPaymentField")});
     }
   }
   if (const auto scripts = observation.find("scriptUrls");
@@ -145,8 +135,9 @@ QCoro::Task<QList<services::ObservedProductivityPage>> ProductivityPages::read(A
     AgentToolErrors::ensureAlive(alive);
     const Json observation = agent::AgentPage::decodeResult(text);
     const std::optional<BrowserTab> now = findTab(tabs->state(), candidate.tabId);
-    if (!observation.is_object() || isTrue(observation, "stale") ||
-        textOf(observation, "url") != candidate.url || !now || now->isPrivate || now->url != candidate.url) {
+    if (!observation.is_object() || scriptFlag(observation, "stale") ||
+        scriptFieldText(observation, "url") != candidate.url || !now || now->isPrivate ||
+        now->url != candidate.url) {
       pageChanged();
     }
     // Redaction keeps the form flags: they are booleans, which it leaves alone.

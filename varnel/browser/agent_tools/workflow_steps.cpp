@@ -25,11 +25,6 @@ using services::AutomationWorkflowStepResult;
 
 [[noreturn]] void fail(const char* message) { throw foundation::StateError(QString::fromUtf8(message)); }
 
-std::optional<QString> originOf(const QString& address) {
-  const std::optional<QUrl> url = foundation::webUrl(address);
-  return url ? foundation::urlOrigin(*url) : std::nullopt;
-}
-
 }  // namespace
 
 QCoro::Task<AutomationWorkflowStepResult> WorkflowSteps::execute(AutomationWorkflowStep step) {
@@ -123,8 +118,9 @@ QCoro::Task<void> WorkflowSteps::fillDraft(AutomationWorkflowStep step, BrowserT
   for (const auto& candidate : store->drafts()) {
     if (step.draftId && candidate->id == *step.draftId) draft = candidate;
   }
-  const std::optional<QString> origin = draft ? originOf(draft->url) : std::nullopt;
-  if (!origin || origin != originOf(observedUrl)) fail("The draft is unavailable on this website.");
+  const std::optional<QString> origin = draft ? foundation::webOrigin(draft->url) : std::nullopt;
+  if (!origin || origin != foundation::webOrigin(observedUrl))
+    fail("The draft is unavailable on this website.");
   const QList<services::AutomationFormField> preset = draft->fields;
   const std::optional<int> filled = co_await host_.reviewAndFillForm(std::move(tab), preset, session);
   if (!filled || *filled <= 0) fail("The form review was cancelled.");

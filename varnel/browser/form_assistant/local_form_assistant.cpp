@@ -32,11 +32,6 @@ const QString kPresetName = QStringLiteral("Selected saved details");
 const QString kFillTool = QStringLiteral("fillForm");
 const QString kAllow = QStringLiteral("allow");
 
-QString textOf(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found == object.end() || found->is_null() ? QString() : scriptValueText(*found);
-}
-
 QString originOf(const QString& url) {
   const std::optional<QUrl> web = NavigationPolicy::webUri(url);
   return web ? foundation::urlOrigin(*web).value_or(QString()) : QString();
@@ -65,7 +60,7 @@ Inspection inspectionOf(const Json& answer) {
   if (const auto manual = answer.find("manualFields"); manual != answer.end() && manual->is_array()) {
     for (const Json& entry : *manual) {
       if (entry.is_object())
-        inspection.manualFields.append({textOf(entry, "label"), textOf(entry, "formId")});
+        inspection.manualFields.append({scriptFieldText(entry, "label"), scriptFieldText(entry, "formId")});
     }
   }
   return inspection;
@@ -148,7 +143,8 @@ QCoro::Task<std::optional<int>> LocalFormAssistant::run(BrowserTab tab, QString 
   const QString inspect = agent::AgentPage::inspectLocalForm(nonce);
   const Json answer = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tab.tabId, inspect));
   if (!alive) co_return std::nullopt;
-  if (!answer.is_object() || textOf(answer, "url") != url) throw foundation::StateError(kPageChanged);
+  if (!answer.is_object() || scriptFieldText(answer, "url") != url)
+    throw foundation::StateError(kPageChanged);
   const Inspection inspection = inspectionOf(answer);
   if (inspection.fields.isEmpty()) {
     host_.showSnack(inspection.manualFields.isEmpty() ? kNoFields : kManualOnly);

@@ -33,7 +33,7 @@ bool isWebAddress(const QString& url) {
   return url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"));
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
+QLabel* centredLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
@@ -70,11 +70,11 @@ TabWebView::TabWebView(TabWebViewConfig config, engine::Messenger* messenger, en
   auto* failureLayout = new QVBoxLayout(failurePage_);
   failureLayout->addStretch();
   failureLayout->addWidget(globeIcon(failurePage_));
-  failureText_ = plainLabel(QString(), failurePage_);
+  failureText_ = centredLabel(QString(), failurePage_);
   failureText_->setObjectName(QStringLiteral("tab-webview-start-failed-text"));
   failureLayout->addWidget(failureText_);
   failureLayout->addWidget(
-      plainLabel(QStringLiteral("Close this tab and retry after checking the runtime."), failurePage_));
+      centredLabel(QStringLiteral("Close this tab and retry after checking the runtime."), failurePage_));
   failureLayout->addStretch();
   pages_->addWidget(failurePage_);
 
@@ -87,7 +87,7 @@ TabWebView::TabWebView(TabWebViewConfig config, engine::Messenger* messenger, en
   auto* panelLayout = new QVBoxLayout(errorPanel_);
   panelLayout->addStretch();
   panelLayout->addWidget(globeIcon(errorPanel_));
-  errorPanelText_ = plainLabel(QString(), errorPanel_);
+  errorPanelText_ = centredLabel(QString(), errorPanel_);
   errorPanelText_->setObjectName(QStringLiteral("tab-webview-error-text"));
   panelLayout->addWidget(errorPanelText_);
   auto* buttons = new QHBoxLayout();

@@ -5,6 +5,7 @@
 #include "varnel/pages/browser_product_policy_page.h"
 #include "varnel/pages/settings/license_page.h"
 #include "varnel/pages/settings/product_policy_texts.h"
+#include "varnel/pages/settings/settings_icons.h"
 #include "varnel/pages/settings/settings_link.h"
 #include "varnel_core/build_version.h"
 #include "varnel_design/icons/account_glyphs.h"
@@ -17,12 +18,6 @@
 namespace varnel::pages {
 
 namespace {
-
-browser::IconPainter accountGlyph(design::AccountGlyph glyph) {
-  return [glyph](QPainter& painter, const QRectF& box, const QColor& color) {
-    design::paintAccountGlyph(painter, glyph, box, color);
-  };
-}
 
 SettingsLink* policyLink(const SettingsContext& context, design::AccountGlyph icon, const QString& title,
                          const QList<PrivacyPolicySection>& (*sections)()) {

@@ -26,7 +26,7 @@ namespace varnel::pages {
 
 namespace {
 
-QLabel* note(const QString& text, QWidget* parent) {
+QLabel* cardNote(const QString& text, QWidget* parent) {
   QLabel* label = browser::page_kit::plainLabel(text, 13, QFont::Normal, parent);
   label->setWordWrap(true);
   label->setContentsMargins(16, 8, 16, 8);
@@ -134,17 +134,18 @@ QWidget* PrivacyCards::adBlockCard(QWidget* parent) {
     rows << update;
   }
   rows << settingsDivider() << exceptions
-       << note(QStringLiteral(
-                   "Filtering applies to webpages in VARNEL. Some ads, including ads delivered inside "
-                   "videos, may remain. These exceptions do not change pop-up permissions."),
-               nullptr);
+       << cardNote(QStringLiteral(
+                       "Filtering applies to webpages in VARNEL. Some ads, including ads delivered inside "
+                       "videos, may remain. These exceptions do not change pop-up permissions."),
+                   nullptr);
   return new browser::BrowserSettingsCard(QStringLiteral("Ads & trackers"), std::nullopt, rows, parent);
 }
 
 QWidget* PrivacyCards::popupCard(QWidget* parent) {
-  QList<QWidget*> rows{note(QStringLiteral("Always show allows pop-ups for that website. Ad filtering stays "
-                                           "active. Clear these permissions separately from cookies."),
-                            nullptr)};
+  QList<QWidget*> rows{
+      cardNote(QStringLiteral("Always show allows pop-ups for that website. Ad filtering stays "
+                              "active. Clear these permissions separately from cookies."),
+               nullptr)};
   QStringList saved = popups_->saved();
   saved.sort();
   if (saved.isEmpty()) {

@@ -20,12 +20,6 @@ browser::IconPainter chromeGlyph(design::ChromeGlyph glyph) {
   };
 }
 
-browser::IconPainter accountGlyph(design::AccountGlyph glyph) {
-  return [glyph](QPainter& painter, const QRectF& box, const QColor& color) {
-    design::paintAccountGlyph(painter, glyph, box, color);
-  };
-}
-
 browser::IconPainter toolGlyph(design::ToolGlyph glyph) {
   return [glyph](QPainter& painter, const QRectF& box, const QColor& color) {
     design::paintToolGlyph(painter, glyph, box, color);
@@ -33,6 +27,12 @@ browser::IconPainter toolGlyph(design::ToolGlyph glyph) {
 }
 
 }  // namespace
+
+browser::IconPainter accountGlyph(design::AccountGlyph glyph) {
+  return [glyph](QPainter& painter, const QRectF& box, const QColor& color) {
+    design::paintAccountGlyph(painter, glyph, box, color);
+  };
+}
 
 browser::IconPainter settingsIcon(SettingsSection section) {
   switch (section) {

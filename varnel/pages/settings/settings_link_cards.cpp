@@ -24,12 +24,6 @@ SettingsLink* opening(const SettingsContext& context, browser::IconPainter icon,
   return new SettingsLink(std::move(icon), title, subtitle, [open = context.open, page] { open(page); });
 }
 
-browser::IconPainter accountGlyph(design::AccountGlyph glyph) {
-  return [glyph](QPainter& painter, const QRectF& box, const QColor& color) {
-    design::paintAccountGlyph(painter, glyph, box, color);
-  };
-}
-
 }  // namespace
 
 QWidget* generalCard(const SettingsContext& context, QWidget* parent) {

@@ -1,1 +1,0 @@
-// The translation unit the shared precompiled header of the libraries is built with.
