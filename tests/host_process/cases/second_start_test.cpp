@@ -43,6 +43,7 @@ class SecondStartTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("VARNEL_TEST_RECORD"), recordPath());
+    env.insert(QStringLiteral("VARNEL_STARTUP_TIMELINE"), dir_.filePath(QStringLiteral("timeline.txt")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     return env;
   }
@@ -167,12 +168,20 @@ TEST_F(SecondStartTest, TheRealAppTakesAHandedOverLink) {
   preferences.write(R"({"varnel_onboarding_version": 1})");
   preferences.close();
   start({});
-  // The real app writes no record; the hand-off socket appears once the window accepts hand-offs.
+  // The real app writes no record. The window takes hand-offs as soon as it is up, but answers one on
+  // its UI thread, which the web engine's start keeps busy for a while on a slow machine: the later start
+  // comes once the browser has restored its session and the engine is warm.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        return QFile::exists(dir_.filePath(QStringLiteral("runtime/varnel/OLVEK_VARNEL_MAIN_WINDOW.sock")));
+        QFile timeline(dir_.filePath(QStringLiteral("timeline.txt")));
+        if (!timeline.open(QIODevice::ReadOnly)) {
+          return false;
+        }
+        const QByteArray phases = timeline.readAll();
+        return phases.contains("session-restored") && phases.contains("web-engine-warm");
       },
-      60000));
+      120000));
+  ASSERT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("runtime/varnel/OLVEK_VARNEL_MAIN_WINDOW.sock"))));
   EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/")}), 0);
   EXPECT_EQ(runLaterStart({}), 0);
 #else
