@@ -70,6 +70,7 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
           [this](const QString& json) { send(QStringLiteral("webMessageReceived"), json); });
 
   evaluator_ = new ScriptEvaluator(page_.get(), this);
+  connect(page_.get(), &WebviewPage::consoleError, evaluator_, &ScriptEvaluator::noteUncaughtError);
 
   connect(page_.get(), &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
     send(QStringLiteral("urlChanged"), url.toString());

@@ -1,8 +1,10 @@
 #include "plugins/webview/script_evaluator.h"
 
-#include <QTimer>
+#include "plugins/webview/evaluation_scripts.h"
+#include "plugins/webview/script_value_json.h"
 
-#include <nlohmann/json.hpp>
+#include <QTimer>
+#include <QWebEngineScript>
 
 namespace plugins::webview {
 
@@ -10,65 +12,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{20};
 
-// A JavaScript string literal holding text: JSON's string syntax is a subset of JavaScript's.
-QString jsStringLiteral(const QString& text) {
-  const nlohmann::json literal = text.toStdString();
-  return QString::fromStdString(literal.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
-// Answers start with one letter: R and the JSON text of a result, E and an error text, P while a promise
-// is pending, G when the document that held the slot is gone.
-QString wrapScript(const QString& script, quint64 id) {
-  return QStringLiteral(
-             "(function () {\n"
-             "  var slots = window.__varnelScriptSlots || (window.__varnelScriptSlots = {});\n"
-             "  var id = '%1';\n"
-             "  function encode(value) {\n"
-             "    var text = JSON.stringify(value);\n"
-             "    return 'R' + (text === undefined ? 'null' : text);\n"
-             "  }\n"
-             "  function describe(error) {\n"
-             "    try {\n"
-             "      return 'E' + String(error && error.message !== undefined ? error.message : error);\n"
-             "    } catch (e) {\n"
-             "      return 'EThe script failed.';\n"
-             "    }\n"
-             "  }\n"
-             "  try {\n"
-             "    var value = (0, eval)(%2);\n"
-             "    if (value !== null && (typeof value === 'object' || typeof value === 'function') &&\n"
-             "        typeof value.then === 'function') {\n"
-             "      slots[id] = 'P';\n"
-             "      value.then(function (settled) {\n"
-             "        try { slots[id] = encode(settled); } catch (e) { slots[id] = describe(e); }\n"
-             "      }, function (error) { slots[id] = describe(error); });\n"
-             "      return 'P';\n"
-             "    }\n"
-             "    return encode(value);\n"
-             "  } catch (e) {\n"
-             "    return describe(e);\n"
-             "  }\n"
-             "})()")
-      .arg(id)
-      .arg(jsStringLiteral(script));
-}
-
-QString pollScript(quint64 id) {
-  return QStringLiteral(
-             "(function () {\n"
-             "  var slots = window.__varnelScriptSlots;\n"
-             "  if (!slots || !('%1' in slots)) { return 'G'; }\n"
-             "  var answer = slots['%1'];\n"
-             "  if (answer !== 'P') { delete slots['%1']; }\n"
-             "  return answer;\n"
-             "})()")
-      .arg(id);
-}
-
-QString forgetScript(quint64 id) {
-  return QStringLiteral("(function () { var s = window.__varnelScriptSlots; if (s) { delete s['%1']; } })()")
-      .arg(id);
-}
+const QString kUncaughtPrefix = QStringLiteral("Uncaught ");
 
 }  // namespace
 
@@ -78,6 +22,11 @@ struct ScriptEvaluator::Pending {
   Callback callback;
   QTimer deadline;
   bool done = false;
+  // Statements of the page's world: between handing them over and their completion value coming back,
+  // an uncaught exception is theirs. The engine reports it to the console before it answers.
+  bool statementsRunning = false;
+  QString uncaught;
+  QString completion;
 };
 
 ScriptEvaluator::ScriptEvaluator(QWebEnginePage* page, QObject* parent) : QObject(parent), page_(page) {}
@@ -96,7 +45,7 @@ void ScriptEvaluator::evaluate(const QString& script, quint32 worldId, Callback 
       return;
     }
     if (page_) {
-      page_->runJavaScript(forgetScript(expired->id), expired->worldId);
+      page_->runJavaScript(EvaluationScripts::forget(expired->id), expired->worldId);
     }
     finish(expired, QStringLiteral("EThe page script timed out."));
   });
@@ -105,12 +54,87 @@ void ScriptEvaluator::evaluate(const QString& script, quint32 worldId, Callback 
     finish(pending, QStringLiteral("EThe page has been closed."));
     return;
   }
-  page_->runJavaScript(wrapScript(script, pending->id), worldId,
-                       [this, self = QPointer(this), pending](const QVariant& outcome) {
+  if (worldId != QWebEngineScript::MainWorld) {
+    run(pending, EvaluationScripts::evaluated(script, pending->id));
+    return;
+  }
+  // Only the isolated world may parse the text without running it.
+  page_->runJavaScript(EvaluationScripts::shapeCheck(script), QWebEngineScript::ApplicationWorld,
+                       [this, self = QPointer(this), pending, script](const QVariant& shape) {
                          if (self) {
-                           finish(pending, outcome);
+                           runInPageWorld(pending, script, shape.toString());
                          }
                        });
+}
+
+void ScriptEvaluator::noteUncaughtError(const QString& consoleText) {
+  if (!consoleText.startsWith(kUncaughtPrefix)) {
+    return;
+  }
+  // Scripts of a world run in the order they were handed over: the oldest one not yet answered is the
+  // one running now.
+  for (const auto& [id, pending] : pending_) {
+    if (pending->statementsRunning) {
+      pending->uncaught = consoleText.mid(kUncaughtPrefix.size());
+      return;
+    }
+  }
+}
+
+void ScriptEvaluator::run(const std::shared_ptr<Pending>& pending, const QString& script) {
+  page_->runJavaScript(script, pending->worldId,
+                       [this, self = QPointer(this), pending](const QVariant& outcome) {
+                         if (self) {
+                           finish(pending, outcome.toString());
+                         }
+                       });
+}
+
+void ScriptEvaluator::runInPageWorld(const std::shared_ptr<Pending>& pending, const QString& script,
+                                     const QString& shape) {
+  if (pending->done) {
+    return;
+  }
+  if (!page_) {
+    finish(pending, QStringLiteral("EThe page has been closed."));
+  } else if (shape == u"X") {
+    run(pending, EvaluationScripts::expression(script, pending->id));
+  } else if (shape == u"S") {
+    runStatements(pending, script);
+  } else {
+    finish(pending, shape);
+  }
+}
+
+void ScriptEvaluator::runStatements(const std::shared_ptr<Pending>& pending, const QString& script) {
+  pending->statementsRunning = true;
+  page_->runJavaScript(
+      EvaluationScripts::statements(script, pending->id), pending->worldId,
+      [this, self = QPointer(this), pending](const QVariant& completion) {
+        if (!self || pending->done) {
+          return;
+        }
+        pending->statementsRunning = false;
+        pending->completion = scriptValueJson(completion);
+        if (!page_) {
+          finish(pending, QStringLiteral("EThe page has been closed."));
+          return;
+        }
+        // The value alone cannot tell statements that ended without one from statements that threw.
+        page_->runJavaScript(
+            EvaluationScripts::poll(pending->id), pending->worldId,
+            [this, self, pending](const QVariant& mark) {
+              if (!self) {
+                return;
+              }
+              if (mark.toString() == u"D") {
+                finish(pending, u'R' + pending->completion);
+              } else {
+                finish(pending, u'E' + (pending->uncaught.isEmpty() ? QStringLiteral("The script failed.")
+                                                                    : pending->uncaught));
+              }
+            });
+      });
 }
 
 void ScriptEvaluator::poll(const std::shared_ptr<Pending>& pending) {
@@ -121,19 +145,13 @@ void ScriptEvaluator::poll(const std::shared_ptr<Pending>& pending) {
     finish(pending, QStringLiteral("EThe page has been closed."));
     return;
   }
-  page_->runJavaScript(pollScript(pending->id), pending->worldId,
-                       [this, self = QPointer(this), pending](const QVariant& outcome) {
-                         if (self) {
-                           finish(pending, outcome);
-                         }
-                       });
+  run(pending, EvaluationScripts::poll(pending->id));
 }
 
-void ScriptEvaluator::finish(const std::shared_ptr<Pending>& pending, const QVariant& outcome) {
+void ScriptEvaluator::finish(const std::shared_ptr<Pending>& pending, const QString& answer) {
   if (pending->done) {
     return;
   }
-  const QString answer = outcome.toString();
   if (answer.startsWith(u'P')) {
     QTimer::singleShot(kPollInterval, this, [this, pending] { poll(pending); });
     return;

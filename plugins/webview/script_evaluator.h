@@ -13,12 +13,17 @@
 
 namespace plugins::webview {
 
-// Runs app scripts in a page and reads their result back as JSON text that was encoded inside the page.
+// Runs app scripts in a page and reads their result back as JSON text.
 //
 // The script's completion value is taken; a promise is settled into a slot of the world and read back by
 // polling, since runJavaScript neither awaits promises nor reports exceptions. Every evaluation has a
 // deadline. In the isolated world the page can neither see the script's objects nor replace the JSON
 // writer it uses, so what the app reads is what the script computed.
+//
+// The page's own world may forbid eval, so a script runs there as itself (see EvaluationScripts): one
+// expression settles like any other script, while statements answer with the completion value the
+// engine hands back, and their uncaught exception only reaches the page's console, from which the
+// page tells it here.
 class ScriptEvaluator : public QObject {
   Q_OBJECT
 
@@ -37,11 +42,16 @@ class ScriptEvaluator : public QObject {
   // The callback runs exactly once, unless the evaluator is destroyed first.
   void evaluate(const QString& script, quint32 worldId, Callback callback,
                 std::chrono::milliseconds timeout = kDefaultTimeout);
+  // An exception that no script of the page's world caught, as its console wrote it.
+  void noteUncaughtError(const QString& consoleText);
 
  private:
   struct Pending;
+  void run(const std::shared_ptr<Pending>& pending, const QString& script);
+  void runInPageWorld(const std::shared_ptr<Pending>& pending, const QString& script, const QString& shape);
+  void runStatements(const std::shared_ptr<Pending>& pending, const QString& script);
   void poll(const std::shared_ptr<Pending>& pending);
-  void finish(const std::shared_ptr<Pending>& pending, const QVariant& outcome);
+  void finish(const std::shared_ptr<Pending>& pending, const QString& answer);
 
   QPointer<QWebEnginePage> page_;
   quint64 nextId_ = 1;

@@ -24,7 +24,11 @@ bool WebviewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool 
 
 QWebEnginePage* WebviewPage::createWindow(WebWindowType) { return nullptr; }
 
-void WebviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                           const QString&) {}
+void WebviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
+                                           const QString&) {
+  if (level == ErrorMessageLevel) {
+    emit consoleError(message);
+  }
+}
 
 }  // namespace plugins::webview

@@ -156,6 +156,39 @@ TEST_F(DockScenarioTest, TheConsoleSeesPageGlobalsWhileAForgedWriterCannotFoolTh
   EXPECT_EQ(console->log().entries().back()->text, "{name: visible, n: 3}");
 }
 
+// A policy that allows only the site's own script files and requires Trusted Types refuses eval in the
+// page's world; what the user types still runs there, and what it declares stays for the next command.
+TEST_F(DockScenarioTest, TheConsoleWorksOnAPageWhosePolicyRefusesEval) {
+  test::FakeReply strict = html(
+      "<!DOCTYPE html><html><head><title>Strict</title><script src=\"/strict.js\"></script></head>"
+      "<body>strict</body></html>");
+  strict.headers.append(std::pair<QByteArray, QByteArray>(
+      "Content-Security-Policy", "script-src 'self'; require-trusted-types-for 'script'"));
+  server_.route("GET", "/strict", strict);
+  server_.route("GET", "/strict.js",
+                test::FakeReply::text("window.pageGlobal = {name: 'strict', n: 2};", 200, "text/javascript"));
+  open(QStringLiteral("/strict"), QStringLiteral("Strict"));
+  chrome().setDevToolsTab(varnel::devtools::kConsoleTab);
+  press(QKeySequence(Qt::Key_F12));
+  auto* console = qobject_cast<varnel::devtools::ConsolePanel*>(dock()->panel());
+  ASSERT_NE(console, nullptr);
+  const QStringList commands = {QStringLiteral("window.pageGlobal"), QStringLiteral("let answer = 41"),
+                                QStringLiteral("answer + 1"), QStringLiteral("missing()")};
+  for (const QString& command : commands) {
+    const qsizetype before = console->log().entries().size();
+    console->input()->setText(command);
+    QTest::keyClick(console->input(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->log().entries().size() == before + 2; }, 30000))
+        << command.toStdString();
+  }
+  QStringList answers;
+  for (const auto& entry : console->log().entries()) {
+    if (entry->level == u"result") answers.append(entry->text);
+  }
+  EXPECT_EQ(answers.join(u" | ").toStdString(),
+            "{name: strict, n: 2} | null | 42 | Error: missing is not defined");
+}
+
 TEST_F(DockScenarioTest, TheNetworkPanelKeepsItsEmptyStateAcrossNavigations) {
   server_.route("GET", "/one", html("<html><head><title>One</title></head><body>1</body></html>"));
   server_.route("GET", "/two", html("<html><head><title>Two</title></head><body>2</body></html>"));

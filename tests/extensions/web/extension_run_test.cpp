@@ -125,6 +125,21 @@ TEST_F(ExtensionRunTest, AUserExtensionRunsInThePageWorldOnlyOnTheHostsItNames) 
   EXPECT_EQ(test::runTask(controller->executeScriptInPageWorld(QStringLiteral("window.pageWorldMark"))), 1);
 }
 
+// The page's policy refuses eval in its world, which is where extensions run.
+TEST_F(ExtensionRunTest, AUserExtensionRunsOnAPageWhosePolicyRefusesEval) {
+  test::FakeReply strict = page("Strict");
+  strict.headers.append(std::pair<QByteArray, QByteArray>(
+      "Content-Security-Policy", "script-src 'self'; require-trusted-types-for 'script'"));
+  server_.route("GET", "/strict", strict);
+  open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page a")));
+  test::runTask(extensions().addCustom(
+      userExtension(QStringLiteral("user.strict"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("let strictMark = 'ran';\ndocument.body.dataset.mine = strictMark;"))));
+  go("/strict", "Strict");
+  EXPECT_TRUE(becomes(QStringLiteral("document.body.dataset.mine === 'ran'")));
+}
+
 TEST_F(ExtensionRunTest, NothingRunsInAPrivateTab) {
   open(address("/a"));
   ASSERT_TRUE(activeShows(QStringLiteral("Page a")));
