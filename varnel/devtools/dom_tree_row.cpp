@@ -2,7 +2,7 @@
 
 #include "varnel/devtools/panel_kit.h"
 #include "varnel_design/kit/icon_button.h"
-#include "varnel_design/kit/plain_tool_tip.h"
+#include "varnel_design/kit/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

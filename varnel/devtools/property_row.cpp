@@ -3,7 +3,7 @@
 #include "varnel/devtools/element_details.h"
 #include "varnel/devtools/panel_kit.h"
 #include "varnel_design/kit/icon_button.h"
-#include "varnel_design/kit/plain_tool_tip.h"
+#include "varnel_design/kit/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

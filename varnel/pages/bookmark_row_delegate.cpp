@@ -9,7 +9,7 @@
 #include "varnel/services/favicon_source.h"
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/kit/elided_label.h"
-#include "varnel_design/kit/plain_tool_tip.h"
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QAbstractItemView>

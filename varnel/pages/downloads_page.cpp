@@ -16,6 +16,7 @@
 #include "varnel_core/format_bytes.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/open_dialog.h"
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QAction>
@@ -189,7 +190,7 @@ void DownloadsPage::selectCategory(const QString& category) {
 }
 
 void DownloadsPage::refresh() {
-  folder_->setToolTip((QStringLiteral("Location: ") + location_->state()).toHtmlEscaped());
+  folder_->setToolTip(design::plainToolTip(QStringLiteral("Location: ") + location_->state()));
   const std::optional<BrowserTab> active = tabs_->state().activeTab();
   const DownloadsView view =
       DownloadsView::of(downloads_->state(), active && active->isPrivate, category_, query_);

@@ -9,6 +9,7 @@
 #include "varnel/pages/selectable_text.h"
 #include "varnel_design/icons/account_glyphs.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QFontMetrics>
@@ -68,7 +69,7 @@ ProviderNoticeRow::ProviderNoticeRow(const PrivacyProviderNotice& notice, QWidge
     : QAbstractButton(parent) {
   setObjectName(QStringLiteral("privacy-provider-row"));
   setText(notice.name);
-  setToolTip(notice.link.toString().toHtmlEscaped());
+  setToolTip(design::plainToolTip(notice.link.toString()));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);

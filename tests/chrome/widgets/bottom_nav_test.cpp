@@ -1,5 +1,5 @@
 #include "varnel/browser/widgets/bottom_nav.h"
-#include "varnel_design/kit/plain_tool_tip.h"
+#include "varnel_design/kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QTest>

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/tab_strip.h"
 #include "foundation/preferences/memory_preference_store.h"
 #include "run_task.h"
+#include "shown_text.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/storage/local_store.h"
 
@@ -8,20 +9,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextDocument>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The text a tooltip shows, read the way Qt reads it: as rich text when it looks like markup.
-QString shownText(const QString& toolTip) {
-  if (!Qt::mightBeRichText(toolTip)) return toolTip;
-  QTextDocument document;
-  document.setHtml(toolTip);
-  return document.toPlainText();
-}
 
 using varnel::browser::NewTab;
 using varnel::browser::TabItem;
@@ -206,7 +198,7 @@ TEST_F(TabStripTest, PrivateTabsShowNoAddress) {
   test::runTask(tabs_.createTab(secret));
   rebuild();
   EXPECT_EQ(strip_->tile(0)->label(), "Private tab");
-  EXPECT_EQ(shownText(strip_->tile(0)->toolTip()), "Private tab");
+  EXPECT_EQ(test::shownToolTip(strip_->tile(0)->toolTip()), "Private tab");
 }
 
 TEST_F(TabStripTest, APageTitleThatLooksLikeMarkupShowsLiterallyInTheTooltips) {
@@ -215,10 +207,10 @@ TEST_F(TabStripTest, APageTitleThatLooksLikeMarkupShowsLiterallyInTheTooltips) {
   tab.title = "<h1 style='font-size:90px'>Huge</h1> & <b>bold</b>";
   test::runTask(tabs_.createTab(tab));
   rebuild();
-  EXPECT_EQ(shownText(strip_->tile(0)->toolTip()),
+  EXPECT_EQ(test::shownToolTip(strip_->tile(0)->toolTip()),
             "<h1 style='font-size:90px'>Huge</h1> & <b>bold</b>\nhttps://a.example/x?a=1&b=<2>");
   auto* close = strip_->tile(0)->findChild<QWidget*>("tab-close");
-  EXPECT_EQ(shownText(close->toolTip()), "Close <h1 style='font-size:90px'>Huge</h1> & <b>bold</b>");
+  EXPECT_EQ(test::shownToolTip(close->toolTip()), "Close <h1 style='font-size:90px'>Huge</h1> & <b>bold</b>");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "varnel/pages/downloads_page.h"
 #include "library_page_fixture.h"
+#include "shown_text.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/download_row.h"
@@ -110,10 +111,11 @@ TEST_F(DownloadsPageTest, AProgressTickRedrawsOnlyItsOwnRow) {
 }
 
 TEST_F(DownloadsPageTest, SavingTheFolderDialogWithSpacesStoresDownloads) {
-  test::runTask(
-      container_.read(varnel::app::downloadLocationProvider)->setLocation(QStringLiteral("/srv/elsewhere")));
+  test::runTask(container_.read(varnel::app::downloadLocationProvider)
+                    ->setLocation(QStringLiteral("/srv/Tom & Jerry")));
   DownloadsPage* page = open({});
-  EXPECT_EQ(page->folderButton()->toolTip(), QStringLiteral("Location: /srv/elsewhere"));
+  EXPECT_EQ(test::shownToolTip(page->folderButton()->toolTip()),
+            QStringLiteral("Location: /srv/Tom & Jerry"));
   EXPECT_EQ(page->currentContent()->objectName(), QStringLiteral("downloads-empty"));
   EXPECT_FALSE(page->optionsButton()->isVisible());
   page->showLocationDialog();
@@ -123,7 +125,7 @@ TEST_F(DownloadsPageTest, SavingTheFolderDialogWithSpacesStoresDownloads) {
   dialog->accept();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return test::runTask(app_.store->downloadLocation()) == QStringLiteral("Downloads"); }));
-  EXPECT_TRUE(page->folderButton()->toolTip().endsWith(QStringLiteral("Downloads")));
+  EXPECT_TRUE(test::shownToolTip(page->folderButton()->toolTip()).endsWith(QStringLiteral("Downloads")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "varnel/services/cloud_request_exception.h"
 #include "varnel/services/olvek_cloud_client.h"
 #include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/progress_ring.h"
 
 #include <QFrame>
@@ -34,7 +35,7 @@ QToolButton* roundButton(const QString& text, const QString& tooltip, const QStr
   auto* button = new QToolButton(parent);
   button->setText(text);
   button->setObjectName(name);
-  if (!tooltip.isEmpty()) button->setToolTip(tooltip.toHtmlEscaped());
+  if (!tooltip.isEmpty()) button->setToolTip(design::plainToolTip(tooltip));
   button->setAutoRaise(true);
   button->setFixedSize(32, 32);
   return button;

@@ -1,7 +1,10 @@
 #include "varnel/browser/widgets/bookmark_bar.h"
 
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/kit/plain_text.h"
+#include "varnel_design/kit/text_scale.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -67,11 +70,11 @@ void BookmarkBar::setBookmarks(const QList<Bookmark>& bookmarks) {
     button->setIconSize(QSize(14, 14));
     button->setMinimumHeight(24);
     button->setMaximumWidth(180);
-    QFont font = button->font();
-    font.setPixelSize(12);
+    const QFont font = design::TextScale::font(this, 12);
     button->setFont(font);
-    button->setText(QFontMetrics(font).elidedText(bookmark.title, Qt::ElideRight, 150));
-    button->setToolTip(bookmark.title.toHtmlEscaped());
+    button->setText(
+        design::plainButtonText(QFontMetrics(font).elidedText(bookmark.title, Qt::ElideRight, 150)));
+    button->setToolTip(design::plainToolTip(bookmark.title));
     connect(button, &QToolButton::clicked, this, [this, url = bookmark.url] { onOpenUrl_(url); });
     row_->addWidget(button);
   }
@@ -84,7 +87,7 @@ void BookmarkBar::setBookmarks(const QList<Bookmark>& bookmarks) {
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
     for (qsizetype i = kShown; i < bookmarks.size(); ++i) {
-      QAction* entry = menu->addAction(bookmarks.at(i).title);
+      QAction* entry = menu->addAction(design::plainButtonText(bookmarks.at(i).title));
       connect(entry, &QAction::triggered, this, [this, url = bookmarks.at(i).url] { onOpenUrl_(url); });
     }
     more->setMenu(menu);

@@ -3,7 +3,7 @@
 #include "varnel/browser/widgets/menu_glyphs.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/icons/browser_glyphs.h"
-#include "varnel_design/kit/plain_tool_tip.h"
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/icons/browser_glyphs.h"
-#include "varnel_design/kit/plain_tool_tip.h"
+#include "varnel_design/kit/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -2,6 +2,7 @@
 
 #include "varnel/browser/widgets/menu_glyphs.h"
 #include "varnel_design/icons/browser_glyphs.h"
+#include "varnel_design/kit/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,7 +64,8 @@ AddToGroupDialog::AddToGroupDialog(const QList<TabGroup>& groups,
   for (const TabGroup& group : groups) {
     const bool current = currentGroupId == group.id;
     // Group names are the user's text: a button shows them as they are.
-    auto* row = rowButton(current ? group.name + QStringLiteral("  \u2713") : group.name, folder, list);
+    const QString name = design::plainButtonText(group.name);
+    auto* row = rowButton(current ? name + QStringLiteral("  \u2713") : name, folder, list);
     row->setObjectName(QStringLiteral("group-row"));
     row->setAccessibleName(group.name);
     connect(row, &QPushButton::clicked, this, [this, id = group.id] { choose(id); });

@@ -10,7 +10,7 @@
 #include "varnel_design/icons/product_logo.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/motion.h"
-#include "varnel_design/kit/plain_tool_tip.h"
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/progress_ring.h"
 #include "varnel_design/kit/text_scale.h"
 

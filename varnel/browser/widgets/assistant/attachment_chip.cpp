@@ -4,6 +4,7 @@
 #include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel_design/icons/account_glyphs.h"
 #include "varnel_design/icons/browser_icon_button.h"
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/progress_ring.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ AttachmentChip::AttachmentChip(const QString& name, std::function<void()> onRemo
   QLabel* label = page_kit::plainLabel(shown, 12.5, QFont::Medium, this);
   label->setObjectName(QStringLiteral("assistant-attachment-name"));
   label->setText(label->fontMetrics().elidedText(shown, Qt::ElideRight, kNameWidth));
-  label->setToolTip(shown.toHtmlEscaped());
+  label->setToolTip(design::plainToolTip(shown));
   row->addWidget(label);
   auto* remove = new design::BrowserIconButton(design::BrowserSymbol::close, QStringLiteral("Remove"),
                                                std::move(onRemove), false, 24, this);

@@ -1,4 +1,4 @@
-#include "varnel_design/kit/plain_tool_tip.h"
+#include "varnel_design/kit/plain_text.h"
 
 #include <QTextDocument>
 
@@ -6,6 +6,11 @@ namespace varnel::design {
 
 QString plainToolTip(const QString& text) {
   return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+QString plainButtonText(const QString& text) {
+  QString shown = text;
+  return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 }  // namespace varnel::design

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace varnel::design {
+
+// Outside text (page titles, bookmark and group names, file names, addresses) shown exactly as it is
+// where Qt would read markup into it.
+
+// A tooltip. Qt takes a tooltip that looks like a tag for rich text, so a page title such as
+// "<h1 style=...>" would be drawn as a heading; the text goes out escaped inside a paragraph of its
+// own, line breaks kept. The text is given as it is, never escaped beforehand.
+QString plainToolTip(const QString& text);
+
+// The text of a button or a menu entry. Qt takes "&" there as the mark of a shortcut letter, so
+// "R&D" would show as "RD"; every "&" is doubled to stand for itself.
+QString plainButtonText(const QString& text);
+
+}  // namespace varnel::design
