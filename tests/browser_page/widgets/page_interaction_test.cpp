@@ -1,5 +1,7 @@
 #include "browser_page_fixture.h"
+#include "shown_text.h"
 
+#include "varnel/app/bookmark_notifier.h"
 #include "varnel/browser/widgets/bookmark_bar.h"
 #include "varnel/browser/widgets/context_menu_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
@@ -7,6 +9,7 @@
 #include "varnel/services/download_notifier.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/persistent_message.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_platform/clipboard.h"
 #include "varnel_platform/fake_clipboard.h"
 
@@ -353,6 +356,30 @@ TEST_F(PageInteractionTest, BookmarkBarShowsTenAndHidesTheRest) {
   EXPECT_EQ(opened, (QStringList{"https://a.test/10", "https://a.test/0"}));
   bar.setBookmarks({});
   EXPECT_FALSE(bar.isVisibleTo(nullptr));
+}
+
+TEST_F(PageInteractionTest, TheBookmarkBarAndTheContextMenuFollowTheTextSizeAndShowTitlesAsTheyAre) {
+  start();
+  varnel::design::TextScale::apply(page_.get(), 1.3);
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  const QString title = QStringLiteral("Tom & Jerry <b>");
+  runTask(container_.read(varnel::app::bookmarkProvider)
+              ->addBookmark({QStringLiteral("1"), QStringLiteral("https://x.example/"), title}));
+  FakeWebviewHosts::settle();
+  auto* bar = page_->findChild<varnel::browser::BookmarkBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->buttons().size(), 1);
+  const QToolButton* button = bar->buttons().first();
+  EXPECT_EQ(test::shownButtonText(button->text()), title);
+  EXPECT_EQ(test::shownToolTip(button->toolTip()), title);
+  EXPECT_EQ(button->font().pixelSize(), 16) << "12 pixels at 130 %";
+
+  contextInput(view);
+  post(view, kLinkReport);
+  ASSERT_NE(page_->contextMenu(), nullptr);
+  auto* address = page_->contextMenu()->findChild<QWidget*>(QStringLiteral("context-menu-url"));
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(address->font().pixelSize(), 16);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "fake_http_server.h"
 #include "foundation/async/timer_source.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
+#include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/secure_storage_provider.h"
+#include "varnel/browser/widgets/context_menu_sheet.h"
 #include "varnel/services/search_measurement_provider.h"
 
 namespace {
@@ -48,6 +50,22 @@ class SearchMeasurementPageTest : public test::BrowserPageTest {
     EXPECT_TRUE(QTest::qWaitFor([&] { return measurement().status().startsWith(expected); }, 2000));
   }
 
+  // On a started page: selects "kittens" and chooses "Search the web for this" from its context menu.
+  void searchSelectionWith(const QString& engine) {
+    test::runTask(container_.read(varnel::app::searchEngineProvider)->setEngine(engine));
+    share(true);
+    const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+    EXPECT_FALSE(queuedTypes().contains(QStringLiteral("search"))) << "opening an address is no search";
+    hosts_.send(view, QStringLiteral("browserEvent"),
+                engine::EncodableValue(engine::EncodableMap{
+                    {engine::EncodableValue("kind"), engine::EncodableValue("contextInput")}}));
+    const std::string report = R"({"type":"text","selectedText":"kittens"})";
+    hosts_.send(view, QStringLiteral("webMessageReceived"),
+                engine::EncodableValue(QString::fromStdString(nlohmann::ordered_json(report).dump())));
+    ASSERT_NE(page_->contextMenu(), nullptr);
+    page_->contextMenu()->row(QStringLiteral("Search the web for this"))->click();
+  }
+
   QStringList queuedTypes() {
     QStringList types;
     for (const auto& event : measurement().queuedEvents()) types.append(event.type);
@@ -83,6 +101,32 @@ TEST_F(SearchMeasurementPageTest, ARegularSearchIsCountedSentAndThenErased) {
   EXPECT_TRUE(test::runTask(measurement().deleteSharedData()));
   EXPECT_EQ(measurement().status(), "Shared measurement data deleted");
   EXPECT_EQ(server_.requests().last().method, "DELETE");
+}
+
+TEST_F(SearchMeasurementPageTest, SearchingTheWebForSelectedTextWithOlvekIsCounted) {
+  start();
+  foundation::async::TimerSourceOverride useTimers(timers_);
+  searchSelectionWith(QStringLiteral("olvek"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return queuedTypes() == QStringList({"activity", "search"});
+      },
+      2000))
+      << queuedTypes().join(u',').toStdString();
+  EXPECT_EQ(measurement().queuedEvents().last().engine, QStringLiteral("olvek"));
+}
+
+TEST_F(SearchMeasurementPageTest, SearchingTheWebForSelectedTextWithAnotherEngineIsCounted) {
+  start();
+  foundation::async::TimerSourceOverride useTimers(timers_);
+  searchSelectionWith(QStringLiteral("bing"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return queuedTypes() == QStringList({"activity", "search"});
+      },
+      2000))
+      << queuedTypes().join(u',').toStdString();
+  EXPECT_EQ(measurement().queuedEvents().last().engine, QStringLiteral("bing"));
 }
 
 TEST_F(SearchMeasurementPageTest, APrivateTabSendsNothing) {

@@ -60,7 +60,8 @@ void VarnelBrowser::showContextMenu(const BrowserTab& tab, const ContextReport& 
     self->container_.read(platform::clipboardProvider)->setText(text);
     self->replaceSnack(message);
   };
-  auto* content = new ContextMenuSheet(target, close, contextMenuActions(tab), copy);
+  // Made inside the page, so its fonts take the text scale in effect there; the sheet then adopts it.
+  auto* content = new ContextMenuSheet(target, close, contextMenuActions(tab), copy, this);
   openSheet(this, content, contextSheet_)->setObjectName(QStringLiteral("context-menu-bottom-sheet"));
 }
 
@@ -133,13 +134,14 @@ void VarnelBrowser::openLinkHere(const BrowserTab& tab, const QString& url) {
 
 void VarnelBrowser::searchWeb(const BrowserTab& tab, const QString& text) {
   const SearchEngine& engine = SearchEngineRegistry::resolve(searchEngine_->state());
+  auto ticket = measurement_->prepareSearch(tab.tabId, engine.id, tab.isPrivate, text);
   // The Olvek engine answers on a page of its own: an AI answer over the results, with follow-ups.
   if (engine.id == u"olvek") {
     openOlvekSearch(text);
+    startPageTask(measurement_->recordSearch(std::move(ticket)), "Counting a search");
     return;
   }
   const QString url = engine.buildSearchUri(text).toString(QUrl::FullyEncoded);
-  auto ticket = measurement_->prepareSearch(tab.tabId, engine.id, tab.isPrivate, text);
   startPageTask(
       [](QPointer<VarnelBrowser> self, std::shared_ptr<services::SearchMeasurementService> measurement,
          std::optional<services::SearchMeasurementDispatch> ticket,

@@ -3,6 +3,7 @@
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/kit/elided_label.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,9 +97,7 @@ ContextMenuSheet::ContextMenuSheet(const ContextMenuTarget& target, std::functio
     if (target.url) {
       auto* url = new design::ElidedLabel(*target.url, 1, header);
       url->setObjectName(QStringLiteral("context-menu-url"));
-      QFont font = url->font();
-      font.setPixelSize(12);
-      url->setFont(font);
+      url->setFont(design::TextScale::font(url, 12));
       page_kit::setMuted(url);
       lines->addWidget(url);
     }
