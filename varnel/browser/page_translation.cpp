@@ -1,6 +1,7 @@
 #include "varnel/browser/page_translation.h"
 
 #include "foundation/url.h"
+#include "varnel/app/translation_languages.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/security/privacy_redactor.h"
 #include "varnel/services/automation_id.h"
@@ -64,6 +65,10 @@ QUrl PageTranslation::translationUrl(const QUrl& service, const QString& target,
 bool PageTranslation::isTranslated(const QString& tabUrl, const QUrl& service) {
   const QString host = service.host();
   return !host.isEmpty() && tabUrl.contains(host);
+}
+
+QString PageTranslation::targetLabel(const QString& code) {
+  return code == kHindi ? QStringLiteral("हिंदी (Hindi)") : app::translationLanguageLabel(code);
 }
 
 }  // namespace varnel::browser

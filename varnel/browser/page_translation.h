@@ -14,7 +14,7 @@ namespace varnel::browser {
 // The app never fetches the service; it only decides which addresses may be handed to it.
 class PageTranslation {
  public:
-  // The language the menu and the translation bar translate into.
+  // The language a translation goes into unless another is asked for.
   static inline const QString kHindi = QStringLiteral("hi");
   static inline const QString kRefused = QStringLiteral(
       "Use a public page link without sign-in or sensitive parameters for Google translation.");
@@ -28,6 +28,9 @@ class PageTranslation {
   static QUrl translationUrl(const QUrl& service, const QString& target, const QUrl& page);
   // Whether the tab's address shows the service's translation: it contains the service's host.
   static bool isTranslated(const QString& tabUrl, const QUrl& service);
+  // The translation bar's name for a target language: Hindi in its own script beside its English name,
+  // any other by its name in the settings' list.
+  static QString targetLabel(const QString& code);
 };
 
 // The translation service's origin: https://translate.google.com unless overridden (tests serve it from

@@ -227,6 +227,8 @@ TEST_F(BrowserPageEndToEndTest, BookmarkTranslateAndSaveAsPdfWithRealViews) {
     return QUrl(QStringLiteral("http://localhost:%1").arg(server_.port()));
   });
   ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  // The menu translates into the language chosen in settings.
+  test::runTask(container().read(varnel::app::translateTargetProvider)->setTarget(QStringLiteral("de")));
 
   press(QKeySequence(Qt::CTRL | Qt::Key_D));
   ASSERT_TRUE(QTest::qWaitFor(
@@ -249,7 +251,7 @@ TEST_F(BrowserPageEndToEndTest, BookmarkTranslateAndSaveAsPdfWithRealViews) {
   QByteArray target;
   for (const auto& request : server_.requests())
     if (request.path == "/translate") target = request.target;
-  EXPECT_EQ(target, "/translate?sl=auto&tl=hi&u=" + QUrl::toPercentEncoding(address("/a")));
+  EXPECT_EQ(target, "/translate?sl=auto&tl=de&u=" + QUrl::toPercentEncoding(address("/a")));
   EXPECT_TRUE(active().url.startsWith(QStringLiteral("http://localhost:")));
   ASSERT_TRUE(browser.translationBar()->isVisible());
   EXPECT_TRUE(browser.translationBar()->translated());

@@ -1,6 +1,9 @@
 #include "browser_page_fixture.h"
+#include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/page/page_task.h"
+#include "varnel/browser/widgets/browser_menu.h"
+#include "varnel/browser/widgets/browser_menu_row.h"
 #include "varnel/browser/widgets/translation_bar.h"
 #include "varnel_design/kit/message_bar.h"
 
@@ -72,6 +75,38 @@ TEST_F(TranslationFlowTest, ARegularPageAsksOnceAndTheBarSwitchesBackToTheOrigin
   EXPECT_EQ(hosts_.loadedUrls(view).back(), QStringLiteral("https://a.example/page"));
   page.translationBar()->closeButton()->click();
   EXPECT_FALSE(page.translationBar()->isVisible());
+}
+
+TEST_F(TranslationFlowTest, TheMenuAndTheBarTranslateIntoTheLanguageChosenInSettings) {
+  auto& page = start();
+  const auto target = container_.read(varnel::app::translateTargetProvider);
+  runTask(target->ready());
+  runTask(target->setTarget(QStringLiteral("de")));
+  runTask(container_.read(varnel::app::privacySettingsProvider)
+              ->update(varnel::PrivacySettingsChanges{.googleTranslationEnabled = true}));
+  const std::int64_t view = browse(QStringLiteral("https://a.example/page"));
+  const auto translated = [](const char* language) {
+    return QStringLiteral(
+               "https://translate.google.com/translate?sl=auto&tl=%1&u=https%3A%2F%2Fa.example%2Fpage")
+        .arg(QLatin1String(language));
+  };
+
+  page.openMenuSheet();
+  FakeWebviewHosts::settle();
+  ASSERT_NE(page.menu(), nullptr);
+  QTest::mouseClick(page.menu()->row(QStringLiteral("Translate")), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == translated("de"); }, 2000));
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.loadedUrls(view).back(), translated("de"));
+  ASSERT_TRUE(page.translationBar()->isVisible());
+  EXPECT_EQ(page.translationBar()->translateButton()->text(), QStringLiteral("German"));
+
+  page.translationBar()->originalButton()->click();
+  FakeWebviewHosts::settle();
+  runTask(target->setTarget(QStringLiteral("hi")));
+  EXPECT_EQ(page.translationBar()->translateButton()->text(), QStringLiteral("हिंदी (Hindi)"));
+  page.translationBar()->translateButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == translated("hi"); }, 2000));
 }
 
 TEST_F(TranslationFlowTest, APrivateTabAsksOncePerTabEvenWithTheSettingOn) {

@@ -1,9 +1,9 @@
 #include "varnel/pages/settings/settings_category.h"
+#include "varnel/app/translation_languages.h"
 #include "varnel/pages/settings/account_section.h"
 #include "varnel/pages/settings/appearance_rules.h"
 #include "varnel/pages/settings/backend_origin.h"
 #include "varnel/pages/settings/text_size_steps.h"
-#include "varnel/pages/settings/translation_languages.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +48,10 @@ TEST(SettingsCategoryTest, ABlankQueryMatchesEveryCategoryInDisplayOrder) {
 }
 
 TEST(TranslationLanguagesTest, AnUnknownStoredCodeGetsAnEntryOfItsOwnAtTheEnd) {
-  const auto known = varnel::pages::translationChoices(QStringLiteral("de"));
+  const auto known = varnel::app::translationChoices(QStringLiteral("de"));
   ASSERT_EQ(known.size(), 12);
   EXPECT_EQ(known.front().label, QStringLiteral("English"));
-  const auto unknown = varnel::pages::translationChoices(QStringLiteral("nl"));
+  const auto unknown = varnel::app::translationChoices(QStringLiteral("nl"));
   ASSERT_EQ(unknown.size(), 13);
   EXPECT_EQ(unknown.back().code, QStringLiteral("nl"));
   EXPECT_EQ(unknown.back().label, QStringLiteral("nl"));

@@ -154,6 +154,9 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   subscriptions_.push_back(tabs_->listen([this](const TabManagerState& tabs) { onTabsChanged(tabs); }));
   subscriptions_.push_back(uiChrome_->listen([this](const app::UiChromeState&) { rebuild(); }));
   subscriptions_.push_back(bookmarks_->listen([this](const QList<Bookmark>&) { rebuild(); }));
+  // The translation bar names the language chosen in settings.
+  subscriptions_.push_back(
+      container_.read(app::translateTargetProvider)->listen([this](const QString&) { rebuild(); }));
   subscriptions_.push_back(sitePermissions_->listen([this] { onSitePermissionsChanged(); }));
   subscriptions_.push_back(lifecycle_->listen([this](app::AppLifecycleState state) {
     // Leaving the foreground may be the last chance to keep the conversations.
@@ -286,7 +289,8 @@ void VarnelBrowser::buildChrome() {
                                             "Showing the original page");
                           },
                           [self] {
-                            if (self) startPageTask(self->translatePage(), "Translating the page");
+                            if (self)
+                              startPageTask(self->translateIntoChosenLanguage(), "Translating the page");
                           },
                           [self] {
                             if (self) self->closeTranslationBar();

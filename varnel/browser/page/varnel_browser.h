@@ -195,6 +195,8 @@ class VarnelBrowser : public QWidget {
   QCoro::Task<void> addCurrentTabToGroup();
   // Hands the active tab's page to the translation service, after the user agreed to it.
   QCoro::Task<void> translatePage(QString targetLang = PageTranslation::kHindi);
+  // The same into the language chosen in settings, as the menu and the translation bar do.
+  QCoro::Task<void> translateIntoChosenLanguage();
   QCoro::Task<void> loadTabUrl(BrowserTab tab, QString url);
   void closeTranslationBar();
   QCoro::Task<void> saveAsPdf();

@@ -152,7 +152,7 @@ BrowserMenuInputs VarnelBrowser::menuInputs() {
   in.onSaveAsPdf = closeThen([this] { startPageTask(saveAsPdf(), "Saving the page as PDF"); });
   in.onFindInPage = closeThen([this] { openFindBar(); });
   in.onTranslate =
-      closeThen([this] { startPageTask(translatePage(PageTranslation::kHindi), "Translating the page"); });
+      closeThen([this] { startPageTask(translateIntoChosenLanguage(), "Translating the page"); });
   in.onAskAssistant = closeThen([this] { handoffs_.assistant->openAi(); });
   in.onExtensions = closeThen([this] { openPage(InternalPage::extensions); });
   in.onToggleDesktopSite = [self] {

@@ -1,3 +1,4 @@
+#include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/page/page_task.h"
@@ -5,6 +6,7 @@
 #include "varnel/browser/widgets/translation_bar.h"
 #include "varnel_design/kit/open_dialog.h"
 
+#include <QDebug>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -79,6 +81,19 @@ QCoro::Task<void> VarnelBrowser::translatePage(QString targetLang) {
       *now, PageTranslation::translationUrl(service, targetLang, *page).toString(QUrl::FullyEncoded));
 }
 
+QCoro::Task<void> VarnelBrowser::translateIntoChosenLanguage() {
+  const QPointer<VarnelBrowser> self(this);
+  const std::shared_ptr<app::TranslateTargetNotifier> target = container_.read(app::translateTargetProvider);
+  try {
+    co_await target->ready();
+  } catch (const std::exception& error) {
+    // The holder keeps its default language when the stored one cannot be read.
+    qWarning() << "The translation language could not be read:" << error.what();
+  }
+  if (!self) co_return;
+  co_await translatePage(target->state());
+}
+
 QCoro::Task<void> VarnelBrowser::loadTabUrl(BrowserTab tab, QString url) {
   TabUpdate update;
   update.url = url;
@@ -96,9 +111,11 @@ void VarnelBrowser::closeTranslationBar() {
 void VarnelBrowser::updateTranslationBar(const std::optional<BrowserTab>& active) {
   const bool shown = translationBarVisible_ && active && translationTabId_ == active->tabId;
   translationBar_->setVisible(shown);
-  if (shown)
-    translationBar_->setTranslated(
-        PageTranslation::isTranslated(active->url, container_.read(translationServiceProvider)));
+  if (!shown) return;
+  translationBar_->setTranslated(
+      PageTranslation::isTranslated(active->url, container_.read(translationServiceProvider)));
+  translationBar_->setTargetLabel(
+      PageTranslation::targetLabel(container_.read(app::translateTargetProvider)->state()));
 }
 
 }  // namespace varnel::browser

@@ -16,7 +16,7 @@ TranslationBar::TranslationBar(TranslationBarCallbacks callbacks, QWidget* paren
     : QWidget(parent),
       callbacks_(std::move(callbacks)),
       original_(new QPushButton(QStringLiteral("Original"), this)),
-      hindi_(new QPushButton(QStringLiteral("हिंदी (Hindi)"), this)),
+      translate_(new QPushButton(this)),
       close_(new QPushButton(QStringLiteral("\u2715"), this)) {
   setObjectName(QStringLiteral("translation-bar"));
   auto* row = new QHBoxLayout(this);
@@ -28,26 +28,26 @@ TranslationBar::TranslationBar(TranslationBarCallbacks callbacks, QWidget* paren
                       20, std::nullopt, this));
   row->addWidget(page_kit::plainLabel(QStringLiteral("Translate:"), 13, 400, this));
   original_->setObjectName(QStringLiteral("translation-original"));
-  hindi_->setObjectName(QStringLiteral("translation-hindi"));
+  translate_->setObjectName(QStringLiteral("translation-target"));
   close_->setObjectName(QStringLiteral("translation-close"));
   close_->setToolTip(design::plainToolTip(QStringLiteral("Close translation bar")));
   close_->setAccessibleName(QStringLiteral("Close translation bar"));
   close_->setFlat(true);
-  for (QPushButton* button : {original_, hindi_, close_}) {
+  for (QPushButton* button : {original_, translate_, close_}) {
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
   }
   connect(original_, &QPushButton::clicked, this, [this] {
     if (callbacks_.original) callbacks_.original();
   });
-  connect(hindi_, &QPushButton::clicked, this, [this] {
-    if (callbacks_.hindi) callbacks_.hindi();
+  connect(translate_, &QPushButton::clicked, this, [this] {
+    if (callbacks_.translate) callbacks_.translate();
   });
   connect(close_, &QPushButton::clicked, this, [this] {
     if (callbacks_.close) callbacks_.close();
   });
   row->addWidget(original_);
-  row->addWidget(hindi_);
+  row->addWidget(translate_);
   row->addStretch(1);
   row->addWidget(close_);
   restyle();
@@ -58,6 +58,8 @@ void TranslationBar::setTranslated(bool translated) {
   translated_ = translated;
   restyle();
 }
+
+void TranslationBar::setTargetLabel(const QString& label) { translate_->setText(label); }
 
 void TranslationBar::restyle() {
   const QColor accent = page_kit::primary(this);
@@ -72,7 +74,7 @@ void TranslationBar::restyle() {
                             " border-radius: 14px; padding: 4px 12px;")
                             .arg(page_kit::outline(this).name());
   original_->setStyleSheet(translated_ ? plain : chosen);
-  hindi_->setStyleSheet(translated_ ? chosen : plain);
+  translate_->setStyleSheet(translated_ ? chosen : plain);
 }
 
 void TranslationBar::paintEvent(QPaintEvent*) {

@@ -10,12 +10,12 @@ namespace varnel::browser {
 
 struct TranslationBarCallbacks {
   std::function<void()> original;
-  std::function<void()> hindi;
+  std::function<void()> translate;
   std::function<void()> close;
 };
 
-// The row under a translated page: switch the tab between the page as it is and its Hindi translation,
-// or close the row. The tab's present form is the highlighted choice.
+// The row under a translated page: switch the tab between the page as it is and its translation into
+// the chosen language, or close the row. The tab's present form is the highlighted choice.
 class TranslationBar : public QWidget {
   Q_OBJECT
 
@@ -23,9 +23,11 @@ class TranslationBar : public QWidget {
   explicit TranslationBar(TranslationBarCallbacks callbacks, QWidget* parent = nullptr);
 
   void setTranslated(bool translated);
+  // The name of the language the translation choice translates into.
+  void setTargetLabel(const QString& label);
   bool translated() const { return translated_; }
   QPushButton* originalButton() const { return original_; }
-  QPushButton* hindiButton() const { return hindi_; }
+  QPushButton* translateButton() const { return translate_; }
   QPushButton* closeButton() const { return close_; }
 
  protected:
@@ -36,7 +38,7 @@ class TranslationBar : public QWidget {
 
   TranslationBarCallbacks callbacks_;
   QPushButton* original_;
-  QPushButton* hindi_;
+  QPushButton* translate_;
   QPushButton* close_;
   bool translated_ = false;
 };

@@ -3,11 +3,11 @@
 #include "foundation/async/spawn.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/translation_languages.h"
 #include "varnel/browser/search_engine_registry.h"
 #include "varnel/browser/widgets/page_kit/browser_settings_card.h"
 #include "varnel/pages/settings/settings_icons.h"
 #include "varnel/pages/settings/settings_link.h"
-#include "varnel/pages/settings/translation_languages.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/toggle_switch.h"
 
@@ -108,7 +108,7 @@ QWidget* languagesSection(const SettingsContext& context, QWidget* parent) {
   auto* picker = new QComboBox;
   picker->setObjectName(QStringLiteral("settings-translate-") + current);
   picker->setAccessibleName(QStringLiteral("Translate pages into"));
-  for (const TranslationLanguage& language : translationChoices(current)) {
+  for (const app::TranslationLanguage& language : app::translationChoices(current)) {
     picker->addItem(language.label, language.code);
     if (language.code == current) picker->setCurrentIndex(picker->count() - 1);
   }

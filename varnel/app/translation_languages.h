@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-namespace varnel::pages {
+namespace varnel::app {
 
 struct TranslationLanguage {
   QString code;
@@ -14,4 +14,7 @@ struct TranslationLanguage {
 // end when it is none of them, so the current choice always has an entry.
 QList<TranslationLanguage> translationChoices(const QString& current);
 
-}  // namespace varnel::pages
+// The name of a target language: its label in the list, or the code itself for a code outside it.
+QString translationLanguageLabel(const QString& code);
+
+}  // namespace varnel::app

@@ -1,6 +1,8 @@
-#include "varnel/pages/settings/translation_languages.h"
+#include "varnel/app/translation_languages.h"
 
-namespace varnel::pages {
+#include <algorithm>
+
+namespace varnel::app {
 
 QList<TranslationLanguage> translationChoices(const QString& current) {
   QList<TranslationLanguage> choices{
@@ -18,4 +20,12 @@ QList<TranslationLanguage> translationChoices(const QString& current) {
   return choices;
 }
 
-}  // namespace varnel::pages
+QString translationLanguageLabel(const QString& code) {
+  // The choices always hold the code: a code outside the list is its own last entry.
+  const QList<TranslationLanguage> choices = translationChoices(code);
+  return std::find_if(choices.cbegin(), choices.cend(),
+                      [&code](const TranslationLanguage& choice) { return choice.code == code; })
+      ->label;
+}
+
+}  // namespace varnel::app
