@@ -8,6 +8,7 @@
 #include "run_task.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/one_value_settings.h"
+#include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/home/discover_card.h"
 #include "varnel/browser/home/home_assets.h"
 #include "varnel/browser/home/home_page_providers.h"
@@ -309,6 +310,41 @@ TEST_F(HomePageTest, SuggestsFromRecentSearchesHistoryAndTheRemoteService) {
   field()->clear();
   emit panel()->askChosen();
   EXPECT_EQ(calls_.last(), QStringLiteral("ask:"));
+}
+
+TEST_F(HomePageTest, RecentBrowsingOffKeepsHistoryOutOfTheSuggestionsButNotRecentSearches) {
+  test::runTask(app_.store->addRecentSearch(QStringLiteral("Cat videos")));
+  varnel::HistoryEntry visit;
+  visit.id = QStringLiteral("1");
+  visit.url = QStringLiteral("https://cats.example/");
+  visit.title = QStringLiteral("Cats");
+  test::runTask(app_.store->addHistory(visit));
+  const auto privacy = container_.read(varnel::app::privacySettingsProvider);
+  test::runTask(privacy->ready());
+  test::runTask(privacy->update(varnel::PrivacySettingsChanges{.showRecentBrowsing = false}));
+  makePage();
+  QTest::qWait(50);
+  const auto values = [this] {
+    QStringList shown;
+    for (const auto& row : page_->suggestions()) shown.append(row.value);
+    return shown;
+  };
+
+  focusField();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->suggestions().isEmpty(); }, 2000));
+  QTest::qWait(50);
+  EXPECT_EQ(values(), QStringList({"Cat videos"}));
+  type(QStringLiteral("cat"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return values().value(0) == u"cat"; }, 2000));
+  EXPECT_EQ(values(), QStringList({"cat"}));
+
+  test::runTask(privacy->update(varnel::PrivacySettingsChanges{.showRecentBrowsing = true}));
+  type(QStringLiteral("cats"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return values() == QStringList({"cats", "https://cats.example/"});
+      },
+      2000));
 }
 
 TEST_F(HomePageTest, AiModeHidesThePanelAndSearchModeListsAgainAtOnce) {

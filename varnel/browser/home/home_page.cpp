@@ -7,6 +7,7 @@
 #include "varnel/app/history_notifier.h"
 #include "varnel/app/local_store_provider.h"
 #include "varnel/app/one_value_settings.h"
+#include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/home/discover_card.h"
 #include "varnel/browser/home/home_assets.h"
 #include "varnel/browser/home/home_look.h"
@@ -407,8 +408,20 @@ QCoro::Task<void> HomePage::updateSuggestions() {
     setSuggestions({});
     co_return;
   }
+  const std::shared_ptr<app::PrivacySettingsNotifier> privacy = container_.read(app::privacySettingsProvider);
+  try {
+    co_await privacy->ready();
+  } catch (const std::exception& error) {
+    qWarning() << "Privacy settings could not be read:" << error.what();
+  }
+  if (!life || !isCurrent(request, tabId)) {
+    co_return;
+  }
   const QString query = searchBox_->field()->text().trimmed();
-  const QList<HistoryEntry> history = container_.read(app::historyProvider)->state();
+  // History rows are the new tab's shortcuts into recent browsing, which the user may switch off.
+  const QList<HistoryEntry> history = privacy->state().showRecentBrowsing
+                                          ? container_.read(app::historyProvider)->state()
+                                          : QList<HistoryEntry>();
   if (query.isEmpty()) {
     const std::shared_ptr<storage::LocalStore> store = container_.read(app::localStoreProvider);
     QStringList recent;
