@@ -10,7 +10,9 @@
 #include "varnel_design/kit/message_bar.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +66,13 @@ class DownloadsSectionTest : public ::testing::Test {
     if (!section) return {};
     section->chooseButton()->click();
     static_cast<void>(QTest::qWaitFor([&] { return !page.messages()->shownText().isEmpty(); }, 500));
+    QApplication::processEvents();
+    shownFolder_.clear();
+    if (auto* now = page.findChild<DownloadsSection*>()) {
+      for (QLabel* label : now->findChildren<QLabel*>()) {
+        if (label->text().startsWith(dir_.path())) shownFolder_ = label->text();
+      }
+    }
     return page.messages()->shownText();
   }
 
@@ -72,12 +81,15 @@ class DownloadsSectionTest : public ::testing::Test {
   foundation::ProviderContainer container_;
   std::shared_ptr<FakeFolderChooser> chooser_ = std::make_shared<FakeFolderChooser>();
   std::shared_ptr<varnel::app::DownloadLocationNotifier> location_;
+  // The folder the "Save files to" row shows once the choice is over.
+  QString shownFolder_;
 };
 
 TEST_F(DownloadsSectionTest, AChosenFolderIsStored) {
   chooser_->answer = dir_.filePath(QStringLiteral("Saved"));
   EXPECT_EQ(choose(), QStringLiteral("Download folder updated."));
   EXPECT_EQ(location_->state(), dir_.filePath(QStringLiteral("Saved")));
+  EXPECT_EQ(shownFolder_, dir_.filePath(QStringLiteral("Saved")));
   EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("Saved"))).isDir());
   EXPECT_EQ(chooser_->titles, QStringList{QStringLiteral("Choose download folder")});
 }
@@ -100,6 +112,7 @@ TEST_F(DownloadsSectionTest, CancelUncreatableAndUnwritableKeepTheOldFolder) {
     chooser_->writable = c.writable;
     EXPECT_EQ(choose(), c.notice);
     EXPECT_EQ(location_->state(), dir_.path());
+    EXPECT_EQ(shownFolder_, dir_.path());
   }
 }
 

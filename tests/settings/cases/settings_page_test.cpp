@@ -15,6 +15,7 @@
 #include "varnel/pages/settings/settings_confirm_dialog.h"
 #include "varnel/pages/settings/settings_link.h"
 #include "varnel/pages/settings/settings_shell.h"
+#include "varnel/pages/settings/wallpaper_preview.h"
 #include "varnel_design/kit/message_bar.h"
 
 #include <QAbstractButton>
@@ -240,6 +241,43 @@ TEST_F(SettingsPageTest, ThemeAndAccentShowOnlyTheStoredChoice) {
       QTest::qWaitFor([&] { return page->messages()->shownText() == varnel::pages::kPreferenceNotSaved; }));
   EXPECT_FALSE(swatch(0xFF2563EB)->isChecked());
   EXPECT_TRUE(swatch(0xFFCA2870)->isChecked());
+}
+
+TEST_F(SettingsPageTest, TheBackgroundCardShowsTheCurrentWallpaperAndFollowsTheChoiceInThePicker) {
+  auto wallpaper = container_.read(varnel::app::wallpaperIdProvider);
+  test::runTask(wallpaper->ready());
+  test::runTask(wallpaper->setWallpaper(QStringLiteral("alpine")));
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-appearance")));
+  // What the card shows: the preview's picture and the link's title.
+  const auto shown = [&] {
+    auto* preview =
+        find<varnel::pages::WallpaperPreview>(*page, QStringLiteral("settings-wallpaper-preview"));
+    auto* link = find(*page, QStringLiteral("settings-wallpaper"));
+    QStringList texts;
+    if (link)
+      for (QLabel* label : link->findChildren<QLabel*>()) texts.append(label->text());
+    return std::pair(preview ? preview->assetPath() : QStringLiteral("none"), texts.value(0));
+  };
+  EXPECT_EQ(shown(), std::pair(QStringLiteral("assets/images/wallpaper_alpine.jpg"),
+                               QStringLiteral("Alpine Horizon")));
+  EXPECT_EQ(find(*page, QStringLiteral("settings-wallpaper-preview"))->height(),
+            varnel::pages::WallpaperPreview::kHeight);
+
+  click(find(*page, QStringLiteral("settings-wallpaper")));
+  QWidget* cosmic = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    cosmic = page->window()->findChild<QWidget*>(QStringLiteral("wallpaper-cosmic"));
+    return cosmic && cosmic->isVisible();
+  }));
+  click(cosmic);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return shown() == std::pair(QStringLiteral("assets/images/wallpaper_cosmic.jpg"),
+                                QStringLiteral("Deep Cosmic Indigo"));
+  }));
+
+  test::runTask(wallpaper->setWallpaper(QStringLiteral("retired")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == std::pair(QString(), QStringLiteral("Paper")); }));
 }
 
 TEST_F(SettingsPageTest, ThePrivacyCategoryKeepsItsPrivacyCenterWhileItsSwitchesChange) {

@@ -7,7 +7,7 @@
 #include "varnel/pages/settings/settings_icons.h"
 #include "varnel/pages/settings/settings_link.h"
 #include "varnel/services/guest_manager.h"
-#include "varnel/services/olvek_auth_service.h"
+#include "varnel/services/olvek_account_loader.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/tool_glyphs.h"
 #include "varnel_design/kit/text_scale.h"
@@ -95,10 +95,8 @@ QCoro::Task<> AccountSection::fetchProfile(quint64 generation) {
   const foundation::async::LifetimeToken life = life_.token();
   const std::shared_ptr<services::GuestManager> guests = guests_;
   try {
-    const bool valid = co_await guests->ensureValidSession();
-    if (!life || !valid || guests->sessionVersion() != generation) co_return;
-    const services::OlvekUserProfile profile =
-        co_await services::OlvekAuthService::fetchUserProfile(guests->accessToken().value_or(QString()));
+    // The account page's reader: a token the service rejects is renewed and the read tried once more.
+    const services::OlvekUserProfile profile = co_await services::loadOlvekAccount(guests);
     if (!life || !guests->hasSession() || guests->sessionVersion() != generation) co_return;
     profile_ = profile;
   } catch (const std::exception& failure) {
@@ -139,7 +137,7 @@ void AccountSection::rebuild() {
   button->setObjectName(QStringLiteral("settings-account-button"));
   connect(button, &QAbstractButton::clicked, this, [this, session] {
     if (session) {
-      context_.open(browser::InternalPage::account);
+      if (context_.openAccount) context_.openAccount();
     } else if (context_.signIn) {
       context_.signIn();
     }

@@ -4,6 +4,7 @@
 #include "varnel/app/appearance_settings_notifier.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/browser/home/home_page.h"
+#include "varnel/browser/home/wallpaper_options.h"
 #include "varnel/browser/widgets/page_kit/browser_settings_card.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/pages/settings/appearance_rules.h"
@@ -11,12 +12,14 @@
 #include "varnel/pages/settings/settings_icons.h"
 #include "varnel/pages/settings/settings_link.h"
 #include "varnel/pages/settings/text_size_steps.h"
+#include "varnel/pages/settings/wallpaper_preview.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace varnel::pages {
@@ -278,7 +281,12 @@ QWidget* AppearanceSection::backgroundCard() {
                                     browser::HomePage::showWallpaperPicker(*container, self->window());
                                 });
   link->setObjectName(QStringLiteral("settings-wallpaper"));
-  return new browser::BrowserSettingsCard(QStringLiteral("New-tab background"), std::nullopt, {link}, this);
+  auto* preview = new QWidget;
+  auto* frame = new QVBoxLayout(preview);
+  frame->setContentsMargins(14, 14, 14, 4);
+  frame->addWidget(new WallpaperPreview(browser::wallpaperAssetFor(id), preview));
+  return new browser::BrowserSettingsCard(QStringLiteral("New-tab background"), std::nullopt, {preview, link},
+                                          this);
 }
 
 QWidget* AppearanceSection::textCard() {

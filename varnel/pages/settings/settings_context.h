@@ -24,6 +24,8 @@ struct SettingsContext {
   std::function<void(browser::InternalPage page)> open;
   // Shows the Olvek sign-in dialog; empty where the app cannot sign in (tests).
   std::function<void()> signIn;
+  // Shows the Olvek account page (plan, sign-out) over the settings; empty where there is none.
+  std::function<void()> openAccount;
   // Shows a page of the settings' own over it.
   std::function<void(QWidget* page)> push;
 };

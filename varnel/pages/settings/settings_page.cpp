@@ -55,6 +55,12 @@ SettingsPage::SettingsPage(foundation::ProviderContainer& container, browser::Si
     foundation::spawn(run(stack, page), QStringLiteral("settings: open page"));
   };
 
+  if (privacyLinks_.newAccountPage) {
+    context_.openAccount = [self, push = context_.push] {
+      if (self) push(self->privacyLinks_.newAccountPage());
+    };
+  }
+
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   shell_ = new SettingsShell(
@@ -75,6 +81,13 @@ SettingsPage::SettingsPage(foundation::ProviderContainer& container, browser::Si
       container_.read(app::searchEngineProvider)->listen([refresh](const auto&) { refresh(); }));
   watching_.push_back(
       container_.read(app::translateTargetProvider)->listen([refresh](const auto&) { refresh(); }));
+  // Rows that show a chosen folder or background follow a new choice, wherever it was made.
+  watching_.push_back(container_.read(app::downloadLocationProvider)->listen([self, refresh](const auto&) {
+    if (self && self->selected_ == SettingsSection::downloads) refresh();
+  }));
+  watching_.push_back(container_.read(app::wallpaperIdProvider)->listen([self, refresh](const auto&) {
+    if (self && self->selected_ == SettingsSection::appearance) refresh();
+  }));
   loadBackendAddress();
 }
 
