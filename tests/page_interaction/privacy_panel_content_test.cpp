@@ -57,8 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BlockingNoteTest,
     ::testing::Values(
         BlockingCase{{true, true, {}}, "https://a.test/", "Request blocking is on: "},
-        BlockingCase{
-            {true, true, {"a.test"}}, "https://www.a.test/", "Request blocking is on, but this site"},
+        BlockingCase{{true, true, {"a.test"}}, "https://a.test/x", "Request blocking is on, but this site"},
+        BlockingCase{{true, true, {"a.test"}}, "https://A.Test./", "Request blocking is on, but this site"},
+        // The engine matches hosts exactly: a subdomain of an allowed host is still filtered.
+        BlockingCase{{true, true, {"a.test"}}, "https://www.a.test/", "Request blocking is on: "},
+        BlockingCase{{true, true, {"www.a.test"}}, "https://a.test/", "Request blocking is on: "},
         BlockingCase{{true, true, {"b.test"}}, "https://a.test/", "Request blocking is on: "},
         BlockingCase{{true, false, {}}, "https://a.test/", "Request blocking is not enabled in this build."},
         BlockingCase{

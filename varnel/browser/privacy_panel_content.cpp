@@ -6,12 +6,11 @@ namespace varnel::browser {
 
 namespace {
 
-bool allowedFor(const QString& host, const QStringList& allowedHosts) {
-  const QString lower = host.toLower();
-  for (const QString& allowed : allowedHosts) {
-    if (lower == allowed || lower.endsWith(QLatin1Char('.') + allowed)) return true;
-  }
-  return false;
+// The filter engine skips a page only when its host, without trailing dots, is one of the allowed hosts
+// exactly: "example.com" allowed leaves "www.example.com" filtered.
+bool allowedFor(QString host, const QStringList& allowedHosts) {
+  while (host.endsWith(QLatin1Char('.'))) host.chop(1);
+  return allowedHosts.contains(host.toLower());
 }
 
 QString blockingNoteFor(const app::PrivacyState& state, const BlockingFacts& blocking) {
