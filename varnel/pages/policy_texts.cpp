@@ -105,8 +105,9 @@ const QList<PrivacyPolicySection>& PolicyTexts::privacyPolicy() {
             "Searches go to the search engine you choose; OLVEK Search sends them to the OLVEK cloud. "
             "Search suggestions (from Google, with DuckDuckGo as a fallback) and site icons are off "
             "by default; when turned on, icons are requested only from the sites themselves."),
-        QStringLiteral("Voice input uses the speech services your device offers. Answers read aloud use your "
-                       "device’s own voice; cloud speech is offered only on other platforms."),
+        QStringLiteral(
+            "Voice input is not offered on this platform. Answers read aloud use your device’s own "
+            "voice; cloud speech is offered only on other platforms."),
         QStringLiteral("Downloads contact the site they come from. Finished files get file-type checks, but "
                        "VARNEL does not scan them for malware.")}},
       {QStringLiteral("Accounts, diagnostics and optional services"),

@@ -1,7 +1,14 @@
 #include "varnel/pages/help_page.h"
 #include "library_page_fixture.h"
+#include "varnel/browser/widgets/browser_menu.h"
+#include "varnel/browser/widgets/browser_menu_row.h"
 #include "varnel/pages/help_action_tile.h"
+#include "varnel/pages/help_texts.h"
+#include "varnel/pages/privacy_center_rules.h"
+#include "varnel/services/omnibox_rows.h"
 #include "varnel_core/build_info.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +44,37 @@ TEST_F(HelpPageTest, CopyPutsThePlainDiagnosticsAndExpandableTilesOpenAndClose) 
   EXPECT_TRUE(howTo->entriesView()->isVisible());
   QTest::mouseClick(howTo, Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_FALSE(howTo->entriesView()->isVisible());
+}
+
+// The labels of the controls the help may name: the browser menu's rows (with "More tools" open), the
+// address list's row for the assistant and the privacy center's switches.
+QStringList controlLabels() {
+  varnel::browser::BrowserMenu menu;
+  varnel::browser::BrowserMenuInputs inputs;
+  inputs.hasWebPage = true;
+  menu.setInputs(inputs);
+  menu.setMoreToolsOpen(true);
+  QStringList labels;
+  for (const auto* row : menu.findChildren<varnel::browser::BrowserMenuRow*>()) labels.append(row->label());
+  labels.append(varnel::services::OmniboxRows::askVarnelRow(QStringLiteral("x")).title);
+  for (const auto& toggle : varnel::pages::PrivacyCenterRules::switches()) labels.append(toggle.label);
+  return labels;
+}
+
+TEST(HelpTextsTest, EveryControlTheHelpQuotesIsOneTheAppShows) {
+  const QStringList labels = controlLabels();
+  const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+  int named = 0;
+  for (const auto& entry : varnel::pages::HelpTexts::howTo() + varnel::pages::HelpTexts::questions()) {
+    for (const QRegularExpressionMatch& match : quoted.globalMatch(entry.text)) {
+      const QString name = match.captured(1);
+      ++named;
+      EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
+                              [&](const QString& label) { return label.startsWith(name); }))
+          << entry.heading.toStdString() << ": " << name.toStdString();
+    }
+  }
+  EXPECT_GE(named, 3);
 }
 
 }  // namespace

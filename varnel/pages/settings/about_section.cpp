@@ -80,7 +80,7 @@ QWidget* aboutSection(const SettingsContext& context, QWidget* parent) {
                22),
            QStringLiteral("Qt WebEngine"),
            QStringLiteral(
-               "Linux: native downloads, off-the-record sessions and real DevTools. Mobile: "
+               "Linux: native downloads, off-the-record sessions and built-in developer tools. Mobile: "
                "WebView-supported navigation and native file actions. Web preview respects site framing "
                "restrictions."),
            nullptr),

@@ -123,7 +123,7 @@ QWidget* IntelligenceSection::localServicesCard() {
   column->addLayout(buttons);
   return new browser::BrowserSettingsCard(
       QStringLiteral("Optional local services"),
-      QStringLiteral("Used by workspace and translation features when configured."), {body}, this);
+      QStringLiteral("Used by workspace and AI features when configured."), {body}, this);
 }
 
 QCoro::Task<> IntelligenceSection::saveBackend() {

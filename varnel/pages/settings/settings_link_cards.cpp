@@ -79,7 +79,7 @@ QWidget* systemCard(const SettingsContext& context, QWidget* parent) {
       QStringLiteral("Browser and services"), std::nullopt,
       {engine, settingsDivider(),
        selecting(context, SettingsSection::system, QStringLiteral("Connected services"),
-                 QStringLiteral("Configure the optional backend for workspace and translation"),
+                 QStringLiteral("Configure the optional backend for workspace and AI"),
                  QStringLiteral("intelligence")),
        settingsDivider(),
        selecting(context, SettingsSection::about, QStringLiteral("About this browser"),
