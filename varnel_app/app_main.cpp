@@ -4,6 +4,7 @@
 #include "varnel/services/family_mode_service.h"
 #include "varnel_app/app_root.h"
 #include "varnel_app/browser_launch_url.h"
+#include "varnel_design/app_style.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -26,6 +27,8 @@ QCoro::Task<void> startApp(engine::EngineContext* context) {
     column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
   }
+  // Before the first widget: every screen, onboarding included, is polished by the app's style.
+  varnel::design::installAppStyle();
   auto* root = new varnel::app::AppRoot(context, launchUrl, view);
   column->addWidget(root);
   root->show();

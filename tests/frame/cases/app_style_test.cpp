@@ -1,0 +1,118 @@
+#include "varnel_design/app_style.h"
+#include "varnel_design/theme_applier.h"
+#include "varnel_design/varnel_theme.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+
+#include <gtest/gtest.h>
+
+using varnel::design::AppStyle;
+
+namespace {
+
+QStyleOptionSlider bar(Qt::Orientation orientation, int length, int maximum, int pageStep, int value) {
+  QStyleOptionSlider option;
+  option.orientation = orientation;
+  option.rect = orientation == Qt::Vertical ? QRect(0, 0, AppStyle::kScrollBarExtent, length)
+                                            : QRect(0, 0, length, AppStyle::kScrollBarExtent);
+  option.minimum = 0;
+  option.maximum = maximum;
+  option.pageStep = pageStep;
+  option.sliderPosition = value;
+  option.sliderValue = value;
+  option.direction = Qt::LeftToRight;
+  return option;
+}
+
+TEST(AppStyleTest, TheScrollHandleShowsTheVisibleShareAndTheArrowsHaveNoRoom) {
+  struct Case {
+    Qt::Orientation orientation;
+    int length, maximum, pageStep, value;
+    int handleStart, handleLength;
+  };
+  const Case cases[] = {
+      {Qt::Vertical, 300, 100, 50, 0, 0, 100},      // a third of the content shows
+      {Qt::Vertical, 300, 100, 50, 100, 200, 100},  // at the end, the handle reaches the end
+      {Qt::Vertical, 300, 100, 50, 50, 100, 100},   // halfway
+      {Qt::Horizontal, 300, 10000, 10, 0, 0, 32},   // a long list keeps a handle that can be grabbed
+      {Qt::Vertical, 300, 0, 10, 0, 0, 300},        // nothing to scroll
+      {Qt::Horizontal, 20, 100, 10, 100, 0, 20},    // a bar shorter than the smallest handle
+  };
+  for (const Case& c : cases) {
+    const QStyleOptionSlider option = bar(c.orientation, c.length, c.maximum, c.pageStep, c.value);
+    const QRect handle = AppStyle::scrollBarPart(option, QStyle::SC_ScrollBarSlider);
+    const bool vertical = c.orientation == Qt::Vertical;
+    EXPECT_EQ(vertical ? handle.top() : handle.left(), c.handleStart) << c.length << " " << c.value;
+    EXPECT_EQ(vertical ? handle.height() : handle.width(), c.handleLength) << c.length << " " << c.value;
+    EXPECT_TRUE(AppStyle::scrollBarPart(option, QStyle::SC_ScrollBarAddLine).isEmpty());
+    EXPECT_TRUE(AppStyle::scrollBarPart(option, QStyle::SC_ScrollBarSubLine).isEmpty());
+    const QRect before = AppStyle::scrollBarPart(option, QStyle::SC_ScrollBarSubPage);
+    const QRect after = AppStyle::scrollBarPart(option, QStyle::SC_ScrollBarAddPage);
+    EXPECT_EQ((vertical ? before.height() + after.height() : before.width() + after.width()) + c.handleLength,
+              c.length);
+  }
+}
+
+// The style is the application's for the length of a test, and Qt's own again afterwards.
+class AppStyleWidgetTest : public ::testing::Test {
+ protected:
+  AppStyleWidgetTest() : before_(QApplication::style()->name()) { varnel::design::installAppStyle(); }
+  ~AppStyleWidgetTest() override { QApplication::setStyle(QStyleFactory::create(before_)); }
+
+  QString before_;
+};
+
+TEST_F(AppStyleWidgetTest, AScrollBarIsThinAndAPressAtItsEndPagesInsteadOfStepping) {
+  QScrollBar scroll(Qt::Vertical);
+  scroll.setRange(0, 1000);
+  scroll.setPageStep(100);
+  scroll.resize(scroll.sizeHint().width(), 300);
+  EXPECT_EQ(scroll.sizeHint().width(), AppStyle::kScrollBarExtent);
+  QStyleOptionSlider option;
+  option.initFrom(&scroll);
+  option.orientation = Qt::Vertical;
+  option.minimum = 0;
+  option.maximum = 1000;
+  option.pageStep = 100;
+  for (const QPoint at : {QPoint(5, 1), QPoint(5, 298)}) {
+    const QStyle::SubControl part =
+        scroll.style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option, at, &scroll);
+    EXPECT_NE(part, QStyle::SC_ScrollBarAddLine);
+    EXPECT_NE(part, QStyle::SC_ScrollBarSubLine);
+  }
+}
+
+TEST_F(AppStyleWidgetTest, ADialogTakesTheSurfaceAndItsDefaultButtonTheAccentInBothLooks) {
+  for (const auto& theme : {varnel::design::varnelLightTheme(), varnel::design::varnelDarkTheme()}) {
+    QDialog dialog;
+    dialog.setPalette(varnel::design::paletteFor(theme));
+    auto* row = new QHBoxLayout(&dialog);
+    row->setContentsMargins(24, 24, 24, 24);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    auto* save = new QPushButton(QStringLiteral("Save"), &dialog);
+    cancel->setAutoDefault(false);
+    save->setDefault(true);
+    row->addWidget(cancel);
+    row->addWidget(save);
+    dialog.ensurePolished();
+    dialog.resize(320, 100);
+    const QImage image = dialog.grab().toImage();
+    const auto colourAt = [&](const QWidget* widget, QPoint offset) {
+      return image.pixelColor(widget->geometry().topLeft() + offset).rgba();
+    };
+    EXPECT_EQ(image.pixelColor(10, 50).rgba(), theme.scheme.surface);
+    EXPECT_EQ(image.pixelColor(0, 50).rgba(), theme.divider) << "its edge";
+    EXPECT_EQ(colourAt(save, QPoint(6, save->height() / 2)), theme.scheme.primary);
+    EXPECT_EQ(colourAt(cancel, QPoint(6, cancel->height() / 2)), theme.scheme.surface);
+    EXPECT_GE(save->height(), AppStyle::kButtonHeight);
+  }
+}
+
+}  // namespace
