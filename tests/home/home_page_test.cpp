@@ -492,6 +492,31 @@ TEST_F(HomePageTest, TheChosenWallpaperIsStoredAndShownAtOnce) {
   EXPECT_DOUBLE_EQ(page_->wallpaperOpacity(), 0.08);
 }
 
+// The stored theme arrives after the page is first shown: the heading and the tiles follow a switch in
+// either direction, not only the look they were first drawn with.
+TEST_F(HomePageTest, TheTryTheseHeadingAndTheTilesFollowTheTheme) {
+  const varnel::design::VarnelTheme light = varnel::design::varnelLightTheme();
+  const varnel::design::VarnelTheme dark = varnel::design::varnelDarkTheme();
+  makePage(1000, false);
+  QLabel* heading = nullptr;
+  for (QLabel* label : page_->findChildren<QLabel*>()) {
+    if (label->text() == QStringLiteral("Try these")) heading = label;
+  }
+  ASSERT_NE(heading, nullptr);
+  const QList<varnel::browser::QuickActionTile*> tiles =
+      page_->findChildren<varnel::browser::QuickActionTile*>();
+  ASSERT_EQ(tiles.size(), 8);
+  for (const auto* theme : {&dark, &light, &dark}) {
+    varnel::design::applyTheme(page_.get(), *theme);
+    QTest::qWait(20);
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText).rgba(), theme->scheme.onSurface);
+    for (const varnel::browser::QuickActionTile* tile : tiles) {
+      EXPECT_EQ(tile->palette().color(QPalette::Button).rgba(), theme->scheme.surface);
+      EXPECT_EQ(tile->palette().color(QPalette::Highlight).rgba(), theme->scheme.primary);
+    }
+  }
+}
+
 TEST_F(HomePageTest, AnUnknownStoredWallpaperShowsNoPictureAndNoSelection) {
   app_.prefs.setRaw(QString::fromLatin1(LocalStore::kWallpaperIdKey), "Cloud");
   test::runTask(container_.read(varnel::app::wallpaperIdProvider)->ready());

@@ -121,13 +121,6 @@ HomePage::HomePage(foundation::ProviderContainer& container, HomePageCallbacks c
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   host->setAutoFillBackground(false);
-  scroll_->setStyleSheet(QStringLiteral(
-      "QScrollArea, #home-content { background: transparent; }"
-      "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
-      "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px;"
-      " min-height: 32px; }"
-      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 
   debounce_.setSingleShot(true);
   debounce_.setInterval(kTypingDelay);
