@@ -5,6 +5,7 @@
 #include "varnel_design/kit/icon_button.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -56,6 +57,25 @@ TEST_F(PageFocusTest, TheHomePageAtStartKeepsTheFocusInThePageAndANewTabGivesItT
   ASSERT_EQ(tabs().state().tabs.size(), 3);
   EXPECT_EQ(focused(), field) << "after the + button";
   EXPECT_TRUE(field->text().isEmpty()) << "the new tab's field holds nothing typed for another tab";
+}
+
+// What the user types first after start-up lands where the first screen asks for it.
+TEST_F(PageFocusTest, AtStartTheKeysGoToTheHomeSearchBox) {
+  startActive();
+  auto* search = page_->findChild<QLineEdit*>(QStringLiteral("home-search-input"));
+  ASSERT_NE(search, nullptr);
+  ASSERT_EQ(focused(), search);
+  QTest::keyClicks(focused(), QStringLiteral("compost"));
+  EXPECT_EQ(search->text(), QStringLiteral("compost"));
+}
+
+TEST_F(PageFocusTest, AtStartOverAPageTheKeysGoToTheAddressField) {
+  startActive(QStringLiteral("https://a.test/"));
+  auto* field = page_->toolbar()->field();
+  ASSERT_EQ(focused(), field);
+  field->selectAll();
+  QTest::keyClicks(focused(), QStringLiteral("b.test"));
+  EXPECT_EQ(field->text(), QStringLiteral("b.test"));
 }
 
 TEST_F(PageFocusTest, TheLoadedPageTakesTheFocusAfterAnAddressIsSubmitted) {

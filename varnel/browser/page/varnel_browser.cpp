@@ -16,6 +16,7 @@
 #include "varnel/browser/agent_tools/browser_agent_tools.h"
 #include "varnel/browser/extension_runner.h"
 #include "varnel/browser/form_assistant/local_form_assistant.h"
+#include "varnel/browser/home/home_page.h"
 #include "varnel/browser/page/assistant_panel_handle.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/browser_automation.h"
@@ -28,6 +29,7 @@
 #include "varnel/browser/page/page_menu_entry.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/storage_notices.h"
+#include "varnel/browser/page/tab_page_area.h"
 #include "varnel/browser/widgets/bookmark_bar.h"
 #include "varnel/browser/widgets/download_indicator.h"
 #include "varnel/browser/widgets/omnibox_field.h"
@@ -405,6 +407,19 @@ void VarnelBrowser::focusContent() {
   TabWebView* view = active ? pageArea_->view(active->tabId) : nullptr;
   if (view && pageArea_->current() == view && view->takeFocus()) return;
   setFocus(Qt::OtherFocusReason);
+}
+
+void VarnelBrowser::focusAtStart() {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused && focused != this && isAncestorOf(focused)) return;
+  const std::optional<BrowserTab> active = tabs_->state().activeTab();
+  if (!active) return;
+  HomePage* home = pageArea_->homePage();
+  if (BrowserState::isHome(active->url) && home && pageArea_->current() == home) {
+    home->focusSearch();
+  } else {
+    focusAddressField();
+  }
 }
 
 void VarnelBrowser::focusLoadedPage(const QString& tabId) {

@@ -70,6 +70,7 @@ QCoro::Task<void> VarnelBrowser::restoreSession(QPointer<VarnelBrowser> self) {
     if (!self) co_return;
   }
   self->rebuild();
+  self->focusAtStart();
   // The conversations come back after the tabs they belong to; stored ones that cannot be read stay out.
   // The restore also lets the conversations be saved from now on, even when nothing could be read.
   app::TabAiSessions stored;
