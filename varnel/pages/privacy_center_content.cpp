@@ -82,18 +82,25 @@ QWidget* textButton(const QString& label, bool enabled, std::function<void()> on
 
 PrivacyCenterContent::PrivacyCenterContent(foundation::ProviderContainer& container,
                                            PrivacyCenterArguments arguments, PrivacyCenterLinks links,
-                                           QWidget* parent)
+                                           QWidget* parent, Scrolling scrolling)
     : QWidget(parent), container_(container), arguments_(std::move(arguments)), links_(std::move(links)) {
   setObjectName(QStringLiteral("privacy-center"));
   auto* stack = new QStackedLayout(this);
   loading_ = new QWidget(this);
   auto* centre = new QVBoxLayout(loading_);
   centre->addWidget(new design::ProgressRing(32, 3, loading_), 0, Qt::AlignCenter);
-  QScrollArea* scroll = scrollingColumn(column_, this);
-  scroll->setObjectName(QStringLiteral("privacy-center-cards"));
+  QWidget* cards = nullptr;
+  if (scrolling == Scrolling::own) {
+    cards = scrollingColumn(column_, this);
+  } else {
+    cards = new QWidget(this);
+    column_ = new QVBoxLayout(cards);
+    column_->setSpacing(0);
+  }
+  cards->setObjectName(QStringLiteral("privacy-center-cards"));
   column_->setContentsMargins(20, 8, 20, 32);
   stack->addWidget(loading_);
-  stack->addWidget(scroll);
+  stack->addWidget(cards);
   messages_ = new design::MessageBar(this);
 
   const auto refresh = [this] { rebuild(); };

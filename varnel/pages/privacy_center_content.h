@@ -58,8 +58,13 @@ class PrivacyCenterContent : public QWidget {
   static inline const QString kLoadFailed = QStringLiteral("Some saved preferences could not be loaded.");
   static inline const QString kExported = QStringLiteral("Regular browser data exported to the chosen file.");
 
+  // Who scrolls the cards: the content on a page of its own, or the page it is part of, which then
+  // shows it at its full height.
+  enum class Scrolling { own, host };
+
   PrivacyCenterContent(foundation::ProviderContainer& container, PrivacyCenterArguments arguments,
-                       PrivacyCenterLinks links, QWidget* parent = nullptr);
+                       PrivacyCenterLinks links, QWidget* parent = nullptr,
+                       Scrolling scrolling = Scrolling::own);
 
   bool isLoaded() const { return loaded_; }
   bool isBusy() const { return busy_; }

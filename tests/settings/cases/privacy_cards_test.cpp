@@ -6,6 +6,7 @@
 #include "temp_dir.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/ad_block_service.h"
+#include "varnel/pages/privacy_center_content.h"
 #include "varnel/pages/settings/exceptions_dialog.h"
 #include "varnel/pages/settings/privacy_card_rules.h"
 #include "varnel/pages/settings/settings_confirm_dialog.h"
@@ -16,6 +17,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -117,6 +120,26 @@ TEST_F(PrivacyCardsTest, SavedExceptionsReachTheServiceAndABadHostChangesNothing
   saveExceptions(*cards, QStringLiteral("https://ads.example/path"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->messages()->shownText() == PrivacyCards::kInvalidHosts; }));
   EXPECT_EQ(adBlock_->allowedHosts(), (QStringList{"example.com", "news.org"}));
+}
+
+// The privacy center is a part of the settings page, not a box inside it: it stands at its full height
+// and the page scrolls over it.
+TEST_F(PrivacyCardsTest, ThePrivacyCenterStandsAtItsFullHeightInThePage) {
+  auto page = openPrivacy();
+  auto* center = page->findChild<varnel::pages::PrivacyCenterContent*>();
+  ASSERT_NE(center, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return center->isLoaded(); }));
+  QTest::qWait(50);
+  auto* cards = center->findChild<QWidget*>(QStringLiteral("privacy-center-cards"));
+  ASSERT_NE(cards, nullptr);
+  for (const QScrollArea* inner : center->findChildren<QScrollArea*>()) {
+    EXPECT_EQ(inner->verticalScrollBar()->maximum(), 0) << "nothing scrolls inside the privacy center";
+  }
+  EXPECT_GE(cards->height(), cards->minimumSizeHint().height());
+  EXPECT_GT(center->height(), page->height()) << "its nine cards are taller than the window";
+  const auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("settings-content-scroll"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GE(scroll->verticalScrollBar()->maximum(), center->height() - scroll->viewport()->height());
 }
 
 TEST_F(PrivacyCardsTest, ResetRemovesPopupGrantsAndExceptions) {

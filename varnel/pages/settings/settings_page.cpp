@@ -145,7 +145,7 @@ QWidget* SettingsPage::buildSection(QWidget* parent) {
       column->addWidget(new PrivacyCenterContent(
           container_,
           privacyCenterArguments(browser::PageRequest(browser::InternalPage::settings, siteData_)),
-          privacyLinks_, privacy));
+          privacyLinks_, privacy, PrivacyCenterContent::Scrolling::host));
       return privacy;
     }
     case SettingsSection::intelligence:
