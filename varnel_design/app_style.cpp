@@ -21,6 +21,9 @@ namespace {
 constexpr double kFieldRadius = 10;
 constexpr double kButtonRadius = 12;
 constexpr int kFieldPadding = 6;
+constexpr int kDialogMargin = 20;
+// Room for a file name or a sentence: stock dialogs otherwise shrink to their buttons.
+constexpr int kDialogMinimumWidth = 360;
 
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(alpha);
@@ -133,6 +136,13 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
       return kScrollBarExtent;
     case PM_ScrollBarSliderMin:
       return kMinHandleLength;
+    case PM_LayoutLeftMargin:
+    case PM_LayoutTopMargin:
+    case PM_LayoutRightMargin:
+    case PM_LayoutBottomMargin:
+      // A dialog's content keeps clear of its edge.
+      if (widget && isFramedDialog(widget)) return kDialogMargin;
+      return QProxyStyle::pixelMetric(metric, option, widget);
     case PM_ButtonDefaultIndicator:
     case PM_ButtonShiftHorizontal:
     case PM_ButtonShiftVertical:
@@ -192,7 +202,7 @@ QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
     const bool chip =
         qobject_cast<const QPushButton*>(widget) && static_cast<const QPushButton*>(widget)->isCheckable();
     if (button && !(button->features & QStyleOptionButton::Flat)) {
-      result.setWidth(result.width() + (chip ? 8 : 16));
+      result.setWidth(result.width() + 16);
       result.setHeight(std::max(result.height(), chip ? kChipHeight : kButtonHeight));
     }
   } else if (type == CT_LineEdit) {
@@ -323,6 +333,7 @@ void AppStyle::polish(QWidget* widget) {
   if (isFramedDialog(widget)) {
     widget->setBackgroundRole(QPalette::Button);
     widget->setAutoFillBackground(true);
+    widget->setMinimumWidth(std::max(widget->minimumWidth(), kDialogMinimumWidth));
     widget->installEventFilter(this);
   }
 }
