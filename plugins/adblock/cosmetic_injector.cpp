@@ -11,8 +11,12 @@ namespace {
 
 // Gives [location.href, page data]: the distinct class names and ids of the document, each list at most
 // 3000 names of at most 256 characters, and all names together within a budget that keeps the page data
-// under the library's 1 MiB limit whatever characters they use.
+// under the library's 1 MiB limit whatever characters they use. The document's and the elements' own
+// getters read them: a form's field named "id" stands in for the form's id, and an element named
+// "querySelectorAll" for the document's method.
 const QString kCollectScript = QStringLiteral(R"JS((() => {
+  const idOf = Object.getOwnPropertyDescriptor(Element.prototype, 'id').get;
+  const classesOf = Object.getOwnPropertyDescriptor(Element.prototype, 'classList').get;
   const maxNames = 3000, maxLength = 256;
   let budget = 300000;
   const classes = new Set(), ids = new Set();
@@ -21,9 +25,9 @@ const QString kCollectScript = QStringLiteral(R"JS((() => {
     set.add(name);
     budget -= name.length;
   };
-  for (const element of document.querySelectorAll('[class],[id]')) {
-    keep(ids, element.id);
-    for (const name of element.classList) keep(classes, name);
+  for (const element of Document.prototype.querySelectorAll.call(document, '[class],[id]')) {
+    keep(ids, idOf.call(element));
+    for (const name of classesOf.call(element)) keep(classes, name);
     if (budget <= 0 || (classes.size >= maxNames && ids.size >= maxNames)) break;
   }
   return [location.href, JSON.stringify({classes: [...classes], ids: [...ids]})];
@@ -31,7 +35,11 @@ const QString kCollectScript = QStringLiteral(R"JS((() => {
 
 constexpr int kReadyPollMs = 100;
 
-const QString kRemoveScript = QStringLiteral("document.getElementById('__varnel_ad_filter')?.remove();");
+const QString kRemoveScript =
+    QStringLiteral("Document.prototype.getElementById.call(document, '__varnel_ad_filter')?.remove();");
+
+const QString kReadyScript = QStringLiteral(
+    "[location.href, Object.getOwnPropertyDescriptor(Document.prototype, 'readyState').get.call(document)]");
 
 }  // namespace
 
@@ -74,19 +82,19 @@ void CosmeticInjector::pollReadyState() {
     return;
   }
   // Until the new document has committed, the old one answers, under its own address.
-  page_->runJavaScript(
-      QStringLiteral("[location.href, document.readyState]"), QWebEngineScript::ApplicationWorld,
-      [self = QPointer<CosmeticInjector>(this)](const QVariant& result) {
-        const QVariantList answer = result.toList();
-        if (!self || !self->readyPoll_.isActive() || !self->page_ || answer.size() != 2) {
-          return;
-        }
-        const bool newDocument = answer[0].toString() == self->page_->url().toString(QUrl::FullyEncoded);
-        if (newDocument && answer[1].toString() != u"loading") {
-          self->readyPoll_.stop();
-          self->run();
-        }
-      });
+  page_->runJavaScript(kReadyScript, QWebEngineScript::ApplicationWorld,
+                       [self = QPointer<CosmeticInjector>(this)](const QVariant& result) {
+                         const QVariantList answer = result.toList();
+                         if (!self || !self->readyPoll_.isActive() || !self->page_ || answer.size() != 2) {
+                           return;
+                         }
+                         const bool newDocument =
+                             answer[0].toString() == self->page_->url().toString(QUrl::FullyEncoded);
+                         if (newDocument && answer[1].toString() != u"loading") {
+                           self->readyPoll_.stop();
+                           self->run();
+                         }
+                       });
 }
 
 void CosmeticInjector::run() {

@@ -1,4 +1,5 @@
 #include "automation_web_fixture.h"
+#include "clobbering_elements.h"
 #include "varnel/browser/page/browser_automation.h"
 #include "varnel/browser/page/internal_page_registry.h"
 #include "varnel/pages/research_task_card.h"
@@ -24,9 +25,11 @@ class ScheduledResearchWebTest : public AutomationWebTest {
  protected:
   void SetUp() override {
     AutomationWebTest::SetUp();
+    // The research page names elements after what the agent's scripts read of the document and window.
     pages_.route("GET", "/phones",
-                 FakeReply::text(page("Phones", "Phone A costs 499. Phone B costs 599."), 200,
-                                 "text/html; charset=utf-8"));
+                 FakeReply::text(page("Phones", "Phone A costs 499. Phone B costs 599.")
+                                     .replace("</body>", kClobberingElements + "</body>"),
+                                 200, "text/html; charset=utf-8"));
   }
 
   varnel::design::PageStack stack_;

@@ -1,4 +1,5 @@
 #include "automation_web_fixture.h"
+#include "clobbering_elements.h"
 #include "foundation/async/timer_source.h"
 #include "foundation/errors.h"
 #include "varnel/agent/agent_page.h"
@@ -16,10 +17,10 @@ using varnel::services::AutomationWatch;
 using varnel::services::PageObservation;
 
 // A shop page whose visible stock line differs from what its server sends: the watch must see the page
-// the user has open.
+// the user has open. It names elements after what the scripts read of the document and the window.
 const QByteArray kShopPage = R"(<html><head><title>Phone</title></head>
 <body><div id="stock">Sold out</div><script>document.getElementById('stock').textContent = 'In stock';</script>
-</body></html>)";
+)" + kClobberingElements + "</body></html>";
 
 const QByteArray kLong = R"html(<html><head><title>Long read</title></head>
 <body style="margin:0"><div style="height:6000px;background:linear-gradient(#fff,#ccc)">Top</div></body></html>)html";

@@ -1,4 +1,5 @@
 #include "varnel/browser/page_bridge_script.h"
+#include "clobbering_elements.h"
 #include "web_view_fixture.h"
 
 #include <QTest>
@@ -88,6 +89,25 @@ TEST_F(PageBridgeTest, ReportsTheTargetOfARightClick) {
   EXPECT_EQ(reports[3]["type"], "link") << "a link wins over a selection elsewhere";
   EXPECT_EQ(reports[4]["type"], "text");
   EXPECT_EQ(reports[4]["selectedText"], "Some words here");
+}
+
+// The page names elements after the document's properties: its title is still the one reported.
+TEST_F(PageBridgeTest, ReportsTheRealTitleOfAPageThatNamesAnElementTitle) {
+  fixture.loadHtml(QStringLiteral("<html><head><title>Fixture</title></head><body><p id='text'>Words</p>"
+                                  "<video id='clip' src='https://fixture.test/v.webm'></video>") +
+                   QString::fromUtf8(test::kClobberingElements) + QStringLiteral("</body></html>"));
+  for (const char* id : {"text", "clip"}) {
+    fixture.runInMainWorld(
+        QStringLiteral("Document.prototype.getElementById.call(document, '%1').dispatchEvent("
+                       "new MouseEvent('contextmenu', {bubbles: true, cancelable: true}));")
+            .arg(QLatin1String(id)));
+  }
+  const QList<nlohmann::ordered_json> reports = posted();
+  ASSERT_EQ(reports.size(), 2);
+  EXPECT_EQ(reports[0]["type"], "page");
+  EXPECT_EQ(reports[0]["title"], "Fixture");
+  EXPECT_EQ(reports[1]["type"], "video");
+  EXPECT_EQ(reports[1]["title"], "Fixture");
 }
 
 TEST_F(PageBridgeTest, FramesReportNothing) {

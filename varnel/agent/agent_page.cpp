@@ -41,8 +41,8 @@ function varnelEntry(el, id) {
   return entry;
 }
 var table = Object.create(null);
-window.__varnelAgentNonce = NONCE;
-window.__varnelAgentElements = table;
+varnelKeep('__varnelAgentNonce', NONCE);
+varnelKeep('__varnelAgentElements', table);
 var players = varnelAll(document, 'video,audio');
 var candidates = players.concat(varnelAll(document, 'a[href],button,input,textarea,select,[role="button"]'));
 var elements = [];
@@ -101,7 +101,7 @@ return JSON.stringify({
 const QString kVisibleText = QStringLiteral("\nreturn varnelPublicText(12000, false).text;\n");
 
 const QString kReadForm = QStringLiteral(R"JS(
-var table = window.__varnelAgentElements || Object.create(null);
+var table = varnelOwnOf('__varnelAgentElements') || Object.create(null);
 var fields = [];
 Object.keys(table).filter(function (id) {
   return table[id].isConnected && varnelEditable(table[id]);
@@ -116,7 +116,7 @@ return JSON.stringify({ success: true, url: location.href, origin: location.orig
 )JS");
 
 const QString kFillFields = QStringLiteral(R"JS(
-var table = window.__varnelAgentElements || Object.create(null);
+var table = varnelOwnOf('__varnelAgentElements') || Object.create(null);
 var ids = Object.keys(VALUES);
 if (ids.length > 50) { return JSON.stringify({ success: false, error: 'Too many form fields.' }); }
 var unavailable = JSON.stringify({ success: false, error: 'A saved field is unavailable or unsupported.' });
@@ -187,7 +187,7 @@ const QString kWaitForElement = QStringLiteral(R"JS(
 var started = Date.now();
 do {
   if (!STILL_CURRENT()) { return STALE; }
-  var table = window.__varnelAgentElements;
+  var table = varnelOwnOf('__varnelAgentElements');
   var el = table && Object.prototype.hasOwnProperty.call(table, ID) ? table[ID] : null;
   if (el && el.isConnected && el.disabled !== true && varnelVisible(el)) {
     return JSON.stringify({ success: true, message: 'Observed element is visible.' });
@@ -200,15 +200,15 @@ return JSON.stringify({ success: false, error: 'The observed element did not bec
 // The outcome is written only into the slot this start made: a cancelled slot, or one a later start
 // took over, never receives it.
 const QString kStartAsync = QStringLiteral(R"JS(
-var slots = window.__varnelAgentAsync;
+var slots = varnelOwnOf('__varnelAgentAsync');
 if (!slots || typeof slots !== 'object') {
   slots = Object.create(null);
-  window.__varnelAgentAsync = slots;
+  varnelKeep('__varnelAgentAsync', slots);
 }
 var marker = { pending: true };
 slots[TOKEN] = marker;
 var settle = function (outcome) {
-  var current = window.__varnelAgentAsync;
+  var current = varnelOwnOf('__varnelAgentAsync');
   if (current && Object.prototype.hasOwnProperty.call(current, TOKEN) && current[TOKEN] === marker) {
     current[TOKEN] = outcome;
   }
@@ -220,7 +220,7 @@ return JSON.stringify({ pending: true });
 )JS");
 
 const QString kPollAsync = QStringLiteral(R"JS(
-var slots = window.__varnelAgentAsync;
+var slots = varnelOwnOf('__varnelAgentAsync');
 if (!slots || !Object.prototype.hasOwnProperty.call(slots, TOKEN)) {
   return JSON.stringify({ success: false, stale: true });
 }
@@ -231,14 +231,15 @@ return typeof value === 'string' ? value : JSON.stringify(value === undefined ? 
 )JS");
 
 const QString kCancelAsync = QStringLiteral(R"JS(
-var slots = window.__varnelAgentAsync;
+var slots = varnelOwnOf('__varnelAgentAsync');
 if (slots && Object.prototype.hasOwnProperty.call(slots, TOKEN)) { delete slots[TOKEN]; }
 return null;
 )JS");
 
 // The guard's page test again, for scripts that look at the page a second time.
 QString stillCurrent(const QString& nonce, const QString& url) {
-  return QStringLiteral("\nvar STILL_CURRENT = function () {\n  return window.__varnelAgentNonce === ") +
+  return QStringLiteral(
+             "\nvar STILL_CURRENT = function () {\n  return varnelOwnOf('__varnelAgentNonce') === ") +
          literal(nonce) + QStringLiteral(" && location.href === ") + literal(url) + QStringLiteral(";\n};\n");
 }
 
@@ -307,17 +308,18 @@ QString AgentPage::waitForElement(const QString& elementId, const QString& nonce
 
 QString AgentPage::startAsync(const QString& token, const QString& script) {
   return page_script::expression(
-      {constant("TOKEN", literal(token)),
+      {page_script::windowSlots(), constant("TOKEN", literal(token)),
        QStringLiteral("\nvar SCRIPT = function () {\nreturn (\n") + script + QStringLiteral("\n);\n};\n"),
        kStartAsync});
 }
 
 QString AgentPage::pollAsync(const QString& token) {
-  return page_script::expression({constant("TOKEN", literal(token)), kPollAsync});
+  return page_script::expression({page_script::windowSlots(), constant("TOKEN", literal(token)), kPollAsync});
 }
 
 QString AgentPage::cancelAsync(const QString& token) {
-  return page_script::expression({constant("TOKEN", literal(token)), kCancelAsync});
+  return page_script::expression(
+      {page_script::windowSlots(), constant("TOKEN", literal(token)), kCancelAsync});
 }
 
 foundation::Json AgentPage::decodeResult(const std::optional<QString>& text) {

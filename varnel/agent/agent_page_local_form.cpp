@@ -72,9 +72,9 @@ function enabledOptions(select) {
 const QString kInspect = QStringLiteral(R"JS(
 var elements = Object.create(null);
 var snapshots = Object.create(null);
-window.__varnelLocalFormNonce = NONCE;
-window.__varnelLocalFormElements = elements;
-window.__varnelLocalFormSnapshots = snapshots;
+varnelKeep('__varnelLocalFormNonce', NONCE);
+varnelKeep('__varnelLocalFormElements', elements);
+varnelKeep('__varnelLocalFormSnapshots', snapshots);
 var groups = new Map();
 var fields = [];
 var manual = [];
@@ -122,9 +122,9 @@ return JSON.stringify({ url: location.href, fields: fields, manualFields: manual
 // else is checked, so that a refused fill cannot be retried on the same inspection either.
 const QString kFill = QStringLiteral(R"JS(
 var failure = function (error) { return JSON.stringify({ success: false, error: error }); };
-if (window.__varnelLocalFormNonce !== NONCE) { return failure('The form page changed. Inspect it again.'); }
-var elements = window.__varnelLocalFormElements || Object.create(null);
-var snapshots = window.__varnelLocalFormSnapshots || Object.create(null);
+if (varnelOwnOf('__varnelLocalFormNonce') !== NONCE) { return failure('The form page changed. Inspect it again.'); }
+var elements = varnelOwnOf('__varnelLocalFormElements') || Object.create(null);
+var snapshots = varnelOwnOf('__varnelLocalFormSnapshots') || Object.create(null);
 delete window.__varnelLocalFormNonce;
 delete window.__varnelLocalFormElements;
 delete window.__varnelLocalFormSnapshots;
@@ -154,7 +154,7 @@ return JSON.stringify({
 )JS");
 
 const QString kRelease = QStringLiteral(R"JS(
-if (window.__varnelLocalFormNonce === NONCE) {
+if (varnelOwnOf('__varnelLocalFormNonce') === NONCE) {
   delete window.__varnelLocalFormNonce;
   delete window.__varnelLocalFormElements;
   delete window.__varnelLocalFormSnapshots;
@@ -165,18 +165,19 @@ return null;
 }  // namespace
 
 QString AgentPage::inspectLocalForm(const QString& nonce) {
-  return page_script::expression({kFormHelpers, constant("NONCE", literal(nonce)), kInspect});
+  return page_script::expression(
+      {page_script::windowSlots(), kFormHelpers, constant("NONCE", literal(nonce)), kInspect});
 }
 
 QString AgentPage::fillReviewedForm(const QString& nonce, const QString& url,
                                     const QMap<QString, QString>& values) {
-  return page_script::expression({kFormHelpers, page_script::valueWriter(), constant("NONCE", literal(nonce)),
-                                  constant("URL", literal(url)),
+  return page_script::expression({page_script::windowSlots(), kFormHelpers, page_script::valueWriter(),
+                                  constant("NONCE", literal(nonce)), constant("URL", literal(url)),
                                   constant("VALUES", page_script::objectLiteral(values)), kFill});
 }
 
 QString AgentPage::releaseLocalForm(const QString& nonce) {
-  return page_script::expression({constant("NONCE", literal(nonce)), kRelease});
+  return page_script::expression({page_script::windowSlots(), constant("NONCE", literal(nonce)), kRelease});
 }
 
 }  // namespace varnel::agent

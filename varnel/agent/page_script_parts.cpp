@@ -4,6 +4,19 @@ namespace varnel::agent::page_script {
 
 namespace {
 
+// The app's values live on the window as its own properties. Read as such: an element the page names
+// like one would otherwise stand in for it until the app first writes it, and a frame of that name would
+// refuse every write made through it.
+const QString kWindowSlots = QStringLiteral(R"JS(
+var varnelOwnOf = function (name) {
+  var own = Object.getOwnPropertyDescriptor(window, name);
+  return own ? own.value : undefined;
+};
+var varnelKeep = function (name, value) {
+  Object.defineProperty(window, name, { value: value, writable: true, configurable: true });
+};
+)JS");
+
 // A button is a submit button by default, but without a form it submits nothing: only a control that
 // would send a form's data is judged by the kind of form.
 //
@@ -12,7 +25,7 @@ namespace {
 // is common on real pages (<input name="action">) and would otherwise change what the agent reads.
 // Labels and sensitivity are remembered for one run, as a page does not change under a synchronous
 // script.
-const QString kBaseHelpers = QStringLiteral(R"JS(
+const QString kBaseHelpers = kWindowSlots + QStringLiteral(R"JS(
 var varnelGet = function (proto, name) { return Object.getOwnPropertyDescriptor(proto, name).get; };
 var varnelInnerTextOf = varnelGet(HTMLElement.prototype, 'innerText');
 var varnelTextContentOf = varnelGet(Node.prototype, 'textContent');
@@ -533,6 +546,7 @@ QString constant(const char* name, const QString& value) {
          QStringLiteral(";\n");
 }
 
+QStringView windowSlots() { return kWindowSlots; }
 QStringView baseHelpers() { return kBaseHelpers; }
 QStringView publicTextHelpers() { return kPublicTextHelpers; }
 QStringView shoppingHelpers() { return kShoppingHelpers; }
@@ -541,7 +555,7 @@ QStringView valueWriter() { return kValueWriter; }
 QString guard(const QString& nonce, const QString& url, const std::optional<QString>& elementId) {
   QString code = QStringLiteral(
                      "\nvar STALE = JSON.stringify({ success: false, stale: true });\n"
-                     "if (window.__varnelAgentNonce !== ") +
+                     "if (varnelOwnOf('__varnelAgentNonce') !== ") +
                  literal(nonce) + QStringLiteral(" || location.href !== ") + literal(url) +
                  QStringLiteral(") { return STALE; }\n");
   if (!elementId) {
@@ -551,7 +565,7 @@ QString guard(const QString& nonce, const QString& url, const std::optional<QStr
          QStringLiteral(
              "var el = (function (table, id) {\n"
              "  return table && Object.prototype.hasOwnProperty.call(table, id) ? table[id] : null;\n"
-             "})(window.__varnelAgentElements, ") +
+             "})(varnelOwnOf('__varnelAgentElements'), ") +
          literal(*elementId) +
          QStringLiteral(
              ");\n"

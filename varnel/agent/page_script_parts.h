@@ -26,7 +26,9 @@ QString objectLiteral(const QMap<QString, QString>& map);
 // "var NAME = value;" on a line of its own; the value is code, normally a literal from above.
 QString constant(const char* name, const QString& value);
 
-// Element, form and sensitivity helpers; they open every guarded script.
+// The app's own values on the window: varnelOwnOf(name) reads one, varnelKeep(name, value) writes one.
+QStringView windowSlots();
+// Element, form and sensitivity helpers, the window slots among them; they open every guarded script.
 QStringView baseHelpers();
 // The page's public text; stands alone, so that reading a shared tab needs nothing else.
 QStringView publicTextHelpers();

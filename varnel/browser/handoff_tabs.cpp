@@ -5,6 +5,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "varnel/agent/agent_page.h"
+#include "varnel/browser/document_property_script.h"
 #include "varnel/services/automation_id.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ bool listedReady(const HandoffHost& host, const QString& tabId) {
 QCoro::Task<bool> ready(std::shared_ptr<HandoffHost> host, QString tabId) {
   if (!listedReady(*host, tabId)) co_return false;
   const foundation::Json loaded = agent::AgentPage::decodeResult(co_await host->evaluateJsOnTab(
-      tabId, QStringLiteral("document.readyState === 'complete' && location.href !== 'about:blank'")));
+      tabId, documentPropertyScript(QStringLiteral("readyState")) +
+                 QStringLiteral(" === 'complete' && location.href !== 'about:blank'")));
   co_return loaded == true;
 }
 

@@ -12,6 +12,8 @@ QString buildSource() {
   };
   if (window.__varnelContextMenuInstalled) { return; }
   window.__varnelContextMenuInstalled = true;
+  // An element the page names "title" would stand in for the document's title.
+  var titleOf = Object.getOwnPropertyDescriptor(Document.prototype, 'title').get;
 
   function report(target, x, y) {
     var out = { type: 'page', x: x || 0, y: y || 0 };
@@ -27,7 +29,7 @@ QString buildSource() {
     if (tag === 'video') {
       out.type = 'video';
       out.url = target.currentSrc || target.src || '';
-      out.title = document.title || '';
+      out.title = titleOf.call(document) || '';
       return out;
     }
     var link = target.closest ? target.closest('a[href]') : null;
@@ -45,7 +47,7 @@ QString buildSource() {
       return out;
     }
     out.url = location.href;
-    out.title = document.title || '';
+    out.title = titleOf.call(document) || '';
     return out;
   }
 

@@ -5,6 +5,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "varnel/agent/agent_page.h"
+#include "varnel/browser/document_property_script.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/services/research_sources.h"
 
@@ -43,7 +44,7 @@ QCoro::Task<> waitForPage(ResearchRunHost& host, const std::function<bool()>& is
     if (!active || active->tabId != tabId) fail("The research tab changed before it could start.");
     if (!active->isLoading && host.hasLiveView(tabId)) {
       const foundation::Json state = agent::AgentPage::decodeResult(
-          co_await host.evaluateJsOnTab(tabId, QStringLiteral("document.readyState")));
+          co_await host.evaluateJsOnTab(tabId, documentPropertyScript(QStringLiteral("readyState"))));
       checkCurrent(host, isCurrent);
       if (state == "complete" || state == "interactive") co_return;
     }

@@ -10,9 +10,10 @@ QString TabWatchObserver::script(const QString& selector) {
   static const QString kTemplate = QStringLiteral(R"JS((() => {
   const selector = %1;
   const answer = (value) => JSON.stringify(value);
+  const read = (name) => Object.getOwnPropertyDescriptor(Document.prototype, name).get.call(document);
   let source = null;
   try {
-    source = selector ? document.querySelector(selector) : document.body;
+    source = selector ? Document.prototype.querySelector.call(document, selector) : read('body');
   } catch (error) {
     return answer({ error: 'Invalid saved selector.' });
   }
@@ -24,7 +25,8 @@ QString TabWatchObserver::script(const QString& selector) {
   const copy = source.cloneNode(true);
   copy.querySelectorAll('script, style, input, textarea, select, [contenteditable="true"]')
       .forEach((node) => node.remove());
-  const html = (document.head ? document.head.innerHTML : '') + copy.innerHTML;
+  const head = read('head');
+  const html = (head ? head.innerHTML : '') + copy.innerHTML;
   if (html.length > %2) return answer({ error: 'The watched content is too large.' });
   return answer({ url: location.href, html });
 })())JS");

@@ -19,8 +19,19 @@ constexpr const char* kDescribe = R"JS(
   }
 )JS";
 
+// The document's properties, read through its prototype: an element the page names "cookie" or
+// "querySelector" stands in for the document's own property of that name.
+constexpr const char* kDocument = R"JS(
+  function documentRead(name) {
+    return Object.getOwnPropertyDescriptor(Document.prototype, name).get.call(document);
+  }
+  function documentQuery(selector) { return Document.prototype.querySelector.call(document, selector); }
+)JS";
+
 QString script(const char* body) {
-  return QString::fromUtf8(body).replace(QStringLiteral("%DESCRIBE%"), QString::fromUtf8(kDescribe));
+  return QString::fromUtf8(body)
+      .replace(QStringLiteral("%DESCRIBE%"), QString::fromUtf8(kDescribe))
+      .replace(QStringLiteral("%DOCUMENT%"), QString::fromUtf8(kDocument));
 }
 
 }  // namespace
@@ -29,9 +40,9 @@ QString domSnapshot() {
   return script(R"JS(/* VARNEL_DOM_SNAPSHOT */
 (function () {
   %DESCRIBE%
+  %DOCUMENT%
   try {
-    var doc = document;
-    var rootElement = doc.documentElement;
+    var rootElement = documentRead('documentElement');
     if (!rootElement) return JSON.stringify({error: 'No document is available.'});
     var limit = 350, maxDepth = 8, visited = 0, truncated = false;
     var quiet = {script: 1, style: 1, textarea: 1, input: 1, select: 1, option: 1};
@@ -43,7 +54,7 @@ QString domSnapshot() {
       var id = element.id;
       if (typeof id !== 'string' || id === '') return false;
       try {
-        return doc.querySelectorAll('#' + escape(id)).length === 1;
+        return Document.prototype.querySelectorAll.call(document, '#' + escape(id)).length === 1;
       } catch (e) {
         return false;
       }
@@ -95,7 +106,8 @@ QString domSnapshot() {
       return node;
     }
     var root = walk(rootElement, 0, '0', escape(rootElement.localName) + ':nth-of-type(1)');
-    var doctype = doc.doctype ? '<!DOCTYPE ' + doc.doctype.name + '>' : '';
+    var type = documentRead('doctype');
+    var doctype = type ? '<!DOCTYPE ' + type.name + '>' : '';
     return JSON.stringify({root: root, doctype: doctype, truncated: truncated});
   } catch (error) {
     return JSON.stringify({error: describe(error)});
@@ -107,8 +119,9 @@ QString elementDetails(const QString& selector) {
   return script(R"JS(/* VARNEL_ELEMENT_DETAILS */
 (function (selector) {
   %DESCRIBE%
+  %DOCUMENT%
   try {
-    var element = document.querySelector(selector);
+    var element = documentQuery(selector);
     if (!element) return JSON.stringify({found: false});
     function declarations(style) {
       var out = {};
@@ -145,7 +158,7 @@ QString elementDetails(const QString& selector) {
         }
       }
     }
-    var sheets = document.styleSheets;
+    var sheets = documentRead('styleSheets');
     for (var s = 0; s < sheets.length; s++) {
       var sheet = sheets[s];
       if (sheet.disabled) continue;
@@ -198,8 +211,9 @@ QString elementDetails(const QString& selector) {
 QString inlineStyle(const QString& selector, const QString& property, const QString& value) {
   return script(R"JS((function (selector, property, value) {
   %DESCRIBE%
+  %DOCUMENT%
   try {
-    var element = document.querySelector(selector);
+    var element = documentQuery(selector);
     if (!element) return JSON.stringify({error: 'Element is no longer available.'});
     if (!(window.CSS && CSS.supports(property, value))) {
       return JSON.stringify({error: 'This CSS declaration is not supported.'});
@@ -252,6 +266,7 @@ QString loadSource(const QString& url) {
 
 QString storage() {
   return script(R"JS((function () {
+  %DOCUMENT%
   function pairs(store) {
     var out = [];
     try {
@@ -266,7 +281,7 @@ QString storage() {
   var session = pairs(window.sessionStorage);
   var cookies = [];
   try {
-    var text = document.cookie;
+    var text = documentRead('cookie');
     if (text) {
       text.split(';').forEach(function (part) {
         var at = part.indexOf('=');

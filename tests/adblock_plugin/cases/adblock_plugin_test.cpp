@@ -1,4 +1,5 @@
 #include "adblock_plugin_fixture.h"
+#include "clobbering_elements.h"
 
 #include "engine/channel_exceptions.h"
 
@@ -59,6 +60,22 @@ TEST_F(AdblockPageTest, BlockingOnKeepsListedRequestsFromTheServerAndHidesListed
   EXPECT_EQ(requestsFor("/ads/banners/top.png"), 0);
   EXPECT_EQ(requestsFor("/logo.png"), 1);
   EXPECT_EQ(requestsFor("/page"), 1);
+}
+
+// A form whose fields are named "id" and "classList" stands in them for the form's own properties.
+TEST_F(AdblockPageTest, ListedElementsAreHiddenOnAPageThatNamesElementsAfterWhatIsRead) {
+  server_.route("GET", fixturePath("/clobbered"),
+                FakeReply::text("<html><head><title>Fixture</title></head><body>"
+                                "<div class=\"ad_banner\" id=\"advert\">Advert</div>"
+                                "<div class=\"story\" id=\"story\">Story</div>" +
+                                    test::kClobberingElements + "</body></html>",
+                                200, "text/html; charset=utf-8"));
+  configure(true, {});
+  QWebEnginePage* page = createPage();
+  ASSERT_TRUE(load(page, fixtureUrl("/clobbered")));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return evaluate(page, kHiddenState).toList().value(0).toBool(); }, 30000));
+  EXPECT_EQ(evaluate(page, kHiddenState).toList().value(1).toString(), "none");
 }
 
 struct UnfilteredCase {

@@ -1,3 +1,4 @@
+#include "clobbering_elements.h"
 #include "foundation/json.h"
 #include "native_webview_fixture.h"
 #include "varnel/browser/page/tab_script.h"
@@ -250,6 +251,29 @@ TEST_F(PageScriptsWebTest, StorageCookiesAndTheEstimateAreRead) {
   const Json estimate = run(controller, scripts::storageEstimate());
   ASSERT_TRUE(estimate["usage"].is_number()) << estimate.dump();
   EXPECT_TRUE(varnel::devtools::storageEstimateText(estimate)->endsWith(" available to this origin"));
+}
+
+// The page names elements after what the panels read of the document and the window.
+TEST_F(PageScriptsWebTest, ThePanelsReadAPageThatNamesElementsAfterWhatTheyRead) {
+  FakeReply page =
+      html("<!DOCTYPE html><html><head><title>Named</title></head><body><p id=\"story\">Story</p>" +
+           kClobberingElements + "</body></html>");
+  page.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "kept=yes"));
+  server_.route("GET", "/named", page);
+  server_.route("GET", "/app.js", FakeReply::text("var a = 1;", 200, "text/javascript"));
+  const auto controller = open(QStringLiteral("/named"));
+
+  const auto snapshot = snapshotOf(controller);
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->root.tag, "html");
+  EXPECT_EQ(snapshot->doctype, "<!DOCTYPE html>");
+  EXPECT_EQ(run(controller, scripts::elementDetails(QStringLiteral("#story")))["found"], true);
+  const auto data = varnel::devtools::StorageData::fromResult(run(controller, scripts::storage()));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->cookies, (QList<QStringList>{{"kept", "yes"}}));
+  EXPECT_EQ(run(controller, scripts::loadSource(QStringLiteral("/app.js"))),
+            Json::parse(R"J({"ok": true, "status": 200, "body": "var a = 1;"})J"))
+      << "a frame named like the slot of a promise's answer";
 }
 
 TEST_F(PageScriptsWebTest, TimingOverPlainHttpHasNoTlsPhase) {

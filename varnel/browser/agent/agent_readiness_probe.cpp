@@ -1,6 +1,7 @@
 #include "varnel/browser/agent/agent_readiness_probe.h"
 
 #include "foundation/json.h"
+#include "varnel/browser/document_property_script.h"
 
 namespace varnel::browser {
 
@@ -12,10 +13,11 @@ QString agentReadinessProbe(const QString& token) {
              "if (typeof d.__varnelReadinessToken !== 'string' || !d.__varnelReadinessToken) {"
              "Object.defineProperty(d, '__varnelReadinessToken', {value: %1, configurable: false});"
              "}"
-             "return JSON.stringify({url: String(location.href), state: String(d.readyState), "
-             "hasBody: !!d.body, documentToken: d.__varnelReadinessToken});"
+             "return JSON.stringify({url: String(location.href), state: String(%2), "
+             "hasBody: !!%3, documentToken: d.__varnelReadinessToken});"
              "})()")
-      .arg(literal);
+      .arg(literal, documentPropertyScript(QStringLiteral("readyState")),
+           documentPropertyScript(QStringLiteral("body")));
 }
 
 }  // namespace varnel::browser

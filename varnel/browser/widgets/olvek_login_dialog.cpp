@@ -3,6 +3,7 @@
 #include "foundation/async/completion.h"
 #include "foundation/async/spawn.h"
 #include "foundation/errors.h"
+#include "varnel/browser/document_property_script.h"
 #include "varnel/browser/widgets/olvek_sign_in_frame.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/browser/widgets/webview_surface.h"
@@ -265,8 +266,9 @@ QCoro::Task<> OlvekLoginDialog::probePage(quint64 attempt, std::shared_ptr<Webvi
   const QPointer<OlvekLoginDialog> self(this);
   nlohmann::ordered_json answer;
   try {
-    answer = co_await controller->executeScript(
-        QStringLiteral("({url: location.href, contentType: document.contentType})"));
+    answer =
+        co_await controller->executeScript(QStringLiteral("({url: location.href, contentType: %1})")
+                                               .arg(documentPropertyScript(QStringLiteral("contentType"))));
   } catch (...) {
     // A page that cannot be read is not an error page of the identity service.
     co_return;
