@@ -71,6 +71,42 @@ TEST(OmniboxDisplayTest, ALongAddressReadsFromItsStartWithTheHostAlwaysShown) {
   EXPECT_TRUE(fitted.endsWith(QStringLiteral(".secure.bank.example"))) << fitted.toStdString();
 }
 
+TEST(OmniboxDisplayTest, ABoundedAddressKeepsItsHostAndAStartThatParsesTheSame) {
+  const qsizetype after = OmniboxDisplay::kMaxLengthAfterHost;
+  const QString host = QStringLiteral("https://www.example.com");
+  const QString longHost = QStringLiteral("https://") + QString(900, u'h') + QStringLiteral(".example");
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  struct Case {
+    QString address;
+    QString bounded;
+  };
+  const Case cases[] = {
+      {host + QStringLiteral("/short"), host + QStringLiteral("/short")},
+      {host + QString(after, u'/'), host + QString(after, u'/')},
+      {host + QStringLiteral("/") + QString(3 * after, u'a'),
+       host + QStringLiteral("/") + QString(after - 1, u'a')},
+      {longHost + QStringLiteral("?") + QString(3 * after, u'q'),
+       longHost + QStringLiteral("?") + QString(after - 1, u'q')},
+      {QStringLiteral("data:text/plain,") + QString(3 * after, u'd'),
+       QStringLiteral("data:text/plain,") + QString(after - 7, u'd')},
+      // Too long for a host: cut like the rest.
+      {QStringLiteral("about:") + QString(3 * after, u'x'),
+       QStringLiteral("about:") + QString(after - 6, u'x')},
+      // Neither an escape nor a character is split.
+      {host + QString(after - 2, u'/') + QStringLiteral("%41") + QString(after, u'a'),
+       host + QString(after - 2, u'/')},
+      {host + QString(after - 1, u'/') + QStringLiteral("%41") + QString(after, u'a'),
+       host + QString(after - 1, u'/')},
+      {host + QString(after - 1, u'/') + emoji + QString(after, u'a'), host + QString(after - 1, u'/')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OmniboxDisplay::boundedAddress(c.address), c.bounded) << c.address.left(40).toStdString();
+  }
+  // The compact layout still finds the host in what is kept.
+  const QString huge = host + QStringLiteral("/%41") + QString(2 * 1024 * 1024, u'a');
+  EXPECT_EQ(OmniboxDisplay::displayAddress(OmniboxDisplay::boundedAddress(huge), false), "example.com");
+}
+
 TEST(OmniboxDisplayTest, HighlightStepping) {
   struct Case {
     int highlighted, rows, step, next;

@@ -162,6 +162,19 @@ TEST_F(ToolbarTest, AnUnfocusedFieldShowsALongAddressFromItsStart) {
   EXPECT_EQ(field->text(), fake);
 }
 
+// A page can make its address megabytes long; the field shows its start, host first.
+TEST_F(ToolbarTest, AHugeAddressShowsItsHostAndItsStart) {
+  const QString huge = QStringLiteral("https://www.example.com/") + QString(2 * 1024 * 1024, u'a');
+  toolbar_->setInputs(inputs(huge));
+  QApplication::processEvents();
+  auto* field = toolbar_->field();
+  EXPECT_TRUE(field->text().startsWith(QStringLiteral("www.example.com/aaa"))) << field->text().size();
+  EXPECT_TRUE(field->text().endsWith(QChar(0x2026)));
+  EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width());
+  focusField();
+  EXPECT_TRUE(field->text().startsWith(QStringLiteral("https://www.example.com/aaa")));
+}
+
 TEST_F(ToolbarTest, ANewAddressReplacesTheTextOnlyWhileNotEditing) {
   focusField();
   type("dra");

@@ -8,6 +8,24 @@
 
 namespace varnel::browser {
 
+namespace {
+
+// Where the host of an address or of a display address ends. A scheme counts only at the very start:
+// "://" further on is part of the path.
+qsizetype omniboxHostEnd(const QString& text) {
+  const qsizetype colon = text.indexOf(u':');
+  const bool schemed = colon > 0 && QStringView(text).mid(colon, 3) == u"://" &&
+                       std::all_of(text.begin(), text.begin() + colon, [](QChar c) {
+                         return c.isLetterOrNumber() || c == u'+' || c == u'.' || c == u'-';
+                       });
+  // One pass that stops at the first of them: the address may be megabytes long.
+  const auto start = text.begin() + (schemed ? colon + 3 : 0);
+  return std::find_if(start, text.end(), [](QChar c) { return c == u'/' || c == u'?' || c == u'#'; }) -
+         text.begin();
+}
+
+}  // namespace
+
 QString OmniboxDisplay::displayAddress(const QString& address, bool wide) {
   if (BrowserState::isHome(address)) return {};
   if (wide) {
@@ -29,21 +47,24 @@ QString OmniboxDisplay::displayAddress(const QString& address, bool wide) {
   return host;
 }
 
+QString OmniboxDisplay::boundedAddress(const QString& address) {
+  const qsizetype hostEnd = omniboxHostEnd(address);
+  const qsizetype keep = (hostEnd <= kMaxHostLength ? hostEnd : 0) + kMaxLengthAfterHost;
+  if (address.size() <= keep) return address;
+  // Whole characters and whole escapes, so that what is kept parses as the address did.
+  qsizetype cut = keep;
+  if (address[cut - 1].isHighSurrogate()) --cut;
+  if (address[cut - 1] == u'%') {
+    cut -= 1;
+  } else if (address[cut - 2] == u'%') {
+    cut -= 2;
+  }
+  return address.left(cut);
+}
+
 QString OmniboxDisplay::fitAddress(const QString& display, int width, const QFontMetrics& metrics) {
   if (metrics.horizontalAdvance(display) <= width) return display;
-  // A scheme counts only at the very start: "://" further on is part of the path.
-  const qsizetype colon = display.indexOf(u':');
-  const bool schemed = colon > 0 && display.mid(colon, 3) == u"://" &&
-                       std::all_of(display.begin(), display.begin() + colon, [](QChar c) {
-                         return c.isLetterOrNumber() || c == u'+' || c == u'.' || c == u'-';
-                       });
-  const qsizetype hostStart = schemed ? colon + 3 : 0;
-  qsizetype hostEnd = display.size();
-  for (const QChar stop : {u'/', u'?', u'#'}) {
-    const qsizetype at = display.indexOf(stop, hostStart);
-    if (at >= 0) hostEnd = std::min(hostEnd, at);
-  }
-  const QString head = display.left(hostEnd);
+  const QString head = display.left(omniboxHostEnd(display));
   if (metrics.horizontalAdvance(head + QChar(0x2026)) > width)
     return metrics.elidedText(head, Qt::ElideLeft, width);
   return metrics.elidedText(display, Qt::ElideRight, width);

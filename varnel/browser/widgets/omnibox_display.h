@@ -10,6 +10,15 @@ class OmniboxDisplay {
  public:
   static constexpr int kMaxRows = 8;
 
+  // Past this many characters after its host, an address is wider than any field.
+  static constexpr qsizetype kMaxLengthAfterHost = 1024;
+  // Longer than this, what stands where a host would is no host, and is cut like the rest.
+  static constexpr qsizetype kMaxHostLength = 1024;
+
+  // The part of an address that the field can show: its host whole, then at most kMaxLengthAfterHost
+  // characters. A page can make its address megabytes long, again and again, with history.replaceState;
+  // the display measures only this part.
+  static QString boundedAddress(const QString& address);
   // What the field shows while the user is not editing.
   static QString displayAddress(const QString& address, bool wide);
   // The display address cut to `width` pixels so that it reads from its start: the host always shows,

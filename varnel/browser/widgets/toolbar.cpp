@@ -283,8 +283,9 @@ void VarnelToolbar::endEditing() {
 void VarnelToolbar::showDisplayAddress() {
   // QLineEdit's own margin of 2 px on each side lies inside the contents.
   const int room = field_->contentsRect().width() - 4;
-  field_->setText(OmniboxDisplay::fitAddress(OmniboxDisplay::displayAddress(inputs_.address, inputs_.wide),
-                                             room, field_->fontMetrics()));
+  const QString address = OmniboxDisplay::boundedAddress(inputs_.address);
+  field_->setText(OmniboxDisplay::fitAddress(OmniboxDisplay::displayAddress(address, inputs_.wide), room,
+                                             field_->fontMetrics()));
   // A text longer than the field would otherwise show its end, where the caret is.
   field_->setCursorPosition(0);
 }

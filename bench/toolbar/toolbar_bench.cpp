@@ -1,0 +1,51 @@
+// Times the toolbar's update when a page replaces its address with a 2 MB one 100 times, as a script
+// repeating history.replaceState can. Each update, with the event-loop turn that lays the toolbar out
+// and paints it, must stay under 2 ms, in the wide and the compact layout.
+
+#include "varnel/browser/widgets/toolbar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+using varnel::browser::ToolbarInputs;
+using varnel::browser::VarnelToolbar;
+
+void BM_HugeAddressReplacedHundredTimes(benchmark::State& state) {
+  const bool wide = state.range(0) != 0;
+  VarnelToolbar toolbar({}, nullptr);
+  toolbar.resize(wide ? 1280 : 420, 72);
+  toolbar.show();
+  QApplication::processEvents();
+  // Shown alone, the toolbar gives its field the focus: the page's address shows only outside an edit.
+  if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+  QApplication::processEvents();
+  const QString base = QStringLiteral("https://www.example.com/") + QString(2 * 1024 * 1024, u'a');
+  ToolbarInputs inputs;
+  inputs.wide = wide;
+  double worstMs = 0, totalMs = 0;
+  int replaced = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      inputs.address = base + QString::number(++replaced);
+      QElapsedTimer step;
+      step.start();
+      toolbar.setInputs(inputs);
+      toolbar.repaint();
+      QApplication::processEvents();
+      const double ms = step.nsecsElapsed() / 1e6;
+      worstMs = std::max(worstMs, ms);
+      totalMs += ms;
+    }
+  }
+  state.counters["per_update_ms"] = totalMs / replaced;
+  state.counters["worst_ms"] = worstMs;
+}
+BENCHMARK(BM_HugeAddressReplacedHundredTimes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
