@@ -9,12 +9,6 @@ namespace {
 QString textForm(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
-  } catch (const foundation::TimeoutError& error) {
-    return error.message();
-  } catch (const foundation::StateError& error) {
-    return QStringLiteral("Bad state: ") + error.message();
-  } catch (const foundation::UnsupportedError& error) {
-    return QStringLiteral("Unsupported operation: ") + error.message();
   } catch (const foundation::UserError& error) {
     return error.message();
   } catch (...) {
