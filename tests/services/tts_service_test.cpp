@@ -29,8 +29,9 @@ class TtsServiceTest : public ::testing::Test {
     if (service_) service_->dispose();
   }
 
-  std::shared_ptr<TtsService> make(bool device = true) {
-    if (device) prefs_.setRaw(QStringLiteral("voice.engine"), "device");
+  // A profile without a stored engine unless one is given.
+  std::shared_ptr<TtsService> make(std::optional<QString> storedEngine = std::nullopt) {
+    if (storedEngine) prefs_.setRaw(QStringLiteral("voice.engine"), storedEngine->toStdString());
     service_ = TtsService::create(
         [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs_; }, engine_);
     test::runTask(service_->ready());
@@ -75,6 +76,7 @@ TEST_F(TtsServiceTest, CleansMarkdownForSpeech) {
 
 TEST_F(TtsServiceTest, SpeaksWithTheDeviceVoiceUntilTheUtteranceEnds) {
   make();
+  EXPECT_EQ(service_->state().settings.engine, "device") << "the voice this platform plays is the default";
   auto done = startSpeaking("Hello **there**", "m1");
   EXPECT_EQ(engine_->spoken(), QStringList({"Hello there"}));
   EXPECT_EQ(engine_->language(), "hi-IN");
@@ -122,7 +124,7 @@ TEST_F(TtsServiceTest, StopDuringASpeakEndsIt) {
 }
 
 TEST_F(TtsServiceTest, FailuresLeaveTheirSentence) {
-  make(false);
+  make(QStringLiteral("sarvam"));
   test::runTask(service_->speak("Hello", "m1"));
   EXPECT_EQ(service_->state().lastError, QString::fromUtf8(TtsService::kCloudVoiceOnly));
   EXPECT_EQ(seen_, QStringList({"idle", "m1", "m1", "idle"}));
@@ -131,7 +133,7 @@ TEST_F(TtsServiceTest, FailuresLeaveTheirSentence) {
   test::runTask(service_->configure({.engine = QStringLiteral("device")}));
   engine_->setAvailable(false);
   test::runTask(service_->speak("Hello", "m2"));
-  EXPECT_EQ(service_->state().lastError, "Voice playback failed. Try again.");
+  EXPECT_EQ(service_->state().lastError, QString::fromUtf8(TtsService::kNoDeviceVoice));
 
   engine_->setAvailable(true);
   auto done = startSpeaking("Hello", "m3");

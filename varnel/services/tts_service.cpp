@@ -118,6 +118,10 @@ QCoro::Task<> TtsService::speak(QString text, QString messageId) {
     if (!state().settings.usesDeviceVoice()) {
       throw foundation::StateError(QString::fromUtf8(kCloudVoiceOnly));
     }
+    // Trying again cannot help while the system has no synthesiser at all: say so.
+    if (!engine_ || !engine_->available()) {
+      throw foundation::StateError(QString::fromUtf8(kNoDeviceVoice));
+    }
     engine_->setLanguage(state().settings.language);
     co_await platform::speakToEnd(engine_, clean);
   } catch (const std::exception& failure) {

@@ -18,7 +18,9 @@ namespace varnel::services {
 
 // The voice settings, as the settings page's voice card writes them.
 struct TtsSettings {
-  QString engine = QStringLiteral("sarvam");
+  // This build plays only the system's voice, so a new profile starts with it; the cloud voice stays a
+  // choice in the settings.
+  QString engine = QStringLiteral("device");
   QString language = QStringLiteral("hi-IN");
   QString voice = QStringLiteral("shubh");
   bool autoSpeak = false;
@@ -49,6 +51,8 @@ class TtsService : public foundation::StateHolder<TtsState>, public std::enable_
  public:
   static constexpr const char* kCloudVoiceOnly =
       "Sarvam playback is available on Android. Select Device voice on this platform.";
+  static constexpr const char* kNoDeviceVoice =
+      "This computer has no voice to read aloud with. Install Speech Dispatcher to use Device voice.";
 
   static std::shared_ptr<TtsService> create(foundation::PreferenceStore::Source preferences,
                                             platform::TextToSpeechEnginePtr engine,

@@ -27,6 +27,7 @@ class ReadAloudTest : public test::PanelTest {
   }
 
   void useDeviceVoice() { test::runTask(tts->configure({.engine = QStringLiteral("device")})); }
+  void useCloudVoice() { test::runTask(tts->configure({.engine = QStringLiteral("sarvam")})); }
 
   // The Listen control of the n-th answer.
   QAbstractButton* listen(int answer) const {
@@ -99,7 +100,26 @@ TEST_F(ReadAloudTest, ListenReadsOneAnswerAtATimeAndStopEndsIt) {
   EXPECT_EQ(engine->spoken().size(), 2) << "Stop reads nothing again";
 }
 
+TEST_F(ReadAloudTest, TheDefaultVoiceReadsWithoutCloudAiOrSaysThereIsNoVoice) {
+  exchange(QStringLiteral("question?"), QStringLiteral("An answer."));
+  makePanel();
+  cloudAi(false);
+  listen(0)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().speaking; }));
+  EXPECT_EQ(engine->spoken(), QStringList{QStringLiteral("An answer.")});
+  engine->finish();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tts->state().speaking; }));
+
+  engine->setAvailable(false);
+  listen(0)->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return notice() == QString::fromUtf8(services::TtsService::kNoDeviceVoice); }));
+  EXPECT_EQ(engine->spoken().size(), 1);
+  EXPECT_EQ(labels(), QStringList{QStringLiteral("Listen")});
+}
+
 TEST_F(ReadAloudTest, ACloudVoiceNeedsCloudAiAndShowsWhyItCannotPlay) {
+  useCloudVoice();
   exchange(QStringLiteral("question?"), QStringLiteral("An answer."));
   makePanel();
   cloudAi(false);
@@ -116,6 +136,7 @@ TEST_F(ReadAloudTest, ACloudVoiceNeedsCloudAiAndShowsWhyItCannotPlay) {
 }
 
 TEST_F(ReadAloudTest, SpokenAnswersSwitchNeedsCloudAiOnlyForACloudVoiceAndClosingStopsTheSpeech) {
+  useCloudVoice();
   makePanel();
   cloudAi(false);
   EXPECT_EQ(menuText(QStringLiteral("voice")), QStringLiteral("Read answers aloud"));

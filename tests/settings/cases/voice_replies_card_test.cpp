@@ -44,10 +44,10 @@ class VoiceRepliesCardTest : public test::SettingsFixture {
 };
 
 TEST_F(VoiceRepliesCardTest, TheCloudVoiceChangesNothingWithoutConsentTheDeviceVoiceNeedsNone) {
+  test::runTask(tts_->configure({.engine = QStringLiteral("sarvam")}));
   cloudAi(false);
   auto page = openAt(QStringLiteral("intelligence"));
   ASSERT_NE(page->findChild<VoiceRepliesCard*>(), nullptr);
-  ASSERT_EQ(tts_->state().settings.engine, QStringLiteral("sarvam"));
   EXPECT_NE(find<QComboBox>(*page, "settings-voice-voice"), nullptr);
 
   find<QAbstractButton>(*page, "settings-switch-read-aloud")->click();
