@@ -85,6 +85,23 @@ TEST_F(AssistantPanelTest, ErrorStripRetriesTheNewestRealQuestion) {
   EXPECT_EQ(retries, QStringList{QStringLiteral("first question")});
 }
 
+TEST_F(AssistantPanelTest, RetryAfterAFailedAgentTaskRunsTheAgentAgain) {
+  makePanel();
+  const int id =
+      ai->beginTaskRequest(tabId, QStringLiteral("book a table for two"), false, QStringLiteral("t1"));
+  AiTaskProgress progress;
+  progress.taskId = QStringLiteral("t1");
+  progress.status = AiTaskStatus::failed;
+  ai->updateTaskProgress(tabId, progress, id);
+  ai->appendAnswer(tabId, QStringLiteral("Task stopped because an action failed or was denied."), id);
+  ai->finish(tabId, {.error = QStringLiteral("The task did not finish."), .requestId = id});
+  settle();
+  ASSERT_TRUE(find("assistant-error-strip")->isVisible());
+  find<QAbstractButton>("assistant-retry")->click();
+  EXPECT_EQ(agentTasks, QStringList{QStringLiteral("book a table for two")});
+  EXPECT_TRUE(retries.isEmpty()) << "the chat is not asked in the task's place";
+}
+
 TEST_F(AssistantPanelTest, BusyConversationShowsThePhaseAndTheStopButton) {
   makePanel();
   const int id = ai->beginRequest(tabId, QStringLiteral("question"));

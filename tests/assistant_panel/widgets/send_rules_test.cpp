@@ -94,6 +94,48 @@ TEST(SendRules, LiveTaskIsTheAgentsCurrentUnfinishedLastTurn) {
   EXPECT_FALSE(liveTaskProgress(tab, stopped, conversation));
 }
 
+TEST(SendRules, RetryRepeatsTheNewestQuestionAsWhatItWas) {
+  const auto user = [](const char* text) { return AiTurn{AiTurn::kUser, QString::fromUtf8(text)}; };
+  const auto answer = [](const char* text) { return AiTurn{AiTurn::kAssistant, QString::fromUtf8(text)}; };
+  const auto taskAnswer = [](AiTaskStatus status) {
+    return AiTurn{AiTurn::kAssistant, QStringLiteral("Task stopped."), {}, task(status)};
+  };
+  struct Case {
+    const char* name;
+    QList<AiTurn> turns;
+    SendKind kind;
+    QString text;
+  };
+  const Case cases[] = {
+      {"a failed question",
+       {user(" what is new? "), answer("")},
+       SendKind::ask,
+       QStringLiteral(" what is new? ")},
+      {"a failed task",
+       {user("book a table"), taskAnswer(AiTaskStatus::failed)},
+       SendKind::agentTask,
+       QStringLiteral("book a table")},
+      {"a denied task after a question",
+       {user("hello"), answer("Hi."), user("fill the form"), taskAnswer(AiTaskStatus::failed)},
+       SendKind::agentTask,
+       QStringLiteral("fill the form")},
+      {"a question after a task",
+       {user("fill the form"), taskAnswer(AiTaskStatus::completed), user("why?"), answer("")},
+       SendKind::ask,
+       QStringLiteral("why?")},
+      {"blank newer questions skipped",
+       {user("book a table"), taskAnswer(AiTaskStatus::failed), user("  "), answer("")},
+       SendKind::agentTask,
+       QStringLiteral("book a table")},
+      {"no question", {answer("Welcome.")}, SendKind::ignore, QString()},
+  };
+  for (const Case& c : cases) {
+    const SendPlan plan = planRetry(c.turns);
+    EXPECT_EQ(plan.kind, c.kind) << c.name;
+    EXPECT_EQ(plan.text, c.text) << c.name;
+  }
+}
+
 TEST(ComposerRules, ControlsFollowTheSituation) {
   const auto running = task(AiTaskStatus::running);
   const auto asking = task(AiTaskStatus::waitingForUser, AiTaskInputKind::clarification);

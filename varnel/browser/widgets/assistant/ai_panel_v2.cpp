@@ -14,6 +14,7 @@
 #include "varnel/browser/widgets/assistant/assistant_answer.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel/browser/widgets/assistant/assistant_panel_header.h"
+#include "varnel/browser/widgets/assistant/assistant_send_rules.h"
 #include "varnel/browser/widgets/assistant/phase_indicator.h"
 #include "varnel/browser/widgets/assistant/phase_spinner.h"
 #include "varnel/browser/widgets/assistant/resource_sheet.h"
@@ -679,13 +680,9 @@ void AIPanelV2::newConversation() {
 
 void AIPanelV2::retryLastQuestion() {
   if (!inputs_.conversationTabId) return;
-  const QList<AiTurn> turns = conversation().turns;
-  for (auto it = turns.crbegin(); it != turns.crend(); ++it) {
-    if (it->isUser() && !it->content.trimmed().isEmpty()) {
-      if (callbacks_.retry) callbacks_.retry(it->content);
-      return;
-    }
-  }
+  const SendPlan plan = planRetry(conversation().turns);
+  if (plan.kind == SendKind::agentTask && callbacks_.agentTask) callbacks_.agentTask(plan.text);
+  if (plan.kind == SendKind::ask && callbacks_.retry) callbacks_.retry(plan.text);
 }
 
 void AIPanelV2::applyComposer() {

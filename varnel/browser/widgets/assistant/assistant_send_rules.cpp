@@ -23,6 +23,16 @@ std::optional<AiTaskProgress> liveTaskProgress(const std::optional<QString>& con
   return progress;
 }
 
+SendPlan planRetry(const QList<AiTurn>& turns) {
+  for (qsizetype i = turns.size() - 1; i >= 0; --i) {
+    const AiTurn& turn = turns.at(i);
+    if (!turn.isUser() || turn.content.trimmed().isEmpty()) continue;
+    const bool task = i + 1 < turns.size() && turns.at(i + 1).taskProgress.has_value();
+    return {task ? SendKind::agentTask : SendKind::ask, turn.content};
+  }
+  return {};
+}
+
 SendPlan planSend(const SendSituation& situation) {
   if (situation.processingFile) return {};
   const QString text = situation.text.trimmed();

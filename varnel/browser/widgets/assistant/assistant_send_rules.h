@@ -2,8 +2,10 @@
 
 #include "varnel/browser/widgets/assistant/ai_message.h"
 #include "varnel_core/agent_state.h"
+#include "varnel_core/ai_turn.h"
 #include "varnel_core/tab_ai_state.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -39,6 +41,11 @@ struct SendPlan {
 // Where a send goes: a reply to the task's question, a new agent task or a question (with the web
 // prefix the switch asks for); sends that cannot run are ignored.
 SendPlan planSend(const SendSituation& situation);
+
+// What Retry repeats: the newest question that is not blank, run again as what it was. A question the
+// agent took as a task (its answer shows the task) goes back to the agent; asking the chat instead
+// would answer something the user never asked. Nothing without such a question.
+SendPlan planRetry(const QList<AiTurn>& turns);
 
 enum class SendButtonAction { disabled, send, stopTask, stopAnswer };
 
