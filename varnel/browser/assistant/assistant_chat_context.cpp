@@ -1,5 +1,7 @@
 #include "varnel/browser/assistant/assistant_chat_context.h"
 
+#include "varnel/security/privacy_redactor.h"
+
 namespace varnel::browser {
 
 const QString AssistantChatContext::kSafetyPolicy = QStringLiteral(
@@ -36,6 +38,8 @@ foundation::Json AssistantChatContext::build(const AssistantChatContextInput& in
     context["tab_url"] = jsonString(input.activeTab.url);
     if (context.contains("untrustedPageContent")) context["page_content"] = context["untrustedPageContent"];
   }
+  foundation::Json earlier = earlierMessages(input.earlierTurns);
+  if (!earlier.empty()) context["conversation"] = std::move(earlier);
   if (input.attachments.is_array() && !input.attachments.empty())
     context["attached_files"] = input.attachments;
   if (!input.otherTabs.isEmpty()) {
@@ -55,6 +59,20 @@ foundation::Json AssistantChatContext::build(const AssistantChatContextInput& in
     context["untrusted_search_results"] = std::move(results);
   }
   return context;
+}
+
+foundation::Json AssistantChatContext::earlierMessages(const QList<AiTurn>& turns) {
+  QList<const AiTurn*> kept;
+  for (auto it = turns.crbegin(); it != turns.crend() && kept.size() < kMaxEarlierTurns; ++it) {
+    if (!it->content.trimmed().isEmpty()) kept.prepend(&*it);
+  }
+  foundation::Json messages = foundation::Json::array();
+  for (const AiTurn* turn : kept) {
+    messages.push_back({{"role", foundation::jsonString(turn->isUser() ? AiTurn::kUser : AiTurn::kAssistant)},
+                        {"content", foundation::jsonString(
+                                        security::PrivacyRedactor::text(turn->content, kEarlierTurnLimit))}});
+  }
+  return messages;
 }
 
 }  // namespace varnel::browser

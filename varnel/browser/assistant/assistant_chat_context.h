@@ -3,6 +3,7 @@
 #include "foundation/json.h"
 #include "varnel/browser/assistant/assistant_search_answer.h"
 #include "varnel/security/ai_request.h"
+#include "varnel_core/ai_turn.h"
 #include "varnel_core/browser_tab.h"
 
 #include <QList>
@@ -21,6 +22,8 @@ struct AssistantChatContextInput {
   // {"tabId", "title", "url"[, "content"]} for each other tab read.
   QList<foundation::Json> otherTabs;
   QList<SearchEvidence> evidence;
+  // The conversation before this question, oldest first.
+  QList<AiTurn> earlierTurns;
 };
 
 class AssistantChatContext {
@@ -29,7 +32,14 @@ class AssistantChatContext {
   static const QString kSafetyPolicy;
   static const QString kCopyrightPolicy;
 
+  static constexpr qsizetype kMaxEarlierTurns = 12;
+  static constexpr qsizetype kEarlierTurnLimit = 4000;
+
   static foundation::Json build(const AssistantChatContextInput& input);
+  // The newest earlier turns that say something, oldest first, as {"role", "content"} messages: a
+  // follow-up ("Go deeper", "Why?") means nothing without the exchange before it. Each is redacted and
+  // cut, so a long conversation costs a bounded request.
+  static foundation::Json earlierMessages(const QList<AiTurn>& turns);
 };
 
 }  // namespace varnel::browser

@@ -20,6 +20,16 @@ namespace {
 
 bool hasText(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
+// The search looks for what the user asked about: the "research:" mark that the web-search switch puts
+// before a question says how to answer, and is no part of the query.
+QString webSearchQuery(const QString& question) {
+  const QString marker = QStringLiteral("research:");
+  const QString trimmed = question.trimmed();
+  if (!trimmed.startsWith(marker, Qt::CaseInsensitive)) return question;
+  const QString rest = trimmed.mid(marker.size()).trimmed();
+  return rest.isEmpty() ? question : rest;
+}
+
 bool hasAttachments(const foundation::Json& attachments) {
   return attachments.is_array() && !attachments.empty();
 }
@@ -102,6 +112,7 @@ QCoro::Task<void> PageAssistant::runRequest(QString question, AskOptions options
                             !active.url.startsWith(QLatin1String("varnel://"));
   const agent::AiQuestionScope scope = agent::classifyAiQuestion(question, pageReadable);
   conversations->setPageContext(tabId, active.title, active.url);
+  const QList<AiTurn> earlierTurns = conversations->stateFor(tabId).turns;
   const int requestId = conversations->beginRequest(tabId, security::PrivacyRedactor::text(question));
   if (screen_.mounted()) setBusy(true);
 
@@ -117,7 +128,7 @@ QCoro::Task<void> PageAssistant::runRequest(QString question, AskOptions options
     bool stillWanted = isCurrent(tabId, requestId);
     if (stillWanted && scope == agent::AiQuestionScope::web) {
       conversations->setPhase(tabId, AiPhase::searching, requestId);
-      search = co_await searchForAnswer(question, std::nullopt);
+      search = co_await searchForAnswer(webSearchQuery(question), std::nullopt);
       if (!alive) co_return;
       stillWanted = isCurrent(tabId, requestId);
       if (stillWanted) {
@@ -131,8 +142,8 @@ QCoro::Task<void> PageAssistant::runRequest(QString question, AskOptions options
         conversations->appendAnswer(tabId, search.answer, requestId);
       } else {
         // A named request: GCC 12 destroys a braced temporary passed to a coroutine twice.
-        AnswerRequest answer{options.attachments,  pageText, question, requestId, search.evidence,
-                             options.selectedText, active,   tabId};
+        AnswerRequest answer{options.attachments,  pageText, question, requestId,   search.evidence,
+                             options.selectedText, active,   tabId,    earlierTurns};
         co_await streamAssistantAnswer(std::move(answer));
         if (!alive) co_return;
       }

@@ -5,6 +5,7 @@
 #include "varnel/browser/assistant/assistant_screen.h"
 #include "varnel/browser/assistant/assistant_search_answer.h"
 #include "varnel/browser/assistant/assistant_services.h"
+#include "varnel_core/ai_turn.h"
 #include "varnel_core/browser_tab.h"
 
 #include <QCoroTask>
@@ -98,6 +99,7 @@ class PageAssistant {
     std::optional<QString> selectedText;
     BrowserTab activeTab;
     QString conversationTabId;
+    QList<AiTurn> earlierTurns;
   };
 
   QCoro::Task<void> runRequest(QString question, AskOptions options, BrowserTab active, QString tabId);

@@ -15,12 +15,23 @@ namespace {
 
 using foundation::jsonString;
 
-QList<services::BackendChatMessage> backendMessages(const foundation::Json& messages) {
+services::BackendChatMessage backendMessage(const foundation::Json& message) {
+  return {foundation::toQString(message.value("role", foundation::Json(""))),
+          foundation::toQString(message.value("content", foundation::Json("")))};
+}
+
+// The request's system prompt, then the earlier turns, then the question: the backend reads the last
+// message as the request and the ones before it as the conversation.
+QList<services::BackendChatMessage> backendMessages(const foundation::Json& messages,
+                                                    const QList<AiTurn>& earlierTurns) {
   QList<services::BackendChatMessage> list;
   if (!messages.is_array()) return list;
-  for (const foundation::Json& message : messages) {
-    list.append({foundation::toQString(message.value("role", foundation::Json(""))),
-                 foundation::toQString(message.value("content", foundation::Json("")))});
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (i == 1) {
+      for (const foundation::Json& turn : AssistantChatContext::earlierMessages(earlierTurns))
+        list.append(backendMessage(turn));
+    }
+    list.append(backendMessage(messages[i]));
   }
   return list;
 }
@@ -70,8 +81,9 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
     otherTabs = co_await readOtherTabs(active, settings);
     if (!alive) co_return;
   }
-  const foundation::Json context = AssistantChatContext::build(
-      {aiRequest, settings.sharePageContext, active, request.attachments, otherTabs, request.evidence});
+  const foundation::Json context =
+      AssistantChatContext::build({aiRequest, settings.sharePageContext, active, request.attachments,
+                                   otherTabs, request.evidence, request.earlierTurns});
   if (!isCurrent(tabId, requestId)) co_return;
 
   const std::shared_ptr<services::OlvekCloudClient> cloud = services_.newCloudClient();
@@ -122,8 +134,9 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
           conversations->setAbortHandler(tabId, abort, requestId);
           if (!alive || !isCurrent(tabId, requestId)) abort();
         };
-        QCoro::AsyncGenerator<QString> stream = backend->streamChat(
-            context, backendMessages(aiRequest.messages), registerAbort, services_.providerId(), kind);
+        QCoro::AsyncGenerator<QString> stream =
+            backend->streamChat(context, backendMessages(aiRequest.messages, request.earlierTurns),
+                                registerAbort, services_.providerId(), kind);
         auto piece = co_await stream.begin();
         while (piece != stream.end()) {
           if (!alive || !isCurrent(tabId, requestId)) break;
