@@ -12,7 +12,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 
 namespace {
@@ -150,6 +152,72 @@ TEST_F(AnswerViewTest, AStreamedLongAnswerLaysOutOnlyItsEndAndEveryPieceIsShown)
     EXPECT_TRUE(piece->isVisible());
     EXPECT_GT(piece->height(), piece->fontMetrics().lineSpacing()) << "every piece is laid out at its width";
   }
+}
+
+TEST_F(AnswerViewTest, TextWrapsToThePanelAndOnlyAWideTableScrollsSideways) {
+  makePanel();
+  panel->resize(360, 760);
+  const QString wide = QStringLiteral("| ") + QStringLiteral("Heading | ").repeated(10) + u'\n' +
+                       QStringLiteral("|") + QStringLiteral("---|").repeated(10) + u'\n' +
+                       QStringLiteral("| ") + QStringLiteral("Unbreakable | ").repeated(10) + u'\n';
+  exchange(QStringLiteral("q"),
+           QStringLiteral("Plenty of words to wrap. ").repeated(20) + QStringLiteral("https://example.com/") +
+               QString(120, u'x') + QStringLiteral("\n\n```\n") + QStringLiteral("code").repeated(60) +
+               QStringLiteral("\n```\n\n| Day | Open |\n|---|---|\n| Mon | 10:00 to 14:00 |\n\n") + wide +
+               QStringLiteral("\nAfter the tables.\n"));
+  settle();
+  QTest::qWait(50);
+  const QList<AnswerTextView*> pieces = lastAnswer()->textView()->pieces();
+  ASSERT_EQ(pieces.size(), 4);
+  for (int i : {0, 1, 3}) {
+    const AnswerTextView* piece = pieces.at(i);
+    EXPECT_LE(piece->document()->size().width(), piece->viewport()->width() + 1)
+        << "piece " << i << " wraps at the answer's width";
+    EXPECT_FALSE(piece->horizontalScrollBar()->isVisible()) << "piece " << i;
+  }
+  EXPECT_TRUE(pieces.at(1)->plainText().contains(QStringLiteral("10:00 to 14:00")));
+  const AnswerTextView* table = pieces.at(2);
+  EXPECT_TRUE(table->plainText().contains(QStringLiteral("Unbreakable")));
+  EXPECT_GT(table->document()->size().width(), table->viewport()->width());
+  EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << "the wide table scrolls inside itself";
+  EXPECT_GE(table->height(), table->document()->size().height() + table->horizontalScrollBar()->height())
+      << "the bar takes nothing from the table's last row";
+  QScrollArea* list = panel->messageList();
+  EXPECT_LE(list->widget()->width(), list->viewport()->width()) << "the list itself never scrolls sideways";
+}
+
+TEST_F(AnswerViewTest, TheComposerStartsAtOneLineAndGrowsWithTheText) {
+  makePanel();
+  panel->resize(380, 660);
+  settle();
+  QPlainTextEdit* field = panel->composer()->field();
+  const int line = field->fontMetrics().lineSpacing();
+  const auto linesShown = [&] { return field->height() / line; };
+  EXPECT_EQ(linesShown(), 1);
+  EXPECT_LT(panel->composer()->height(), panel->height() / 4) << "the conversation keeps the height";
+
+  const struct {
+    QString text;
+    int lines;
+  } cases[] = {
+      {QStringLiteral("one\ntwo\nthree"), 3},
+      {QStringLiteral("line\n").repeated(30), AssistantComposer::kMaxLines},
+      {QString(), 1},
+  };
+  for (const auto& c : cases) {
+    panel->composer()->setText(c.text);
+    settle();
+    EXPECT_EQ(linesShown(), c.lines) << c.text.left(20).toStdString();
+  }
+
+  panel->composer()->setText(QStringLiteral("wrapping words ").repeated(30));
+  settle();
+  EXPECT_GT(linesShown(), 1) << "a long line takes the lines it wraps to";
+
+  panel->composer()->setText(QStringLiteral("line\n").repeated(30));
+  panel->resize(380, AIPanelV2::kCompactBelow - 20);
+  settle();
+  EXPECT_EQ(linesShown(), AssistantComposer::kMaxCompactLines);
 }
 
 TEST_F(AnswerViewTest, FollowUpsWrapInANarrowPanelInsteadOfWideningIt) {

@@ -261,6 +261,13 @@ TEST(MarkdownPieces, CutOnlyBeforeBlocksNothingEarlierCanTakeIn) {
        "See [docs][1] here.\n\nMore text.\n\n[1]: https://a.example\n",
        {"See [docs][1] here.\n\nMore text.\n\n[1]: https://a.example\n"}},
       {"an open fence runs to the end", "Start here.\n~~~\n\nText\n", {"Start here.\n~~~\n\nText\n"}},
+      {"a table is a piece of its own, however short",
+       "Hours:\n\n| Day | Open |\n|---|---|\n| Mon | 10:00 to 14:00 |\n\nOk.\n",
+       {"Hours:\n\n", "| Day | Open |\n|---|---|\n| Mon | 10:00 to 14:00 |\n\n", "Ok.\n"}},
+      {"a table right after text takes the text with it",
+       "Hours:\n| a |\n|---|\n\nOk.\n",
+       {"Hours:\n| a |\n|---|\n\n", "Ok.\n"}},
+      {"a pipe inside a fence is code", "Code:\n\n```\n| a |\n```\n", {"Code:\n\n```\n| a |\n```\n"}},
   };
   for (const auto& c : cases) {
     const QString markdown = QString::fromUtf8(c.markdown);

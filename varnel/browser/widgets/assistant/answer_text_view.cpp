@@ -44,17 +44,38 @@ void replaceImages(QTextDocument& document) {
   }
 }
 
-// Markdown tables are frames of the document's root: each gets fixed 180 px columns.
-void fixTableColumns(QTextDocument& document) {
+// Markdown tables are frames of the document's root. A table of a few columns shares the answer's width
+// and wraps inside its cells; a wider one keeps columns wide enough to read, and its piece scrolls
+// sideways.
+bool shapeTables(QTextDocument& document) {
+  constexpr int kMaxSharedColumns = 3;
+  constexpr qreal kWideColumn = 150;
+  bool hasTable = false;
   for (QTextFrame* frame : document.rootFrame()->childFrames()) {
     auto* table = qobject_cast<QTextTable*>(frame);
     if (!table) continue;
+    hasTable = true;
+    const int columns = table->columns();
+    const QTextLength width = columns <= kMaxSharedColumns
+                                  ? QTextLength(QTextLength::PercentageLength, 100.0 / columns)
+                                  : QTextLength(QTextLength::FixedLength, kWideColumn);
     QTextTableFormat format = table->format();
-    format.setColumnWidthConstraints(
-        QList<QTextLength>(table->columns(), QTextLength(QTextLength::FixedLength, 180)));
+    format.setColumnWidthConstraints(QList<QTextLength>(columns, width));
     format.setCellPadding(6);
     format.setBorder(0.5);
     table->setFormat(format);
+  }
+  return hasTable;
+}
+
+// Code keeps its lines as written, but a line longer than the answer wraps rather than running past the
+// panel's edge.
+void wrapCode(QTextDocument& document) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    QTextBlockFormat format = block.blockFormat();
+    if (!format.nonBreakableLines()) continue;
+    format.setNonBreakableLines(false);
+    QTextCursor(block).setBlockFormat(format);
   }
 }
 
@@ -68,7 +89,7 @@ AnswerTextView::AnswerTextView(std::function<void(QString)> openLink, QWidget* p
   setOpenExternalLinks(false);
   setFrameShape(QFrame::NoFrame);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
   // The answer sits on the panel's own background; a palette rather than a style sheet keeps a new
@@ -86,6 +107,10 @@ AnswerTextView::AnswerTextView(std::function<void(QString)> openLink, QWidget* p
 QTextDocument* AnswerTextView::newDocument() {
   auto* document = new AnswerDocument(this);
   document->setDocumentMargin(0);
+  // A word longer than the answer is wide (an address, a hash) breaks where it must.
+  QTextOption option = document->defaultTextOption();
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  document->setDefaultTextOption(option);
   document->setDefaultStyleSheet(QStringLiteral("a { color: #5748ff; text-decoration: underline; }"));
   QFont font = this->font();
   font.setPixelSize(15);
@@ -102,7 +127,9 @@ void AnswerTextView::setMarkdownText(const QString& markdown) {
   next->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                               QTextDocument::MarkdownNoHTML));
   replaceImages(*next);
-  fixTableColumns(*next);
+  wrapCode(*next);
+  // Only a table may be wider than the answer; text never scrolls sideways.
+  setHorizontalScrollBarPolicy(shapeTables(*next) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   delete pending_;
   pending_ = next;
   if (isVisible()) takePending();

@@ -15,6 +15,8 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace varnel::browser {
 
 namespace {
@@ -83,6 +85,9 @@ AssistantComposer::AssistantComposer(QWidget* parent) : QWidget(parent) {
   font.setPixelSize(14);
   field_->setFont(font);
   connect(field_, &QPlainTextEdit::textChanged, this, &AssistantComposer::textEdited);
+  // Typing or a new width changes how many lines the text takes; the field follows.
+  connect(field_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+          &AssistantComposer::fitField);
   inside->addWidget(field_);
 
   auto* controls = new QHBoxLayout;
@@ -116,6 +121,7 @@ AssistantComposer::AssistantComposer(QWidget* parent) : QWidget(parent) {
   footer->setAlignment(Qt::AlignCenter);
   page_kit::setMuted(footer);
   column->addWidget(footer);
+  fitField();
 }
 
 QString AssistantComposer::text() const { return field_->toPlainText(); }
@@ -132,12 +138,10 @@ void AssistantComposer::apply(const ComposerState& state) {
   const ComposerView& view = state.view;
   field_->setPlaceholderText(view.hint);
   field_->setEnabled(view.fieldEnabled);
-  const int lines = state.compact ? 2 : 6;
-  if (lines != compactLines_) {
-    compactLines_ = lines;
-    const int line = field_->fontMetrics().lineSpacing();
-    field_->setMinimumHeight(line * lines + 8);
-    field_->setMaximumHeight(line * (state.compact ? 4 : 10) + 8);
+  const int maxLines = state.compact ? kMaxCompactLines : kMaxLines;
+  if (maxLines != maxLines_) {
+    maxLines_ = maxLines;
+    fitField();
   }
   attach_->setOnPressed(view.attachEnabled ? std::function<void()>([this] { emit attachPressed(); })
                                            : std::function<void()>());
@@ -154,6 +158,15 @@ void AssistantComposer::apply(const ComposerState& state) {
                           ? std::function<void()>()
                           : std::function<void()>([this] { emit sendPressed(sendAction_); }));
   applyChips(state);
+}
+
+// One line while empty, a line more for each line the text takes, and a scrolling field beyond the
+// most: the conversation keeps the height the user is not typing into.
+void AssistantComposer::fitField() {
+  const auto taken = static_cast<int>(field_->document()->documentLayout()->documentSize().height());
+  const int lines = std::clamp(taken, 1, maxLines_);
+  const int margins = 2 * static_cast<int>(field_->document()->documentMargin());
+  field_->setFixedHeight(lines * field_->fontMetrics().lineSpacing() + margins);
 }
 
 void AssistantComposer::applyChips(const ComposerState& state) {

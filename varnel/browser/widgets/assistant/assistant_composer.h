@@ -32,6 +32,9 @@ class AssistantComposer : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr int kMaxLines = 10;
+  static constexpr int kMaxCompactLines = 4;
+
   explicit AssistantComposer(QWidget* parent = nullptr);
 
   void apply(const ComposerState& state);
@@ -49,6 +52,7 @@ class AssistantComposer : public QWidget {
 
  private:
   void applyChips(const ComposerState& state);
+  void fitField();
 
   QWidget* chips_;
   QVBoxLayout* chipColumn_;
@@ -61,7 +65,7 @@ class AssistantComposer : public QWidget {
   design::BrowserIconButton* send_;
   SendButtonAction sendAction_ = SendButtonAction::disabled;
   QString chipKey_;
-  int compactLines_ = -1;
+  int maxLines_ = kMaxLines;
 };
 
 }  // namespace varnel::browser

@@ -61,6 +61,9 @@ bool startsFreeBlock(QStringView line) {
   return !startsListItem(line);
 }
 
+// Answers write tables with a leading pipe; such a line at the margin starts or continues one.
+bool isTableLine(QStringView line) { return withoutIndent(line).startsWith(u'|'); }
+
 bool hasReferenceDefinition(const QString& markdown) {
   for (const QStringView line : QStringView(markdown).split(u'\n')) {
     const QStringView text = withoutIndent(line);
@@ -80,6 +83,7 @@ QStringList markdownPieces(const QString& markdown, qsizetype minimum) {
   qsizetype lineStart = 0;
   std::optional<Fence> fence;
   bool afterBlank = false;
+  bool pieceHasTable = false;
   // The last line may still be arriving: only whole lines can take a cut.
   for (qsizetype end = markdown.indexOf(u'\n'); end >= 0; end = markdown.indexOf(u'\n', lineStart)) {
     const QStringView line = QStringView(markdown).mid(lineStart, end - lineStart);
@@ -87,10 +91,14 @@ QStringList markdownPieces(const QString& markdown, qsizetype minimum) {
       if (closesFence(line, *fence)) fence.reset();
       afterBlank = false;
     } else {
-      if (afterBlank && lineStart - pieceStart >= minimum && startsFreeBlock(line)) {
+      const bool tableLine = isTableLine(line);
+      const bool longEnough = lineStart - pieceStart >= minimum || tableLine || pieceHasTable;
+      if (afterBlank && longEnough && startsFreeBlock(line)) {
         pieces.append(markdown.mid(pieceStart, lineStart - pieceStart));
         pieceStart = lineStart;
+        pieceHasTable = false;
       }
+      pieceHasTable = pieceHasTable || tableLine;
       fence = opensFence(line);
       afterBlank = !fence && isBlank(line);
     }

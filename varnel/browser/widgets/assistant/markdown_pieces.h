@@ -9,7 +9,9 @@ namespace varnel::browser {
 // out only the end of the answer. A cut falls only before a block that nothing earlier can take in: after
 // a blank line, outside a fenced code block, before a line that starts at the margin and does not start
 // a list item (so no list, indented block or open fence is ever split). Each piece but the last holds at
-// least `minimum` characters. A cut depends only on the text before the line it falls on and that line,
+// least `minimum` characters, except around a table: a table (lines that start with "|") begins a piece
+// of its own and the text after it the next one, so that a wide table can scroll sideways without taking
+// the text with it. A cut depends only on the text before the line it falls on and that line,
 // so text streamed on never moves an earlier cut. Text with a link reference definition stays whole: a
 // definition may serve a link anywhere in it.
 QStringList markdownPieces(const QString& markdown, qsizetype minimum);
