@@ -108,6 +108,24 @@ TEST_F(SettingsPageTest, WideLayoutNeverHoldsTheBackRequest) {
   EXPECT_FALSE(page->handleBackRequest());
 }
 
+TEST_F(SettingsPageTest, TheWideColumnTakesTheWidthThereIsUpTo1040PixelsCentredWhateverItHolds) {
+  for (const int width : {1200, 1800}) {
+    auto page = open(width);
+    for (const char* id : {"languages", "about"}) {
+      SCOPED_TRACE(std::string(id) + " at " + std::to_string(width));
+      click(find(*page, QStringLiteral("settings-nav-") + QLatin1String(id)));
+      QApplication::processEvents();
+      const QWidget* content = find(*page, QStringLiteral("settings-content"));
+      const QWidget* heading = find(*page, QStringLiteral("settings-section-title"));
+      ASSERT_TRUE(content && heading);
+      const QWidget* column = heading->parentWidget();
+      // The content's side margins are 20 pixels each.
+      EXPECT_EQ(column->width(), std::min(1040, content->width() - 40));
+      EXPECT_NEAR(column->geometry().center().x(), content->width() / 2, 2);
+    }
+  }
+}
+
 TEST_F(SettingsPageTest, SearchListsMatchesAndChoosingOneClearsTheQuery) {
   auto page = open(1200);
   QLineEdit* field = page->shell()->searchField();

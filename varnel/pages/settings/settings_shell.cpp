@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QTimer>
 
 namespace varnel::pages {
@@ -263,7 +264,11 @@ void SettingsShell::rebuild() {
     column->addWidget(buildSection(inner));
   }
   column->addStretch(1);
-  outer->addWidget(inner, 1, Qt::AlignTop | Qt::AlignHCenter);
+  // The column takes the width there is up to its maximum, and the spacers share what is left so it
+  // stays centred; aligning it instead would shrink it to its contents' hint and clip wrapped rows.
+  outer->addItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+  outer->addWidget(inner, 0, Qt::AlignTop);
+  outer->addItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
   const int scrolled = scroll_->verticalScrollBar()->value();
   delete scroll_->takeWidget();
   scroll_->setWidget(content);
