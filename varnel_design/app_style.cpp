@@ -3,14 +3,17 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
+#include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QStyleOptionSpinBox>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -91,6 +94,24 @@ void paintButton(QPainter* painter, const QStyleOptionButton& button, const QWid
   painter->restore();
 }
 
+// A text area that the user types into or reads from, framed like a text field.
+bool isTextArea(const QWidget* widget) {
+  return qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+// A chevron in the colour the calendar's month bar writes in, for its previous and next buttons.
+QIcon chevronIcon(bool left, const QColor& color) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const double tip = left ? 5.5 : 10.5;
+  const double back = left ? 10.0 : 6.0;
+  painter.drawPolyline(QPolygonF{{back, 3.5}, {tip, 8}, {back, 12.5}});
+  return QIcon(pixmap);
+}
+
 bool isFramedDialog(const QWidget* widget) {
   return widget->isWindow() && qobject_cast<const QDialog*>(widget);
 }
@@ -165,6 +186,11 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, co
     case SP_MessageBoxCritical:
     case SP_MessageBoxQuestion:
       return {};
+    case SP_ArrowLeft:
+    case SP_ArrowRight: {
+      const QPalette palette = option ? option->palette : QApplication::palette();
+      return chevronIcon(icon == SP_ArrowLeft, palette.color(QPalette::HighlightedText));
+    }
     default:
       return QProxyStyle::standardIcon(icon, option, widget);
   }
@@ -247,6 +273,21 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
 
 void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                            const QWidget* widget) const {
+  if (element == CE_ShapedFrame) {
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    if (frame && (frame->frameShape == QFrame::HLine || frame->frameShape == QFrame::VLine)) {
+      // A divider is a hairline in the outline colour, never a line in the text colour.
+      const QRect r = frame->rect;
+      const QRect line = frame->frameShape == QFrame::HLine ? QRect(r.left(), r.center().y(), r.width(), 1)
+                                                            : QRect(r.center().x(), r.top(), 1, r.height());
+      painter->fillRect(line, frame->palette.color(QPalette::Mid));
+      return;
+    }
+    if (frame && frame->frameShape == QFrame::StyledPanel && isTextArea(widget)) {
+      paintField(painter, *frame);
+      return;
+    }
+  }
   const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
   if (element == CE_PushButtonLabel && button) {
     // The label takes the colour its surface asks for.
@@ -330,6 +371,10 @@ void AppStyle::polish(QWidget* widget) {
   // Scroll handles brighten and buttons tint under the pointer.
   if (qobject_cast<QScrollBar*>(widget) || qobject_cast<QPushButton*>(widget))
     widget->setAttribute(Qt::WA_Hover);
+  // The field drawn under a framed text area shows through its viewport, rounded corners included.
+  if (isTextArea(widget) && static_cast<QFrame*>(widget)->frameShape() == QFrame::StyledPanel) {
+    static_cast<QAbstractScrollArea*>(widget)->viewport()->setAutoFillBackground(false);
+  }
   if (isFramedDialog(widget)) {
     widget->setBackgroundRole(QPalette::Button);
     widget->setAutoFillBackground(true);

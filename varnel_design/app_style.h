@@ -10,9 +10,11 @@ namespace varnel::design {
 // every dialog, list and page follows the theme in light and dark:
 // - scroll bars: a thin rounded handle in the text colour on a clear track, no arrow buttons;
 // - push buttons: rounded; the default one filled with the accent, a checkable one a round chip;
-// - framed text fields and spin boxes: rounded, edged in the outline colour, the accent when focused;
+// - framed text fields, text areas and spin boxes: rounded, edged in the outline colour, the accent
+//   when focused;
+// - divider lines: a hairline in the outline colour;
 // - dialogs: the surface colour edged by the outline colour, their buttons and messages without the
-//   platform's stock pictures.
+//   platform's stock pictures, a calendar's month arrows as chevrons.
 class AppStyle : public QProxyStyle {
   Q_OBJECT
 

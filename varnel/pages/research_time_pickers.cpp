@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPointer>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -33,6 +34,11 @@ QCoro::Task<std::optional<QDate>> pickDateInDialog(QWidget* parent, scheduled_re
   calendar->setDateRange(range.first, range.last);
   calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar->setSelectedDate(range.initial);
+  // Weekends read like any other day, in the theme's text colour rather than the stock red.
+  QTextCharFormat weekend;
+  weekend.setForeground(calendar->palette().color(QPalette::Text));
+  calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+  calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
   QPointer<QCalendarWidget> alive(calendar);
   QPointer<QDialog> dialog = pickerDialog(parent, QStringLiteral("Choose a date"), calendar);
   const int result = co_await design::openDialog(dialog);

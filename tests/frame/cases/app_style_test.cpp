@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPushButton>
@@ -112,6 +113,23 @@ TEST_F(AppStyleWidgetTest, ADialogTakesTheSurfaceAndItsDefaultButtonTheAccentInB
     EXPECT_EQ(colourAt(save, QPoint(6, save->height() / 2)), theme.scheme.primary);
     EXPECT_EQ(colourAt(cancel, QPoint(6, cancel->height() / 2)), theme.scheme.surface);
     EXPECT_GE(save->height(), AppStyle::kButtonHeight);
+  }
+}
+
+TEST_F(AppStyleWidgetTest, ADividerIsAHairlineInTheOutlineColourNotTheTextColour) {
+  for (const auto& theme : {varnel::design::varnelLightTheme(), varnel::design::varnelDarkTheme()}) {
+    for (const QFrame::Shadow shadow : {QFrame::Plain, QFrame::Sunken}) {
+      QFrame divider;
+      divider.setFrameShape(QFrame::HLine);
+      divider.setFrameShadow(shadow);
+      divider.setPalette(varnel::design::paletteFor(theme));
+      divider.setAutoFillBackground(true);
+      divider.resize(100, 9);
+      const QImage image = divider.grab().toImage();
+      EXPECT_EQ(image.pixelColor(50, 4).rgba(), theme.divider);
+      EXPECT_EQ(image.pixelColor(50, 3).rgba(), theme.scaffoldBackground) << "one pixel thick";
+      EXPECT_EQ(image.pixelColor(50, 5).rgba(), theme.scaffoldBackground) << "one pixel thick";
+    }
   }
 }
 
