@@ -136,6 +136,7 @@ TEST_F(PrivacyCardsTest, ThePrivacyCenterStandsAtItsFullHeightInThePage) {
     EXPECT_EQ(inner->verticalScrollBar()->maximum(), 0) << "nothing scrolls inside the privacy center";
   }
   EXPECT_GE(cards->height(), cards->minimumSizeHint().height());
+  EXPECT_GE(cards->height(), cards->heightForWidth(cards->width())) << "no row is squeezed";
   EXPECT_GT(center->height(), page->height()) << "its nine cards are taller than the window";
   const auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("settings-content-scroll"));
   ASSERT_NE(scroll, nullptr);
