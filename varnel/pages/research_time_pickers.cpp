@@ -1,10 +1,12 @@
 #include "varnel/pages/research_time_pickers.h"
 
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/kit/open_dialog.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPointer>
 #include <QTextCharFormat>
 #include <QTimeEdit>
@@ -19,6 +21,7 @@ QDialog* pickerDialog(QWidget* parent, const QString& title, QWidget* picker) {
   auto* dialog = new QDialog(parent);
   dialog->setWindowTitle(title);
   auto* column = new QVBoxLayout(dialog);
+  column->addWidget(browser::page_kit::plainLabel(title, 18, QFont::Bold, dialog));
   picker->setParent(dialog);
   column->addWidget(picker);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Ok, dialog);

@@ -1,7 +1,10 @@
 #include "varnel/browser/home/quick_action_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -16,6 +19,10 @@ QuickActionDialog::QuickActionDialog(const HomeQuickAction& action, QWidget* par
   setWindowTitle(action.title());
   setModal(true);
   auto* column = new QVBoxLayout(this);
+  // The dialog says what it starts in its own frame, where no system title bar does.
+  QLabel* title = page_kit::plainLabel(action.title(), 18, QFont::Bold, this);
+  title->setObjectName(QStringLiteral("home-quick-action-title"));
+  column->addWidget(title);
   field_->setObjectName(QStringLiteral("home-quick-action-field"));
   field_->setPlaceholderText(action.hint);
   field_->setFixedWidth(kFieldWidth);
