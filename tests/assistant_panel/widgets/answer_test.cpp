@@ -208,6 +208,8 @@ TEST_F(AnswerViewTest, TheComposerStartsAtOneLineAndGrowsWithTheText) {
     panel->composer()->setText(c.text);
     settle();
     EXPECT_EQ(linesShown(), c.lines) << c.text.left(20).toStdString();
+    EXPECT_EQ(field->verticalScrollBar()->isVisible(), c.lines == AssistantComposer::kMaxLines)
+        << "only a field that cannot show all its lines scrolls";
   }
 
   panel->composer()->setText(QStringLiteral("wrapping words ").repeated(30));

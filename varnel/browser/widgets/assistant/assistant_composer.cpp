@@ -167,6 +167,8 @@ void AssistantComposer::fitField() {
   const int lines = std::clamp(taken, 1, maxLines_);
   const int margins = 2 * static_cast<int>(field_->document()->documentMargin());
   field_->setFixedHeight(lines * field_->fontMetrics().lineSpacing() + margins);
+  // A field that shows all its lines has nothing to scroll.
+  field_->setVerticalScrollBarPolicy(taken > maxLines_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void AssistantComposer::applyChips(const ComposerState& state) {
