@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace test {
+
+// Runs xdotool to its end; its standard output, trimmed.
+inline QString xdotool(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("xdotool"), arguments);
+  process.waitForFinished(10000);
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+inline bool nearColour(const QColor& seen, const QColor& wanted) {
+  const auto near = [](int a, int b) { return std::abs(a - b) <= 8; };
+  return near(seen.red(), wanted.red()) && near(seen.green(), wanted.green()) &&
+         near(seen.blue(), wanted.blue());
+}
+
+// The program as a person meets it: started with an address in a fresh profile, driven through real
+// keys and clicks, and judged by what the display shows, the way the page is composed with the window
+// included.
+class ProgramWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        << "xdotool drives the program's keys (scripts/setup installs it)";
+    ASSERT_TRUE(dir_.isValid());
+    QDir(dir_.path()).mkpath(QStringLiteral("config/varnel"));
+    QDir(dir_.path()).mkpath(QStringLiteral("runtime"));
+    QFile(dir_.filePath(QStringLiteral("runtime")))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile preferences(dir_.filePath(QStringLiteral("config/varnel/preferences.json")));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(R"({"varnel_onboarding_version": 1})");
+  }
+
+  void TearDown() override {
+    if (program_) {
+      program_->kill();
+      program_->waitForFinished(5000);
+    }
+  }
+
+  void start(const QString& url) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir_.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("runtime")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program_ = std::make_unique<QProcess>();
+    program_->setProcessEnvironment(env);
+    program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program_->start(QStringLiteral(VARNEL_PROGRAM), {url});
+    ASSERT_TRUE(program_->waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !windows().isEmpty(); }, 30000)) << "no window";
+  }
+
+  // The program's visible top-level windows; every one seen is remembered.
+  QStringList windows() {
+    const QStringList found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--pid"), QString::number(program_->processId()),
+                                       QStringLiteral("--name"), QStringLiteral("^Varnel$")})
+                                  .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& id : found) seen_.insert(id);
+    return found;
+  }
+
+  // The window's place on the screen: X, Y, WIDTH and HEIGHT; empty when there is no window.
+  QHash<QString, int> geometry() {
+    const QStringList now = windows();
+    QHash<QString, int> at;
+    if (now.isEmpty()) return at;
+    const QStringList lines =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), now.first()}).split(u'\n');
+    for (const QString& line : lines) at.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    return at;
+  }
+
+  // Real key presses in the program's window.
+  void keys(const QString& keys) {
+    const QStringList now = windows();
+    ASSERT_FALSE(now.isEmpty()) << "the window is gone";
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), now.first()});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+  }
+
+  // A real click of `button` (1 left, 3 right) at a point of the window given as fractions of its size.
+  void click(double fx, double fy, int button) {
+    const QHash<QString, int> at = geometry();
+    ASSERT_FALSE(at.isEmpty()) << "the window is gone";
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows().first()});
+    xdotool({QStringLiteral("mousemove"),
+             QString::number(at.value("X") + static_cast<int>(at.value("WIDTH") * fx)),
+             QString::number(at.value("Y") + static_cast<int>(at.value("HEIGHT") * fy)),
+             QStringLiteral("click"), QString::number(button)});
+  }
+
+  void typeAddress(const QUrl& url) {
+    keys(QStringLiteral("ctrl+l"));
+    QTest::qWait(200);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), url.toString()});
+    keys(QStringLiteral("Return"));
+  }
+
+  // Whether, within the time, every point (fractions of the window's size) shows what `wanted` accepts.
+  bool screenShows(const QList<QPointF>& points, const std::function<bool(const QColor&)>& wanted,
+                   int timeoutMs) {
+    return QTest::qWaitFor(
+        [&] {
+          const QHash<QString, int> at = geometry();
+          if (at.isEmpty()) return false;
+          const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+          lastShot_ = screen;
+          for (const QPointF& point : points) {
+            const QColor seen =
+                screen.pixelColor(at.value("X") + static_cast<int>(at.value("WIDTH") * point.x()),
+                                  at.value("Y") + static_cast<int>(at.value("HEIGHT") * point.y()));
+            if (!wanted(seen)) return false;
+          }
+          return true;
+        },
+        timeoutMs);
+  }
+
+  // Whether the lower part of the window, the page area, shows `colour` on the screen within the time.
+  bool pageShows(const QColor& colour, int timeoutMs = 30000) {
+    QList<QPointF> points;
+    for (const double fx : {0.2, 0.5, 0.8}) {
+      for (const double fy : {0.45, 0.7, 0.9}) points.append({fx, fy});
+    }
+    return screenShows(
+        points, [&colour](const QColor& seen) { return nearColour(seen, colour); }, timeoutMs);
+  }
+
+  // Saves the last screen looked at for a failure message; answers where.
+  QString saveShot(const QString& name) {
+    const QString shot = QDir::temp().filePath(QStringLiteral("program-window-%1.png").arg(name));
+    lastShot_.save(shot);
+    return shot;
+  }
+
+  void expectShown(const char* colour, const char* step) {
+    const bool shown = pageShows(QColor(QString::fromLatin1(colour)));
+    QString shot;
+    if (!shown) shot = saveShot(QString::fromLatin1(colour + 1));
+    EXPECT_TRUE(shown) << step << ": the page area does not show " << colour
+                       << " (screen: " << shot.toStdString() << ")";
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<QProcess> program_;
+  QSet<QString> seen_;
+  QImage lastShot_;
+};
+
+}  // namespace test
