@@ -1,5 +1,6 @@
 #include "varnel/browser/agent_tools/automation_tools.h"
 #include "agent_tools_fixture.h"
+#include "varnel/browser/document_property_script.h"
 #include "varnel/browser/handoff_tabs.h"
 #include "varnel/services/automation_id.h"
 #include "varnel/services/browser_automation_store.h"
@@ -27,7 +28,9 @@ class FakeHandoffHost : public varnel::browser::HandoffHost {
   QList<BrowserTab> tabs() const override { return tabs_; }
   bool hasLiveView(const QString&) const override { return true; }
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString, QString script) override {
-    if (script.startsWith(u"document.readyState")) co_return QStringLiteral("true");
+    if (script.startsWith(varnel::browser::documentPropertyScript(QStringLiteral("readyState")))) {
+      co_return QStringLiteral("true");
+    }
     co_return script == u"window.scrollY" ? std::optional<QString>(QStringLiteral("240")) : std::nullopt;
   }
   QCoro::Task<QString> createTab(QString url, QString title) override {

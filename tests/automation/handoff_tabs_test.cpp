@@ -3,6 +3,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "run_task.h"
+#include "varnel/browser/document_property_script.h"
 
 #include <QTimeZone>
 
@@ -22,7 +23,9 @@ class FakeHandoffHost : public HandoffHost {
   QList<BrowserTab> tabs() const override { return tabs_; }
   bool hasLiveView(const QString&) const override { return true; }
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) override {
-    if (script.startsWith(u"document.readyState")) co_return QStringLiteral("true");
+    if (script.startsWith(varnel::browser::documentPropertyScript(QStringLiteral("readyState")))) {
+      co_return QStringLiteral("true");
+    }
     scripts.append(tabId + QStringLiteral(": ") + script);
     co_return offsets.value(tabId);
   }
