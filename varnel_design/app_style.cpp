@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -380,6 +382,18 @@ void AppStyle::polish(QWidget* widget) {
     widget->setAutoFillBackground(true);
     widget->setMinimumWidth(std::max(widget->minimumWidth(), kDialogMinimumWidth));
     widget->installEventFilter(this);
+  }
+  if (auto* box = qobject_cast<QMessageBox*>(widget)) polishMessageBox(box);
+}
+
+// A message with details reads its first line as the title.
+void AppStyle::polishMessageBox(QMessageBox* box) {
+  auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (text && !box->informativeText().isEmpty()) {
+    QFont title = text->font();
+    title.setBold(true);
+    title.setPixelSize(std::max(title.pixelSize(), 16));
+    text->setFont(title);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QProxyStyle>
 
+class QMessageBox;
 class QStyleOptionSlider;
 
 namespace varnel::design {
@@ -14,7 +15,8 @@ namespace varnel::design {
 //   when focused;
 // - divider lines: a hairline in the outline colour;
 // - dialogs: the surface colour edged by the outline colour, their buttons and messages without the
-//   platform's stock pictures, a calendar's month arrows as chevrons.
+//   platform's stock pictures (a message with details titled by its first line), a calendar's month
+//   arrows as chevrons.
 class AppStyle : public QProxyStyle {
   Q_OBJECT
 
@@ -58,6 +60,7 @@ class AppStyle : public QProxyStyle {
 
  private:
   void drawScrollBar(const QStyleOptionSlider& bar, QPainter* painter) const;
+  void polishMessageBox(QMessageBox* box);
   void drawSpinBox(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
 };
 

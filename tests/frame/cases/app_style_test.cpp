@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -131,6 +133,16 @@ TEST_F(AppStyleWidgetTest, ADividerIsAHairlineInTheOutlineColourNotTheTextColour
       EXPECT_EQ(image.pixelColor(50, 5).rgba(), theme.scaffoldBackground) << "one pixel thick";
     }
   }
+}
+
+TEST_F(AppStyleWidgetTest, AMessageWithDetailsIsTitledByItsFirstLine) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Clear history?"), QStringLiteral("Clear history?"),
+                  QMessageBox::Cancel);
+  box.setInformativeText(QStringLiteral("This removes every history entry."));
+  box.ensurePolished();
+  const auto* title = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->font().bold());
 }
 
 }  // namespace
