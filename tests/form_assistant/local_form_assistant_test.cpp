@@ -39,7 +39,7 @@ const QString kVerified =
     QStringLiteral(R"({"success":true,"fieldCount":2,"message":"Reviewed field values verified."})");
 
 bool isInspection(const QString& script) {
-  return script.contains(QStringLiteral("window.__varnelLocalFormElements = elements"));
+  return script.contains(QStringLiteral("varnelKeep('__varnelLocalFormElements', elements)"));
 }
 bool isFill(const QString& script) { return script.contains(QStringLiteral("varnelWriteValue(target.el")); }
 
@@ -215,7 +215,8 @@ TEST_F(LocalFormAssistantTest, ATypedRequestIsReviewedFilledVerifiedAndItsDetail
   const QString fill = *std::find_if(host_.scripts.begin(), host_.scripts.end(), isFill);
   EXPECT_TRUE(fill.contains(QStringLiteral("Ada Lovelace")));
   EXPECT_FALSE(fill.contains(QStringLiteral("f2")));
-  EXPECT_TRUE(host_.scripts.last().contains(QStringLiteral("__varnelLocalFormNonce === NONCE")));
+  EXPECT_TRUE(
+      host_.scripts.last().contains(QStringLiteral("varnelOwnOf('__varnelLocalFormNonce') === NONCE")));
 }
 
 TEST_F(LocalFormAssistantTest, RequestsWhileAReviewIsOpenAreRefusedAndLeaveItsFlagAlone) {
@@ -336,7 +337,8 @@ TEST_F(LocalFormAssistantTest, AChangedPageOrAnUnverifiedFillFailsWithItsSentenc
     EXPECT_EQ(**run.failure, entry.failure);
     EXPECT_EQ(fills(), entry.fills);
     EXPECT_FALSE(assistant_->reviewOpen());
-    EXPECT_TRUE(host_.scripts.last().contains(QStringLiteral("__varnelLocalFormNonce === NONCE")));
+    EXPECT_TRUE(
+        host_.scripts.last().contains(QStringLiteral("varnelOwnOf('__varnelLocalFormNonce') === NONCE")));
   }
   EXPECT_TRUE(audit().endsWith(QStringLiteral("fillForm/local_verified/false")));
 
