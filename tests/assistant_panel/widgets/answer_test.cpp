@@ -154,7 +154,7 @@ TEST_F(AnswerViewTest, AStreamedLongAnswerLaysOutOnlyItsEndAndEveryPieceIsShown)
   }
 }
 
-TEST_F(AnswerViewTest, TextWrapsToThePanelAndOnlyAWideTableScrollsSideways) {
+TEST_F(AnswerViewTest, TextWrapsToThePanelAndATableScrollsInsideItself) {
   makePanel();
   panel->resize(360, 760);
   const QString wide = QStringLiteral("| ") + QStringLiteral("Heading | ").repeated(10) + u'\n' +
@@ -169,19 +169,22 @@ TEST_F(AnswerViewTest, TextWrapsToThePanelAndOnlyAWideTableScrollsSideways) {
   QTest::qWait(50);
   const QList<AnswerTextView*> pieces = lastAnswer()->textView()->pieces();
   ASSERT_EQ(pieces.size(), 4);
-  for (int i : {0, 1, 3}) {
+  for (int i : {0, 3}) {
     const AnswerTextView* piece = pieces.at(i);
     EXPECT_LE(piece->document()->size().width(), piece->viewport()->width() + 1)
         << "piece " << i << " wraps at the answer's width";
     EXPECT_FALSE(piece->horizontalScrollBar()->isVisible()) << "piece " << i;
   }
   EXPECT_TRUE(pieces.at(1)->plainText().contains(QStringLiteral("10:00 to 14:00")));
-  const AnswerTextView* table = pieces.at(2);
-  EXPECT_TRUE(table->plainText().contains(QStringLiteral("Unbreakable")));
-  EXPECT_GT(table->document()->size().width(), table->viewport()->width());
-  EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << "the wide table scrolls inside itself";
-  EXPECT_GE(table->height(), table->document()->size().height() + table->horizontalScrollBar()->height())
-      << "the bar takes nothing from the table's last row";
+  EXPECT_TRUE(pieces.at(2)->plainText().contains(QStringLiteral("Unbreakable")));
+  for (int i : {1, 2}) {
+    const AnswerTextView* table = pieces.at(i);
+    EXPECT_GT(table->document()->size().width(), table->viewport()->width()) << "piece " << i;
+    EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << "a table scrolls inside itself";
+    EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << "piece " << i;
+    EXPECT_GE(table->height(), table->document()->size().height() + table->horizontalScrollBar()->height())
+        << "the bar takes nothing from the table's last row";
+  }
   QScrollArea* list = panel->messageList();
   EXPECT_LE(list->widget()->width(), list->viewport()->width()) << "the list itself never scrolls sideways";
 }

@@ -44,23 +44,17 @@ void replaceImages(QTextDocument& document) {
   }
 }
 
-// Markdown tables are frames of the document's root. A table of a few columns shares the answer's width
-// and wraps inside its cells; a wider one keeps columns wide enough to read, and its piece scrolls
-// sideways.
-bool shapeTables(QTextDocument& document) {
-  constexpr int kMaxSharedColumns = 3;
-  constexpr qreal kWideColumn = 150;
+// Markdown tables are frames of the document's root: each gets fixed 180 px columns, and a table wider
+// than the answer scrolls sideways inside its piece.
+bool fixTableColumns(QTextDocument& document) {
   bool hasTable = false;
   for (QTextFrame* frame : document.rootFrame()->childFrames()) {
     auto* table = qobject_cast<QTextTable*>(frame);
     if (!table) continue;
     hasTable = true;
-    const int columns = table->columns();
-    const QTextLength width = columns <= kMaxSharedColumns
-                                  ? QTextLength(QTextLength::PercentageLength, 100.0 / columns)
-                                  : QTextLength(QTextLength::FixedLength, kWideColumn);
     QTextTableFormat format = table->format();
-    format.setColumnWidthConstraints(QList<QTextLength>(columns, width));
+    format.setColumnWidthConstraints(
+        QList<QTextLength>(table->columns(), QTextLength(QTextLength::FixedLength, 180)));
     format.setCellPadding(6);
     format.setBorder(0.5);
     table->setFormat(format);
@@ -128,8 +122,8 @@ void AnswerTextView::setMarkdownText(const QString& markdown) {
                                                               QTextDocument::MarkdownNoHTML));
   replaceImages(*next);
   wrapCode(*next);
-  // Only a table may be wider than the answer; text never scrolls sideways.
-  setHorizontalScrollBarPolicy(shapeTables(*next) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  // Only a table may be wider than the answer, and it keeps its bar in view; text never scrolls sideways.
+  setHorizontalScrollBarPolicy(fixTableColumns(*next) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   delete pending_;
   pending_ = next;
   if (isVisible()) takePending();

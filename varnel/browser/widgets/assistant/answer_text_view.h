@@ -8,8 +8,8 @@ namespace varnel::browser {
 
 // An answer's Markdown, laid out once per content. Answers are untrusted (the model repeats page text):
 // HTML shows as text, no image or other resource is ever loaded (an image shows its text), and a link
-// never opens here; it goes to `openLink`. Text wraps to the view's width; a table wider than the
-// answer scrolls sideways inside the view, which otherwise grows to its text's height.
+// never opens here; it goes to `openLink`. Text wraps to the view's width; tables get 180 px columns
+// and a table wider than the answer scrolls sideways inside the view, which grows to its text's height.
 class AnswerTextView : public QTextBrowser {
   Q_OBJECT
 
