@@ -1,11 +1,15 @@
 #include "varnel/browser/search_engine_registry.h"
 
 #include "print_qstring.h"
+#include "varnel/services/olvek_cloud_origin.h"
 
 #include <gtest/gtest.h>
 
 namespace varnel::browser {
 namespace {
+
+// A cloud of the build's own, so Olvek Search can answer and is the default.
+const QUrl kOwnCloud(QStringLiteral("https://api.cloud.example"));
 
 TEST(SearchEngineRegistryTest, ListsTheFiveEnginesInPickerOrder) {
   QStringList ids;
@@ -16,11 +20,38 @@ TEST(SearchEngineRegistryTest, ListsTheFiveEnginesInPickerOrder) {
     EXPECT_TRUE(engine.urlTemplate.startsWith(u"https://")) << engine.id.toStdString();
     EXPECT_TRUE(engine.urlTemplate.endsWith(u"?q=%s") || engine.urlTemplate.endsWith(u"?q={query}"));
   }
-  EXPECT_EQ(SearchEngineRegistry::defaultEngine().id, QStringLiteral("olvek"));
-  EXPECT_EQ(SearchEngineRegistry::defaultEngine().urlTemplate,
-            QStringLiteral("https://api.olvek.com/search?q=%s"));
   EXPECT_EQ(SearchEngineRegistry::engines().at(3).urlTemplate,
             QStringLiteral("https://duckduckgo.com/?q={query}"));
+}
+
+TEST(SearchEngineRegistryTest, OlvekSearchIsTheCloudsOwnSearchPage) {
+  EXPECT_EQ(SearchEngineRegistry::olvek().urlTemplate,
+            QStringLiteral("https://api.olvek.invalid/search?q=%s"));
+  {
+    const services::OlvekCloudOriginOverride origin(kOwnCloud);
+    EXPECT_EQ(SearchEngineRegistry::olvek().urlTemplate,
+              QStringLiteral("https://api.cloud.example/search?q=%s"));
+    EXPECT_EQ(SearchEngineRegistry::resolve(QStringLiteral("olvek")).urlTemplate,
+              QStringLiteral("https://api.cloud.example/search?q=%s"));
+  }
+  const services::OlvekCloudOriginOverride loopback(QUrl(QStringLiteral("http://127.0.0.1:8123")));
+  EXPECT_EQ(SearchEngineRegistry::olvek().urlTemplate, QStringLiteral("http://127.0.0.1:8123/search?q=%s"));
+}
+
+TEST(SearchEngineRegistryTest, WithoutACloudGoogleIsTheDefaultButAStoredOlvekStays) {
+  EXPECT_EQ(SearchEngineRegistry::defaultEngine().id, QStringLiteral("google"));
+  EXPECT_EQ(SearchEngineRegistry::resolve(std::nullopt).id, QStringLiteral("google"));
+  EXPECT_EQ(SearchEngineRegistry::resolve(QStringLiteral("yahoo")).id, QStringLiteral("google"));
+  EXPECT_EQ(SearchEngineRegistry::resolve(QStringLiteral("olvek")).id, QStringLiteral("olvek"));
+  EXPECT_EQ(SearchEngineRegistry::resolve(QStringLiteral("Varnel")).id, QStringLiteral("olvek"));
+  EXPECT_EQ(SearchEngineRegistry::availabilityNote(SearchEngineRegistry::olvek()),
+            QStringLiteral("needs an Olvek cloud"));
+  EXPECT_EQ(SearchEngineRegistry::availabilityNote(SearchEngineRegistry::resolve(QStringLiteral("bing"))),
+            std::nullopt);
+
+  const services::OlvekCloudOriginOverride origin(kOwnCloud);
+  EXPECT_EQ(SearchEngineRegistry::defaultEngine().id, QStringLiteral("olvek"));
+  EXPECT_EQ(SearchEngineRegistry::availabilityNote(SearchEngineRegistry::olvek()), std::nullopt);
 }
 
 struct ResolveCase {
@@ -28,7 +59,10 @@ struct ResolveCase {
   const char* id;
 };
 
-class ResolveTest : public ::testing::TestWithParam<ResolveCase> {};
+class ResolveTest : public ::testing::TestWithParam<ResolveCase> {
+ protected:
+  const services::OlvekCloudOriginOverride origin_{kOwnCloud};
+};
 
 TEST_P(ResolveTest, MapsStoredChoices) {
   const ResolveCase& c = GetParam();
@@ -62,9 +96,9 @@ TEST(SearchEngineTest, EncodesTheQueryAsAUriComponent) {
 }
 
 TEST(SearchEngineTest, APercentSInTheQueryIsNotAPlaceholder) {
-  const SearchEngine& olvek = SearchEngineRegistry::defaultEngine();
+  const SearchEngine olvek = SearchEngineRegistry::olvek();
   EXPECT_EQ(olvek.buildSearchUri(QStringLiteral("100%s {query}")).toString(QUrl::FullyEncoded),
-            QStringLiteral("https://api.olvek.com/search?q=100%25s%20%7Bquery%7D"));
+            QStringLiteral("https://api.olvek.invalid/search?q=100%25s%20%7Bquery%7D"));
   const SearchEngine& bing = SearchEngineRegistry::resolve(QStringLiteral("bing"));
   EXPECT_EQ(bing.buildSearchUri(QStringLiteral("%s")).toString(QUrl::FullyEncoded),
             QStringLiteral("https://www.bing.com/search?q=%25s"));

@@ -2,6 +2,7 @@
 
 #include "foundation/clock.h"
 #include "print_qstring.h"
+#include "varnel/services/olvek_cloud_origin.h"
 
 #include <gtest/gtest.h>
 
@@ -76,13 +77,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    "red shoes — Google Search"},
                       OptionalCase{"https://www.bing.com/search?q=%20cats%20", "cats — Bing Search"},
                       OptionalCase{"https://search.yahoo.co.jp/search?p=dogs", "dogs — Yahoo Search"},
-                      OptionalCase{"https://api.olvek.com/search?q=news", "news — Olvek Search"},
+                      OptionalCase{"https://api.olvek.invalid/search?q=news", "news — Olvek Search"},
                       OptionalCase{"https://www.startpage.com/do/search?query=x", "x — Startpage Search"},
                       OptionalCase{"https://www.google.com/search?q=a&q=b", "b — Google Search"},
                       OptionalCase{"https://www.google.com/maps", std::nullopt},
-                      OptionalCase{"https://search.yahoo.olvek.com/?p=cats", std::nullopt},
+                      OptionalCase{"https://search.yahoo.olvek.invalid/?p=cats", std::nullopt},
                       OptionalCase{"https://example.com/?q=cats", std::nullopt},
                       OptionalCase{"", std::nullopt}, OptionalCase{"mailto:a@example.com", std::nullopt}));
+
+TEST(UrlCleanerTest, OlvekResultsAreRecognisedUnderTheCloudOriginOnly) {
+  const varnel::services::OlvekCloudOriginOverride origin(QUrl(QStringLiteral("https://api.cloud.example")));
+  EXPECT_EQ(UrlCleaner::searchQueryLabel(QStringLiteral("https://api.cloud.example/search?q=news")),
+            QStringLiteral("news — Olvek Search"));
+  EXPECT_EQ(UrlCleaner::searchQueryLabel(QStringLiteral("https://www.cloud.example/?q=news")),
+            QStringLiteral("news — Olvek Search"));
+  EXPECT_EQ(UrlCleaner::searchQueryLabel(QStringLiteral("https://api.olvek.invalid/search?q=news")),
+            std::nullopt);
+}
 
 TEST(UrlCleanerTest, LongSearchQueryIsCut) {
   const QString query(100, u'x');

@@ -250,7 +250,7 @@ TEST_F(LocalStoreFile, NothingStoredGivesTheDefaults) {
   EXPECT_TRUE(test::runTask(store_->loadBookmarks()).isEmpty());
   EXPECT_EQ(test::runTask(store_->aiProvider()), "openai");
   EXPECT_EQ(test::runTask(store_->backendUrl()), "http://127.0.0.1:8787");
-  EXPECT_EQ(test::runTask(store_->searchEngine()), "olvek");
+  EXPECT_EQ(test::runTask(store_->searchEngine()), "google");
   EXPECT_EQ(test::runTask(store_->themeMode()), "system");
   EXPECT_EQ(test::runTask(store_->wallpaperId()), "paper");
   EXPECT_EQ(test::runTask(store_->translateTarget()), "en");

@@ -1,5 +1,7 @@
 #include "varnel/app/one_value_settings.h"
 
+#include "varnel/browser/search_engine_registry.h"
+
 namespace varnel::app {
 
 using storage::LocalStore;
@@ -25,8 +27,8 @@ foundation::Provider<std::shared_ptr<Holder>> holderProvider(const char* name) {
 }  // namespace
 
 SearchEngineNotifier::SearchEngineNotifier(LocalStorePtr store)
-    : OneValueSetting(std::move(store), QStringLiteral("olvek"), &LocalStore::searchEngine,
-                      &LocalStore::setSearchEngine) {}
+    : OneValueSetting(std::move(store), browser::SearchEngineRegistry::defaultEngine().id,
+                      &LocalStore::searchEngine, &LocalStore::setSearchEngine) {}
 
 ThemeModeNotifier::ThemeModeNotifier(LocalStorePtr store)
     : OneValueSetting(std::move(store), ThemeMode::system, loadThemeMode, saveThemeMode) {}

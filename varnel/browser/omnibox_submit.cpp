@@ -4,6 +4,7 @@
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/omnibox_classifier.h"
+#include "varnel/browser/search_engine_registry.h"
 
 namespace varnel::browser {
 
@@ -47,8 +48,7 @@ QString OmniboxSubmit::searchRedirectTarget(const QString& internalUrl) {
   if (const std::optional<QUrl> parsed = foundation::parseUrl(internalUrl)) {
     query = foundation::queryValue(*parsed, QStringLiteral("q")).value_or(QString());
   }
-  return QStringLiteral("https://") + QString::fromUtf16(kOlvekApiHost) + QStringLiteral("/search?q=") +
-         foundation::encodeUriComponent(query);
+  return foundation::normalizedUrlText(SearchEngineRegistry::olvek().buildSearchUri(query));
 }
 
 }  // namespace varnel::browser

@@ -5,11 +5,6 @@
 
 namespace varnel::browser {
 
-// The Olvek cloud's API host, which also serves its web search page.
-inline constexpr char16_t kOlvekApiHost[] = u"api.olvek.com";
-// The maker's own domain.
-inline constexpr char16_t kOlvekDomain[] = u"olvek.com";
-
 // One built-in web search engine. The template holds "%s" or "{query}" where the query goes.
 struct SearchEngine {
   QString id;

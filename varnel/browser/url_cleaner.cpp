@@ -2,8 +2,9 @@
 
 #include "foundation/clock.h"
 #include "foundation/url.h"
-#include "varnel/browser/search_engine.h"
+#include "varnel/services/olvek_cloud_origin.h"
 
+#include <QHostAddress>
 #include <QSet>
 #include <QStringList>
 #include <QTimeZone>
@@ -24,12 +25,21 @@ struct SearchHost {
   QString label;
 };
 
+// The maker's own domain: the cloud's API host without its first label ("api."), or the host itself
+// when it is an address or a name of two labels.
+QString olvekDomain(const QString& cloudHost) {
+  if (!QHostAddress(cloudHost).isNull() || cloudHost.count(QLatin1Char('.')) < 2) return cloudHost;
+  return cloudHost.section(QLatin1Char('.'), 1);
+}
+
 // Checked in order; the first row whose fragment the host contains decides, even when its parameter
-// is missing. Fragments ending in "." match every country domain of the engine.
-const std::array<SearchHost, 12>& searchHosts() {
-  static const std::array<SearchHost, 12> hosts = {{
-      {QString::fromUtf16(kOlvekApiHost), QStringLiteral("q"), QStringLiteral("Olvek")},
-      {QString::fromUtf16(kOlvekDomain), QStringLiteral("q"), QStringLiteral("Olvek")},
+// is missing. Fragments ending in "." match every country domain of the engine. The Olvek rows follow
+// the cloud origin.
+std::array<SearchHost, 12> searchHosts() {
+  const QString cloudHost = foundation::urlHost(services::olvekCloudOrigin());
+  return {{
+      {cloudHost, QStringLiteral("q"), QStringLiteral("Olvek")},
+      {olvekDomain(cloudHost), QStringLiteral("q"), QStringLiteral("Olvek")},
       {QStringLiteral("google."), QStringLiteral("q"), QStringLiteral("Google")},
       {QStringLiteral("bing.com"), QStringLiteral("q"), QStringLiteral("Bing")},
       {QStringLiteral("duckduckgo.com"), QStringLiteral("q"), QStringLiteral("DuckDuckGo")},
@@ -41,7 +51,6 @@ const std::array<SearchHost, 12>& searchHosts() {
       {QStringLiteral("yandex."), QStringLiteral("text"), QStringLiteral("Yandex")},
       {QStringLiteral("qwant.com"), QStringLiteral("q"), QStringLiteral("Qwant")},
   }};
-  return hosts;
 }
 
 // Tracking and redirect parameters, matched exactly and case-sensitively on decoded names.

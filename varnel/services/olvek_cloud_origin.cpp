@@ -30,6 +30,11 @@ QUrl olvekCloudUrl(const QString& path) {
   return url;
 }
 
+bool hasOlvekCloud() {
+  const QString host = foundation::urlHost(current());
+  return host != u"invalid" && !host.endsWith(QStringLiteral(".invalid"));
+}
+
 OlvekCloudOriginOverride::OlvekCloudOriginOverride(const QUrl& origin) : previous_(current()) {
   if (!isAllowedOrigin(origin)) {
     throw std::invalid_argument("the Olvek cloud origin must be https, or http on a loopback host");

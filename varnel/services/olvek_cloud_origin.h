@@ -11,6 +11,9 @@ namespace varnel::services {
 QUrl olvekCloudOrigin();
 // The origin followed by `path` ("/v1/...").
 QUrl olvekCloudUrl(const QString& path);
+// False while the origin lies under the reserved ".invalid" domain, the default of a build made without
+// a cloud of its own: nothing could answer there.
+bool hasOlvekCloud();
 
 // Points every cloud and identity request of the process at another origin while it lives (tests: a
 // fake cloud on the loopback interface). Raises std::invalid_argument for an origin that is neither

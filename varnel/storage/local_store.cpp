@@ -4,6 +4,7 @@
 #include "foundation/errors.h"
 #include "foundation/preferences/storage_alerts.h"
 #include "foundation/url.h"
+#include "varnel/browser/search_engine_registry.h"
 #include "varnel/browser/url_cleaner.h"
 #include "varnel_core/millis_id.h"
 
@@ -471,7 +472,7 @@ QCoro::Task<void> LocalStore::setBackendUrl(QString url) {
   return setTextSetting(kBackendUrlKey, std::move(url));
 }
 QCoro::Task<QString> LocalStore::searchEngine() {
-  return textSetting(kSearchEngineKey, QStringLiteral("olvek"));
+  return textSetting(kSearchEngineKey, browser::SearchEngineRegistry::defaultEngine().id);
 }
 QCoro::Task<void> LocalStore::setSearchEngine(QString engine) {
   return setTextSetting(kSearchEngineKey, std::move(engine));

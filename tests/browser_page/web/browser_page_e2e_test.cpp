@@ -209,7 +209,7 @@ TEST_F(BrowserPageEndToEndTest, SettingsSurviveARestartAndRestoreDefaults) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return settings->messages()->shownText() == QStringLiteral("Default preferences restored."); },
       5000));
-  EXPECT_EQ(holders(), std::tuple(QStringLiteral("olvek"), varnel::app::ThemeMode::system,
+  EXPECT_EQ(holders(), std::tuple(QStringLiteral("google"), varnel::app::ThemeMode::system,
                                   quint32{0xFF5748FF}, 1.0, QStringLiteral("en"), false));
   EXPECT_EQ(container().read(varnel::app::wallpaperIdProvider)->state(), QStringLiteral("paper"));
 }

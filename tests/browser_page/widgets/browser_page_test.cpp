@@ -442,7 +442,7 @@ TEST_F(BrowserPageTest, InternalSearchAddressGoesToTheCloudSearchPage) {
   runTask(page.navigateTo(active(), QStringLiteral("varnel://search?q=two%20words")));
   EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("page-empty"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return active().url.startsWith(QStringLiteral("https://")); }, 5000));
-  EXPECT_EQ(active().url, QStringLiteral("https://api.olvek.com/search?q=two%20words"));
+  EXPECT_EQ(active().url, QStringLiteral("https://api.olvek.invalid/search?q=two%20words"));
 }
 
 TEST_F(BrowserPageTest, ANavigationBlockedEventStopsLoadingAndSaysSo) {

@@ -1,6 +1,9 @@
 #include "varnel/browser/omnibox_classifier.h"
 #include "varnel/browser/omnibox_submit.h"
 #include "varnel/browser/search_engine_registry.h"
+#include "varnel/services/olvek_cloud_origin.h"
+
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -103,12 +106,36 @@ TEST(OmniboxSubmitTest, TitlesAndNavigability) {
 }
 
 TEST(OmniboxSubmitTest, InternalSearchGoesToTheCloudSearchPageWithTheQueryEncoded) {
+  const varnel::services::OlvekCloudOriginOverride origin(QUrl(QStringLiteral("https://api.cloud.example")));
   EXPECT_EQ(OmniboxSubmit::searchRedirectTarget(QStringLiteral("varnel://search?q=two%20words")),
-            QStringLiteral("https://api.olvek.com/search?q=two%20words"));
+            QStringLiteral("https://api.cloud.example/search?q=two%20words"));
   EXPECT_EQ(OmniboxSubmit::searchRedirectTarget(QStringLiteral("varnel://search?q=a+b%26c")),
-            QStringLiteral("https://api.olvek.com/search?q=a%20b%26c"));
+            QStringLiteral("https://api.cloud.example/search?q=a%20b%26c"));
   EXPECT_EQ(OmniboxSubmit::searchRedirectTarget(QStringLiteral("varnel://search")),
-            QStringLiteral("https://api.olvek.com/search?q="));
+            QStringLiteral("https://api.cloud.example/search?q="));
+}
+
+TEST(OmniboxSubmitTest, AnOlvekSearchGoesToTheCloudOriginOnly) {
+  const auto hostOf = [](const std::optional<varnel::browser::NavigationRequest>& plan) {
+    return plan ? QUrl(plan->url).host() : QString();
+  };
+  // This build has no cloud: a profile that never chose an engine searches with Google, a stored
+  // Olvek choice and the internal search address go to the reserved origin, which nothing answers.
+  EXPECT_EQ(
+      hostOf(OmniboxSubmit::plan(QStringLiteral("two words"), SearchEngineRegistry::resolve(std::nullopt))),
+      QStringLiteral("www.google.com"));
+  EXPECT_EQ(hostOf(OmniboxSubmit::plan(QStringLiteral("two words"),
+                                       SearchEngineRegistry::resolve(QStringLiteral("olvek")))),
+            QStringLiteral("api.olvek.invalid"));
+  EXPECT_EQ(QUrl(OmniboxSubmit::searchRedirectTarget(QStringLiteral("varnel://search?q=x"))).host(),
+            QStringLiteral("api.olvek.invalid"));
+
+  const varnel::services::OlvekCloudOriginOverride origin(QUrl(QStringLiteral("http://127.0.0.1:8123")));
+  const auto plan =
+      OmniboxSubmit::plan(QStringLiteral("two words"), SearchEngineRegistry::resolve(std::nullopt));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->url, QStringLiteral("http://127.0.0.1:8123/search?q=two%20words"));
+  EXPECT_EQ(plan->title, QStringLiteral("two words — Olvek Search"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/omnibox_suggestion_list.h"
 #include "varnel/browser/widgets/search_engine_selector.h"
 #include "varnel/services/favicon_source.h"
+#include "varnel/services/olvek_cloud_origin.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -9,6 +10,8 @@
 #include <QMenu>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -97,6 +100,21 @@ TEST(SearchEngineSelectorTest, MenuChecksTheStoredEngineAndStoresAChoice) {
   other->trigger();
   EXPECT_EQ(stored, other->data().toString());
   delete menu;
+}
+
+TEST(SearchEngineSelectorTest, MenuSaysOlvekSearchNeedsACloudWhereTheBuildHasNone) {
+  const auto olvekLabel = [] {
+    varnel::browser::SearchEngineSelectorButton button(
+        {}, [] { return QStringLiteral("olvek"); }, [](const QString&) {});
+    std::unique_ptr<QMenu> menu(button.buildMenu());
+    for (QAction* action : menu->actions()) {
+      if (action->data().toString() == u"olvek") return action->text();
+    }
+    return QString();
+  };
+  EXPECT_EQ(olvekLabel(), QStringLiteral("Olvek Search (needs an Olvek cloud)"));
+  const varnel::services::OlvekCloudOriginOverride origin(QUrl(QStringLiteral("https://api.cloud.example")));
+  EXPECT_EQ(olvekLabel(), QStringLiteral("Olvek Search"));
 }
 
 }  // namespace

@@ -209,9 +209,14 @@ TEST_F(SettingsPageTest, ChoosingAnEngineStoresIt) {
   test::runTask(engine->ready());
   auto page = open(1200);
   click(find(*page, QStringLiteral("settings-nav-search")));
-  auto* olvek = find<QAbstractButton>(*page, QStringLiteral("settings-engine-olvek"));
-  ASSERT_NE(olvek, nullptr);
-  EXPECT_TRUE(olvek->isChecked());
+  // This build has no Olvek cloud: a profile that never chose searches with Google, and the Olvek
+  // row says what it needs.
+  auto* google = find<QAbstractButton>(*page, QStringLiteral("settings-engine-google"));
+  ASSERT_NE(google, nullptr);
+  EXPECT_TRUE(google->isChecked());
+  QStringList texts;
+  for (const QLabel* label : page->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Official Olvek intelligent web search (needs an Olvek cloud)")));
   find<QAbstractButton>(*page, QStringLiteral("settings-engine-duckduckgo"))->click();
   EXPECT_EQ(engine->state(), QStringLiteral("duckduckgo"));
 }
@@ -338,7 +343,7 @@ TEST_F(ResetSectionTest, RestoresThePersonalPreferences) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return page->messages()->shownText() == QStringLiteral("Default preferences restored."); }));
   EXPECT_EQ(theme->state(), varnel::app::ThemeMode::system);
-  EXPECT_EQ(engine->state(), QStringLiteral("olvek"));
+  EXPECT_EQ(engine->state(), QStringLiteral("google"));
   EXPECT_EQ(translate->state(), QStringLiteral("en"));
   EXPECT_DOUBLE_EQ(appearance->state().textScale, 1.0);
 }

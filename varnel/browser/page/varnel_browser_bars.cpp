@@ -1,16 +1,19 @@
 #include "varnel/browser/page/varnel_browser.h"
 
+#include "foundation/url.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/browser/page/page_task.h"
-#include "varnel/browser/search_engine.h"
 #include "varnel/browser/widgets/bookmark_bar.h"
 #include "varnel/browser/widgets/context_menu_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
+#include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/persistent_message.h"
 #include "varnel_design/kit/sheet_overlay.h"
 
 #include <QUrl>
+
+#include <optional>
 
 namespace varnel::browser {
 
@@ -18,9 +21,9 @@ namespace {
 
 // The Olvek cloud's search web page, which shows results of its own.
 bool isCloudSearchPage(const QString& url) {
-  const QUrl parsed(url);
-  return parsed.scheme() == u"https" && parsed.host() == QString::fromUtf16(kOlvekApiHost) &&
-         parsed.path() == u"/search";
+  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+  return parsed && parsed->path() == u"/search" &&
+         foundation::urlOrigin(*parsed) == foundation::urlOrigin(services::olvekCloudOrigin());
 }
 
 }  // namespace

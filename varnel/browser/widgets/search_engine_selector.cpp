@@ -104,7 +104,9 @@ QMenu* SearchEngineSelectorButton::buildMenu() {
   const QString selected = SearchEngineRegistry::resolve(currentId_()).id;
   const QColor color = design::ambientIconColor(this);
   for (const SearchEngine& engine : SearchEngineRegistry::engines()) {
-    QAction* action = menu->addAction(engineMenuIcon(engine.id, color), engine.name);
+    const std::optional<QString> note = SearchEngineRegistry::availabilityNote(engine);
+    QAction* action = menu->addAction(engineMenuIcon(engine.id, color),
+                                      note ? engine.name + QStringLiteral(" (") + *note + u')' : engine.name);
     action->setData(engine.id);
     action->setCheckable(true);
     action->setChecked(engine.id == selected);

@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace varnel::pages {
 
 namespace {
@@ -68,7 +70,10 @@ QWidget* searchEngineCard(const SettingsContext& context, QWidget* parent) {
     QObject::connect(radio, &QAbstractButton::toggled, radio, [holder, id = engine.id](bool on) {
       if (on) foundation::spawn(holder->setEngine(id), QStringLiteral("settings: search engine"));
     });
-    card->addRow(new browser::SettingsRow(nullptr, engine.name, engine.description, radio));
+    const std::optional<QString> note = browser::SearchEngineRegistry::availabilityNote(engine);
+    card->addRow(new browser::SettingsRow(
+        nullptr, engine.name,
+        note ? engine.description + QStringLiteral(" (") + *note + u')' : engine.description, radio));
   }
   return card;
 }
