@@ -28,6 +28,7 @@ struct Bench {
         [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs; },
         std::make_shared<foundation::MemorySecureStorage>(),
         {},
+        {},
         {}};
     service = SearchMeasurementService::create({QStringLiteral("http://127.0.0.1:9"), QStringLiteral("linux"),
                                                 QStringLiteral("release"), QStringLiteral("1.0.6+7")},

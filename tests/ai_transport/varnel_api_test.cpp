@@ -162,18 +162,48 @@ TEST_F(VarnelApiTest, A401ForgetsTheCredentialSoTheNextRequestPairsAgain) {
   EXPECT_EQ(backend_.pairingCount(), 2) << "other statuses keep it";
 }
 
-TEST_F(VarnelApiTest, ALoopbackPortHeldByAnotherUserIsNotPairedWithButASavedCredentialIsUsed) {
+TEST_F(VarnelApiTest, ALoopbackPortHeldByAnotherUserGetsNoRequestPairedOrNot) {
   auto refusing = makeApi(backend_.origin(), [](quint16) { return false; });
   EXPECT_EQ(failure(refusing->listAiProviders()),
             QStringLiteral("Local backend pairing failed. Configure an access credential in Settings."));
   EXPECT_TRUE(backend_.requests().isEmpty());
 
+  // A saved credential skips the pairing, not the check.
   const QString saved(40, QLatin1Char('k'));
   backend_.addCredential(saved);
   test::runTask(BackendTokenStore(secure_).save(backend_.origin(), saved));
-  EXPECT_EQ(failure(refusing->listAiProviders()), QString());
-  EXPECT_EQ(backend_.requests().back().header("authorization"), "Bearer " + saved.toUtf8());
-  EXPECT_EQ(backend_.pairingCount(), 0);
+  EXPECT_EQ(failure(refusing->listAiProviders()), kRejected);
+  EXPECT_EQ(chat(*refusing).failure, kRejected);
+  EXPECT_TRUE(backend_.requests().isEmpty());
+}
+
+TEST_F(VarnelApiTest, APortThatChangesHandsAfterPairingGetsNoFurtherRequest) {
+  bool ours = true;
+  QList<quint16> asked;
+  auto api = makeApi(backend_.origin(), [&](quint16 port) {
+    asked.append(port);
+    return ours;
+  });
+  const Json session = test::runTask(api->connectWorkspace());
+  const QString id = foundation::toQString(session["sessionId"]);
+  EXPECT_EQ(asked, QList<quint16>({backend_.server().port(), backend_.server().port()}))
+      << "the pairing and the request each";
+
+  ours = false;
+  const qsizetype sent = backend_.requests().size();
+  EXPECT_EQ(failure(api->readWorkspaceFile(id, QStringLiteral("src/main.txt"))), kRejected);
+  EXPECT_EQ(failure(api->writeWorkspaceFile(id, QStringLiteral("src/x.txt"), QStringLiteral("x"))),
+            kRejected);
+  EXPECT_EQ(failure(api->searchAnswer(QStringLiteral("q"), std::nullopt)), kRejected);
+  EXPECT_EQ(failure(api->revokeLocalSession()), kRejected);
+  EXPECT_EQ(backend_.requests().size(), sent);
+
+  // The terminal's socket follows its ticket at once: a port taken meanwhile gets no address to it.
+  const QByteArray ticketPath = "/api/workspace/" + id.toUtf8() + "/terminal-ticket";
+  auto terminal = makeApi(backend_.origin(),
+                          [this, ticketPath](quint16) { return backend_.requestsTo(ticketPath).isEmpty(); });
+  EXPECT_EQ(failure(terminal->workspaceTerminalUri(id)), kRejected);
+  EXPECT_EQ(backend_.requestsTo(ticketPath).size(), 1);
 }
 
 TEST_F(VarnelApiTest, LoopbackListenerOwnershipIsReadFromTheKernelTables) {

@@ -61,7 +61,8 @@ class MeasurementFixture : public ::testing::Test {
         [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs_; },
         secrets_,
         {},
-        [this] { return timers_.elapsed(); }};
+        [this] { return timers_.elapsed(); },
+        portCheck_};
     if (service_) service_->dispose();
     service_ = Service::create(custom.value_or(settings()), callbacks, dependencies);
     runTask(service_->ready());
@@ -103,6 +104,8 @@ class MeasurementFixture : public ::testing::Test {
   foundation::MemoryPreferenceStore prefs_;
   std::shared_ptr<MeasurementKeyring> secrets_;
   FakeHttpServer server_;
+  // Who holds the fake server's port; the real look at the kernel's tables when empty.
+  varnel::services::LoopbackListener::PortCheck portCheck_;
   bool sharing_ = true;
   bool allowed_ = true;
   QString engine_ = QStringLiteral("google");

@@ -208,6 +208,33 @@ TEST_F(SearchMeasurementServerTest, ErasureOutcomes) {
   }
 }
 
+TEST_F(SearchMeasurementServerTest, AnEndpointPortHeldByAnotherUserGetsNoRequest) {
+  serveAll();
+  auto service = make();
+  search("q");
+  test::runTask(service->flush());
+  ASSERT_EQ(service->status(), "On · Counts sent") << "the fake server runs as this user";
+
+  QList<quint16> asked;
+  portCheck_ = [&asked](quint16 port) {
+    asked.append(port);
+    return false;
+  };
+  server_.clearRequests();
+  service = make();
+  search("q");
+  test::runTask(service->flush());
+  EXPECT_EQ(service->status(), "On · Waiting to send counts");
+  EXPECT_FALSE(service->queuedEvents().isEmpty());
+
+  sharing_ = false;
+  test::runTask(service->contextChanged());
+  EXPECT_FALSE(test::runTask(service->deleteSharedData()));
+  EXPECT_TRUE(service->erasurePending());
+  EXPECT_TRUE(server_.requests().isEmpty());
+  EXPECT_EQ(asked, QList<quint16>({server_.port(), server_.port()})) << "the events, then the erasure";
+}
+
 TEST_F(SearchMeasurementServerTest, AStalledReplyFailsAfterTheLimit) {
   server_.route("POST", "/measurement/v1/installations", [](const FakeRequest&) {
     FakeReply reply = FakeReply::json("{}", 201);

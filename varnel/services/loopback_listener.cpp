@@ -1,7 +1,13 @@
 #include "varnel/services/loopback_listener.h"
 
+#include "foundation/url.h"
+#include "varnel/services/loopback_host.h"
+
 #include <QFile>
+#include <QHostAddress>
 #include <QList>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -58,6 +64,16 @@ QByteArray readTable(const char* path) {
 }
 
 }  // namespace
+
+bool LoopbackListener::admits(const QUrl& url, const PortCheck& check) {
+  QString host = foundation::urlHost(url);
+  if (host.endsWith(QLatin1Char('.'))) host.chop(1);
+  const bool onThisMachine =
+      isLoopbackHost(host) || host.endsWith(QStringLiteral(".localhost")) || QHostAddress(host).isLoopback();
+  if (!onThisMachine) return true;
+  const std::optional<int> port = foundation::effectivePort(url);
+  return port && check(static_cast<quint16>(*port));
+}
 
 bool LoopbackListener::isOwnedBy(const QByteArray& tcp, const QByteArray& tcp6, quint16 port, uint uid) {
   int found = 0;

@@ -89,6 +89,7 @@ const foundation::Provider<std::shared_ptr<SearchMeasurementService>> searchMeas
           ref.read(app::preferenceSourceProvider),
           ref.read(app::secureStorageProvider),
           [privacy, engine] { return settled(privacy, engine); },
+          {},
           {}};
       const auto service = SearchMeasurementService::create(ref.read(searchMeasurementSettingsProvider),
                                                             std::move(callbacks), std::move(dependencies));

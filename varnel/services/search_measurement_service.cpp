@@ -113,7 +113,9 @@ SearchMeasurementService::SearchMeasurementService(SearchMeasurementSettings set
       dependencies_(std::move(dependencies)),
       credentials_(dependencies_.secureStorage, settings_.queueKey()),
       http_(std::make_unique<foundation::http::HttpClient>()),
-      fingerprintKey_(randomKey()) {}
+      fingerprintKey_(randomKey()) {
+  if (!dependencies_.localPortCheck) dependencies_.localPortCheck = &LoopbackListener::isOwnedByCurrentUser;
+}
 
 SearchMeasurementService::~SearchMeasurementService() { dispose(); }
 
@@ -451,6 +453,10 @@ QCoro::Task<foundation::http::HttpResponse> SearchMeasurementService::request(QB
   request.headerTimeout = settings_.requestLimit;
   request.idleTimeout = settings_.requestLimit;
   request.maxBodyBytes = kMaxReplyBytes;
+  // A loopback endpoint is checked before every request: another user of this machine may hold its port.
+  if (!LoopbackListener::admits(request.url, dependencies_.localPortCheck)) {
+    throw foundation::StateError(QStringLiteral("Measurement unavailable"));
+  }
   co_return co_await http_->send(std::move(request));
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/subscription.h"
 #include "foundation/time.h"
 #include "varnel/app/app_lifecycle.h"
+#include "varnel/services/loopback_listener.h"
 #include "varnel/services/search_measurement_event.h"
 #include "varnel/services/search_measurement_settings.h"
 #include "varnel/services/secure_measurement_credential_store.h"
@@ -59,6 +60,8 @@ class SearchMeasurementService : public std::enable_shared_from_this<SearchMeasu
     std::function<QCoro::Task<>()> readiness;
     // A clock that never goes back, for the repeat window; the steady system clock when empty.
     std::function<std::chrono::milliseconds()> monotonic;
+    // Who may take our requests on a loopback endpoint; LoopbackListener::isOwnedByCurrentUser when empty.
+    LoopbackListener::PortCheck localPortCheck;
   };
 
   static constexpr int kBatchSize = 100;

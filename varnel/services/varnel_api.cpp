@@ -36,6 +36,8 @@ constexpr qsizetype kMinClientTokenLength = 32;
 constexpr qsizetype kMinTicketLength = 32;
 constexpr std::chrono::seconds kCredentialMargin{10};
 const QString kSessionPath = QStringLiteral("/api/client/session");
+const QString kRejectedSentence =
+    QStringLiteral("The configured backend rejected or could not complete this request.");
 
 [[noreturn]] void stopped() { throw AiPrivacyException(QStringLiteral("Request stopped.")); }
 
@@ -93,6 +95,15 @@ struct VarnelApi::State {
     const security::AiDataGuard reader = guard;
     const PrivacySettings settings = co_await reader.settings();
     co_return settings.backendEnabled;
+  }
+
+  // Whoever holds a loopback port may change between two requests (another user of this machine may take
+  // it once the backend stops), so the listener is checked right before each connection.
+  void requireTrustedListener(const QUrl& origin) const {
+    if (!LoopbackListener::admits(origin, localPortCheck)) {
+      qWarning() << "The local backend's port is held by another user's process; sending nothing to it.";
+      throw AiPrivacyException(kRejectedSentence);
+    }
   }
 
   void forgetCredential() {
@@ -198,7 +209,7 @@ QCoro::Task<QString> VarnelApi::pair(std::shared_ptr<State> state) {
   const QString failed =
       QStringLiteral("Local backend pairing failed. Configure an access credential in Settings.");
   const QUrl origin = checkedOrigin(state->origin);
-  if (!state->localPortCheck(static_cast<quint16>(foundation::effectivePort(origin).value_or(0)))) {
+  if (!LoopbackListener::admits(origin, state->localPortCheck)) {
     qWarning() << "The local backend's port is held by another user's process; not pairing with it.";
     throw AiPrivacyException(failed);
   }
@@ -278,6 +289,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> VarnelApi::send(std::shared_ptr<State> 
   if (stopRequested()) {
     stopped();
   }
+  state->requireTrustedListener(origin);
   HttpClient* client = call.client ? call.client.data() : state->shared.get();
   std::unique_ptr<HttpStream> stream = co_await client->open(std::move(request));
   const int status = stream->status();
@@ -293,8 +305,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> VarnelApi::send(std::shared_ptr<State> 
   if (status == 401) {
     state->forgetCredential();
   }
-  throw AiPrivacyException(
-      QStringLiteral("The configured backend rejected or could not complete this request."));
+  throw AiPrivacyException(kRejectedSentence);
 }
 
 QCoro::Task<Json> VarnelApi::json(std::shared_ptr<State> state, Call call) {
@@ -478,6 +489,8 @@ QCoro::Task<QString> VarnelApi::workspaceTerminalUri(QString sessionId) {
       foundation::toQString(*ticket).size() < kMinTicketLength) {
     throw AiPrivacyException(QStringLiteral("Invalid terminal ticket."));
   }
+  // The socket is opened with this ticket at once: the listener that gets it must still be ours.
+  state->requireTrustedListener(checkedOrigin(state->origin));
   co_return terminalUri(state->origin, foundation::toQString(*ticket));
 }
 
