@@ -49,7 +49,8 @@ EncodableValue entry(const char* key) { return EncodableValue(key); }
 
 }  // namespace
 
-NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebEngineProfile> profile)
+NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebEngineProfile> profile,
+                             PageHooks hooks)
     : messenger_(messenger),
       profile_(std::move(profile)),
       page_(std::make_unique<WebviewPage>(profile_.get())),
@@ -95,7 +96,9 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
             request.accept();
             send(QStringLiteral("containsFullScreenElementChanged"), request.toggleOn());
           });
-  WebPageHooks::instance().announce(page_.get());
+  if (hooks == PageHooks::announced) {
+    WebPageHooks::instance().announce(page_.get());
+  }
 }
 
 void NativeWebview::start(std::int64_t id) {

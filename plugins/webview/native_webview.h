@@ -39,8 +39,13 @@ class NativeWebview : public QObject {
   // A touch held this long asks for the page's context menu.
   static constexpr int kLongPressMs = 550;
 
+  // Whether other plugins may act on the view's page. A sign-in view shows an identity provider's page,
+  // which gets nothing added to it: no request filter, no script.
+  enum class PageHooks { announced, withheld };
+
   // The view keeps its profile alive: an off-the-record profile goes with the last view using it.
-  NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebEngineProfile> profile);
+  NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebEngineProfile> profile,
+                PageHooks hooks = PageHooks::announced);
   ~NativeWebview() override;
 
   // Opens the view's channels once the registry has given the widget its id.

@@ -7,9 +7,9 @@
 
 namespace plugins::webview {
 
-// Lets another native plugin act on every page the web views create (the ad-block handler filters the
-// page's requests and hides elements in it) without the web-view plugin knowing that plugin. UI thread
-// only.
+// Lets another native plugin act on the pages of the web views (the ad-block handler filters the page's
+// requests and hides elements in it) without the web-view plugin knowing that plugin. Every page but
+// those of sign-in views is announced. UI thread only.
 class WebPageHooks : public QObject {
   Q_OBJECT
 
@@ -18,7 +18,7 @@ class WebPageHooks : public QObject {
 
   // The pages alive now, oldest first; later ones are announced by pageCreated.
   QList<QWebEnginePage*> pages() const;
-  // Called by the web view once its page is set up.
+  // Called by the web-view plugin once a view's page is set up.
   void announce(QWebEnginePage* page);
 
  signals:

@@ -74,7 +74,8 @@ void WebviewPlugin::create(const engine::MethodCall& call, const engine::MethodR
   const engine::EncodableValue* profileName = call.arguments.lookup(QStringLiteral("privateProfileName"));
   std::unique_ptr<NativeWebview> webview;
   if (profileName && profileName->asString()) {
-    webview = std::make_unique<NativeWebview>(messenger_, profiles_.freshPrivate());
+    webview = std::make_unique<NativeWebview>(messenger_, profiles_.freshPrivate(),
+                                              NativeWebview::PageHooks::withheld);
   } else if (inPrivate) {
     webview = std::make_unique<NativeWebview>(messenger_, profiles_.sharedPrivate());
   } else if (spare_) {

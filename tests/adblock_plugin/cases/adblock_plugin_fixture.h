@@ -18,6 +18,7 @@
 #include <QWebEngineScript>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace test {
@@ -79,11 +80,11 @@ class AdblockPluginTest : public ::testing::Test {
                               {engine::EncodableValue("allowedHosts"), std::move(list)}});
   }
 
-  // A private view made through the app's controller, as a tab makes it; its page is the one the
-  // handler attached to.
-  QWebEnginePage* createPage() {
+  // A private view made through the app's controller, as a tab makes it (or, given a profile name, as
+  // the sign-in dialog makes its view).
+  QWebEnginePage* createPage(std::optional<QString> signInProfile = std::nullopt) {
     auto controller = std::make_shared<webview_windows::WebviewController>(app_.get());
-    runTask(controller->initialize(true));
+    runTask(controller->initialize(true, std::move(signInProfile)));
     controllers_.push_back(controller);
     return webviews_->webview(controller->textureId())->page();
   }

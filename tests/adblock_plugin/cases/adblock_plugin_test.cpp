@@ -82,13 +82,14 @@ struct UnfilteredCase {
   const char* name;
   bool enabled;
   QStringList allowedHosts;
+  std::optional<QString> signInProfile = std::nullopt;
 };
 
 class UnfilteredPageTest : public AdblockPageTest, public ::testing::WithParamInterface<UnfilteredCase> {};
 
 TEST_P(UnfilteredPageTest, EveryRequestArrivesAndNothingIsHidden) {
   configure(GetParam().enabled, GetParam().allowedHosts);
-  QWebEnginePage* page = createPage();
+  QWebEnginePage* page = createPage(GetParam().signInProfile);
   ASSERT_TRUE(load(page, fixtureUrl("/page")));
   ASSERT_TRUE(server_.waitForRequests(4));
   // A pass that would hide something runs right after the load; give it the time it takes.
@@ -106,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnfilteredCase{"HostAllowed", true, {QStringLiteral("ads-fixture.test")}},
         UnfilteredCase{"HostAllowedInCapitalsWithTrailingDot", true, {QStringLiteral("Ads-Fixture.TEST.")}},
-        UnfilteredCase{"BlockingOff", false, {}}),
+        UnfilteredCase{"BlockingOff", false, {}},
+        // The sign-in view carries neither the filter nor the hiding script, whatever the settings.
+        UnfilteredCase{"SignInView", true, {}, QStringLiteral("VarnelAuth_state")}),
     [](const ::testing::TestParamInfo<UnfilteredCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AdblockPageTest, ElementsAreHiddenOnceTheContentIsParsedBeforeThePageHasLoaded) {
