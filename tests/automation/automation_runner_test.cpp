@@ -4,9 +4,11 @@
 #include "foundation/errors.h"
 #include "foundation/preferences/memory_preference_store.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
+#include "foundation/secure_storage/secure_storage.h"
 #include "run_task.h"
 #include "varnel/services/browser_automation_runner.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -211,6 +213,46 @@ TEST_F(AutomationRunner, AReminderIsShownOnceAndAFailedNoticeIsShownAgainNextPas
   EXPECT_EQ(store_->reminders()[1]->lastError,
             QStringLiteral(
                 "Reminder is due. Open the automation hub to view it; notifications are not connected."));
+}
+
+// A locked keyring: every read of it would raise an unlock prompt, so each one is counted.
+class LockedKeyring : public foundation::SecureStorage {
+ public:
+  QCoro::Task<std::optional<QString>> read(const QString&) override {
+    ++reads;
+    throw foundation::SecureStorageError(QStringLiteral("The keyring is locked."));
+    co_return std::nullopt;
+  }
+  QCoro::Task<void> write(const QString&, const QString&) override { co_return; }
+  QCoro::Task<void> remove(const QString&) override { co_return; }
+  QCoro::Task<bool> containsKey(const QString&) override { co_return false; }
+
+  int reads = 0;
+};
+
+TEST_F(AutomationRunner, PassesNeverAskALockedKeyringButAFormProfileDoes) {
+  const auto keyring = std::make_shared<LockedKeyring>();
+  store_ = std::make_shared<BrowserAutomationStore>(
+      [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs_; }, keyring);
+  runTask(store_->saveWatch(watch(QStringLiteral("w"))));
+  runTask(store_->saveReminder(reminder(QStringLiteral("r"), clock_.now())));
+  page_.complete(inStock(true));
+  auto runner = makeRunner();
+  runner->start();
+  for (int minute = 0; minute < 3; ++minute) {
+    timers_.advance(61s);
+    QCoreApplication::processEvents();
+  }
+  runTask(runner->checkWatch(QStringLiteral("w")));
+  EXPECT_EQ(observations_, 2);
+  EXPECT_TRUE(notices_.contains(QStringLiteral("Call the shop: Your saved reminder is due.")));
+  EXPECT_EQ(keyring->reads, 0);
+
+  runTask(store_->load());
+  EXPECT_EQ(keyring->reads, 1);
+  EXPECT_EQ(store_->privateLoadError(),
+            QStringLiteral("Private profiles and drafts could not be read from secure storage."));
+  runner->dispose();
 }
 
 TEST_F(AutomationRunner, AReminderMovedWhileItIsShownFiresAgainAtItsNewTime) {

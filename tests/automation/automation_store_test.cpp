@@ -332,6 +332,7 @@ TEST_F(AutomationStore, ResearchTasksWorkflowsAndHandoffsAreCheckedAtTheirLimits
 
 TEST_F(AutomationStore, CancelAndDeleteWriteAndNotifyEvenForAnUnknownId) {
   auto store = makeStore();
+  runTask(store->load());
   runTask(store->saveResearchTask(task(QStringLiteral("t"))));
   runTask(store->cancelResearchTask(QStringLiteral("t")));
   EXPECT_EQ(store->researchTask(QStringLiteral("t"))->status, AutomationStatus::paused);

@@ -130,7 +130,7 @@ QCoro::Task<> BrowserAutomationRunner::runDue() {
     ~ClearRunning() { running = false; }
   } clear{running_};
   const quint64 generation = generation_;
-  co_await store_->load();
+  co_await store_->loadPublic();
   // Unread records cannot be marked as done: a due reminder would be shown again every minute.
   if (store_->publicLoadError()) co_return;
   const foundation::Time passTime = foundation::currentClock().now();
@@ -185,7 +185,7 @@ QCoro::Task<bool> BrowserAutomationRunner::deliverReminder(AutomationRef<Automat
 QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkWatch(QString id) {
   if (disposed_) throw foundation::StateError(QString::fromUtf8(kDisposed));
   const auto self = shared_from_this();
-  co_await store_->load();
+  co_await store_->loadPublic();
   const AutomationRef<AutomationWatch> watch = store_->watch(id);
   if (!watch || checking_.contains(id)) co_return watch;
   const SetMembership checking(checking_, id);

@@ -135,20 +135,30 @@ bool BrowserAutomationStore::privateReadDue() const {
          foundation::currentClock().now() < *privateFailedAt_;
 }
 
-QCoro::Task<> BrowserAutomationStore::load() {
+QCoro::Task<> BrowserAutomationStore::load() { co_await readDue(true); }
+
+QCoro::Task<> BrowserAutomationStore::loadPublic() { co_await readDue(false); }
+
+QCoro::Task<> BrowserAutomationStore::readDue(bool withPrivate) {
   const auto self = shared_from_this();
-  if (!pendingLoad_ || pendingLoad_->isDone()) {
-    if (publicRead_ && !privateReadDue()) co_return;
-    pendingLoad_.emplace(readParts());
+  // A read under way is shared when it covers the parts wanted; a public-only one is waited for first.
+  while (pendingLoad_ && !pendingLoad_->isDone()) {
+    const foundation::async::SharedTask<> pending = *pendingLoad_;
+    const bool covers = pendingLoadsPrivate_ || !withPrivate;
+    co_await pending.wait();
+    if (covers) co_return;
   }
+  if (publicRead_ && !(withPrivate && privateReadDue())) co_return;
+  pendingLoadsPrivate_ = withPrivate;
+  pendingLoad_.emplace(readParts(withPrivate));
   const foundation::async::SharedTask<> pending = *pendingLoad_;
   co_await pending.wait();
 }
 
-QCoro::Task<> BrowserAutomationStore::readParts() {
+QCoro::Task<> BrowserAutomationStore::readParts(bool withPrivate) {
   const auto self = shared_from_this();
   if (!publicRead_) co_await readPublic();
-  if (privateReadDue()) co_await readPrivate();
+  if (withPrivate && privateReadDue()) co_await readPrivate();
   notify();
 }
 
@@ -232,8 +242,12 @@ QCoro::Task<bool> BrowserAutomationStore::edit(Part part, std::function<void()> 
 QCoro::Task<bool> BrowserAutomationStore::runEdit(Part part, std::function<void()> change,
                                                   std::function<bool()> condition) {
   const auto self = shared_from_this();
-  co_await load();
   const bool secure = part == Part::privateRecords;
+  if (secure) {
+    co_await load();
+  } else {
+    co_await loadPublic();
+  }
   if (!(secure ? privateRead_ : publicRead_)) {
     throw foundation::StateError(
         (secure ? privateError_ : publicError_)
@@ -366,7 +380,7 @@ QCoro::Task<AutomationRef<AutomationWorkflow>> BrowserAutomationStore::saveReque
                                                                                            QString request,
                                                                                            QString url) {
   const auto self = shared_from_this();
-  co_await load();
+  co_await loadPublic();
   const AutomationRef<AutomationWorkflow> existing = findWorkflowByName(name);
   AutomationWorkflowStep step;
   step.id = newAutomationId();

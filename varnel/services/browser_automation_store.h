@@ -78,6 +78,9 @@ class BrowserAutomationStore : public std::enable_shared_from_this<BrowserAutoma
   // Reads the parts not read yet; concurrent callers share one read. Never fails. A keyring that
   // could not be read (locked, or no Secret Service) is asked again at most once a minute.
   QCoro::Task<> load();
+  // As load, for the public part alone: the keyring is not touched, so work that needs no form profile
+  // or draft (background passes, edits of public records) never raises an unlock prompt.
+  QCoro::Task<> loadPublic();
 
   QCoro::Task<> saveWatch(AutomationWatch watch);
   QCoro::Task<> saveReminder(AutomationReminder reminder);
@@ -116,7 +119,8 @@ class BrowserAutomationStore : public std::enable_shared_from_this<BrowserAutoma
   enum class Part { publicRecords, privateRecords };
 
   bool privateReadDue() const;
-  QCoro::Task<> readParts();
+  QCoro::Task<> readDue(bool withPrivate);
+  QCoro::Task<> readParts(bool withPrivate);
   QCoro::Task<> readPublic();
   QCoro::Task<> readPrivate();
   // Assigns each list right after it was read, so a read that fails part-way keeps what came before.
@@ -150,6 +154,7 @@ class BrowserAutomationStore : public std::enable_shared_from_this<BrowserAutoma
   std::optional<QString> privateError_;
   std::optional<foundation::Time> privateFailedAt_;
   std::optional<foundation::async::SharedTask<>> pendingLoad_;
+  bool pendingLoadsPrivate_ = false;
   foundation::async::WriteChain chain_;
   std::map<quint64, std::function<void()>> listeners_;
   quint64 nextListener_ = 0;
