@@ -81,7 +81,8 @@ bool namesExecutable(const QString& path) {
 
 void checkDestination(const QUrl& target, QList<PageSafetySignal>& found) {
   const QString targetScheme = scheme(target);
-  const QString host = target.host();
+  // Qt shows some registries' internationalised names decoded; the checks read the name as it travels.
+  const QString host = foundation::urlHost(target);
   if (targetScheme == u"http") {
     found.append({urlText(target), kPlainHttp});
   } else if (targetScheme == u"javascript" || targetScheme == u"data" || targetScheme == u"file" ||
