@@ -121,8 +121,14 @@ TEST_F(AutomationFetch, RefusesWhatABoundedCheckCannotRead) {
 
 TEST_F(AutomationFetch, NeverReadsTheUsersOwnNetwork) {
   server_.route("GET", "/", FakeReply::text("<p>secret</p>", 200, "text/html"));
-  EXPECT_EQ(failure(watchOf(QStringLiteral("/")), {}),
-            QStringLiteral("Page checks cannot read local network addresses."));
+  const QString refused = QStringLiteral("Page checks cannot read local network addresses.");
+  EXPECT_EQ(failure(watchOf(QStringLiteral("/")), {}), refused);
+  // The loopback address written as IPv6 forms that carry it.
+  for (const char* host : {"[::127.0.0.1]", "[::ffff:127.0.0.1]", "[64:ff9b::7f00:1]", "[2002:7f00:1::]"}) {
+    AutomationWatch watch = *watchOf(QStringLiteral("/"));
+    watch.url = QStringLiteral("http://%1:%2/").arg(QString::fromLatin1(host)).arg(server_.port());
+    EXPECT_EQ(failure(std::make_shared<const AutomationWatch>(watch), {}), refused) << host;
+  }
   EXPECT_TRUE(server_.requests().isEmpty());
 }
 

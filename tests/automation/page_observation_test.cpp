@@ -219,6 +219,27 @@ TEST(PublicAddress, LocalAndReservedRangesAreRefusedInEveryForm) {
       {"::ffff:127.0.0.1", false},
       {"::ffff:192.168.0.1", false},
       {"::ffff:8.8.8.8", true},
+      // Special-purpose IPv4 ranges: protocol assignments, documentation, benchmarking, broadcast.
+      {"192.0.0.8", false},
+      {"192.0.1.1", true},
+      {"192.0.2.1", false},
+      {"198.18.0.1", false},
+      {"198.19.255.254", false},
+      {"198.20.0.1", true},
+      {"198.51.100.7", false},
+      {"203.0.113.9", false},
+      {"255.255.255.255", false},
+      // IPv6 forms that carry an IPv4 address are judged by it; the IPv4-compatible form has no use.
+      {"::127.0.0.1", false},
+      {"::8.8.8.8", false},
+      {"64:ff9b::7f00:1", false},
+      {"64:ff9b::c0a8:1", false},
+      {"64:ff9b::808:808", true},
+      {"64:ff9b:1::1", false},
+      {"2002:7f00:1::1", false},
+      {"2002:a00:1::", false},
+      {"2002:808:808::1", true},
+      {"2001:db8::1", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isPublicAddress(QHostAddress(QString::fromLatin1(c.address))), c.isPublic) << c.address;

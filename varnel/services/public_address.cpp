@@ -4,38 +4,65 @@
 
 #include <QHostInfo>
 
+#include <optional>
 #include <utility>
 
 namespace varnel::services {
 
 namespace {
 
-bool inAny(const QHostAddress& address, std::initializer_list<std::pair<const char*, int>> subnets) {
+bool inAnySubnet(const QHostAddress& address, std::initializer_list<std::pair<const char*, int>> subnets) {
   for (const auto& [network, prefix] : subnets) {
     if (address.isInSubnet(QHostAddress(QString::fromLatin1(network)), prefix)) return true;
   }
   return false;
 }
 
+bool isPublicIpv4(const QHostAddress& address) {
+  return !inAnySubnet(address, {{"0.0.0.0", 8},
+                                {"10.0.0.0", 8},
+                                {"100.64.0.0", 10},
+                                {"127.0.0.0", 8},
+                                {"169.254.0.0", 16},
+                                {"172.16.0.0", 12},
+                                {"192.0.0.0", 24},
+                                {"192.0.2.0", 24},
+                                {"192.168.0.0", 16},
+                                {"198.18.0.0", 15},
+                                {"198.51.100.0", 24},
+                                {"203.0.113.0", 24},
+                                {"224.0.0.0", 4},
+                                {"240.0.0.0", 4}});
+}
+
+quint32 ipv4At(const Q_IPV6ADDR& bytes, int offset) {
+  return quint32(bytes[offset]) << 24 | quint32(bytes[offset + 1]) << 16 | quint32(bytes[offset + 2]) << 8 |
+         quint32(bytes[offset + 3]);
+}
+
+// The IPv4 address an IPv6 one stands for: IPv4-mapped, NAT64 well-known prefix (64:ff9b::/96) or 6to4
+// (2002::/16). A request to such an address reaches that IPv4 host, so it is judged as that host.
+std::optional<QHostAddress> carriedIpv4(const QHostAddress& address) {
+  bool mapped = false;
+  const quint32 v4 = address.toIPv4Address(&mapped);
+  if (mapped) return QHostAddress(v4);
+  const Q_IPV6ADDR bytes = address.toIPv6Address();
+  if (address.isInSubnet(QHostAddress(QStringLiteral("64:ff9b::")), 96))
+    return QHostAddress(ipv4At(bytes, 12));
+  if (address.isInSubnet(QHostAddress(QStringLiteral("2002::")), 16)) return QHostAddress(ipv4At(bytes, 2));
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool isPublicAddress(const QHostAddress& address) {
   if (address.isNull()) return false;
-  bool mapped = false;
-  const quint32 v4 = address.toIPv4Address(&mapped);
-  if (mapped) {
-    const QHostAddress ipv4(v4);
-    return !inAny(ipv4, {{"0.0.0.0", 8},
-                         {"10.0.0.0", 8},
-                         {"100.64.0.0", 10},
-                         {"127.0.0.0", 8},
-                         {"169.254.0.0", 16},
-                         {"172.16.0.0", 12},
-                         {"192.168.0.0", 16},
-                         {"224.0.0.0", 4},
-                         {"240.0.0.0", 4}});
-  }
-  return !inAny(address, {{"::", 128}, {"::1", 128}, {"fe80::", 10}, {"fc00::", 7}, {"ff00::", 8}});
+  if (const std::optional<QHostAddress> ipv4 = carriedIpv4(address)) return isPublicIpv4(*ipv4);
+  // ::/96 holds the unspecified and loopback addresses and the retired IPv4-compatible form, which some
+  // stacks still route to the IPv4 host it carries; 64:ff9b:1::/48 is NAT64 for local use.
+  return !inAnySubnet(
+      address,
+      {{"::", 96}, {"64:ff9b:1::", 48}, {"2001:db8::", 32}, {"fe80::", 10}, {"fc00::", 7}, {"ff00::", 8}});
 }
 
 QCoro::Task<QList<QHostAddress>> resolveHost(QString host) {
