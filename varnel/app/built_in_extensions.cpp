@@ -4,32 +4,38 @@ namespace varnel::app {
 
 namespace {
 
-// Each script runs once when evaluated, and a second run on the same page changes nothing.
+// Each script runs once when evaluated, and a second run on the same page changes nothing. They run in
+// the page's own world, where an element the page names "head" or "getElementById" stands in for the
+// document's property of that name: they read the document through its prototype.
 const char16_t kNightTintScript[] =
     uR"js((function () {
-  if (document.getElementById('__varnel_night')) return;
-  var style = document.createElement('style');
+  var page = Document.prototype;
+  if (page.getElementById.call(document, '__varnel_night')) return;
+  var style = page.createElement.call(document, 'style');
   style.id = '__varnel_night';
   style.textContent =
     'html{filter:invert(1) hue-rotate(180deg)!important;background:#0f0f0f!important}\n' +
     'img,video,picture,canvas,svg,[style*="background-image"]{filter:invert(1) hue-rotate(180deg)!important}';
-  (document.head || document.documentElement).appendChild(style);
+  var read = function (name) { return Object.getOwnPropertyDescriptor(page, name).get.call(document); };
+  (read('head') || read('documentElement')).appendChild(style);
 })();)js";
 
 const char16_t kHighlightLinksScript[] =
     uR"js((function () {
-  if (document.getElementById('__varnel_links')) return;
-  var style = document.createElement('style');
+  var page = Document.prototype;
+  if (page.getElementById.call(document, '__varnel_links')) return;
+  var style = page.createElement.call(document, 'style');
   style.id = '__varnel_links';
   style.textContent =
     'a[href]{outline:2px solid rgba(37,99,235,.55)!important;outline-offset:1px!important;border-radius:2px!important}';
-  (document.head || document.documentElement).appendChild(style);
+  var read = function (name) { return Object.getOwnPropertyDescriptor(page, name).get.call(document); };
+  (read('head') || read('documentElement')).appendChild(style);
 })();)js";
 
 const char16_t kAutoplayGuardScript[] =
     uR"js((function () {
   try {
-    document.querySelectorAll('video, audio').forEach(function (media) {
+    Document.prototype.querySelectorAll.call(document, 'video, audio').forEach(function (media) {
       try {
         media.autoplay = false;
         if (!media.paused) media.pause();

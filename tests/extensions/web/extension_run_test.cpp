@@ -1,3 +1,4 @@
+#include "clobbering_elements.h"
 #include "fake_http_server.h"
 #include "foundation/preferences/file_preference_store.h"
 #include "live_browser_page.h"
@@ -105,6 +106,28 @@ TEST_F(ExtensionRunTest, NightTintTintsThePagesLoadedWhileItIsOnAndNothingOnceIt
   go("/c", "Page c");
   QTest::qWait(1500);
   EXPECT_EQ(inPage(kNightStyle), false);
+}
+
+// A page that names elements after the document's properties the built-ins use: they work all the same.
+TEST_F(ExtensionRunTest, TheBuiltInsWorkOnAPageThatNamesElementsAfterWhatTheyUse) {
+  server_.route("GET", "/named",
+                test::FakeReply::text("<html><head><title>Named</title></head><body><a href=\"/a\">a link</a>"
+                                      "<video id=\"clip\" autoplay muted></video>" +
+                                          test::kClobberingElements + "</body></html>",
+                                      200, "text/html; charset=utf-8"));
+  open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page a")));
+  for (const QString& id : {BuiltInExtensions::kNightTintId, BuiltInExtensions::kHighlightLinksId,
+                            BuiltInExtensions::kAutoplayGuardId}) {
+    test::runTask(extensions().setEnabled(id, true));
+  }
+  go("/named", "Named");
+  for (const char* style : {"__varnel_night", "__varnel_links"}) {
+    EXPECT_TRUE(becomes(QStringLiteral("document.getElementById('%1')?.parentNode === document.head")
+                            .arg(QLatin1String(style))))
+        << style;
+  }
+  EXPECT_TRUE(becomes(QStringLiteral("document.getElementById('clip').autoplay === false")));
 }
 
 TEST_F(ExtensionRunTest, AUserExtensionRunsInThePageWorldOnlyOnTheHostsItNames) {

@@ -13,7 +13,7 @@ inline const QByteArray kClobberingElements = [] {
   // clang-format off
   const char* const documentAndWindowNames[] = {
       "readyState", "body", "head", "title", "documentElement", "doctype", "scrollingElement",
-      "querySelector", "querySelectorAll", "getElementById", "createTreeWalker", "createRange",
+      "querySelector", "querySelectorAll", "getElementById", "createElement", "createTreeWalker", "createRange",
       "styleSheets", "cookie", "contentType", "__varnelReadinessToken", "__varnelAgentNonce",
       "__varnelAgentElements", "__varnelLocalFormNonce", "__varnelLocalFormElements",
       "__varnelLocalFormSnapshots"};
