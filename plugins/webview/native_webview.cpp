@@ -57,11 +57,7 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
       view_(new QWebEngineView()) {
   view_->setPage(page_.get());
   view_->setContextMenuPolicy(Qt::NoContextMenu);
-  view_->installEventFilter(this);
-  // Chromium's render widget may already exist; later ones are caught as they are added.
-  for (QWidget* child : view_->findChildren<QWidget*>()) {
-    watchRenderWidget(child);
-  }
+  watchView(view_);
 
   bridge_.setObjectName(QStringLiteral("varnelPageBridge"));
   channel_.registerObject(QStringLiteral("varnelPageBridge"), &bridge_);
@@ -91,11 +87,7 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
     rejected.rejectCertificate();
   });
   connect(page_.get(), &QWebEnginePage::featurePermissionRequested, this, &NativeWebview::askPermission);
-  connect(page_.get(), &QWebEnginePage::fullScreenRequested, this,
-          [this](QWebEngineFullScreenRequest request) {
-            request.accept();
-            send(QStringLiteral("containsFullScreenElementChanged"), request.toggleOn());
-          });
+  connect(page_.get(), &QWebEnginePage::fullScreenRequested, this, &NativeWebview::switchFullScreen);
   if (hooks == PageHooks::announced) {
     WebPageHooks::instance().announce(page_.get());
   }
@@ -135,6 +127,7 @@ NativeWebview::~NativeWebview() {
       download->cancel();
     }
   }
+  fullScreen_.reset();
   delete view_.data();
   page_.reset();
 }
@@ -155,11 +148,13 @@ void NativeWebview::sendBrowserEvent(EncodableMap event) {
 void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+      failedAddress_.reset();
       engine::StartupTimeline::mark(engine::startup_phase::kNavigationStarted);
       send(QStringLiteral("loadingStateChanged"), 1);
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       if (const auto error = webErrorForLoad(info.errorDomain(), info.errorCode())) {
+        if (info.url() != page_->url()) failedAddress_ = info.url();
         send(QStringLiteral("onLoadError"), static_cast<int>(*error));
       }
       send(QStringLiteral("loadingStateChanged"), 2);
@@ -186,6 +181,31 @@ void NativeWebview::reportHistory() {
   lastHistory_ = now;
   send(QStringLiteral("historyChanged"),
        EncodableMap{{entry("canGoBack"), now.first}, {entry("canGoForward"), now.second}});
+}
+
+// Back from a failed load returns to the page the view still shows, which is the entry the user was on
+// before it: the failed address has no entry of its own, and the history's back would skip that page.
+// The app hears of it as of any other arrival on a page.
+void NativeWebview::returnToShownPage() {
+  failedAddress_.reset();
+  send(QStringLiteral("loadingStateChanged"), 1);
+  send(QStringLiteral("urlChanged"), page_->url().toString());
+  if (!page_->title().isEmpty()) send(QStringLiteral("titleChanged"), page_->title());
+  send(QStringLiteral("loadingStateChanged"), 2);
+}
+
+void NativeWebview::switchFullScreen(QWebEngineFullScreenRequest request) {
+  request.accept();
+  if (request.toggleOn() == (fullScreen_ != nullptr)) {
+    return;
+  }
+  if (request.toggleOn()) {
+    fullScreen_ = std::make_unique<FullScreenWindow>(view_);
+    watchView(fullScreen_->view());
+  } else {
+    fullScreen_.reset();
+  }
+  send(QStringLiteral("containsFullScreenElementChanged"), request.toggleOn());
 }
 
 void NativeWebview::reportPopup(QWebEngineNewWindowRequest& request) {
@@ -316,7 +336,7 @@ bool NativeWebview::recentlyTouched() const {
 bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::ChildAdded:
-      if (watched == view_) {
+      if (qobject_cast<QWebEngineView*>(watched)) {
         watchRenderWidget(static_cast<QChildEvent*>(event)->child());
       }
       break;
@@ -332,7 +352,7 @@ bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     case QEvent::CursorChange:
-      if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget != view_) {
+      if (auto* widget = qobject_cast<QWidget*>(watched); widget && !qobject_cast<QWebEngineView*>(widget)) {
         const QString name = cursorShapeName(widget->cursor().shape());
         if (name != lastCursor_) {
           lastCursor_ = name;
@@ -344,6 +364,16 @@ bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return QObject::eventFilter(watched, event);
+}
+
+QWebEngineView* NativeWebview::shownView() const { return fullScreen_ ? fullScreen_->view() : view_.data(); }
+
+void NativeWebview::watchView(QWebEngineView* view) {
+  view->installEventFilter(this);
+  // Chromium's render widget may already exist; later ones are caught as they are added.
+  for (QWidget* child : view->findChildren<QWidget*>()) {
+    watchRenderWidget(child);
+  }
 }
 
 void NativeWebview::watchRenderWidget(QObject* child) {
@@ -372,10 +402,19 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
     page_->triggerAction(QWebEnginePage::Stop);
     result.success();
   } else if (method == u"reload") {
-    page_->triggerAction(QWebEnginePage::Reload);
+    // After a failed load the view still holds the page before it: retrying means the failed address.
+    if (failedAddress_) {
+      page_->load(*failedAddress_);
+    } else {
+      page_->triggerAction(QWebEnginePage::Reload);
+    }
     result.success();
   } else if (method == u"goBack") {
-    page_->triggerAction(QWebEnginePage::Back);
+    if (failedAddress_ && !page_->url().isEmpty()) {
+      returnToShownPage();
+    } else {
+      page_->triggerAction(QWebEnginePage::Back);
+    }
     result.success();
   } else if (method == u"goForward") {
     page_->triggerAction(QWebEnginePage::Forward);
@@ -493,7 +532,7 @@ void NativeWebview::printToPdf(const engine::MethodResult& result) {
 
 void NativeWebview::capturePng(const engine::MethodResult& result) {
   // A hidden page draws no frames: its last one is all there is to grab.
-  if (!view_ || !view_->isVisible()) {
+  if (!view_ || !shownView()->isVisible()) {
     grabPng(result);
     return;
   }
@@ -512,7 +551,7 @@ void NativeWebview::grabPng(const engine::MethodResult& result) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!view_ || !view_->grab().save(&buffer, "PNG")) {
+  if (!view_ || !shownView()->grab().save(&buffer, "PNG")) {
     result.error(QStringLiteral("capture_failed"), QStringLiteral("The page could not be captured."));
     return;
   }

@@ -5,6 +5,7 @@
 #include "engine/event_sink.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
+#include "plugins/webview/full_screen_window.h"
 #include "plugins/webview/page_message_bridge.h"
 #include "plugins/webview/script_evaluator.h"
 #include "plugins/webview/webview_page.h"
@@ -14,8 +15,10 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -79,10 +82,15 @@ class NativeWebview : public QObject {
   void sendBrowserEvent(engine::EncodableMap event);
   void reportLoading(const QWebEngineLoadingInfo& info);
   void reportHistory();
+  void returnToShownPage();
+  void switchFullScreen(QWebEngineFullScreenRequest request);
   void reportDownload(QWebEngineDownloadRequest* download);
   void reportPopup(QWebEngineNewWindowRequest& request);
   void askPermission(const QUrl& origin, QWebEnginePage::Feature feature);
   void watchRenderWidget(QObject* child);
+  void watchView(QWebEngineView* view);
+  // The view that shows the page now: the full-screen window's while there is one.
+  QWebEngineView* shownView() const;
   bool recentlyTouched() const;
   void noteContextInput(QEvent* event);
 
@@ -100,6 +108,8 @@ class NativeWebview : public QObject {
   std::shared_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<WebviewPage> page_;
   QPointer<QWebEngineView> view_;
+  // While the page is shown on the whole screen; destroyed before the view and the page.
+  std::unique_ptr<FullScreenWindow> fullScreen_;
   PageMessageBridge bridge_;
   QWebChannel channel_;
   ScriptEvaluator* evaluator_;
@@ -108,6 +118,9 @@ class NativeWebview : public QObject {
   QHash<quint32, QPointer<QWebEngineDownloadRequest>> downloads_;
   QHash<quint32, qint64> lastProgressReport_;
   std::optional<std::pair<bool, bool>> lastHistory_;
+  // The address of the last load when it failed without replacing the document: the view still shows
+  // the page before it (or nothing), and the history holds no entry for the failed address.
+  std::optional<QUrl> failedAddress_;
   QElapsedTimer sinceInput_;
   QBasicTimer longPress_;
   QString lastCursor_;

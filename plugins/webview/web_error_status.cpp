@@ -61,6 +61,7 @@ constexpr ErrorRow kChromiumErrors[] = {
     {-303, WebErrorCode::redirectFailed},                          // INVALID_REDIRECT
     {-310, WebErrorCode::redirectFailed},                          // TOO_MANY_REDIRECTS
     {-311, WebErrorCode::redirectFailed},                          // UNSAFE_REDIRECT
+    {-312, WebErrorCode::cannotConnect},                           // UNSAFE_PORT
     {-320, WebErrorCode::errorHttpInvalidServerResponse},          // INVALID_RESPONSE
     {-321, WebErrorCode::errorHttpInvalidServerResponse},          // INVALID_CHUNKED_ENCODING
     {-324, WebErrorCode::errorHttpInvalidServerResponse},          // EMPTY_RESPONSE
@@ -87,7 +88,9 @@ std::optional<WebErrorCode> webErrorForLoad(QWebEngineLoadingInfo::ErrorDomain d
   switch (domain) {
     case QWebEngineLoadingInfo::NoErrorDomain:
       return std::nullopt;
-    case QWebEngineLoadingInfo::HttpErrorDomain:
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+      // The server answered: its response is the page, whatever the status. Only the two
+      // authentication challenges stay errors, as this browser cannot answer them.
       if (errorCode == 401) {
         return WebErrorCode::validAuthenticationCredentialsRequired;
       }

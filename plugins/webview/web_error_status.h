@@ -34,7 +34,8 @@ enum class WebErrorCode {
 WebErrorCode webErrorForChromiumError(int chromiumCode);
 
 // The status to report for a finished load, or nothing when the load counts as a success. An HTTP error
-// status still shows the server's own page, so only the two authentication statuses are errors.
+// status still shows the server's own page, so only the two authentication statuses are errors; the
+// other domains carry Chromium's network error numbers.
 std::optional<WebErrorCode> webErrorForLoad(QWebEngineLoadingInfo::ErrorDomain domain, int errorCode);
 
 }  // namespace plugins::webview

@@ -154,6 +154,10 @@ TEST_F(PageFocusTest, AFailedLoadPutsTheFocusOnGoBackAndGoingBackReturnsItToTheP
   const QString id = active().tabId;
   ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, 5000));
   const std::int64_t view = page_->controllerFor(id)->textureId();
+  // A page came before, so the panel offers the way back to it.
+  hosts_.send(view, QStringLiteral("historyChanged"),
+              engine::EncodableMap{{engine::EncodableValue("canGoBack"), engine::EncodableValue(true)},
+                                   {engine::EncodableValue("canGoForward"), engine::EncodableValue(false)}});
   hosts_.send(view, QStringLiteral("loadingStateChanged"), engine::EncodableValue(1));
   hosts_.send(view, QStringLiteral("onLoadError"), engine::EncodableValue(6));
   auto* goBack = page_->findChild<QPushButton*>(QStringLiteral("tab-webview-go-back"));

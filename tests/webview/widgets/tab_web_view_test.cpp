@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "fake_webview_host.h"
 #include "run_task.h"
+#include "webview_windows/web_error_sentence.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
@@ -153,7 +154,8 @@ TEST_F(TabWebViewTest, FailedAdBlockReadinessShowsTheStartFailure) {
 TEST_F(TabWebViewTest, LoadErrorShowsThePanelUntilTheNextLoadStarts) {
   auto tab = readyTab(QStringLiteral("https://a.test/"));
   host_.emitEvent(QStringLiteral("onLoadError"), EncodableValue(13));
-  EXPECT_EQ(tab->error(), QStringLiteral("The page could not load (WebErrorStatusHostNameNotResolved)."));
+  EXPECT_EQ(tab->error(), webview_windows::webErrorSentence(
+                              webview_windows::WebErrorStatus::WebErrorStatusHostNameNotResolved));
   EXPECT_EQ(record_.loadErrors, std::vector<QString>{"WebErrorStatusHostNameNotResolved"});
   EXPECT_EQ(record_.loading, std::vector<bool>{false});
   EXPECT_FALSE(tab->findChild<QWidget*>(QStringLiteral("tab-webview-error-panel"))->isHidden());
@@ -162,6 +164,22 @@ TEST_F(TabWebViewTest, LoadErrorShowsThePanelUntilTheNextLoadStarts) {
   EXPECT_FALSE(tab->error().has_value());
   EXPECT_TRUE(tab->findChild<QWidget*>(QStringLiteral("tab-webview-error-panel"))->isHidden());
   EXPECT_EQ(record_.loading, (std::vector<bool>{false, true}));
+}
+
+TEST_F(TabWebViewTest, GoBackIsOfferedOnlyWhenTheViewCanGoBack) {
+  auto tab = readyTab(QStringLiteral("https://a.test/"));
+  auto* goBack = tab->findChild<QWidget*>(QStringLiteral("tab-webview-go-back"));
+  auto* retry = tab->findChild<QWidget*>(QStringLiteral("tab-webview-retry"));
+  // A first load that fails leaves nothing behind the panel to go back to: only "Retry".
+  host_.emitEvent(QStringLiteral("onLoadError"), EncodableValue(12));
+  EXPECT_TRUE(goBack->isHidden());
+  EXPECT_FALSE(retry->isHidden());
+
+  host_.emitEvent(QStringLiteral("historyChanged"),
+                  EncodableMap{{EncodableValue("canGoBack"), EncodableValue(true)},
+                               {EncodableValue("canGoForward"), EncodableValue(false)}});
+  host_.emitEvent(QStringLiteral("onLoadError"), EncodableValue(12));
+  EXPECT_FALSE(goBack->isHidden());
 }
 
 TEST_F(TabWebViewTest, NewConfigurationLoadsOnlyANewWebAddress) {

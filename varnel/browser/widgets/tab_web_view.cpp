@@ -6,6 +6,7 @@
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/widgets/webview_surface.h"
 #include "varnel_design/kit/progress_ring.h"
+#include "webview_windows/web_error_sentence.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -93,11 +94,12 @@ TabWebView::TabWebView(TabWebViewConfig config, engine::Messenger* messenger, en
   auto* buttons = new QHBoxLayout();
   goBack_ = new QPushButton(QStringLiteral("Go back"), errorPanel_);
   goBack_->setObjectName(QStringLiteral("tab-webview-go-back"));
-  auto* retry = new QPushButton(QStringLiteral("Retry"), errorPanel_);
-  retry->setObjectName(QStringLiteral("tab-webview-retry"));
+  goBack_->setVisible(canGoBack_);
+  retry_ = new QPushButton(QStringLiteral("Retry"), errorPanel_);
+  retry_->setObjectName(QStringLiteral("tab-webview-retry"));
   buttons->addStretch();
   buttons->addWidget(goBack_);
-  buttons->addWidget(retry);
+  buttons->addWidget(retry_);
   buttons->addStretch();
   panelLayout->addLayout(buttons);
   panelLayout->addStretch();
@@ -105,7 +107,7 @@ TabWebView::TabWebView(TabWebViewConfig config, engine::Messenger* messenger, en
   errorPanel_->hide();
   pages_->addWidget(pagePage_);
   connect(goBack_, &QPushButton::clicked, this, [this] { clearErrorAnd(controller_->goBack()); });
-  connect(retry, &QPushButton::clicked, this, [this] { clearErrorAnd(controller_->reload()); });
+  connect(retry_, &QPushButton::clicked, this, [this] { clearErrorAnd(controller_->reload()); });
 
   rebuild();
   foundation::spawn(initWebView(), QStringLiteral("Setting up a tab's web view"));
@@ -214,6 +216,8 @@ void TabWebView::subscribe() {
   }));
   subscriptions_.push_back(
       controller_->historyChanged().listen([this](const webview_windows::HistoryChanged& h) {
+        canGoBack_ = h.canGoBack;
+        goBack_->setVisible(canGoBack_);
         if (config_.onHistoryChanged) {
           config_.onHistoryChanged(h.canGoBack, h.canGoForward);
         }
@@ -226,7 +230,7 @@ void TabWebView::subscribe() {
     if (config_.onLoadError) {
       config_.onLoadError(name);
     }
-    showError(QStringLiteral("The page could not load (") + name + QStringLiteral(")."));
+    showError(webview_windows::webErrorSentence(status));
   }));
   subscriptions_.push_back(controller_->webMessage().listen([this](const nlohmann::ordered_json& message) {
     const QString text = message.is_string() ? QString::fromStdString(message.get<std::string>())
@@ -259,7 +263,7 @@ void TabWebView::setConfig(TabWebViewConfig config) {
 
 bool TabWebView::takeFocus() {
   if (error_ && errorPanel_->isVisible()) {
-    goBack_->setFocus(Qt::OtherFocusReason);
+    (canGoBack_ ? goBack_ : retry_)->setFocus(Qt::OtherFocusReason);
     return true;
   }
   QWidget* page = surface_ ? surface_->nativeView() : nullptr;

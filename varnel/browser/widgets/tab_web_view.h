@@ -64,8 +64,8 @@ class TabWebView : public QWidget {
   // A rebuild with a new configuration: loads the new URL when it is a new web address.
   void setConfig(TabWebViewConfig config);
 
-  // Puts the keyboard focus on what the tab shows: the error panel's "Go back" while it is up, else the
-  // page. False while there is neither yet.
+  // Puts the keyboard focus on what the tab shows: the error panel's "Go back" while it is up ("Retry"
+  // when the view has nothing to go back to), else the page. False while there is neither yet.
   bool takeFocus();
 
   const std::shared_ptr<webview_windows::WebviewController>& controller() const { return controller_; }
@@ -86,6 +86,9 @@ class TabWebView : public QWidget {
   std::shared_ptr<webview_windows::WebviewController> controller_;
   std::vector<foundation::Subscription> subscriptions_;
   bool ready_ = false;
+  // "Go back" is offered only where the view can go back: after a first load failed it would only clear
+  // the panel and leave an empty page.
+  bool canGoBack_ = false;
   std::optional<QString> currentUrl_;
   std::optional<QString> error_;
 
@@ -98,6 +101,7 @@ class TabWebView : public QWidget {
   QWidget* errorPanel_;
   QLabel* errorPanelText_;
   QPushButton* goBack_;
+  QPushButton* retry_;
 };
 
 }  // namespace varnel::browser

@@ -1,0 +1,153 @@
+#include "native_webview_fixture.h"
+
+#include "plugins/webview/web_error_status.h"
+#include "foundation/subscription.h"
+#include "webview_windows/webview_enums.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+using plugins::webview::WebErrorCode;
+using test::html;
+using test::NativeWebviewTest;
+using webview_windows::LoadingState;
+
+TEST(WebErrorForLoadTest, ServerAnswersArePagesAndNetworkFailuresAreErrors) {
+  using Domain = QWebEngineLoadingInfo::ErrorDomain;
+  struct Case {
+    Domain domain;
+    int code;
+    std::optional<WebErrorCode> expected;
+  };
+  const Case cases[] = {
+      {Domain::NoErrorDomain, 0, std::nullopt},
+      // Qt reports the status of every HTTP answer, 200 included, in this domain.
+      {Domain::HttpStatusCodeDomain, 200, std::nullopt},
+      {Domain::HttpStatusCodeDomain, 404, std::nullopt},
+      {Domain::HttpStatusCodeDomain, 500, std::nullopt},
+      {Domain::HttpStatusCodeDomain, 401, WebErrorCode::validAuthenticationCredentialsRequired},
+      {Domain::HttpStatusCodeDomain, 407, WebErrorCode::validProxyAuthenticationRequired},
+      // Failures of the HTTP exchange itself carry network error numbers.
+      {Domain::HttpErrorDomain, -310, WebErrorCode::redirectFailed},
+      {Domain::HttpErrorDomain, -312, WebErrorCode::cannotConnect},
+      {Domain::HttpErrorDomain, -320, WebErrorCode::errorHttpInvalidServerResponse},
+      {Domain::ConnectionErrorDomain, -102, WebErrorCode::cannotConnect},
+      {Domain::DnsErrorDomain, -105, WebErrorCode::hostNameNotResolved},
+      {Domain::CertificateErrorDomain, -202, WebErrorCode::certificateIsInvalid},
+      {Domain::InternalErrorDomain, -9999, WebErrorCode::unknown},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plugins::webview::webErrorForLoad(c.domain, c.code), c.expected)
+        << static_cast<int>(c.domain) << " " << c.code;
+  }
+}
+
+// A loopback port that nothing listens on.
+quint16 closedPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost);
+  return probe.serverPort();
+}
+
+// A view that records what it reports, with a way to wait for the end of each load.
+class LoadFailureTest : public NativeWebviewTest {
+ protected:
+  void SetUp() override {
+    NativeWebviewTest::SetUp();
+    server_.route("GET", "/index", html("<html><head><title>Index</title></head><body>index</body></html>"));
+    server_.route("GET", "/image", html("<html><head><title>Image</title></head><body>image</body></html>"));
+    server_.route("GET", "/loop", test::FakeReply::redirect(302, "/loop"));
+    controller_ = createView();
+    subscriptions_.push_back(controller_->loadingState().listen([this](LoadingState state) {
+      if (state == LoadingState::navigationCompleted) ++completed_;
+    }));
+    subscriptions_.push_back(controller_->onLoadError().listen([this](webview_windows::WebErrorStatus s) {
+      errors_.push_back(webview_windows::webErrorStatusName(s));
+    }));
+    subscriptions_.push_back(controller_->url().listen([this](const QString& url) { urls_.push_back(url); }));
+  }
+
+  // Loads the address and waits until the view stopped loading it.
+  void load(const QString& url) {
+    const int before = completed_;
+    test::runTask(controller_->loadUrl(url));
+    ASSERT_TRUE(waitFor([&] { return completed_ > before; }, 30000)) << url.toStdString();
+  }
+
+  QString pageText() {
+    return QString::fromStdString(test::runTask(controller_->executeScript(QStringLiteral(
+                                                    "document.body ? document.body.innerText : ''")))
+                                      .get<std::string>());
+  }
+
+  std::shared_ptr<webview_windows::WebviewController> controller_;
+  std::vector<foundation::Subscription> subscriptions_;
+  int completed_ = 0;
+  std::vector<QString> errors_;
+  std::vector<QString> urls_;
+};
+
+TEST_F(LoadFailureTest, AnHttpErrorWithABodyIsShownAsThePage) {
+  server_.route("GET", "/missing",
+                test::FakeReply::text("<html><body><h1>Nothing here</h1></body></html>", 404, "text/html"));
+  load(server_.url("/missing").toString());
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(pageText(), QStringLiteral("Nothing here"));
+  EXPECT_EQ(urls_.back(), server_.url("/missing").toString());
+}
+
+TEST_F(LoadFailureTest, NetworkFailuresAreReportedWithTheirStatus) {
+  const std::pair<QString, const char*> cases[] = {
+      {QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()), "WebErrorStatusCannotConnect"},
+      // A port browsers never connect to.
+      {QStringLiteral("http://127.0.0.1:6000/"), "WebErrorStatusCannotConnect"},
+      {server_.url("/loop").toString(), "WebErrorStatusRedirectFailed"},
+  };
+  for (const auto& [url, status] : cases) {
+    errors_.clear();
+    load(url);
+    EXPECT_EQ(errors_, std::vector<QString>{QString::fromLatin1(status)}) << url.toStdString();
+  }
+}
+
+TEST_F(LoadFailureTest, BackFromAFailedLoadReturnsToThePageBeforeIt) {
+  load(server_.url("/index").toString());
+  load(server_.url("/image").toString());
+  load(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()));
+  ASSERT_EQ(errors_.size(), 1U);
+
+  urls_.clear();
+  int before = completed_;
+  test::runTask(controller_->goBack());
+  ASSERT_TRUE(waitFor([&] { return completed_ > before; }));
+  EXPECT_EQ(urls_, std::vector<QString>{server_.url("/image").toString()});
+  EXPECT_EQ(pageText(), QStringLiteral("image"));
+
+  // The next Back goes on through the history as usual.
+  before = completed_;
+  test::runTask(controller_->goBack());
+  ASSERT_TRUE(
+      waitFor([&] { return completed_ > before && !urls_.empty() && urls_.back().endsWith("/index"); }));
+  EXPECT_EQ(pageText(), QStringLiteral("index"));
+}
+
+TEST_F(LoadFailureTest, RetryAfterAFailedLoadAsksForTheFailedAddressAgain) {
+  load(server_.url("/image").toString());
+  load(server_.url("/loop").toString());
+  ASSERT_EQ(errors_.size(), 1U);
+  server_.clearRequests();
+
+  const int before = completed_;
+  test::runTask(controller_->reload());
+  ASSERT_TRUE(waitFor([&] { return completed_ > before; }, 30000));
+  ASSERT_FALSE(server_.requests().isEmpty());
+  EXPECT_EQ(server_.requests().front().path, "/loop");
+  EXPECT_EQ(errors_.size(), 2U);
+}
+
+}  // namespace
