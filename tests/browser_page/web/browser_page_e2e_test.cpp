@@ -35,12 +35,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -268,6 +270,55 @@ TEST_F(BrowserPageEndToEndTest, BookmarkTranslateAndSaveAsPdfWithRealViews) {
   QFile saved(*items.front().localPath);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_TRUE(saved.read(5) == "%PDF-");
+}
+
+// A site's own error page is a page; a refused connection shows a sentence over the page before it, and
+// Back from there lands on that page, from the toolbar as from Alt+Left.
+TEST_F(BrowserPageEndToEndTest, ErrorPagesShowAndBackFromAFailedLoadLandsOnThePageBefore) {
+  server_.route(
+      "GET", "/missing",
+      test::FakeReply::text("<html><head><title>Gone</title></head><body><h1>We lost it</h1></body></html>",
+                            404, "text/html; charset=utf-8"));
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+  closed.close();
+
+  auto& browser = open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  const QString id = active().tabId;
+  test::runTask(browser.submit(address("/missing")));
+  ASSERT_TRUE(activeShows(QStringLiteral("Gone")));
+  EXPECT_FALSE(browser.viewFor(id)->error().has_value());
+
+  test::runTask(browser.submit(address("/b")));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
+  QAbstractButton* back = nullptr;
+  for (auto* button : browser.toolbar()->findChildren<QAbstractButton*>()) {
+    if (button->accessibleName() == QStringLiteral("Back")) back = button;
+  }
+  ASSERT_NE(back, nullptr);
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"toolbar", [back] { QTest::mouseClick(back, Qt::LeftButton); }},
+      {"Alt+Left", [this] { press(QKeySequence(Qt::ALT | Qt::Key_Left)); }},
+  };
+  for (const auto& [way, goBack] : ways) {
+    test::runTask(browser.submit(refused));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.viewFor(id)->error().has_value(); }, 30000)) << way;
+    EXPECT_EQ(*browser.viewFor(id)->error(),
+              QStringLiteral("The site refused the connection or couldn’t be reached."));
+    EXPECT_TRUE(
+        browser.viewFor(id)->findChild<QWidget*>(QStringLiteral("tab-webview-error-panel"))->isVisible());
+
+    goBack();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.viewFor(id)->error().has_value(); }, 30000)) << way;
+    ASSERT_TRUE(activeShows(QStringLiteral("Page B"))) << way;
+    EXPECT_EQ(active().url, address("/b")) << way;
+    EXPECT_EQ(browser.toolbar()->field()->text(), QStringLiteral("127.0.0.1:%1/b").arg(server_.port()))
+        << way;
+  }
+  EXPECT_EQ(requestsFor("/b"), 1) << "the page before the failure was shown again, not fetched again";
+  EXPECT_EQ(requestsFor("/missing"), 1);
 }
 
 }  // namespace
