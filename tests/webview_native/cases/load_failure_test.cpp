@@ -1,9 +1,10 @@
 #include "native_webview_fixture.h"
 
-#include "plugins/webview/web_error_status.h"
 #include "foundation/subscription.h"
+#include "plugins/webview/web_error_status.h"
 #include "webview_windows/webview_enums.h"
 
+#include <QDir>
 #include <QTcpServer>
 #include <QTest>
 
@@ -134,6 +135,28 @@ TEST_F(LoadFailureTest, BackFromAFailedLoadReturnsToThePageBeforeIt) {
   ASSERT_TRUE(
       waitFor([&] { return completed_ > before && !urls_.empty() && urls_.back().endsWith("/index"); }));
   EXPECT_EQ(pageText(), QStringLiteral("index"));
+}
+
+TEST_F(LoadFailureTest, BackAfterAnAddressThatTurnedOutADownloadGoesBackFromTheShownPage) {
+  test::FakeReply file = test::FakeReply::text("file body", 200, "application/octet-stream");
+  file.headers.append(
+      std::pair<QByteArray, QByteArray>("Content-Disposition", "attachment; filename=\"report.bin\""));
+  server_.route("GET", "/report.bin", file);
+  const QString folder = dataPath(QStringLiteral("downloads"));
+  QDir().mkpath(folder);
+  test::runTask(controller_->setDownloadDirectory(folder));
+  bool downloaded = false;
+  auto downloads = controller_->browserEvents().listen([&downloaded](const nlohmann::ordered_json& e) {
+    downloaded = downloaded || (e.value("kind", "") == "download" && e.value("state", 0) == 2);
+  });
+  load(server_.url("/index").toString());
+  load(server_.url("/image").toString());
+  test::runTask(controller_->loadUrl(server_.url("/report.bin").toString()));
+  ASSERT_TRUE(waitFor([&downloaded] { return downloaded; }, 30000));
+
+  test::runTask(controller_->goBack());
+  ASSERT_TRUE(waitFor([&] { return !urls_.empty() && urls_.back().endsWith("/index"); }, 30000));
+  EXPECT_TRUE(waitFor([&] { return pageText() == QStringLiteral("index"); }));
 }
 
 TEST_F(LoadFailureTest, RetryAfterAFailedLoadAsksForTheFailedAddressAgain) {
