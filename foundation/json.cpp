@@ -1,6 +1,7 @@
 #include "foundation/json.h"
 
 #include "foundation/errors.h"
+#include "foundation/json_builder.h"
 
 #include <limits>
 
@@ -76,10 +77,6 @@ Time timeOf(const Json& value, std::string_view key) {
     throwWrongType(key, "a date and time");
   }
   return *time;
-}
-
-[[noreturn]] void throwParseError(const nlohmann::json::exception& error) {
-  throw FormatError(QStringLiteral("The data is not valid JSON (%1).").arg(QString::fromUtf8(error.what())));
 }
 
 bool isHex(QChar c) {
@@ -253,30 +250,29 @@ std::optional<Time> optionalTime(const Json& object, std::string_view key) {
   return value ? std::optional(timeOf(*value, key)) : std::nullopt;
 }
 
-Json parseJson(QByteArrayView text) {
-  if (jsonNestedDeeperThan(text)) {
-    throw FormatError(QStringLiteral("The data is nested too deeply to be read."));
-  }
-  try {
-    return Json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::exception& error) {
-    throwParseError(error);
-  }
+Json parseJson(QByteArrayView text, JsonLimits limits) {
+  JsonBuilder builder({limits.maxKeys, kMaxJsonDepth});
+  Json::sax_parse(text.begin(), text.end(), &builder);
+  return builder.take();
 }
 
-Json parseJson(const QByteArray& text) { return parseJson(QByteArrayView(text)); }
+Json parseJson(const QByteArray& text, JsonLimits limits) { return parseJson(QByteArrayView(text), limits); }
 
-Json parseJson(const QString& text) { return parseJson(QByteArrayView(text.toUtf8())); }
-
-Json parseJsonTolerant(QByteArrayView text) {
-  return parseJsonTolerant(QString::fromUtf8(text.data(), text.size()));
+Json parseJson(const QString& text, JsonLimits limits) {
+  return parseJson(QByteArrayView(text.toUtf8()), limits);
 }
 
-Json parseJsonTolerant(const QByteArray& text) { return parseJsonTolerant(QByteArrayView(text)); }
+Json parseJsonTolerant(QByteArrayView text, JsonLimits limits) {
+  return parseJsonTolerant(QString::fromUtf8(text.data(), text.size()), limits);
+}
 
-Json parseJsonTolerant(const QString& text) {
+Json parseJsonTolerant(const QByteArray& text, JsonLimits limits) {
+  return parseJsonTolerant(QByteArrayView(text), limits);
+}
+
+Json parseJsonTolerant(const QString& text, JsonLimits limits) {
   const QByteArray utf8 = mendSurrogateEscapes(text).toUtf8();
-  return parseJson(QByteArrayView(utf8));
+  return parseJson(QByteArrayView(utf8), limits);
 }
 
 QString dumpJson(const Json& value) { return QString::fromUtf8(dumpJsonUtf8(value)); }

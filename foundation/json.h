@@ -7,6 +7,8 @@
 #include <QStringView>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -52,16 +54,27 @@ inline constexpr int kMaxJsonDepth = 64;
 bool jsonNestedDeeperThan(QByteArrayView text, int limit = kMaxJsonDepth);
 bool jsonNestedDeeperThan(QStringView text, int limit = kMaxJsonDepth);
 
-// Strict parsing of stored or received JSON text; malformed or too deeply nested text raises
-// FormatError.
-Json parseJson(QByteArrayView text);
-Json parseJson(const QByteArray& text);
-Json parseJson(const QString& text);
+// What a parser accepts beyond valid JSON nested at most kMaxJsonDepth deep.
+struct JsonLimits {
+  // Objects with more keys are refused.
+  std::size_t maxKeys = std::numeric_limits<std::size_t>::max();
+};
+
+// The bound on keys per object for text from outside whose readers look up a few known keys in each
+// object (page messages, stream events, server answers): a page or a server cannot hand over a map
+// that costs more to keep and walk than the values read from it.
+inline constexpr JsonLimits kMessageLimits{1000};
+
+// Strict parsing of stored or received JSON text, in time linear in its length; malformed or too
+// deeply nested text, or an object over the limits, raises FormatError.
+Json parseJson(QByteArrayView text, JsonLimits limits = {});
+Json parseJson(const QByteArray& text, JsonLimits limits = {});
+Json parseJson(const QString& text, JsonLimits limits = {});
 // Parsing of text a web page produced: invalid UTF-8 and lone surrogates (raw or as \u escapes)
 // become U+FFFD instead of failing the whole value. Malformed JSON still raises FormatError.
-Json parseJsonTolerant(QByteArrayView text);
-Json parseJsonTolerant(const QByteArray& text);
-Json parseJsonTolerant(const QString& text);
+Json parseJsonTolerant(QByteArrayView text, JsonLimits limits = {});
+Json parseJsonTolerant(const QByteArray& text, JsonLimits limits = {});
+Json parseJsonTolerant(const QString& text, JsonLimits limits = {});
 
 // Compact JSON text ("{"a":1}"); invalid UTF-8 inside strings is written as U+FFFD.
 QString dumpJson(const Json& value);

@@ -1,6 +1,8 @@
 #include "foundation/preferences/file_preference_store.h"
 
+#include "foundation/errors.h"
 #include "foundation/json.h"
+#include "foundation/json_builder.h"
 
 #include "foundation/preferences/preference_file_writer.h"
 #include "foundation/preferences/storage_alerts.h"
@@ -15,6 +17,7 @@
 
 #include <sys/stat.h>
 #include <filesystem>
+#include <limits>
 
 namespace foundation {
 
@@ -22,30 +25,18 @@ namespace {
 
 // The file's values, without any value nested deeper than kMaxJsonDepth: each such key is named in
 // `tooDeep`, and its value is never built, so neither the parse nor a later write can exhaust the
-// stack or the memory. Nothing (a discarded value) when the text is not JSON.
+// stack or the memory. Read in time linear in the file, however many keys a damaged file holds.
+// Nothing (a discarded value) when the text is not JSON.
 nlohmann::ordered_json parseShallow(const QByteArray& bytes, QStringList& tooDeep) {
   using Json = nlohmann::ordered_json;
-  std::string currentKey;
-  const auto keepShallow = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (depth == 1 && event == Json::parse_event_t::key) {
-      currentKey = parsed.get<std::string>();
-    } else if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-               depth >= kMaxJsonDepth) {
-      const QString key = QString::fromStdString(currentKey);
-      if (!tooDeep.contains(key)) {
-        tooDeep.append(key);
-      }
-      return false;
-    }
-    return true;
-  };
-  Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), keepShallow, false);
-  if (parsed.is_object()) {
-    for (const QString& key : tooDeep) {
-      parsed.erase(key.toStdString());
-    }
+  JsonBuilder builder({std::numeric_limits<std::size_t>::max(), kMaxJsonDepth, &tooDeep});
+  try {
+    Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
+  } catch (const FormatError&) {
+    tooDeep.clear();
+    return Json(Json::value_t::discarded);
   }
-  return parsed;
+  return builder.take();
 }
 
 // After writing a file this large, the memory its text took is handed back to the system.

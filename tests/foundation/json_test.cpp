@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using foundation::Json;
 
 namespace {
@@ -145,6 +148,73 @@ TEST(Json, ParsersRefuseValuesNestedBeyondTheLimit) {
   EXPECT_THROW(foundation::parseJson(nested(foundation::kMaxJsonDepth + 1)), foundation::FormatError);
   // Deep enough that writing it back would overflow the stack.
   EXPECT_THROW(foundation::parseJsonTolerant(QString::fromLatin1(nested(100000))), foundation::FormatError);
+}
+
+// The parser builds objects itself (the library's builder is quadratic in an object's keys): what it
+// builds must be what the library builds, repeated keys included, below and above the size at which
+// objects start hashing their keys.
+TEST(Json, ParsedValuesMatchTheLibrarysOwnReading) {
+  QByteArray wide = "{";
+  for (int i = 0; i < 40; ++i)
+    wide += QByteArray("\"k") + QByteArray::number(i % 25) + "\":" + QByteArray::number(i) + ",";
+  wide += R"("k3":{"z":1,"a":[true,null,-2,1.5e3,18446744073709551615,"\u00e9"]}})";
+  const QByteArray cases[] = {
+      R"({"b":1,"a":2,"b":3})",
+      R"([{"x":{"y":{}}},[],[[]],"",0,-0,0.0,1E400])",
+      R"({"":1,"":{"":[]}})",
+      R"("text")",
+      "17",
+      wide,
+  };
+  for (const QByteArray& text : cases) {
+    SCOPED_TRACE(text.toStdString());
+    Json expected;
+    try {
+      expected = Json::parse(text.constBegin(), text.constEnd());
+    } catch (const nlohmann::json::exception&) {
+      EXPECT_THROW(foundation::parseJson(text), foundation::FormatError);
+      continue;
+    }
+    const Json parsed = foundation::parseJson(text);
+    EXPECT_EQ(parsed.dump(), expected.dump());
+    EXPECT_EQ(parsed, expected);
+  }
+}
+
+QByteArray objectOfKeys(int count, const QByteArray& tail = {}) {
+  QByteArray text = "{";
+  for (int i = 0; i < count; ++i)
+    text += "\"key" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+  text += tail.isEmpty() ? QByteArray("\"last\":0}") : tail + "}";
+  return text;
+}
+
+TEST(Json, ALargeObjectKeepsItsOrderAndItsLastValueOfARepeatedKey) {
+  const Json parsed = foundation::parseJson(objectOfKeys(50000, R"("key7":"again")"));
+  ASSERT_EQ(parsed.size(), 50000u);
+  std::vector<std::string> keys;
+  for (const auto& item : parsed.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys.front(), "key0");
+  EXPECT_EQ(keys.at(7), "key7");
+  EXPECT_EQ(keys.back(), "key49999");
+  EXPECT_EQ(parsed["key7"], "again");
+}
+
+TEST(Json, KeysPerObjectAreBoundedWhereTheCallerAsks) {
+  const foundation::JsonLimits limits = foundation::kMessageLimits;
+  const std::size_t bound = limits.maxKeys;
+  EXPECT_EQ(foundation::parseJson(objectOfKeys(int(bound) - 1), limits).size(), bound);
+  EXPECT_EQ(formatErrorOf([&] { foundation::parseJson(objectOfKeys(int(bound)), limits); }),
+            QStringLiteral("The data holds an object of more than 1000 keys."));
+  // The bound is per object, and a repeated key counts each time it is read.
+  const QByteArray half = objectOfKeys(int(bound) / 2);
+  EXPECT_EQ(foundation::parseJson("[" + half + "," + half + "]", limits).size(), 2u);
+  QByteArray repeated = "{";
+  for (std::size_t i = 0; i <= bound; ++i) repeated += R"("same":1,)";
+  repeated += R"("other":2})";
+  EXPECT_THROW(foundation::parseJsonTolerant(repeated, limits), foundation::FormatError);
+  // Without limits a page's 100,000 keys are read whole.
+  EXPECT_EQ(foundation::parseJsonTolerant(objectOfKeys(99999)).size(), 100000u);
 }
 
 TEST(Json, DumpingReplacesInvalidUtf8InsteadOfThrowing) {
