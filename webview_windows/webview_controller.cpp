@@ -352,8 +352,9 @@ void WebviewController::dispatchEvent(const EncodableValue& event) {
     if (!text) {
       return;
     }
+    // Pages post messages with a few known keys; one with thousands is refused before it is built.
     try {
-      webMessage_.add(foundation::parseJsonTolerant(*text));
+      webMessage_.add(foundation::parseJsonTolerant(*text, foundation::kMessageLimits));
     } catch (const foundation::UserError& error) {
       webMessage_.addError(error.message());
     }

@@ -9,15 +9,20 @@ namespace plugins::webview {
 
 namespace {
 
+QString wholeNumber(double value) { return QString::number(value, 'f', 0); }
+
 // qwebchannel.js is wrapped in a function so that the page's global scope gets no QWebChannel of ours,
-// and the page sees a frozen postMessage that stringifies, checks the length and queues messages until
-// the channel has connected (a document-start script may post before that).
+// and the page sees a frozen postMessage that stringifies, checks the length and the page's budget
+// (warning once in the page's console when it drops a message) and queues messages until the channel
+// has connected (a document-start script may post before that). What it uses of the page's globals is
+// taken before any page script runs.
 QString shimSource() {
   QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   if (!channelJs.open(QIODevice::ReadOnly)) {
     qWarning() << "The web channel script is missing; pages cannot post messages.";
   }
   const QString channelSource = QString::fromUtf8(channelJs.readAll());
+  const PageMessageBudget::Rates& rates = PageMessageBridge::kPageRates;
   return QStringLiteral(
              "(function () {\n"
              "  if (typeof qt === 'undefined' || !qt.webChannelTransport) { return; }\n"
@@ -26,7 +31,29 @@ QString shimSource() {
              "  var pending = [];\n"
              "  var bridge = null;\n"
              "  var stringify = JSON.stringify;\n"
-             "  var QWebChannel = (function () {\n%2\n    return QWebChannel;\n  })();\n"
+             "  var min = Math.min;\n"
+             "  var now = performance.now.bind(performance);\n"
+             "  var budget = {messages: %3, characters: %5, at: now()};\n"
+             "  var warned = false;\n"
+             "  function withinBudget(length) {\n"
+             "    var at = now();\n"
+             "    var seconds = (at - budget.at) / 1000;\n"
+             "    budget.at = at;\n"
+             "    budget.messages = min(%3, budget.messages + seconds * %2);\n"
+             "    budget.characters = min(%5, budget.characters + seconds * %4);\n"
+             "    if (budget.messages >= 1 && budget.characters >= length) {\n"
+             "      budget.messages -= 1;\n"
+             "      budget.characters -= length;\n"
+             "      return true;\n"
+             "    }\n"
+             "    if (!warned) {\n"
+             "      warned = true;\n"
+             "      console.warn('window.chrome.webview.postMessage dropped a message: a page may post ' +\n"
+             "                   '%2 messages and %4 characters a second.');\n"
+             "    }\n"
+             "    return false;\n"
+             "  }\n"
+             "  var QWebChannel = (function () {\n%6\n    return QWebChannel;\n  })();\n"
              "  new QWebChannel(transport, function (channel) {\n"
              "    bridge = channel.objects.varnelPageBridge;\n"
              "    pending.splice(0).forEach(function (text) { bridge.postMessage(text); });\n"
@@ -34,7 +61,10 @@ QString shimSource() {
              "  var webview = Object.freeze({\n"
              "    postMessage: function (message) {\n"
              "      var text = stringify(message);\n"
-             "      if (typeof text !== 'string' || text.length > maxLength) { return; }\n"
+             "      if (typeof text !== 'string' || text.length > maxLength || !withinBudget(text.length)) "
+             "{\n"
+             "        return;\n"
+             "      }\n"
              "      if (bridge) { bridge.postMessage(text); } else { pending.push(text); }\n"
              "    }\n"
              "  });\n"
@@ -45,15 +75,29 @@ QString shimSource() {
              "  }\n"
              "})();\n")
       .arg(PageMessageBridge::kMaxMessageLength)
+      .arg(wholeNumber(rates.messagesPerSecond), wholeNumber(rates.burstMessages),
+           wholeNumber(rates.charactersPerSecond), wholeNumber(rates.burstCharacters))
       .arg(channelSource);
 }
 
 }  // namespace
 
+PageMessageBridge::PageMessageBridge(QObject* parent) : QObject(parent) { clock_.start(); }
+
 // A page can reach this slot through the raw channel transport, past the shim's checks, so the
 // limits are enforced here again before anyone parses the text.
 void PageMessageBridge::postMessage(const QString& json) {
-  if (json.size() > kMaxMessageLength || foundation::jsonNestedDeeperThan(json)) {
+  if (json.size() > kMaxMessageLength) {
+    return;
+  }
+  if (!budget_.admit(json.size(), clock_.elapsed())) {
+    if (!warned_) {
+      warned_ = true;
+      qWarning() << "A page posted more than its message budget past its own script; the rest is dropped.";
+    }
+    return;
+  }
+  if (foundation::jsonNestedDeeperThan(json)) {
     return;
   }
   emit messageReceived(json);

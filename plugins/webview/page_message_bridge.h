@@ -1,5 +1,8 @@
 #pragma once
 
+#include "plugins/webview/page_message_budget.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QWebEngineScript>
@@ -12,12 +15,21 @@ class PageMessageBridge : public QObject {
   Q_OBJECT
 
  public:
-  // Page bridge messages may carry a file of up to 16 MiB as base64; anything longer than this, in
-  // UTF-16 code units of its JSON text, is refused before anyone parses it, as is text nested deeper
-  // than foundation::kMaxJsonDepth.
-  static constexpr qsizetype kMaxMessageLength = 32 * 1024 * 1024;
+  // The longest message the app reads: a save-file message carries a file of up to 16 MiB as base64.
+  // Anything longer, in UTF-16 code units of its JSON text, is refused before anyone parses it, as is
+  // text nested deeper than foundation::kMaxJsonDepth.
+  static constexpr qsizetype kMaxMessageLength = 25'169'920;
+  // What window.chrome.webview.postMessage lets a page post: 100 messages and 8 Mi characters a
+  // second, with a full budget of 100 messages and one longest message. Beyond that it drops messages
+  // and writes one warning to the page's console, so a page posting without pause can neither fill
+  // this process's memory nor keep its thread busy.
+  static constexpr PageMessageBudget::Rates kPageRates{100, 8 * 1024 * 1024, 100, kMaxMessageLength};
+  // What this end lets through: twice the page's budget, so that messages the page's script let
+  // through are never dropped for arriving bunched together, while a page that posts around that
+  // script over the raw channel transport is held to a budget all the same.
+  static constexpr PageMessageBudget::Rates kHostRates{200, 16 * 1024 * 1024, 200, 2 * kMaxMessageLength};
 
-  using QObject::QObject;
+  explicit PageMessageBridge(QObject* parent = nullptr);
 
   Q_INVOKABLE void postMessage(const QString& json);
 
@@ -26,6 +38,11 @@ class PageMessageBridge : public QObject {
 
  signals:
   void messageReceived(const QString& json);
+
+ private:
+  PageMessageBudget budget_{kHostRates};
+  QElapsedTimer clock_;
+  bool warned_ = false;
 };
 
 }  // namespace plugins::webview

@@ -58,6 +58,13 @@ inline QCoro::Task<StreamOutcome> collect(QCoro::AsyncGenerator<QString> stream,
   co_return outcome;
 }
 
+// A hostile server's JSON object: {"k0":0,"k1":0,...} with `count` keys, about 11 bytes each.
+inline QByteArray objectOfManyKeys(int count) {
+  QByteArray text = "{";
+  for (int i = 0; i < count; ++i) text += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":0";
+  return text + "}";
+}
+
 // A fake Olvek cloud, the process pointed at it, and what a cloud client needs: stored privacy switches
 // that allow cloud AI, secure storage in memory and a GuestManager over both.
 class CloudFixture : public ::testing::Test {

@@ -193,6 +193,19 @@ TEST_F(OlvekCloudClientTest, StreamEventsAreReadByNameAndField) {
   }
 }
 
+// A hostile cloud's event of 90,000 keys, under the decoder's size limit: its readers look up a few
+// keys, so it is refused as soon as it holds more than a thousand, and nothing after it is read.
+TEST_F(OlvekCloudClientTest, AnEventOfTensOfThousandsOfKeysIsRefused) {
+  signIn();
+  const QByteArray keys = test::objectOfManyKeys(90000);
+  ASSERT_LT(keys.size(), 1048576);
+  cloud_.setChatEvents({sseEvent(R"({"content":"a"})", "token"), sseEvent(keys, "token"),
+                        sseEvent(R"({"content":"late"})", "token")});
+  const auto outcome = chat();
+  EXPECT_EQ(outcome.pieces, QStringList{"a"});
+  EXPECT_EQ(outcome.failure, QStringLiteral("OLVEK Cloud returned an invalid stream event."));
+}
+
 TEST_F(OlvekCloudClientTest, SwitchingCloudAiOffMidStreamEndsTheAnswerAtTheNextEvent) {
   cloud_.setChatEvents(
       {sseEvent(R"({"content":"first"})"), sseEvent(R"({"content":"second"})"), sseEvent("[DONE]")});

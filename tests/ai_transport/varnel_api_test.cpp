@@ -280,6 +280,10 @@ TEST_F(VarnelApiTest, ChatStreamsReadDeltasUnderAnyNameAndStopWhenAborted) {
        {"a"},
        QStringLiteral("The configured AI provider returned an error.")},
       {"not an object", {sseEvent("[1,2]")}, {}, QStringLiteral("Expected a JSON object.")},
+      {"90,000 keys under the event limit",
+       {sseEvent(test::objectOfManyKeys(90000)), sseEvent(R"({"delta":"late"})")},
+       {},
+       QStringLiteral("The data holds an object of more than 1000 keys.")},
   };
   for (const auto& c : cases) {
     backend_.setChatEvents(c.events);

@@ -141,7 +141,7 @@ QCoro::Task<OlvekUserProfile> OlvekAuthService::fetchUserProfile(QString accessT
     throw OlvekAuthException(QStringLiteral("Your OLVEK account could not be loaded. Please retry."),
                              response.status);
   }
-  co_return OlvekUserProfile::fromJson(foundation::parseJson(response.body));
+  co_return OlvekUserProfile::fromJson(foundation::parseJson(response.body, foundation::kMessageLimits));
 }
 
 std::optional<QString> OlvekAuthService::signInPageError(const std::optional<QString>& contentType,
@@ -173,7 +173,7 @@ QCoro::Task<Json> OlvekAuthService::tokenRequest(foundation::QueryItems fields) 
     // and so could quote a token.
     Json answer;
     try {
-      answer = foundation::parseJson(response.body);
+      answer = foundation::parseJson(response.body, foundation::kMessageLimits);
     } catch (const foundation::FormatError&) {
       answer = nullptr;
     }

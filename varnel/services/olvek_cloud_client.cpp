@@ -31,7 +31,7 @@ const QString kGuestDevice = QStringLiteral("dev_guest");
 const QString kAccountChanged = QStringLiteral("Your account changed. Please try again.");
 
 QList<VarnelSearchResult> decodeResults(const QByteArray& body, int limit) {
-  const Json answer = foundation::parseJson(body);
+  const Json answer = foundation::parseJson(body, foundation::kMessageLimits);
   const Json& object = foundation::requireObjectValue(answer);
   const auto results = object.find("results");
   QList<VarnelSearchResult> kept;
@@ -346,7 +346,7 @@ QCoro::AsyncGenerator<QString> OlvekCloudClient::streamChat(Json context, QStrin
     if (!event.data.trimmed().isEmpty()) {
       Json object;
       try {
-        object = foundation::parseJson(event.data);
+        object = foundation::parseJson(event.data, foundation::kMessageLimits);
       } catch (const foundation::FormatError&) {
         object = nullptr;
       }
@@ -438,7 +438,8 @@ QCoro::Task<std::optional<QString>> OlvekCloudClient::recognizeText(QByteArray b
   if (stream->status() != 200) {
     throw CloudRequestException(QStringLiteral("OLVEK Cloud could not process this file."), stream->status());
   }
-  co_return foundation::optionalString(foundation::requireObjectValue(foundation::parseJson(answer)), "text");
+  co_return foundation::optionalString(
+      foundation::requireObjectValue(foundation::parseJson(answer, foundation::kMessageLimits)), "text");
 }
 
 }  // namespace varnel::services

@@ -230,7 +230,7 @@ QCoro::Task<QString> VarnelApi::pair(std::shared_ptr<State> state) {
   // and so could quote the credential.
   Json answer;
   try {
-    answer = foundation::parseJson(body);
+    answer = foundation::parseJson(body, foundation::kMessageLimits);
   } catch (const foundation::FormatError&) {
     answer = nullptr;
   }
@@ -364,7 +364,8 @@ QCoro::AsyncGenerator<QString> VarnelApi::streamChat(Json context, QList<Backend
       break;
     }
     if (!event.data.trimmed().isEmpty()) {
-      const Json object = foundation::requireObjectValue(foundation::parseJson(event.data));
+      const Json object =
+          foundation::requireObjectValue(foundation::parseJson(event.data, foundation::kMessageLimits));
       if (event.event == u"error" || object.contains("error")) {
         throw AiPrivacyException(QStringLiteral("The configured AI provider returned an error."));
       }

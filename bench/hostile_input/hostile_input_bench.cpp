@@ -1,0 +1,195 @@
+// Prints one JSON object: the longest the UI thread waited (a 10 ms timer on it measures the gaps) while
+// hostile input arrived, with a goal of 200 ms each:
+// - a page posts ten objects of 100,000 keys (1.5 MB each) through window.chrome.webview.postMessage;
+// - a page posts a 24 Mi-character message every 50 ms for 10 s (with the main process's memory
+//   before, at its highest and after);
+// - a fake cloud on 127.0.0.1 streams four events of 90,000 keys each (under the 1 MiB event limit).
+
+#include "engine/messenger.h"
+#include "engine/view_registry.h"
+#include "fake_http_server.h"
+#include "fake_olvek_cloud.h"
+#include "foundation/preferences/memory_preference_store.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
+#include "held_store.h"
+#include "plugins/webview/webview_plugin.h"
+#include "run_task.h"
+#include "varnel/security/ai_data_guard.h"
+#include "varnel/services/guest_manager.h"
+#include "varnel/services/olvek_cloud_client.h"
+#include "varnel/services/olvek_cloud_origin.h"
+#include "varnel/storage/local_store.h"
+#include "webview_windows/webview_controller.h"
+
+#include <QApplication>
+#include <QCoroAsyncGenerator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using webview_windows::WebviewController;
+
+constexpr double kGoalMs = 200;
+constexpr int kWaitLimitMs = 120000;
+
+double residentMiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024.0;
+    }
+  }
+  return 0;
+}
+
+// A timer every 10 ms on the UI thread: the longest gap between its ticks is the longest the UI waited.
+class WaitProbe {
+ public:
+  WaitProbe() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      longestMs_ = std::max(longestMs_, static_cast<double>(since_.nsecsElapsed()) / 1e6);
+      since_.restart();
+      peakMiB_ = std::max(peakMiB_, residentMiB());
+    });
+    since_.start();
+    timer_.start();
+  }
+
+  double longestMs() const { return longestMs_; }
+  double peakMiB() const { return peakMiB_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer since_;
+  double longestMs_ = 0;
+  double peakMiB_ = 0;
+};
+
+nlohmann::ordered_json figure(double longestMs) {
+  return {{"longest_ui_wait_ms", longestMs},
+          {"goal_ms", kGoalMs},
+          {"goal", longestMs <= kGoalMs ? "met" : "missed"}};
+}
+
+test::FakeReply page(const QByteArray& script) {
+  return test::FakeReply::text("<html><body><script>" + script + "</script></body></html>", 200,
+                               "text/html; charset=utf-8");
+}
+
+// Loads the page and runs the event loop until it posts {done: true}.
+nlohmann::ordered_json runPage(WebviewController& controller, const QString& url) {
+  bool done = false;
+  auto subscription = controller.webMessage().listen(
+      [&done](const nlohmann::ordered_json& message) { done = done || message.contains("done"); },
+      [](const QString&) {});
+  const double before = residentMiB();
+  WaitProbe probe;
+  test::runTask(controller.loadUrl(url));
+  if (!QTest::qWaitFor([&done] { return done; }, kWaitLimitMs)) {
+    std::cerr << "The page did not finish within two minutes." << std::endl;
+    std::exit(1);
+  }
+  nlohmann::ordered_json result = figure(probe.longestMs());
+  QTest::qWait(1000);
+  result["resident_mib"] = {{"before", before}, {"highest", probe.peakMiB()}, {"after", residentMiB()}};
+  return result;
+}
+
+QByteArray objectOfManyKeys(int count) {
+  QByteArray text = "{";
+  for (int i = 0; i < count; ++i) text += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":0";
+  return text + "}";
+}
+
+nlohmann::ordered_json runCloudStream() {
+  test::FakeOlvekCloud cloud;
+  const varnel::services::OlvekCloudOriginOverride origin(cloud.origin());
+  foundation::MemoryPreferenceStore prefs;
+  test::HeldStore held(&prefs);
+  varnel::PrivacySettings settings;
+  settings.aiConsentVersion = 1;
+  test::runTask(prefs.setString(QString::fromLatin1(varnel::storage::LocalStore::kPrivacySettingsKey),
+                                foundation::dumpJson(settings.toMap())));
+  const auto guests = std::make_shared<varnel::services::GuestManager>(varnel::services::GuestManagerOptions{
+      held.source(), std::make_shared<foundation::MemorySecureStorage>(), {}, {}});
+  const varnel::security::AiDataGuard guard(varnel::security::AiDataGuard::storedSettings(held.source()));
+  varnel::services::OlvekCloudClient client(guests, guard);
+  QList<QByteArray> events;
+  for (int i = 0; i < 4; ++i) events.append(test::sseEvent(objectOfManyKeys(90000), "token"));
+  cloud.setChatEvents(events);
+
+  WaitProbe probe;
+  QString failure;
+  auto reading = [&]() -> QCoro::Task<void> {
+    try {
+      QCoro::AsyncGenerator<QString> stream =
+          client.streamChat(foundation::Json::object(), QStringLiteral("q"));
+      auto piece = co_await stream.begin();
+      while (piece != stream.end()) co_await ++piece;
+    } catch (const std::exception& error) {
+      failure = QString::fromUtf8(error.what());
+    }
+  };
+  test::runTask(reading());
+  nlohmann::ordered_json result = figure(probe.longestMs());
+  result["stream_ended_with"] = failure.toStdString();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QApplication app(argc, argv);
+  QTemporaryDir data;
+
+  test::FakeHttpServer server;
+  server.route("GET", "/keys",
+               page("var big = {};"
+                    "for (var i = 0; i < 100000; i++) { big['key' + i] = i; }"
+                    "for (var n = 0; n < 10; n++) { window.chrome.webview.postMessage(big); }"
+                    "window.chrome.webview.postMessage({done: true});"));
+  server.route("GET", "/flood",
+               page("var text = 'x'.repeat(24 * 1024 * 1024);"
+                    "var sent = 0;"
+                    "var flood = setInterval(function () {"
+                    "  window.chrome.webview.postMessage(text);"
+                    "  if (++sent === 200) {"
+                    "    clearInterval(flood);"
+                    "    setTimeout(function () { window.chrome.webview.postMessage({done: true}); }, 3000);"
+                    "  }"
+                    "}, 50);"));
+
+  auto [appEnd, hostEnd] = engine::Messenger::createPair();
+  engine::ViewRegistry views;
+  auto plugin = std::make_unique<plugins::webview::WebviewPlugin>(hostEnd.get(), views, data.path());
+  auto controller = std::make_shared<WebviewController>(appEnd.get());
+  test::runTask(controller->initialize(false));
+  // Shown, as a tab is: hidden pages have their timers slowed down.
+  QWidget* view = views.view(controller->textureId());
+  view->resize(1024, 768);
+  view->show();
+
+  nlohmann::ordered_json report;
+  report["page_posts_ten_objects_of_100000_keys"] = runPage(*controller, server.url("/keys").toString());
+  report["page_posts_24_mi_characters_every_50_ms_for_10_s"] =
+      runPage(*controller, server.url("/flood").toString());
+  report["cloud_streams_four_events_of_90000_keys"] = runCloudStream();
+  std::cout << report.dump(2) << std::endl;
+
+  test::runTask(controller->dispose());
+  plugin.reset();
+  return 0;
+}
