@@ -3,6 +3,7 @@
 #include "cloud_test_fixture.h"
 #include "foundation/http/http_client.h"
 #include "varnel/security/ai_privacy_exception.h"
+#include "varnel/services/answer_cap.h"
 #include "varnel/services/olvek_auth_service.h"
 
 #include <QTimer>
@@ -301,6 +302,19 @@ TEST_F(OlvekCloudClientTest, SearchPageAnswerFallsBackToASentenceWhenTheChatFail
   EXPECT_EQ(fallback.answer,
             QStringLiteral("The AI answer is unavailable. You can read the search results below."));
   EXPECT_EQ(fallback.results.size(), 1);
+}
+
+// The search page shows the answer only once it is complete: one that goes on and on is cut at the
+// answer's limit and says so, and its results still come.
+TEST_F(OlvekCloudClientTest, SearchPageAnswerEndsAtTheAnswersLength) {
+  QList<QByteArray> events;
+  for (int i = 0; i < 25; ++i)
+    events.append(sseEvent(R"({"content":")" + QByteArray(5000, 'y') + R"("})", "token"));
+  cloud_.setChatEvents(events);
+  const auto result = test::runTask(client_.getStreamResult(QStringLiteral("cats")));
+  EXPECT_EQ(result.answer, QString(varnel::services::AnswerCap::kMaxLength, u'y') + QStringLiteral("\n\n") +
+                               varnel::services::AnswerCap::kLengthReached);
+  EXPECT_EQ(result.results.size(), 1);
 }
 
 TEST_F(OlvekCloudClientTest, TextRecognitionSendsOneEscapedFilePartWithinTheSizeLimit) {

@@ -4,6 +4,7 @@
 #include "foundation/json.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/tab_ai_store.h"
+#include "varnel/services/answer_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,25 @@ TEST_F(TabAiStoreTest, AStoredValueThatCannotBeReadIsKeptAsideBeforeTheFirstSave
   ASSERT_EQ(backups.size(), 1);
   EXPECT_EQ(app_.prefs.getString(backups.front()), QStringLiteral(R"({"t1":"not a conversation"})"));
   EXPECT_EQ(storedTabIds(), QStringList({regular}));
+}
+
+// A 9 MB answer stored whole before answers had a limit: it comes back cut at the limit with the
+// sentence that says so, and the question stays as it was.
+TEST_F(TabAiStoreTest, AnAnswerStoredBeyondTheLimitComesBackWithinIt) {
+  using varnel::services::AnswerCap;
+  TabAiState conversation = askedOnce(QString(AnswerCap::kMaxLength + 5, u'q'));
+  conversation.turns.append(AiTurn{AiTurn::kAssistant, QString(9 * 1024 * 1024, u'a'), {}, std::nullopt});
+  app_.prefs.setRaw(
+      QString::fromLatin1(LocalStore::kAiSessionsKey),
+      foundation::jsonString(foundation::dumpJson(foundation::Json{{"t1", conversation.toMap()}})));
+
+  const TabAiSessions loaded = test::runTask(TabAiStore::load(*app_.store));
+
+  const QList<AiTurn> turns = loaded.value(QStringLiteral("t1")).turns;
+  ASSERT_EQ(turns.size(), 2);
+  EXPECT_EQ(turns.first().content.size(), AnswerCap::kMaxLength + 5);
+  EXPECT_EQ(turns.last().content,
+            QString(AnswerCap::kMaxLength, u'a') + QStringLiteral("\n\n") + AnswerCap::kLengthReached);
 }
 
 TEST_F(TabAiStoreTest, LoadingKeepsConversationsWithTurnsAndSkipsOddItems) {

@@ -1,6 +1,7 @@
 #include "varnel/app/tab_ai_store.h"
 
 #include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/services/answer_cap.h"
 
 namespace varnel::app {
 
@@ -27,6 +28,11 @@ QCoro::Task<TabAiSessions> TabAiStore::load(storage::LocalStore& store) {
   TabAiSessions sessions;
   for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
     TabAiState conversation = TabAiState::fromMap(*it);
+    // An answer stored before answers had a length limit comes back within it, and is laid out and
+    // stored again that way.
+    for (AiTurn& turn : conversation.turns) {
+      if (!turn.isUser()) turn = turn.copyWith({.content = services::AnswerCap::fitted(turn.content)});
+    }
     if (!conversation.turns.isEmpty()) sessions.insert(it.key(), std::move(conversation));
   }
   co_return sessions;

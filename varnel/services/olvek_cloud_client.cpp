@@ -6,6 +6,7 @@
 #include "foundation/http/http_stream.h"
 #include "varnel/security/ai_privacy_exception.h"
 #include "varnel/security/privacy_redactor.h"
+#include "varnel/services/answer_cap.h"
 #include "varnel/services/cloud_request_exception.h"
 #include "varnel/services/olvek_auth_exception.h"
 #include "varnel/services/olvek_cloud_origin.h"
@@ -127,7 +128,11 @@ OlvekCloudClient::OlvekCloudClient(std::shared_ptr<GuestManager> guests, securit
 
 void OlvekCloudClient::cancel() {
   ++state_->cancelGeneration;
-  for (const QPointer<HttpClient>& client : std::exchange(state_->clients, {})) {
+  closeConnections(*state_);
+}
+
+void OlvekCloudClient::closeConnections(State& state) {
+  for (const QPointer<HttpClient>& client : std::exchange(state.clients, {})) {
     if (client) {
       client->close();
     }
@@ -389,7 +394,9 @@ QCoro::Task<OlvekStreamResult> OlvekCloudClient::getStreamResult(QString query) 
   }
   QString answer;
   try {
-    QCoro::AsyncGenerator<QString> pieces = streamChat(Json{{"untrusted_search_results", sources}}, query);
+    QCoro::AsyncGenerator<QString> pieces =
+        AnswerCap::bounded(streamChat(Json{{"untrusted_search_results", sources}}, query),
+                           [state] { closeConnections(*state); });
     auto piece = co_await pieces.begin();
     while (piece != pieces.end()) {
       answer += *piece;

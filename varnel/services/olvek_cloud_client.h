@@ -82,6 +82,8 @@ class OlvekCloudClient {
   using BeforeSend = std::function<QCoro::Task<void>()>;
 
   static Ticket note(const State& state);
+  // Ends every request in flight without cancelling the operations that wait on them.
+  static void closeConnections(State& state);
   static void check(const State& state, const Ticket& ticket);
   static QCoro::Task<void> prepareSession(std::shared_ptr<State> state, Ticket ticket);
   static foundation::http::HttpRequest request(const State& state, const QString& path, bool streamed,

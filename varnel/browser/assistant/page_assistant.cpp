@@ -11,6 +11,7 @@
 #include "varnel/security/ai_tab_sharing.h"
 #include "varnel/security/copyright_policy.h"
 #include "varnel/security/privacy_redactor.h"
+#include "varnel/services/answer_cap.h"
 
 #include <QDebug>
 
@@ -139,7 +140,7 @@ QCoro::Task<void> PageAssistant::runRequest(QString question, AskOptions options
     if (stillWanted) {
       conversations->setPhase(tabId, AiPhase::thinking, requestId);
       if (!search.answer.isEmpty()) {
-        conversations->appendAnswer(tabId, search.answer, requestId);
+        conversations->appendAnswer(tabId, services::AnswerCap::fitted(search.answer), requestId);
       } else {
         // A named request: GCC 12 destroys a braced temporary passed to a coroutine twice.
         AnswerRequest answer{options.attachments,  pageText, question, requestId,   search.evidence,

@@ -4,10 +4,14 @@
 #include "varnel/browser/assistant/page_assistant.h"
 #include "varnel/security/ai_privacy_exception.h"
 #include "varnel/security/ai_request.h"
+#include "varnel/services/answer_cap.h"
 #include "varnel/services/olvek_cloud_client.h"
 #include "varnel/services/varnel_api.h"
 
 #include <QUrl>
+
+#include <functional>
+#include <memory>
 
 namespace varnel::browser {
 
@@ -105,7 +109,8 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
   QString answer;
   std::exception_ptr cloudFailure;
   try {
-    QCoro::AsyncGenerator<QString> stream = cloud->streamChat(context, request.question, onStage, kind);
+    QCoro::AsyncGenerator<QString> stream = services::AnswerCap::bounded(
+        cloud->streamChat(context, request.question, onStage, kind), [cloud] { cloud->cancel(); });
     auto piece = co_await stream.begin();
     while (piece != stream.end()) {
       if (!alive || !isCurrent(tabId, requestId)) break;
@@ -129,14 +134,19 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
       try {
         const std::shared_ptr<services::VarnelApi> backend = co_await services_.backend();
         if (!alive) co_return;
-        const auto registerAbort = [conversations, tabId, requestId, alive,
+        const auto backendAbort = std::make_shared<std::function<void()>>();
+        const auto registerAbort = [conversations, tabId, requestId, alive, backendAbort,
                                     this](std::function<void()> abort) {
+          *backendAbort = abort;
           conversations->setAbortHandler(tabId, abort, requestId);
           if (!alive || !isCurrent(tabId, requestId)) abort();
         };
-        QCoro::AsyncGenerator<QString> stream =
+        QCoro::AsyncGenerator<QString> stream = services::AnswerCap::bounded(
             backend->streamChat(context, backendMessages(aiRequest.messages, request.earlierTurns),
-                                registerAbort, services_.providerId(), kind);
+                                registerAbort, services_.providerId(), kind),
+            [backendAbort] {
+              if (*backendAbort) (*backendAbort)();
+            });
         auto piece = co_await stream.begin();
         while (piece != stream.end()) {
           if (!alive || !isCurrent(tabId, requestId)) break;

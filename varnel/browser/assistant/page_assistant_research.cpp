@@ -4,6 +4,7 @@
 #include "varnel/security/copyright_policy.h"
 #include "varnel/security/legal_recommendations.h"
 #include "varnel/security/privacy_redactor.h"
+#include "varnel/services/answer_cap.h"
 #include "varnel/services/olvek_cloud_client.h"
 #include "varnel/services/varnel_api.h"
 
@@ -67,7 +68,8 @@ QCoro::Task<void> PageAssistant::doResearch(QString question) {
     const QList<AiSourceRef> sources = researchSources(answer);
     if (!sources.isEmpty()) conversations->setSources(tabId, sources, requestId);
     conversations->setPhase(tabId, AiPhase::answering, requestId);
-    conversations->appendAnswer(tabId, text.isEmpty() ? kNoResearchSummary : text, requestId);
+    conversations->appendAnswer(
+        tabId, text.isEmpty() ? kNoResearchSummary : services::AnswerCap::fitted(text), requestId);
     conversations->finish(tabId, {.requestId = requestId});
   } catch (...) {
     failure = std::current_exception();
