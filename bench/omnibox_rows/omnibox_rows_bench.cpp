@@ -2,6 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QString>
+
+#include <ctime>
+
 namespace {
 
 using varnel::services::OmniboxLocalSources;
@@ -35,11 +39,26 @@ OmniboxLocalSources library() {
   return sources;
 }
 
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Goal: at most 0.2 ms of CPU per keystroke.
 void localRowsOneKeystroke(benchmark::State& state) {
+  constexpr double kGoalMs = 0.2;
   const OmniboxLocalSources sources = library();
+  const double start = threadCpuMs();
   for (auto _ : state) {
     benchmark::DoNotOptimize(OmniboxRows::buildLocal(QStringLiteral("zebr"), sources));
   }
+  const double perKeystroke = (threadCpuMs() - start) / static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = perKeystroke;
+  state.SetLabel(QStringLiteral("goal <= %1 ms CPU: %2")
+                     .arg(kGoalMs)
+                     .arg(QLatin1String(perKeystroke <= kGoalMs ? "met" : "missed"))
+                     .toStdString());
 }
 BENCHMARK(localRowsOneKeystroke)->Unit(benchmark::kMicrosecond);
 

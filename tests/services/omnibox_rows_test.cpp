@@ -104,6 +104,39 @@ TEST(LocalRowsLimit, StopsAtSevenRows) {
   EXPECT_EQ(rows[6].value, QStringLiteral("https://site5.example/"));
 }
 
+// Whether one history title matches a query, as the full lowercase of both decides it, for titles in
+// and outside ASCII.
+struct TitleMatchCase {
+  const char* name;
+  QString title;
+  QString query;
+  bool listed;
+};
+
+class TitleMatch : public ::testing::TestWithParam<TitleMatchCase> {};
+
+TEST_P(TitleMatch, FollowsLowercase) {
+  OmniboxLocalSources s;
+  s.history = {visit("https://a.example/", GetParam().title)};
+  const auto rows = OmniboxRows::buildLocal(GetParam().query, s);
+  EXPECT_EQ(rows.size() == 2, GetParam().listed) << describe(rows).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TitleMatch,
+    ::testing::Values(TitleMatchCase{"mixed_case_middle", "Zebra Facts", "RA FA", true},
+                      TitleMatchCase{"at_the_end", "Zebra Facts", "facts", true},
+                      TitleMatchCase{"longer_than_title", "Zeb", "zebra", false},
+                      TitleMatchCase{"partial_overlap_then_match", "aab", "ab", true},
+                      TitleMatchCase{"symbols_are_not_letters", "a@b", "A`B", false},
+                      TitleMatchCase{"accented_title", QStringLiteral("\u00C9COLE Guide"),
+                                     QStringLiteral("\u00E9cole"), true},
+                      TitleMatchCase{"kelvin_sign_query", "Kiwi", QStringLiteral("\u212A"), true},
+                      TitleMatchCase{"dotted_capital_i_title", QStringLiteral("\u0130stanbul"), "stan", true},
+                      TitleMatchCase{"no_match_outside_ascii", QStringLiteral("Stra\u00DFe"), "strasse",
+                                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LocalRowsFields, TabRowCarriesHostAndId) {
   const auto rows = OmniboxRows::buildLocal("news", sources());
   ASSERT_EQ(rows.size(), 2);

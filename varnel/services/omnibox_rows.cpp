@@ -11,6 +11,29 @@ namespace {
 
 using browser::UrlCleaner;
 
+char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// Whether `text`, lowercased, contains `lowerNeedle`. Every keystroke runs this over the whole library,
+// so text that is all ASCII (nearly every address and most titles) is compared in place; other text takes
+// the full Unicode lowercase, whose length may differ from the original.
+bool containsLowered(const QString& text, const QString& lowerNeedle) {
+  const qsizetype needleSize = lowerNeedle.size();
+  const qsizetype textSize = text.size();
+  const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+  char16_t seen = 0;
+  for (qsizetype i = 0; i < textSize; ++i) seen |= chars[i];
+  if (seen >= 0x80) return text.toLower().contains(lowerNeedle);
+  if (needleSize == 0) return true;
+  const char16_t* needle = reinterpret_cast<const char16_t*>(lowerNeedle.constData());
+  for (qsizetype start = 0; start + needleSize <= textSize; ++start) {
+    if (asciiLower(chars[start]) != needle[0]) continue;
+    qsizetype matched = 1;
+    while (matched < needleSize && asciiLower(chars[start + matched]) == needle[matched]) ++matched;
+    if (matched == needleSize) return true;
+  }
+  return false;
+}
+
 // Collects the rows of one keystroke: one row per address, at most kMaxLocalRows rows.
 class LocalRowBuilder {
  public:
@@ -25,10 +48,10 @@ class LocalRowBuilder {
 
   void addPage(OmniboxSuggestionKind kind, const QString& url, const QString& title,
                const std::optional<QString>& tabId = std::nullopt) {
-    const QString lowerUrl = url.toLower();
-    if (!needle_.isEmpty() && !title.toLower().contains(needle_) && !lowerUrl.contains(needle_)) {
+    if (!needle_.isEmpty() && !containsLowered(title, needle_) && !containsLowered(url, needle_)) {
       return;
     }
+    const QString lowerUrl = url.toLower();
     if (seen_.contains(lowerUrl)) {
       return;
     }
