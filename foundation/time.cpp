@@ -61,16 +61,27 @@ CivilTime civilOfWallMicros(qint64 micros) {
                    static_cast<int>(floorMod(micros, kMicrosPerSecond))};
 }
 
-QString padded(qint64 value, int width) {
-  return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+// Appends a non-negative number with at least `width` digits. Lists of stored records write two times per
+// record, so this stays free of formatting machinery.
+void appendPadded(QString& text, qint64 value, int width) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count < width) digits[count++] = '0';
+  while (count > 0) text.append(QLatin1Char(digits[--count]));
 }
 
-QString yearText(int year) {
-  const QString sign = year < 0 ? QStringLiteral("-") : QString();
+void appendYear(QString& text, int year) {
+  if (year < 0) text.append(QLatin1Char('-'));
   if (year >= -9999 && year <= 9999) {
-    return sign + padded(std::abs(year), 4);
+    appendPadded(text, std::abs(year), 4);
+    return;
   }
-  return (year < 0 ? sign : QStringLiteral("+")) + padded(std::abs(year), 6);
+  if (year > 0) text.append(QLatin1Char('+'));
+  appendPadded(text, std::abs(year), 6);
 }
 
 const QRegularExpression& isoPattern() {
@@ -196,12 +207,23 @@ QString Time::toIso8601() const { return toIso8601(currentClock().timeZone()); }
 
 QString Time::toIso8601(const QTimeZone& zone) const {
   const CivilTime wall = civil(zone);
-  QString text = yearText(wall.year) + QLatin1Char('-') + padded(wall.month, 2) + QLatin1Char('-') +
-                 padded(wall.day, 2) + QLatin1Char('T') + padded(wall.hour, 2) + QLatin1Char(':') +
-                 padded(wall.minute, 2) + QLatin1Char(':') + padded(wall.second, 2) + QLatin1Char('.') +
-                 padded(wall.microsecond / 1000, 3);
+  QString text;
+  text.reserve(32);
+  appendYear(text, wall.year);
+  text.append(QLatin1Char('-'));
+  appendPadded(text, wall.month, 2);
+  text.append(QLatin1Char('-'));
+  appendPadded(text, wall.day, 2);
+  text.append(QLatin1Char('T'));
+  appendPadded(text, wall.hour, 2);
+  text.append(QLatin1Char(':'));
+  appendPadded(text, wall.minute, 2);
+  text.append(QLatin1Char(':'));
+  appendPadded(text, wall.second, 2);
+  text.append(QLatin1Char('.'));
+  appendPadded(text, wall.microsecond / 1000, 3);
   if (wall.microsecond % 1000 != 0) {
-    text += padded(wall.microsecond % 1000, 3);
+    appendPadded(text, wall.microsecond % 1000, 3);
   }
   if (utc_) {
     text += QLatin1Char('Z');
