@@ -87,12 +87,9 @@ test::FakeReply page(const QByteArray& script) {
                                "text/html; charset=utf-8");
 }
 
-// Loads the page and runs the event loop until it posts {done: true}.
-nlohmann::ordered_json runPage(WebviewController& controller, const QString& url) {
-  bool done = false;
-  auto subscription = controller.webMessage().listen(
-      [&done](const nlohmann::ordered_json& message) { done = done || message.contains("done"); },
-      [](const QString&) {});
+// Loads the page and runs the event loop until it posts {done: true}, which sets `done`.
+nlohmann::ordered_json runPage(WebviewController& controller, const QString& url, bool& done) {
+  done = false;
   const double before = residentMiB();
   WaitProbe probe;
   test::runTask(controller.loadUrl(url));
@@ -182,10 +179,16 @@ int main(int argc, char** argv) {
   view->resize(1024, 768);
   view->show();
 
+  // A view's messages can be listened to once: one listener serves both pages.
+  bool done = false;
+  auto subscription = controller->webMessage().listen(
+      [&done](const nlohmann::ordered_json& message) { done = done || message.contains("done"); },
+      [](const QString&) {});
   nlohmann::ordered_json report;
-  report["page_posts_ten_objects_of_100000_keys"] = runPage(*controller, server.url("/keys").toString());
+  report["page_posts_ten_objects_of_100000_keys"] =
+      runPage(*controller, server.url("/keys").toString(), done);
   report["page_posts_24_mi_characters_every_50_ms_for_10_s"] =
-      runPage(*controller, server.url("/flood").toString());
+      runPage(*controller, server.url("/flood").toString(), done);
   report["cloud_streams_four_events_of_90000_keys"] = runCloudStream();
   std::cout << report.dump(2) << std::endl;
 
