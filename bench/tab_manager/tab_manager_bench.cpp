@@ -1,6 +1,8 @@
 // Times the tab manager's operations on a strip of 1,000 tabs, each including the state change that the
 // screens watching the strip would get and, where the operation stores the tabs, the write of the
-// whole list to an in-memory preference store. Everything must stay far below one frame (16 ms).
+// whole list to an in-memory preference store. Everything must stay far below one frame (16 ms); creating,
+// closing and reordering have a goal of at most 1 ms of CPU each, which the benchmark prints as met or
+// missed.
 
 #include "foundation/preferences/memory_preference_store.h"
 #include "varnel/browser/tab_manager.h"
@@ -9,8 +11,11 @@
 #include <QCoreApplication>
 #include <QCoroCore>
 
+#include <QString>
+
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -19,6 +24,32 @@ using varnel::browser::NewTab;
 using varnel::browser::TabManager;
 
 constexpr int kTabs = 1000;
+
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The CPU time of the timed part of each iteration, against the goal of at most 1 ms.
+class OperationGoal {
+ public:
+  void start() { startedAt_ = threadCpuMs(); }
+  void stop() { totalMs_ += threadCpuMs() - startedAt_; }
+  void report(benchmark::State& state) const {
+    constexpr double kGoalMs = 1.0;
+    const double perOperation = totalMs_ / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = perOperation;
+    state.SetLabel(QStringLiteral("goal <= %1 ms CPU: %2")
+                       .arg(kGoalMs)
+                       .arg(QLatin1String(perOperation <= kGoalMs ? "met" : "missed"))
+                       .toStdString());
+  }
+
+ private:
+  double startedAt_ = 0;
+  double totalMs_ = 0;
+};
 
 struct Strip {
   foundation::MemoryPreferenceStore prefs;
@@ -57,12 +88,16 @@ BENCHMARK(BM_CreateThousandTabs)->Unit(benchmark::kMillisecond);
 void BM_CreateOneMoreTab(benchmark::State& state) {
   Strip strip;
   strip.fill(kTabs);
+  OperationGoal goal;
   for (auto _ : state) {
+    goal.start();
     const QString id = strip.create();
+    goal.stop();
     state.PauseTiming();
     QCoro::waitFor(strip.tabs->closeTab(id));
     state.ResumeTiming();
   }
+  goal.report(state);
 }
 BENCHMARK(BM_CreateOneMoreTab)->Unit(benchmark::kMicrosecond);
 
@@ -94,23 +129,31 @@ BENCHMARK(BM_SwitchTab)->Unit(benchmark::kMicrosecond);
 void BM_ReorderTab(benchmark::State& state) {
   Strip strip;
   strip.fill(kTabs);
+  OperationGoal goal;
   for (auto _ : state) {
+    goal.start();
     strip.tabs->reorder(0, kTabs);
     QCoreApplication::processEvents();
+    goal.stop();
   }
+  goal.report(state);
 }
 BENCHMARK(BM_ReorderTab)->Unit(benchmark::kMicrosecond);
 
 void BM_CloseTab(benchmark::State& state) {
   Strip strip;
   strip.fill(kTabs);
+  OperationGoal goal;
   for (auto _ : state) {
+    goal.start();
     const QString id = strip.tabs->state().tabs[kTabs / 2].tabId;
     QCoro::waitFor(strip.tabs->closeTab(id));
+    goal.stop();
     state.PauseTiming();
     strip.create(false);
     state.ResumeTiming();
   }
+  goal.report(state);
 }
 BENCHMARK(BM_CloseTab)->Unit(benchmark::kMicrosecond);
 
