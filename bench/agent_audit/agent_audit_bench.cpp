@@ -4,6 +4,7 @@
 // empty file (what the file store and the disk's sync cost on their own), and the record through the
 // in-memory store (what the audit log itself costs).
 
+#include "bench_goal.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
 #include "foundation/preferences/file_preference_store.h"
@@ -51,10 +52,10 @@ void BM_RecordIntoAFullLog(benchmark::State& state) {
   fillOtherValues(prefs);
   fillLog(prefs, clock.now());
   AgentAuditStore audit([&prefs]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs; }, clock);
-  for (auto _ : state) {
+  bench::runAgainstGoal(state, {15}, [&] {
     QCoro::waitFor(audit.record(QStringLiteral("click"), QStringLiteral("allow"), QStringLiteral("started"),
                                 true, std::nullopt));
-  }
+  });
   state.counters["file_kB"] = static_cast<double>(QFileInfo(prefs.path()).size()) / 1024.0;
 }
 BENCHMARK(BM_RecordIntoAFullLog)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // the text search and eight evidence pages, and of one answer preview over a 24,000-character reply
 // (it runs after every streamed piece). Goals: 300 ms, 20 ms and 1 ms.
 
+#include "bench_goal.h"
 #include "varnel/agent/agent_page.h"
 #include "varnel/agent/agent_planner_protocol.h"
 #include "web_view_fixture.h"
@@ -127,11 +128,11 @@ int main(int argc, char** argv) {
   Json figures = Json::object();
   figures["observe_in_page_ms"] = median(inPage);
   figures["observe_round_trip_ms"] = median(roundTrip);
-  figures["observe_goal_ms"] = 300;
+  figures["observe_goal"] = bench::goalNote(median(roundTrip), {300});
   figures["cloud_context_ms"] = median(packing) / 1000;
-  figures["cloud_context_goal_ms"] = 20;
+  figures["cloud_context_goal"] = bench::goalNote(median(packing) / 1000, {20});
   figures["answer_preview_ms"] = median(preview) / 1000;
-  figures["answer_preview_goal_ms"] = 1;
+  figures["answer_preview_goal"] = bench::goalNote(median(preview) / 1000, {1});
   std::cout << figures.dump(2) << std::endl;
   return 0;
 }

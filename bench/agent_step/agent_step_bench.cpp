@@ -3,6 +3,7 @@
 // page wait with its settle time, the observation, the planner's round trip and the action itself), with
 // that whole step's phases apart. The planner is a loopback route that answers at once.
 
+#include "bench_goal.h"
 #include "fake_olvek_cloud.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "live_browser_page.h"
@@ -46,7 +47,7 @@ nlohmann::ordered_json summary(std::vector<double> values, std::optional<double>
                                 {"median", values[values.size() / 2]},
                                 {"p90", values[values.size() * 9 / 10]},
                                 {"max", values.back()}};
-  if (goal) out["goal"] = *goal;
+  if (goal) out["goal"] = bench::goalNote(values[values.size() / 2], {*goal});
   return out;
 }
 

@@ -2,6 +2,7 @@
 // between two frames: a search over a full history (500 entries) and the redaction of 8 page records of
 // 12,000 characters must each stay well under 16 ms.
 
+#include "bench_goal.h"
 #include "foundation/json.h"
 #include "foundation/time.h"
 #include "varnel/browser/agent_tools/browser_history_search.h"
@@ -37,10 +38,10 @@ QList<HistoryEntry> history() {
 
 void BM_HistorySearch(benchmark::State& state) {
   const QList<HistoryEntry> entries = history();
-  for (auto _ : state) {
+  bench::runAgainstGoal(state, {16}, [&] {
     benchmark::DoNotOptimize(
         BrowserHistorySearch::search(entries, QStringLiteral("cheap travel booking"), 20, kNow));
-  }
+  });
 }
 BENCHMARK(BM_HistorySearch)->Unit(benchmark::kMillisecond);
 
@@ -71,11 +72,11 @@ foundation::Json observation(int page) {
 void BM_RedactEightPages(benchmark::State& state) {
   QList<foundation::Json> observations;
   for (int page = 0; page < 8; ++page) observations.append(observation(page));
-  for (auto _ : state) {
+  bench::runAgainstGoal(state, {16}, [&] {
     for (const foundation::Json& one : observations) {
       benchmark::DoNotOptimize(ProductivityPages::pageOf(varnel::security::PrivacyRedactor::value(one)));
     }
-  }
+  });
 }
 BENCHMARK(BM_RedactEightPages)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // characters, its default limit) and the data guard over a request sharing 100 tabs, both far below one
 // frame (16 ms); and how fast the chat streams' event decoder reads (well above 50 MB/s).
 
+#include "bench_goal.h"
 #include "varnel/security/ai_data_guard.h"
 #include "varnel/security/privacy_redactor.h"
 #include "varnel/services/sse_decoder.h"
@@ -9,6 +10,8 @@
 #include <QCoroCore>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -38,9 +41,7 @@ QString pageText(qsizetype length, int seed) {
 
 void redactPage(benchmark::State& state) {
   const QString text = pageText(PrivacyRedactor::kDefaultLimit, 0);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(PrivacyRedactor::text(text));
-  }
+  bench::runAgainstGoal(state, {16}, [&] { benchmark::DoNotOptimize(PrivacyRedactor::text(text)); });
 }
 BENCHMARK(redactPage)->Unit(benchmark::kMillisecond);
 
@@ -58,10 +59,10 @@ void guardHundredTabs(benchmark::State& state) {
                     {"pageContent", pageText(1200, i).toStdString()}});
   }
   const Json context{{"multi_tabs", tabs}, {"pageContent", pageText(4000, 7).toStdString()}};
-  for (auto _ : state) {
+  bench::runAgainstGoal(state, {16}, [&] {
     benchmark::DoNotOptimize(
         QCoro::waitFor(guard.prepare(context, AiTransferKind::agent, QStringLiteral("Compare these tabs"))));
-  }
+  });
 }
 BENCHMARK(guardHundredTabs)->Unit(benchmark::kMillisecond);
 
@@ -72,6 +73,7 @@ void decodeEvents(benchmark::State& state) {
     body += "event: token\ndata: {\"content\":\"word " + QByteArray::number(i) + " of the answer\"}\n\n";
   }
   constexpr qsizetype kPiece = 16 * 1024;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     varnel::services::SseDecoder decoder;
     qsizetype events = 0;
@@ -81,6 +83,11 @@ void decodeEvents(benchmark::State& state) {
     benchmark::DoNotOptimize(events);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  bench::reportGoal(
+      state, "MB_per_s",
+      static_cast<double>(state.iterations()) * static_cast<double>(body.size()) / 1e6 / took.count(),
+      {50, "MB/s", true});
 }
 BENCHMARK(decodeEvents)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // after 40 earlier turns should take well under a frame (8 ms median, never over 16 ms) from the
 // conversation store's change to the painted panel; opening the panel on that conversation under 150 ms.
 
+#include "bench_goal.h"
 #include "foundation/preferences/memory_preference_store.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "varnel/app/local_store_provider.h"
@@ -121,21 +122,27 @@ void BM_StreamedPieceAfterFortyTurns(benchmark::State& state) {
     panel->refreshNow();
     state.ResumeTiming();
   }
-  state.counters["median_ms"] = median(steps);
-  state.counters["worst_ms"] = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
+  bench::reportGoals(state,
+                     {{"median_ms", median(steps), {8}},
+                      {"worst_ms", steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end()), {16}}});
   state.counters["pieces"] = static_cast<double>(steps.size());
 }
 BENCHMARK(BM_StreamedPieceAfterFortyTurns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenOnFortyTurns(benchmark::State& state) {
   Panel fixture;
+  double worstMs = 0;
   for (auto _ : state) {
+    QElapsedTimer step;
+    step.start();
     auto panel = fixture.open();
+    worstMs = std::max(worstMs, step.nsecsElapsed() / 1e6);
     state.PauseTiming();
     panel.reset();
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
+  bench::reportGoal(state, "worst_ms", worstMs, {150});
 }
 BENCHMARK(BM_OpenOnFortyTurns)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,8 +1,11 @@
 // What a question costs before it leaves and while its answer streams in: from asking until the chat
 // request reaches a fake Olvek cloud on this machine, with the page and 8 selected tabs read and
 // redacted (goal: under 600 ms), and one streamed piece written into a conversation that already
-// holds 20,000 characters of answer (goal: under 5 ms).
+// holds 20,000 characters of answer (goal: under 5 ms). Neither is the user's whole path: the page
+// reads are answered from a table here, without web views, and the streamed piece is timed in the
+// conversation holder only, without the answer view that draws it. Each row's label says so.
 
+#include "bench_goal.h"
 #include "fake_olvek_cloud.h"
 #include "foundation/async/timer_source.h"
 #include "foundation/preferences/memory_preference_store.h"
@@ -21,6 +24,8 @@
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,6 +106,7 @@ void askUntilTheRequestLeaves(benchmark::State& state) {
   varnel::browser::AskOptions answerOnly;
   answerOnly.allowActions = false;
 
+  double worstMs = 0;
   for (auto _ : state) {
     const qsizetype before = cloud.requestsTo(test::FakeOlvekCloud::kChatPath).size();
     QElapsedTimer clock;
@@ -110,8 +116,11 @@ void askUntilTheRequestLeaves(benchmark::State& state) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    worstMs = std::max(worstMs, clock.nsecsElapsed() / 1e6);
     QCoro::waitFor(std::move(asking));
   }
+  bench::reportGoal(state, "worst_ms", worstMs, {600},
+                    "asking until the request leaves, with page reads answered from a table (no web views)");
 }
 BENCHMARK(askUntilTheRequestLeaves)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -124,13 +133,19 @@ void streamedPieceIntoALongAnswer(benchmark::State& state) {
   const int request = conversations.beginRequest(tab, QStringLiteral("Explain the page"));
   QString answer(20000, QLatin1Char('a'));
   conversations.appendAnswer(tab, answer, request);
+  double worstMs = 0;
   for (auto _ : state) {
     answer += QStringLiteral(" piece");
+    QElapsedTimer step;
+    step.start();
     conversations.appendAnswer(tab, answer, request);
+    worstMs = std::max(worstMs, step.nsecsElapsed() / 1e6);
     state.PauseTiming();
     answer.truncate(20000);
     state.ResumeTiming();
   }
+  bench::reportGoal(state, "worst_ms", worstMs, {5},
+                    "the conversation holder's appendAnswer only (no answer view drawing the piece)");
 }
 BENCHMARK(streamedPieceIntoALongAnswer)->Unit(benchmark::kMicrosecond);
 

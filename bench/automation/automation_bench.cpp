@@ -1,17 +1,23 @@
 // Reading a watched page and editing a full automation store. A page check reads at most 1 MiB of
 // untrusted HTML: both a product page and a hostile one (unclosed tags, 10,000 meta tags, deeply nested
 // JSON-LD) must read in under 40 ms, in time that grows with the size. One edit of a store holding 500
-// records and 50 collection items of 12,000 characters each must stay under 100 ms.
+// records and 50 collection items of 12,000 characters each must stay under 100 ms, until the preference
+// file on disk holds it.
 
+#include "bench_goal.h"
 #include "foundation/clock.h"
-#include "foundation/preferences/memory_preference_store.h"
+#include "foundation/preferences/file_preference_store.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "varnel/services/browser_automation_store.h"
 #include "varnel/services/page_observation.h"
 
 #include <QCoroCore>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,22 +52,30 @@ QString hostilePage(qsizetype size) {
   return html;
 }
 
-void BM_ReadProductPage(benchmark::State& state) {
-  const QString html = productPage(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(PageObservation::fromHtml(html));
+// The mean time of one read, beside the goal every page size shares.
+template <typename Read>
+void readAgainstGoal(benchmark::State& state, const QString& html, Read read) {
+  QElapsedTimer all;
+  all.start();
+  for (auto _ : state) benchmark::DoNotOptimize(read(html));
   state.SetBytesProcessed(state.iterations() * html.size() * 2);
+  bench::reportGoal(state, "mean_ms", all.nsecsElapsed() / 1e6 / static_cast<double>(state.iterations()),
+                    {40});
+}
+
+void BM_ReadProductPage(benchmark::State& state) {
+  readAgainstGoal(state, productPage(state.range(0)), &PageObservation::fromHtml);
 }
 BENCHMARK(BM_ReadProductPage)->Arg(kMiB / 4)->Arg(kMiB / 2)->Arg(kMiB)->Unit(benchmark::kMillisecond);
 
 void BM_ReadHostilePage(benchmark::State& state) {
-  const QString html = hostilePage(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(PageObservation::fromHtml(html));
-  state.SetBytesProcessed(state.iterations() * html.size() * 2);
+  readAgainstGoal(state, hostilePage(state.range(0)), &PageObservation::fromHtml);
 }
 BENCHMARK(BM_ReadHostilePage)->Arg(kMiB / 2)->Arg(kMiB)->Unit(benchmark::kMillisecond);
 
 void BM_EditAFullStore(benchmark::State& state) {
-  foundation::MemoryPreferenceStore prefs;
+  QTemporaryDir folder;
+  foundation::FilePreferenceStore prefs(folder.filePath(QStringLiteral("preferences.json")));
   auto store = std::make_shared<BrowserAutomationStore>(
       [&prefs]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs; },
       std::make_shared<foundation::MemorySecureStorage>());
@@ -87,7 +101,14 @@ void BM_EditAFullStore(benchmark::State& state) {
   edited.id = QStringLiteral("w0");
   edited.name = QStringLiteral("Edited");
   edited.url = QStringLiteral("https://shop.test/0");
-  for (auto _ : state) QCoro::waitFor(store->saveWatch(edited));
+  double worstMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer step;
+    step.start();
+    QCoro::waitFor(store->saveWatch(edited));
+    worstMs = std::max(worstMs, step.nsecsElapsed() / 1e6);
+  }
+  bench::reportGoal(state, "worst_ms", worstMs, {100});
 }
 BENCHMARK(BM_EditAFullStore)->Unit(benchmark::kMillisecond);
 

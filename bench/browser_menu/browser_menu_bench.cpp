@@ -1,8 +1,9 @@
 // Times what the user waits for in the browser menu and the tab switcher: the menu opening over 1,000
-// bookmarks, 500 history entries and 200 downloads (goal: one frame, 16 ms), the switcher opening over
-// 200 tabs (goal: 50 ms) and each keystroke of its search (goal: 16 ms). Each step includes the event-loop
-// turns that lay it out. Runs offscreen over a fake web-view host.
+// bookmarks, 500 history entries and 200 downloads, the switcher opening over 200 tabs and each keystroke
+// of its search (goal for each: one frame, 16 ms). Each step includes the event-loop turns that lay it
+// out. Runs offscreen over a fake web-view host.
 
+#include "bench_goal.h"
 #include "foundation/time.h"
 #include "offscreen_browser_page.h"
 #include "varnel/app/bookmark_notifier.h"
@@ -74,7 +75,7 @@ void BM_OpenMenuOverAFullLibrary(benchmark::State& state) {
     settle();
     state.ResumeTiming();
   }
-  state.counters["worst_ms"] = worstMs;
+  bench::reportGoal(state, "worst_ms", worstMs, {16});
 }
 BENCHMARK(BM_OpenMenuOverAFullLibrary)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -96,7 +97,7 @@ void BM_OpenTabSwitcherOverTwoHundredTabs(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["tabs"] = static_cast<double>(page.tabs().state().tabs.size());
-  state.counters["worst_ms"] = worstMs;
+  bench::reportGoal(state, "worst_ms", worstMs, {16});
 }
 BENCHMARK(BM_OpenTabSwitcherOverTwoHundredTabs)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -119,7 +120,7 @@ void BM_FilterTabSwitcherPerKeystroke(benchmark::State& state) {
     worstMs = std::max(worstMs, step.nsecsElapsed() / 1e6);
     next = (next + 1) % typed.size();
   }
-  state.counters["worst_ms"] = worstMs;
+  bench::reportGoal(state, "worst_ms", worstMs, {16});
 }
 BENCHMARK(BM_FilterTabSwitcherPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(90);
 

@@ -2,6 +2,7 @@
 // opening a new tab, each with the page rebuild it causes and the event-loop turn that lays the page
 // out. Every step must stay within one frame (16 ms). Runs offscreen over a fake web-view host.
 
+#include "bench_goal.h"
 #include "offscreen_browser_page.h"
 
 #include <QCoroCore>
@@ -31,7 +32,7 @@ void BM_SwitchBetweenTwentyLiveTabs(benchmark::State& state) {
     next = (next + 1) % ids.size();
   }
   state.counters["live_views"] = static_cast<double>(page.browser->pageState().liveTabIds().size());
-  state.counters["worst_ms"] = worstMs;
+  bench::reportGoal(state, "worst_ms", worstMs, {16});
 }
 BENCHMARK(BM_SwitchBetweenTwentyLiveTabs)->Unit(benchmark::kMillisecond)->Iterations(400);
 
@@ -55,7 +56,7 @@ void BM_CreateFiftyTabs(benchmark::State& state) {
   state.counters["per_tab_ms"] =
       benchmark::Counter(50.0 * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["worst_ms"] = worstMs;
+  bench::reportGoal(state, "worst_ms", worstMs, {16});
 }
 BENCHMARK(BM_CreateFiftyTabs)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -3,6 +3,7 @@
 // JSON and written through the file preference store in a temporary folder, until the file is on disk.
 // Goal: under 50 ms.
 
+#include "bench_goal.h"
 #include "foundation/preferences/file_preference_store.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
@@ -11,11 +12,13 @@
 #include "varnel/storage/local_store.h"
 
 #include <QCoroCore>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -64,10 +67,15 @@ struct Setup {
 
 void BM_SaveTwentyConversations(benchmark::State& state) {
   Setup setup;
+  double worstMs = 0;
   for (auto _ : state) {
+    QElapsedTimer step;
+    step.start();
     QCoro::waitFor(varnel::app::TabAiStore::save(setup.conversations,
                                                  varnel::app::TabAiNotifier::storable(setup.sessions)));
+    worstMs = std::max(worstMs, step.nsecsElapsed() / 1e6);
   }
+  bench::reportGoal(state, "worst_ms", worstMs, {50});
   state.counters["fileBytes"] = static_cast<double>(QFileInfo(setup.prefs->path()).size());
 }
 BENCHMARK(BM_SaveTwentyConversations)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 // downloads at start-up. Goals: 50 MB/s or more with the 99th percentile of lateness under 16 ms;
 // the restore under 20 ms. Runs offscreen.
 
+#include "bench_goal.h"
 #include "foundation/preferences/memory_preference_store.h"
 #include "varnel/app/local_store_provider.h"
 #include "varnel/browser/tab_manager.h"
@@ -139,9 +140,9 @@ void BM_DownloadWithTheCardShown(benchmark::State& state) {
     p99Ms = percentile(lateness, 0.99);
     worstMs = percentile(lateness, 1.0);
   }
-  state.counters["MB_per_s"] = mbPerSecond;
-  state.counters["ui_lateness_p99_ms"] = p99Ms;
   state.counters["ui_lateness_worst_ms"] = worstMs;
+  bench::reportGoals(state,
+                     {{"MB_per_s", mbPerSecond, {50, "MB/s", true}}, {"ui_lateness_p99_ms", p99Ms, {16}}});
 }
 BENCHMARK(BM_DownloadWithTheCardShown)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -176,7 +177,7 @@ void BM_RestoreTwoHundredDownloads(benchmark::State& state) {
     app.reset();
     state.ResumeTiming();
   }
-  state.counters["worst_ms"] = worstMs;
+  bench::reportGoal(state, "worst_ms", worstMs, {20});
 }
 BENCHMARK(BM_RestoreTwoHundredDownloads)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -3,6 +3,7 @@
 // Hindi, as the omnibox and the assistant do for each text. Goal: each text under 0.3 ms after the patterns
 // are compiled on first use.
 
+#include "bench_goal.h"
 #include "varnel/agent/agent_command_router.h"
 #include "varnel/agent/ai_question_scope.h"
 #include "varnel/agent/restock_reminder_request.h"
@@ -113,7 +114,7 @@ void BM_ClassifyTwoHundredPhrases(benchmark::State& state) {
     slowest = std::max(slowest, times[times.size() / 2]);
   }
   state.counters["phrases"] = static_cast<double>(all.size());
-  state.counters["slowestTextMs"] = slowest;
+  bench::reportGoal(state, "slowestTextMs", slowest, {0.3});
 }
 BENCHMARK(BM_ClassifyTwoHundredPhrases)->Unit(benchmark::kMillisecond);
 

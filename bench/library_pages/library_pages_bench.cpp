@@ -5,6 +5,7 @@
 // screen drawn), and grouping 500 history entries by day (goal: under 2 ms). Offscreen, with the
 // stored data in a temporary folder.
 
+#include "bench_goal.h"
 #include "foundation/provider_container.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/local_store_provider.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -46,9 +48,13 @@ void FilterTenThousandBookmarks(benchmark::State& state) {
   const QStringList typed = {QStringLiteral("s"), QStringLiteral("sl"), QStringLiteral("slu"),
                              QStringLiteral("slug-9"), QStringLiteral("page number 99")};
   int at = 0;
+  QElapsedTimer all;
+  all.start();
   for (auto _ : state) {
     benchmark::DoNotOptimize(index.matches(typed[at++ % typed.size()]));
   }
+  bench::reportGoal(state, "mean_ms", all.nsecsElapsed() / 1e6 / static_cast<double>(state.iterations()),
+                    {10});
 }
 BENCHMARK(FilterTenThousandBookmarks)->Unit(benchmark::kMillisecond);
 
@@ -136,9 +142,13 @@ void GroupFiveHundredHistoryEntries(benchmark::State& state) {
                     QStringLiteral("Page"), now - std::chrono::minutes(47 * i)});
     shown.append(i);
   }
+  QElapsedTimer all;
+  all.start();
   for (auto _ : state) {
     benchmark::DoNotOptimize(varnel::pages::historyListLines(entries, shown));
   }
+  bench::reportGoal(state, "mean_ms", all.nsecsElapsed() / 1e6 / static_cast<double>(state.iterations()),
+                    {2});
 }
 BENCHMARK(GroupFiveHundredHistoryEntries)->Unit(benchmark::kMicrosecond);
 

@@ -1,15 +1,19 @@
 // Search measurement on the browser's hot path. Goals: preparing a search ticket stays under 50 µs (it
 // runs before every search navigation), and one write-chain step that persists a full queue of 500
-// events stays under 5 ms.
+// events stays under 5 ms, until the preference file on disk holds it.
 
-#include "foundation/preferences/memory_preference_store.h"
+#include "bench_goal.h"
+#include "foundation/preferences/file_preference_store.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "varnel/services/search_measurement_service.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -17,7 +21,8 @@ namespace {
 using varnel::services::SearchMeasurementService;
 
 struct Bench {
-  foundation::MemoryPreferenceStore prefs;
+  QTemporaryDir folder;
+  foundation::FilePreferenceStore prefs{folder.filePath(QStringLiteral("preferences.json"))};
   std::shared_ptr<SearchMeasurementService> service;
 
   Bench() {
@@ -41,12 +46,15 @@ struct Bench {
 void prepareSearch(benchmark::State& state) {
   Bench bench;
   qint64 n = 0;
+  QElapsedTimer all;
+  all.start();
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         bench.service->prepareSearch(QStringLiteral("tab-%1").arg(n % 7), QStringLiteral("google"), false,
                                      QStringLiteral("  cheap   flights to delhi %1 ").arg(n)));
     ++n;
   }
+  bench::reportGoal(state, "mean_us", all.nsecsElapsed() / 1e3 / static_cast<double>(n), {50, "us"});
 }
 BENCHMARK(prepareSearch)->Unit(benchmark::kMicrosecond);
 
@@ -59,10 +67,15 @@ void persistFullQueue(benchmark::State& state) {
     QCoro::waitFor(bench.service->recordSearch(ticket));
   };
   while (bench.service->queuedEvents().size() < 500) record();
+  double worstMs = 0;
   for (auto _ : state) {
+    QElapsedTimer step;
+    step.start();
     record();
+    worstMs = std::max(worstMs, step.nsecsElapsed() / 1e6);
   }
   state.counters["queued"] = static_cast<double>(bench.service->queuedEvents().size());
+  bench::reportGoal(state, "worst_ms", worstMs, {5});
 }
 BENCHMARK(persistFullQueue)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // most 120 MB at its peak; a right click's menu must be built and on screen within 50 ms. Prints the
 // median and worst of several rounds. Run offscreen: QT_QPA_PLATFORM=offscreen.
 
+#include "bench_goal.h"
 #include "varnel/browser/page_message.h"
 #include "varnel/browser/widgets/context_menu_sheet.h"
 #include "varnel_design/kit/sheet_overlay.h"
@@ -60,10 +61,10 @@ QString largestFileMessage() {
       .arg(header, QString::fromLatin1(bytes.toBase64()));
 }
 
-void report(const char* name, std::vector<double> values, const char* unit) {
+void report(const char* name, std::vector<double> values, const bench::Goal& goal) {
   std::sort(values.begin(), values.end());
-  std::printf("%-28s median %8.2f %s   worst %8.2f %s\n", name, values[values.size() / 2], unit,
-              values.back(), unit);
+  std::printf("%-28s median %8.2f %s   worst %8.2f %s   %s\n", name, values[values.size() / 2], goal.unit,
+              values.back(), goal.unit, bench::goalNote(values.back(), goal).c_str());
 }
 
 void benchFileMessage() {
@@ -80,8 +81,8 @@ void benchFileMessage() {
     added.push_back(peakMegabytes() - before);
     if (!std::holds_alternative<PageFile>(content)) std::printf("The message was not read as a file!\n");
   }
-  report("file message read", times, "ms");
-  report("file message peak added", added, "MB");
+  report("file message read", times, {150, "ms"});
+  report("file message peak added", added, {120, "MB"});
 }
 
 void benchRightClick() {
@@ -112,7 +113,7 @@ void benchRightClick() {
     delete sheet;
     QApplication::processEvents();
   }
-  report("right-click menu shown", times, "ms");
+  report("right-click menu, sheet built to first paint (click path not timed)", times, {50, "ms"});
 }
 
 }  // namespace

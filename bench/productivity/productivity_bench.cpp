@@ -2,6 +2,7 @@
 // pages of 32,000 characters) and the safety check of a busy page (100 script URLs, 20 forms) has to
 // stay under 20 ms.
 
+#include "bench_goal.h"
 #include "foundation/json.h"
 #include "varnel/services/browser_productivity_tools.h"
 
@@ -97,25 +98,30 @@ ObservedProductivityPage busyPage() {
 
 void BM_ReceiptExpensesToCsv(benchmark::State& state) {
   const QList<ObservedProductivityPage> input = pages();
-  for (auto _ : state) benchmark::DoNotOptimize(BrowserProductivityTools::receiptExpenses(input).toCsv());
+  bench::runAgainstGoal(state, {20}, [&] {
+    benchmark::DoNotOptimize(BrowserProductivityTools::receiptExpenses(input).toCsv());
+  });
 }
 
 void BM_ShoppingComparisonToMarkdown(benchmark::State& state) {
   const QList<ObservedProductivityPage> input = pages();
-  for (auto _ : state)
+  bench::runAgainstGoal(state, {20}, [&] {
     benchmark::DoNotOptimize(BrowserProductivityTools::compareShopping(input).toMarkdown());
+  });
 }
 
 void BM_ResearchMarkdown(benchmark::State& state) {
   const QList<ObservedProductivityPage> input = pages();
-  for (auto _ : state) {
+  bench::runAgainstGoal(state, {20}, [&] {
     benchmark::DoNotOptimize(BrowserProductivityTools::researchMarkdown(input, QStringLiteral("Orders")));
-  }
+  });
 }
 
 void BM_PageSafetyReport(benchmark::State& state) {
   const ObservedProductivityPage page = busyPage();
-  for (auto _ : state) benchmark::DoNotOptimize(BrowserProductivityTools::inspectPage(page).toMarkdown());
+  bench::runAgainstGoal(state, {20}, [&] {
+    benchmark::DoNotOptimize(BrowserProductivityTools::inspectPage(page).toMarkdown());
+  });
 }
 
 BENCHMARK(BM_ReceiptExpensesToCsv)->Unit(benchmark::kMillisecond);

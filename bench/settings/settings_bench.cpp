@@ -1,6 +1,7 @@
 // The settings page must be built, and switch from one category to another, within 50 ms; a keystroke
 // in its search must filter the categories within 5 ms. Preferences live in a temporary folder.
 
+#include "bench_goal.h"
 #include "foundation/provider_container.h"
 #include "varnel/pages/settings/settings_page.h"
 #include "varnel/pages/settings/settings_shell.h"
@@ -36,10 +37,10 @@ std::unique_ptr<varnel::pages::SettingsPage> openPage(foundation::ProviderContai
 void BM_BuildSettingsPage(benchmark::State& state) {
   profileFolder();
   foundation::ProviderContainer container;
-  for (auto _ : state) {
+  bench::runAgainstGoal(state, {50}, [&] {
     auto page = openPage(container);
     benchmark::DoNotOptimize(page.get());
-  }
+  });
 }
 BENCHMARK(BM_BuildSettingsPage)->Unit(benchmark::kMillisecond);
 
@@ -50,11 +51,11 @@ void BM_SelectCategory(benchmark::State& state) {
   const QStringList ids{QStringLiteral("appearance"), QStringLiteral("privacy"), QStringLiteral("downloads"),
                         QStringLiteral("intelligence")};
   int next = 0;
-  for (auto _ : state) {
+  bench::runAgainstGoal(state, {50}, [&] {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(
         page->findChild<QWidget*>(QStringLiteral("settings-nav-") + ids[next++ % ids.size()]), &enter);
-  }
+  });
 }
 BENCHMARK(BM_SelectCategory)->Unit(benchmark::kMillisecond);
 
@@ -66,9 +67,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
   const QStringList queries{QStringLiteral("t"), QStringLiteral("th"), QStringLiteral("the"),
                             QStringLiteral("them")};
   int next = 0;
-  for (auto _ : state) {
-    field->setText(queries[next++ % queries.size()]);
-  }
+  bench::runAgainstGoal(state, {5}, [&] { field->setText(queries[next++ % queries.size()]); });
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMicrosecond);
 

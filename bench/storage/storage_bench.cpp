@@ -4,6 +4,7 @@
 // event the UI thread handles until the write is done, but not the time it sits idle while the writer
 // thread writes; it must stay under one frame (16 ms).
 
+#include "bench_goal.h"
 #include "foundation/preferences/file_preference_store.h"
 #include "foundation/time.h"
 #include "varnel/storage/local_store.h"
@@ -72,8 +73,10 @@ nlohmann::ordered_json summary(std::vector<Timing> runs) {
                                   {"p90", values[values.size() * 9 / 10]},
                                   {"max", values.back()}};
   };
+  nlohmann::ordered_json uiThread = figure(&Timing::uiThreadMs);
+  uiThread["goal"] = bench::goalNote(uiThread["max"].get<double>(), {16});
   return {{"runs", runs.size()},
-          {"ui_thread_ms", figure(&Timing::uiThreadMs)},
+          {"ui_thread_ms", uiThread},
           {"until_on_disk_ms", figure(&Timing::untilOnDiskMs)}};
 }
 

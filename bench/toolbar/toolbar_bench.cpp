@@ -2,6 +2,7 @@
 // repeating history.replaceState can. Each update, with the event-loop turn that lays the toolbar out
 // and paints it, must stay under 2 ms, in the wide and the compact layout.
 
+#include "bench_goal.h"
 #include "varnel/browser/widgets/toolbar.h"
 
 #include <QApplication>
@@ -44,7 +45,7 @@ void BM_HugeAddressReplacedHundredTimes(benchmark::State& state) {
     }
   }
   state.counters["per_update_ms"] = totalMs / replaced;
-  state.counters["worst_ms"] = worstMs;
+  bench::reportGoal(state, "worst_ms", worstMs, {2});
 }
 BENCHMARK(BM_HugeAddressReplacedHundredTimes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 

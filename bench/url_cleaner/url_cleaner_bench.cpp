@@ -1,6 +1,7 @@
 // What a history list computes per row (title, host line, cleaned address, time and day heading), over
 // 500 rows, the size of the stored history. It has to stay far below one frame (16 ms).
 
+#include "bench_goal.h"
 #include "foundation/clock.h"
 #include "varnel/browser/url_cleaner.h"
 
@@ -87,9 +88,9 @@ template <void (*Columns)(const Row&)>
 void runRows(benchmark::State& state) {
   const FixedClock clock;
   const std::vector<Row> rows = historyRows(clock.now());
-  for (auto _ : state) {
+  bench::runAgainstGoal(state, {16}, [&] {
     for (const Row& row : rows) Columns(row);
-  }
+  });
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.size()));
 }
 

@@ -2,6 +2,7 @@
 // each of seven rounds of opening 30 views on a local page and closing them again. Memory freed when
 // views close must go back to the system: the last round should stay within 1.3 times the first.
 
+#include "bench_goal.h"
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
 #include "fake_http_server.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
       {"main_process_resident_mib_at_start", atStart},
       {"main_process_resident_mib_after_each_round", rounds},
       {"last_round_over_first", rounds.back() / rounds.front()},
+      {"goal", bench::goalNote(rounds.back() / rounds.front(), {1.3, "times the first round"})},
   };
   std::cout << report.dump(2) << std::endl;
   plugin.reset();
