@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -29,6 +31,19 @@ class PermissionPromptTest : public test::AgentRuntimeFixture {
     return permissions_->state();
   }
   bool denied() const { return agent_->state().activityLog.contains(u"Action denied"_s); }
+  // Puts the agent's state through `edit` as if the agent had changed it while the question shows.
+  void editState(const std::function<void(varnel::AgentState&)>& edit) {
+    varnel::AgentState state = agent_->state();
+    edit(state);
+    agent_->set(state);
+  }
+  void editPendingAction(const std::function<void(varnel::AgentAction&)>& edit) {
+    editState([&edit](varnel::AgentState& state) {
+      for (varnel::AgentAction& action : state.currentTask->actions) {
+        if (action.id == state.pendingPermissionActionId) edit(action);
+      }
+    });
+  }
 };
 
 TEST_F(PermissionPromptTest, TheQuestionNamesTheActionAndAllowOnceRunsIt) {
@@ -74,6 +89,56 @@ TEST_F(PermissionPromptTest, AQuestionThatNoLongerAppliesIsAnsweredNo) {
        },
        false},
       {"panel closed", [](PermissionPromptTest& t) { t.permissions_->cancel(); }, true},
+      {"action reworded",
+       [](PermissionPromptTest& t) {
+         t.editPendingAction([](varnel::AgentAction& action) { action.description = u"Enter town"_s; });
+       },
+       true},
+      {"action given another value",
+       [](PermissionPromptTest& t) {
+         t.editPendingAction([](varnel::AgentAction& action) { action.arguments[u"value"_s] = u"Goa"_s; });
+       },
+       true},
+      {"action of another kind",
+       [](PermissionPromptTest& t) {
+         t.editPendingAction(
+             [](varnel::AgentAction& action) { action.type = varnel::AgentActionType::click; });
+       },
+       true},
+      {"action gone",
+       [](PermissionPromptTest& t) {
+         t.editState([](varnel::AgentState& state) { state.currentTask->actions.clear(); });
+       },
+       true},
+      {"another action waits",
+       [](PermissionPromptTest& t) {
+         t.editState([](varnel::AgentState& state) { state.pendingPermissionActionId = u"other"_s; });
+       },
+       false},
+      {"another task",
+       [](PermissionPromptTest& t) {
+         t.editState([](varnel::AgentState& state) { state.currentTask->id = u"another-task"_s; });
+       },
+       true},
+      {"agent disposed",
+       [](PermissionPromptTest& t) {
+         t.agent_->dispose();
+         t.permissions_->cancelIfInvalid();
+       },
+       true},
+      {"assistant moved to another tab",
+       [](PermissionPromptTest& t) {
+         t.chat_.beginTranscript(t.page_.tabs_.tabs.at(1), u"fill in Pune as the city"_s,
+                                 t.agent_->state().currentTask->id, false);
+         t.permissions_->cancelIfInvalid();
+       },
+       true},
+      {"page observed again",
+       [](PermissionPromptTest& t) {
+         t.runtime_.setObservation(u"renewed-nonce"_s, u"https://site.test/start"_s);
+         t.permissions_->cancelIfInvalid();
+       },
+       true},
   };
   for (const ChangeRow& row : rows) {
     SCOPED_TRACE(row.name);

@@ -10,12 +10,16 @@
 #include "varnel/browser/widgets/assistant/restock_reminder_sheet.h"
 #include "varnel_platform/fake_clipboard.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextDocument>
+#include <QUrl>
+#include <QVariant>
 
 namespace {
 
@@ -30,12 +34,41 @@ class AnswerViewTest : public test::PanelTest {
   }
 };
 
+// Every resource a document asks for passes the default provider first, whatever answers it then: the
+// test counts the addresses an answer asks for while the guard is in place.
+class ResourceRequests {
+ public:
+  ResourceRequests() : previous_(QTextDocument::defaultResourceProvider()) {
+    QTextDocument::setDefaultResourceProvider([this](const QUrl& url) {
+      asked.append(url);
+      return QVariant();
+    });
+  }
+  ~ResourceRequests() { QTextDocument::setDefaultResourceProvider(previous_); }
+  ResourceRequests(const ResourceRequests&) = delete;
+  ResourceRequests& operator=(const ResourceRequests&) = delete;
+
+  QList<QUrl> asked;
+
+ private:
+  QTextDocument::ResourceProvider previous_;
+};
+
 TEST_F(AnswerViewTest, UntrustedMarkupShowsAsTextAndLoadsNothing) {
   test::FakeHttpServer server;
   const QString image = server.url(QStringLiteral("/pixel.png")).toString();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString localImage = folder.filePath(QStringLiteral("local.png"));
+  QFile file(localImage);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("\x89PNG\r\n\x1a\n") == 8);
+  file.close();
+  ResourceRequests requests;
   makePanel();
   exchange(QStringLiteral("q"),
-           QStringLiteral("Look: <img src=\"%1\"> <script>alert(1)</script>\n\n![tracker](%1)\n").arg(image));
+           QStringLiteral("Look: <img src=\"%1\"> <script>alert(1)</script>\n\n![tracker](%1)\n\n"
+                          "![x](%2) and ![y](file://%2)\n")
+               .arg(image, localImage));
   settle();
   QTest::qWait(100);
   AssistantAnswer* answer = lastAnswer();
@@ -44,6 +77,9 @@ TEST_F(AnswerViewTest, UntrustedMarkupShowsAsTextAndLoadsNothing) {
   EXPECT_TRUE(shown.contains(QStringLiteral("<img src=")));
   EXPECT_TRUE(shown.contains(QStringLiteral("<script>alert(1)</script>")));
   EXPECT_TRUE(shown.contains(QStringLiteral("[tracker]")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("[x]")));
+  EXPECT_TRUE(requests.asked.isEmpty()) << requests.asked.size() << " resources asked for, the first "
+                                        << requests.asked.value(0).toString().toStdString();
   EXPECT_TRUE(server.requests().isEmpty());
 }
 

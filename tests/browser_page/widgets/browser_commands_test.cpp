@@ -1,5 +1,7 @@
 #include "browser_page_fixture.h"
+#include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/time.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/widgets/tab_group_dialogs.h"
@@ -223,6 +225,9 @@ TEST_F(BrowserCommandsTest, APrivateScreenshotIsAPrivateDownloadAndItsMessageOff
   auto& page = start();
   newTab({.isPrivate = true});
   browse(QStringLiteral("https://a.example/"));
+  // Both shots are taken in the same millisecond, so they want the same name.
+  foundation::FakeClock clock(foundation::Time::fromMicrosecondsSinceEpoch(1'700'000'000'123'000));
+  const foundation::ClockOverride useClock(clock);
   hosts_.replies[QStringLiteral("capturePng")] =
       engine::EncodableValue(QByteArray("\x89PNG\r\n\x1a\n-image-bytes-of-a-png-", 30));
   runTask(page.captureScreenshot());
@@ -230,7 +235,7 @@ TEST_F(BrowserCommandsTest, APrivateScreenshotIsAPrivateDownloadAndItsMessageOff
   ASSERT_EQ(items.size(), 1);
   EXPECT_TRUE(items.front().isPrivate);
   EXPECT_EQ(items.front().mimeType, QStringLiteral("image/png"));
-  EXPECT_TRUE(items.front().fileName.startsWith(QStringLiteral("screenshot_a.example_")));
+  EXPECT_EQ(items.front().fileName, QStringLiteral("screenshot_a.example_1700000000123.png"));
   EXPECT_EQ(page.pageMessage()->shownText(), QStringLiteral("Screenshot saved: ") + items.front().fileName);
   EXPECT_EQ(page.pageMessage()->actionButton()->text(), QStringLiteral("Share"));
   page.pageMessage()->actionButton()->click();
@@ -241,6 +246,8 @@ TEST_F(BrowserCommandsTest, APrivateScreenshotIsAPrivateDownloadAndItsMessageOff
       engine::EncodableValue(QByteArray("\x89PNG\r\n\x1a\nagain-and-again-more-bytes", 34));
   page.messages()->queue().clear();
   runTask(page.captureScreenshot());
+  EXPECT_EQ(page.pageMessage()->shownText(),
+            QStringLiteral("Screenshot saved: screenshot_a.example_1700000000123 (1).png"));
   const auto after = container_.read(varnel::services::downloadProvider)->state();
   ASSERT_EQ(after.size(), 2);
   for (const auto& item : after) {

@@ -13,13 +13,16 @@
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/storage/local_store.h"
+#include "varnel_core/history_entry.h"
 
+#include <QCoroTask>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -86,8 +89,8 @@ class ConversationRestartTest : public test::TempDirTest {
     std::shared_ptr<TabAiNotifier> ai;
   };
 
-  std::unique_ptr<Run> start() {
-    return std::make_unique<Run>(path(QStringLiteral("preferences.json")), views_);
+  std::unique_ptr<Run> start(const QString& file = QStringLiteral("preferences.json")) {
+    return std::make_unique<Run>(path(file), views_);
   }
 
   void letTheSaveRun(std::chrono::milliseconds delay = TabAiNotifier::kSaveDelay) {
@@ -127,25 +130,42 @@ TEST_F(ConversationRestartTest, AConversationComesBackAfterARestartAndAClosedTab
   EXPECT_EQ(run->ai->state().size(), 1);
 }
 
+// Nothing is saved before the quit (the delayed save never comes due), so only the save on quit can keep
+// the turns; a visit whose write still waits for the preference store must not hold that save up.
 TEST_F(ConversationRestartTest, QuittingWhileAnAnswerStreamsKeepsTheEarlierTurns) {
-  QString tab;
-  {
-    auto run = start();
-    tab = run->activeTab();
-    for (int turn = 1; turn <= 10; ++turn) {
-      run->exchange(tab, QStringLiteral("q%1").arg(turn), QStringLiteral("a%1").arg(turn));
+  for (const bool visitWaits : {false, true}) {
+    SCOPED_TRACE(visitWaits ? "a visit's write waits" : "nothing else writes");
+    const QString file = QStringLiteral("preferences-%1.json").arg(visitWaits);
+    QString tab;
+    // A write that never finishes: the program ends before the store answers it.
+    std::optional<QCoro::Task<void>> visit;
+    {
+      auto run = start(file);
+      tab = run->activeTab();
+      for (int turn = 1; turn <= 10; ++turn) {
+        run->exchange(tab, QStringLiteral("q%1").arg(turn), QStringLiteral("a%1").arg(turn));
+      }
+      const int streaming = run->ai->beginRequest(tab, QStringLiteral("q11"));
+      run->ai->setPhase(tab, AiPhase::answering, streaming);
+      run->ai->appendAnswer(tab, QStringLiteral("half of a11"), streaming);
+      ASSERT_TRUE(run->stored().isEmpty());
+      if (visitWaits) {
+        run->held.holdNext();
+        varnel::HistoryEntry entry;
+        entry.id = QStringLiteral("v1");
+        entry.url = QStringLiteral("https://a.example/");
+        entry.title = QStringLiteral("A");
+        visit.emplace(run->store->addHistory(entry));
+        ASSERT_TRUE(run->held.isHolding());
+      }
     }
-    letTheSaveRun();
-    const int streaming = run->ai->beginRequest(tab, QStringLiteral("q11"));
-    run->ai->setPhase(tab, AiPhase::answering, streaming);
-    run->ai->appendAnswer(tab, QStringLiteral("half of a11"), streaming);
+    auto run = start(file);
+    ASSERT_EQ(run->activeTab(), tab);
+    const varnel::TabAiState back = run->ai->stateFor(tab);
+    ASSERT_EQ(back.turns.size(), 20);
+    EXPECT_EQ(back.turns.first().content, QStringLiteral("q1"));
+    EXPECT_EQ(back.turns.last().content, QStringLiteral("a10"));
   }
-  auto run = start();
-  ASSERT_EQ(run->activeTab(), tab);
-  const varnel::TabAiState back = run->ai->stateFor(tab);
-  ASSERT_EQ(back.turns.size(), 20);
-  EXPECT_EQ(back.turns.first().content, QStringLiteral("q1"));
-  EXPECT_EQ(back.turns.last().content, QStringLiteral("a10"));
 }
 
 }  // namespace
