@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QFile>
 
+#include <utility>
+
 namespace plugins::webview {
 
 namespace {
@@ -14,8 +16,9 @@ QString wholeNumber(double value) { return QString::number(value, 'f', 0); }
 // qwebchannel.js is wrapped in a function so that the page's global scope gets no QWebChannel of ours,
 // and the page sees a frozen postMessage that stringifies, checks the length and the page's budget
 // (warning once in the page's console when it drops a message) and queues messages until the channel
-// has connected (a document-start script may post before that). What it uses of the page's globals is
-// taken before any page script runs.
+// has connected (a document-start script may post before that). A long message goes over in parts, so
+// that no single delivery holds this process's UI thread for long; a part never ends between the two
+// halves of a surrogate pair. What it uses of the page's globals is taken before any page script runs.
 QString shimSource() {
   QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   if (!channelJs.open(QIODevice::ReadOnly)) {
@@ -35,6 +38,18 @@ QString shimSource() {
              "  var now = performance.now.bind(performance);\n"
              "  var budget = {messages: %3, characters: %5, at: now()};\n"
              "  var warned = false;\n"
+             "  var partLength = %6;\n"
+             "  function deliver(text) {\n"
+             "    var at = 0;\n"
+             "    while (text.length - at > partLength) {\n"
+             "      var end = at + partLength;\n"
+             "      var last = text.charCodeAt(end - 1);\n"
+             "      if (last >= 0xD800 && last <= 0xDBFF) { end -= 1; }\n"
+             "      bridge.postPart(text.slice(at, end));\n"
+             "      at = end;\n"
+             "    }\n"
+             "    bridge.postMessage(text.slice(at));\n"
+             "  }\n"
              "  function withinBudget(length) {\n"
              "    var at = now();\n"
              "    var seconds = (at - budget.at) / 1000;\n"
@@ -53,10 +68,10 @@ QString shimSource() {
              "    }\n"
              "    return false;\n"
              "  }\n"
-             "  var QWebChannel = (function () {\n%6\n    return QWebChannel;\n  })();\n"
+             "  var QWebChannel = (function () {\n%7\n    return QWebChannel;\n  })();\n"
              "  new QWebChannel(transport, function (channel) {\n"
              "    bridge = channel.objects.varnelPageBridge;\n"
-             "    pending.splice(0).forEach(function (text) { bridge.postMessage(text); });\n"
+             "    pending.splice(0).forEach(deliver);\n"
              "  });\n"
              "  var webview = Object.freeze({\n"
              "    postMessage: function (message) {\n"
@@ -65,7 +80,7 @@ QString shimSource() {
              "{\n"
              "        return;\n"
              "      }\n"
-             "      if (bridge) { bridge.postMessage(text); } else { pending.push(text); }\n"
+             "      if (bridge) { deliver(text); } else { pending.push(text); }\n"
              "    }\n"
              "  });\n"
              "  var chrome = window.chrome || {};\n"
@@ -77,6 +92,7 @@ QString shimSource() {
       .arg(PageMessageBridge::kMaxMessageLength)
       .arg(wholeNumber(rates.messagesPerSecond), wholeNumber(rates.burstMessages),
            wholeNumber(rates.charactersPerSecond), wholeNumber(rates.burstCharacters))
+      .arg(PageMessageBridge::kPartLength)
       .arg(channelSource);
 }
 
@@ -86,10 +102,21 @@ PageMessageBridge::PageMessageBridge(QObject* parent) : QObject(parent) { clock_
 
 // A page can reach this slot through the raw channel transport, past the shim's checks, so the
 // limits are enforced here again before anyone parses the text.
-void PageMessageBridge::postMessage(const QString& json) {
-  if (json.size() > kMaxMessageLength) {
+void PageMessageBridge::postPart(const QString& part) {
+  if (partial_.size() + part.size() > kMaxMessageLength) {
+    partial_.clear();
+    overlong_ = true;
     return;
   }
+  partial_.append(part);
+}
+
+void PageMessageBridge::postMessage(const QString& lastPart) {
+  QString json = std::exchange(partial_, QString());
+  if (std::exchange(overlong_, false) || json.size() + lastPart.size() > kMaxMessageLength) {
+    return;
+  }
+  json.append(lastPart);
   if (!budget_.admit(json.size(), clock_.elapsed())) {
     if (!warned_) {
       warned_ = true;

@@ -29,9 +29,16 @@ class PageMessageBridge : public QObject {
   // script over the raw channel transport is held to a budget all the same.
   static constexpr PageMessageBudget::Rates kHostRates{200, 16 * 1024 * 1024, 200, 2 * kMaxMessageLength};
 
+  // The longest part the page's postMessage hands over in one delivery. Each delivery is decoded on
+  // this process's UI thread, so a message of many megabytes in one piece would stall the window.
+  static constexpr qsizetype kPartLength = 256 * 1024;
+
   explicit PageMessageBridge(QObject* parent = nullptr);
 
-  Q_INVOKABLE void postMessage(const QString& json);
+  // A message arrives as any number of parts followed by its last part; a message that grows past
+  // kMaxMessageLength is dropped whole.
+  Q_INVOKABLE void postPart(const QString& part);
+  Q_INVOKABLE void postMessage(const QString& lastPart);
 
   // The script that installs window.chrome.webview.postMessage at document creation, in the main world.
   static QWebEngineScript shimScript();
@@ -43,6 +50,8 @@ class PageMessageBridge : public QObject {
   PageMessageBudget budget_{kHostRates};
   QElapsedTimer clock_;
   bool warned_ = false;
+  QString partial_;
+  bool overlong_ = false;
 };
 
 }  // namespace plugins::webview

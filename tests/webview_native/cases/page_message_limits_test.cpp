@@ -81,6 +81,33 @@ TEST_F(NativeWebviewTest, APageThatPostsWithoutPauseIsHeldToItsBudgetWithOneCons
   EXPECT_NE(warnings[0].get<std::string>().find("dropped a message"), std::string::npos);
 }
 
+// A message longer than one part goes over in parts and arrives whole: an emoji straddles the first
+// part's end (after the quote JSON.stringify adds) and the last part is short; the next message follows.
+TEST_F(NativeWebviewTest, ALongMessageArrivesWholeAfterGoingOverInParts) {
+  const qsizetype part = PageMessageBridge::kPartLength;
+  server_.route("GET", "/page",
+                test::html("<html><body><script>"
+                           "var text = 'a'.repeat(" +
+                           QByteArray::number(part - 2) + ") + '\\uD83D\\uDE00' + 'b'.repeat(" +
+                           QByteArray::number(part + 5) +
+                           ");"
+                           "window.chrome.webview.postMessage(text);"
+                           "window.chrome.webview.postMessage({after: 'long'});"
+                           "</script></body></html>"));
+  auto controller = createView();
+  std::vector<std::string> messages;
+  auto subscription = controller->webMessage().listen(
+      [&messages](const nlohmann::ordered_json& m) { messages.push_back(m.dump()); });
+
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&messages] { return messages.size() == 2; }, kWaitMs));
+
+  const std::string expected =
+      "\"" + std::string(part - 2, 'a') + "\xF0\x9F\x98\x80" + std::string(part + 5, 'b') + "\"";
+  EXPECT_TRUE(messages[0] == expected) << "a message of " << messages[0].size() << " bytes arrived";
+  EXPECT_EQ(messages[1], R"({"after":"long"})");
+}
+
 TEST(PageMessageBudgetTest, ABudgetRefillsAtItsRateUpToItsSize) {
   const PageMessageBudget::Rates rates{10, 1000, 5, 2000};
   struct Step {
