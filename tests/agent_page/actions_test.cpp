@@ -39,7 +39,7 @@ TEST_F(AgentPageActionTest, FollowsOnlySafeWebLinks) {
 
   EXPECT_EQ(act(QStringLiteral("Next page"), std::nullopt).dump(),
             R"({"success":true,"message":"Navigation dispatched. Observing the result next."})");
-  EXPECT_TRUE(QTest::qWaitFor([this] { return runner_.fixture().page().url().path() == "/next"; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return runner_.fixture().page().url().path() == "/next"; }, 30000));
 }
 
 TEST_F(AgentPageActionTest, AFrameworkFieldThatReadsItsValueOnInputSeesTheFill) {

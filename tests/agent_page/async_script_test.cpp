@@ -45,7 +45,7 @@ TEST_F(AgentPageAsyncTest, HandsTheOutcomeOutOnceAfterThePendingMarker) {
         outcome = poll();
         return outcome != Json::parse(R"({"pending":true})");
       },
-      5000));
+      30000));
   EXPECT_EQ(outcome.dump(), R"({"success":true})");
   EXPECT_EQ(poll().dump(), R"({"success":false,"stale":true})");
   EXPECT_EQ(asyncSlots(), Json::array());

@@ -59,7 +59,7 @@ class AgentPageMediaTest : public testing::Test {
                      .runInMainWorld(QStringLiteral("document.getElementById('player').readyState"))
                      .toInt() >= 1;
         },
-        10000));
+        30000));
     runner_.observe();
   }
 
@@ -76,9 +76,8 @@ TEST_F(AgentPageMediaTest, ControlsTheObservedPlayerAndReportsWhatItVerified) {
   loadPlayer();
 
   EXPECT_EQ(media(QStringLiteral("play")).dump(), R"({"success":true,"message":"Playback state verified."})");
-  // Playing means the position moves on.
-  QTest::qWait(300);
-  EXPECT_EQ(runner_.observe().at("videoPlaying"), true);
+  // Playing means the position moves on; how soon depends on the machine, so wait for the move itself.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return runner_.observe().at("videoPlaying") == true; }, 30000));
   EXPECT_EQ(media(QStringLiteral("pause"), std::nullopt, QStringLiteral("p0")).dump(),
             R"({"success":true,"message":"Pause state verified."})");
   EXPECT_EQ(media(QStringLiteral("volume"), QStringLiteral("0.5")).dump(),

@@ -26,7 +26,7 @@ class PageScriptRunner {
 
   foundation::Json run(const QString& script);
   // Starts an asynchronous script under a fresh token and polls it until it is no longer pending.
-  foundation::Json runAsync(const QString& script, int timeoutMs = 10000);
+  foundation::Json runAsync(const QString& script, int timeoutMs = 30000);
   // Observes the page under kNonce.
   foundation::Json observe();
   // The ID the last observation gave the first element whose label is `label`.

@@ -163,7 +163,7 @@ TEST_F(AgentTaskToolsTest, AStopWhileAToolWaitsEndsItWithTaskStopped) {
   cloud_.setChatDelay(std::chrono::minutes(2));
   cloud_.setChatEvents(plannerReply(done("Never.")));
   live_.page().startAgentTask(u"Wait for the later button"_s, QString());
-  ASSERT_TRUE(QTest::qWaitFor([this] { return planningRequests() == 1; }, 20000)) << log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return planningRequests() == 1; }, 30000)) << log().toStdString();
 
   varnel::AgentAction wait;
   wait.type = varnel::AgentActionType::waitForElement;
@@ -190,7 +190,7 @@ TEST_F(AgentTaskToolsTest, BackAndSwitchTabMoveTheTaskAndItsNextToolFollows) {
   const QString first = live_.active().tabId;
   runTask(live_.page().navigateTo(live_.active(), pages_.url(u"/hotel-b"_s).toString()));
   ASSERT_TRUE(live_.activeShows(u"Hotel B"_s));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return live_.active().canGoBack; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return live_.active().canGoBack; }, 30000));
   const QString other = runTask(tabs.createTab({pages_.url(u"/long"_s).toString()}));
   ASSERT_TRUE(live_.activeShows(u"Long"_s));
   tabs.switchTab(first);

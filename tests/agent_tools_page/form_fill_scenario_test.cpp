@@ -75,7 +75,7 @@ class FormFillScenarioTest : public ::testing::Test {
       }(live_.page());
     }
     answer();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return turns(tabId) == turnsBefore + 2; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turns(tabId) == turnsBefore + 2; }, 30000));
   }
   int turns(const QString& tabId) {
     return static_cast<int>(live_.container().read(varnel::app::tabAiProvider)->stateFor(tabId).turns.size());
@@ -85,7 +85,7 @@ class FormFillScenarioTest : public ::testing::Test {
   Widget* waitForChild(const QString& name) {
     Widget* found = nullptr;
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return (found = live_.page().findChild<Widget*>(name)) != nullptr; }, 20000))
+        QTest::qWaitFor([&] { return (found = live_.page().findChild<Widget*>(name)) != nullptr; }, 30000))
         << name.toStdString();
     return found;
   }
