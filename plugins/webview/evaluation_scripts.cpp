@@ -23,14 +23,18 @@ const QString kExistingSlots = QStringLiteral(
     "var own = Object.getOwnPropertyDescriptor(window, '__varnelScriptSlots');\n"
     "  var slots = own && own.value;\n");
 
-// Runs `run` and answers R, E or P; a promise settles into the slot of `id`.
+// Runs `run` and answers R, E or P; a promise settles into the slot of `id`. The answer is written with
+// the page world's original JSON writer where the evaluator kept one (the isolated world has none and
+// needs none), read as an own property for the reason the slot table is.
 QString settling(const QString& run, quint64 id) {
   return QStringLiteral(
              "(function (run) {\n"
              "  var slots = %1;\n"
              "  var id = '%2';\n"
+             "  var kept = Object.getOwnPropertyDescriptor(window, '__varnelWriteJson');\n"
+             "  var write = kept && typeof kept.value === 'function' ? kept.value : JSON.stringify;\n"
              "  function encode(value) {\n"
-             "    var text = JSON.stringify(value);\n"
+             "    var text = write(value);\n"
              "    return 'R' + (text === undefined ? 'null' : text);\n"
              "  }\n"
              "  function describe(error) {\n"

@@ -63,6 +63,7 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   channel_.registerObject(QStringLiteral("varnelPageBridge"), &bridge_);
   page_->setWebChannel(&channel_, QWebEngineScript::MainWorld);
   page_->scripts().insert(PageMessageBridge::shimScript());
+  page_->scripts().insert(ScriptEvaluator::originalsScript());
   connect(&bridge_, &PageMessageBridge::messageReceived, this,
           [this](const QString& json) { send(QStringLiteral("webMessageReceived"), json); });
 
@@ -320,6 +321,19 @@ void NativeWebview::noteContextInput(QEvent* event) {
   if (asked) sendBrowserEvent(EncodableMap{{entry("kind"), entry("contextInput")}});
 }
 
+// A page may ask the app to save a file of its own only after the user acted on it; this tells the app
+// when that was. What counts is what counts as activation on the web: a mouse button pressed, a key
+// pressed (not Escape, a lone modifier or a held key's repeats) and a touch ended.
+void NativeWebview::noteUserInput(QEvent* event) {
+  bool active = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchEnd;
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool modifier = key->key() >= Qt::Key_Shift && key->key() <= Qt::Key_ScrollLock;
+    active = !key->isAutoRepeat() && !modifier && key->key() != Qt::Key_Escape;
+  }
+  if (active) sendBrowserEvent(EncodableMap{{entry("kind"), entry("userInput")}});
+}
+
 void NativeWebview::timerEvent(QTimerEvent* event) {
   if (event->timerId() != longPress_.timerId()) {
     QObject::timerEvent(event);
@@ -349,6 +363,7 @@ bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
       if (event->spontaneous()) {
         if (event->type() != QEvent::TouchEnd && event->type() != QEvent::TouchCancel) sinceInput_.start();
         noteContextInput(event);
+        noteUserInput(event);
       }
       break;
     case QEvent::CursorChange:

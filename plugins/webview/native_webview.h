@@ -93,6 +93,7 @@ class NativeWebview : public QObject {
   QWebEngineView* shownView() const;
   bool recentlyTouched() const;
   void noteContextInput(QEvent* event);
+  void noteUserInput(QEvent* event);
 
   std::int64_t id_ = 0;
   engine::Messenger* messenger_;

@@ -31,6 +31,18 @@ struct ScriptEvaluator::Pending {
 
 ScriptEvaluator::ScriptEvaluator(QWebEnginePage* page, QObject* parent) : QObject(parent), page_(page) {}
 
+QWebEngineScript ScriptEvaluator::originalsScript() {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("varnel-script-originals"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  // A property defined with a value alone can be neither written, deleted nor redefined.
+  script.setSourceCode(QStringLiteral(
+      "Object.defineProperty(window, '__varnelWriteJson', { value: JSON.stringify, enumerable: false });"));
+  return script;
+}
+
 void ScriptEvaluator::evaluate(const QString& script, quint32 worldId, Callback callback,
                                std::chrono::milliseconds timeout) {
   auto pending = std::make_shared<Pending>();

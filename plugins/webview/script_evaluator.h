@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <chrono>
 #include <functional>
@@ -23,7 +24,9 @@ namespace plugins::webview {
 // The page's own world may forbid eval, so a script runs there as itself (see EvaluationScripts): one
 // expression settles like any other script, while statements answer with the completion value the
 // engine hands back, and their uncaught exception only reaches the page's console, from which the
-// page tells it here.
+// page tells it here. An expression's answer there is written with the JSON writer the document had
+// before any of its scripts ran, kept by `originalsScript`: a page that replaces JSON.stringify cannot
+// blank or bend what the console shows.
 class ScriptEvaluator : public QObject {
   Q_OBJECT
 
@@ -38,6 +41,10 @@ class ScriptEvaluator : public QObject {
   static constexpr std::chrono::milliseconds kDefaultTimeout{20000};
 
   explicit ScriptEvaluator(QWebEnginePage* page, QObject* parent = nullptr);
+
+  // Runs before every top-level document's own scripts and keeps the page world's JSON writer where
+  // the page cannot replace it.
+  static QWebEngineScript originalsScript();
 
   // The callback runs exactly once, unless the evaluator is destroyed first.
   void evaluate(const QString& script, quint32 worldId, Callback callback,

@@ -14,10 +14,12 @@
 #include "varnel/browser/widgets/browser_menu_row.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
+#include "varnel/browser/widgets/page_question_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/browser/widgets/toolbar.h"
 #include "varnel/browser/widgets/translation_bar.h"
+#include "varnel/browser/widgets/webview_surface.h"
 #include "varnel/pages/settings/reset_section.h"
 #include "varnel/pages/settings/settings_confirm_dialog.h"
 #include "varnel/pages/settings/settings_page.h"
@@ -48,6 +50,7 @@
 
 namespace {
 
+using varnel::browser::PageQuestionSheet;
 using varnel::browser::TabManager;
 using varnel::browser::VarnelBrowser;
 
@@ -355,24 +358,42 @@ TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedFo
   EXPECT_TRUE(activeShows(QStringLiteral("Page B")));
 }
 
-TEST_F(PageInteractionEndToEndTest, APostedPageFileIsSavedAndListedUnderTheNameShown) {
-  server_.route(
-      "GET", "/maker",
-      test::FakeReply::text("<html><head><title>Maker</title></head><body><script>"
-                            "setTimeout(function () { window.VarnelContext.postMessage(JSON.stringify({"
-                            "type: 'blob_download', dataUrl: 'data:text/plain;base64,aGVsbG8=',"
-                            "suggestedFileName: 'notes:1.txt', mimeType: 'text/plain'})); }, 300);"
-                            "</script></body></html>",
-                            200, "text/html; charset=utf-8"));
+// A page that posts a file to save ten times a second: nothing asks until the user clicks the page, the
+// click lets it ask once, and the saved file is listed under the name shown.
+TEST_F(PageInteractionEndToEndTest, APostedPageFileAsksOnceAfterAClickAndIsSavedUnderTheNameShown) {
+  server_.route("GET", "/maker",
+                test::FakeReply::text("<html><head><title>Maker</title></head><body style='margin:0'>"
+                                      "<div style='height:600px'>Maker</div><script>"
+                                      "var posts = 0;"
+                                      "setInterval(function () {"
+                                      "  document.title = 'Posted ' + (++posts);"
+                                      "  window.VarnelContext.postMessage(JSON.stringify({"
+                                      "    type: 'blob_download', dataUrl: 'data:text/plain;base64,aGVsbG8=',"
+                                      "    suggestedFileName: 'notes:1.txt', mimeType: 'text/plain'}));"
+                                      "}, 100);"
+                                      "</script></body></html>",
+                                      200, "text/html; charset=utf-8"));
   open(address("/maker"));
-  QMessageBox* box = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        box = browserPage().findChild<QMessageBox*>(QStringLiteral("page-file-dialog"));
-        return box && box->isVisible();
-      },
-      20000));
-  box->findChild<QAbstractButton*>(QStringLiteral("page-file-dialog-yes"))->click();
+  const auto question = [&] {
+    auto* sheet = browserPage().findChild<PageQuestionSheet*>(QStringLiteral("page-file-dialog"));
+    return sheet && sheet->isVisible() && sheet->isOpen() ? sheet : nullptr;
+  };
+  // Waits until the page has posted `more` files past what it had posted before.
+  const auto postsMore = [&](int more) {
+    const auto posted = [&] { return active().title.section(u' ', 1).toInt(); };
+    const int until = posted() + more;
+    return QTest::qWaitFor([&] { return posted() >= until; }, 20000);
+  };
+  ASSERT_TRUE(postsMore(10));
+  EXPECT_EQ(question(), nullptr) << "no question without the user's input";
+
+  auto* surface = browserPage().viewFor(active().tabId)->findChild<varnel::browser::WebviewSurface*>();
+  ASSERT_NE(surface, nullptr);
+  QWidget* native = surface->nativeView();
+  QTest::mouseClick(native->focusProxy() ? native->focusProxy() : native, Qt::LeftButton, {},
+                    QPoint(100, 100));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 20000));
+  question()->findChild<QAbstractButton*>(QStringLiteral("page-file-dialog-yes"))->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !browserPage().pageMessage()->shownText().isEmpty(); }, 10000));
   const auto& items = container().read(varnel::services::downloadProvider)->manager().items();
   ASSERT_EQ(items.size(), 1);
@@ -383,6 +404,10 @@ TEST_F(PageInteractionEndToEndTest, APostedPageFileIsSavedAndListedUnderTheNameS
   QFile saved(*items.first().localPath);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), QByteArray("hello"));
+
+  ASSERT_TRUE(postsMore(10));
+  EXPECT_EQ(question(), nullptr) << "the click was used up";
+  EXPECT_EQ(items.size(), 1);
 }
 
 }  // namespace

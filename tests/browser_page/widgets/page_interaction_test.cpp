@@ -4,6 +4,7 @@
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/browser/widgets/bookmark_bar.h"
 #include "varnel/browser/widgets/context_menu_sheet.h"
+#include "varnel/browser/widgets/page_question_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
 #include "varnel/security/site_permissions.h"
 #include "varnel/services/download_notifier.h"
@@ -16,6 +17,7 @@
 #include "foundation/async/spawn.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +32,7 @@ using engine::EncodableValue;
 using test::BrowserPageTest;
 using test::FakeWebviewHosts;
 using test::runTask;
+using varnel::browser::PageQuestionSheet;
 
 class PageInteractionTest : public BrowserPageTest {
  protected:
@@ -70,7 +73,7 @@ class PageInteractionTest : public BrowserPageTest {
         2000);
     return found && found->isVisible() ? found : nullptr;
   }
-  void press(QDialog* box, const QString& button) {
+  void press(QWidget* box, const QString& button) {
     auto* target = box->findChild<QAbstractButton*>(button);
     ASSERT_NE(target, nullptr) << button.toStdString();
     target->click();
@@ -270,23 +273,54 @@ class PageFileTest : public PageInteractionTest {
   varnel::services::DownloadNotifier& downloads() {
     return *container_.read(varnel::services::downloadProvider);
   }
+  // A click, key or touch of the user's in the view, as the engine reports it.
+  void userInput(std::int64_t view) { event(view, {{EncodableValue("kind"), EncodableValue("userInput")}}); }
+  // The question over the page, once it is up; null when none comes.
+  PageQuestionSheet* question(int waitMs = 2000) {
+    PageQuestionSheet* found = nullptr;
+    const auto up = [&] {
+      found = page_->findChild<PageQuestionSheet*>(QStringLiteral("page-file-dialog"));
+      return found && found->isVisible() && found->isOpen();
+    };
+    if (waitMs > 0) (void)QTest::qWaitFor(up, waitMs);
+    return up() ? found : nullptr;
+  }
+  // Posts `count` files and lets them arrive; true when none of them asked.
+  bool ignored(std::int64_t view, int count = 3) {
+    for (int i = 0; i < count; ++i) post(view, fileMessage(3));
+    QTest::qWait(50);
+    FakeWebviewHosts::settle();
+    return question(0) == nullptr;
+  }
+  void sendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+    FakeWebviewHosts::settle();
+  }
+  bool gone() {
+    return QTest::qWaitFor([&] { return question(0) == nullptr; }, 2000);
+  }
 };
 
 TEST_F(PageFileTest, TheLargestFileAsksAndIsSavedUnderTheRecordedName) {
   start();
   const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  userInput(view);
   post(view, fileMessage(varnel::browser::PageMessage::kMaxFileBytes + 1));
-  EXPECT_EQ(page_->findChild<QMessageBox*>(QStringLiteral("page-file-dialog")), nullptr);
+  EXPECT_EQ(question(200), nullptr);
 
   post(view, fileMessage(varnel::browser::PageMessage::kMaxFileBytes));
-  QMessageBox* box = dialog(QStringLiteral("page-file-dialog"));
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->text(), QStringLiteral("Save this page’s file?"));
-  EXPECT_TRUE(box->informativeText().contains(QStringLiteral("\nSource: a.test\n\n")));
+  PageQuestionSheet* asked = question();
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->title(), QStringLiteral("Save this page’s file?"));
+  EXPECT_TRUE(asked->text().contains(QStringLiteral("\nSource: a.test\n\n")));
+  EXPECT_TRUE(asked->isAncestorOf(QApplication::focusWidget())) << "the question takes the focus";
+  userInput(view);
   post(view, fileMessage(3, QStringLiteral("other.txt")));
-  EXPECT_EQ(page_->findChildren<QMessageBox*>(QStringLiteral("page-file-dialog")).size(), 1)
+  EXPECT_EQ(page_->findChildren<PageQuestionSheet*>(QStringLiteral("page-file-dialog")).size(), 1)
       << "one question at a time";
-  press(box, QStringLiteral("page-file-dialog-yes"));
+  press(asked, QStringLiteral("page-file-dialog-yes"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !page_->pageMessage()->shownText().isEmpty(); }, 5000));
   ASSERT_EQ(downloads().manager().items().size(), 1);
   const varnel::DownloadItem item = downloads().manager().items().first();
@@ -297,17 +331,61 @@ TEST_F(PageFileTest, TheLargestFileAsksAndIsSavedUnderTheRecordedName) {
 TEST_F(PageFileTest, BackgroundTabsAndNavigationDuringTheQuestionSaveNothing) {
   start();
   const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  userInput(view);
   post(view, fileMessage(3));
-  QMessageBox* box = dialog(QStringLiteral("page-file-dialog"));
-  ASSERT_NE(box, nullptr);
+  ASSERT_NE(question(), nullptr);
   hosts_.load(view, QStringLiteral("https://a.test/elsewhere"), QStringLiteral("E"));
-  press(box, QStringLiteral("page-file-dialog-yes"));
+  EXPECT_TRUE(gone()) << "the question goes with the page it asked about";
   EXPECT_TRUE(downloads().manager().items().isEmpty());
 
+  userInput(view);
   newTab();
   FakeWebviewHosts::settle();
+  EXPECT_TRUE(ignored(view)) << "a page in a background tab";
+}
+
+// A page that posts a file every moment: it is asked about only after the user acts on that page, once
+// for each input, and the question never keeps the user in the tab.
+TEST_F(PageFileTest, APageAsksOnlyOnceForEachInputOfTheUserOnIt) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  EXPECT_TRUE(ignored(view)) << "without any input of the user";
+
+  userInput(view);
   post(view, fileMessage(3));
-  EXPECT_EQ(page_->findChild<QMessageBox*>(QStringLiteral("page-file-dialog")), nullptr);
+  PageQuestionSheet* asked = question();
+  ASSERT_NE(asked, nullptr);
+  press(asked, QStringLiteral("page-file-dialog-no"));
+  EXPECT_TRUE(gone());
+  EXPECT_TRUE(ignored(view)) << "a cancelled page waits for the next input";
+
+  userInput(view);
+  post(view, fileMessage(3));
+  ASSERT_NE(question(), nullptr);
+  sendKey(Qt::Key_Escape);
+  EXPECT_TRUE(gone()) << "Escape answers no";
+  EXPECT_TRUE(ignored(view));
+
+  userInput(view);
+  hosts_.load(view, QStringLiteral("https://b.test/"), QStringLiteral("B"));
+  FakeWebviewHosts::settle();
+  EXPECT_TRUE(ignored(view)) << "an input on the page before counts for no other site";
+  EXPECT_TRUE(downloads().manager().items().isEmpty());
+}
+
+TEST_F(PageFileTest, TheQuestionNeverStopsTheUserClosingTheTab) {
+  start();
+  newTab();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  const qsizetype before = tabs().state().tabs.size();
+  userInput(view);
+  post(view, fileMessage(3));
+  ASSERT_NE(question(), nullptr);
+  sendKey(Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before - 1; }, 5000))
+      << "Ctrl+W reaches the browser while the question is up";
+  EXPECT_TRUE(gone());
+  EXPECT_TRUE(downloads().manager().items().isEmpty());
 }
 
 TEST_F(PageInteractionTest, ARiskyFinalNameAsksFirstAndCancelEndsSilently) {

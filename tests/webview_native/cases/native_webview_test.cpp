@@ -158,10 +158,49 @@ TEST_F(NativeWebviewTest, IsolatedWorldResultsCannotBeForgedByThePage) {
   EXPECT_EQ(
       test::runTask(controller->executeScript(QStringLiteral("({title: document.title, n: [1, 2]})"))).dump(),
       R"({"title":"Real title","n":[1,2]})");
-  // The page itself sees its own patched writer.
+  // The page's own code sees its patched writer; the page world's answer is still written with the
+  // document's original one, so a console reads the page's values, not the writer's forgery.
   EXPECT_EQ(test::runTask(controller->executeScriptInPageWorld(QStringLiteral("JSON.stringify({})")))
                 .get<std::string>(),
-            "forged");
+            "\"forged\"");
+  EXPECT_EQ(test::runTask(controller->executeScriptInPageWorld(QStringLiteral("document.title"))),
+            "Real title");
+  test::runTask(controller->executeScriptInPageWorld(
+      QStringLiteral("delete window.__varnelWriteJson; window.__varnelWriteJson = null; 1")));
+  EXPECT_EQ(test::runTask(controller->executeScriptInPageWorld(QStringLiteral("document.title"))),
+            "Real title")
+      << "the page can neither delete nor replace the kept writer";
+}
+
+TEST_F(NativeWebviewTest, TheUsersPressesAndKeysInTheViewAreReportedButNotEscapeOrWhatAScriptDoes) {
+  server_.route("GET", "/page",
+                html("<html><body style='margin:0'><input id='field' style='width:800px;height:600px'>"
+                     "</body></html>"));
+  auto controller = createView();
+  int inputs = 0;
+  auto subscription = controller->browserEvents().listen([&inputs](const nlohmann::ordered_json& e) {
+    if (e.value("kind", "") == "userInput") ++inputs;
+  });
+  QWebEngineView* view = shownView(*controller);
+  std::vector<LoadingState> states;
+  auto loading = controller->loadingState().listen([&states](LoadingState s) { states.push_back(s); });
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(
+      waitFor([&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; }));
+  test::runTask(controller->executeScriptInPageWorld(
+      QStringLiteral("document.getElementById('field').focus(); document.body.click(); 1")));
+  QTest::qWait(100);
+  EXPECT_EQ(inputs, 0) << "a script's own clicks";
+
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 200));
+  ASSERT_TRUE(waitFor([&inputs] { return inputs == 1; }));
+  QTest::keyClick(target, Qt::Key_Escape);
+  QTest::keyClick(target, Qt::Key_Shift);
+  QTest::keyClick(target, Qt::Key_A);
+  ASSERT_TRUE(waitFor([&inputs] { return inputs == 2; }));
+  QTest::qWait(100);
+  EXPECT_EQ(inputs, 2) << "Escape and a lone modifier are no input on the page";
 }
 
 TEST_F(NativeWebviewTest, ScriptsSettlePromisesAndReportFailures) {

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent_tools/agent_tool_errors.h"
+#include "varnel/browser/link_file_name.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/page_capture.h"
 #include "varnel/browser/page/varnel_browser.h"
@@ -156,7 +157,7 @@ void BrowserToolHost::showSnack(const QString& text) {
   if (browser_) browser_->showSnack(text);
 }
 
-QString BrowserToolHost::fileNameFor(const QString& url) const { return VarnelBrowser::fileNameFor(url); }
+QString BrowserToolHost::fileNameFor(const QString& url) const { return linkFileName(url); }
 
 QCoro::Task<bool> BrowserToolHost::confirmDangerousDownload(QString url, QString fileName) {
   if (!browser_) co_return false;

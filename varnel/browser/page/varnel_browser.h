@@ -15,6 +15,7 @@
 #include "varnel/browser/page/page_capture.h"
 #include "varnel/browser/page/tab_page_area.h"
 #include "varnel/browser/page/tab_script.h"
+#include "varnel/browser/page_file_gate.h"
 #include "varnel/browser/page_message.h"
 #include "varnel/browser/page_translation.h"
 #include "varnel/browser/tab_manager.h"
@@ -163,8 +164,6 @@ class VarnelBrowser : public QWidget {
   // A download the app starts for a tab: names the file, asks first for a type that can run code.
   QCoro::Task<void> handleDownloadRequest(BrowserTab tab, QString url,
                                           std::optional<QString> suggestedFileName = std::nullopt);
-  // The file name of a download link without a name of its own.
-  static QString fileNameFor(const QString& url);
   // Asks the user about a page's permission request; true when it was allowed and recorded.
   QCoro::Task<bool> requestSitePermission(QString url, QString name, QString tabId);
   // Lets the tab's site open pop-ups: saved for good (regular tabs) or for this visit.
@@ -393,6 +392,7 @@ class VarnelBrowser : public QWidget {
   QHash<QString, std::shared_ptr<webview_windows::WebviewController>> controllers_;
   QSet<QString> pendingRedirects_;
   ContextInputGate contextGate_;
+  PageFileGate pageFileGate_;
   QHash<QString, int> blockedPopupCounts_;
   QSet<QString> collapsedPopupBanners_;
   bool pageFileDialogOpen_ = false;

@@ -2,29 +2,18 @@
 
 #include "foundation/errors.h"
 #include "varnel/app/one_value_settings.h"
+#include "varnel/browser/link_file_name.h"
 #include "varnel/browser/page/page_task.h"
-#include "varnel/browser/url_cleaner.h"
 #include "varnel/browser/widgets/download_request_dialogs.h"
-#include "varnel/browser/widgets/question_dialog.h"
+#include "varnel/browser/widgets/page_question_sheet.h"
 #include "varnel/security/download_safety.h"
 #include "varnel/services/download_errors.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel_design/kit/message_bar.h"
 
-#include <QDateTime>
 #include <QUrl>
 
 namespace varnel::browser {
-
-QString VarnelBrowser::fileNameFor(const QString& url) {
-  const QUrl parsed(url, QUrl::StrictMode);
-  const QString path = parsed.isValid() ? parsed.path(QUrl::FullyEncoded) : QString();
-  const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  if (segments.isEmpty()) {
-    return QStringLiteral("download_") + QString::number(QDateTime::currentMSecsSinceEpoch());
-  }
-  return services::DownloadManager::sanitizeFileName(UrlCleaner::decodeFileName(segments.last()));
-}
 
 QCoro::Task<void> VarnelBrowser::handleDownloadRequest(BrowserTab tab, QString url,
                                                        std::optional<QString> suggestedFileName) {
@@ -32,7 +21,7 @@ QCoro::Task<void> VarnelBrowser::handleDownloadRequest(BrowserTab tab, QString u
   DownloadRequest request;
   request.url = url;
   request.trigger = DownloadTrigger::userAction;
-  request.suggestedFileName = suggestedFileName.value_or(fileNameFor(url));
+  request.suggestedFileName = suggestedFileName.value_or(linkFileName(url));
   // The manager may still replace a blank or unusable name: the check and the question are about the
   // name it will really write.
   const QString fileName = services::DownloadManager::resolveFileName(request);
@@ -75,8 +64,11 @@ QCoro::Task<void> VarnelBrowser::handleBlobDownload(PageFile file, BrowserTab ta
     const std::optional<BrowserTab> active = tabs_->state().activeTab();
     return active && active->tabId == tab.tabId && active->url == tab.url;
   };
-  // One question at a time: what a page posts meanwhile is dropped.
+  // One question at a time, and only after the user acted on the page: what a page posts meanwhile is
+  // dropped.
   if (pageFileDialogOpen_ || !stillShowing() || file.bytes.size() > PageMessage::kMaxFileBytes) co_return;
+  TabWebView* view = pageArea_->view(tab.tabId);
+  if (!view || !pageFileGate_.admit(tab.tabId, tab.url)) co_return;
   const QString name = services::DownloadManager::sanitizeFileName(file.fileName);
   const QString host = QUrl(tab.url).host();
   Question question;
@@ -89,9 +81,16 @@ QCoro::Task<void> VarnelBrowser::handleBlobDownload(PageFile file, BrowserTab ta
           "scan is available.");
   question.no = QStringLiteral("Cancel");
   question.yes = QStringLiteral("Save file");
+  // Over the tab's page only, so the user can always close or leave the tab; leaving it answers no.
+  const QPointer<PageQuestionSheet> sheet = new PageQuestionSheet(view, question);
+  foundation::Subscription leave = tabs_->listen([self, sheet, stillShowing](const TabManagerState&) {
+    if (self && sheet && !stillShowing()) sheet->dismiss();
+  });
   pageFileDialogOpen_ = true;
-  const std::optional<bool> answer = co_await askQuestion(this, question);
+  sheet->open();
+  const std::optional<bool> answer = co_await sheet->answer();
   if (!self) co_return;
+  leave.cancel();
   pageFileDialogOpen_ = false;
   if (answer != true || !stillShowing()) co_return;
   try {

@@ -88,6 +88,7 @@ void VarnelBrowser::disposeView(const QString& tabId) {
   blockedPopupCounts_.remove(tabId);
   collapsedPopupBanners_.remove(tabId);
   contextGate_.forget(tabId);
+  pageFileGate_.forget(tabId);
   pageArea_->releaseView(tabId);
 }
 
@@ -178,6 +179,10 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
       startPageTask(self->handleNewWindow(event, tab), "Handling a pop-up");
     } else if (kind == "contextInput") {
       self->contextGate_.noteInput(tab.tabId, ContextInputGate::Clock::now());
+    } else if (kind == "userInput") {
+      const TabManagerState tabs = self->tabs_->state();
+      const qsizetype at = tabs.indexOf(tab.tabId);
+      if (at >= 0) self->pageFileGate_.noteInput(tab.tabId, tabs.tabs.at(at).url);
     } else {
       self->onBrowserEvent(tab.tabId, event);
     }

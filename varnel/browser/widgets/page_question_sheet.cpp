@@ -1,0 +1,101 @@
+#include "varnel/browser/widgets/page_question_sheet.h"
+
+#include "varnel/browser/widgets/page_kit/page_buttons.h"
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace varnel::browser {
+
+struct PageQuestionSheet::Parts {
+  QWidget* content;
+  QLabel* title;
+  QLabel* text;
+  QAbstractButton* no;
+  QAbstractButton* yes;
+};
+
+PageQuestionSheet::Parts PageQuestionSheet::partsOf(const Question& question) {
+  auto* content = new QWidget();
+  content->setObjectName(question.key + QStringLiteral("-content"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 4, 24, 20);
+  column->setSpacing(10);
+  QLabel* title = page_kit::plainLabel(question.title, 18, QFont::DemiBold, content);
+  title->setObjectName(question.key + QStringLiteral("-title"));
+  title->setWordWrap(true);
+  column->addWidget(title);
+  QLabel* text = page_kit::plainLabel(question.text, 14, QFont::Normal, content);
+  text->setObjectName(question.key + QStringLiteral("-text"));
+  text->setWordWrap(true);
+  column->addWidget(text);
+  column->addSpacing(6);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  auto* no = new TextButton(question.no, content);
+  no->setObjectName(question.key + QStringLiteral("-no"));
+  auto* yes = new FilledButton(question.yes, content);
+  yes->setObjectName(question.key + QStringLiteral("-yes"));
+  buttons->addWidget(no);
+  buttons->addWidget(yes);
+  column->addLayout(buttons);
+  // The sheet gives its focus to the content, and so to the careful answer.
+  content->setFocusProxy(no);
+  return {content, title, text, no, yes};
+}
+
+namespace {
+
+double questionSheetFraction(QWidget* page, QWidget* content) {
+  const int wanted = content->sizeHint().height() + 32;
+  return std::clamp(wanted / static_cast<double>(std::max(1, page->height())), 0.1, 0.9);
+}
+
+}  // namespace
+
+PageQuestionSheet::PageQuestionSheet(QWidget* page, const Question& question)
+    : PageQuestionSheet(page, partsOf(question)) {
+  setObjectName(question.key);
+}
+
+PageQuestionSheet::PageQuestionSheet(QWidget* page, const Parts& parts)
+    : BottomSheet(page, parts.content, questionSheetFraction(page, parts.content)),
+      title_(parts.title),
+      text_(parts.text) {
+  connect(parts.no, &QAbstractButton::clicked, this, [this] { give(false); });
+  connect(parts.yes, &QAbstractButton::clicked, this, [this] { give(true); });
+  connect(this, &SheetOverlay::closed, this, [this] {
+    answer_.complete(std::nullopt);
+    deleteLater();
+  });
+}
+
+PageQuestionSheet::~PageQuestionSheet() {
+  // Answered on a later turn: the asker must not run inside the teardown of the page that held the sheet.
+  QTimer::singleShot(0, [answer = answer_] { answer.complete(std::nullopt); });
+}
+
+QString PageQuestionSheet::title() const { return title_->text(); }
+
+QString PageQuestionSheet::text() const { return text_->text(); }
+
+void PageQuestionSheet::give(bool answer) {
+  answer_.complete(answer);
+  dismiss();
+}
+
+bool PageQuestionSheet::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+    return true;
+  }
+  return BottomSheet::event(event);
+}
+
+}  // namespace varnel::browser
