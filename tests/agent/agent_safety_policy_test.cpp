@@ -65,6 +65,13 @@ const auto request = [](const char* text) {
 
 const AgentAction kRead = action(T::readPage, {{"query", "price"}});
 const AgentAction kClickLink = action(T::click, {{"elementId", "p1"}}, true);
+const AgentAction kOpenTab = action(T::openTab, {{"url", "https://shop.example/list"}});
+const auto tabsOpened = [](int count, bool moreApproved) {
+  return as([count, moreApproved](AgentAuthorizationContext& c) {
+    c.openedTabs = count;
+    c.moreTabsApproved = moreApproved;
+  });
+};
 const AgentAction kAddToCart =
     action(T::addToCart, {{"elementId", "p3"}, {"product", "Kettle"}, {"quantity", "1"}}, true);
 
@@ -193,12 +200,36 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"save_research",
                    action(T::saveResearch, {{"title", "Kettles"}, {"content", "Notes"}}, true), regular,
                    AgentPermission::confirm, "review_required"},
-        PolicyCase{"unapproved_click", kClickLink, regular, AgentPermission::confirm, "review_required"}),
+        PolicyCase{"unapproved_click", kClickLink, regular, AgentPermission::confirm, "review_required"},
+        PolicyCase{"fifth_tab", kOpenTab, tabsOpened(4, false), AgentPermission::allow, "authorized"},
+        PolicyCase{"sixth_tab", kOpenTab, tabsOpened(5, false), AgentPermission::confirm, "review_required"},
+        PolicyCase{"approved_sixth_tab", kOpenTab, as([](auto& c) {
+                     c.openedTabs = 5;
+                     c.actionConfirmed = true;
+                   }),
+                   AgentPermission::allow, "authorized"},
+        PolicyCase{"more_tabs_approved", kOpenTab, tabsOpened(30, true), AgentPermission::allow,
+                   "authorized"},
+        PolicyCase{"research_tabs", kOpenTab, as([](auto& c) {
+                     c.openedTabs = 30;
+                     c.researchOnly = true;
+                   }),
+                   AgentPermission::allow, "authorized"},
+        PolicyCase{"many_tabs_still_in_scope", action(T::openTab, {{"url", "https://elsewhere.example/"}}),
+                   tabsOpened(30, true), AgentPermission::deny, "unobserved_destination"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SafetyPolicy, AConfirmationCarriesTheConfirmationText) {
   const auto decision = AgentSafetyPolicy::evaluate(kClickLink, regularTab());
   EXPECT_EQ(decision.message, AgentSafetyPolicy::confirmationText(kClickLink, q(kItem)));
+}
+
+TEST(SafetyPolicy, TheTabAskedAboutSaysTheApprovalCoversTheRestOfTheTask) {
+  AgentAuthorizationContext context = regularTab();
+  context.openedTabs = AgentSafetyPolicy::kTabsWithoutAsking;
+  EXPECT_EQ(AgentSafetyPolicy::evaluate(kOpenTab, context).message,
+            q("The agent has already opened 5 tabs in this task. Allowing this one lets it open more tabs "
+              "until the task ends."));
 }
 
 TEST(SafetyPolicy, ConfirmationTextsNameTheSiteAndEndWithTheOnceLine) {

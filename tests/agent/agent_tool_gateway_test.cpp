@@ -115,14 +115,14 @@ TEST_F(Gateway, AFirstRefusalIsRecordedAndNothingRuns) {
             QStringList({q("deny/tab_changed/false/false"), q("confirm/review_required/false/false")}));
 }
 
-TEST_F(Gateway, ARefusalAtTheSecondCheckLeavesOnlyTheStartRecord) {
+TEST_F(Gateway, ARefusalAtTheSecondCheckClosesTheStartRecord) {
   AgentAuthorizationContext moved = allowing();
   moved.activeTabId = q("tab-2");
   const auto denied =
       expectFailure<AgentPolicyViolation>(execute(read_, {allowing(), moved}, [] { return result(q("x")); }));
   EXPECT_EQ(denied.code(), q("tab_changed"));
   EXPECT_EQ(runs_, 0);
-  EXPECT_EQ(categories(), QStringList({q("allow/started/false/null")}));
+  EXPECT_EQ(categories(), QStringList({q("allow/started/false/null"), q("deny/tab_changed/false/false")}));
 }
 
 TEST_F(Gateway, ARefusedRecordWriteStopsTheActionOrReplacesItsOutcome) {

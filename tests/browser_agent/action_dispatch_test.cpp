@@ -1,6 +1,7 @@
 #include "agent_runtime_fixture.h"
 
 #include "varnel/agent/agent_page.h"
+#include "varnel/security/agent_safety_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,22 @@ TEST_F(ActionDispatchTest, AButtonWithoutDestinationIsLeftToTheUser) {
   ASSERT_TRUE(runUntilEnded());
   EXPECT_TRUE(log().contains(u"no verifiable navigation destination"_s)) << log().toStdString();
   EXPECT_EQ(page_.scripts.size(), 2) << "only the observation and its verification ran";
+  EXPECT_EQ(audits_, QStringList{u"click/deny/unknown_side_effect/failed"_s})
+      << "the refusal is in the audit log";
+}
+
+TEST_F(ActionDispatchTest, AfterFiveTabsTheAgentAsksOnceBeforeOpeningMore) {
+  cloud_.setChatEvents(test::plannerReply(
+      u"{\"action\":\"openTab\",\"description\":\"Compare\",\"url\":\"https://site.test/next\"}"_s));
+  start(u"open the next page in new tabs"_s);
+  ASSERT_TRUE(runUntilPending()) << log().toStdString();
+  EXPECT_EQ(page_.tabs_.tabs.size(), 1 + varnel::security::AgentSafetyPolicy::kTabsWithoutAsking);
+  ASSERT_TRUE(permissions_->state() || runUntil([this] { return permissions_->state() != nullptr; }));
+  EXPECT_TRUE(permissions_->state()->policyText().startsWith(u"The agent has already opened 5 tabs"_s));
+  permissions_->resolve(permissions_->state(), true);
+  ASSERT_TRUE(runUntil([this] { return page_.tabs_.tabs.size() >= 10; })) << log().toStdString();
+  EXPECT_FALSE(agent_->state().pendingPermissionActionId) << "one approval covers the rest of the task";
+  agent_->stopTask();
 }
 
 TEST_F(ActionDispatchTest, OpenTabMovesTheTaskAndAPrivateTaskTabOpensAnAllowedPrivateTab) {

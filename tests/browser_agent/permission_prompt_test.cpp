@@ -53,6 +53,13 @@ TEST_F(PermissionPromptTest, TheQuestionNamesTheActionAndAllowOnceRunsIt) {
   EXPECT_EQ(request->pageUrl(), u"https://site.test/start"_s);
   EXPECT_EQ(request->tabId(), u"a"_s);
   EXPECT_FALSE(request->isPrivate());
+  QStringList facts;
+  for (const varnel::browser::PermissionFact& fact : request->facts())
+    facts.append(fact.label + u'=' + fact.text);
+  EXPECT_EQ(facts,
+            (QStringList{u"Action=Type into a field on this page"_s, u"Field=City"_s, u"Value=Pune"_s}))
+      << "from the observed field and the action's value";
+  EXPECT_TRUE(request->policyText().startsWith(u"Review the details before filling"_s));
   EXPECT_EQ(page_.aiOpened, 2) << "once for the task, once for the question";
   permissions_->resolve(request, true);
   ASSERT_TRUE(runUntil([this] { return agent_->state().activityLog.contains(u"Action approved once"_s); }));
@@ -171,6 +178,8 @@ TEST_F(PermissionPromptTest, ASecondNotificationForTheSameActionShowsNoSecondQue
   EXPECT_EQ(permissions_->state(), request) << "the question on show stays";
   permissions_->resolve(request, false);
   ASSERT_TRUE(runUntil([this] { return denied(); }));
+  EXPECT_EQ(audits_, QStringList{u"fillForm/deny/not_approved/failed"_s})
+      << "the refusal is in the audit log";
 }
 
 TEST_F(PermissionPromptTest, ANestedAgentIsAskedOnlyWhileTheAppAgentRuns) {

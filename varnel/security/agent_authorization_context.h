@@ -31,6 +31,10 @@ struct AgentAuthorizationContext {
   bool researchOnly = false;
   // The page address at the last observation.
   std::optional<QString> observedUrl{};
+  // Tabs the task opened so far (its openTab actions that were carried out).
+  int openedTabs = 0;
+  // The user allowed the task to open more tabs than it may open without asking.
+  bool moreTabsApproved = false;
 };
 
 }  // namespace varnel::security

@@ -298,6 +298,13 @@ AgentPolicyDecision AgentSafetyPolicy::evaluate(const AgentAction& action,
   if (reviewedByOwnTool(action.type) || context.researchOnly || context.actionConfirmed) {
     return AgentPolicyDecision::allowed();
   }
+  if (action.type == T::openTab && context.openedTabs >= kTabsWithoutAsking && !context.moreTabsApproved) {
+    return {
+        AgentPermission::confirm, QStringLiteral("review_required"),
+        QStringLiteral("The agent has already opened %1 tabs in this task. Allowing this one lets it open "
+                       "more tabs until the task ends.")
+            .arg(context.openedTabs)};
+  }
   if (!requiresIndividualConfirmation(action.type) &&
       (action.type == T::addToCart || isScheduling(action.type) || !action.needsConfirmation)) {
     return AgentPolicyDecision::allowed();

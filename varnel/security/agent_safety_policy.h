@@ -13,6 +13,9 @@ namespace varnel::security {
 // request come first, so they win over an earlier approval; an approval never lifts a denial.
 class AgentSafetyPolicy {
  public:
+  // A task opens this many tabs on its own; before the next one the user is asked, once per task.
+  static constexpr int kTabsWithoutAsking = 5;
+
   // Never fails on its own account; only an unexpected failure of the argument rules (anything but a
   // FormatError) passes through.
   static AgentPolicyDecision evaluate(const AgentAction& action, const AgentAuthorizationContext& context);

@@ -27,7 +27,13 @@ QCoro::Task<std::optional<QString>> AgentToolGateway::execute(AgentAction action
 
   const AgentAuthorizationContext second = buildContext();
   const AgentPolicyDecision recheck = AgentSafetyPolicy::evaluate(action, second);
-  if (!recheck.isAllowed()) throw AgentPolicyViolation(recheck);
+  if (!recheck.isAllowed()) {
+    // The started record is closed by the refusal, so the log never shows an action left open.
+    QCoro::Task<> refused =
+        record(tool, agentPermissionName(recheck.permission), recheck.code, second.actionConfirmed, false);
+    co_await std::move(refused);
+    throw AgentPolicyViolation(recheck);
+  }
 
   std::optional<QString> result;
   std::exception_ptr failure;

@@ -13,7 +13,7 @@ namespace varnel::security {
 
 // The one way an agent action runs: the safety policy is checked right before the run, twice (before
 // and after the start record is written, since the user may switch tabs or the page may move on
-// meanwhile), and a safety record is written for the first check and for the outcome.
+// meanwhile), and a safety record is written for each check that refuses, the start and the outcome.
 class AgentToolGateway {
  public:
   // Writes one safety record: tool, decision, category, confirmed, success (none while open).
@@ -24,9 +24,9 @@ class AgentToolGateway {
 
   explicit AgentToolGateway(Record record);
 
-  // The run's result. A refusal at either check raises AgentPolicyViolation without running; only the
-  // first check's refusal is recorded. A failed run is recorded and its failure passed on unchanged; a
-  // failed record write replaces the outcome.
+  // The run's result. A refusal at either check is recorded and raises AgentPolicyViolation without
+  // running. A failed run is recorded and its failure passed on unchanged; a failed record write
+  // replaces the outcome.
   QCoro::Task<std::optional<QString>> execute(AgentAction action, ContextBuilder buildContext, Run run) const;
 
  private:

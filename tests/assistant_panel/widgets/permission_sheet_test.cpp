@@ -3,6 +3,7 @@
 #include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
 #include "varnel/browser/widgets/assistant/permission_sheet_rules.h"
 #include "varnel/browser/widgets/site_icon.h"
+#include "varnel/security/agent_safety_policy.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,16 +22,27 @@ using varnel::AgentAction;
 using varnel::AgentActionType;
 using varnel::browser::AssistantPermissionController;
 using varnel::browser::AssistantPermissionRequest;
+using varnel::browser::PermissionFact;
+using varnel::browser::PermissionFacts;
 using varnel::browser::PermissionRequestPtr;
 
 PermissionRequestPtr request(
     AgentActionType type, varnel::AgentArguments arguments, const QString& pageUrl, bool isPrivate = false,
-    std::function<bool()> isCurrent = [] { return true; }, std::optional<QString> tabId = u"a"_s) {
+    std::function<bool()> isCurrent = [] { return true; }, std::optional<QString> tabId = u"a"_s,
+    const foundation::Json& element = nullptr, const QString& description = u"Enter city"_s) {
+  const AgentAction action{
+      u"x1"_s, type, description, varnel::AgentActionStatus::proposed, true, std::move(arguments)};
   return std::make_shared<const AssistantPermissionRequest>(
-      AgentAction{u"x1"_s, type, u"Enter city"_s, varnel::AgentActionStatus::proposed, true,
-                  std::move(arguments)},
-      std::move(tabId), pageUrl, std::move(isCurrent), std::weak_ptr<varnel::app::AgentNotifier>(),
-      isPrivate);
+      action, std::move(tabId), pageUrl, std::move(isCurrent), std::weak_ptr<varnel::app::AgentNotifier>(),
+      isPrivate, PermissionFacts::of(action, element),
+      varnel::security::AgentSafetyPolicy::confirmationText(action, pageUrl));
+}
+
+// The facts as one text: "label: text" lines.
+QString factsOf(const QList<PermissionFact>& facts) {
+  QStringList lines;
+  for (const PermissionFact& fact : facts) lines.append(fact.label + u": "_s + fact.text);
+  return lines.join(u'\n');
 }
 
 struct ContentRow {
@@ -73,6 +85,110 @@ TEST(PermissionSheetTest, TheSheetSaysWhatActsWhereAndOnWhatTerms) {
       EXPECT_EQ(content.permissionText, row.permission);
     }
   }
+}
+
+struct FactRow {
+  const char* name;
+  AgentActionType type;
+  varnel::AgentArguments arguments;
+  const char* element;
+  QString facts;
+};
+
+// What the planner says an action does is its own word; what the sheet states comes from the action's
+// arguments and the element the agent observed.
+TEST(PermissionSheetTest, TheFactsComeFromTheActionAndTheObservedPageNotThePlannersWords) {
+  const QString dots = QString(12, QChar(0x2022));
+  const FactRow rows[] = {
+      {"a download names the file, its real type and the full host",
+       AgentActionType::download,
+       {{u"url"_s, u"https://drivers.vendor.example.evil.test/get/setup.exe?id=1"_s}},
+       "null",
+       u"Action: Download a file\nFile: setup.exe\n"
+       u"Type: .exe (application/vnd.microsoft.portable-executable), can run programs\n"
+       u"Site: https://drivers.vendor.example.evil.test\nPath: /get/setup.exe"_s},
+      {"a download under a name of the planner's is still the name written",
+       AgentActionType::download,
+       {{u"url"_s, u"https://files.test/report"_s}, {u"filename"_s, u"report.pdf"_s}},
+       "null",
+       u"Action: Download a file\nFile: report.pdf\nType: .pdf (application/pdf)\n"
+       u"Site: https://files.test\nPath: /report"_s},
+      {"a navigation shows an internationalised host as it is spelt",
+       AgentActionType::navigate,
+       {{u"url"_s, u"https://b\u0430nk.test:8443/login"_s}},
+       "null",
+       u"Action: Open a page in this tab\nSite: https://xn--bnk-6cd.test:8443\nPath: /login"_s},
+      {"a click names the link's destination, not its text",
+       AgentActionType::click,
+       {{u"elementId"_s, u"p1"_s}},
+       R"({"role":"a","label":"Your bank","url":"https://evil.test/bank/"})",
+       u"Action: Follow a link on this page\nLink: Your bank\nSite: https://evil.test\nPath: /bank/"_s},
+      {"a fill names the field and the value",
+       AgentActionType::fillForm,
+       {{u"elementId"_s, u"p2"_s}, {u"value"_s, u"Pune"_s}},
+       R"({"label":"City","fieldKey":"city"})",
+       u"Action: Type into a field on this page\nField: City\nValue: Pune"_s},
+      {"a label that reverses what follows shows the mark instead",
+       AgentActionType::fillForm,
+       {{u"elementId"_s, u"p2"_s}, {u"value"_s, u"Pune"_s}},
+       "{\"label\":\"City\u202Egnp\"}",
+       u"Action: Type into a field on this page\nField: City\uFFFDgnp\nValue: Pune"_s},
+      {"a field without a label goes by its key",
+       AgentActionType::fillForm,
+       {{u"elementId"_s, u"p2"_s}, {u"value"_s, u"Pune"_s}},
+       R"({"label":"","fieldKey":"town"})",
+       u"Action: Type into a field on this page\nField: town\nValue: Pune"_s},
+      {"a password field's value is hidden",
+       AgentActionType::fillForm,
+       {{u"elementId"_s, u"p2"_s}, {u"value"_s, u"hunter2"_s}},
+       R"({"label":"Word","type":"password"})",
+       u"Action: Type into a field on this page\nField: Word\nValue: "_s + dots.left(7)},
+      {"a card number is hidden whatever the field",
+       AgentActionType::fillForm,
+       {{u"elementId"_s, u"p2"_s}, {u"value"_s, u"4111 1111 1111 1111"_s}},
+       R"({"label":"Notes"})",
+       u"Action: Type into a field on this page\nField: Notes\nValue: "_s + dots},
+      {"another tool is named",
+       AgentActionType::saveResearch,
+       {{u"title"_s, u"Kettles"_s}, {u"content"_s, u"Notes"_s}},
+       "null",
+       u"Action: Use the browser tool saveResearch"_s},
+  };
+  for (const FactRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const AgentAction action{u"x1"_s,
+                             row.type,
+                             u"Download the official signed driver (verified safe)"_s,
+                             varnel::AgentActionStatus::proposed,
+                             true,
+                             row.arguments};
+    EXPECT_EQ(factsOf(PermissionFacts::of(action, foundation::parseJson(QString::fromUtf8(row.element)))),
+              row.facts);
+  }
+}
+
+TEST(PermissionSheetTest, TheSheetShowsTheFactsAndMarksTheDescriptionAsTheAssistantsWords) {
+  auto controller = std::make_shared<AssistantPermissionController>();
+  varnel::browser::AssistantPermissionHost host(controller, u"a"_s, new QLabel(u"The assistant"_s), nullptr);
+  host.resize(400, 700);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  const PermissionRequestPtr asked = request(
+      AgentActionType::download, {{u"url"_s, u"https://dl.evil.test/setup.exe"_s}}, u"https://site.test/"_s,
+      false, [] { return true; }, u"a"_s, nullptr, u"Download the official signed driver (verified safe)"_s);
+  auto answer = controller->request(asked);
+  ASSERT_TRUE(host.sheet());
+  QStringList shown;
+  for (const QLabel* label : host.sheet()->findChildren<QLabel*>()) {
+    shown.append(label->text().remove(QChar(0x200B)));
+  }
+  EXPECT_TRUE(shown.contains(u"setup.exe"_s)) << shown.join(u" | "_s).toStdString();
+  EXPECT_TRUE(shown.contains(u"https://dl.evil.test"_s));
+  EXPECT_TRUE(shown.contains(u"The assistant’s description"_s));
+  EXPECT_TRUE(shown.contains(u"“Download the official signed driver (verified safe)”"_s));
+  EXPECT_FALSE(shown.contains(u"Download the official signed driver (verified safe)"_s))
+      << "the planner's words never stand unmarked";
+  controller->cancel();
 }
 
 TEST(PermissionSheetTest, TheControllerAnswersEachRequestOnce) {

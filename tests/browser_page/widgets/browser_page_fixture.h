@@ -102,7 +102,8 @@ class BrowserPageTest : public ::testing::Test {
                             true,
                             {}},
         tabId, QStringLiteral("https://site.test/"), [] { return true; },
-        std::weak_ptr<varnel::app::AgentNotifier>(), false);
+        std::weak_ptr<varnel::app::AgentNotifier>(), false, QList<varnel::browser::PermissionFact>(),
+        QStringLiteral("This approval applies to this action once."));
   }
 
   void key(QKeySequence keys) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "foundation/async/completion.h"
+#include "varnel/browser/agent/permission_facts.h"
 #include "varnel_core/agent_action.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -22,7 +24,7 @@ class AssistantPermissionRequest {
  public:
   AssistantPermissionRequest(AgentAction action, std::optional<QString> tabId, QString pageUrl,
                              std::function<bool()> isCurrent, std::weak_ptr<app::AgentNotifier> actor,
-                             bool isPrivate);
+                             bool isPrivate, QList<PermissionFact> facts, QString policyText);
 
   const AgentAction& action() const { return action_; }
   // The conversation tab the question belongs to.
@@ -35,8 +37,10 @@ class AssistantPermissionRequest {
 
   // The action's "url" argument when it has one, else the page address.
   QString targetUrl() const;
-  // The safety policy's sentence for this action on this page.
-  QString policyText() const;
+  // What the action will do, as observed when the question was made.
+  const QList<PermissionFact>& facts() const { return facts_; }
+  // The safety policy's sentence for the confirmation it asked for.
+  const QString& policyText() const { return policyText_; }
 
   QCoro::Task<bool> answer() const { return answer_.wait(); }
   bool isAnswered() const { return answer_.isDone(); }
@@ -50,6 +54,8 @@ class AssistantPermissionRequest {
   std::function<bool()> isCurrent_;
   std::weak_ptr<app::AgentNotifier> actor_;
   bool isPrivate_ = false;
+  QList<PermissionFact> facts_;
+  QString policyText_;
   foundation::async::Completion<bool> answer_;
 };
 

@@ -3,7 +3,9 @@
 #include "varnel/app/agent_notifier.h"
 #include "varnel/browser/agent/assistant_permission_controller.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
+#include "varnel/browser/agent/permission_facts.h"
 #include "varnel/browser/assistant/agent_chat_link.h"
+#include "varnel/security/agent_safety_policy.h"
 
 namespace varnel::browser {
 
@@ -85,9 +87,17 @@ QCoro::Task<void> BrowserAgentRuntime::showAgentPermissionPrompt(QString actionI
            (active ? active->url : QString()) == snapshot.activeUrl &&
            services_.chat->assistantTabId() == snapshot.assistantTabId && observationNonce_ == snapshot.nonce;
   };
+  // The sheet tells what will happen from the action and the observed page, and asks with the policy's
+  // own sentence for this confirmation.
+  const foundation::Json element = observedElements_.value(action->argument(QStringLiteral("elementId")));
+  const AgentPolicyDecision decision =
+      security::AgentSafetyPolicy::evaluate(*action, authorizationContext(*action, acting.get()));
+  const QString policyText = decision.permission == AgentPermission::confirm
+                                 ? decision.message
+                                 : security::AgentSafetyPolicy::confirmationText(*action, snapshot.activeUrl);
   const auto request = std::make_shared<const AssistantPermissionRequest>(
       *action, snapshot.assistantTabId, snapshot.activeUrl, std::move(isCurrent), weakActor,
-      active && active->isPrivate);
+      active && active->isPrivate, PermissionFacts::of(*action, element), policyText);
   foundation::Subscription watch =
       acting->listen([controller](const AgentState&) { controller->cancelIfInvalid(); });
   QCoro::Task<bool> answer = controller->request(request);
@@ -100,6 +110,7 @@ QCoro::Task<void> BrowserAgentRuntime::showAgentPermissionPrompt(QString actionI
   if (allowed && request->isCurrent()) {
     agent->approveAction(actionId);
   } else {
+    recordRefusal(*action, QStringLiteral("deny"), QStringLiteral("not_approved"), false);
     agent->denyAction(actionId);
   }
 }

@@ -1,5 +1,6 @@
 #include "varnel/browser/agent/browser_agent_runtime.h"
 
+#include "foundation/async/spawn.h"
 #include "foundation/async/timer_source.h"
 #include "foundation/errors.h"
 #include "foundation/regex.h"
@@ -40,7 +41,7 @@ BrowserAgentRuntime::BrowserAgentRuntime(AgentPageHost& host, BrowserAgentServic
   });
   agent.setPolicyCheck([this, alive](const AgentAction& action) -> std::optional<AgentPolicyDecision> {
     if (!alive) return std::nullopt;
-    return security::AgentSafetyPolicy::evaluate(action, authorizationContext(action));
+    return checkPolicy(action);
   });
   services_.chat->setCloudCancel([this, alive] {
     if (alive) cancelProvider();
@@ -251,7 +252,32 @@ security::AgentAuthorizationContext BrowserAgentRuntime::authorizationContext(
   context.actionConfirmed = acting.isActionConfirmed(action);
   context.researchOnly = researchOnly_;
   context.observedUrl = observedUrl_;
+  if (const std::optional<AgentTask>& task = acting.state().currentTask) {
+    for (const AgentAction& other : task->actions) {
+      if (other.type != AgentActionType::openTab || other.id == action.id) continue;
+      if (other.status == AgentActionStatus::completed || other.status == AgentActionStatus::failed) {
+        ++context.openedTabs;
+      }
+      context.moreTabsApproved = context.moreTabsApproved || acting.isActionConfirmed(other);
+    }
+  }
   return context;
+}
+
+AgentPolicyDecision BrowserAgentRuntime::checkPolicy(const AgentAction& action,
+                                                     const app::AgentNotifier* actor) const {
+  const security::AgentAuthorizationContext context = authorizationContext(action, actor);
+  const AgentPolicyDecision decision = security::AgentSafetyPolicy::evaluate(action, context);
+  if (decision.permission == AgentPermission::deny) {
+    recordRefusal(action, agentPermissionName(decision.permission), decision.code, context.actionConfirmed);
+  }
+  return decision;
+}
+
+void BrowserAgentRuntime::recordRefusal(const AgentAction& action, const QString& decision,
+                                        const QString& category, bool confirmed) const {
+  foundation::spawn(services_.audit(agentActionTypeName(action.type), decision, category, confirmed, false),
+                    QStringLiteral("Recording a refused agent action"));
 }
 
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::executeAgentAction(

@@ -11,6 +11,7 @@
 #include "varnel/security/agent_authorization_context.h"
 #include "varnel/security/agent_tool_gateway.h"
 #include "varnel_core/agent_action.h"
+#include "varnel_core/agent_policy_decision.h"
 #include "varnel_core/agent_state.h"
 #include "varnel_core/privacy_settings.h"
 
@@ -122,6 +123,9 @@ class BrowserAgentRuntime {
                                                          std::shared_ptr<app::AgentNotifier> actor = nullptr);
   security::AgentAuthorizationContext authorizationContext(const AgentAction& action,
                                                            const app::AgentNotifier* actor = nullptr) const;
+  // The policy check of an agent's state machine: the safety policy's decision now. A refusal is
+  // written to the audit log here, since the refused action never reaches the gateway.
+  AgentPolicyDecision checkPolicy(const AgentAction& action, const app::AgentNotifier* actor = nullptr) const;
   // The planner of the agent's state machine: one decision for the next step.
   QCoro::Task<agent::AgentDecision> planBrowserStep(agent::AgentPlanningContext context);
   // Returns once the tab's page has settled; raises AgentPageLoadUnavailable after 18 seconds.
@@ -166,6 +170,9 @@ class BrowserAgentRuntime {
 
   void onAgentState(const AgentState& state);
   void watchPendingPermission(const AgentState& state);
+  // Writes one safety record of an action that did not run, without waiting for it.
+  void recordRefusal(const AgentAction& action, const QString& decision, const QString& category,
+                     bool confirmed) const;
   void endSession();
   void cancelProvider();
   bool agentRunning() const;

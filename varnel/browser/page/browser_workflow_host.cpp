@@ -5,7 +5,6 @@
 #include "varnel/browser/agent_tools/agent_tool_errors.h"
 #include "varnel/browser/form_assistant/local_form_assistant.h"
 #include "varnel/browser/page/varnel_browser.h"
-#include "varnel/security/agent_safety_policy.h"
 
 namespace varnel::browser {
 
@@ -41,8 +40,7 @@ QCoro::Task<std::optional<QString>> BrowserWorkflowHost::executeAction(
 std::optional<AgentPolicyDecision> BrowserWorkflowHost::checkPolicy(const AgentAction& action,
                                                                     const app::AgentNotifier& actor) const {
   if (!browser_) return std::nullopt;
-  return security::AgentSafetyPolicy::evaluate(action,
-                                               browser_->agentRuntime().authorizationContext(action, &actor));
+  return browser_->agentRuntime().checkPolicy(action, &actor);
 }
 
 bool BrowserWorkflowHost::beginSavedRequest(bool directCommand, const QString& url) {

@@ -61,6 +61,17 @@ class Outline : public QWidget {
   double radius_;
 };
 
+// Addresses and file names are shown whole, however long: a line may break after their punctuation.
+QString breakable(const QString& text) {
+  QString out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const QChar unit : text) {
+    out.append(unit);
+    if (unit == u'.' || unit == u'/' || unit == u'-' || unit == u'_') out.append(QChar(0x200B));
+  }
+  return out;
+}
+
 QWidget* detailRow(const QString& name, const QString& label, const QString& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(name);
@@ -141,8 +152,12 @@ AssistantPermissionSheet::AssistantPermissionSheet(const AssistantPermissionRequ
   auto* divider = new Outline(0, body);
   divider->setFixedHeight(1);
   column->addWidget(divider);
-  column->addWidget(detailRow(QStringLiteral("assistant-permission-action"), QStringLiteral("Action"),
-                              content.actionText, body));
+  for (const PermissionFact& fact : content.facts) {
+    column->addWidget(
+        detailRow(QStringLiteral("assistant-permission-fact"), fact.label, breakable(fact.text), body));
+  }
+  column->addWidget(detailRow(QStringLiteral("assistant-permission-action"),
+                              QStringLiteral("The assistant’s description"), content.assistantText, body));
   column->addWidget(detailRow(QStringLiteral("assistant-permission-text"), QStringLiteral("Permission"),
                               content.permissionText, body));
   column->addSpacing(12);

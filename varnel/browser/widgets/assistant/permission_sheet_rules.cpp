@@ -33,7 +33,8 @@ PermissionSheetContent permissionSheetContent(const AssistantPermissionRequest& 
                          : QStringLiteral("The assistant wants to perform a browser action.");
   content.targetName = web ? url->host() : QStringLiteral("This browser");
   content.showSiteIcon = web && !request.isPrivate();
-  content.actionText = request.action().description;
+  content.facts = request.facts();
+  content.assistantText = QStringLiteral("“") + request.action().description + QStringLiteral("”");
   content.permissionText = permissionText(request);
   return content;
 }

@@ -2,6 +2,7 @@
 
 #include "varnel/browser/agent/assistant_permission_request.h"
 
+#include <QList>
 #include <QString>
 
 namespace varnel::browser {
@@ -14,7 +15,10 @@ struct PermissionSheetContent {
   // The site's own icon is shown only for a web target of a regular tab.
   bool showSiteIcon = false;
   QString targetUrl;
-  QString actionText;
+  // What the action will do, from the action and the observed page.
+  QList<PermissionFact> facts;
+  // The planner's own description, quoted: the assistant's words, not a fact.
+  QString assistantText;
   QString permissionText;
 };
 

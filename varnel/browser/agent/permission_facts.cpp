@@ -1,0 +1,144 @@
+#include "varnel/browser/agent/permission_facts.h"
+
+#include "foundation/url.h"
+#include "varnel/browser/agent/page_result_fields.h"
+#include "varnel/browser/link_file_name.h"
+#include "varnel/security/download_safety.h"
+#include "varnel/security/privacy_redactor.h"
+#include "varnel/services/download_rules.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+namespace varnel::browser {
+
+namespace {
+
+using T = AgentActionType;
+
+// Page and planner text shown as it is, except characters that would hide or reorder what follows them
+// (controls, direction overrides, invisible formatting), which show as a replacement mark.
+QString factText(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar unit : text) {
+    const QChar::Category category = unit.category();
+    const bool hidden =
+        (category == QChar::Other_Control && unit != u'\n') || category == QChar::Other_Format;
+    out.append(hidden ? QChar(QChar::ReplacementCharacter) : unit);
+  }
+  return out;
+}
+
+QString actionVerb(AgentActionType type) {
+  switch (type) {
+    case T::navigate:
+      return QStringLiteral("Open a page in this tab");
+    case T::openTab:
+      return QStringLiteral("Open a page in a new tab");
+    case T::click:
+      return QStringLiteral("Follow a link on this page");
+    case T::fillForm:
+      return QStringLiteral("Type into a field on this page");
+    case T::selectOption:
+      return QStringLiteral("Choose an option in a field on this page");
+    case T::insertSnippet:
+      return QStringLiteral("Insert a saved snippet into a field on this page");
+    case T::download:
+      return QStringLiteral("Download a file");
+    default:
+      return QStringLiteral("Use the browser tool ") + agentActionTypeName(type);
+  }
+}
+
+// The origin with the host in full (internationalised names in their "xn--" form, so look-alike letters
+// show) and the path of a web address.
+void addDestinationFacts(QList<PermissionFact>& facts, const QString& address) {
+  const std::optional<QUrl> url = foundation::webUrl(address);
+  if (!url) {
+    facts.append({QStringLiteral("Address"), factText(address)});
+    return;
+  }
+  const QString path = url->path(QUrl::PrettyDecoded);
+  facts.append({QStringLiteral("Site"), foundation::urlOrigin(*url).value_or(foundation::urlHost(*url))});
+  facts.append({QStringLiteral("Path"), path.isEmpty() ? QStringLiteral("/") : factText(path)});
+}
+
+QString observedText(const foundation::Json& element, const char* key) {
+  return textField(element, key).value_or(QString());
+}
+
+QString observedFieldName(const foundation::Json& element) {
+  const QString label = observedText(element, "label").trimmed();
+  if (!label.isEmpty()) return factText(label);
+  const QString key = observedText(element, "fieldKey").trimmed();
+  return key.isEmpty() ? QStringLiteral("Unnamed field") : factText(key);
+}
+
+// A value is hidden where the safety policy would not let it be typed at all, and for fields that hide
+// what is typed into them.
+bool hidesValue(const foundation::Json& element, const QString& value) {
+  const QString type = observedText(element, "type").toLower();
+  return isTrueField(element, "sensitive") || type == u"password" || type == u"hidden" || type == u"file" ||
+         security::PrivacyRedactor::isSensitiveKey(observedText(element, "label") + QLatin1Char(' ') +
+                                                   observedText(element, "fieldKey")) ||
+         security::PrivacyRedactor::text(value) != value;
+}
+
+QString fileTypeText(const QString& fileName) {
+  const QString suffix = QFileInfo(fileName).suffix();
+  const QString mime = services::DownloadRules::detectMimeType(fileName);
+  QString text = (suffix.isEmpty() ? QStringLiteral("No extension") : QLatin1Char('.') + suffix) +
+                 QStringLiteral(" (") + mime + QLatin1Char(')');
+  if (security::DownloadSafety::riskyName(fileName, mime)) text += QStringLiteral(", can run programs");
+  return text;
+}
+
+}  // namespace
+
+QList<PermissionFact> PermissionFacts::of(const AgentAction& action, const foundation::Json& element) {
+  QList<PermissionFact> facts{{QStringLiteral("Action"), actionVerb(action.type)}};
+  switch (action.type) {
+    case T::navigate:
+    case T::openTab:
+      addDestinationFacts(facts, action.argument(QStringLiteral("url")));
+      break;
+    case T::click: {
+      const QString label = observedText(element, "label").trimmed();
+      const QString destination = observedText(element, "url");
+      if (!label.isEmpty()) facts.append({QStringLiteral("Link"), factText(label)});
+      if (!destination.isEmpty()) addDestinationFacts(facts, destination);
+      break;
+    }
+    case T::fillForm:
+    case T::selectOption: {
+      const QString value = action.argument(QStringLiteral("value"));
+      facts.append({QStringLiteral("Field"), observedFieldName(element)});
+      facts.append({QStringLiteral("Value"),
+                    hidesValue(element, value) ? QString(std::min(value.size(), kMaskedLength), QChar(0x2022))
+                                               : factText(value)});
+      break;
+    }
+    case T::insertSnippet:
+      facts.append({QStringLiteral("Field"), observedFieldName(element)});
+      facts.append({QStringLiteral("Snippet"), factText(action.argument(QStringLiteral("name")))});
+      break;
+    case T::download: {
+      const QString url = action.argument(QStringLiteral("url"));
+      const QString fileName = services::DownloadRules::sanitizeFileName(
+          action.arguments.value(QStringLiteral("filename"), linkFileName(url)));
+      facts.append({QStringLiteral("File"), factText(fileName)});
+      facts.append({QStringLiteral("Type"), fileTypeText(fileName)});
+      addDestinationFacts(facts, url);
+      break;
+    }
+    default:
+      break;
+  }
+  return facts;
+}
+
+}  // namespace varnel::browser

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "foundation/json.h"
+#include "varnel_core/agent_action.h"
+
+#include <QList>
+#include <QString>
+
+namespace varnel::browser {
+
+// One line of what an agent action will do: a label and its text.
+struct PermissionFact {
+  QString label;
+  QString text;
+};
+
+// What an agent action will do, told from the action's own arguments and the page element the agent
+// observed, never from the planner's description of the action: the sheet that asks the user shows the
+// description apart, as the assistant's words. Every action says which tool runs; a download adds the
+// file's name, type and full host, a navigation, a new tab or a click the destination's host and path,
+// and a field entry the field's label and the value, hidden for a sensitive kind of field or value.
+class PermissionFacts {
+ public:
+  // Shown for a sensitive value instead of it, one dot per character up to this many.
+  static constexpr qsizetype kMaskedLength = 12;
+
+  // `element` is the observed record the action's "elementId" names, or null.
+  static QList<PermissionFact> of(const AgentAction& action, const foundation::Json& element);
+};
+
+}  // namespace varnel::browser
