@@ -189,6 +189,34 @@ TEST_F(AutomationRunner, DueWatchesAreCheckedButDisabledOnesAreNot) {
   EXPECT_EQ(store_->watch(QStringLiteral("new"))->nextCheckAt, clock_.now() + 60min);
 }
 
+// A watch whose address was damaged in the stored file cannot be checked or saved: the user is told
+// once, its callers see why, and the rest of the pass goes on.
+TEST_F(AutomationRunner, AWatchWithADamagedAddressIsToldToTheUserAndTheRestOfThePassGoesOn) {
+  AutomationWatch damaged = watch(QStringLiteral("bad"));
+  damaged.name = QStringLiteral("Old phone");
+  foundation::Json damagedJson = damaged.toJson();
+  damagedJson["url"] = "shop.test/phone in stock";
+  const foundation::Json document{
+      {"version", 1},
+      {"watches", foundation::Json::array({damagedJson, watch(QStringLiteral("good")).toJson()})},
+      {"reminders", foundation::Json::array({reminder(QStringLiteral("r"), clock_.now()).toJson()})}};
+  prefs_.setRaw(QString::fromLatin1(BrowserAutomationStore::kPublicKey),
+                foundation::Json(foundation::dumpJson(document).toStdString()));
+  page_.complete(inStock(true));
+  auto runner = makeRunner();
+  runTask(runner->runDue());
+  EXPECT_EQ(observed_, QStringList{QStringLiteral("good")});
+  const QString unusable = QStringLiteral("This watch has no valid page address, so it cannot be checked.");
+  ASSERT_EQ(notices_.size(), 3) << notices_.join(u'|').toStdString();
+  EXPECT_EQ(notices_.first(), QStringLiteral("Old phone: ") + unusable);
+  EXPECT_EQ(notices_.last(), QStringLiteral("Call the shop: Your saved reminder is due."));
+
+  const auto checked = runTask(runner->checkWatch(QStringLiteral("bad")));
+  ASSERT_NE(checked, nullptr);
+  EXPECT_EQ(checked->lastError, unusable);
+  EXPECT_EQ(notices_.size(), 3) << "told once";
+}
+
 TEST_F(AutomationRunner, AReminderIsShownOnceAndAFailedNoticeIsShownAgainNextPass) {
   runTask(store_->saveReminder(reminder(QStringLiteral("r"), clock_.now() - 1min)));
   runTask(store_->saveReminder(reminder(QStringLiteral("future"), clock_.now() + 1min)));

@@ -5,6 +5,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/http/http_error.h"
+#include "varnel/services/automation_id.h"
 #include "varnel/services/watch_evaluation.h"
 
 #include <QDebug>
@@ -16,6 +17,7 @@ namespace {
 const char kDisposed[] = "The automation runner was disposed.";
 const char kTimedOut[] = "The page check timed out. Try again with the page open.";
 const char kFailed[] = "The page check failed. Check your connection and open the page to retry.";
+const char kUnusableAddress[] = "This watch has no valid page address, so it cannot be checked.";
 constexpr qsizetype kKeptError = 240;
 
 // The settings of a watch: what a check reads and how it judges. A check whose watch changed in these
@@ -189,7 +191,31 @@ QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkWatch(
   const AutomationRef<AutomationWatch> watch = store_->watch(id);
   if (!watch || checking_.contains(id)) co_return watch;
   const SetMembership checking(checking_, id);
+  if (!isAutomationUrl(watch->url)) co_return co_await refuseAddress(watch);
   co_return co_await checkClaimedWatch(watch);
+}
+
+// The store took the address from a file changed outside the app and refuses to save it again, so the
+// watch can carry no status: the reason goes to the caller on a copy and to the user as a notification.
+QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::refuseAddress(
+    AutomationRef<AutomationWatch> watch) {
+  const auto self = shared_from_this();
+  AutomationWatchChanges changes;
+  changes.lastError = QString::fromUtf8(kUnusableAddress);
+  const auto refused =
+      std::make_shared<const AutomationWatch>(watch->copyWith(AutomationStatus::error, changes));
+  if (!options_.notify || toldUnusable_.contains(watch->id)) co_return refused;
+  toldUnusable_.insert(watch->id);
+  try {
+    QCoro::Task<> shown =
+        options_.notify(AutomationNotification{watch->name, QString::fromUtf8(kUnusableAddress)});
+    co_await foundation::async::timeout(std::move(shown), options_.timeout, QString::fromUtf8(kTimedOut),
+                                        timers());
+  } catch (const std::exception&) {
+    // Not shown: the next check tells it again.
+    toldUnusable_.remove(watch->id);
+  }
+  co_return refused;
 }
 
 QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkClaimedWatch(

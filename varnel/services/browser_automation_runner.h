@@ -66,7 +66,9 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
 
   // One pass over what is due. A pass already running makes this return at once.
   QCoro::Task<> runDue();
-  // Checks one watch now; the watch as stored afterwards, or null for an unknown id.
+  // Checks one watch now; the watch as stored afterwards, or null for an unknown id. A watch whose
+  // stored address is not a page address cannot be checked or saved: it comes back with the reason as
+  // its error, and the user is told once.
   QCoro::Task<AutomationRef<AutomationWatch>> checkWatch(QString id);
   // The bounded HTTP read of a watched page.
   QCoro::Task<PageObservation> fetchObservation(AutomationRef<AutomationWatch> watch);
@@ -86,6 +88,7 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
   QCoro::Task<bool> deliverReminder(AutomationRef<AutomationReminder> reminder, foundation::Time passTime,
                                     quint64 generation);
   QCoro::Task<AutomationRef<AutomationWatch>> checkClaimedWatch(AutomationRef<AutomationWatch> watch);
+  QCoro::Task<AutomationRef<AutomationWatch>> refuseAddress(AutomationRef<AutomationWatch> watch);
   QCoro::Task<PageObservation> observe(AutomationRef<AutomationWatch> watch);
   QCoro::Task<> checkAddress(const QUrl& url, const QString& refusal);
 
@@ -110,6 +113,8 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
   bool running_ = false;
   quint64 generation_ = 0;
   QSet<QString> checking_;
+  // Watches with an unusable address that the user was told about.
+  QSet<QString> toldUnusable_;
   QSet<QString> runningWorkflows_;
   // Research attempts under way by claim token: the claimed record and whether it is still active.
   QHash<QString, AutomationRef<AutomationResearchTask>> attempts_;
