@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
 
+#include "varnel/browser/agent/permission_facts.h"
 #include "varnel/browser/widgets/assistant/assistant_look.h"
 #include "varnel/browser/widgets/assistant/permission_sheet_rules.h"
 #include "varnel/browser/widgets/olvek_ai_icon.h"
@@ -9,8 +10,10 @@
 #include "varnel_design/kit/elided_label.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -86,6 +89,27 @@ QWidget* detailRow(const QString& name, const QString& label, const QString& tex
   return row;
 }
 
+// What will happen, one fact a line with its name beside it, so that the answer stays in sight on a
+// short window.
+QWidget* factsTable(const QList<PermissionFact>& facts, QWidget* parent) {
+  auto* table = new QWidget(parent);
+  table->setObjectName(QStringLiteral("assistant-permission-facts"));
+  auto* grid = new QGridLayout(table);
+  grid->setContentsMargins(0, 10, 0, 4);
+  grid->setHorizontalSpacing(12);
+  grid->setVerticalSpacing(6);
+  grid->setColumnStretch(1, 1);
+  for (qsizetype i = 0; i < facts.size(); ++i) {
+    const int row = static_cast<int>(i);
+    grid->addWidget(page_kit::plainLabel(facts.at(i).label, 14, QFont::Medium, table), row, 0, Qt::AlignTop);
+    QLabel* text = page_kit::plainLabel(breakable(facts.at(i).text), 14, QFont::Normal, table);
+    text->setWordWrap(true);
+    page_kit::setMuted(text);
+    grid->addWidget(text, row, 1, Qt::AlignTop);
+  }
+  return table;
+}
+
 }  // namespace
 
 AssistantPermissionSheet::AssistantPermissionSheet(const AssistantPermissionRequest& request,
@@ -152,10 +176,7 @@ AssistantPermissionSheet::AssistantPermissionSheet(const AssistantPermissionRequ
   auto* divider = new Outline(0, body);
   divider->setFixedHeight(1);
   column->addWidget(divider);
-  for (const PermissionFact& fact : content.facts) {
-    column->addWidget(
-        detailRow(QStringLiteral("assistant-permission-fact"), fact.label, breakable(fact.text), body));
-  }
+  column->addWidget(factsTable(content.facts, body));
   column->addWidget(detailRow(QStringLiteral("assistant-permission-action"),
                               QStringLiteral("The assistant’s description"), content.assistantText, body));
   column->addWidget(detailRow(QStringLiteral("assistant-permission-text"), QStringLiteral("Permission"),
