@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "page_script_runner.h"
 
 #include "varnel/agent/agent_page.h"
@@ -39,7 +40,8 @@ TEST_F(AgentPageActionTest, FollowsOnlySafeWebLinks) {
 
   EXPECT_EQ(act(QStringLiteral("Next page"), std::nullopt).dump(),
             R"({"success":true,"message":"Navigation dispatched. Observing the result next."})");
-  EXPECT_TRUE(QTest::qWaitFor([this] { return runner_.fixture().page().url().path() == "/next"; }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return runner_.fixture().page().url().path() == "/next"; },
+                              test::kEventWaitMs));
 }
 
 TEST_F(AgentPageActionTest, AFrameworkFieldThatReadsItsValueOnInputSeesTheFill) {
@@ -142,20 +144,20 @@ TEST_F(AgentPageActionTest, WaitsForAnObservedElementToBecomeVisible) {
   runner_.load(QStringLiteral("<body><button id='later'>Later</button></body>"));
   runner_.observe();
   runner_.fixture().runInMainWorld(
-      QStringLiteral("const later = document.getElementById('later'); later.style.visibility = 'hidden';"
-                     "setTimeout(() => { later.style.visibility = ''; }, 400);"));
+      QStringLiteral("document.getElementById('later').style.visibility = 'hidden';"));
 
-  EXPECT_EQ(runner_
-                .runAsync(AgentPage::waitForElement(QStringLiteral("p0"), PageScriptRunner::kNonce, 5000,
-                                                    runner_.url()))
-                .dump(),
-            R"({"success":true,"message":"Observed element is visible."})");
+  const QString waiting = runner_.start(
+      AgentPage::waitForElement(QStringLiteral("p0"), PageScriptRunner::kNonce, 30000, runner_.url()));
+  EXPECT_EQ(runner_.run(AgentPage::pollAsync(waiting)).dump(), R"({"pending":true})");
+  runner_.fixture().runInMainWorld(QStringLiteral("document.getElementById('later').style.visibility = '';"));
+  EXPECT_EQ(runner_.finish(waiting).dump(), R"({"success":true,"message":"Observed element is visible."})");
 
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(error(runner_.runAsync(AgentPage::waitForElement(QStringLiteral("p7"), PageScriptRunner::kNonce,
                                                              50, runner_.url()))),
             "The observed element did not become available before the wait expired.");
+  // A lower bound only: the shortest wait is still a wait, however slow the machine.
   EXPECT_GE(clock.elapsed(), 100);
 }
 

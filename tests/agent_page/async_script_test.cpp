@@ -2,8 +2,6 @@
 
 #include "varnel/agent/agent_page.h"
 
-#include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,17 +12,18 @@ using varnel::agent::AgentPage;
 
 const QString kToken = QStringLiteral("1700000000000001-1");
 
-QString settlesAfter(int ms, const QString& outcome) {
-  return QStringLiteral("new Promise(function (resolve) { setTimeout(function () { resolve(%1); }, %2); })")
-      .arg(outcome)
-      .arg(ms);
-}
+// A promise the test settles itself, through a function it leaves in the isolated world.
+const QString kHeldPromise =
+    QStringLiteral("new Promise(function (resolve) { window.__testSettle = resolve; })");
 
 class AgentPageAsyncTest : public testing::Test {
  protected:
   void SetUp() override { runner_.load(QStringLiteral("<body></body>")); }
 
   Json poll() { return runner_.run(AgentPage::pollAsync(kToken)); }
+  void settle(const QString& outcome) {
+    runner_.fixture().evaluate(QStringLiteral("window.__testSettle(%1); return null;").arg(outcome));
+  }
   Json asyncSlots() {
     return runner_.fixture().evaluate(
         QStringLiteral("return window.__varnelAgentAsync ? Object.keys(window.__varnelAgentAsync) : null;"));
@@ -34,29 +33,23 @@ class AgentPageAsyncTest : public testing::Test {
 };
 
 TEST_F(AgentPageAsyncTest, HandsTheOutcomeOutOnceAfterThePendingMarker) {
-  EXPECT_EQ(
-      runner_.run(AgentPage::startAsync(kToken, settlesAfter(200, "JSON.stringify({success: true})"))).dump(),
-      R"({"pending":true})");
+  EXPECT_EQ(runner_.run(AgentPage::startAsync(kToken, kHeldPromise)).dump(), R"({"pending":true})");
+  EXPECT_EQ(poll().dump(), R"({"pending":true})");
   EXPECT_EQ(poll().dump(), R"({"pending":true})");
 
-  Json outcome;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        outcome = poll();
-        return outcome != Json::parse(R"({"pending":true})");
-      },
-      30000));
-  EXPECT_EQ(outcome.dump(), R"({"success":true})");
+  // The outcome is in its slot once the settling script's promise jobs have run, before the next poll.
+  settle(QStringLiteral("JSON.stringify({success: true})"));
+  EXPECT_EQ(poll().dump(), R"({"success":true})");
   EXPECT_EQ(poll().dump(), R"({"success":false,"stale":true})");
   EXPECT_EQ(asyncSlots(), Json::array());
 }
 
 TEST_F(AgentPageAsyncTest, AnOutcomeThatArrivesAfterCancelIsDropped) {
-  runner_.run(AgentPage::startAsync(kToken, settlesAfter(200, "JSON.stringify({success: true})")));
+  runner_.run(AgentPage::startAsync(kToken, kHeldPromise));
 
   EXPECT_EQ(runner_.run(AgentPage::cancelAsync(kToken)), nullptr);
   EXPECT_EQ(poll().dump(), R"({"success":false,"stale":true})");
-  QTest::qWait(400);
+  settle(QStringLiteral("JSON.stringify({success: true})"));
 
   EXPECT_EQ(asyncSlots(), Json::array());
   EXPECT_EQ(poll().dump(), R"({"success":false,"stale":true})");

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "page_script_runner.h"
 
 #include "varnel/agent/agent_page.h"
@@ -59,7 +60,7 @@ class AgentPageMediaTest : public testing::Test {
                      .runInMainWorld(QStringLiteral("document.getElementById('player').readyState"))
                      .toInt() >= 1;
         },
-        30000));
+        test::kEventWaitMs));
     runner_.observe();
   }
 
@@ -76,8 +77,9 @@ TEST_F(AgentPageMediaTest, ControlsTheObservedPlayerAndReportsWhatItVerified) {
   loadPlayer();
 
   EXPECT_EQ(media(QStringLiteral("play")).dump(), R"({"success":true,"message":"Playback state verified."})");
-  // Playing means the position moves on; how soon depends on the machine, so wait for the move itself.
-  EXPECT_TRUE(QTest::qWaitFor([this] { return runner_.observe().at("videoPlaying") == true; }, 30000));
+  // Playing means the position moves on.
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return runner_.observe().at("videoPlaying") == true; }, test::kEventWaitMs));
   EXPECT_EQ(media(QStringLiteral("pause"), std::nullopt, QStringLiteral("p0")).dump(),
             R"({"success":true,"message":"Pause state verified."})");
   EXPECT_EQ(media(QStringLiteral("volume"), QStringLiteral("0.5")).dump(),

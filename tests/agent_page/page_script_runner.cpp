@@ -2,7 +2,6 @@
 
 #include "varnel/agent/agent_page.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -32,21 +31,30 @@ foundation::Json PageScriptRunner::run(const QString& script) {
 }
 
 foundation::Json PageScriptRunner::runAsync(const QString& script, int timeoutMs) {
+  return finish(start(script), timeoutMs);
+}
+
+QString PageScriptRunner::start(const QString& script) {
   const QString token = QStringLiteral("%1-1").arg(++tokens_);
   const foundation::Json started = run(AgentPage::startAsync(token, script));
   if (started != foundation::Json::parse(R"({"pending":true})")) {
     throw std::runtime_error("The script did not start: " + started.dump());
   }
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < timeoutMs) {
-    const foundation::Json answer = run(AgentPage::pollAsync(token));
-    if (!answer.is_object() || answer.value("pending", false) != true) {
-      return answer;
-    }
-    QTest::qWait(50);
+  return token;
+}
+
+foundation::Json PageScriptRunner::finish(const QString& token, int timeoutMs) {
+  foundation::Json answer;
+  const bool done = QTest::qWaitFor(
+      [&] {
+        answer = run(AgentPage::pollAsync(token));
+        return !answer.is_object() || answer.value("pending", false) != true;
+      },
+      timeoutMs);
+  if (!done) {
+    throw std::runtime_error("The asynchronous script did not finish in time.");
   }
-  throw std::runtime_error("The asynchronous script did not finish in time.");
+  return answer;
 }
 
 foundation::Json PageScriptRunner::observe() { return run(AgentPage::observe(kNonce)); }

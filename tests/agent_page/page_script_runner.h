@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event_wait.h"
 #include "print_qstring.h"
 #include "web_view_fixture.h"
 
@@ -26,7 +27,11 @@ class PageScriptRunner {
 
   foundation::Json run(const QString& script);
   // Starts an asynchronous script under a fresh token and polls it until it is no longer pending.
-  foundation::Json runAsync(const QString& script, int timeoutMs = 30000);
+  foundation::Json runAsync(const QString& script, int timeoutMs = kEventWaitMs);
+  // The two halves of runAsync, for a test that acts on the page while the script waits: start gives
+  // the token once the script reported itself pending.
+  QString start(const QString& script);
+  foundation::Json finish(const QString& token, int timeoutMs = kEventWaitMs);
   // Observes the page under kNonce.
   foundation::Json observe();
   // The ID the last observation gave the first element whose label is `label`.

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "fake_olvek_cloud.h"
 #include "foundation/errors.h"
@@ -16,13 +17,13 @@
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_platform/fake_known_folders.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -163,23 +164,46 @@ TEST_F(AgentTaskToolsTest, AStopWhileAToolWaitsEndsItWithTaskStopped) {
   cloud_.setChatDelay(std::chrono::minutes(2));
   cloud_.setChatEvents(plannerReply(done("Never.")));
   live_.page().startAgentTask(u"Wait for the later button"_s, QString());
-  ASSERT_TRUE(QTest::qWaitFor([this] { return planningRequests() == 1; }, 30000)) << log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return planningRequests() == 1; }, test::kEventWaitMs))
+      << log().toStdString();
+
+  // The agent's asynchronous slots, watched: the page counts the waits it starts and the outcomes it
+  // settles.
+  pageValue(
+      u"(function () {"
+      "  window.__testStarted = 0;"
+      "  window.__testSettled = 0;"
+      "  window.__varnelAgentAsync = new Proxy({}, {set: function (slots, token, value) {"
+      "    if (typeof value === 'string') { window.__testSettled++; } else { window.__testStarted++; }"
+      "    slots[token] = value;"
+      "    return true;"
+      "  }});"
+      "  return 1;"
+      "})()"_s);
 
   varnel::AgentAction wait;
   wait.type = varnel::AgentActionType::waitForElement;
   // The observation lists no disabled control, so the page waits for it until the timeout.
   wait.arguments = {{u"elementId"_s, u"p0"_s}, {u"timeoutMs"_s, u"20000"_s}};
-  QTimer::singleShot(600, [this] { agent().stopTask(); });
-  QElapsedTimer clock;
-  clock.start();
-  try {
-    runTask(live_.page().agentTools().executeBrowserTool(wait, live_.active()));
-    ADD_FAILURE() << "the wait outlived the task";
-  } catch (const foundation::StateError& error) {
-    EXPECT_EQ(error.message(), u"Task stopped."_s);
-  }
-  // Well before the page's own 20-second wait would have ended.
-  EXPECT_LT(clock.elapsed(), 15000);
+  // Shared, so that a tool ending after a failed wait below finds live storage.
+  const auto ended = std::make_shared<std::optional<QString>>();
+  [](varnel::browser::BrowserAgentTools& tools, varnel::AgentAction action, varnel::BrowserTab tab,
+     std::shared_ptr<std::optional<QString>> ended) -> QCoro::Task<> {
+    try {
+      co_await tools.executeBrowserTool(action, tab);
+      *ended = u"finished"_s;
+    } catch (const foundation::StateError& error) {
+      *ended = error.message();
+    }
+  }(live_.page().agentTools(), wait, live_.active(), ended);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return pageValue(u"JSON.stringify(window.__testStarted)"_s) == u"1"_s; }, test::kEventWaitMs));
+
+  agent().stopTask();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended->has_value(); }, test::kEventWaitMs));
+  EXPECT_EQ(**ended, u"Task stopped."_s);
+  EXPECT_EQ(pageValue(u"JSON.stringify(window.__testSettled)"_s), u"0"_s)
+      << "the tool waited for the page's own wait to end";
 }
 
 // Back returns the task's tab to its previous page; switchTab moves the task to another tab, where
@@ -190,7 +214,7 @@ TEST_F(AgentTaskToolsTest, BackAndSwitchTabMoveTheTaskAndItsNextToolFollows) {
   const QString first = live_.active().tabId;
   runTask(live_.page().navigateTo(live_.active(), pages_.url(u"/hotel-b"_s).toString()));
   ASSERT_TRUE(live_.activeShows(u"Hotel B"_s));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return live_.active().canGoBack; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return live_.active().canGoBack; }, test::kEventWaitMs));
   const QString other = runTask(tabs.createTab({pages_.url(u"/long"_s).toString()}));
   ASSERT_TRUE(live_.activeShows(u"Long"_s));
   tabs.switchTab(first);

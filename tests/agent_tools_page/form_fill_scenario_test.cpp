@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "live_browser_page.h"
@@ -75,7 +76,7 @@ class FormFillScenarioTest : public ::testing::Test {
       }(live_.page());
     }
     answer();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return turns(tabId) == turnsBefore + 2; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turns(tabId) == turnsBefore + 2; }, test::kEventWaitMs));
   }
   int turns(const QString& tabId) {
     return static_cast<int>(live_.container().read(varnel::app::tabAiProvider)->stateFor(tabId).turns.size());
@@ -84,8 +85,8 @@ class FormFillScenarioTest : public ::testing::Test {
   template <typename Widget>
   Widget* waitForChild(const QString& name) {
     Widget* found = nullptr;
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return (found = live_.page().findChild<Widget*>(name)) != nullptr; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (found = live_.page().findChild<Widget*>(name)) != nullptr; },
+                                test::kEventWaitMs))
         << name.toStdString();
     return found;
   }

@@ -49,7 +49,8 @@ class PageFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(home_.isValid());
-    ASSERT_TRUE(downloadsDir_.isValid());
+    ASSERT_TRUE(files_.isValid());
+    ASSERT_TRUE(QDir().mkpath(downloadsDir_));
     server_.route(
         "GET", "/block",
         FakeReply::text("<html><head><title>Block</title></head><body style='margin:0'>"
@@ -77,8 +78,11 @@ class PageFilesTest : public ::testing::Test {
   }
 
   QTemporaryDir home_;
-  QTemporaryDir downloadsDir_;
-  varnel::platform::FakeKnownFolders folders_{downloadsDir_.path(), std::nullopt};
+  // The download root lies two levels inside the test's own folder, so a name that climbs out of the
+  // download folder would still land where only this test writes.
+  QTemporaryDir files_;
+  QString downloadsDir_ = files_.filePath(QStringLiteral("user/Downloads"));
+  varnel::platform::FakeKnownFolders folders_{downloadsDir_, std::nullopt};
   varnel::platform::KnownFoldersOverride useFolders_{folders_};
   FakeHttpServer server_;
   LiveBrowserPage live_{home_.path(), server_.url(QStringLiteral("/feed"))};
@@ -108,8 +112,11 @@ TEST_F(PageFilesTest, ThePagesFilesAreRealAndNamedApart) {
                              .first()
                              .localPath->section(QLatin1Char('/'), 0, -2);
   EXPECT_EQ(filesIn(folder).size(), 4) << filesIn(folder).join(QLatin1Char(' ')).toStdString();
-  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/../../x.png")));
-  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/../x.png")));
+  for (const QString& escaped : {QStringLiteral("/../x.png"), QStringLiteral("/../../x.png")}) {
+    const QString climbed = QDir::cleanPath(folder + escaped);
+    ASSERT_TRUE(climbed.startsWith(files_.path() + QLatin1Char('/'))) << climbed.toStdString();
+    EXPECT_FALSE(QFile::exists(climbed)) << climbed.toStdString();
+  }
 
   QFile printed(folder + QStringLiteral("/page.pdf"));
   ASSERT_TRUE(printed.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include "varnel/browser/page/olvek_search_page.h"
 #include "cloud_test_fixture.h"
+#include "event_wait.h"
 #include "varnel/browser/assistant/olvek_search_rules.h"
 #include "varnel/services/olvek_cloud_client.h"
 
@@ -33,7 +34,7 @@ class OlvekSearchPageTest : public test::CloudFixture {
                   : QByteArray(
                         R"({"results":[{"title":"Leaf facts","url":"https://leaf.example/a","snippet":"s"},)"
                         R"({"title":"Raw","url":"http://1.2.3.4/x","snippet":"s"}]})"));
-          if (slow) reply.headDelay = std::chrono::milliseconds(300);
+          if (slow) reply.gate = slowGate_;
           return reply;
         });
   }
@@ -46,13 +47,16 @@ class OlvekSearchPageTest : public test::CloudFixture {
             [this] { ++backs_; },
             [this] { return std::make_shared<varnel::services::OlvekCloudClient>(guests_, guard()); }});
   }
-  static void settle(const OlvekSearchPage& page) { QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 5000); }
+  static void settle(const OlvekSearchPage& page) {
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), test::kEventWaitMs);
+  }
   template <typename T>
   static T* child(const QWidget& page, const char* name) {
     return page.findChild<T*>(QString::fromLatin1(name));
   }
 
   int failures_ = 0;
+  std::shared_ptr<test::FakeReplyGate> slowGate_ = std::make_shared<test::FakeReplyGate>();
   QStringList opened_;
   QStringList followUps_;
   int backs_ = 0;
@@ -76,7 +80,8 @@ TEST_F(OlvekSearchPageTest, ANewerSearchWinsOverALateOne) {
   const auto page = open(QStringLiteral("slow query"));
   page->executeSearch(QStringLiteral("fast query"));
   settle(*page);
-  QTest::qWait(400);
+  slowGate_->open();
+  QTest::qWait(test::kQuietWaitMs);
   EXPECT_EQ(page->currentQuery(), QStringLiteral("fast query"));
   EXPECT_EQ(child<QLabel>(*page, "olvek-search-sources-heading")->text(), QStringLiteral("Sources (2)"));
   EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("olvek-search-result")).size(), 1);

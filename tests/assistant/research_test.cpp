@@ -1,7 +1,10 @@
 #include "assistant_fixture.h"
+#include "event_wait.h"
 
 #include "varnel/browser/assistant/ai_action_intent.h"
 #include "varnel/browser/assistant/ai_failure_text.h"
+
+#include <QTest>
 
 namespace {
 
@@ -55,13 +58,15 @@ TEST_F(ResearchTest, AFailureExplainsItselfAndTheStoredQuestionIsRedacted) {
 TEST_F(ResearchTest, ALateResultLeavesTheNewerRequestAlone) {
   setPrivacy([](varnel::PrivacySettings& s) { s.backendEnabled = true; });
   test::FakeReply slow = test::FakeReply::json(R"({"summary":"Late research"})");
-  slow.headDelay = std::chrono::milliseconds(150);
+  slow.gate = std::make_shared<test::FakeReplyGate>();
   backend_.server().route("POST", test::FakeBackend::kResearchPath, slow);
   auto running = assistant_.doResearch(QStringLiteral("slow question"));
-  QTimer::singleShot(60, [this] {
-    const int id = conversations_->beginRequest(QStringLiteral("a"), QStringLiteral("newer"));
-    conversations_->appendAnswer(QStringLiteral("a"), QStringLiteral("Newer answer"), id);
-  });
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return !backend_.requestsTo(test::FakeBackend::kResearchPath).isEmpty(); },
+                      test::kEventWaitMs));
+  const int id = conversations_->beginRequest(QStringLiteral("a"), QStringLiteral("newer"));
+  conversations_->appendAnswer(QStringLiteral("a"), QStringLiteral("Newer answer"), id);
+  slow.gate->open();
   test::runTask(std::move(running));
   EXPECT_EQ(answer(), QStringLiteral("Newer answer"));
   EXPECT_EQ(conversation().turns.size(), 4);

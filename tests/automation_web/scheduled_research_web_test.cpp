@@ -1,5 +1,6 @@
 #include "automation_web_fixture.h"
 #include "clobbering_elements.h"
+#include "event_wait.h"
 #include "varnel/browser/page/browser_automation.h"
 #include "varnel/browser/page/internal_page_registry.h"
 #include "varnel/pages/research_task_card.h"
@@ -85,8 +86,8 @@ TEST_F(ScheduledResearchWebTest, ADueTaskRunsTheAgentKeepsItsAnswerAndOpensItsSo
   varnel::pages::ScheduledResearchPage* shown = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return (shown = qobject_cast<varnel::pages::ScheduledResearchPage*>(stack_.top())) != nullptr; },
-      5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown->card(task.id) != nullptr; }, 5000));
+      test::kEventWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown->card(task.id) != nullptr; }, test::kEventWaitMs));
   varnel::pages::ResearchTaskCard* card = shown->card(task.id);
   EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("research-status"))->text().startsWith(u"Completed"));
   card->setExpanded(true);

@@ -1,5 +1,6 @@
 #include "automation_web_fixture.h"
 #include "clobbering_elements.h"
+#include "event_wait.h"
 #include "foundation/async/timer_source.h"
 #include "foundation/errors.h"
 #include "varnel/agent/agent_page.h"
@@ -68,7 +69,7 @@ TEST_F(TabReadsWebTest, AHandoffReopensItsTabsAtTheirReadingPositions) {
   ASSERT_TRUE(live_.activeShows(QStringLiteral("Long read")));
   const QString first = live_.active().tabId;
   runTask(browser.evaluateJsOnTab(first, QStringLiteral("window.scrollTo(0, 1500)")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scrollOf(first) == 1500; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scrollOf(first) == 1500; }, test::kEventWaitMs));
 
   auto host = std::make_shared<varnel::browser::BrowserAutomationHost>(browser, live_.container());
   varnel::services::AutomationHandoff handoff;
@@ -82,7 +83,7 @@ TEST_F(TabReadsWebTest, AHandoffReopensItsTabsAtTheirReadingPositions) {
   const varnel::BrowserTab reopened = live_.active();
   EXPECT_NE(reopened.tabId, first);
   EXPECT_EQ(reopened.url, handoff.tabs.first().url);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return scrollOf(reopened.tabId) == 1500; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return scrollOf(reopened.tabId) == 1500; }, test::kEventWaitMs));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "foundation/preferences/file_preference_store.h"
 #include "foundation/preferences/memory_preference_store.h"
 #include "foundation/preferences/storage_alerts.h"
@@ -340,7 +341,8 @@ TEST_F(PreferenceStoreTest, AKilledWriterLeavesTheOldOrTheNewFileNeverATornOne) 
     writer.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=PreferenceStoreCrashChild.WritesUntilKilled")});
     ASSERT_TRUE(writer.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.readAllStandardOutput().contains("written"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.readAllStandardOutput().contains("written"); },
+                                test::kEventWaitMs));
     QTest::qWait(int(QRandomGenerator::global()->bounded(5, 120)));
     writer.kill();
     ASSERT_TRUE(writer.waitForFinished());

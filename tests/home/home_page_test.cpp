@@ -1,4 +1,5 @@
 #include "varnel/browser/home/home_page.h"
+#include "event_wait.h"
 
 #include "app_container.h"
 
@@ -127,7 +128,7 @@ class HomePageTest : public ::testing::Test {
     page_->resize(width, 900);
     page_->show();
     QApplication::setActiveWindow(page_.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(page_.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(page_.get(), test::kEventWaitMs));
     return *page_;
   }
 
@@ -138,24 +139,29 @@ class HomePageTest : public ::testing::Test {
   DiscoverCard* card() const { return page_->findChild<DiscoverCard*>(QStringLiteral("discover-card")); }
   QList<QWidget*> named(const QString& name) const { return page_->findChildren<QWidget*>(name); }
   // Replaced rows leave later, once the press that replaced them is over, and new ones show with the next
-  // turn of the event loop: count the ones on screen then.
-  qsizetype shown(const QString& name) const {
-    QTest::qWait(20);
-    const QList<QWidget*> widgets = named(name);
-    return std::count_if(widgets.begin(), widgets.end(), [](QWidget* w) { return w->isVisible(); });
+  // turn of the event loop: wait for the count on screen.
+  bool shows(const QString& name, qsizetype count) const {
+    return QTest::qWaitFor(
+        [&] {
+          const QList<QWidget*> widgets = named(name);
+          return std::count_if(widgets.begin(), widgets.end(), [](QWidget* w) { return w->isVisible(); }) ==
+                 count;
+        },
+        test::kEventWaitMs);
   }
   QString greeting() const { return page_->findChild<QLabel*>(QStringLiteral("home-greeting"))->text(); }
 
   void focusField() {
     field()->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return field()->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return field()->hasFocus(); }, test::kEventWaitMs));
   }
   void type(const QString& text) {
     field()->setText(text);
     QTest::qWait(200);
   }
   bool waitForStories(int count) {
-    return QTest::qWaitFor([&] { return named(QStringLiteral("discover-story")).size() == count; }, 5000);
+    return QTest::qWaitFor([&] { return named(QStringLiteral("discover-story")).size() == count; },
+                           test::kEventWaitMs);
   }
   QString stored(const char* key) const {
     return app_.prefs.getString(QString::fromLatin1(key)).value_or(QString());
@@ -248,7 +254,7 @@ TEST_F(HomePageTest, SubmitsSearchesAndAsksTheAssistantWithTrimmedText) {
   field()->setText(QStringLiteral("   "));
   qobject_cast<QAbstractButton*>(page_->findChild<QWidget*>(QStringLiteral("home-submit")))->click();
   EXPECT_TRUE(calls_.isEmpty());
-  EXPECT_TRUE(QTest::qWaitFor([this] { return field()->hasFocus(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return field()->hasFocus(); }, test::kEventWaitMs));
 
   qobject_cast<QAbstractButton*>(page_->findChild<QWidget*>(QStringLiteral("home-voice")))->click();
   EXPECT_EQ(calls_, QStringList({"message:Voice input is available on the mobile app."}));
@@ -281,21 +287,29 @@ TEST_F(HomePageTest, SuggestsFromRecentSearchesHistoryAndTheRemoteService) {
   QTest::qWait(50);
 
   focusField();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 3; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 3; }, test::kEventWaitMs));
   EXPECT_EQ(page_->suggestions()[0].value, QStringLiteral("Cat videos"));
   EXPECT_EQ(page_->suggestions()[1].value, QStringLiteral("older search"));
   EXPECT_EQ(page_->suggestions()[2].value, QStringLiteral("https://cats.example/"));
   EXPECT_TRUE(remote_->asked.isEmpty());
   EXPECT_TRUE(panel()->isVisible());
-  EXPECT_EQ(shown(QStringLiteral("home-suggestion")), 3);
-  EXPECT_EQ(shown(QStringLiteral("home-ask-olvek")), 1);
+  EXPECT_TRUE(shows(QStringLiteral("home-suggestion"), 3));
+  EXPECT_TRUE(shows(QStringLiteral("home-ask-olvek"), 1));
 
   type(QStringLiteral("cat"));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 3; }, 2000));
+  // The list for the typed text replaces the one for the empty field once the remote answer is in.
+  const auto values = [this] {
+    QStringList shown;
+    for (const auto& suggestion : page_->suggestions()) shown.append(suggestion.value);
+    return shown;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return values() == QStringList({"cat", "https://cats.example/", "cat food"});
+      },
+      test::kEventWaitMs))
+      << values().join(u',').toStdString();
   EXPECT_EQ(remote_->asked, QStringList({"cat"}));
-  EXPECT_EQ(page_->suggestions()[0].value, QStringLiteral("cat"));
-  EXPECT_EQ(page_->suggestions()[1].value, QStringLiteral("https://cats.example/"));
-  EXPECT_EQ(page_->suggestions()[2].value, QStringLiteral("cat food"));
 
   emit panel()->chosen(page_->suggestions()[1]);
   EXPECT_EQ(calls_, QStringList({"open:https://cats.example/"}));
@@ -303,7 +317,7 @@ TEST_F(HomePageTest, SuggestsFromRecentSearchesHistoryAndTheRemoteService) {
   EXPECT_TRUE(page_->suggestions().isEmpty());
 
   focusField();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 3; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 3; }, test::kEventWaitMs));
   emit panel()->chosen(page_->suggestions()[2]);
   EXPECT_EQ(calls_.last(), QStringLiteral("submit:cat food"));
 
@@ -352,12 +366,12 @@ TEST_F(HomePageTest, AiModeHidesThePanelAndSearchModeListsAgainAtOnce) {
   makePage();
   focusField();
   type(QStringLiteral("tea"));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 2; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 2; }, test::kEventWaitMs));
   page_->findChild<QPushButton*>(QStringLiteral("home-mode-ai"))->click();
   EXPECT_TRUE(page_->suggestions().isEmpty());
   EXPECT_FALSE(panel()->isVisible());
   page_->findChild<QPushButton*>(QStringLiteral("home-mode-search"))->click();
-  EXPECT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 2; }, 500));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 2; }, test::kEventWaitMs));
   EXPECT_TRUE(panel()->isVisible());
 }
 
@@ -390,12 +404,14 @@ TEST_F(HomePageTest, RefreshKeepsTheStoriesAndFetchesPastTheCache) {
   makePage();
   ASSERT_TRUE(waitForStories(3));
   FakeReply slow = FakeReply::text(feedBody(2));
-  slow.headDelay = 300ms;
+  slow.gate = std::make_shared<test::FakeReplyGate>();
   server_.route("GET", "/rss.xml", slow);
   qobject_cast<QAbstractButton*>(page_->findChild<QWidget*>(QStringLiteral("discover-refresh")))->click();
-  QTest::qWait(100);
+  ASSERT_TRUE(server_.waitForRequests(2));
+  QTest::qWait(test::kQuietWaitMs);
   EXPECT_EQ(named(QStringLiteral("discover-story")).size(), 3);
   EXPECT_TRUE(named(QStringLiteral("discover-loading")).isEmpty());
+  slow.gate->open();
   ASSERT_TRUE(waitForStories(2));
   EXPECT_EQ(server_.requests().size(), 2);
 }
@@ -403,15 +419,19 @@ TEST_F(HomePageTest, RefreshKeepsTheStoriesAndFetchesPastTheCache) {
 TEST_F(HomePageTest, AFailureOffersRetryAndKeepsTheMessageWhileRetrying) {
   server_.route("GET", "/rss.xml", FakeReply::text("nope", 500));
   makePage();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !named(QStringLiteral("discover-message")).isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !named(QStringLiteral("discover-message")).isEmpty(); },
+                              test::kEventWaitMs));
   auto* message = page_->findChild<QLabel*>(QStringLiteral("discover-message"));
   EXPECT_EQ(message->text(), QStringLiteral("Couldn’t load the news. Try again when you’re online."));
   FakeReply slow = FakeReply::text(feedBody(3));
-  slow.headDelay = 300ms;
+  slow.gate = std::make_shared<test::FakeReplyGate>();
   server_.route("GET", "/rss.xml", slow);
+  const qsizetype asked = server_.requests().size();
   page_->findChild<QPushButton*>(QStringLiteral("discover-message-button"))->click();
-  QTest::qWait(100);
+  ASSERT_TRUE(server_.waitForRequests(asked + 1));
+  QTest::qWait(test::kQuietWaitMs);
   EXPECT_EQ(named(QStringLiteral("discover-message")).size(), 1);
+  slow.gate->open();
   ASSERT_TRUE(waitForStories(3));
 }
 
@@ -424,7 +444,8 @@ TEST_F(HomePageTest, TurningDiscoverOffStoresItAndDropsTheCache) {
   ASSERT_EQ(menu->actions().size(), 1);
   EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Turn off Discover"));
   menu->actions()[0]->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !named(QStringLiteral("discover-message")).isEmpty(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !named(QStringLiteral("discover-message")).isEmpty(); },
+                              test::kEventWaitMs));
   EXPECT_EQ(app_.prefs.getBool(QStringLiteral("varnel_live_trends_enabled")), false);
   EXPECT_FALSE(service->hasCachedFeed());
   EXPECT_EQ(page_->findChild<QLabel*>(QStringLiteral("discover-message"))->text(),
@@ -449,7 +470,7 @@ TEST_F(HomePageTest, ReloadResetsTheBoxAndFetchesTheNewsAgain) {
   EXPECT_FALSE(field()->hasFocus());
   EXPECT_EQ(page_->mode(), HomeSearchMode::search);
   EXPECT_TRUE(page_->suggestions().isEmpty());
-  ASSERT_TRUE(QTest::qWaitFor([this] { return server_.requests().size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return server_.requests().size() == 2; }, test::kEventWaitMs));
   EXPECT_TRUE(waitForStories(3));
 }
 
@@ -480,12 +501,12 @@ TEST_F(HomePageTest, TheChosenWallpaperIsStoredAndShownAtOnce) {
   EXPECT_FALSE(picker->tiles()[0]->isSelected());
   EXPECT_EQ(page_->wallpaperAsset(), QStringLiteral("assets/images/wallpaper_cloud.jpg"));
   ASSERT_TRUE(QTest::qWaitFor(
-      [this] { return stored(LocalStore::kWallpaperIdKey) == QStringLiteral("cloud"); }, 2000));
+      [this] { return stored(LocalStore::kWallpaperIdKey) == QStringLiteral("cloud"); }, test::kEventWaitMs));
 
   picker->tiles()[0]->click();
   EXPECT_TRUE(page_->wallpaperAsset().isEmpty());
   ASSERT_TRUE(QTest::qWaitFor(
-      [this] { return stored(LocalStore::kWallpaperIdKey) == QStringLiteral("paper"); }, 2000));
+      [this] { return stored(LocalStore::kWallpaperIdKey) == QStringLiteral("paper"); }, test::kEventWaitMs));
 
   varnel::design::applyTheme(page_.get(), varnel::design::varnelLightTheme());
   EXPECT_EQ(page_->wordmarkAsset(), varnel::browser::HomeAssets::kWordmarkDark);
@@ -548,14 +569,14 @@ TEST_F(HomePageTest, ThumbnailsAreDownscaledAndFallBackToThePlaceholder) {
 
   NewsThumbnail loaded(big, 94);
   QSignalSpy loadedDone(&loaded, &NewsThumbnail::settled);
-  ASSERT_TRUE(loadedDone.wait(5000));
+  ASSERT_TRUE(loadedDone.wait(test::kEventWaitMs));
   EXPECT_FALSE(loaded.showsPlaceholder());
   EXPECT_EQ(varnel::browser::NewsThumbnails::shared().cached(big)->size(), QSize(188, 188));
 
   for (const char* path : {"/broken.png", "/missing.png"}) {
     NewsThumbnail failed(server_.url(QString::fromLatin1(path)).toString(), 94);
     QSignalSpy failedDone(&failed, &NewsThumbnail::settled);
-    ASSERT_TRUE(failedDone.wait(5000));
+    ASSERT_TRUE(failedDone.wait(test::kEventWaitMs));
     EXPECT_TRUE(failed.showsPlaceholder()) << path;
   }
 }
@@ -580,24 +601,30 @@ TEST_F(HomePageTest, QuickActionsAskForTheirDetailAndStartTheAgentTask) {
 
   QTest::mouseClick(page.quickActions()->tiles().last(), Qt::LeftButton);
   QDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    dialog = page.window()->findChild<QDialog*>(QStringLiteral("home-quick-action-dialog"));
-    return dialog && dialog->isVisible();
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dialog = page.window()->findChild<QDialog*>(QStringLiteral("home-quick-action-dialog"));
+        return dialog && dialog->isVisible();
+      },
+      test::kEventWaitMs));
   auto* field = dialog->findChild<QPlainTextEdit*>(QStringLiteral("home-quick-action-field"));
   field->setPlainText(QStringLiteral(" Pune "));
   QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("home-quick-action-start")),
                     Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !calls_.isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !calls_.isEmpty(); }, test::kEventWaitMs));
   EXPECT_EQ(calls_, QStringList{QStringLiteral("agent:Find the current weather forecast for Pune")});
 
   calls_.clear();
   QTest::mouseClick(page.quickActions()->tiles().first(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto dialogs = page.window()->findChildren<QDialog*>(QStringLiteral("home-quick-action-dialog"));
-    dialog = dialogs.isEmpty() ? nullptr : dialogs.last();
-    return dialog && dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Play a song on YouTube");
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto dialogs =
+            page.window()->findChildren<QDialog*>(QStringLiteral("home-quick-action-dialog"));
+        dialog = dialogs.isEmpty() ? nullptr : dialogs.last();
+        return dialog && dialog->isVisible() &&
+               dialog->windowTitle() == QStringLiteral("Play a song on YouTube");
+      },
+      test::kEventWaitMs));
   dialog->findChild<QPlainTextEdit*>(QStringLiteral("home-quick-action-field"))
       ->setPlainText(QStringLiteral("x"));
   page_.reset();
@@ -611,7 +638,7 @@ TEST_F(HomePageTest, YourWorkShowsBothLinesOfALongRequestAboveItsStatus) {
       QStringLiteral("Research this topic using current web sources and cite the sources: ") +
       QStringLiteral("the hill stations near Pune, their weather this weekend, trains and roads");
   container_.read(varnel::app::agentProvider)->startTask(request, false);
-  ASSERT_TRUE(QTest::qWaitFor([&page] { return page.yourWork()->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&page] { return page.yourWork()->isVisible(); }, test::kEventWaitMs));
   QTest::qWait(50);
   auto* text =
       page.yourWork()->findChild<varnel::design::ElidedLabel*>(QStringLiteral("home-your-work-request"));

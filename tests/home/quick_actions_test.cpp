@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "varnel/browser/home/home_quick_actions.h"
 #include "varnel/browser/home/quick_action_dialog.h"
 #include "varnel/browser/home/quick_action_grid.h"
@@ -83,7 +84,7 @@ TEST(QuickActionsTest, TheYourWorkStatusFollowsTheAgent) {
 TEST(QuickActionsTest, StartTaskNeedsTextAndEnterSubmits) {
   QuickActionDialog dialog(homeQuickActions().first());
   auto result = varnel::design::openDialog(&dialog);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, test::kEventWaitMs));
   EXPECT_EQ(dialog.field()->placeholderText(), u"Which song or artist?"_s);
   EXPECT_EQ(dialog.windowTitle(), u"Play a song on YouTube"_s);
   EXPECT_EQ(dialog.field()->width(), QuickActionDialog::kFieldWidth);
@@ -98,7 +99,7 @@ TEST(QuickActionsTest, StartTaskNeedsTextAndEnterSubmits) {
 TEST(QuickActionsTest, TheFieldGrowsToThreeLinesWithoutAScrollBarAndScrollsBeyond) {
   QuickActionDialog dialog(homeQuickActions().first());
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, test::kEventWaitMs));
   QPlainTextEdit* field = dialog.field();
   int previousHeight = 0;
   for (const QString& text : {u"a"_s, u"a\nb"_s, u"a\nb\nc"_s}) {

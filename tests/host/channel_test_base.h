@@ -2,6 +2,7 @@
 
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
+#include "event_wait.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -32,7 +33,7 @@ class ChannelTestBase : public ::testing::Test {
     std::optional<engine::MethodReply> reply;
     engine::MethodChannel(channel, app_.get())
         .invokeMethod(method, std::move(argument), [&reply](engine::MethodReply answer) { reply = answer; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, test::kEventWaitMs));
     return reply.value_or(engine::MethodReply::missingHandler());
   }
 

@@ -1,4 +1,5 @@
 #include "host/linux/profile_instance_lock.h"
+#include "event_wait.h"
 #include "host/hand_off_frame.h"
 #include "host/linux/hand_off_client.h"
 #include "host/linux/hand_off_server.h"
@@ -149,7 +150,7 @@ class ForwardingTest : public ProfileLockTest {
     const pid_t child = ::fork();
     if (child == 0) {
       const ProfileInstanceLock later(folder_, laterRuntime_);
-      ::_exit(later.forwardToRunningInstance(url, 5s) ? 0 : 1);
+      ::_exit(later.forwardToRunningInstance(url, std::chrono::milliseconds(test::kEventWaitMs)) ? 0 : 1);
     }
     return child;
   }
@@ -157,7 +158,8 @@ class ForwardingTest : public ProfileLockTest {
   // The child's verdict: true accepted, false refused; fails the test when it does not end.
   static bool waitForVerdict(pid_t child) {
     int status = -1;
-    const bool ended = QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 8000);
+    const bool ended =
+        QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, test::kEventWaitMs);
     EXPECT_TRUE(ended);
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
@@ -257,7 +259,8 @@ TEST(HandOffServerPeers, AnotherUsersConnectionIsClosedUnread) {
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(0s) == std::future_status::ready; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return answer.wait_for(0s) == std::future_status::ready; }, test::kEventWaitMs));
   EXPECT_EQ(answer.get(), 0);
   EXPECT_FALSE(called);
 }

@@ -1,4 +1,5 @@
 #include "varnel/browser/image_check_script.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "web_view_fixture.h"
 
@@ -34,7 +35,7 @@ QString check(test::WebViewFixture& fixture, const QString& url) {
         if (value.is_string()) outcome = QString::fromStdString(value.get<std::string>());
         return !outcome.isEmpty();
       },
-      (ImageCheckScript::kSeconds + 2) * 1000));
+      test::kEventWaitMs));
   return outcome;
 }
 

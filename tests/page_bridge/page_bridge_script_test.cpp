@@ -1,5 +1,6 @@
 #include "varnel/browser/page_bridge_script.h"
 #include "clobbering_elements.h"
+#include "event_wait.h"
 #include "web_view_fixture.h"
 
 #include <QTest>
@@ -119,7 +120,7 @@ TEST_F(PageBridgeTest, FramesReportNothing) {
                 QStringLiteral("!!document.querySelector('#frame').contentDocument.getElementById('inner')"))
             .toBool();
       },
-      5000));
+      test::kEventWaitMs));
   rightClick(QStringLiteral("#inner"), QStringLiteral("#frame"));
   EXPECT_TRUE(posted().isEmpty());
   EXPECT_FALSE(
@@ -141,7 +142,7 @@ TEST_F(PageBridgeTest, ALongPressReportsUnlessTheTouchMovedMoreThanTenPixels) {
   QTest::qWait(PageBridgeScript::kLongPressMs + 200);
   EXPECT_TRUE(posted().isEmpty());
   fixture.runInMainWorld(press.arg(10));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !posted().isEmpty(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !posted().isEmpty(); }, test::kEventWaitMs));
   EXPECT_EQ(posted().first()["x"], 20);
 }
 

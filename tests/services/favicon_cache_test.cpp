@@ -1,4 +1,5 @@
 #include "varnel/services/favicon_cache.h"
+#include "event_wait.h"
 
 #include "fake_http_server.h"
 #include "temp_dir.h"
@@ -45,7 +46,7 @@ class FaviconCacheTest : public test::TempDirTest {
   std::optional<QByteArray> fetched(FaviconCache& cache, const QString& url, const QString& host) {
     QSignalSpy spy(&cache, &FaviconSource::updated);
     cache.iconFor(url);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.isFetching(host); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.isFetching(host); }, test::kEventWaitMs));
     return cache.iconFor(url);
   }
   QString iconFile(const QString& host) const {
@@ -183,7 +184,7 @@ TEST_F(FaviconCacheTest, AtMostFourFetchesRunAtOnce) {
         return std::all_of(hosts.begin(), hosts.end(),
                            [&](const QString& h) { return !cache->isFetching(h); });
       },
-      8000);
+      test::kEventWaitMs);
   ASSERT_TRUE(done);
   EXPECT_EQ(mostRunning, 4);
   EXPECT_EQ(server_.requests().size(), 7);
@@ -222,7 +223,7 @@ TEST_F(FaviconCacheTest, MemoryHoldsTheLatestTwoHundredHosts) {
     cache->iconFor("https://" + host + "/");
   }
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return server_.requests().size() == 201 && cache->runningFetches() == 0; }, 20000));
+      [&] { return server_.requests().size() == 201 && cache->runningFetches() == 0; }, test::kEventWaitMs));
   QTest::qWait(20);
   // Without the network and without the files, only what memory holds can answer.
   allowed_ = false;

@@ -1,4 +1,5 @@
 #include "varnel/services/news_feed_providers.h"
+#include "event_wait.h"
 
 #include "app_container.h"
 
@@ -44,8 +45,8 @@ class NewsFeedProvidersTest : public ::testing::Test {
       watching_ = std::make_unique<foundation::Subscription>(
           container_.listen(trendingSearchesProvider, [](const AsyncValue<Feed>&) {}));
     }
-    EXPECT_TRUE(
-        QTest::qWaitFor([this] { return !container_.read(trendingSearchesProvider).isLoading(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !container_.read(trendingSearchesProvider).isLoading(); },
+                                test::kEventWaitMs));
     return container_.read(trendingSearchesProvider);
   }
 
@@ -76,7 +77,7 @@ TEST_F(NewsFeedProvidersTest, GivesNothingForAPrivateTabOrWithTheSwitchOff) {
 
 TEST_F(NewsFeedProvidersTest, SwitchingOffDuringAFetchCachesNothing) {
   FakeReply slow = FakeReply::text(kFeed);
-  slow.headDelay = 300ms;
+  slow.gate = std::make_shared<test::FakeReplyGate>();
   server_.route("GET", "/rss.xml", slow);
   settled();
   server_.clearRequests();
@@ -87,9 +88,11 @@ TEST_F(NewsFeedProvidersTest, SwitchingOffDuringAFetchCachesNothing) {
   container_.invalidate(varnel::services::liveTrendsEnabledProvider);
   container_.read(trendingSearchesServiceProvider)->invalidate();
   EXPECT_FALSE(settled().value()->has_value());
-  QTest::qWait(400);
+  slow.gate->open();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [this] { return container_.read(trendingSearchesServiceProvider)->fetchesInFlight() == 0; },
+      test::kEventWaitMs));
   EXPECT_FALSE(container_.read(trendingSearchesServiceProvider)->hasCachedFeed());
-  EXPECT_EQ(container_.read(trendingSearchesServiceProvider)->fetchesInFlight(), 0);
 }
 
 TEST_F(NewsFeedProvidersTest, ReleasingTheLastWatcherAbandonsTheFetch) {

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "foundation/json.h"
 #include "varnel/services/search_measurement_provider.h"
 
@@ -194,7 +195,7 @@ TEST_F(SearchMeasurementServiceTest, ThePeriodicCheckQueuesTheNewDay) {
   ASSERT_EQ(queuedTypes(), QStringList({"activity"}));
   clock_.advance(std::chrono::hours(14));
   timers_.advance(900s);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return queuedTypes().size() == 2; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return queuedTypes().size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(queuedTypes(), QStringList({"activity", "activity"}));
 }
 

@@ -1,4 +1,5 @@
 #include "varnel/services/tts_service.h"
+#include "event_wait.h"
 
 #include "app_container.h"
 #include "foundation/async/timer_source.h"
@@ -50,7 +51,7 @@ class TtsServiceTest : public ::testing::Test {
       co_await service->speak(text, id);
       *done = true;
     }(service_, text, id, done);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return service_->state().speaking; }, 500));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return service_->state().speaking; }, test::kEventWaitMs));
     return done;
   }
 
@@ -82,7 +83,7 @@ TEST_F(TtsServiceTest, SpeaksWithTheDeviceVoiceUntilTheUtteranceEnds) {
   EXPECT_EQ(engine_->language(), "hi-IN");
   EXPECT_FALSE(*done);
   engine_->finish();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, test::kEventWaitMs));
   EXPECT_FALSE(service_->state().speaking);
   EXPECT_FALSE(service_->state().lastError);
 
@@ -97,7 +98,7 @@ TEST_F(TtsServiceTest, TheSameMessageTwiceStopsIt) {
   make();
   auto done = startSpeaking("Hello", "m1");
   test::runTask(service_->speak("Hello", "m1"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, test::kEventWaitMs));
   EXPECT_EQ(engine_->spoken().size(), 1);
   EXPECT_FALSE(service_->state().speaking);
 }
@@ -106,11 +107,11 @@ TEST_F(TtsServiceTest, AnotherMessageReplacesThePlayingOne) {
   make();
   auto first = startSpeaking("Alpha", "a");
   auto second = startSpeaking("Beta", "b");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return *first; }, 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *first; }, test::kEventWaitMs));
   EXPECT_EQ(service_->state().speakingMessageId, "b");
   EXPECT_EQ(seen_, QStringList({"idle", "a", "idle", "b"}));
   engine_->finish();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return *second; }, 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *second; }, test::kEventWaitMs));
   EXPECT_EQ(seen_.last(), "idle");
 }
 
@@ -118,7 +119,7 @@ TEST_F(TtsServiceTest, StopDuringASpeakEndsIt) {
   make();
   auto done = startSpeaking("Alpha", "a");
   test::runTask(service_->stop());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, test::kEventWaitMs));
   EXPECT_FALSE(service_->state().speaking);
   EXPECT_FALSE(service_->state().lastError);
 }
@@ -138,7 +139,7 @@ TEST_F(TtsServiceTest, FailuresLeaveTheirSentence) {
   engine_->setAvailable(true);
   auto done = startSpeaking("Hello", "m3");
   engine_->fail();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, test::kEventWaitMs));
   EXPECT_EQ(service_->state().lastError, "Voice playback failed. Try again.");
 }
 
@@ -169,12 +170,12 @@ TEST_F(TtsServiceTest, ConfigureStopsForEveryChangeButTurningAutomaticReadingOn)
   EXPECT_EQ(prefs_.getString("voice.speaker"), "shubh");
 
   test::runTask(service_->configure({.language = QStringLiteral("en-IN")}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, test::kEventWaitMs));
   EXPECT_EQ(prefs_.getString("voice.language"), "en-IN");
 
   done = startSpeaking("Beta", "b");
   test::runTask(service_->configure({.autoSpeak = false}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, test::kEventWaitMs));
 }
 
 TEST_F(TtsServiceTest, AFailedSettingsWriteIsReportedAndTheNewValuesStay) {
@@ -208,7 +209,7 @@ TEST(TtsProviderTest, SwitchingCloudAiOffStopsACloudVoiceButNotADeviceOne) {
 
   test::runTask(tts->configure({.engine = QStringLiteral("device")}));
   [](std::shared_ptr<TtsService> service) -> QCoro::Task<> { co_await service->speak("Hello", "m1"); }(tts);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().speaking; }, 500));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().speaking; }, test::kEventWaitMs));
   const int stops = engine->stops();
   cloudAi(false);
   QTest::qWait(20);
@@ -219,7 +220,7 @@ TEST(TtsProviderTest, SwitchingCloudAiOffStopsACloudVoiceButNotADeviceOne) {
   test::runTask(tts->configure({.engine = QStringLiteral("sarvam")}));
   const int cloudStops = engine->stops();
   cloudAi(false);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return engine->stops() == cloudStops + 1; }, 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return engine->stops() == cloudStops + 1; }, test::kEventWaitMs));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
 #include "engine/view_registry.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "plugins/adblock/adblock_plugin.h"
 #include "plugins/webview/refused_scheme_handler.h"
@@ -105,7 +106,7 @@ class AdblockPluginTest : public ::testing::Test {
       ok = success;
     });
     page->load(url);
-    const bool done = QTest::qWaitFor([&finished] { return finished; }, 15000);
+    const bool done = QTest::qWaitFor([&finished] { return finished; }, test::kEventWaitMs);
     QObject::disconnect(connection);
     return done && ok;
   }
@@ -118,7 +119,7 @@ class AdblockPluginTest : public ::testing::Test {
       value = result;
       done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, test::kEventWaitMs));
     return value;
   }
 

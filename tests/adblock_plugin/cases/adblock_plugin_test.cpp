@@ -1,5 +1,6 @@
 #include "adblock_plugin_fixture.h"
 #include "clobbering_elements.h"
+#include "event_wait.h"
 
 #include "engine/channel_exceptions.h"
 
@@ -50,8 +51,8 @@ TEST_F(AdblockPageTest, BlockingOnKeepsListedRequestsFromTheServerAndHidesListed
   configure(true, {});
   QWebEnginePage* page = createPage();
   ASSERT_TRUE(load(page, fixtureUrl("/page")));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return evaluate(page, kHiddenState).toList().value(0).toBool(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(page, kHiddenState).toList().value(0).toBool(); },
+                              test::kEventWaitMs));
 
   const QVariantList state = evaluate(page, kHiddenState).toList();
   EXPECT_EQ(state.value(1).toString(), "none");
@@ -128,7 +129,8 @@ TEST_F(AdblockPageTest, ElementsAreHiddenOnceTheContentIsParsedBeforeThePageHasL
 
   const QString advertDisplay = QStringLiteral(
       "document.getElementById('advert') ? getComputedStyle(document.getElementById('advert')).display : ''");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(page, advertDisplay).toString() == "none"; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(page, advertDisplay).toString() == "none"; },
+                              test::kEventWaitMs));
   EXPECT_FALSE(loaded);
 }
 
@@ -144,19 +146,21 @@ TEST_F(AdblockPageTest, SameDocumentAddressChangeHidesElementsAddedSinceTheLoad)
                                 "late.className = 'ad_banner'; document.body.appendChild(late);"
                                 "history.pushState({}, '', '/plain#next'); true"));
   const QString lateDisplay = QStringLiteral("getComputedStyle(document.getElementById('late')).display");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(page, lateDisplay).toString() == "none"; }, 10000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return evaluate(page, lateDisplay).toString() == "none"; }, test::kEventWaitMs));
 }
 
 TEST_F(AdblockPageTest, AllowingTheHostLaterRemovesTheHidingRules) {
   configure(true, {});
   QWebEnginePage* page = createPage();
   ASSERT_TRUE(load(page, fixtureUrl("/page")));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return evaluate(page, kHiddenState).toList().value(0).toBool(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(page, kHiddenState).toList().value(0).toBool(); },
+                              test::kEventWaitMs));
 
   configure(true, {QStringLiteral("ads-fixture.test")});
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return evaluate(page, kHiddenState).toList().value(1).toString() == "block"; }, 10000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return evaluate(page, kHiddenState).toList().value(1).toString() == "block"; },
+                      test::kEventWaitMs));
 }
 
 TEST_F(AdblockPageTest, HandlerMadeAfterThePageFiltersItAndStopsWhenDestroyed) {

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "panel_fixture.h"
 
@@ -94,8 +95,14 @@ TEST_F(AnswerViewTest, LinksOpenOnlyPlainWebAddressesInANewTabWithTheOpener) {
   for (const auto& c : cases) {
     const auto before = app.tabs->state().tabs.size();
     panel->openAnswerUrl(QString::fromLatin1(c.url));
-    QTest::qWait(20);
-    EXPECT_EQ(app.tabs->state().tabs.size(), before + (c.opens ? 1 : 0)) << c.url;
+    if (c.opens) {
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return app.tabs->state().tabs.size() == before + 1; }, test::kEventWaitMs))
+          << c.url;
+    } else {
+      QTest::qWait(test::kQuietWaitMs);
+      EXPECT_EQ(app.tabs->state().tabs.size(), before) << c.url;
+    }
   }
   const auto active = app.tabs->state().activeTab();
   ASSERT_TRUE(active);
@@ -115,8 +122,10 @@ TEST_F(AnswerViewTest, APrivateConversationOpensPrivateTabsAndNeverAsksForIcons)
   settle();
   EXPECT_TRUE(favicons.asked.isEmpty());
   EXPECT_FALSE(lastAnswer()->restockCard()) << "a private conversation is never offered a reminder";
+  const auto before = app.tabs->state().tabs.size();
   panel->openAnswerUrl(QStringLiteral("https://shop.example/p"));
-  QTest::qWait(20);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return app.tabs->state().tabs.size() == before + 1; }, test::kEventWaitMs));
   const auto active = app.tabs->state().activeTab();
   EXPECT_TRUE(active->isPrivate);
   EXPECT_EQ(app.tabs->state().openerFor(active->tabId), privateTab);
@@ -390,8 +399,8 @@ TEST_F(RestockTest, FailedSaveKeepsTheSheetAndSuccessReplacesTheOffer) {
   RestockReminderCard* card = lastAnswer()->restockCard();
   ASSERT_TRUE(card);
   find<QAbstractButton>("restock-set")->click();
-  ASSERT_TRUE(
-      QTest::qWaitFor([this] { return find<RestockReminderSheet>("restock-sheet") != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return find<RestockReminderSheet>("restock-sheet") != nullptr; },
+                              test::kEventWaitMs));
 
   find<QAbstractButton>("restock-confirm")->click();
   QTest::qWait(20);
@@ -401,16 +410,16 @@ TEST_F(RestockTest, FailedSaveKeepsTheSheetAndSuccessReplacesTheOffer) {
   find<QLineEdit>("restock-url")->setText(QStringLiteral("https://shop.example/blue"));
   failSave = true;
   find<QAbstractButton>("restock-confirm")->click();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return saves == 1; }, 2000));
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return saves == 1; }, test::kEventWaitMs));
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return find<QLabel>("restock-error") != nullptr; }, test::kEventWaitMs));
   auto* error = find<QLabel>("restock-error");
-  ASSERT_TRUE(error);
   EXPECT_EQ(error->text(), QStringLiteral("Could not save the reminder. Please try again."));
   EXPECT_TRUE(find<QAbstractButton>("restock-confirm")->isEnabled());
 
   failSave = false;
   find<QAbstractButton>("restock-confirm")->click();
-  ASSERT_TRUE(QTest::qWaitFor([card] { return card->confirmation().has_value(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([card] { return card->confirmation().has_value(); }, test::kEventWaitMs));
   EXPECT_EQ(lastRequest.url, QStringLiteral("https://shop.example/blue"));
   EXPECT_EQ(lastRequest.intervalMinutes, 60);
   EXPECT_EQ(*card->confirmation(), QStringLiteral("I will check every hour."));

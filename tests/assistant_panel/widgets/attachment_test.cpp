@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "fake_olvek_cloud.h"
 #include "panel_fixture.h"
@@ -49,7 +50,7 @@ class AttachmentTest : public test::PanelTest {
             allow->click();
           return done;
         },
-        10000);
+        test::kEventWaitMs);
     ASSERT_TRUE(finished);
   }
 
@@ -131,10 +132,10 @@ TEST_F(AttachmentTest, ANewConversationCancelsAnUploadQuietly) {
           allow->click();
         return !slow.requests().isEmpty();
       },
-      10000));
+      test::kEventWaitMs));
   EXPECT_TRUE(panel->processingFile());
   panel->newConversation();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, test::kEventWaitMs));
   EXPECT_TRUE(panel->attachments().isEmpty());
   EXPECT_FALSE(panel->processingFile());
   EXPECT_TRUE(notice().isEmpty());

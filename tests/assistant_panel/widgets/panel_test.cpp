@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "panel_fixture.h"
 
 #include "varnel/browser/widgets/assistant/ai_tab_context_selector.h"
@@ -122,12 +123,13 @@ TEST_F(AssistantPanelTest, FollowsTheBottomUntilTheUserScrollsUp) {
     exchange(QStringLiteral("question %1").arg(i), QStringLiteral("word ").repeated(80));
   settle();
   QScrollBar* bar = panel->messageList()->verticalScrollBar();
-  ASSERT_GT(bar->maximum(), 200);
-  EXPECT_EQ(bar->value(), bar->maximum());
+  // The list lays its rows out after they arrive; it then stands at the bottom.
+  ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 200 && bar->value() == bar->maximum(); },
+                              test::kEventWaitMs))
+      << bar->value() << " of " << bar->maximum();
 
   bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-  QTest::qWait(200);
-  EXPECT_FALSE(panel->followsBottom());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !panel->followsBottom(); }, test::kEventWaitMs));
   exchange(QStringLiteral("more"), QStringLiteral("new content"));
   settle();
   QTest::qWait(20);
@@ -140,8 +142,13 @@ TEST_F(AssistantPanelTest, FollowsTheBottomUntilTheUserScrollsUp) {
   for (const auto& rest : rests) {
     bar->setValue(bar->maximum() - rest.gap);
     bar->triggerAction(QAbstractSlider::SliderMove);
-    QTest::qWait(200);
-    EXPECT_EQ(panel->followsBottom(), rest.follows) << rest.gap;
+    // Where the list comes to rest decides, once the scrolling has been still for a moment.
+    if (rest.follows) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return panel->followsBottom(); }, test::kEventWaitMs)) << rest.gap;
+    } else {
+      QTest::qWait(test::kQuietWaitMs);
+      EXPECT_FALSE(panel->followsBottom()) << rest.gap;
+    }
   }
 }
 

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "varnel/browser/agent/assistant_permission_controller.h"
 #include "varnel/browser/widgets/assistant/assistant_permission_host.h"
 #include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
@@ -236,7 +237,7 @@ TEST(PermissionSheetTest, TheSheetOverTheAssistantAnswersByItsButtonsTheScrimAnd
     host.resize(400, 600);
     host.show();
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, test::kEventWaitMs));
     host.activateWindow();
     const PermissionRequestPtr asked = request(AgentActionType::fillForm, {}, u"https://site.test/"_s);
     auto answer = controller->request(asked);
@@ -259,7 +260,7 @@ TEST(PermissionSheetTest, TheButtonsShowWithoutScrollingWhereTheAssistantHasRoom
   varnel::browser::AssistantPermissionHost host(controller, u"a"_s, new QLabel(u"The assistant"_s), nullptr);
   host.resize(376, 615);
   host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, test::kEventWaitMs));
   auto answer = controller->request(request(AgentActionType::fillForm, {}, u"http://127.0.0.1:47311/form"_s));
   ASSERT_TRUE(host.sheet());
   QCoreApplication::processEvents();

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "panel_fixture.h"
 
 #include "varnel/app/privacy_settings_notifier.h"
@@ -87,15 +88,19 @@ TEST_F(ReadAloudTest, ListenReadsOneAnswerAtATimeAndStopEndsIt) {
   EXPECT_EQ(labels(), (QStringList{QStringLiteral("Listen"), QStringLiteral("Listen")}));
 
   listen(0)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return labels() == QStringList{"Stop", "Listen"}; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labels() == QStringList{"Stop", "Listen"}; }, test::kEventWaitMs));
   EXPECT_EQ(engine->spoken(), QStringList{QStringLiteral("The first answer.")});
 
   listen(1)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return labels() == QStringList{"Listen", "Stop"}; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labels() == QStringList{"Listen", "Stop"}; }, test::kEventWaitMs));
   EXPECT_EQ(engine->spoken().last(), QStringLiteral("The second answer."));
 
   listen(1)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return labels() == QStringList{"Listen", "Listen"}; }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return labels() == QStringList{"Listen", "Listen"};
+      },
+      test::kEventWaitMs));
   EXPECT_FALSE(tts->state().speaking);
   EXPECT_EQ(engine->spoken().size(), 2) << "Stop reads nothing again";
 }
@@ -124,13 +129,14 @@ TEST_F(ReadAloudTest, ACloudVoiceNeedsCloudAiAndShowsWhyItCannotPlay) {
   makePanel();
   cloudAi(false);
   listen(0)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return notice() == AiPrivacyNotice::kCloudOff; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice() == AiPrivacyNotice::kCloudOff; }, test::kEventWaitMs));
   EXPECT_FALSE(tts->state().lastError.has_value()) << "nothing was handed to the voice";
 
   cloudAi(true);
   listen(0)->click();
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return notice() == QString::fromUtf8(services::TtsService::kCloudVoiceOnly); }));
+      QTest::qWaitFor([&] { return notice() == QString::fromUtf8(services::TtsService::kCloudVoiceOnly); },
+                      test::kEventWaitMs));
   EXPECT_TRUE(engine->spoken().isEmpty());
   EXPECT_EQ(labels(), QStringList{QStringLiteral("Listen")});
 }
@@ -141,24 +147,24 @@ TEST_F(ReadAloudTest, SpokenAnswersSwitchNeedsCloudAiOnlyForACloudVoiceAndClosin
   cloudAi(false);
   EXPECT_EQ(menuText(QStringLiteral("voice")), QStringLiteral("Read answers aloud"));
   chooseMenu(QStringLiteral("voice"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return notice() == AiPrivacyNotice::kCloudOff; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice() == AiPrivacyNotice::kCloudOff; }, test::kEventWaitMs));
   EXPECT_FALSE(tts->state().settings.autoSpeak) << "a refusal changes nothing";
 
   useDeviceVoice();
   chooseMenu(QStringLiteral("voice"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().settings.autoSpeak; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().settings.autoSpeak; }, test::kEventWaitMs));
   EXPECT_EQ(menuText(QStringLiteral("voice")), QStringLiteral("Turn off spoken answers"));
 
   exchange(QStringLiteral("question?"), QStringLiteral("An answer."));
   settle();
   listen(0)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().speaking; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().speaking; }, test::kEventWaitMs));
   find<QAbstractButton>(QStringLiteral("assistant-close"))->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !tts->state().speaking; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tts->state().speaking; }, test::kEventWaitMs));
   EXPECT_EQ(closes, 1);
 
   chooseMenu(QStringLiteral("voice"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !tts->state().settings.autoSpeak; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tts->state().settings.autoSpeak; }, test::kEventWaitMs));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_olvek_cloud.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "live_browser_page.h"
@@ -82,12 +83,14 @@ class AgentScenarioWebTest : public ::testing::Test {
 
   // Waits for the permission sheet and clicks its "Allow once" with the mouse.
   bool allowOnce() {
-    if (!QTest::qWaitFor([] { return findShown(u"assistant-permission-allow"_s) != nullptr; }, 20000))
+    if (!QTest::qWaitFor([] { return findShown(u"assistant-permission-allow"_s) != nullptr; },
+                         test::kEventWaitMs))
       return false;
     auto* allow = qobject_cast<QAbstractButton*>(findShown(u"assistant-permission-allow"_s));
     if (!allow || allow->text() != u"Allow once") return false;
     QTest::mouseClick(allow, Qt::LeftButton);
-    return QTest::qWaitFor([] { return findShown(u"assistant-permission-sheet"_s) == nullptr; }, 5000);
+    return QTest::qWaitFor([] { return findShown(u"assistant-permission-sheet"_s) == nullptr; },
+                           test::kEventWaitMs);
   }
 
   QString fieldValue(VarnelBrowser& page, const QString& tabId) {
@@ -135,15 +138,15 @@ TEST_F(AgentScenarioWebTest, AgentFillsFollowsReadsAndAnswersThenATabSwitchDenie
 
   page.startAgentTask(u"Enter Pune as the city, then tell me when the museum opens"_s, QString());
   ASSERT_TRUE(allowOnce()) << "the fill is asked about";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fieldValue(page, tab) == u"Pune"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fieldValue(page, tab) == u"Pune"; }, test::kEventWaitMs));
   ASSERT_TRUE(allowOnce()) << "the click is asked about";
   ASSERT_TRUE(live_.activeShows(u"Museum hours"_s));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
 
   const varnel::AgentState state = agent()->state();
   EXPECT_TRUE(state.completedSuccessfully) << state.activityLog.join(u" / "_s).toStdString();
   const QString taskId = state.currentTask->id;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cardTitle(taskId) == u"Task completed"; }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cardTitle(taskId) == u"Task completed"; }, test::kEventWaitMs))
       << cardTitle(taskId).toStdString();
   const varnel::TabAiState conversation = live_.container().read(varnel::app::tabAiProvider)->stateFor(tab);
   EXPECT_EQ(conversation.turns.last().content, answer);
@@ -175,19 +178,21 @@ TEST_F(AgentScenarioWebTest, AgentFillsFollowsReadsAndAnswersThenATabSwitchDenie
           uR"({"action":"fillForm","description":"Enter the city","elementId":"p0","value":"Agra"})"_s),
   });
   page.startAgentTask(u"Enter Agra as the city"_s, QString());
-  ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"assistant-permission-allow"_s) != nullptr; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"assistant-permission-allow"_s) != nullptr; },
+                              test::kEventWaitMs));
   const QString secondTask = agent()->state().currentTask->id;
   varnel::browser::NewTab other;
   other.url = museumUrl;
   test::runTask(live_.tabs().createTab(std::move(other)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
   EXPECT_FALSE(agent()->state().completedSuccessfully);
   EXPECT_TRUE(agent()->state().activityLog.contains(u"Action denied"_s))
       << agent()->state().activityLog.join(u" / "_s).toStdString();
   EXPECT_TRUE(fieldValue(page, tab).isEmpty()) << "the denied fill did not run";
 
   live_.tabs().switchTab(tab);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cardTitle(secondTask) == u"Task could not finish"; }, 5000))
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return cardTitle(secondTask) == u"Task could not finish"; }, test::kEventWaitMs))
       << cardTitle(secondTask).toStdString();
 }
 

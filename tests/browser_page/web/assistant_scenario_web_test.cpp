@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_olvek_cloud.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "live_browser_page.h"
@@ -89,7 +90,8 @@ class AssistantScenarioWebTest : public ::testing::Test {
 
 TEST_F(AssistantScenarioWebTest, AnAnswerAboutThePageIsSentFencedAndRedactedAndOutlivesARestart) {
   auto& page = open(pages_.url(QStringLiteral("/article")).toString());
-  ASSERT_TRUE(QTest::qWaitFor([this] { return active().title == u"Article" && !active().isLoading; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return active().title == u"Article" && !active().isLoading; },
+                              test::kEventWaitMs));
   live_.allowPageContext();
 
   const QString tab = active().tabId;
@@ -114,7 +116,7 @@ TEST_F(AssistantScenarioWebTest, AnAnswerAboutThePageIsSentFencedAndRedactedAndO
   open(std::nullopt);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return live_.container().read(varnel::app::tabAiProvider)->stateFor(tab).turns.size() == 2; },
-      10000));
+      test::kEventWaitMs));
   EXPECT_EQ(live_.container().read(varnel::app::tabAiProvider)->stateFor(tab).turns.last().content,
             QStringLiteral("Beans need daily water."));
 }
@@ -131,7 +133,8 @@ TEST_F(AssistantScenarioWebTest, ThePanelAsksAndShowsAStreamedAnswerWithItsSourc
       R"({"results":[{"title":"Bean care","url":"https://garden.example/beans","snippet":"Water daily."}]})");
   auto& page = open(pages_.url(QStringLiteral("/article")).toString());
   page.resize(1280, 800);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return active().title == u"Article" && !active().isLoading; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return active().title == u"Article" && !active().isLoading; },
+                              test::kEventWaitMs));
   live_.allowPageContext();
   const QString tab = active().tabId;
   // Answers are read aloud with the device voice as soon as they are finished.
@@ -139,7 +142,7 @@ TEST_F(AssistantScenarioWebTest, ThePanelAsksAndShowsAStreamedAnswerWithItsSourc
   test::runTask(tts->configure({.autoSpeak = true, .engine = QStringLiteral("device")}));
 
   live_.container().read(varnel::app::uiChromeProvider)->toggleAi();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.assistantPanel() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.assistantPanel() != nullptr; }, test::kEventWaitMs));
   varnel::browser::AIPanelV2* panel = page.assistantPanel();
   panel->composer()->setText(QStringLiteral("Search the web for how often to water beans"));
   panel->sendMessage();
@@ -149,7 +152,7 @@ TEST_F(AssistantScenarioWebTest, ThePanelAsksAndShowsAStreamedAnswerWithItsSourc
         const varnel::TabAiState state = conversations->stateFor(tab);
         return !state.isBusy() && state.turns.size() == 2;
       },
-      20000));
+      test::kEventWaitMs));
   const QString answer =
       QStringLiteral("## Watering\n\nBeans need **daily** water.\n\n- morning\n- evening\n");
   EXPECT_EQ(conversations->stateFor(tab).turns.last().content, answer);
@@ -164,28 +167,29 @@ TEST_F(AssistantScenarioWebTest, ThePanelAsksAndShowsAStreamedAnswerWithItsSourc
   EXPECT_TRUE(text.contains(QStringLiteral("Beans need daily water."))) << text.toStdString();
 
   // The answer read out on its own is the one whose control offers to stop it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().speaking; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().speaking; }, test::kEventWaitMs));
   EXPECT_TRUE(voice_->spoken().value(0).contains(QStringLiteral("Beans need daily water.")));
   auto* listen = shown->findChild<QAbstractButton*>(QStringLiteral("answer-listen"));
   ASSERT_TRUE(listen);
   EXPECT_EQ(listen->text(), QStringLiteral("Stop"));
   listen->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return listen->text() == QStringLiteral("Listen"); }, 5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return listen->text() == QStringLiteral("Listen"); }, test::kEventWaitMs));
   EXPECT_FALSE(tts->state().speaking);
 
   auto* sources = shown->findChild<QAbstractButton*>(QStringLiteral("answer-sources"));
   ASSERT_TRUE(sources);
   sources->click();
-  ASSERT_TRUE(
-      QTest::qWaitFor([] { return findShown(QStringLiteral("answer-sources-sheet")) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return findShown(QStringLiteral("answer-sources-sheet")) != nullptr; },
+                              test::kEventWaitMs));
   QWidget* sheet = findShown(QStringLiteral("answer-sources-sheet"));
   EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("answer-sources-list")));
   auto* close = sheet->findChild<QAbstractButton*>(QStringLiteral("answer-sheet-close"));
   ASSERT_TRUE(close);
   QTest::qWait(400);
   close->click();
-  ASSERT_TRUE(
-      QTest::qWaitFor([] { return findShown(QStringLiteral("answer-sources-sheet")) == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return findShown(QStringLiteral("answer-sources-sheet")) == nullptr; },
+                              test::kEventWaitMs));
 
   auto* copy = shown->findChild<QAbstractButton*>(QStringLiteral("answer-copy"));
   ASSERT_TRUE(copy);
@@ -193,7 +197,7 @@ TEST_F(AssistantScenarioWebTest, ThePanelAsksAndShowsAStreamedAnswerWithItsSourc
   EXPECT_EQ(clipboard_->text(), answer);
 
   page.resize(899, 800);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.assistantPanel() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.assistantPanel() == nullptr; }, test::kEventWaitMs));
   page.handoffs().assistant->openAi();
   ASSERT_TRUE(page.assistant().mobileAiOpen());
   auto* sheetPanel =

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "live_browser_page.h"
 #include "run_task.h"
@@ -113,7 +114,7 @@ TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAnd
 
   press(QKeySequence(Qt::CTRL | Qt::Key_T));
   // A loaded machine may take seconds to build the new tab's page.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, test::kEventWaitMs));
   const QString second = active().tabId;
   test::runTask(browser.submit(address("/c")));
   ASSERT_TRUE(activeShows(QStringLiteral("Page C")));
@@ -134,7 +135,7 @@ TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAnd
         }
         return false;
       },
-      5000));
+      test::kEventWaitMs));
 
   test::runTask(tabs().persist());
   auto& restarted = open(std::nullopt);
@@ -146,7 +147,7 @@ TEST_F(BrowserPageEndToEndTest, BrowseTwoTabsSwitchWithoutReloadRecordHistoryAnd
   EXPECT_EQ(restored.tabs[1].url, address("/c"));
   EXPECT_EQ(restored.activeTabId, first);
   // The restored active tab gets its view and shows its page again.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.controllerFor(first) != nullptr; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.controllerFor(first) != nullptr; }, test::kEventWaitMs));
   ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
 }
 
@@ -159,7 +160,7 @@ TEST_F(BrowserPageEndToEndTest, SettingsSurviveARestartAndRestoreDefaults) {
       container(), varnel::browser::SiteDataCommands{}, [](varnel::browser::InternalPage) {});
   settings->resize(1100, 760);
   settings->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings.get(), test::kEventWaitMs));
   const auto category = [&](const char* id) {
     QTest::keyClick(settings->findChild<QWidget*>(QStringLiteral("settings-nav-") + QLatin1String(id)),
                     Qt::Key_Return);
@@ -194,11 +195,11 @@ TEST_F(BrowserPageEndToEndTest, SettingsSurviveARestartAndRestoreDefaults) {
   control(QStringLiteral("settings-switch-record-history"))->click();
   const auto chosen = std::tuple(QStringLiteral("duckduckgo"), varnel::app::ThemeMode::dark, kRose, 1.3,
                                  QStringLiteral("de"), false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return holders() == chosen; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return holders() == chosen; }, test::kEventWaitMs));
 
   settings.reset();
   open(std::nullopt);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return holders() == chosen; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return holders() == chosen; }, test::kEventWaitMs))
       << "every choice is read back from the preference file";
 
   settings = std::make_unique<varnel::pages::SettingsPage>(container(), varnel::browser::SiteDataCommands{},
@@ -209,11 +210,12 @@ TEST_F(BrowserPageEndToEndTest, SettingsSurviveARestartAndRestoreDefaults) {
   auto* reset = settings->findChild<varnel::pages::ResetSection*>();
   ASSERT_NE(reset, nullptr);
   reset->restoreButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reset->question() && reset->question()->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reset->question() && reset->question()->isVisible(); },
+                              test::kEventWaitMs));
   reset->question()->confirmButton()->click();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return settings->messages()->shownText() == QStringLiteral("Default preferences restored."); },
-      5000));
+      test::kEventWaitMs));
   EXPECT_EQ(holders(), std::tuple(QStringLiteral("google"), varnel::app::ThemeMode::system,
                                   quint32{0xFF5748FF}, 1.0, QStringLiteral("en"), false));
   EXPECT_EQ(container().read(varnel::app::wallpaperIdProvider)->state(), QStringLiteral("paper"));
@@ -237,7 +239,8 @@ TEST_F(BrowserPageEndToEndTest, BookmarkTranslateAndSaveAsPdfWithRealViews) {
 
   press(QKeySequence(Qt::CTRL | Qt::Key_D));
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return container().read(varnel::app::bookmarkProvider)->isBookmarked(address("/a")); }, 5000));
+      [&] { return container().read(varnel::app::bookmarkProvider)->isBookmarked(address("/a")); },
+      test::kEventWaitMs));
   browser.openMenuSheet();
   ASSERT_NE(browser.menu(), nullptr);
   EXPECT_EQ(browser.menu()->quickAction(2)->label(), QStringLiteral("Remove bookmark"));
@@ -250,7 +253,7 @@ TEST_F(BrowserPageEndToEndTest, BookmarkTranslateAndSaveAsPdfWithRealViews) {
         consent = browser.findChild<QMessageBox*>(QStringLiteral("translation-consent"));
         return consent && consent->isVisible();
       },
-      5000));
+      test::kEventWaitMs));
   consent->findChild<QPushButton*>(QStringLiteral("translation-accept"))->click();
   ASSERT_TRUE(activeShows(QStringLiteral("Translated")));
   QByteArray target;
@@ -345,16 +348,16 @@ TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedFo
   open(address("/popper"));
   // Tabs an earlier test left in the process's preference store come back with the session.
   const qsizetype before = tabs().state().tabs.size();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return browserPage().popupBar()->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browserPage().popupBar()->isVisible(); }, test::kEventWaitMs));
   EXPECT_EQ(browserPage().popupBar()->text(), QStringLiteral("Pop-up blocked"));
   EXPECT_EQ(tabs().state().tabs.size(), before);
 
   browserPage().popupBar()->optionsButton()->menu()->actions().first()->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserPage().popupBar()->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserPage().popupBar()->isVisible(); }, test::kEventWaitMs));
   EXPECT_EQ(browserPage().messages()->queue().current(),
             QStringLiteral("Pop-ups allowed. Tap the download button again."));
   test::runTask(browserPage().controllerFor(active().tabId)->reload());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 1; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 1; }, test::kEventWaitMs));
   EXPECT_TRUE(activeShows(QStringLiteral("Page B")));
 }
 
@@ -382,7 +385,7 @@ TEST_F(PageInteractionEndToEndTest, APostedPageFileAsksOnceAfterAClickAndIsSaved
   const auto postsMore = [&](int more) {
     const auto posted = [&] { return active().title.section(u' ', 1).toInt(); };
     const int until = posted() + more;
-    return QTest::qWaitFor([&] { return posted() >= until; }, 20000);
+    return QTest::qWaitFor([&] { return posted() >= until; }, test::kEventWaitMs);
   };
   ASSERT_TRUE(postsMore(10));
   EXPECT_EQ(question(), nullptr) << "no question without the user's input";
@@ -392,9 +395,10 @@ TEST_F(PageInteractionEndToEndTest, APostedPageFileAsksOnceAfterAClickAndIsSaved
   QWidget* native = surface->nativeView();
   QTest::mouseClick(native->focusProxy() ? native->focusProxy() : native, Qt::LeftButton, {},
                     QPoint(100, 100));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, test::kEventWaitMs));
   question()->findChild<QAbstractButton*>(QStringLiteral("page-file-dialog-yes"))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserPage().pageMessage()->shownText().isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserPage().pageMessage()->shownText().isEmpty(); },
+                              test::kEventWaitMs));
   const auto& items = container().read(varnel::services::downloadProvider)->manager().items();
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(browserPage().pageMessage()->shownText(),

@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/agent/assistant_permission_controller.h"
@@ -48,7 +49,7 @@ TEST_F(AssistantEntryTest, ClosingTheSheetDropsTheUnusedDraft) {
   EXPECT_EQ(assistant().draftVersion(), 2);
   ASSERT_EQ(sheets(), 1);
   page_->window()->findChild<BottomSheet*>()->dismiss();
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !assistant().mobileAiOpen(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !assistant().mobileAiOpen(); }, test::kEventWaitMs));
   EXPECT_EQ(assistant().draft(), std::nullopt);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(sheets(), 0);
@@ -79,7 +80,7 @@ TEST_F(AssistantEntryTest, TheSheetHoldsThePanelOfTheActiveTabAndItsCloseButtonC
   EXPECT_TRUE(panel->composer()->text().isEmpty());
 
   panel->callbacks().close();
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !assistant().mobileAiOpen(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !assistant().mobileAiOpen(); }, test::kEventWaitMs));
 }
 
 // The narrow window's sheet shows the agent's prompts for its conversation as the side panel does, has
@@ -120,7 +121,7 @@ TEST_F(AssistantEntryTest, TheSheetShowsTheAgentsPromptForItsTabAndClosingItDeni
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(handle, &move);
   QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(10, 600));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !assistant().mobileAiOpen(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !assistant().mobileAiOpen(); }, test::kEventWaitMs));
   ASSERT_TRUE(asked->isAnswered());
   EXPECT_FALSE(runTask(asked->answer()));
 }

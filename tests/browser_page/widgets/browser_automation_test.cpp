@@ -1,5 +1,6 @@
 #include "varnel/browser/page/browser_automation.h"
 #include "app_container.h"
+#include "event_wait.h"
 #include "foundation/async/completion.h"
 #include "foundation/errors.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
@@ -96,10 +97,11 @@ TEST_F(BrowserAutomationTest, AWorkflowRunStopsWheneverTheAgentTaskEnds) {
           if (step.id == u"s0") co_return co_await first.wait();
           co_return AutomationWorkflowStepResult{u"opened"_s, false};
         });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.isEmpty(); }, test::kEventWaitMs));
     row.end(t);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return t.agent_->state().isRunning == (row.status == AutomationStatus::complete); }, 5000));
+        [&] { return t.agent_->state().isRunning == (row.status == AutomationStatus::complete); },
+        test::kEventWaitMs));
     first.complete({u"opened"_s, false});
     const auto result = test::runTask(std::move(run));
     ASSERT_TRUE(result);

@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/time.h"
@@ -39,7 +40,7 @@ class BrowserCommandsTest : public BrowserPageTest {
   D* waitForDialog() {
     D* dialog = nullptr;
     (void)QTest::qWaitFor([&] { return (dialog = page_->findChild<D*>()) != nullptr && dialog->isVisible(); },
-                          3000);
+                          test::kEventWaitMs);
     return dialog;
   }
   std::vector<QString> calls(std::int64_t view) const { return hosts_.methods(view); }
@@ -112,7 +113,7 @@ TEST_F(BrowserCommandsTest, ANewGroupIsNamedTrimmedAndTheTabJoinsIt) {
   EXPECT_EQ(naming->field()->maxLength(), 48);
   QTest::keyClick(naming->field(), Qt::Key_Return);
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return !tabs().state().groups.isEmpty() && active().groupId.has_value(); }, 3000));
+      [&] { return !tabs().state().groups.isEmpty() && active().groupId.has_value(); }, test::kEventWaitMs));
   ASSERT_EQ(tabs().state().groups.size(), 1);
   EXPECT_EQ(tabs().state().groups.front().name, QStringLiteral("Work"));
   EXPECT_EQ(active().groupId, tabs().state().groups.front().id);

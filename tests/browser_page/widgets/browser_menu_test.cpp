@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/browser_menu.h"
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/browser/widgets/browser_menu_row.h"
 #include "varnel/services/download_notifier.h"
@@ -51,6 +52,9 @@ class BrowserMenuTest : public BrowserPageTest {
   }
   varnel::design::SideSheet* sheet() {
     return page_->findChild<varnel::design::SideSheet*>(QStringLiteral("browser-menu-sidebar"));
+  }
+  bool menuGone() {
+    return QTest::qWaitFor([this] { return !sheet() || !sheet()->isVisible(); }, test::kEventWaitMs);
   }
 };
 
@@ -136,7 +140,7 @@ TEST_F(BrowserMenuTest, HintsGiveWayAboveEighteenPixelsWhileCountsStay) {
   EXPECT_EQ(count(QStringLiteral("Find on page")), QStringLiteral("Ctrl + F"));
   page.openMenuSheet();
   sheet()->dismiss();
-  QTest::qWait(300);
+  ASSERT_TRUE(menuGone());
   varnel::design::TextScale::apply(&page, 1.3);
   openMenu();
   EXPECT_EQ(count(QStringLiteral("New tab")), QString());
@@ -171,7 +175,7 @@ TEST_F(BrowserMenuTest, TheWordmarkShowsTheColouredMarkWithItsCutOnEitherTheme) 
     EXPECT_TRUE(cut) << "dark " << dark;
     page.openMenuSheet();
     sheet()->dismiss();
-    QTest::qWait(300);
+    ASSERT_TRUE(menuGone());
   }
 }
 
@@ -212,8 +216,11 @@ TEST_F(BrowserMenuTest, SettingsReceivesTheSiteDataCommandsAndPagesAreAskedFor) 
   for (const char* label :
        {"History", "Reading list", "Extensions", "Passwords", "Help & feedback", "Scheduled research"}) {
     auto& menu = openMenu();
+    const qsizetype asked = pages->pages.size();
     QTest::mouseClick(menu.row(QString::fromUtf8(label)), Qt::LeftButton);
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages->pages.size() == asked + 1; }, test::kEventWaitMs))
+        << label;
+    ASSERT_TRUE(menuGone()) << label;
   }
   using varnel::browser::InternalPage;
   EXPECT_EQ(pages->pages, (QList<InternalPage>{InternalPage::history, InternalPage::readingList,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_container.h"
+#include "event_wait.h"
 #include "fake_webview_hosts.h"
 #include "foundation/json.h"
 #include "foundation/preferences/storage_alerts.h"
@@ -66,8 +67,8 @@ class BrowserPageTest : public ::testing::Test {
   VarnelBrowser& start(std::optional<QString> launchUrl = std::nullopt, int width = 1000,
                        bool framed = false) {
     create(std::move(launchUrl), width, framed);
-    EXPECT_TRUE(
-        QTest::qWaitFor([this] { return !hosts_.readiness.empty() && hosts_.readiness.back(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !hosts_.readiness.empty() && hosts_.readiness.back(); },
+                                test::kEventWaitMs));
     return *page_;
   }
 
@@ -86,7 +87,7 @@ class BrowserPageTest : public ::testing::Test {
   std::int64_t browse(const QString& text) {
     runTask(page_->submit(text));
     const QString id = active().tabId;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, test::kEventWaitMs));
     FakeWebviewHosts::settle();
     return page_->controllerFor(id)->textureId();
   }

@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 
 #include "foundation/async/timer_source.h"
 #include "varnel/app/history_notifier.h"
@@ -51,7 +52,8 @@ TEST_F(BrowserPageTest, ALaunchAddressLoadsInTheRestoredNewTabThenTheHostHearsRe
   EXPECT_EQ(active().url, QStringLiteral("https://a.example/start"));
   EXPECT_EQ(active().title, QStringLiteral("a.example"));
   EXPECT_EQ(hosts_.readiness, std::vector<bool>{true});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.controllerFor(active().tabId) != nullptr; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return page.controllerFor(active().tabId) != nullptr; }, test::kEventWaitMs));
   EXPECT_EQ(page.currentPage(), static_cast<QWidget*>(page.viewFor(active().tabId)));
 }
 
@@ -86,12 +88,13 @@ TEST_F(BrowserPageTest, TheLaunchAddressGetsTheFirstViewAndHandedOverLinksWaitFo
   EXPECT_TRUE(hosts_.created.empty());
 
   frame.markDrawn();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, test::kEventWaitMs));
   QStringList urls;
   for (const BrowserTab& tab : tabs().state().tabs) urls.append(tab.url);
   EXPECT_EQ(urls, (QStringList{"https://b.example/", "https://a.example/", "https://c.example/"}));
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !hosts_.created.empty() && !hosts_.loadedUrls(hosts_.created.front()).empty(); }, 5000));
+      [&] { return !hosts_.created.empty() && !hosts_.loadedUrls(hosts_.created.front()).empty(); },
+      test::kEventWaitMs));
   EXPECT_EQ(hosts_.loadedUrls(hosts_.created.front()), std::vector<QString>{"https://a.example/"});
   // The restored page the launch address moved from the front was never started.
   EXPECT_EQ(page.viewFor(QStringLiteral("old")), nullptr);
@@ -112,7 +115,8 @@ TEST_F(BrowserPageTest, OfManyRestoredTabsOnlyTheActiveOneStartsItsPage) {
   storeTabs(stored);
   auto& page = start();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !hosts_.created.empty() && !hosts_.loadedUrls(hosts_.created.front()).empty(); }, 5000));
+      [&] { return !hosts_.created.empty() && !hosts_.loadedUrls(hosts_.created.front()).empty(); },
+      test::kEventWaitMs));
   FakeWebviewHosts::settle();
   EXPECT_EQ(hosts_.created.size(), 1u);
   EXPECT_EQ(hosts_.loadedUrls(hosts_.created.front()), std::vector<QString>{"https://p6.example/"});
@@ -164,7 +168,7 @@ TEST_F(BrowserPageTest, LinksHandedOverBeforeTheRestoreOpenAfterItInOrder) {
   EXPECT_TRUE(replies.empty());
   EXPECT_TRUE(tabs().state().tabs.isEmpty());
   frame.markDrawn();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, test::kEventWaitMs));
   for (const auto& reply : replies) EXPECT_EQ(reply.kind, engine::MethodReply::Kind::Success);
   QStringList urls;
   for (const BrowserTab& tab : tabs().state().tabs) urls.append(tab.url);
@@ -178,7 +182,7 @@ TEST_F(BrowserPageTest, LinksHandedOverBeforeTheRestoreOpenAfterItInOrder) {
                      [&](engine::MethodReply reply) { replies.push_back(reply); });
   links.invokeMethod(QStringLiteral("other"), EncodableValue(),
                      [&](engine::MethodReply reply) { replies.push_back(reply); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, test::kEventWaitMs));
   for (const auto& reply : replies) EXPECT_EQ(reply.kind, engine::MethodReply::Kind::Success);
   EXPECT_EQ(tabs().state().tabs.size(), 2);
 }
@@ -441,7 +445,8 @@ TEST_F(BrowserPageTest, InternalSearchAddressGoesToTheCloudSearchPage) {
   auto& page = start();
   runTask(page.navigateTo(active(), QStringLiteral("varnel://search?q=two%20words")));
   EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("page-empty"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url.startsWith(QStringLiteral("https://")); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url.startsWith(QStringLiteral("https://")); },
+                              test::kEventWaitMs));
   EXPECT_EQ(active().url, QStringLiteral("https://api.olvek.invalid/search?q=two%20words"));
 }
 
@@ -690,10 +695,10 @@ TEST_F(BrowserPageTest, TabShortcuts) {
   page.setFocus();
   const QString first = active().tabId;
   key(QKeySequence(Qt::CTRL | Qt::Key_T));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, test::kEventWaitMs));
   const QString second = active().tabId;
   key(QKeySequence(Qt::CTRL | Qt::Key_T));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 3; }, test::kEventWaitMs));
   const QString third = active().tabId;
   key(QKeySequence(Qt::CTRL | Qt::Key_Tab));
   EXPECT_EQ(active().tabId, first);
@@ -721,17 +726,23 @@ TEST_F(BrowserPageTest, ClosedTabsReopenNewestFirstAndPrivateOnesNever) {
   for (int i = 0; i < 4; ++i) {
     const qsizetype before = tabs().state().tabs.size();
     key(QKeySequence(Qt::CTRL | Qt::Key_W));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before - 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tabs().state().tabs.size() == before - 1; }, test::kEventWaitMs));
   }
   QStringList reopened;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 3; ++i) {
     const qsizetype before = tabs().state().tabs.size();
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
-    if (QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 1; }, 1000))
-      reopened.append(active().url);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 1; }, test::kEventWaitMs));
+    reopened.append(active().url);
   }
   EXPECT_EQ(reopened,
             (QStringList{"https://one.example/", "https://two.example/", "https://three.example/"}));
+  const qsizetype before = tabs().state().tabs.size();
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_EQ(tabs().state().tabs.size(), before) << "the private tab came back";
 }
 
 TEST_F(BrowserPageTest, EscapeClosesTheFindBarBeforeTheAssistantPanel) {
@@ -773,7 +784,7 @@ TEST_F(BrowserPageTest, TheHomePageSearchBoxSubmitsThroughTheAddressField) {
   ASSERT_NE(input, nullptr);
   input->setText(QStringLiteral("example.org/docs"));
   QTest::keyClick(input, Qt::Key_Return);
-  EXPECT_TRUE(
-      QTest::qWaitFor([this] { return active().url == QStringLiteral("https://example.org/docs"); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return active().url == QStringLiteral("https://example.org/docs"); },
+                              test::kEventWaitMs));
   EXPECT_NE(page_->currentPage()->objectName(), QStringLiteral("home-page"));
 }

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_webview_hosts.h"
 #include "held_store.h"
 #include "run_task.h"
@@ -55,8 +56,8 @@ class ConversationRestartTest : public test::TempDirTest {
       page = std::make_unique<varnel::browser::VarnelBrowser>(container, env, std::nullopt);
       page->resize(1000, 700);
       page->show();
-      EXPECT_TRUE(
-          QTest::qWaitFor([this] { return !hosts.readiness.empty() && hosts.readiness.back(); }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([this] { return !hosts.readiness.empty() && hosts.readiness.back(); },
+                                  test::kEventWaitMs));
       ai = container.read(varnel::app::tabAiProvider);
     }
 

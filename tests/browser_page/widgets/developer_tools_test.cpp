@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/devtools/console_panel.h"
 #include "varnel/devtools/devtools_tab_strip.h"
@@ -75,7 +76,7 @@ TEST_F(DeveloperToolsTest, TabsGoThroughTheBrowsersChromeStateAndTheConsoleRunsI
       engine::EncodableValue(QStringLiteral("{\"n\":2}"));
   console->input()->setText(QStringLiteral("window.counter"));
   QTest::keyClick(console->input(), Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !console->running(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !console->running(); }, test::kEventWaitMs));
   FakeWebviewHosts::settle();
   ASSERT_EQ(console->log().entries().size(), 2);
   EXPECT_EQ(console->log().entries().back()->text, "{n: 2}");

@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 
 #include "varnel/browser/native_download.h"
 #include "varnel/services/download_notifier.h"
@@ -101,7 +102,7 @@ TEST_F(DownloadEventsTest, PrivateTabsSaveIntoThePrivateFolderAndTheirDownloadsE
   ASSERT_EQ(downloads().state().size(), 2);
 
   runTask(tabs().closeTab(active().tabId));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().state().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().state().size() == 1; }, test::kEventWaitMs));
   EXPECT_FALSE(downloads().state().first().isPrivate);
 }
 

@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -82,7 +83,7 @@ TEST_F(PageFocusTest, TheLoadedPageTakesTheFocusAfterAnAddressIsSubmitted) {
   startActive();
   typeAddress(QStringLiteral("https://a.test/"));
   const QString id = active().tabId;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, test::kEventWaitMs));
   const std::int64_t view = page_->controllerFor(id)->textureId();
   EXPECT_TRUE(focusInPage()) << "while the page loads";
   hosts_.load(view, QStringLiteral("https://a.test/"), QStringLiteral("A"));
@@ -152,7 +153,7 @@ TEST_F(PageFocusTest, AFailedLoadPutsTheFocusOnGoBackAndGoingBackReturnsItToTheP
   startActive();
   typeAddress(QStringLiteral("https://a.test/"));
   const QString id = active().tabId;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, test::kEventWaitMs));
   const std::int64_t view = page_->controllerFor(id)->textureId();
   // A page came before, so the panel offers the way back to it.
   hosts_.send(view, QStringLiteral("historyChanged"),

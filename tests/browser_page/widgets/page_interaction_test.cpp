@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 #include "shown_text.h"
 
 #include "varnel/app/bookmark_notifier.h"
@@ -70,7 +71,7 @@ class PageInteractionTest : public BrowserPageTest {
           found = page_->findChild<T*>(key);
           return found && found->isVisible();
         },
-        2000);
+        test::kEventWaitMs);
     return found && found->isVisible() ? found : nullptr;
   }
   void press(QWidget* box, const QString& button) {
@@ -104,7 +105,7 @@ TEST_F(PageInteractionTest, OnlyARealContextInputOfTheActiveTabOpensOneMenu) {
   FakeWebviewHosts::settle();
   EXPECT_EQ(clipboard_->text(), QStringLiteral("https://b.test/next"));
   EXPECT_EQ(message(), QStringLiteral("Link copied"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page_->contextMenu() == nullptr; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page_->contextMenu() == nullptr; }, test::kEventWaitMs));
 
   post(view, kLinkReport);
   EXPECT_EQ(page_->contextMenu(), nullptr) << "a second report of one right click";
@@ -125,7 +126,7 @@ TEST_F(PageInteractionTest, LinkActionsOpenBesideTheOpenerAndRefuseOtherSchemes)
   post(view, kLinkReport);
   ASSERT_NE(page_->contextMenu(), nullptr);
   page_->contextMenu()->row(QStringLiteral("Open in new tab"))->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, test::kEventWaitMs));
   ASSERT_EQ(tabs().state().tabs.size(), 2);
   EXPECT_EQ(active().url, QStringLiteral("https://b.test/next"));
   EXPECT_EQ(tabs().state().indexOf(active().tabId), tabs().state().indexOf(opener) + 1);
@@ -163,7 +164,7 @@ TEST_F(PageInteractionTest, PopupsWithoutAGestureAreCountedUntilAllowed) {
   EXPECT_FALSE(page_->popupBar()->isVisible());
   EXPECT_EQ(page_->blockedPopups(active().tabId), 0);
   popup(view, QStringLiteral("https://b.test/win"), false);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(active().url, QStringLiteral("https://b.test/win"));
 }
 
@@ -175,7 +176,7 @@ TEST_F(PageInteractionTest, PopupsWithAGestureOpenBySchemeDestinationAndPrivacy)
   popup(view, QStringLiteral("https://a.test/files/setup.zip"), true);
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return !container_.read(varnel::services::downloadProvider)->manager().items().isEmpty(); },
-      2000));
+      test::kEventWaitMs));
   EXPECT_EQ(tabs().state().tabs.size(), 1) << "a download link becomes a download, not a tab";
 
   varnel::browser::NewTab hidden;
@@ -183,7 +184,7 @@ TEST_F(PageInteractionTest, PopupsWithAGestureOpenBySchemeDestinationAndPrivacy)
   newTab(hidden);
   const std::int64_t privateView = browse(QStringLiteral("https://c.test/"));
   popup(privateView, QStringLiteral("https://d.test/"), true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return active().url == u"https://d.test/"; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return active().url == u"https://d.test/"; }, test::kEventWaitMs));
   EXPECT_TRUE(active().isPrivate);
 }
 
@@ -227,7 +228,7 @@ TEST_F(PermissionTest, AnHttpsCameraRequestAsksAndGrantsOnce) {
   EXPECT_EQ(box->text(), QStringLiteral("Allow camera?"));
   EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("https://a.test requests camera access")));
   press(box, QStringLiteral("site-permission-dialog-yes"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, test::kEventWaitMs));
   EXPECT_EQ(answers, std::vector<bool>{true});
   ASSERT_EQ(permissions().grants().size(), 1);
   EXPECT_EQ(permissions().grants().first().name, QStringLiteral("camera"));
@@ -258,7 +259,7 @@ TEST_F(PermissionTest, PlainHttpAndTabSwitchesAnswerNo) {
   newTab();
   FakeWebviewHosts::settle();
   press(box, QStringLiteral("site-permission-dialog-yes"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(answers, (std::vector<bool>{false, false}));
   EXPECT_TRUE(permissions().grants().isEmpty());
 }
@@ -321,7 +322,8 @@ TEST_F(PageFileTest, TheLargestFileAsksAndIsSavedUnderTheRecordedName) {
   EXPECT_EQ(page_->findChildren<PageQuestionSheet*>(QStringLiteral("page-file-dialog")).size(), 1)
       << "one question at a time";
   press(asked, QStringLiteral("page-file-dialog-yes"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !page_->pageMessage()->shownText().isEmpty(); }, 5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !page_->pageMessage()->shownText().isEmpty(); }, test::kEventWaitMs));
   ASSERT_EQ(downloads().manager().items().size(), 1);
   const varnel::DownloadItem item = downloads().manager().items().first();
   EXPECT_EQ(page_->pageMessage()->shownText(), QStringLiteral("Downloaded: ") + item.fileName);
@@ -407,7 +409,7 @@ TEST_F(PageInteractionTest, ARiskyFinalNameAsksFirstAndCancelEndsSilently) {
   const auto labels = box->findChildren<QLabel*>();
   EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"tool.sh"; }));
   press(box, QStringLiteral("dangerous-download-dialog-cancel"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, test::kEventWaitMs));
   EXPECT_TRUE(done);
   EXPECT_EQ(message(), QString());
 }

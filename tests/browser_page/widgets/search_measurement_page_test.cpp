@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 
 #include "fake_http_server.h"
 #include "foundation/async/timer_source.h"
@@ -47,7 +48,8 @@ class SearchMeasurementPageTest : public test::BrowserPageTest {
     changes.searchMeasurementEnabled = on;
     test::runTask(container_.read(varnel::app::privacySettingsProvider)->update(changes));
     const QString expected = on ? QStringLiteral("On") : QStringLiteral("Off");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return measurement().status().startsWith(expected); }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return measurement().status().startsWith(expected); }, test::kEventWaitMs));
   }
 
   // On a started page: selects "kittens" and chooses "Search the web for this" from its context menu.
@@ -83,12 +85,17 @@ TEST_F(SearchMeasurementPageTest, ARegularSearchIsCountedSentAndThenErased) {
   foundation::async::TimerSourceOverride useTimers(timers_);
   share(true);
   browse(QStringLiteral("kittens in delhi"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return queuedTypes() == QStringList({"activity", "search"}); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return queuedTypes() == QStringList({"activity", "search"});
+      },
+      test::kEventWaitMs));
   const QString tabId = active().tabId;
 
   timers_.advance(10s);
   ASSERT_TRUE(server_.waitForRequests(2));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return measurement().status() == u"On · Counts sent"; }, 2000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return measurement().status() == u"On · Counts sent"; }, test::kEventWaitMs));
   EXPECT_EQ(server_.requests()[1].path, "/measurement/v1/events");
   EXPECT_EQ(nlohmann::ordered_json::parse(server_.requests()[1].body.toStdString())["events"].size(), 2u);
   for (const auto& request : server_.requests()) {

@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/page/page_task.h"
@@ -19,14 +20,14 @@ const QString kTranslated =
 
 class TranslationFlowTest : public BrowserPageTest {
  protected:
-  QMessageBox* consent() {
+  QMessageBox* consent(int waitMs = test::kEventWaitMs) {
     QMessageBox* box = nullptr;
     (void)QTest::qWaitFor(
         [&] {
           box = page_->findChild<QMessageBox*>(QStringLiteral("translation-consent"));
           return box && box->isVisible();
         },
-        2000);
+        waitMs);
     return box && box->isVisible() ? box : nullptr;
   }
   void answer(QMessageBox* box, bool yes) {
@@ -56,7 +57,7 @@ TEST_F(TranslationFlowTest, ARegularPageAsksOnceAndTheBarSwitchesBackToTheOrigin
   EXPECT_TRUE(box->informativeText().endsWith(
       QStringLiteral("\n\na.example\nYou can disable this service in Privacy Center.")));
   answer(box, true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == kTranslated; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == kTranslated; }, test::kEventWaitMs));
   EXPECT_TRUE(consentSetting());
   EXPECT_EQ(hosts_.loadedUrls(view).back(), kTranslated);
   ASSERT_TRUE(page.translationBar()->isVisible());
@@ -65,7 +66,7 @@ TEST_F(TranslationFlowTest, ARegularPageAsksOnceAndTheBarSwitchesBackToTheOrigin
   // Translating the translation asks nothing and never wraps it twice.
   translate();
   FakeWebviewHosts::settle();
-  EXPECT_FALSE(consent());
+  EXPECT_FALSE(consent(test::kQuietWaitMs));
   EXPECT_EQ(active().url, kTranslated);
 
   hosts_.load(view, QStringLiteral("https://elsewhere.example/"), QStringLiteral("Elsewhere"));
@@ -120,10 +121,10 @@ TEST_F(TranslationFlowTest, APrivateTabAsksOncePerTabEvenWithTheSettingOn) {
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text(), QStringLiteral("Translate this private page with Google?"));
   answer(box, true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == kTranslated; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == kTranslated; }, test::kEventWaitMs));
   browse(QStringLiteral("https://a.example/page"));
   translate();
-  (void)QTest::qWaitFor([&] { return active().url == kTranslated; }, 2000);
+  (void)QTest::qWaitFor([&] { return active().url == kTranslated; }, test::kEventWaitMs);
   EXPECT_EQ(active().url, kTranslated) << "the same tab is not asked again";
   newTab({.isPrivate = true});
   browse(QStringLiteral("https://a.example/page"));
@@ -160,7 +161,7 @@ TEST_F(TranslationFlowTest, PrivateAddressesAndPagesNotLoadedAreRefusedBeforeAny
   EXPECT_EQ(message(),
             QStringLiteral(
                 "Use a public page link without sign-in or sensitive parameters for Google translation."));
-  EXPECT_FALSE(consent());
+  EXPECT_FALSE(consent(test::kQuietWaitMs));
   page_->messages()->queue().clear();
   runTask(page_->translatePage(QStringLiteral("hi&u=x")));
   EXPECT_EQ(message(), QString()) << "a bad language stops silently";

@@ -1,5 +1,5 @@
+#include "event_wait.h"
 #include "varnel_design/kit/message_bar.h"
-#include "varnel_design/kit/motion.h"
 #include "varnel_design/kit/sheet_overlay.h"
 #include "web_view_fixture.h"
 
@@ -11,6 +11,8 @@
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -28,10 +30,10 @@ TEST(OverlayOverWebViewTest, SheetAndMessageStackAboveThePageAndTheScrimBlends) 
   layout->addWidget(&web.view());
   web.loadHtml(QStringLiteral("<html><body style='margin:0;background:#ff0000'></body></html>"));
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(1000);
-  const QImage bare = onScreen(window);
-  ASSERT_EQ(QColor(bare.pixel(400, 100)).red(), 255);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kEventWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QColor(onScreen(window).pixel(400, 100)).red() == 255; },
+                              test::kEventWaitMs))
+      << "the page never showed";
 
   auto* content = new QLabel(QStringLiteral("Sheet"));
   varnel::design::BottomSheet sheet(&window, content, 0.5);
@@ -41,8 +43,18 @@ TEST(OverlayOverWebViewTest, SheetAndMessageStackAboveThePageAndTheScrimBlends) 
   varnel::design::MessageBar messages(&window);
   sheet.open();
   messages.queue().show(QStringLiteral("Bookmark removed"));
-  QTest::qWait(varnel::design::motion::kLongMs + 500);
-  const QImage covered = onScreen(window);
+  EXPECT_EQ(messages.shownText(), "Bookmark removed");
+  // The scrim and the sheet move in over the motion's time: wait for where they come to rest.
+  QImage covered;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        covered = onScreen(window);
+        const QColor above(covered.pixel(400, 100));
+        return std::abs(above.red() - 153) <= 3 && above.green() < 12 &&
+               QColor(covered.pixel(120, 400)) == QColor(Qt::white);
+      },
+      test::kEventWaitMs))
+      << "the sheet and the scrim never came to rest";
   if (const QByteArray path = qgetenv("VARNEL_OVERLAY_SHOT"); !path.isEmpty())
     covered.save(QString::fromUtf8(path));
 
@@ -53,7 +65,6 @@ TEST(OverlayOverWebViewTest, SheetAndMessageStackAboveThePageAndTheScrimBlends) 
   // The sheet's panel hides the page entirely.
   const QColor panel(covered.pixel(120, 400));
   EXPECT_EQ(panel, QColor(Qt::white));
-  EXPECT_EQ(messages.shownText(), "Bookmark removed");
   // The fixture owns the view: take it back before the window deletes its children.
   layout->removeWidget(&web.view());
   web.view().setParent(nullptr);

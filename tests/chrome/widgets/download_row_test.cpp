@@ -1,4 +1,5 @@
 #include "download_widgets_fixture.h"
+#include "event_wait.h"
 
 #include "foundation/async/completion.h"
 #include "varnel/browser/widgets/download_row.h"
@@ -95,7 +96,7 @@ TEST(RenameDownloadDialogTest, SelectsTheNameBeforeItsExtension) {
   RenameDownloadDialog dialog(QStringLiteral("photo.final.JPG"),
                               [](const QString&) -> QCoro::Task<bool> { co_return true; });
   dialog.open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, test::kEventWaitMs));
   EXPECT_EQ(dialog.field()->selectedText(), QStringLiteral("photo.final"));
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Rename download"));
   dialog.done(0);
@@ -163,7 +164,7 @@ TEST_F(DownloadRowTest, DeletingAsksWithTheDecodedNameAndRemovesFileAndRecord) {
   EXPECT_EQ(question->informativeText(),
             QStringLiteral("Delete my notes.txt from your device and downloads?"));
   press(question, QStringLiteral("Delete"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads().itemFor(id).has_value(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads().itemFor(id).has_value(); }, test::kEventWaitMs));
   EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("my%20notes.txt"))));
   EXPECT_EQ(notice(), QString());
 }
@@ -179,13 +180,13 @@ TEST_F(DownloadRowTest, ARiskyFileOpensOnlyWhenTheUserSaysSo) {
   EXPECT_TRUE(question->informativeText().endsWith(
       QStringLiteral("\nOpening it uses the system file handler and may run code.")));
   press(question, QStringLiteral("Cancel"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, test::kEventWaitMs));
   EXPECT_EQ(notice(), DownloadRow::kActionFailed);
   EXPECT_TRUE(launcher_->opened().isEmpty());
 
   shown.runAction(QStringLiteral("open"));
   press(dialog(QStringLiteral("download-open-dialog")), QStringLiteral("Open with system handler"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return launcher_->opened().size() == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launcher_->opened().size() == 1; }, test::kEventWaitMs));
 }
 
 TEST_F(DownloadRowTest, ATapWithoutAFileOpensTheDownloadsPage) {
@@ -204,7 +205,7 @@ TEST_F(DownloadRowTest, ARetryThatCannotStartSaysSo) {
   blob.url = QStringLiteral("blob:https://x.test/1");
   observe(blob);
   row(blob.id).runAction(QStringLiteral("retry"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, test::kEventWaitMs));
   EXPECT_EQ(notice(), DownloadRow::kActionFailed);
   EXPECT_TRUE(downloads().itemFor(blob.id).has_value());
 }
@@ -215,12 +216,14 @@ TEST_F(DownloadRowTest, RenamingThroughTheDialog) {
   shown.runAction(QStringLiteral("rename"));
   RenameDownloadDialog* rename = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return (rename = window_.findChild<RenameDownloadDialog*>()) && rename->isVisible(); }, 3000));
+      [&] { return (rename = window_.findChild<RenameDownloadDialog*>()) && rename->isVisible(); },
+      test::kEventWaitMs));
   EXPECT_EQ(rename->field()->text(), QStringLiteral("draft.txt"));
   rename->field()->setText(QStringLiteral("final"));
   rename->renameButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().itemFor(id)->fileName == u"final.txt"; }, 3000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !rename || !rename->isVisible(); }, 3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return downloads().itemFor(id)->fileName == u"final.txt"; }, test::kEventWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !rename || !rename->isVisible(); }, test::kEventWaitMs));
   EXPECT_TRUE(QFile::exists(folder_.filePath(QStringLiteral("final.txt"))));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_container.h"
+#include "event_wait.h"
 #include "run_task.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel_design/kit/message_bar.h"
@@ -73,7 +74,7 @@ class DownloadWidgetsTest : public ::testing::Test {
           found = window_.findChild<QMessageBox*>(key);
           return found && found->isVisible();
         },
-        3000);
+        test::kEventWaitMs);
     return shown ? found : nullptr;
   }
   void press(QMessageBox* box, const QString& text) {

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "foundation/async/timer_source.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/browser_icon.h"
@@ -94,10 +95,14 @@ class SheetTest : public ::testing::Test {
     behind_->setGeometry(10, 10, 200, 30);
     window_.show();
     window_.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_, test::kEventWaitMs));
     behind_->setFocus();
   }
-  static void settle() { QTest::qWait(varnel::design::motion::kLongMs + 80); }
+  // Waits until the sheet's slide came to rest: all the way in while it is open, gone once it closed.
+  static void settle(const varnel::design::SheetOverlay& sheet) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isOpen() ? sheet.presence() == 1.0 : !sheet.isVisible(); },
+                                test::kEventWaitMs));
+  }
   QWidget window_;
   QLineEdit* behind_ = nullptr;
 };
@@ -108,13 +113,13 @@ TEST_F(SheetTest, BottomSheetTakesItsFractionAndClosesOnAClickOutside) {
   int closed = 0;
   QObject::connect(&sheet, &varnel::design::SheetOverlay::closed, [&] { ++closed; });
   sheet.open();
-  settle();
+  settle(sheet);
   EXPECT_DOUBLE_EQ(sheet.presence(), 1.0);
   EXPECT_EQ(sheet.panel()->geometry(), QRect(80, 300, 640, 300));
   QTest::mouseClick(content, Qt::LeftButton);
   EXPECT_TRUE(sheet.isOpen());
   QTest::mouseClick(&sheet, Qt::LeftButton, {}, QPoint(400, 100));
-  settle();
+  settle(sheet);
   EXPECT_FALSE(sheet.isOpen());
   EXPECT_FALSE(sheet.isVisible());
   EXPECT_EQ(closed, 1);
@@ -124,7 +129,7 @@ TEST_F(SheetTest, BottomSheetTakesItsFractionAndClosesOnAClickOutside) {
 TEST_F(SheetTest, BottomSheetRoundsItsTopCornersOverTheScrim) {
   varnel::design::BottomSheet sheet(&window_, new QLabel("x"), 0.5);
   sheet.open();
-  settle();
+  settle(sheet);
   const QImage look = sheet.grab().toImage();
   const QRect panel = sheet.panel()->geometry();
   const QColor surface = sheet.palette().color(QPalette::Window);
@@ -136,7 +141,7 @@ TEST_F(SheetTest, BottomSheetRoundsItsTopCornersOverTheScrim) {
 TEST_F(SheetTest, DraggingTheHandleDownDismisses) {
   varnel::design::BottomSheet sheet(&window_, new QLabel("x"), 0.6);
   sheet.open();
-  settle();
+  settle(sheet);
   auto* handle = sheet.findChild<QWidget*>("sheet-drag-handle");
   ASSERT_NE(handle, nullptr);
   QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 5));
@@ -144,14 +149,14 @@ TEST_F(SheetTest, DraggingTheHandleDownDismisses) {
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(handle, &move);
   QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(10, 200));
-  settle();
+  settle(sheet);
   EXPECT_FALSE(sheet.isOpen());
 }
 
 TEST_F(SheetTest, SideSheetSlidesFromTheRightAndEscapeCloses) {
   varnel::design::SideSheet sheet(&window_, new QLabel("menu"), 320);
   sheet.open();
-  settle();
+  settle(sheet);
   EXPECT_EQ(sheet.panel()->geometry(), QRect(472, 8, 320, 584));
   window_.resize(300, 600);
   QApplication::processEvents();
@@ -161,7 +166,7 @@ TEST_F(SheetTest, SideSheetSlidesFromTheRightAndEscapeCloses) {
   EXPECT_EQ(sheet.panel()->width(), 320);
   EXPECT_NEAR(sheet.scrimOpacity(), 0.4, 1e-9);
   QTest::keyClick(&sheet, Qt::Key_Escape);
-  settle();
+  settle(sheet);
   EXPECT_FALSE(sheet.isOpen());
 }
 
@@ -237,11 +242,13 @@ TEST(ProgressRingTest, ATurningRingRepaintsOnTheCoarseIndicatorCadence) {
   PaintCounter counter;
   ring.installEventFilter(&counter);
   ring.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ring));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ring, test::kEventWaitMs));
   counter.paints = 0;
   QTest::qWait(1000);
-  EXPECT_GT(counter.paints, 0) << "the ring still turns";
+  // A busy machine can only paint less often in the second, never more.
   EXPECT_LE(counter.paints, 21) << "not a repaint at every animation tick";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, test::kEventWaitMs))
+      << "the ring still turns";
 }
 
 QImage render(varnel::design::BrowserSymbol symbol, int size) {
@@ -310,7 +317,7 @@ TEST(EnterPressesButtonsTest, EnterPressesTheFocusedButtonOnly) {
   QObject::connect(second, &QPushButton::clicked, [&] { ++secondClicks; });
   window.show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kEventWaitMs));
   first->setFocus();
 
   QTest::keyClick(first, Qt::Key_Return);

@@ -1,5 +1,6 @@
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
+#include "event_wait.h"
 #include "run_task.h"
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/widgets/tab_strip.h"
@@ -64,7 +65,7 @@ class TabStripFrameTest : public ::testing::Test {
     strip_->setItems(tabs(tabCount), 0);
     strip_->resize(width, strip_->height());
     strip_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip_));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip_, test::kEventWaitMs));
     drain();
   }
 
@@ -205,7 +206,7 @@ TEST_F(TabStripFrameTest, TheAreasFollowTheStripWhenABarAboveItGoes) {
   column->addWidget(holder, 1);
   window.resize(kStripWidth, 300);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kEventWaitMs));
   drain();
   EXPECT_EQ(*lastRegions()->lookup("close"), rect(1166, 40, 46, 40));
 

@@ -1,4 +1,5 @@
 #include "varnel/browser/widgets/tab_strip.h"
+#include "event_wait.h"
 #include "foundation/preferences/memory_preference_store.h"
 #include "run_task.h"
 #include "shown_text.h"
@@ -46,7 +47,7 @@ class TabStripTest : public ::testing::Test {
     strip_ = new VarnelTabBar(callbacks);
     strip_->resize(1000, 36);
     strip_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(strip_));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(strip_, test::kEventWaitMs));
   }
   ~TabStripTest() override { delete strip_; }
 
@@ -133,16 +134,15 @@ TEST_F(TabStripTest, DraggingReordersTheTabManager) {
 TEST_F(TabStripTest, ManyTabsScrollAndTheActiveOneIsRevealed) {
   create(20);
   EXPECT_DOUBLE_EQ(strip_->tabWidth(), 132);
+  QScrollBar* bar = strip_->list()->horizontalScrollBar();
   tabs_.switchTab("t1");
   rebuild();
-  QTest::qWait(300);
-  EXPECT_EQ(strip_->scrollOffset(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == 0; }, test::kEventWaitMs));
   tabs_.switchTab("t20");
   rebuild();
-  QTest::qWait(300);
-  QScrollBar* bar = strip_->list()->horizontalScrollBar();
-  EXPECT_EQ(bar->value(), bar->maximum());
-  EXPECT_GT(bar->value(), 0);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return bar->value() == bar->maximum() && bar->value() > 0; }, test::kEventWaitMs))
+      << bar->value() << " of " << bar->maximum();
 }
 
 TEST_F(TabStripTest, ANarrowerWindowKeepsTheActiveTabInViewAndTheWheelScrolls) {
@@ -150,10 +150,11 @@ TEST_F(TabStripTest, ANarrowerWindowKeepsTheActiveTabInViewAndTheWheelScrolls) {
   QTest::qWait(300);
   ASSERT_EQ(strip_->scrollOffset(), 0);
   strip_->resize(700, 36);
-  QTest::qWait(400);
   const TabTile* last = strip_->tile(4);
-  const QRect shown = strip_->list()->viewport()->rect();
-  EXPECT_TRUE(shown.contains(QRect(last->mapTo(strip_->list()->viewport(), QPoint()), last->size())))
+  const QWidget* viewport = strip_->list()->viewport();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return viewport->rect().contains(QRect(last->mapTo(viewport, QPoint()), last->size())); },
+      test::kEventWaitMs))
       << "scrolled to " << strip_->scrollOffset();
 
   const auto wheel = [this](int dy) {

@@ -1,4 +1,5 @@
 #include "app_container.h"
+#include "event_wait.h"
 #include "run_task.h"
 #include "varnel/browser/widgets/tab_switcher_card.h"
 #include "varnel/browser/widgets/tab_switcher_rules.h"
@@ -87,7 +88,6 @@ class TabSwitcherTest : public ::testing::Test {
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(c, &move);
     QTest::mouseRelease(c, Qt::LeftButton, {}, to);
-    QTest::qWait(220);
     settle();
   }
 
@@ -189,11 +189,12 @@ TEST_F(TabSwitcherTest, ASwipeClosesOnlyFromTwentyTwoHundredthsOfTheCardWidth) {
   open(QStringLiteral("https://b.example/"), QStringLiteral("B"));
   show();
   drag(card(a), 0.18);
-  EXPECT_EQ(app_.tabs->state().tabs.size(), 2);
   ASSERT_TRUE(card(a));
-  EXPECT_DOUBLE_EQ(card(a)->offset(), 0) << "it springs back";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return card(a)->offset() == 0; }, test::kEventWaitMs))
+      << "it springs back";
+  EXPECT_EQ(app_.tabs->state().tabs.size(), 2);
   drag(card(a), -0.25);
-  EXPECT_EQ(app_.tabs->state().tabs.size(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app_.tabs->state().tabs.size() == 1; }, test::kEventWaitMs));
   EXPECT_EQ(app_.tabs->state().indexOf(a), -1);
 }
 
@@ -213,7 +214,7 @@ TEST_F(TabSwitcherTest, CloseAllLeavesOneNewRegularTabAndDuplicateKeepsPrivacy) 
   EXPECT_EQ(copy.title, QStringLiteral("Private tab"));
 
   sheet.closeAllTabs();
-  EXPECT_TRUE(QTest::qWaitFor([this] { return app_.tabs->state().tabs.size() == 1; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return app_.tabs->state().tabs.size() == 1; }, test::kEventWaitMs));
   ASSERT_EQ(app_.tabs->state().tabs.size(), 1);
   const BrowserTab left = app_.tabs->state().tabs.front();
   EXPECT_TRUE(left.url.isEmpty());

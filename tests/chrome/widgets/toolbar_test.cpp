@@ -1,4 +1,5 @@
 #include "varnel/browser/widgets/toolbar.h"
+#include "event_wait.h"
 #include "foundation/async/sleep.h"
 #include "foundation/async/timer_source.h"
 #include "varnel/browser/widgets/omnibox_field.h"
@@ -76,7 +77,7 @@ class ToolbarTest : public ::testing::Test {
     other_->setGeometry(10, 300, 200, 30);
     window_.show();
     window_.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_, test::kEventWaitMs));
     other_->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
     toolbar_->setInputs(inputs());

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "live_browser_page.h"
 #include "run_task.h"
@@ -55,9 +56,10 @@ class DockScenarioTest : public ::testing::Test {
   varnel::app::UiChromeNotifier& chrome() { return *live_.container().read(varnel::app::uiChromeProvider); }
   DevToolsDock* dock() { return live_.page().devTools()->dock(); }
 
-  void press(const QKeySequence& keys) {
+  // Presses the keys and waits for the dock they open.
+  bool opensDock(const QKeySequence& keys) {
     live_.press(keys);
-    QTest::qWait(50);
+    return QTest::qWaitFor([this] { return dock() != nullptr; }, test::kEventWaitMs);
   }
 
   // What the page's own world holds under `expression`, as text.
@@ -99,13 +101,14 @@ TEST_F(DockScenarioTest, OpeningMovingResizingAndClosingTheDockNeverReloadsThePa
   const std::optional<QString> marker = pageValue(QStringLiteral("window.marker"));
   ASSERT_TRUE(marker && !marker->isEmpty());
 
-  press(QKeySequence(Qt::Key_F12));
-  ASSERT_NE(dock(), nullptr);
+  ASSERT_TRUE(opensDock(QKeySequence(Qt::Key_F12)));
   const int workspaceHeight = page.devTools()->height();
-  EXPECT_EQ(dock()->height(), std::lround(0.62 * workspaceHeight));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dock()->height() == std::lround(0.62 * workspaceHeight); },
+                              test::kEventWaitMs))
+      << dock()->height() << " of " << workspaceHeight;
   auto* elements = qobject_cast<varnel::devtools::ElementsPanel*>(dock()->panel());
   ASSERT_NE(elements, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return elements->details().has_value(); }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return elements->details().has_value(); }, test::kEventWaitMs));
   EXPECT_EQ((*elements->details())["tag"], "body");
 
   dock()->header()->positionMenu()->findChild<QAction*>("devtools-dock-position-right")->trigger();
@@ -113,9 +116,8 @@ TEST_F(DockScenarioTest, OpeningMovingResizingAndClosingTheDockNeverReloadsThePa
   drag(dock()->findChild<varnel::devtools::DevToolsResizeHandle*>(), {-70, 0});
   EXPECT_EQ(dock()->width(), 550);
   dock()->findChild<QAbstractButton*>("devtools-close")->click();
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return dock() == nullptr; }, test::kEventWaitMs));
   EXPECT_FALSE(chrome().state().devToolsOpen);
-  EXPECT_EQ(dock(), nullptr);
 
   EXPECT_EQ(requestsFor("/counter"), 1);
   EXPECT_EQ(pageValue(QStringLiteral("sessionStorage.getItem('loads')")), "1");
@@ -135,10 +137,9 @@ TEST_F(DockScenarioTest, TheConsoleSeesPageGlobalsWhileAForgedWriterCannotFoolTh
            "window.pageGlobal = {name: 'visible', n: 3};"
            "</script></body></html>"));
   open(QStringLiteral("/forger"), QStringLiteral("Forger"));
-  press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
-  ASSERT_NE(dock(), nullptr);
+  ASSERT_TRUE(opensDock(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)));
   auto* elements = qobject_cast<varnel::devtools::ElementsPanel*>(dock()->panel());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return elements->details().has_value(); }, 15000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return elements->details().has_value(); }, test::kEventWaitMs))
       << elements->domError().value_or("").toStdString()
       << elements->inspectError().value_or("").toStdString();
   ASSERT_TRUE(elements->snapshot());
@@ -146,12 +147,13 @@ TEST_F(DockScenarioTest, TheConsoleSeesPageGlobalsWhileAForgedWriterCannotFoolTh
   EXPECT_NE(elements->tree()->row(QStringLiteral("0.1.0")), nullptr);
 
   chrome().setDevToolsTab(varnel::devtools::kConsoleTab);
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return qobject_cast<varnel::devtools::ConsolePanel*>(dock()->panel()) != nullptr; },
+      test::kEventWaitMs));
   auto* console = qobject_cast<varnel::devtools::ConsolePanel*>(dock()->panel());
-  ASSERT_NE(console, nullptr);
   console->input()->setText(QStringLiteral("window.pageGlobal"));
   QTest::keyClick(console->input(), Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return console->log().entries().size() == 2; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return console->log().entries().size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(console->log().entries().back()->level, "result");
   EXPECT_EQ(console->log().entries().back()->text, "{name: visible, n: 3}");
 }
@@ -169,7 +171,7 @@ TEST_F(DockScenarioTest, TheConsoleWorksOnAPageWhosePolicyRefusesEval) {
                 test::FakeReply::text("window.pageGlobal = {name: 'strict', n: 2};", 200, "text/javascript"));
   open(QStringLiteral("/strict"), QStringLiteral("Strict"));
   chrome().setDevToolsTab(varnel::devtools::kConsoleTab);
-  press(QKeySequence(Qt::Key_F12));
+  ASSERT_TRUE(opensDock(QKeySequence(Qt::Key_F12)));
   auto* console = qobject_cast<varnel::devtools::ConsolePanel*>(dock()->panel());
   ASSERT_NE(console, nullptr);
   const QStringList commands = {QStringLiteral("window.pageGlobal"), QStringLiteral("let answer = 41"),
@@ -178,7 +180,8 @@ TEST_F(DockScenarioTest, TheConsoleWorksOnAPageWhosePolicyRefusesEval) {
     const qsizetype before = console->log().entries().size();
     console->input()->setText(command);
     QTest::keyClick(console->input(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return console->log().entries().size() == before + 2; }, 30000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return console->log().entries().size() == before + 2; }, test::kEventWaitMs))
         << command.toStdString();
   }
   QStringList answers;
@@ -195,11 +198,12 @@ TEST_F(DockScenarioTest, TheNetworkPanelKeepsItsEmptyStateAcrossNavigations) {
   auto& page = open(QStringLiteral("/one"), QStringLiteral("One"));
   chrome().setDevToolsTab(varnel::devtools::kNetworkTab);
   page.toggleDeveloperTools();
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return dock() != nullptr; }, test::kEventWaitMs));
   for (const char* path : {"/two", "/one"}) {
     test::runTask(page.submit(server_.url(QString::fromLatin1(path)).toString()));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return active().url.endsWith(QLatin1String(path)) && !active().isLoading; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return active().url.endsWith(QLatin1String(path)) && !active().isLoading; },
+                        test::kEventWaitMs));
     auto* network = qobject_cast<varnel::devtools::NetworkPanel*>(dock()->panel());
     ASSERT_NE(network, nullptr);
     EXPECT_EQ(network->countLabel()->text(), "0");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "foundation/preferences/memory_preference_store.h"
 #include "held_store.h"
@@ -69,11 +70,11 @@ class DownloadFixture : public TempDirTest {
           const auto item = manager().itemFor(id);
           return !item || (item->status != DownloadStatus::pending && item->status != DownloadStatus::active);
         },
-        10000);
+        test::kEventWaitMs);
     EXPECT_TRUE(done) << "the download did not finish";
     return manager().itemFor(id).value_or(DownloadItem{});
   }
-  bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
+  bool waitUntil(const std::function<bool()>& condition, int ms = test::kEventWaitMs) {
     return QTest::qWaitFor(condition, ms);
   }
   bool becomesActive(const QString& id) {

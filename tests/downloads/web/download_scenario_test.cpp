@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "live_browser_page.h"
 #include "run_task.h"
@@ -78,20 +79,20 @@ TEST_F(DownloadScenarioTest, AnAttachmentLinkDownloadsThroughTheEngineIntoTheDow
     const auto active = live_.container().read(varnel::browser::tabManagerProvider)->state().activeTab();
     return active ? live_.page().controllerFor(active->tabId) : nullptr;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return controller() != nullptr; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller() != nullptr; }, test::kEventWaitMs));
   // The link is clicked once the page has it.
   const QString click = QStringLiteral(
       "(() => { const link = document.getElementById('get'); if (!link) return false; link.click(); return "
       "true; })()");
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return test::runTask(controller()->executeScript(click)) == true; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::runTask(controller()->executeScript(click)) == true; },
+                              test::kEventWaitMs));
 
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return !downloads().state().isEmpty() &&
                downloads().state().first().status == DownloadStatus::completed;
       },
-      20000));
+      test::kEventWaitMs));
   const DownloadItem done = downloads().state().first();
   EXPECT_EQ(done.fileName, QStringLiteral("report.txt"));
   EXPECT_EQ(done.localPath, downloadsFolder() + QStringLiteral("/report.txt"));
@@ -99,7 +100,8 @@ TEST_F(DownloadScenarioTest, AnAttachmentLinkDownloadsThroughTheEngineIntoTheDow
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArray("quarterly numbers"));
   EXPECT_TRUE(cardState().endsWith(QStringLiteral("Complete")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return live_.page().downloadIndicator()->isHidden(); }, 8000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return live_.page().downloadIndicator()->isHidden(); }, test::kEventWaitMs));
 }
 
 TEST_F(DownloadScenarioTest, ASlowDownloadIsPausedResumedAndCancelledFromTheCard) {
@@ -110,7 +112,8 @@ TEST_F(DownloadScenarioTest, ASlowDownloadIsPausedResumedAndCancelledFromTheCard
   varnel::DownloadRequest request;
   request.url = server_.url(QStringLiteral("/slow.bin")).toString();
   const QString id = test::runTask(downloads().startDownload(downloadsFolder(), request));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cardState().contains(QStringLiteral("Downloading")); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cardState().contains(QStringLiteral("Downloading")); },
+                              test::kEventWaitMs));
   EXPECT_EQ(cardRow()->item().id, id);
 
   press("download-toggle");
@@ -121,12 +124,14 @@ TEST_F(DownloadScenarioTest, ASlowDownloadIsPausedResumedAndCancelledFromTheCard
   EXPECT_EQ(downloads().itemFor(id)->bytesReceived, held);
 
   press("download-toggle");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().itemFor(id)->bytesReceived > held; }, 5000));
-  press("download-cancel");
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return downloads().itemFor(id)->status == DownloadStatus::cancelled; }, 5000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return partFiles().isEmpty(); }, 5000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return live_.page().downloadIndicator()->isHidden(); }, 2000));
+      QTest::qWaitFor([&] { return downloads().itemFor(id)->bytesReceived > held; }, test::kEventWaitMs));
+  press("download-cancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().itemFor(id)->status == DownloadStatus::cancelled; },
+                              test::kEventWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return partFiles().isEmpty(); }, test::kEventWaitMs));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return live_.page().downloadIndicator()->isHidden(); }, test::kEventWaitMs));
 }
 
 TEST_F(DownloadScenarioTest, ATransferCutOffByTheEndOfTheProgramIsInterruptedAtTheNextStart) {
@@ -137,17 +142,18 @@ TEST_F(DownloadScenarioTest, ATransferCutOffByTheEndOfTheProgramIsInterruptedAtT
   varnel::DownloadRequest request;
   request.url = server_.url(QStringLiteral("/slow.bin")).toString();
   const QString id = test::runTask(downloads().startDownload(downloadsFolder(), request));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cardState().contains(QStringLiteral("Downloading")); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cardState().contains(QStringLiteral("Downloading")); },
+                              test::kEventWaitMs));
   QTest::qWait(200);
 
   // The program ends: the page and every holder go at once.
   live_.close();
   open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().itemFor(id).has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().itemFor(id).has_value(); }, test::kEventWaitMs));
   const DownloadItem item = *downloads().itemFor(id);
   EXPECT_EQ(item.status, DownloadStatus::failed);
   EXPECT_EQ(item.errorMessage, QStringLiteral("Interrupted by app restart"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return partFiles().isEmpty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return partFiles().isEmpty(); }, test::kEventWaitMs));
   // Finished before this card appeared: it is not shown.
   EXPECT_TRUE(live_.page().downloadIndicator()->isHidden());
 }

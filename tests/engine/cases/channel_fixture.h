@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/messenger.h"
+#include "event_wait.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -17,7 +18,7 @@ class ChannelTest : public ::testing::Test {
  protected:
   ChannelTest() { std::tie(app_, host_) = engine::Messenger::createPair(); }
 
-  static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  static bool waitUntil(const std::function<bool()>& done, int timeoutMs = test::kEventWaitMs) {
     return QTest::qWaitFor(done, timeoutMs);
   }
   // Runs every delivery that is already queued, and the ones those queue in turn.

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 #include "engine/engine_start_error.h"
 #include "engine/method_channel.h"
+#include "event_wait.h"
 #include "run_task.h"
 
 #include <QFile>
@@ -36,7 +37,7 @@ TEST(EngineTest, LoadsTheAppFromTheDataFolderAndHandsItTheContext) {
       });
 
   ASSERT_EQ(startFailure(engine), QString());
-  ASSERT_TRUE(QTest::qWaitFor([&started] { return started; }));
+  ASSERT_TRUE(QTest::qWaitFor([&started] { return started; }, test::kEventWaitMs));
 
   const EncodableValue description =
       test::runTask(engine::MethodChannel("test/app", engine.hostMessenger()).invokeMethod("describe"));

@@ -1,4 +1,5 @@
 #include "engine/first_frame.h"
+#include "event_wait.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -14,11 +15,11 @@ TEST(FirstFrameTest, CallbacksRunOnceAfterTheFrameAndNotInsideTheReport) {
   frame.markDrawn();
   EXPECT_TRUE(frame.drawn());
   EXPECT_EQ(early, 0);
-  ASSERT_TRUE(QTest::qWaitFor([&early] { return early == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&early] { return early == 1; }, test::kEventWaitMs));
 
   frame.onFirstFrame([&late] { ++late; });
   EXPECT_EQ(late, 0);
-  ASSERT_TRUE(QTest::qWaitFor([&late] { return late == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&late] { return late == 1; }, test::kEventWaitMs));
 
   frame.markDrawn();
   QCoreApplication::processEvents();
@@ -39,6 +40,6 @@ TEST(FirstFrameTest, TheRootWidgetsFirstPaintCountsAsTheFrame) {
   EXPECT_FALSE(shown);
 
   root.show();
-  ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown; }));
+  ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown; }, test::kEventWaitMs));
   EXPECT_TRUE(frame.drawn());
 }

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "held_store.h"
 
 #include "foundation/clock.h"
@@ -149,7 +150,7 @@ TEST_F(ExtensionManagerTest, AChangeMadeBeforeTheFirstReadWaitsForItInsteadOfWri
   QTest::qWait(20);
   EXPECT_FALSE(done);
   held_->release();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, test::kEventWaitMs));
   EXPECT_EQ(ids(manager_->state()), (QStringList{"varnel.night-tint+", "varnel.highlight-links-",
                                                  "varnel.autoplay-guard-", "user.1+"}));
   restart();

@@ -1,5 +1,7 @@
 #include "varnel/browser/extension_runner.h"
+#include "event_wait.h"
 #include "foundation/async/sleep.h"
+#include "foundation/async/timer_source.h"
 #include "varnel/browser/extension_site_pattern.h"
 
 #include <QTest>
@@ -82,7 +84,7 @@ class ExtensionRunnerTest : public ::testing::Test {
     runner_.loadFinished(tab, url, isPrivate, page());
   }
   bool settled() {
-    return QTest::qWaitFor([&] { return running_ == 0; }, 3000);
+    return QTest::qWaitFor([&] { return running_ == 0; }, test::kEventWaitMs);
   }
 
   QList<VarnelExtension> installed_;
@@ -101,10 +103,16 @@ TEST_F(ExtensionRunnerTest, RunsTheEnabledMatchingScriptsInListOrderAndAFailureS
       extension("slow", {"*.page.example"}, true, QStringLiteral("slow")),
       extension("b", {"nothing", "https://page.example/path"}, true, QStringLiteral("b")),
   };
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride useTimers(timers);
   load(QStringLiteral("t"), QStringLiteral("https://page.example/article"));
-  // Well before the slow one would have finished: it ran out of time, and the next one ran.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ran_.size() == 3; }, 700));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran_.size() == 2; }, test::kEventWaitMs));
+  // The slow one runs out of its time long before it would have finished, and the next one runs.
+  timers.advance(200ms);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran_.size() == 3; }, test::kEventWaitMs));
   EXPECT_EQ(ran_, (QStringList{"a fail", "slow", "b"}));
+  EXPECT_EQ(running_, 1) << "the slow one is still running";
+  timers.advance(1s);
   ASSERT_TRUE(settled());
 }
 

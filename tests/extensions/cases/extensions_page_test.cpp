@@ -1,4 +1,5 @@
 #include "app_container.h"
+#include "event_wait.h"
 
 #include "foundation/clock.h"
 #include "run_task.h"
@@ -76,11 +77,11 @@ class ExtensionsPageTest : public ::testing::Test {
   }
   AddExtensionSheet& addSheet() {
     page_->addButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page_->addSheet() != nullptr; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page_->addSheet() != nullptr; }, test::kEventWaitMs));
     return *page_->addSheet();
   }
   bool messageShown(const QString& text) {
-    return QTest::qWaitFor([&] { return page_->messages()->shownText() == text; }, 2000);
+    return QTest::qWaitFor([&] { return page_->messages()->shownText() == text; }, test::kEventWaitMs);
   }
 
   foundation::FakeClock clock_{foundation::Time::fromMicrosecondsSinceEpoch(1'714'567'890'123'456)};
@@ -100,7 +101,8 @@ TEST_F(ExtensionsPageTest, BeforeTheFirstReadOnlyTheBannerShowsAndThenItCountsTh
   app_.held.release();
   test::runTask(manager().loaded());
   row(BuiltInExtensions::kHighlightLinksId)->toggle()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->bannerText().endsWith(u" 1 of 3 enabled."); }, 1000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return page_->bannerText().endsWith(u" 1 of 3 enabled."); }, test::kEventWaitMs));
   EXPECT_TRUE(page_->bannerText().startsWith(u"These are not Chrome extensions. Each one may run"));
   EXPECT_TRUE(manager().state()[1].enabled);
   EXPECT_TRUE(row(BuiltInExtensions::kHighlightLinksId)->toggle()->isChecked());
@@ -148,7 +150,7 @@ TEST_F(ExtensionsPageTest, TheAddSheetChecksItsRulesInOrderAndAddsTheExtensionBu
   sheet.scriptField()->setPlainText(QStringLiteral("\n  document.body.style.background = 'red';\n"));
   sheet.addButton()->click();
   EXPECT_TRUE(messageShown(QStringLiteral("Added \"Tint\". It runs on matching pages now.")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->addSheet() == nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->addSheet() == nullptr; }, test::kEventWaitMs));
   ASSERT_EQ(manager().state().size(), 4);
   const VarnelExtension added = manager().state().last();
   EXPECT_EQ(added.manifest.id, "user.1714567890123456");
@@ -168,7 +170,8 @@ TEST_F(ExtensionsPageTest, TheAddSheetChecksItsRulesInOrderAndAddsTheExtensionBu
   again.nameField()->setText(QStringLiteral("Same instant"));
   again.scriptField()->setPlainText(QStringLiteral("x();"));
   again.addButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return again.shownError() == ExtensionPageRules::kAlreadyExists; }, 1000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return again.shownError() == ExtensionPageRules::kAlreadyExists; },
+                              test::kEventWaitMs))
       << "the clock stood still, so the id is taken";
   EXPECT_EQ(manager().state().size(), 4);
 }
@@ -186,7 +189,7 @@ TEST_F(ExtensionsPageTest, DetailsShowPermissionsSitesAndTheScriptAndOnlyUserExt
   EXPECT_EQ(mine->meta(), "Runs on *.example.com  ·  No script");
 
   trigger(mine, QStringLiteral("details"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->detailsSheet() != nullptr; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->detailsSheet() != nullptr; }, test::kEventWaitMs));
   const QStringList texts = page_->detailsSheet()->shownTexts();
   for (const char* expected :
        {"Version 1.0.0  ·  You", "PERMISSIONS", "Active tab",
@@ -196,14 +199,14 @@ TEST_F(ExtensionsPageTest, DetailsShowPermissionsSitesAndTheScriptAndOnlyUserExt
   }
 
   trigger(mine, QStringLiteral("remove"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return manager().state().size() == 3; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return manager().state().size() == 3; }, test::kEventWaitMs));
   EXPECT_EQ(row(QStringLiteral("user.1")), nullptr);
 }
 
 TEST_F(ExtensionsPageTest, TheBuiltInsShowTheirScriptsInTheirDetails) {
   open();
   trigger(row(BuiltInExtensions::kNightTintId), QStringLiteral("details"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->detailsSheet() != nullptr; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->detailsSheet() != nullptr; }, test::kEventWaitMs));
   const QStringList texts = page_->detailsSheet()->shownTexts();
   EXPECT_TRUE(texts.contains(QStringLiteral("Every site you visit")));
   EXPECT_TRUE(texts.contains(QStringLiteral("All sites")));
@@ -216,7 +219,7 @@ TEST_F(ExtensionsPageTest, ALinkTheDesktopRefusesToOpenIsReported) {
   page_->storeCard()->walletButton()->click();
   EXPECT_TRUE(messageShown(ExtensionsPage::kLinkFailed));
   page_->storeCard()->storeButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return launcher_->opened().size() == 2; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launcher_->opened().size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(launcher_->opened(),
             (QList<QUrl>{StoreCompatibilityCard::kWalletDownload, StoreCompatibilityCard::kWebStore}));
 }

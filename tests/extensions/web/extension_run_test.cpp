@@ -1,4 +1,5 @@
 #include "clobbering_elements.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "foundation/preferences/file_preference_store.h"
 #include "live_browser_page.h"
@@ -82,7 +83,7 @@ class ExtensionRunTest : public ::testing::Test {
     return controller ? test::runTask(controller->executeScript(expression)) : nlohmann::ordered_json();
   }
   bool becomes(const QString& expression) {
-    return QTest::qWaitFor([&] { return inPage(expression) == true; }, 10000);
+    return QTest::qWaitFor([&] { return inPage(expression) == true; }, test::kEventWaitMs);
   }
 
   QTemporaryDir home_;
@@ -169,7 +170,8 @@ TEST_F(ExtensionRunTest, NothingRunsInAPrivateTab) {
   test::runTask(extensions().setEnabled(BuiltInExtensions::kNightTintId, true));
   test::runTask(tabs().createTab({.url = address("/b"), .isPrivate = true}));
   ASSERT_TRUE(active().isPrivate);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return live_.page().controllerFor(active().tabId) != nullptr; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return live_.page().controllerFor(active().tabId) != nullptr; },
+                              test::kEventWaitMs));
   ASSERT_TRUE(activeShows(QStringLiteral("Page b")));
   QTest::qWait(1500);
   EXPECT_EQ(inPage(kNightStyle), false);

@@ -1,4 +1,5 @@
 #include "engine/engine.h"
+#include "event_wait.h"
 #include "fake_host.h"
 #include "run_task.h"
 
@@ -66,10 +67,10 @@ TEST_F(AppEntryTest, TheAppOpensTheLaunchAddressSaysReadyAndTakesHandedOverLinks
   preferences.write(R"({"varnel_onboarding_version": 1, "varnel_appearance_text_scale_v1": 1.3})");
   preferences.close();
   const auto engine = start({"HTTPS://A.Example:443/start"}, true);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return readySaid(true); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return readySaid(true); }, test::kEventWaitMs));
   auto* field = engine->view()->findChild<QWidget*>("browser-address-field");
   ASSERT_NE(field, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([field] { return field->font().pixelSize() == 20; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([field] { return field->font().pixelSize() == 20; }, test::kEventWaitMs))
       << "15 px at 1.3: " << field->font().pixelSize();
 
   // The launch address opened in the restored tab, which got a web view of its own.

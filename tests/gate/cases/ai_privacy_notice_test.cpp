@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/ai_privacy_notice.h"
 #include "app_container.h"
+#include "event_wait.h"
 #include "foundation/async/spawn.h"
 #include "foundation/clock.h"
 #include "run_task.h"
@@ -60,7 +61,8 @@ class AiPrivacyNoticeTest : public ::testing::Test {
   }
   AiConsentSheet* sheet() { return stack_.findChild<AiConsentSheet*>(); }
   bool waitForSheetOrAnswer() {
-    return QTest::qWaitFor([this] { return answer_.has_value() || (sheet() && sheet()->isVisible()); });
+    return QTest::qWaitFor([this] { return answer_.has_value() || (sheet() && sheet()->isVisible()); },
+                           test::kEventWaitMs);
   }
   void press(Press which) {
     if (which == Press::dismiss) {
@@ -181,7 +183,7 @@ TEST_F(AiPrivacyNoticeTest, EachKindAsksOnlyForTheSwitchItNeedsAndRecordsConsent
     } else {
       EXPECT_EQ(sheet(), nullptr);
     }
-    ASSERT_TRUE(QTest::qWaitFor([this] { return answer_.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return answer_.has_value(); }, test::kEventWaitMs));
     EXPECT_EQ(*answer_, c.answer);
     EXPECT_EQ(settings().aiConsentVersion, c.version);
     if (c.version == 1) {
@@ -195,7 +197,7 @@ TEST_F(AiPrivacyNoticeTest, EachKindAsksOnlyForTheSwitchItNeedsAndRecordsConsent
     EXPECT_EQ(message(),
               c.before.cloudAiEnabled == false && !c.enableCloud ? AiPrivacyNotice::kCloudOff : "");
     // The next case starts without this case's sheet or message.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return sheet() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sheet() == nullptr; }, test::kEventWaitMs));
     delete stack_.findChild<varnel::design::MessageBar*>();
   }
 }
@@ -223,7 +225,7 @@ TEST_F(AiPrivacyNoticeTest, ASwitchChangedWhileTheSheetIsOpenMakesAllowingAnswer
   ASSERT_TRUE(waitForSheetOrAnswer());
   test::runTask(privacy()->update(PrivacySettingsChanges{.recordHistory = false}));
   press(Press::allow);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return answer_.has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return answer_.has_value(); }, test::kEventWaitMs));
   EXPECT_FALSE(*answer_);
   EXPECT_FALSE(settings().sharePageContext);
   EXPECT_EQ(settings().aiConsentVersion, 0);
@@ -234,7 +236,7 @@ TEST_F(AiPrivacyNoticeTest, ARefusedSaveSaysSoAndAnswersFalse) {
   start({});
   app_.prefs.setFailWrites(true);
   ask({AiTransferKind::chat, {}, false});
-  ASSERT_TRUE(QTest::qWaitFor([this] { return answer_.has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return answer_.has_value(); }, test::kEventWaitMs));
   EXPECT_FALSE(*answer_);
   EXPECT_EQ(message(), AiPrivacyNotice::kSaveFailed);
   EXPECT_EQ(settings().aiConsentVersion, 0);
@@ -245,15 +247,15 @@ TEST_F(AiPrivacyNoticeTest, PrivacyDetailsShowThePolicyOverTheSheetWhichWaitsFor
   ask({AiTransferKind::selectedText, {}, false});
   ASSERT_TRUE(waitForSheetOrAnswer());
   sheet()->findChild<QAbstractButton*>("ai-consent-details")->click();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 1; }, test::kEventWaitMs));
   EXPECT_NE(qobject_cast<varnel::pages::PrivacyPolicyPage*>(stack_.top()), nullptr);
   EXPECT_FALSE(stack_.findChild<varnel::design::BottomSheet*>()->isVisible());
   stack_.back();
-  ASSERT_TRUE(
-      QTest::qWaitFor([this] { return stack_.findChild<varnel::design::BottomSheet*>()->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return stack_.findChild<varnel::design::BottomSheet*>()->isVisible(); }, test::kEventWaitMs));
   EXPECT_FALSE(answer_.has_value());
   press(Press::allow);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return answer_.has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return answer_.has_value(); }, test::kEventWaitMs));
   EXPECT_TRUE(*answer_);
   EXPECT_TRUE(settings().shareSelectedText);
 }

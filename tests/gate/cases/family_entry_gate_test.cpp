@@ -1,6 +1,7 @@
 #include "varnel_app/family_entry_gate.h"
 #include "app_container.h"
 #include "engine/method_channel.h"
+#include "event_wait.h"
 #include "foundation/errors.h"
 #include "run_task.h"
 #include "scripted_family_mode.h"
@@ -89,7 +90,8 @@ class FamilyEntryGateTest : public ::testing::Test {
   }
   bool waitFor(GateView view) {
     return QTest::qWaitFor(
-        [&] { return gate_->view() == view && (view == GateView::own || gate_->shownChild()); });
+        [&] { return gate_->view() == view && (view == GateView::own || gate_->shownChild()); },
+        test::kEventWaitMs);
   }
   QWidget* own(const char* key) { return gate_->ownScreen()->findChild<QWidget*>(QString::fromLatin1(key)); }
   void storeVersion(nlohmann::ordered_json value) {
@@ -134,15 +136,16 @@ TEST_F(FamilyEntryGateTest, OnboardingEndsInTheBrowserWithTheSameHoldersAndStore
 TEST_F(FamilyEntryGateTest, ATextAsTheVersionKeepsTheErrorScreenThroughTryAgain) {
   storeVersion("1");
   open();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return own("family-gate-error")->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return own("family-gate-error")->isVisible(); }, test::kEventWaitMs));
   EXPECT_EQ(qobject_cast<QLabel*>(own("family-gate-error"))->text(), FamilyEntryGate::kLoadFailed);
   EXPECT_FALSE(own("family-gate-progress")->isVisible());
   const int reads = family_->reads;
   qobject_cast<QAbstractButton*>(own("family-gate-retry"))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return family_->reads > reads; }));
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return family_->reads > reads; }, test::kEventWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [this] { return own("family-gate-error")->isVisible() && !own("family-gate-progress")->isVisible(); },
+      test::kEventWaitMs));
   EXPECT_EQ(gate_->view(), GateView::own);
-  EXPECT_TRUE(own("family-gate-error")->isVisible());
   EXPECT_TRUE(apps_.empty() && onboardings_.empty());
 }
 
@@ -164,7 +167,7 @@ TEST_F(FamilyEntryGateTest, ChildModeReplacesTheBrowserAtOnceAndTheNextBrowserSt
   EXPECT_TRUE(own("family-gate-open")->isVisible());
   EXPECT_TRUE(own("family-gate-message")->isVisible());
   EXPECT_EQ(family_->reads, reads);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.isNull(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.isNull(); }, test::kEventWaitMs));
   EXPECT_EQ(gate_->container(), nullptr);
 
   // The next load clears the flag from the status: a new container, new holders.
@@ -172,7 +175,7 @@ TEST_F(FamilyEntryGateTest, ChildModeReplacesTheBrowserAtOnceAndTheNextBrowserSt
   ASSERT_TRUE(waitFor(GateView::app));
   ASSERT_EQ(apps_.size(), 2u);
   // The old browser's holders end with its container; the new one has its own.
-  EXPECT_TRUE(QTest::qWaitFor([this] { return apps_[0].privacy.expired(); }));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return apps_[0].privacy.expired(); }, test::kEventWaitMs));
   EXPECT_NE(apps_[1].privacy.lock(), nullptr);
 }
 
@@ -183,14 +186,14 @@ TEST_F(FamilyEntryGateTest, AFailedReadOnResumeReplacesTheBrowserAndTryAgainBuil
   family_->answer.reset();
   gate_->hide();
   gate_->show();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return own("family-gate-error")->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return own("family-gate-error")->isVisible(); }, test::kEventWaitMs));
   EXPECT_EQ(gate_->view(), GateView::own);
   family_->answer = FamilyModeStatus{};
   qobject_cast<QAbstractButton*>(own("family-gate-retry"))->click();
   ASSERT_TRUE(waitFor(GateView::app));
   ASSERT_EQ(apps_.size(), 2u);
   // The old browser's holders end with its container; the new one has its own.
-  EXPECT_TRUE(QTest::qWaitFor([this] { return apps_[0].privacy.expired(); }));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return apps_[0].privacy.expired(); }, test::kEventWaitMs));
   EXPECT_NE(apps_[1].privacy.lock(), nullptr);
 }
 
@@ -228,16 +231,16 @@ TEST_F(FamilyEntryGateTest, OpenFamilyBrowsingPressedTwiceOpensOnce) {
         pending.push_back(std::move(result));
       });
   open();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return own("family-gate-open")->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return own("family-gate-open")->isVisible(); }, test::kEventWaitMs));
   auto* button = qobject_cast<QAbstractButton*>(own("family-gate-open"));
   button->click();
   button->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !pending.empty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pending.empty(); }, test::kEventWaitMs));
   QTest::qWait(10);
   EXPECT_EQ(pending.size(), 1u);
   EXPECT_FALSE(button->isEnabled());
   pending.front().success();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, test::kEventWaitMs));
   EXPECT_EQ(gate_->view(), GateView::own);
 }
 

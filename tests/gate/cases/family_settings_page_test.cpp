@@ -1,5 +1,6 @@
 #include "varnel/pages/family_settings_page.h"
 #include "engine/method_channel.h"
+#include "event_wait.h"
 #include "scripted_family_mode.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel_design/kit/message_bar.h"
@@ -47,7 +48,8 @@ TEST_F(FamilySettingsPageTest, WithoutChildModeSupportAPressOnlyShowsTheMessage)
     page.show();
     page.openButton()->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return page.messages()->shownText() == FamilySettingsPage::kUnavailable; }));
+        QTest::qWaitFor([&] { return page.messages()->shownText() == FamilySettingsPage::kUnavailable; },
+                        test::kEventWaitMs));
     EXPECT_FALSE(FamilyModeService::childActive().state());
   }
   EXPECT_EQ(calls, 0);
@@ -58,8 +60,8 @@ TEST_F(FamilySettingsPageTest, AFailingNativeSideEndsInTheSameMessageWithChildMo
   FamilySettingsPage page(*family_);
   page.show();
   page.openButton()->click();
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return page.messages()->shownText() == FamilySettingsPage::kUnavailable; }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return page.messages()->shownText() == FamilySettingsPage::kUnavailable; }, test::kEventWaitMs));
   EXPECT_FALSE(FamilyModeService::childActive().state());
 }
 
@@ -74,11 +76,10 @@ TEST_F(FamilySettingsPageTest, WithSupportAndAWorkingChannelChildModeOpensConfig
   FamilySettingsPage page(*family_);
   page.show();
   page.openButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !arguments.empty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !arguments.empty(); }, test::kEventWaitMs));
   EXPECT_EQ(arguments.front(), engine::EncodableValue(engine::EncodableMap{
                                    {engine::EncodableValue("configure"), engine::EncodableValue(true)}}));
-  QTest::qWait(20);
-  EXPECT_TRUE(FamilyModeService::childActive().state());
+  EXPECT_TRUE(QTest::qWaitFor([] { return FamilyModeService::childActive().state(); }, test::kEventWaitMs));
   EXPECT_EQ(page.messages()->shownText(), "");
 }
 

@@ -1,4 +1,5 @@
 #include "varnel/browser/widgets/olvek_login_dialog.h"
+#include "event_wait.h"
 #include "fake_olvek_cloud.h"
 #include "fake_webview_hosts.h"
 #include "foundation/preferences/memory_preference_store.h"
@@ -56,10 +57,12 @@ class OlvekLoginDialogTest : public ::testing::Test {
     return waitForView(1);
   }
   std::int64_t waitForView(std::size_t count) {
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-      return hosts_.created.size() >= count && dialog_->isViewReady() &&
-             !hosts_.loadedUrls(hosts_.created.back()).empty();
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return hosts_.created.size() >= count && dialog_->isViewReady() &&
+                 !hosts_.loadedUrls(hosts_.created.back()).empty();
+        },
+        test::kEventWaitMs));
     return hosts_.created.back();
   }
   QUrlQuery authorizeQuery(std::int64_t view) const {
@@ -77,7 +80,7 @@ class OlvekLoginDialogTest : public ::testing::Test {
     QNetworkRequest request(approve);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(network_.get(request));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, test::kEventWaitMs));
     const QUrl callback(QString::fromUtf8(reply->rawHeader("Location")));
     return QUrlQuery(callback).queryItemValue("code", QUrl::FullyDecoded);
   }
@@ -114,27 +117,29 @@ TEST_F(OlvekLoginDialogTest, TheCaughtRedirectIsExchangedAndTheSessionSaved) {
   const std::int64_t view = openReady();
   EXPECT_EQ(hosts_.methods(view, "setPopupWindowPolicy").size(), 1u);
   hosts_.send(view, "browserEvent", navigationBlocked(validCallback(view)));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return finished_.has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return finished_.has_value(); }, test::kEventWaitMs));
   EXPECT_TRUE(*finished_);
   EXPECT_TRUE(guests_->hasSession());
   EXPECT_EQ(tokenRequests(), 1);
 }
 
 TEST_F(OlvekLoginDialogTest, ClosingDuringTheExchangeSavesNothing) {
-  // A token answer that takes its time, so the dialog can be closed while it is on its way.
+  // A token answer held back until the dialog is closed while it is on its way.
   test::FakeReply slow = test::FakeReply::json(R"({"access_token":"slow-access-token","expires_in":3600})");
-  slow.headDelay = std::chrono::milliseconds(300);
+  slow.gate = std::make_shared<test::FakeReplyGate>();
   cloud_.server().route("POST", test::FakeOlvekCloud::kTokenPath, slow);
   const std::int64_t view = openReady();
   hosts_.send(view, "browserEvent", navigationBlocked(validCallback(view)));
   ASSERT_TRUE(dialog_->isFinishing());
   dialog_->end();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return tokenRequests() == 1; }));
-  QTest::qWait(600);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return tokenRequests() == 1; }, test::kEventWaitMs));
+  slow.gate->open();
+  QTest::qWait(test::kQuietWaitMs);
   EXPECT_FALSE(guests_->hasSession());
   EXPECT_FALSE(finished_.has_value());
   // The view of the ended attempt is gone.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return std::ranges::count(hosts_.disposed, view) == 1; }));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return std::ranges::count(hosts_.disposed, view) == 1; }, test::kEventWaitMs));
 }
 
 TEST_F(OlvekLoginDialogTest, OnlyTheFirstRedirectIsExchangedAndALateLoadErrorChangesNothing) {
@@ -144,7 +149,7 @@ TEST_F(OlvekLoginDialogTest, OnlyTheFirstRedirectIsExchangedAndALateLoadErrorCha
   hosts_.send(view, "browserEvent", navigationBlocked(callback));
   hosts_.send(view, "onLoadError", engine::EncodableValue(2));
   EXPECT_FALSE(dialog_->error().has_value());
-  ASSERT_TRUE(QTest::qWaitFor([this] { return finished_.has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return finished_.has_value(); }, test::kEventWaitMs));
   EXPECT_TRUE(*finished_);
   EXPECT_EQ(tokenRequests(), 1);
 }
@@ -165,7 +170,7 @@ TEST_F(OlvekLoginDialogTest, AWrongStateShowsTheGenericErrorAndTryAgainStartsAFr
   EXPECT_EQ(std::ranges::count(hosts_.disposed, first), 1);
   EXPECT_FALSE(dialog_->error().has_value());
   hosts_.send(second, "browserEvent", navigationBlocked(validCallback(second)));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return finished_.has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return finished_.has_value(); }, test::kEventWaitMs));
   EXPECT_TRUE(guests_->hasSession());
 }
 
@@ -190,13 +195,13 @@ TEST_F(OlvekLoginDialogTest, ALoadErrorBeforeTheRedirectAndAnIdentityErrorPageEa
   hosts_.replies["executeScript"] = engine::EncodableValue(QStringLiteral(
       R"({"url":"https://127.0.0.1/v1/identity/oauth/token","contentType":"application/json"})"));
   hosts_.send(second, "loadingStateChanged", engine::EncodableValue(2));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->error().has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->error().has_value(); }, test::kEventWaitMs));
   EXPECT_EQ(*dialog_->error(), "OLVEK could not continue this sign-in. Start a new sign-in attempt.");
 }
 
 TEST_F(OlvekLoginDialogTest, WithoutAViewHostSignInCannotStart) {
   open({});
-  ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->error().has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->error().has_value(); }, test::kEventWaitMs));
   EXPECT_EQ(*dialog_->error(), OlvekLoginDialog::kStartFailed);
 }
 

@@ -1,4 +1,5 @@
 #include "varnel/pages/onboarding_page.h"
+#include "event_wait.h"
 #include "foundation/async/completion.h"
 #include "foundation/errors.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
@@ -204,15 +205,15 @@ TEST_F(OnboardingPageTest, EightHundredPixelsIsWide) {
 
 TEST_F(OnboardingPageTest, TheFooterLinksOpenThePoliciesOverOnboarding) {
   button("onboarding-terms")->click();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 1; }, test::kEventWaitMs));
   EXPECT_NE(qobject_cast<varnel::pages::TermsOfServicePage*>(stack_.top()), nullptr);
   stack_.back();
   button("onboarding-privacy")->click();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 1; }, test::kEventWaitMs));
   EXPECT_NE(qobject_cast<varnel::pages::PrivacyPolicyPage*>(stack_.top()), nullptr);
   // Esc closes the policy page, not a step of onboarding.
   QTest::keyClick(stack_.top(), Qt::Key_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 0; }));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 0; }, test::kEventWaitMs));
   EXPECT_EQ(page_->step(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "varnel/browser/widgets/page_kit/browser_settings_card.h"
 #include "varnel/browser/widgets/page_kit/varnel_page_header.h"
 #include "varnel/pages/browser_product_policy_page.h"
@@ -59,7 +60,7 @@ TEST(PolicyPagesTest, APushedPageOffersABackButtonThatClosesItAndTheRootHasNone)
   QWidget* back = page->findChild<varnel::browser::VarnelPageHeader*>()->backButton();
   ASSERT_TRUE(back->isVisible());
   QTest::mouseClick(back, Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, test::kEventWaitMs));
   EXPECT_EQ(stack.depth(), 0);
 }
 
@@ -120,10 +121,15 @@ TEST(PolicyPagesTest, AProviderRowOpensItsPolicyOutsideAndSaysSoWhenRefused) {
     const auto rows = page.findChildren<varnel::pages::ProviderNoticeRow*>();
     ASSERT_EQ(rows.size(), 8);
     rows[2]->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher->opened().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher->opened().isEmpty(); }, test::kEventWaitMs));
     EXPECT_EQ(launcher->opened().front(), PolicyTexts::providers()[2].link);
-    QTest::qWait(20);
-    EXPECT_EQ(page.messages()->shownText(), c.message);
+    if (c.message.isEmpty()) {
+      QTest::qWait(test::kQuietWaitMs);
+      EXPECT_EQ(page.messages()->shownText(), QString());
+    } else {
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return page.messages()->shownText() == c.message; }, test::kEventWaitMs));
+    }
   }
 }
 

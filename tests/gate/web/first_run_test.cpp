@@ -2,6 +2,7 @@
 #include "engine/first_frame.h"
 #include "engine/method_channel.h"
 #include "engine/view_registry.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "fake_olvek_cloud.h"
 #include "foundation/preferences/preference_store.h"
@@ -89,7 +90,7 @@ class FirstRunTest : public ::testing::Test {
         varnel::app::appGateParts(context_.get(), site_.url("/start").toString(), options));
     gate_->resize(1100, 780);
     gate_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(gate_));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(gate_, test::kEventWaitMs));
   }
 
   template <typename T>
@@ -118,7 +119,8 @@ class FirstRunTest : public ::testing::Test {
 
 TEST_F(FirstRunTest, OnboardingSignsInThenTheBrowserOpensTheLaunchAddressAndTheNextStartSkipsIt) {
   start();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return shown<varnel::app::OnboardingApp>() != nullptr; }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return shown<varnel::app::OnboardingApp>() != nullptr; }, test::kEventWaitMs));
   varnel::pages::OnboardingPage* page = shown<varnel::app::OnboardingApp>()->page();
   button(page, "onboarding-primary")->click();
   ASSERT_EQ(page->step(), 1);
@@ -133,22 +135,22 @@ TEST_F(FirstRunTest, OnboardingSignsInThenTheBrowserOpensTheLaunchAddressAndTheN
         return dialog && dialog->isViewReady() && !dialog->isLoading() &&
                !cloud_.requestsTo(test::FakeOlvekCloud::kAuthorizePath).isEmpty();
       },
-      20000));
+      test::kEventWaitMs));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return test::runTask(dialog->controller()->executeScript(
                    "(() => { const b = document.getElementById('approve'); if (b) b.click(); "
                    "return !!b; })()")) == true;
       },
-      10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->step() == 2; }, 20000));
+      test::kEventWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->step() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kTokenPath).size(), 1);
   EXPECT_FALSE(keyring_->entries().isEmpty());
 
   // "Not now": the notice is recorded, then the version, and the browser opens the launch address.
   button(page, "onboarding-later")->click();
-  ASSERT_TRUE(
-      QTest::qWaitFor([this] { return shown<varnel::app::VarnelApp>() != nullptr && ready_; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return shown<varnel::app::VarnelApp>() != nullptr && ready_; },
+                              test::kEventWaitMs));
   foundation::PreferenceStore* store = test::runTask(foundation::PreferenceStore::instance());
   EXPECT_EQ(store->getInt(FamilyEntryGate::kVersionKey), 1);
   const QStringList keys = store->keys();
@@ -160,14 +162,14 @@ TEST_F(FirstRunTest, OnboardingSignsInThenTheBrowserOpensTheLaunchAddressAndTheN
         const auto active = tabs->state().activeTab();
         return active && active->url == site_.url("/start").toString();
       },
-      20000));
+      test::kEventWaitMs));
 
   // A restart goes straight to the browser.
   ready_ = false;
   start();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return gate_->view() == GateView::app; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return gate_->view() == GateView::app; }, test::kEventWaitMs));
   EXPECT_EQ(gate_->findChild<varnel::app::OnboardingApp*>(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return ready_; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return ready_; }, test::kEventWaitMs));
 }
 
 }  // namespace

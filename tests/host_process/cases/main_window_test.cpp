@@ -1,4 +1,5 @@
 #include "host/linux/main_window.h"
+#include "event_wait.h"
 #include "host/hit_test_code.h"
 #include "host/linux/private_folder.h"
 
@@ -28,9 +29,10 @@ class MainWindowTest : public ::testing::Test {
     window_ = std::make_unique<MainWindow>(std::move(project), MainWindow::RegisterPlugins(),
                                            QString::fromStdString(folder + "/window.sock"));
     ASSERT_TRUE(window_->create(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded().contains(QStringLiteral("regions set")); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->isVisible(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_->windowHandle(), 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded().contains(QStringLiteral("regions set")); },
+                                test::kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->isVisible(); }, test::kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_->windowHandle(), test::kEventWaitMs));
   }
 
   QStringList recorded() const {
@@ -71,11 +73,11 @@ TEST_F(MainWindowTest, HoverPressAndReleaseOnCloseClosesTheWindow) {
   QWindow* handle = window_->windowHandle();
   QTest::mouseMove(handle, QPoint(600, 300));
   QTest::mouseMove(handle, QPoint(1250, 16));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hovers() == QStringList{"hover close"}; }, 3000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hovers() == QStringList{"hover close"}; }, test::kEventWaitMs))
       << hovers().join(',').toStdString();
   QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(1250, 16));
   QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(1250, 16));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, test::kEventWaitMs));
   EXPECT_FALSE(window_->frameActive()) << "closing tears the engine side down";
 }
 
@@ -85,7 +87,7 @@ TEST_F(MainWindowTest, ReleasingOnAnotherButtonDoesNothing) {
   QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(1200, 16));
   QTest::mouseMove(handle, QPoint(1250, 16));
   QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(1250, 16));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hovers().size() == 3; }, 3000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hovers().size() == 3; }, test::kEventWaitMs))
       << hovers().join(',').toStdString();
   EXPECT_EQ(hovers(), (QStringList{"hover maximize", "hover close", "hover "}));
   QTest::qWait(200);
@@ -102,7 +104,7 @@ TEST_F(MainWindowTest, ARightClickOnTheCaptionOpensTheSystemMenu) {
         menu = window_->findChild<QMenu*>(QStringLiteral("system-menu"));
         return menu != nullptr && menu->isVisible();
       },
-      3000));
+      test::kEventWaitMs));
   const auto enabled = [&](const char* command) {
     return menu->findChild<QAction*>(QStringLiteral("system-menu-") + QLatin1String(command))->isEnabled();
   };
@@ -123,7 +125,7 @@ TEST_F(MainWindowTest, ADragOnTheCaptionMovesTheWindow) {
                    Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(handle, &move);
   QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(640, 46));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->pos() != before; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->pos() != before; }, test::kEventWaitMs));
 }
 
 }  // namespace

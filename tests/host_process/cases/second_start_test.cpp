@@ -1,3 +1,5 @@
+#include "event_wait.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -62,6 +64,21 @@ class SecondStartTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return recorded().contains(line); }, timeoutMs);
   }
 
+  // The window answers a hand-off on its UI thread, which the web engine's start keeps busy for a while
+  // once the window is shown; a later start comes after that, as the hand-off's answer has a short limit.
+  bool waitForWarmEngine(const QByteArray& alsoPhase = {}) const {
+    return QTest::qWaitFor(
+        [&] {
+          QFile timeline(dir_.filePath(QStringLiteral("timeline.txt")));
+          if (!timeline.open(QIODevice::ReadOnly)) {
+            return false;
+          }
+          const QByteArray phases = timeline.readAll();
+          return phases.contains("web-engine-warm") && (alsoPhase.isEmpty() || phases.contains(alsoPhase));
+        },
+        120000);
+  }
+
   QProcess* start(const QStringList& arguments) {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment());
@@ -88,6 +105,7 @@ class SecondStartTest : public ::testing::Test {
 TEST_F(SecondStartTest, ASecondStartHandsItsUrlOverAndEnds) {
   start({});
   ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForWarmEngine());
   EXPECT_TRUE(recorded().contains(QStringLiteral("frame on")));
 
   EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/handed?over=1")}), 0);
@@ -98,6 +116,7 @@ TEST_F(SecondStartTest, ASecondStartHandsItsUrlOverAndEnds) {
 TEST_F(SecondStartTest, ASecondStartWithTheSameProfileButAnotherRuntimeFolderHandsOver) {
   start({});
   ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForWarmEngine());
   runtimeFolder_ = QStringLiteral("other-runtime");
   EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/elsewhere")}), 0);
   EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/elsewhere")));
@@ -106,6 +125,7 @@ TEST_F(SecondStartTest, ASecondStartWithTheSameProfileButAnotherRuntimeFolderHan
 TEST_F(SecondStartTest, ASecondStartWithoutAUrlOnlyRaisesTheWindow) {
   start({});
   ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForWarmEngine());
   EXPECT_EQ(runLaterStart({}), 0);
   EXPECT_EQ(runLaterStart({QStringLiteral("ftp://example.com")}), 0) << "an unacceptable URL only raises too";
   EXPECT_EQ(runLaterStart({QStringLiteral("https://a.test"), QStringLiteral("https://b.test")}), 0);
@@ -119,6 +139,7 @@ TEST_F(SecondStartTest, ALinkHandedOverBeforeTheAppIsReadyWaitsForIt) {
   const QString readyGate = dir_.filePath(QStringLiteral("app-may-be-ready"));
   start({QStringLiteral("--ready-when=") + readyGate});
   ASSERT_TRUE(waitForRecord(QStringLiteral("frame on")));
+  ASSERT_TRUE(waitForWarmEngine());
   EXPECT_EQ(runLaterStart({QStringLiteral("https://early.test/")}), 0);
   QTest::qWait(200);
   EXPECT_FALSE(recorded().contains(QStringLiteral("open https://early.test/")))
@@ -134,8 +155,8 @@ TEST_F(SecondStartTest, ALinkHandedOverBeforeTheAppIsReadyWaitsForIt) {
 TEST_F(SecondStartTest, TheFirstStartsUrlIsOnlyAnEntryArgument) {
   start({QStringLiteral("https://first.test/")});
   ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
-  QTest::qWait(300);
-  EXPECT_TRUE(recorded().contains(QStringLiteral("args https://first.test/")));
+  EXPECT_TRUE(waitForRecord(QStringLiteral("args https://first.test/")));
+  QTest::qWait(test::kQuietWaitMs);
   EXPECT_FALSE(recorded().contains(QStringLiteral("open https://first.test/")));
 }
 
@@ -168,19 +189,8 @@ TEST_F(SecondStartTest, TheRealAppTakesAHandedOverLink) {
   preferences.write(R"({"varnel_onboarding_version": 1})");
   preferences.close();
   start({});
-  // The real app writes no record. The window takes hand-offs as soon as it is up, but answers one on
-  // its UI thread, which the web engine's start keeps busy for a while on a slow machine: the later start
-  // comes once the browser has restored its session and the engine is warm.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        QFile timeline(dir_.filePath(QStringLiteral("timeline.txt")));
-        if (!timeline.open(QIODevice::ReadOnly)) {
-          return false;
-        }
-        const QByteArray phases = timeline.readAll();
-        return phases.contains("session-restored") && phases.contains("web-engine-warm");
-      },
-      120000));
+  // The real app writes no record: the later start comes once the browser has restored its session.
+  ASSERT_TRUE(waitForWarmEngine("session-restored"));
   ASSERT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("runtime/varnel/OLVEK_VARNEL_MAIN_WINDOW.sock"))));
   EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/")}), 0);
   EXPECT_EQ(runLaterStart({}), 0);

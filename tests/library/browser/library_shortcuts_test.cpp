@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/history_notifier.h"
 #include "varnel/browser/page/internal_page_registry.h"
@@ -26,8 +27,8 @@ class LibraryShortcutsTest : public test::BrowserPageTest {
  protected:
   void startApp() {
     create();
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return !hosts_.readiness.empty() && hosts_.readiness.back(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !hosts_.readiness.empty() && hosts_.readiness.back(); },
+                                test::kEventWaitMs));
     page_->setParent(nullptr);
     stack_.setRoot(page_.release());
     stack_.resize(1000, 700);
@@ -48,7 +49,8 @@ class LibraryShortcutsTest : public test::BrowserPageTest {
   template <typename Page>
   Page* shown() {
     Page* page = nullptr;
-    (void)QTest::qWaitFor([&] { return (page = qobject_cast<Page*>(stack_.top())) != nullptr; }, 3000);
+    (void)QTest::qWaitFor([&] { return (page = qobject_cast<Page*>(stack_.top())) != nullptr; },
+                          test::kEventWaitMs);
     return page;
   }
 
@@ -56,7 +58,8 @@ class LibraryShortcutsTest : public test::BrowserPageTest {
   std::int64_t browse(const QString& url) {
     test::runTask(browser()->submit(url));
     const QString tab = tabs().state().activeTab()->tabId;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return browser()->controllerFor(tab) != nullptr; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return browser()->controllerFor(tab) != nullptr; }, test::kEventWaitMs));
     test::FakeWebviewHosts::settle();
     return browser()->controllerFor(tab)->textureId();
   }
@@ -84,11 +87,12 @@ TEST_F(LibraryShortcutsTest, ABookmarkChosenFromCtrlBLoadsInTheActiveTabWithoutR
   ASSERT_NE(bookmarks, nullptr);
   ASSERT_EQ(bookmarks->model()->rowCount(), 1);
   const QModelIndex first = bookmarks->model()->index(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bookmarks->list()->visualRect(first).isValid(); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return bookmarks->list()->visualRect(first).isValid(); }, test::kEventWaitMs));
   QTest::mouseClick(bookmarks->list()->viewport(), Qt::LeftButton, {},
                     bookmarks->list()->visualRect(first).center());
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hosts_.loadedUrls(view).size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hosts_.loadedUrls(view).size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(hosts_.loadedUrls(view).back(), QStringLiteral("https://saved.example/page"));
   EXPECT_EQ(stack_.depth(), 0);
   EXPECT_EQ(hosts_.created.size(), created);
@@ -111,28 +115,34 @@ TEST_F(LibraryShortcutsTest, CtrlHRemovesAnEntryThenClearsTheStoredHistory) {
   press(QKeySequence(Qt::CTRL | Qt::Key_H));
   HistoryPage* history = shown<HistoryPage>();
   ASSERT_NE(history, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return history->rows().size() == static_cast<std::size_t>(stored); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return history->rows().size() == static_cast<std::size_t>(stored); },
+                              test::kEventWaitMs));
   history->showEntrySheet(test::runTask(app_.store->loadHistory())[0]);
   QPushButton* remove = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (auto* tile : stack_.window()->findChildren<QPushButton*>(QStringLiteral("entry-sheet-tile"))) {
-      if (tile->text() == QStringLiteral("Remove from history")) remove = tile;
-    }
-    return remove != nullptr;
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* tile : stack_.window()->findChildren<QPushButton*>(QStringLiteral("entry-sheet-tile"))) {
+          if (tile->text() == QStringLiteral("Remove from history")) remove = tile;
+        }
+        return remove != nullptr;
+      },
+      test::kEventWaitMs));
   remove->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::runTask(app_.store->loadHistory()).size() == stored - 1; }));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return history->rows().size() == static_cast<std::size_t>(stored - 1); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::runTask(app_.store->loadHistory()).size() == stored - 1; },
+                              test::kEventWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return history->rows().size() == static_cast<std::size_t>(stored - 1); },
+                              test::kEventWaitMs));
 
   history->confirmClear();
   QMessageBox* box = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    box = history->findChild<QMessageBox*>(QStringLiteral("clear-history-dialog"));
-    return box != nullptr && box->isVisible();
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        box = history->findChild<QMessageBox*>(QStringLiteral("clear-history-dialog"));
+        return box != nullptr && box->isVisible();
+      },
+      test::kEventWaitMs));
   box->findChild<QPushButton*>(QStringLiteral("clear-history-dialog-confirm"))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return history->rows().empty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return history->rows().empty(); }, test::kEventWaitMs));
   EXPECT_FALSE(app_.prefs.contains(QString::fromLatin1(varnel::storage::LocalStore::kHistoryKey)));
 }
 

@@ -1,4 +1,5 @@
 #include "varnel/pages/bookmarks_page.h"
+#include "event_wait.h"
 #include "library_page_fixture.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/browser/widgets/bottom_nav.h"
@@ -38,10 +39,12 @@ class BookmarksPageTest : public test::LibraryPageTest {
   BookmarksPage* open() {
     test::runTask(notifier()->ready());
     BookmarksPage* page = push(new BookmarksPage(container_));
-    (void)QTest::qWaitFor([page] {
-      const int rows = page->model()->rowCount();
-      return rows == 0 || page->list()->visualRect(page->model()->index(rows - 1)).isValid();
-    });
+    (void)QTest::qWaitFor(
+        [page] {
+          const int rows = page->model()->rowCount();
+          return rows == 0 || page->list()->visualRect(page->model()->index(rows - 1)).isValid();
+        },
+        test::kEventWaitMs);
     return page;
   }
 
@@ -59,12 +62,14 @@ class BookmarksPageTest : public test::LibraryPageTest {
   // The open entry sheet's tile with `label`, once it shows.
   QPushButton* sheetTile(const QString& label) {
     QPushButton* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      for (auto* tile : stack_.window()->findChildren<QPushButton*>(QStringLiteral("entry-sheet-tile"))) {
-        if (tile->text() == label && tile->isVisible()) found = tile;
-      }
-      return found != nullptr;
-    });
+    (void)QTest::qWaitFor(
+        [&] {
+          for (auto* tile : stack_.window()->findChildren<QPushButton*>(QStringLiteral("entry-sheet-tile"))) {
+            if (tile->text() == label && tile->isVisible()) found = tile;
+          }
+          return found != nullptr;
+        },
+        test::kEventWaitMs);
     return found;
   }
 };
@@ -111,7 +116,8 @@ TEST_F(BookmarksPageTest, TheActionsButtonAndTheMenuKeyOpenTheRowsSheet) {
   QPushButton* copy = sheetTile(QStringLiteral("Copy link"));
   ASSERT_NE(copy, nullptr);
   copy->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard_->text() == QStringLiteral("https://a.example/"); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard_->text() == QStringLiteral("https://a.example/"); },
+                              test::kEventWaitMs));
 
   // A tap on the button at the end of a row shows that row's sheet and opens nothing.
   QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->list()->actionsRect(1).center());
@@ -135,7 +141,7 @@ TEST_F(BookmarksPageTest, OnlyASwipeTowardsTheStartDeletes) {
   EXPECT_EQ(stored().size(), 2);
   EXPECT_EQ(page->list()->swipeOffset(), 0);
   drag(viewport, -600, middleOf(page, 0));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }, test::kEventWaitMs));
   EXPECT_EQ(stored()[0].id, QStringLiteral("2"));
   EXPECT_EQ(shownTitles(page), QStringList{"B"});
   EXPECT_FALSE(closed_->has_value());
@@ -190,7 +196,7 @@ TEST_F(BookmarksPageTest, ANarrowWindowShowsTheBottomNavigationWhoseMenuStaysAnd
   BookmarksPage* page = open();
   EXPECT_FALSE(page->bottomNav()->isVisible());
   stack_.resize(600, 700);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->bottomNav()->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->bottomNav()->isVisible(); }, test::kEventWaitMs));
   EXPECT_EQ(page->bottomNav()->findChild<QWidget*>(QStringLiteral("bottom-nav-tabs"))->accessibleName(),
             QStringLiteral("0 open tabs"));
   page->bottomNav()->findChild<QAbstractButton*>(QStringLiteral("bottom-nav-menu"))->click();
@@ -210,7 +216,8 @@ TEST_F(BookmarksPageTest, AddDialogMergesIntoTheBookmarkWithTheSameAddress) {
   dialog->urlField()->setText(QStringLiteral("https://a.example/"));
   dialog->titleField()->setText(QStringLiteral("Renamed"));
   dialog->findChild<QPushButton*>(QStringLiteral("bookmark-save"))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().value(0).title == QStringLiteral("Renamed"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().value(0).title == QStringLiteral("Renamed"); },
+                              test::kEventWaitMs));
   const QList<Bookmark> after = stored();
   ASSERT_EQ(after.size(), 2);
   EXPECT_EQ(after[0].id, QStringLiteral("1"));
@@ -228,11 +235,12 @@ TEST_F(BookmarksPageTest, AddDialogWithAnEmptyTitleStoresTheAddressAndCancelChan
   EXPECT_TRUE(stored().isEmpty());
 
   page->openBookmarkDialog(std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChildren<AddBookmarkDialog*>().size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChildren<AddBookmarkDialog*>().size() == 1; },
+                              test::kEventWaitMs));
   dialog = page->findChild<AddBookmarkDialog*>();
   dialog->urlField()->setText(QStringLiteral(" https://c.example/ "));
   dialog->findChild<QPushButton*>(QStringLiteral("bookmark-save"))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }, test::kEventWaitMs));
   EXPECT_EQ(stored()[0].url, QStringLiteral(" https://c.example/ "));
   EXPECT_EQ(stored()[0].title, QStringLiteral(" https://c.example/ "));
   EXPECT_EQ(stored()[0].folderId, std::nullopt);
@@ -249,8 +257,9 @@ TEST_F(BookmarksPageTest, AChangeThatCannotBeStoredIsTold) {
   ASSERT_NE(dialog, nullptr);
   dialog->urlField()->setText(QStringLiteral("https://a.example/"));
   dialog->findChild<QPushButton*>(QStringLiteral("bookmark-save"))->click();
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return shownMessage(page) == QStringLiteral("Your change could not be saved."); }));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return shownMessage(page) == QStringLiteral("Your change could not be saved."); },
+                      test::kEventWaitMs));
 }
 
 TEST_F(BookmarksPageTest, SharingWithoutAShareSheetIsToldAndCopyPutsThePlainLink) {
@@ -260,7 +269,8 @@ TEST_F(BookmarksPageTest, SharingWithoutAShareSheetIsToldAndCopyPutsThePlainLink
   QPushButton* share = sheetTile(QStringLiteral("Share"));
   ASSERT_NE(share, nullptr);
   share->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownMessage(page) == BookmarksPage::kNoSharing; }));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return shownMessage(page) == BookmarksPage::kNoSharing; }, test::kEventWaitMs));
   ASSERT_EQ(share_->shared().size(), 1);
   EXPECT_EQ(share_->shared()[0].first, QStringLiteral("https://a.example/x"));
   EXPECT_EQ(share_->shared()[0].second, QStringLiteral("A"));

@@ -1,4 +1,5 @@
 #include "varnel/pages/downloads_page.h"
+#include "event_wait.h"
 #include "library_page_fixture.h"
 #include "shown_text.h"
 #include "varnel/app/one_value_settings.h"
@@ -8,9 +9,11 @@
 #include "varnel/services/download_notifier.h"
 #include "varnel_design/kit/icon_button.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,15 +101,17 @@ TEST_F(DownloadsPageTest, AProgressTickRedrawsOnlyItsOwnRow) {
                               download("b.bin", DownloadStatus::active, false, 100),
                               download("c.pdf", DownloadStatus::completed, false)});
   ASSERT_EQ(page->shownRows().size(), 3);
-  QTest::qWait(50);
+  // Every paint still due goes now, so that only the tick's own paints are counted.
+  QApplication::processEvents();
+  page->window()->repaint();
   PaintCounter paints;
   for (auto* row : page->shownRows()) paints.watch(row);
   QList<DownloadItem> next = downloads()->state();
   next[1] = next[1].copyWith({.bytesReceived = 5000});
   downloads()->set(next);
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count(page->shownRows()[1]) > 0; }, test::kEventWaitMs));
+  QTest::qWait(test::kQuietWaitMs);
   EXPECT_EQ(paints.count(page->shownRows()[0]), 0);
-  EXPECT_GT(paints.count(page->shownRows()[1]), 0);
   EXPECT_EQ(paints.count(page->shownRows()[2]), 0);
 }
 
@@ -124,7 +129,8 @@ TEST_F(DownloadsPageTest, SavingTheFolderDialogWithSpacesStoresDownloads) {
   dialog->field()->setText(QStringLiteral("   "));
   dialog->accept();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return test::runTask(app_.store->downloadLocation()) == QStringLiteral("Downloads"); }));
+      [&] { return test::runTask(app_.store->downloadLocation()) == QStringLiteral("Downloads"); },
+      test::kEventWaitMs));
   EXPECT_TRUE(test::shownToolTip(page->folderButton()->toolTip()).endsWith(QStringLiteral("Downloads")));
 }
 

@@ -1,4 +1,5 @@
 #include "varnel/pages/help_page.h"
+#include "event_wait.h"
 #include "library_page_fixture.h"
 #include "varnel/browser/widgets/browser_menu.h"
 #include "varnel/browser/widgets/browser_menu_row.h"
@@ -23,7 +24,7 @@ TEST_F(HelpPageTest, AReportNobodyTakesTellsWhereToWrite) {
   launcher_->setAnswer(false);
   HelpPage* page = push(new HelpPage(container_));
   page->sendReport(HelpReport::Kind::bug);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownMessage(page).isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownMessage(page).isEmpty(); }, test::kEventWaitMs));
   EXPECT_EQ(shownMessage(page), QStringLiteral("No email app is set up on this device. Write to ") +
                                     varnel::BuildInfo::supportEmail() +
                                     QStringLiteral(", or use \"Copy diagnostic info\"."));

@@ -1,4 +1,5 @@
 #include "varnel/pages/history_page.h"
+#include "event_wait.h"
 #include "library_page_fixture.h"
 #include "varnel/app/history_notifier.h"
 #include "varnel/browser/widgets/page_kit/page_row.h"
@@ -75,7 +76,7 @@ TEST_F(HistoryPageTest, ClearAsksFirstAndCancelKeepsEverything) {
 
   page->clearButton()->click();
   answer(question(QStringLiteral("clear-history-dialog")), true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page).isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page).isEmpty(); }, test::kEventWaitMs));
   EXPECT_FALSE(app_.prefs.contains(varnel::storage::LocalStore::kHistoryKey));
   EXPECT_FALSE(page->clearButton()->isVisible());
 }
@@ -87,7 +88,11 @@ TEST_F(HistoryPageTest, ASwipeTowardsTheStartRemovesTheEntryAndATapOpensIt) {
   drag(page->rows()[0]->content(), 500);
   EXPECT_EQ(stored().size(), 2);
   drag(page->rows()[0]->content(), -500);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page) == QStringList({"# Today", "A"}); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return shown(page) == QStringList({"# Today", "A"});
+      },
+      test::kEventWaitMs));
   EXPECT_EQ(stored().size(), 1);
   QTest::mouseClick(page->rows()[0]->content(), Qt::LeftButton);
   ASSERT_TRUE(pageClosed());

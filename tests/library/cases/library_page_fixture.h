@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_container.h"
+#include "event_wait.h"
 #include "foundation/clock.h"
 #include "foundation/provider_container.h"
 #include "run_task.h"
@@ -66,22 +67,25 @@ class LibraryPageTest : public TempDirTest {
   }
 
   bool pageClosed() {
-    return QTest::qWaitFor([this] { return closed_->has_value(); }, 2000);
+    return QTest::qWaitFor([this] { return closed_->has_value(); }, test::kEventWaitMs);
   }
   std::optional<QString> result() const { return closed_->value_or(std::nullopt); }
 
   // The open question box named `key`, once it shows.
   static QMessageBox* question(const QString& key) {
     QMessageBox* box = nullptr;
-    (void)QTest::qWaitFor([&] {
-      box = qApp->findChild<QMessageBox*>(key);
-      if (!box) {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-          if (widget->objectName() == key && widget->isVisible()) box = qobject_cast<QMessageBox*>(widget);
-        }
-      }
-      return box != nullptr && box->isVisible();
-    });
+    (void)QTest::qWaitFor(
+        [&] {
+          box = qApp->findChild<QMessageBox*>(key);
+          if (!box) {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+              if (widget->objectName() == key && widget->isVisible())
+                box = qobject_cast<QMessageBox*>(widget);
+            }
+          }
+          return box != nullptr && box->isVisible();
+        },
+        test::kEventWaitMs);
     return box;
   }
 

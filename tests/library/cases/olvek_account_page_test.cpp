@@ -1,4 +1,5 @@
 #include "varnel/pages/olvek_account_page.h"
+#include "event_wait.h"
 #include "fake_olvek_cloud.h"
 #include "foundation/preferences/memory_preference_store.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
@@ -31,7 +32,7 @@ class OlvekAccountPageTest : public ::testing::Test {
 
   // Waits until the page shows `text`, then answers what it shows.
   QStringList settle(const QString& text) {
-    (void)QTest::qWaitFor([&] { return page_->shownTexts().contains(text); }, 5000);
+    (void)QTest::qWaitFor([&] { return page_->shownTexts().contains(text); }, test::kEventWaitMs);
     return page_->shownTexts();
   }
 

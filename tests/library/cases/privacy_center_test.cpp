@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_backend.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "library_page_fixture.h"
@@ -77,7 +78,7 @@ class PrivacyCenterTest : public test::LibraryPageTest {
                              varnel::pages::PrivacyCenterLinks links = {}) {
     auto* content = new PrivacyCenterContent(container_, std::move(arguments), std::move(links));
     push(content);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return content->isLoaded(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return content->isLoaded(); }, test::kEventWaitMs));
     return content;
   }
   varnel::PrivacySettings settings() {
@@ -87,7 +88,7 @@ class PrivacyCenterTest : public test::LibraryPageTest {
     return container_.read(varnel::security::agentAuditStoreProvider);
   }
   static bool idle(PrivacyCenterContent* content) {
-    return QTest::qWaitFor([&] { return !content->isBusy(); });
+    return QTest::qWaitFor([&] { return !content->isBusy(); }, test::kEventWaitMs);
   }
 
   std::shared_ptr<foundation::MemorySecureStorage> secure_ =
@@ -106,12 +107,12 @@ TEST_F(PrivacyCenterTest, ASharingSwitchAsksBeforeTurningOnAndCancelLeavesItOff)
 
   content->setSwitch(QStringLiteral("Page text and URL"), true);
   answer(question(QStringLiteral("privacy-sharing-dialog")), true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return settings().sharePageContext; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings().sharePageContext; }, test::kEventWaitMs));
   ASSERT_TRUE(idle(content));
 
   // Turning it off never asks.
   content->setSwitch(QStringLiteral("Page text and URL"), false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !settings().sharePageContext; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !settings().sharePageContext; }, test::kEventWaitMs));
 }
 
 TEST_F(PrivacyCenterTest, RetentionOffDeletesTheRecordsAndClearIsDisabledWithoutRecords) {
@@ -125,7 +126,8 @@ TEST_F(PrivacyCenterTest, RetentionOffDeletesTheRecordsAndClearIsDisabledWithout
   QTest::mouseClick(content->findChild<QWidget*>(QStringLiteral("privacy-view-records")), Qt::LeftButton);
   EXPECT_EQ(content->findChildren<QWidget*>(QStringLiteral("privacy-safety-record")).size(), 2);
   content->setRetention(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return content->recordCount() == 0 && !content->isBusy(); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return content->recordCount() == 0 && !content->isBusy(); }, test::kEventWaitMs));
   EXPECT_EQ(content->retentionDays(), 0);
   EXPECT_TRUE(test::runTask(audit()->events()).isEmpty());
   QTest::qWait(10);
@@ -142,7 +144,8 @@ TEST_F(PrivacyCenterTest, ExportThroughTheSaveDialogWritesTheGoldenRecords) {
   PrivacyCenterContent* content = open();
   content->exportData();
   answer(question(QStringLiteral("export-browser-data-dialog")), true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownMessage(content) == PrivacyCenterContent::kExported; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownMessage(content) == PrivacyCenterContent::kExported; },
+                              test::kEventWaitMs));
   ASSERT_EQ(chooser_->requests().size(), 1);
   EXPECT_EQ(chooser_->requests()[0].title, QStringLiteral("Export regular browser data"));
   EXPECT_EQ(chooser_->requests()[0].suggestedName, QStringLiteral("varnel-browser-data.json"));
@@ -181,7 +184,7 @@ TEST_F(PrivacyCenterTest, BackendProvidersListTheirStateOnlyWhileTheBackendIsOn)
         dialog = content->findChild<QDialog*>(QStringLiteral("backend-providers-dialog"));
         return dialog != nullptr;
       },
-      5000));
+      test::kEventWaitMs));
   QStringList texts;
   for (QLabel* label : dialog->findChildren<QLabel*>()) texts.append(label->text());
   EXPECT_TRUE(texts.contains(QStringLiteral("openai")));
@@ -205,7 +208,7 @@ TEST_F(PrivacyCenterTest, ClearingTheChosenDataTellsItIsDoneAndACancelChangesNot
   choice = varnel::app::BrowsingDataSelection{};
   choice->browsingHistory = true;
   content->clearBrowsingData();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownMessage(content).isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownMessage(content).isEmpty(); }, test::kEventWaitMs));
   EXPECT_EQ(shownMessage(content), QStringLiteral("Selected data cleared. Downloaded files remain on disk."));
   EXPECT_TRUE(test::runTask(app_.store->loadHistory()).isEmpty());
 }

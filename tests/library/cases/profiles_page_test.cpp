@@ -1,4 +1,5 @@
 #include "varnel/pages/profiles_page.h"
+#include "event_wait.h"
 #include "library_page_fixture.h"
 #include "varnel/app/profile_notifier.h"
 #include "varnel/pages/add_profile_dialog.h"
@@ -52,7 +53,7 @@ TEST_F(ProfilesPageTest, TheChosenProfileIsRefusedUntilAnotherIsChosen) {
   QTest::mouseClick(page->rows()[1]->content(), Qt::LeftButton);
   ASSERT_TRUE(chosen(page->rows()[1]));
   drag(page->rows()[0]->content(), -500);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }, test::kEventWaitMs));
   EXPECT_EQ(stored()[0].profileId, QStringLiteral("work"));
   EXPECT_EQ(names(page), QStringList{"Work"});
 }
@@ -67,7 +68,7 @@ TEST_F(ProfilesPageTest, AddNeedsANameButTakesSpacesAsTyped) {
   dialog->nameField()->setText(QStringLiteral("  "));
   dialog->privateBox()->setChecked(true);
   dialog->accept();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(stored()[1].name, QStringLiteral("  "));
   EXPECT_TRUE(stored()[1].isPrivate);
   EXPECT_EQ(names(page).size(), 2);

@@ -1,4 +1,5 @@
 #include "varnel/pages/reading_list_page.h"
+#include "event_wait.h"
 #include "library_page_fixture.h"
 #include "varnel/app/reading_list_notifier.h"
 #include "varnel/pages/swipe_to_delete.h"
@@ -60,7 +61,7 @@ TEST_F(ReadingListPageTest, OpeningAReadItemMovesItsReadTimeToNowAndClosesWithIt
   QTest::mouseClick(page->rows()[0]->content(), Qt::LeftButton);
   ASSERT_TRUE(pageClosed());
   EXPECT_EQ(result(), QStringLiteral("https://a.example/"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().value(0).readAt == clock_.now(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().value(0).readAt == clock_.now(); }, test::kEventWaitMs));
   EXPECT_TRUE(stored()[0].isRead);
 }
 
@@ -69,7 +70,7 @@ TEST_F(ReadingListPageTest, MarkAsUnreadClearsTheReadTimeAndMovesTheItemBack) {
   page->readTab()->click();
   QMenu* menu = page->optionsMenu(stored()[0]);
   action(menu, QStringLiteral("Mark as unread"))->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !stored().value(0).isRead; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stored().value(0).isRead; }, test::kEventWaitMs));
   EXPECT_EQ(stored()[0].readAt, std::nullopt);
   EXPECT_EQ(page->toReadTab()->text(), QStringLiteral("To read (2)"));
   EXPECT_EQ(page->readTab()->text(), QStringLiteral("Read"));
@@ -79,11 +80,12 @@ TEST_F(ReadingListPageTest, MarkAsUnreadClearsTheReadTimeAndMovesTheItemBack) {
 TEST_F(ReadingListPageTest, SharingIsToldUnavailableAndClearingStoresAnEmptyList) {
   ReadingListPage* page = open({item("a", false)});
   action(page->optionsMenu(stored()[0]), QStringLiteral("Share link"))->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownMessage(page) == ReadingListPage::kNoSharing; }));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return shownMessage(page) == ReadingListPage::kNoSharing; }, test::kEventWaitMs));
 
   page->clearButton()->click();
   answer(question(QStringLiteral("clear-reading-list-dialog")), true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored().isEmpty(); }, test::kEventWaitMs));
   EXPECT_TRUE(app_.prefs.contains(varnel::storage::LocalStore::kReadingListKey));
   EXPECT_EQ(page->currentContent()->objectName(), QStringLiteral("reading-list-empty"));
 }
@@ -93,7 +95,7 @@ TEST_F(ReadingListPageTest, OnlyASwipeTowardsTheStartRemoves) {
   drag(page->rows()[0]->content(), 500);
   EXPECT_EQ(stored().size(), 1);
   drag(page->rows()[0]->content(), -500);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return stored().isEmpty(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stored().isEmpty(); }, test::kEventWaitMs));
 }
 
 }  // namespace

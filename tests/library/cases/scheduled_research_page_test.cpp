@@ -1,4 +1,5 @@
 #include "varnel/pages/scheduled_research_page.h"
+#include "event_wait.h"
 #include "foundation/clock.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "library_page_fixture.h"
@@ -39,7 +40,7 @@ class ScheduledResearchPageTest : public test::LibraryPageTest {
 
   ScheduledResearchPage* open() {
     auto* page = push(new ScheduledResearchPage(store_, {}, pickers_));
-    EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, test::kEventWaitMs));
     return page;
   }
 
@@ -59,7 +60,7 @@ class ScheduledResearchPageTest : public test::LibraryPageTest {
   }
 
   static ResearchEditorDialog* editorOf(ScheduledResearchPage* page) {
-    (void)QTest::qWaitFor([page] { return page->editor() != nullptr; }, 2000);
+    (void)QTest::qWaitFor([page] { return page->editor() != nullptr; }, test::kEventWaitMs);
     return page->editor();
   }
 
@@ -133,11 +134,11 @@ TEST_F(ScheduledResearchPageTest, TheEditorKeepsItsRulesAndAskForAFutureTime) {
   EXPECT_TRUE(store_->researchTasks().isEmpty());
 
   editor->timeButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->errorLabel()->isHidden(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->errorLabel()->isHidden(); }, test::kEventWaitMs));
   EXPECT_EQ(offered_->first, QDate(2024, 5, 1));
   EXPECT_EQ(offered_->last, QDate(2029, 12, 31));
   editor->saveButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return store_->researchTasks().size() == 1; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return store_->researchTasks().size() == 1; }, test::kEventWaitMs));
   const auto saved = store_->researchTasks()[0];
   EXPECT_EQ(saved->title, QStringLiteral("Phones"));
   EXPECT_FALSE(saved->url.has_value());
@@ -182,7 +183,7 @@ TEST_F(ScheduledResearchPageTest, ReschedulingDropsTheAnswerAndASourceOpensInThe
   editor->saveButton()->click();
   ASSERT_TRUE(QTest::qWaitFor(
       [this] { return store_->researchTask(QStringLiteral("done"))->status == AutomationStatus::scheduled; },
-      2000));
+      test::kEventWaitMs));
   EXPECT_FALSE(store_->researchTask(QStringLiteral("done"))->output.has_value());
   EXPECT_TRUE(store_->researchTask(QStringLiteral("done"))->sources.isEmpty());
 
@@ -216,8 +217,9 @@ TEST_F(ScheduledResearchPageTest, AChangeThatCannotBeSavedSaysSoAndUnreadRecords
   app_.prefs.setFailWrites(true);
   page->card(QStringLiteral("t"))->setExpanded(true);
   page->card(QStringLiteral("t"))->button(QStringLiteral("research-cancel-task"))->click();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [page] { return page->messages()->shownText() == ScheduledResearchPage::kSaveFailed; }, 2000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([page] { return page->messages()->shownText() == ScheduledResearchPage::kSaveFailed; },
+                      test::kEventWaitMs));
   EXPECT_EQ(store_->researchTask(QStringLiteral("t"))->status, AutomationStatus::scheduled);
 
   app_.prefs.setRaw(QString::fromLatin1(varnel::services::BrowserAutomationStore::kPublicKey),

@@ -74,8 +74,8 @@ class ProgramWindowTest : public ::testing::Test {
     program_->setProcessEnvironment(env);
     program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program_->start(QStringLiteral(VARNEL_PROGRAM), {url});
-    ASSERT_TRUE(program_->waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !windows().isEmpty(); }, 30000)) << "no window";
+    ASSERT_TRUE(program_->waitForStarted(test::kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !windows().isEmpty(); }, test::kEventWaitMs)) << "no window";
   }
 
   // The program's visible top-level windows; every one seen is remembered.
@@ -146,7 +146,7 @@ class ProgramWindowTest : public ::testing::Test {
   }
 
   // Whether the lower part of the window, the page area, shows `colour` on the screen within the time.
-  bool pageShows(const QColor& colour, int timeoutMs = 30000) {
+  bool pageShows(const QColor& colour, int timeoutMs = test::kEventWaitMs) {
     QList<QPointF> points;
     for (const double fx : {0.2, 0.5, 0.8}) {
       for (const double fy : {0.45, 0.7, 0.9}) points.append({fx, fy});

@@ -1,5 +1,6 @@
 #include "varnel/pages/settings/downloads_section.h"
 #include "app_container.h"
+#include "event_wait.h"
 #include "foundation/provider_container.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "run_task.h"
@@ -54,8 +55,8 @@ class DownloadsSectionTest : public ::testing::Test {
     test::runTask(location_->setLocation(dir_.path()));
   }
 
-  // Opens the downloads category, presses the folder button and waits for the notice, if one comes.
-  QString choose() {
+  // Opens the downloads category, presses the folder button and answers the notice it shows within waitMs.
+  QString choose(int waitMs = test::kEventWaitMs) {
     varnel::pages::SettingsPage page(container_, {}, {});
     page.resize(1200, 700);
     page.show();
@@ -65,7 +66,7 @@ class DownloadsSectionTest : public ::testing::Test {
     EXPECT_NE(section, nullptr);
     if (!section) return {};
     section->chooseButton()->click();
-    static_cast<void>(QTest::qWaitFor([&] { return !page.messages()->shownText().isEmpty(); }, 500));
+    static_cast<void>(QTest::qWaitFor([&] { return !page.messages()->shownText().isEmpty(); }, waitMs));
     QApplication::processEvents();
     shownFolder_.clear();
     if (auto* now = page.findChild<DownloadsSection*>()) {
@@ -110,7 +111,7 @@ TEST_F(DownloadsSectionTest, CancelUncreatableAndUnwritableKeepTheOldFolder) {
   for (const auto& c : cases) {
     chooser_->answer = c.answer;
     chooser_->writable = c.writable;
-    EXPECT_EQ(choose(), c.notice);
+    EXPECT_EQ(choose(c.notice.isEmpty() ? test::kQuietWaitMs : test::kEventWaitMs), c.notice);
     EXPECT_EQ(location_->state(), dir_.path());
     EXPECT_EQ(shownFolder_, dir_.path());
   }

@@ -1,5 +1,6 @@
 #include "varnel/pages/settings/intelligence_section.h"
 #include "app_container.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "foundation/provider_container.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
@@ -37,7 +38,8 @@ class IntelligenceSectionTest : public ::testing::Test {
     QTest::keyClick(page_->findChild<QWidget*>(QStringLiteral("settings-nav-intelligence")), Qt::Key_Return);
     // The stored (or default) origin fills the address field once it has been read.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return section() && section()->addressField()->text().startsWith(QStringLiteral("http")); }));
+        [&] { return section() && section()->addressField()->text().startsWith(QStringLiteral("http")); },
+        test::kEventWaitMs));
   }
 
   IntelligenceSection* section() const { return page_->findChild<IntelligenceSection*>(); }
@@ -51,7 +53,7 @@ class IntelligenceSectionTest : public ::testing::Test {
   void press(const QString& name) { section()->findChild<QAbstractButton*>(name)->click(); }
 
   bool shown(const QString& text) {
-    return QTest::qWaitFor([&] { return page_->messages()->shownText() == text; });
+    return QTest::qWaitFor([&] { return page_->messages()->shownText() == text; }, test::kEventWaitMs);
   }
 
   std::optional<QString> storedCredential(const QString& origin) {
@@ -134,8 +136,9 @@ TEST_F(IntelligenceSectionTest, AnUnreachableServerStillRemovesTheCredentialWith
   press(QStringLiteral("settings-backend-save-address"));
   ASSERT_TRUE(shown(IntelligenceSection::kAddressSaved));
   press(QStringLiteral("settings-backend-disconnect"));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return page_->messages()->shownText() == IntelligenceSection::kNotConfirmed; }, 15000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return page_->messages()->shownText() == IntelligenceSection::kNotConfirmed; },
+                      test::kEventWaitMs));
   EXPECT_EQ(storedCredential(origin), std::nullopt);
   EXPECT_FALSE(container_.read(varnel::app::privacySettingsProvider)->state().backendEnabled);
 }

@@ -1,4 +1,5 @@
 #include "varnel/pages/settings/license_page.h"
+#include "event_wait.h"
 #include "run_task.h"
 #include "settings_fixture.h"
 #include "varnel/app/license_registry.h"
@@ -80,16 +81,18 @@ TEST_F(LicensePageTest, AboutOpensTheLicencesWithTheFilterEngineTheListsAndQt) {
   stack.resize(1200, 900);
   stack.show();
   QTest::keyClick(settings->findChild<QWidget*>(QStringLiteral("settings-nav-about")), Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return settings->findChild<QWidget*>(QStringLiteral("settings-open-source-licenses")) != nullptr;
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return settings->findChild<QWidget*>(QStringLiteral("settings-open-source-licenses")) != nullptr;
+      },
+      test::kEventWaitMs));
   QTest::keyClick(settings->findChild<QWidget*>(QStringLiteral("settings-open-source-licenses")),
                   Qt::Key_Return);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stack.depth() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stack.depth() == 1; }, test::kEventWaitMs));
   auto* licenses = qobject_cast<varnel::pages::LicensePage*>(stack.top());
   ASSERT_NE(licenses, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return licenses->isLoaded(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return licenses->isLoaded(); }, test::kEventWaitMs));
   const QStringList listed = names(licenses->packages());
   for (const char* package : {"varnel-filter-engine", "EasyList", "EasyPrivacy", "Qt"}) {
     EXPECT_EQ(listed.count(QString::fromLatin1(package)), 1) << package;
@@ -103,7 +106,7 @@ TEST_F(LicensePageTest, AboutOpensTheLicencesWithTheFilterEngineTheListsAndQt) {
   const int qt = static_cast<int>(listed.indexOf(QStringLiteral("Qt")));
   ASSERT_LT(qt, rows.size());
   QTest::keyClick(rows[qt], Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stack.depth() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stack.depth() == 2; }, test::kEventWaitMs));
   auto* text = stack.top()->findChild<QPlainTextEdit*>(QStringLiteral("settings-license-text"));
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->isReadOnly());

@@ -1,5 +1,6 @@
 #include "varnel/pages/settings/privacy_cards.h"
 #include "app_container.h"
+#include "event_wait.h"
 #include "foundation/provider_container.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "run_task.h"
@@ -98,7 +99,8 @@ class PrivacyCardsTest : public test::TempDirTest {
     QTest::mouseClick(cards.findChild<QWidget*>(QStringLiteral("settings-adblock-exceptions")),
                       Qt::LeftButton);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return cards.exceptionsDialog() && cards.exceptionsDialog()->isVisible(); }));
+        QTest::qWaitFor([&] { return cards.exceptionsDialog() && cards.exceptionsDialog()->isVisible(); },
+                        test::kEventWaitMs));
     cards.exceptionsDialog()->field()->setPlainText(text);
     cards.exceptionsDialog()->saveButton()->click();
   }
@@ -113,12 +115,13 @@ TEST_F(PrivacyCardsTest, SavedExceptionsReachTheServiceAndABadHostChangesNothing
   auto* cards = page->findChild<PrivacyCards*>();
   ASSERT_NE(cards, nullptr);
   saveExceptions(*cards, QStringLiteral("Example.com, News.org,"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return adBlock_->allowedHosts().size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return adBlock_->allowedHosts().size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(adBlock_->allowedHosts(), (QStringList{"example.com", "news.org"}));
 
   cards = page->findChild<PrivacyCards*>();
   saveExceptions(*cards, QStringLiteral("https://ads.example/path"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->messages()->shownText() == PrivacyCards::kInvalidHosts; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->messages()->shownText() == PrivacyCards::kInvalidHosts; },
+                              test::kEventWaitMs));
   EXPECT_EQ(adBlock_->allowedHosts(), (QStringList{"example.com", "news.org"}));
 }
 
@@ -157,11 +160,12 @@ TEST_F(PrivacyCardsTest, ResetRemovesPopupGrantsAndExceptions) {
 
   auto* cards = page->findChild<PrivacyCards*>();
   cards->findChild<QAbstractButton*>(QStringLiteral("settings-reset-site-exceptions"))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cards->resetQuestion() && cards->resetQuestion()->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cards->resetQuestion() && cards->resetQuestion()->isVisible(); },
+                              test::kEventWaitMs));
   cards->resetQuestion()->confirmButton()->click();
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return page->findChild<QWidget*>(QStringLiteral("settings-popups-none")); }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return adBlock_->allowedHosts().isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return page->findChild<QWidget*>(QStringLiteral("settings-popups-none")); }, test::kEventWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return adBlock_->allowedHosts().isEmpty(); }, test::kEventWaitMs));
   EXPECT_TRUE(popups->saved().isEmpty());
 }
 

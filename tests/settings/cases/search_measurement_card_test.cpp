@@ -1,4 +1,5 @@
 #include "varnel/pages/settings/search_measurement_card.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "run_task.h"
 #include "settings_fixture.h"
@@ -39,8 +40,8 @@ class SearchMeasurementCardTest : public test::SettingsFixture {
     return row ? row->findChild<QLabel*>(QStringLiteral("settings-row-title"))->text() : QString();
   }
   void answer(varnel::pages::SettingsPage& page, bool yes) {
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return card(page)->question() && card(page)->question()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card(page)->question() && card(page)->question()->isVisible(); },
+                                test::kEventWaitMs));
     (yes ? card(page)->question()->confirmButton() : card(page)->question()->cancelButton())->click();
   }
   bool sharing() {
@@ -73,20 +74,22 @@ TEST_F(SearchMeasurementCardTest, WithoutAServiceTheSwitchIsOffAndSaysWhy) {
 TEST_F(SearchMeasurementCardTest, SwitchingOnAsksFirstAndSwitchingOffDoesNot) {
   measureAtServer();
   auto page = openAt(QStringLiteral("privacy"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return card(*page) && shareSwitch(*page)->isEnabled(); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return card(*page) && shareSwitch(*page)->isEnabled(); }, test::kEventWaitMs));
   EXPECT_EQ(statusTitle(*page), QStringLiteral("Off"));
 
   shareSwitch(*page)->click();
   answer(*page, false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shareSwitch(*page)->isChecked(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shareSwitch(*page)->isChecked(); }, test::kEventWaitMs));
   EXPECT_FALSE(sharing());
 
   shareSwitch(*page)->click();
   answer(*page, true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sharing() && shareSwitch(*page)->isChecked(); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return sharing() && shareSwitch(*page)->isChecked(); }, test::kEventWaitMs));
 
   shareSwitch(*page)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sharing(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sharing(); }, test::kEventWaitMs));
   EXPECT_FALSE(card(*page)->question() && card(*page)->question()->isVisible());
 }
 
@@ -94,9 +97,11 @@ TEST_F(SearchMeasurementCardTest, APendingErasureLocksTheSwitchButKeepsDelete) {
   measureAtServer();
   test::runTask(app_.prefs.setBool(settings_.queueKey() + QStringLiteral("_erase"), true));
   auto page = openAt(QStringLiteral("privacy"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return card(*page) && statusTitle(*page) == QStringLiteral("Deletion pending · Sharing paused");
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return card(*page) && statusTitle(*page) == QStringLiteral("Deletion pending · Sharing paused");
+      },
+      test::kEventWaitMs));
   EXPECT_FALSE(shareSwitch(*page)->isEnabled());
   EXPECT_TRUE(deleteButton(*page)->isEnabled());
 }
@@ -106,7 +111,7 @@ TEST_F(SearchMeasurementCardTest, DeletingTurnsSharingOffEvenWhenTheErasureIsNot
   setSharing(true);
   // No regular tab is open, so the service may not reach the server: the erasure stays unconfirmed.
   auto page = openAt(QStringLiteral("privacy"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return card(*page) && deleteButton(*page); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card(*page) && deleteButton(*page); }, test::kEventWaitMs));
   deleteButton(*page)->click();
   answer(*page, true);
   ASSERT_TRUE(noticed(*page, SearchMeasurementCard::kNotConfirmed));
@@ -117,7 +122,7 @@ TEST_F(SearchMeasurementCardTest, AConfirmedErasureSaysSo) {
   measureAtServer();
   test::runTask(app_.tabs->createTab());
   auto page = openAt(QStringLiteral("privacy"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return card(*page) && deleteButton(*page); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card(*page) && deleteButton(*page); }, test::kEventWaitMs));
   deleteButton(*page)->click();
   answer(*page, false);
   QTest::qWait(50);
@@ -126,8 +131,9 @@ TEST_F(SearchMeasurementCardTest, AConfirmedErasureSaysSo) {
   deleteButton(*page)->click();
   answer(*page, true);
   ASSERT_TRUE(noticed(*page, SearchMeasurementCard::kDeleted));
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return statusTitle(*page) == QStringLiteral("Shared measurement data deleted"); }));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return statusTitle(*page) == QStringLiteral("Shared measurement data deleted"); },
+                      test::kEventWaitMs));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_container.h"
+#include "event_wait.h"
 #include "foundation/provider_container.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "varnel/app/secure_storage_provider.h"
@@ -39,7 +40,7 @@ class SettingsFixture : public ::testing::Test {
   }
 
   static bool noticed(const varnel::pages::SettingsPage& page, const QString& text) {
-    return QTest::qWaitFor([&] { return page.messages()->shownText() == text; });
+    return QTest::qWaitFor([&] { return page.messages()->shownText() == text; }, test::kEventWaitMs);
   }
 
   AppContainer app_;

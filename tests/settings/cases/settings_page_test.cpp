@@ -1,5 +1,6 @@
 #include "varnel/pages/settings/settings_page.h"
 #include "app_container.h"
+#include "event_wait.h"
 #include "foundation/provider_container.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "run_task.h"
@@ -172,7 +173,7 @@ TEST_F(SettingsPageTest, ALinkToAnotherCategoryOpensItAtTheTopInBothLayouts) {
     click(*manage);
     EXPECT_EQ(page->selected(), SettingsSection::privacy);
     EXPECT_TRUE(page->shell()->showingDetail());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, test::kEventWaitMs));
   }
 }
 
@@ -186,7 +187,7 @@ TEST_F(SettingsPageTest, HistorySwitchChangesOnlyThatSetting) {
   ASSERT_NE(toggle, nullptr);
   ASSERT_TRUE(toggle->isChecked());
   toggle->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !privacy->state().recordHistory; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !privacy->state().recordHistory; }, test::kEventWaitMs));
   EXPECT_EQ(privacy->state().showRecentBrowsing, before.showRecentBrowsing);
   EXPECT_EQ(privacy->state().cloudAiEnabled, before.cloudAiEnabled);
   EXPECT_EQ(privacy->state().searchMeasurementEnabled, before.searchMeasurementEnabled);
@@ -242,7 +243,8 @@ TEST_F(SettingsPageTest, ThemeAndAccentShowOnlyTheStoredChoice) {
     return find<QAbstractButton>(*page, QStringLiteral("settings-theme-") + QLatin1String(mode));
   };
   option("dark")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return theme->state() == varnel::app::ThemeMode::dark; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return theme->state() == varnel::app::ThemeMode::dark; }, test::kEventWaitMs));
   EXPECT_TRUE(option("dark")->isChecked());
   EXPECT_FALSE(option("system")->isChecked());
   EXPECT_FALSE(option("light")->isChecked());
@@ -254,14 +256,15 @@ TEST_F(SettingsPageTest, ThemeAndAccentShowOnlyTheStoredChoice) {
     return find<QAbstractButton>(*page, QStringLiteral("settings-accent-") + QString::number(accent));
   };
   swatch(0xFFCA2870)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return appearance->state().accent == 0xFFCA2870; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return appearance->state().accent == 0xFFCA2870; }, test::kEventWaitMs));
   EXPECT_TRUE(swatch(0xFFCA2870)->isChecked());
   EXPECT_FALSE(swatch(0xFF5748FF)->isChecked());
 
   app_.prefs.setFailWrites(true);
   swatch(0xFF2563EB)->click();
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return page->messages()->shownText() == varnel::pages::kPreferenceNotSaved; }));
+      QTest::qWaitFor([&] { return page->messages()->shownText() == varnel::pages::kPreferenceNotSaved; },
+                      test::kEventWaitMs));
   EXPECT_FALSE(swatch(0xFF2563EB)->isChecked());
   EXPECT_TRUE(swatch(0xFFCA2870)->isChecked());
 }
@@ -310,7 +313,7 @@ TEST_F(SettingsPageTest, ThePrivacyCategoryKeepsItsPrivacyCenterWhileItsSwitches
   click(find(*page, QStringLiteral("settings-nav-privacy")));
   auto* center = page->findChild<varnel::pages::PrivacyCenterContent*>();
   ASSERT_NE(center, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return center->isLoaded(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return center->isLoaded(); }, test::kEventWaitMs));
   test::runTask(privacy->update(varnel::PrivacySettingsChanges{.recordHistory = false}));
   QTest::qWait(50);
   EXPECT_EQ(page->findChild<varnel::pages::PrivacyCenterContent*>(), center);
@@ -322,7 +325,8 @@ class ResetSectionTest : public SettingsPageTest {
     auto* section = page.findChild<varnel::pages::ResetSection*>();
     ASSERT_NE(section, nullptr);
     section->restoreButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section->question() && section->question()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->question() && section->question()->isVisible(); },
+                                test::kEventWaitMs));
     section->question()->confirmButton()->click();
   }
 };
@@ -341,7 +345,8 @@ TEST_F(ResetSectionTest, RestoresThePersonalPreferences) {
   click(find(*page, QStringLiteral("settings-nav-reset")));
   confirm(*page);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return page->messages()->shownText() == QStringLiteral("Default preferences restored."); }));
+      [&] { return page->messages()->shownText() == QStringLiteral("Default preferences restored."); },
+      test::kEventWaitMs));
   EXPECT_EQ(theme->state(), varnel::app::ThemeMode::system);
   EXPECT_EQ(engine->state(), QStringLiteral("google"));
   EXPECT_EQ(translate->state(), QStringLiteral("en"));
@@ -358,13 +363,15 @@ TEST_F(ResetSectionTest, AFailingStepStopsTheRestWithTheFailureSentence) {
   click(find(*page, QStringLiteral("settings-nav-reset")));
   app_.prefs.setFailWrites(true);
   confirm(*page);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return page->messages()->shownText() ==
-           QStringLiteral("This preference could not be saved. Please try again.");
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return page->messages()->shownText() ==
+               QStringLiteral("This preference could not be saved. Please try again.");
+      },
+      test::kEventWaitMs));
   EXPECT_EQ(theme->state(), varnel::app::ThemeMode::dark);
   auto* section = page->findChild<varnel::pages::ResetSection*>();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return section->restoreButton()->isEnabled(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return section->restoreButton()->isEnabled(); }, test::kEventWaitMs));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "varnel/pages/settings/voice_replies_card.h"
+#include "event_wait.h"
 #include "run_task.h"
 #include "settings_fixture.h"
 #include "varnel/app/privacy_settings_notifier.h"
@@ -51,18 +52,22 @@ TEST_F(VoiceRepliesCardTest, TheCloudVoiceChangesNothingWithoutConsentTheDeviceV
   EXPECT_NE(find<QComboBox>(*page, "settings-voice-voice"), nullptr);
 
   find<QAbstractButton>(*page, "settings-switch-read-aloud")->click();
-  QTest::qWait(100);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !find<QAbstractButton>(*page, "settings-switch-read-aloud")->isChecked(); },
+      test::kEventWaitMs));
+  QTest::qWait(test::kQuietWaitMs);
   EXPECT_FALSE(tts_->state().settings.autoSpeak);
-  EXPECT_FALSE(find<QAbstractButton>(*page, "settings-switch-read-aloud")->isChecked());
 
   choose(*page, "settings-voice-provider", QStringLiteral("device"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tts_->state().settings.engine == QStringLiteral("device"); }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QComboBox>(*page, "settings-voice-voice") == nullptr; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tts_->state().settings.engine == QStringLiteral("device"); },
+                              test::kEventWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QComboBox>(*page, "settings-voice-voice") == nullptr; },
+                              test::kEventWaitMs));
   find<QAbstractButton>(*page, "settings-switch-read-aloud")->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tts_->state().settings.autoSpeak; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tts_->state().settings.autoSpeak; }, test::kEventWaitMs));
 
   choose(*page, "settings-voice-provider", QStringLiteral("sarvam"));
-  QTest::qWait(100);
+  QTest::qWait(test::kQuietWaitMs);
   EXPECT_EQ(tts_->state().settings.engine, QStringLiteral("device"));
 }
 
@@ -70,18 +75,22 @@ TEST_F(VoiceRepliesCardTest, TheSampleFollowsTheLanguageAndStopsWhilePlaying) {
   test::runTask(tts_->configure({.engine = QStringLiteral("device")}));
   auto page = openAt(QStringLiteral("intelligence"));
   choose(*page, "settings-voice-language", QStringLiteral("en-IN"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tts_->state().settings.language == QStringLiteral("en-IN"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tts_->state().settings.language == QStringLiteral("en-IN"); },
+                              test::kEventWaitMs));
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QAbstractButton>(*page, "settings-voice-try") != nullptr; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QAbstractButton>(*page, "settings-voice-try") != nullptr; },
+                              test::kEventWaitMs));
   find<QAbstractButton>(*page, "settings-voice-try")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tts_->state().speaking; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tts_->state().speaking; }, test::kEventWaitMs));
   EXPECT_EQ(engine_->spoken().last(), VoiceRepliesCard::kEnglishSample);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return find<QAbstractButton>(*page, "settings-voice-try")->text() == QStringLiteral("Stop voice");
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return find<QAbstractButton>(*page, "settings-voice-try")->text() == QStringLiteral("Stop voice");
+      },
+      test::kEventWaitMs));
 
   find<QAbstractButton>(*page, "settings-voice-try")->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !tts_->state().speaking; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tts_->state().speaking; }, test::kEventWaitMs));
   EXPECT_GE(engine_->stops(), 1);
 }
 

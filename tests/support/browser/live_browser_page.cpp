@@ -1,4 +1,5 @@
 #include "live_browser_page.h"
+#include "event_wait.h"
 
 #include "engine/method_channel.h"
 #include "plugins/webview/webview_plugin.h"
@@ -55,8 +56,9 @@ varnel::browser::VarnelBrowser& LiveBrowserPage::open(std::optional<QString> lau
   page_->setExitHandler([] {});
   page_->resize(size);
   page_->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !readiness_.empty() && readiness_.back(); }, 15000));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get(), test::kEventWaitMs));
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return !readiness_.empty() && readiness_.back(); }, test::kEventWaitMs));
   return *page_;
 }
 
@@ -78,7 +80,7 @@ void LiveBrowserPage::allowPageContext(bool selectedTabs) {
 bool LiveBrowserPage::activate() {
   QApplication::setActiveWindow(page_.get());
   page_->activateWindow();
-  return QTest::qWaitForWindowActive(page_.get());
+  return QTest::qWaitForWindowActive(page_.get(), kEventWaitMs);
 }
 
 void LiveBrowserPage::press(const QKeySequence& keys) {

@@ -2,6 +2,7 @@
 
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
+#include "event_wait.h"
 #include "foundation/provider_container.h"
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/page/varnel_browser.h"
@@ -55,7 +56,7 @@ class LiveBrowserPage {
   // `selectedTabs` shares the other selected tabs as well.
   void allowPageContext(bool selectedTabs = false);
   // True once the active tab shows `title` and has stopped loading.
-  bool activeShows(const QString& title, int timeoutMs = 20000);
+  bool activeShows(const QString& title, int timeoutMs = kEventWaitMs);
   // The readiness values the page sent the host, oldest first.
   const std::vector<bool>& readiness() const { return readiness_; }
 

@@ -104,6 +104,15 @@ QByteArray sseEvent(const QByteArray& data, const QByteArray& name) {
   return block + "\n";
 }
 
+void FakeReplyGate::open() {
+  open_ = true;
+  for (const std::function<void()>& release : std::exchange(held_, {})) {
+    release();
+  }
+}
+
+void FakeReplyGate::hold(std::function<void()> release) { held_.push_back(std::move(release)); }
+
 FakeHttpServer::FakeHttpServer() {
   connect(&server_, &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
   if (!server_.listen(QHostAddress::LocalHost, 0)) {
@@ -237,38 +246,49 @@ void FakeHttpServer::respond(QTcpSocket* socket, const FakeRequest& request) {
                     : fallback_            ? fallback_(request)
                                            : FakeReply::text("not found", 404);
   const bool keepAlive = !sameName(request.header("connection").value_or(""), "close");
+  const bool head = request.method == "HEAD";
   QPointer<QTcpSocket> guarded(socket);
-  QTimer::singleShot(
-      reply.headDelay, socket, [this, guarded, reply, keepAlive, head = request.method == "HEAD"] {
-        if (!guarded) {
-          return;
-        }
-        QByteArray out =
-            "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
-        for (const auto& [name, value] : reply.headers) {
-          out += name + ": " + value + "\r\n";
-        }
-        if (reply.chunked) {
-          out += "Transfer-Encoding: chunked\r\n";
-        } else {
-          out += "Content-Length: " + QByteArray::number(reply.declaredLength.value_or(reply.body.size())) +
-                 "\r\n";
-        }
-        out += "\r\n";
-        guarded->write(out);
-        if (reply.stallAfterHead) {
-          return;
-        }
-        if (reply.chunked) {
-          writeChunks(guarded, reply, 0, keepAlive);
-          return;
-        }
-        if (!head) {
-          guarded->write(reply.body);
-        }
-        const bool truncated = reply.declaredLength && *reply.declaredLength != reply.body.size();
-        finishReply(guarded, keepAlive && !truncated);
-      });
+  const auto send = [this, guarded, reply, keepAlive, head] {
+    if (!guarded) {
+      return;
+    }
+    QTimer::singleShot(reply.headDelay, guarded, [this, guarded, reply, keepAlive, head] {
+      if (guarded) {
+        writeReply(guarded, reply, keepAlive, head);
+      }
+    });
+  };
+  if (reply.gate && !reply.gate->isOpen()) {
+    reply.gate->hold(send);
+  } else {
+    send();
+  }
+}
+
+void FakeHttpServer::writeReply(QTcpSocket* socket, const FakeReply& reply, bool keepAlive, bool head) {
+  QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+  for (const auto& [name, value] : reply.headers) {
+    out += name + ": " + value + "\r\n";
+  }
+  if (reply.chunked) {
+    out += "Transfer-Encoding: chunked\r\n";
+  } else {
+    out += "Content-Length: " + QByteArray::number(reply.declaredLength.value_or(reply.body.size())) + "\r\n";
+  }
+  out += "\r\n";
+  socket->write(out);
+  if (reply.stallAfterHead) {
+    return;
+  }
+  if (reply.chunked) {
+    writeChunks(socket, reply, 0, keepAlive);
+    return;
+  }
+  if (!head) {
+    socket->write(reply.body);
+  }
+  const bool truncated = reply.declaredLength && *reply.declaredLength != reply.body.size();
+  finishReply(socket, keepAlive && !truncated);
 }
 
 void FakeHttpServer::writeChunks(QPointer<QTcpSocket> socket, FakeReply reply, int index, bool keepAlive) {

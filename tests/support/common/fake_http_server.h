@@ -1,5 +1,7 @@
 #pragma once
 
+#include "event_wait.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -11,8 +13,10 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace test {
 
@@ -29,6 +33,21 @@ struct FakeRequest {
   std::optional<QByteArray> header(const QByteArray& name) const;
 };
 
+// Holds back the replies given it until the test opens it, so that a test can look at the client while
+// its request is still out, however slow the machine is.
+class FakeReplyGate {
+ public:
+  void open();
+  bool isOpen() const { return open_; }
+
+ private:
+  friend class FakeHttpServer;
+  void hold(std::function<void()> release);
+
+  bool open_ = false;
+  std::vector<std::function<void()>> held_;
+};
+
 // What the fake server answers. By default the body goes out whole with a Content-Length; with
 // chunks it goes out with chunked transfer encoding, one write per chunk.
 struct FakeReply {
@@ -41,6 +60,7 @@ struct FakeReply {
   std::chrono::milliseconds chunkDelay{0};  // before each chunk
   bool stallAfterHead = false;              // send the head, then nothing, keeping the connection open
   std::optional<qint64> declaredLength;     // a Content-Length other than the body's; closes after the body
+  std::shared_ptr<FakeReplyGate> gate;      // nothing is sent before it opens; then the head delay runs
 
   static FakeReply text(QByteArray body, int status = 200, QByteArray contentType = "text/plain");
   static FakeReply json(QByteArray body, int status = 200);
@@ -83,10 +103,12 @@ class FakeHttpServer : public QObject {
   const QList<FakeRequest>& requests() const { return requests_; }
   void clearRequests() { requests_.clear(); }
   // Spins the event loop until at least count requests arrived; false after the timeout.
-  bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool waitForRequests(int count,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(kEventWaitMs));
   // Connections that the client closed (for example by aborting) before the server did.
   int closedByClient() const { return closedByClient_; }
-  bool waitForClosedByClient(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool waitForClosedByClient(int count,
+                             std::chrono::milliseconds timeout = std::chrono::milliseconds(kEventWaitMs));
 
  private:
   struct Connection {
@@ -100,6 +122,7 @@ class FakeHttpServer : public QObject {
   bool handOver(QTcpSocket* socket);
   std::optional<FakeRequest> takeRequest(Connection& connection);
   void respond(QTcpSocket* socket, const FakeRequest& request);
+  void writeReply(QTcpSocket* socket, const FakeReply& reply, bool keepAlive, bool head);
   void writeChunks(QPointer<QTcpSocket> socket, FakeReply reply, int index, bool keepAlive);
   void finishReply(QTcpSocket* socket, bool keepAlive);
   void closeByServer(QTcpSocket* socket);

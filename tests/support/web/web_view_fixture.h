@@ -1,5 +1,7 @@
 #pragma once
 
+#include "event_wait.h"
+
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -22,7 +24,7 @@ namespace test {
 // Every wait has a timeout; a failure throws std::runtime_error with what went wrong.
 class WebViewFixture {
  public:
-  static constexpr int kDefaultTimeoutMs = 15000;
+  static constexpr int kDefaultTimeoutMs = kEventWaitMs;
 
   WebViewFixture();
   ~WebViewFixture();

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "vault_test_support.h"
 
 #include "foundation/json.h"
@@ -58,14 +59,15 @@ class PasswordVaultPageTest : public ::testing::Test {
     page_ = std::make_unique<PasswordVaultPage>(container_);
     page_->resize(800, 640);
     page_->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page_->body() != PasswordVaultPage::Body::checking; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page_->body() != PasswordVaultPage::Body::checking; },
+                                test::kEventWaitMs));
     return *page_;
   }
   bool showsRows(qsizetype count) {
-    return QTest::qWaitFor([&] { return page_->rows().size() == count; }, 2000);
+    return QTest::qWaitFor([&] { return page_->rows().size() == count; }, test::kEventWaitMs);
   }
   VaultLoginSheet& sheet() {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page_->sheet() != nullptr; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page_->sheet() != nullptr; }, test::kEventWaitMs));
     return *page_->sheet();
   }
   void fill(VaultLoginSheet& form, const QString& address, const QString& username, const QString& password) {
@@ -74,12 +76,12 @@ class PasswordVaultPageTest : public ::testing::Test {
     form.passwordField()->setText(password);
   }
   bool messageShown(const QString& text) {
-    return QTest::qWaitFor([&] { return page_->messages()->shownText() == text; }, 2000);
+    return QTest::qWaitFor([&] { return page_->messages()->shownText() == text; }, test::kEventWaitMs);
   }
   DeleteLoginDialog* deleteDialog() {
     DeleteLoginDialog* dialog = nullptr;
-    const bool shown =
-        QTest::qWaitFor([&] { return (dialog = page_->findChild<DeleteLoginDialog*>()) != nullptr; }, 1000);
+    const bool shown = QTest::qWaitFor(
+        [&] { return (dialog = page_->findChild<DeleteLoginDialog*>()) != nullptr; }, test::kEventWaitMs);
     return shown ? dialog : nullptr;
   }
 
@@ -123,12 +125,12 @@ TEST_F(PasswordVaultPageTest, TheSheetChecksItsFieldsOnSaveAndStoresTheAddressWi
       EXPECT_TRUE(stored().isEmpty());
       form.cancelButton()->click();
     } else {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }, 2000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }, test::kEventWaitMs));
       EXPECT_EQ(stored()[0].url, QString::fromUtf8(c.storedUrl));
       EXPECT_EQ(stored()[0].username, QString::fromUtf8(c.username));
       EXPECT_EQ(stored()[0].password, QString::fromUtf8(c.password)) << "the password is kept as typed";
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page_->sheet() == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page_->sheet() == nullptr; }, test::kEventWaitMs));
   }
 }
 
@@ -150,7 +152,8 @@ TEST_F(PasswordVaultPageTest, EditingOnlyTheUserNameKeepsOneLoginWithItsIdAndCre
   form.usernameField()->setText(QStringLiteral("alicia"));
   form.saveButton()->click();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return page_->rows().size() == 1 && page_->rows()[0]->entry().username == u"alicia"; }, 2000));
+      [&] { return page_->rows().size() == 1 && page_->rows()[0]->entry().username == u"alicia"; },
+      test::kEventWaitMs));
   const QList<VaultEntry> after = stored();
   ASSERT_EQ(after.size(), 1);
   EXPECT_EQ(after[0].id, "1");

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "vault_test_support.h"
 
 #include "foundation/clock.h"
@@ -122,7 +123,7 @@ TEST_F(PasswordVaultTest, TwoChangesStartedTogetherBothLand) {
   };
   auto firstTask = first();
   auto secondTask = second();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return firstDone && secondDone; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return firstDone && secondDone; }, test::kEventWaitMs));
   EXPECT_EQ(stored(), (QStringList{"1:alice", "2:bob"}));
 }
 
@@ -219,7 +220,7 @@ TEST_F(PasswordVaultNotifierTest, ALoginAddedIsStillListedWhenTheContainerIsBuil
 
   auto second = container();
   auto reopened = second->read(varnel::services::passwordVaultProvider);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reopened->state().size() == 1; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reopened->state().size() == 1; }, test::kEventWaitMs));
   EXPECT_EQ(reopened->state()[0].username, "alice");
   EXPECT_TRUE(test::runTask(second->future(varnel::services::vaultSupportedProvider)));
 }
@@ -228,7 +229,7 @@ TEST_F(PasswordVaultNotifierTest, AFailedWriteFailsTheCallAndKeepsTheListShown) 
   store({entry("1", "https://a.example", "alice")});
   auto made = container();
   auto vault = made->read(varnel::services::passwordVaultProvider);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return vault->state().size() == 1; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return vault->state().size() == 1; }, test::kEventWaitMs));
   storage_->failWrites = true;
   EXPECT_THROW(test::runTask(vault->upsert(entry("2", "https://b.example", "bob"))),
                foundation::SecureStorageError);

@@ -1,4 +1,5 @@
 #include "webview_windows/webview_controller.h"
+#include "event_wait.h"
 #include "fake_webview_host.h"
 #include "foundation/errors.h"
 #include "run_task.h"
@@ -326,7 +327,7 @@ class PermissionAnswerTest : public WebviewControllerTest {
     std::optional<engine::MethodReply> answer;
     host.viewChannel().invokeMethod(QStringLiteral("permissionRequested"), std::move(arguments),
                                     [&answer](engine::MethodReply reply) { answer = std::move(reply); });
-    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, test::kEventWaitMs));
     return answer.value_or(engine::MethodReply::missingHandler());
   }
 
@@ -376,7 +377,7 @@ TEST_F(PermissionAnswerTest, UnknownHostMethodIsNotImplemented) {
   std::optional<engine::MethodReply> answer;
   host.viewChannel().invokeMethod(QStringLiteral("somethingNew"), EncodableValue(),
                                   [&answer](engine::MethodReply reply) { answer = std::move(reply); });
-  ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, test::kEventWaitMs));
   EXPECT_EQ(answer->kind, engine::MethodReply::Kind::NotImplemented);
 }
 

@@ -1,4 +1,5 @@
 #include "varnel/browser/widgets/tab_web_view.h"
+#include "event_wait.h"
 #include "fake_webview_host.h"
 #include "run_task.h"
 #include "webview_windows/web_error_sentence.h"
@@ -67,7 +68,7 @@ class TabWebViewTest : public ::testing::Test {
 
   std::unique_ptr<TabWebView> readyTab(const QString& url) {
     auto tab = std::make_unique<TabWebView>(config(url), host_.appMessenger(), views_);
-    EXPECT_TRUE(QTest::qWaitFor([&tab] { return tab->isReady(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&tab] { return tab->isReady(); }, test::kEventWaitMs));
     FakeWebviewHost::settle();
     return tab;
   }
@@ -81,7 +82,7 @@ class TabWebViewTest : public ::testing::Test {
                      {EncodableValue("permissionKind"), EncodableValue(kind)},
                      {EncodableValue("isUserInitiated"), EncodableValue(userInitiated)}},
         [&answer](engine::MethodReply reply) { answer = std::move(reply); });
-    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, test::kEventWaitMs));
     return answer && answer->value.isBool() ? answer->value.toBool() : std::nullopt;
   }
 
@@ -118,7 +119,7 @@ TEST_F(TabWebViewTest, TabClosedWhileCreatingRegistersNothingAndDisposesTheView)
       std::make_unique<TabWebView>(config(QStringLiteral("https://a.test/")), host_.appMessenger(), views_);
   tab.reset();
   FakeWebviewHost::settle();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return host_.globalCalls.size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return host_.globalCalls.size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(host_.globalCalls[1].method, "dispose");
   EXPECT_EQ(record_.created, 0);
   EXPECT_TRUE(host_.viewCalls.empty());
@@ -128,7 +129,8 @@ TEST_F(TabWebViewTest, TabClosedWhileWaitingForAdBlockStopsAfterThatWait) {
   auto config = this->config(QStringLiteral("https://a.test/"));
   config.adBlockReady = []() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(100)); };
   auto tab = std::make_unique<TabWebView>(config, host_.appMessenger(), views_);
-  ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab->controller()->state().isInitialized; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&tab] { return tab->controller()->state().isInitialized; }, test::kEventWaitMs));
   tab.reset();
   QTest::qWait(300);
   EXPECT_EQ(record_.created, 0);
@@ -142,7 +144,7 @@ TEST_F(TabWebViewTest, FailedAdBlockReadinessShowsTheStartFailure) {
     co_return;
   };
   auto tab = std::make_unique<TabWebView>(config, host_.appMessenger(), views_);
-  ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab->error().has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab->error().has_value(); }, test::kEventWaitMs));
   EXPECT_FALSE(tab->isReady());
   EXPECT_EQ(*tab->error(), TabWebView::kStartFailed);
   EXPECT_EQ(record_.loading, std::vector<bool>{false});

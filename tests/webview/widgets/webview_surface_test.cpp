@@ -1,4 +1,5 @@
 #include "varnel/browser/widgets/webview_surface.h"
+#include "event_wait.h"
 #include "fake_webview_host.h"
 #include "run_task.h"
 
@@ -78,7 +79,7 @@ TEST_F(WebviewSurfaceTest, ReportsTheSizeOnceShownAndOnRealChangesOnly) {
   EXPECT_TRUE(sizesSent().empty());  // nothing before the first showing
 
   surface.show();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return sizesSent().size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return sizesSent().size() == 1; }, test::kEventWaitMs));
   const std::vector<engine::EncodableValue> firstSizes = sizesSent();
   const auto& first = *firstSizes[0].asList();
   EXPECT_EQ(first[0].toDouble(), 300.0);
@@ -89,7 +90,7 @@ TEST_F(WebviewSurfaceTest, ReportsTheSizeOnceShownAndOnRealChangesOnly) {
   FakeWebviewHost::settle();
   EXPECT_EQ(sizesSent().size(), 1u);
   surface.resize(320, 200);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return sizesSent().size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return sizesSent().size() == 2; }, test::kEventWaitMs));
   const std::vector<engine::EncodableValue> laterSizes = sizesSent();
   EXPECT_EQ((*laterSizes[1].asList())[0].toDouble(), 320.0);
 }

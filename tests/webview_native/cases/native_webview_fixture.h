@@ -2,6 +2,7 @@
 
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "plugins/webview/refused_scheme_handler.h"
 #include "plugins/webview/webview_plugin.h"
@@ -52,11 +53,11 @@ class NativeWebviewTest : public ::testing::Test {
     auto* view = qobject_cast<QWebEngineView*>(views_.view(controller.textureId()));
     view->resize(800, 600);
     view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view, test::kEventWaitMs));
     return view;
   }
 
-  static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000) {
+  static bool waitFor(const std::function<bool()>& condition, int timeoutMs = test::kEventWaitMs) {
     return QTest::qWaitFor(condition, timeoutMs);
   }
 

@@ -241,11 +241,12 @@ TEST_F(NativeWebviewTest, CapturePngGivesTheVisibleView) {
   test::runTask(controller->loadUrl(server_.url("/page").toString()));
   ASSERT_TRUE(
       waitFor([&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; }));
-  QTest::qWait(300);
-  const QByteArray png = test::runTask(controller->capturePng());
+  // The first frames after the load may still be the blank page's on a busy machine.
   QImage image;
-  ASSERT_TRUE(image.loadFromData(png, "PNG"));
-  EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(255, 0, 0));
+  EXPECT_TRUE(waitFor([&] {
+    image = QImage::fromData(test::runTask(controller->capturePng()), "PNG");
+    return !image.isNull() && image.pixelColor(image.width() / 2, image.height() / 2) == QColor(255, 0, 0);
+  })) << "the capture never showed the page";
 }
 
 TEST_F(NativeWebviewTest, AddressesOutsideTheNavigationRuleAreBlocked) {
@@ -412,7 +413,7 @@ TEST_F(NativeWebviewTest, PageConsoleTextStaysOutOfTheProgramLog) {
   test::runTask(controller->loadUrl(server_.url("/page").toString()));
   const bool arrived = waitFor([&posted] { return posted; });
   // The console lines travel apart from the message; give them time to arrive.
-  QTest::qWait(500);
+  QTest::qWait(test::kQuietWaitMs);
   qInstallMessageHandler(previous);
 
   ASSERT_TRUE(arrived);

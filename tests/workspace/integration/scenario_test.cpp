@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "varnel/workspace/code_editor.h"
 #include "varnel/workspace/explorer_model.h"
 #include "varnel/workspace/file_explorer.h"
@@ -38,43 +39,49 @@ TEST_F(WorkspaceScenarioTest, ConnectBrowseEditSaveRunAndDisconnect) {
   window.show();
 
   page->connectButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->explorer() != nullptr; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->explorer() != nullptr; }, test::kEventWaitMs));
   EXPECT_LT(rowOf(QStringLiteral("/src")), rowOf(QStringLiteral("/notes.txt"))) << "directories first";
   ASSERT_GE(rowOf(QStringLiteral("/notes.txt")), 0);
 
   page->explorer()->activateRow(rowOf(QStringLiteral("/src")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(QStringLiteral("/src/main.js")) >= 0; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return rowOf(QStringLiteral("/src/main.js")) >= 0; }, test::kEventWaitMs));
 
   page->explorer()->activateRow(rowOf(QStringLiteral("/src/main.js")));
   QPlainTextEdit* text = page->editor()->textEdit();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == u"const answer = 42;\n"; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return text->toPlainText() == u"const answer = 42;\n"; }, test::kEventWaitMs));
   EXPECT_EQ(page->editor()->findChild<QLabel*>(QStringLiteral("workspace-editor-name"))->text(), "main.js");
   text->setPlainText(QStringLiteral("const answer = 43;\n"));
   page->editor()->saveButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return read(QStringLiteral("src/main.js")) == "const answer = 43;\n"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return read(QStringLiteral("src/main.js")) == "const answer = 43;\n"; },
+                              test::kEventWaitMs));
   page->editor()->findChild<QAbstractButton*>(QStringLiteral("workspace-ask-ai"))->click();
   EXPECT_EQ(askAi, 1);
 
   ASSERT_TRUE(waitForTerminal());
   page->terminal()->input()->setText(QStringLiteral("ls"));
   page->terminal()->submit();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->terminal()->output()->toPlainText() == u"$ ls\nls"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->terminal()->output()->toPlainText() == u"$ ls\nls"; },
+                              test::kEventWaitMs));
 
   page->explorer()->activateRow(rowOf(QStringLiteral("/outside")));
   auto* error = page->editor()->findChild<QLabel*>(QStringLiteral("workspace-editor-error"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, test::kEventWaitMs));
   EXPECT_EQ(error->text(), "The configured backend rejected or could not complete this request.");
   EXPECT_EQ(rowOf(QStringLiteral("/outside/hostname")), -1);
 
   page->findChild<QAbstractButton*>(QStringLiteral("workspace-disconnect"))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto closes = backend_.requestsTo("/api/workspace/ws-1");
-    return !closes.isEmpty() && closes.last().method == "DELETE";
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto closes = backend_.requestsTo("/api/workspace/ws-1");
+        return !closes.isEmpty() && closes.last().method == "DELETE";
+      },
+      test::kEventWaitMs));
   EXPECT_TRUE(notifier_->state().terminalOutput.isEmpty());
   EXPECT_EQ(page->explorer(), nullptr);
   EXPECT_TRUE(page->connectButton()->isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return backend_.openTerminals() == 0; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return backend_.openTerminals() == 0; }, test::kEventWaitMs));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "foundation/async/spawn.h"
 #include "varnel/workspace/terminal_widget.h"
 #include "workspace_session_fixture.h"
@@ -16,8 +17,8 @@ TEST_F(WorkspaceTerminalTest, InputBeforeTheHandshakeIsRefusedAndLaterLinesAreEc
   TerminalWidget terminal(notifier_);
   const auto subscription = notifier_->listen([&](const auto& state) { terminal.setState(state); });
   connectWorkspace();
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return !backend_.requestsTo(test::FakeBackend::kTerminalPath).isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !backend_.requestsTo(test::FakeBackend::kTerminalPath).isEmpty(); }, test::kEventWaitMs));
   terminal.input()->setText(QStringLiteral("early"));
   terminal.submit();
   EXPECT_EQ(lines(), QStringList{WorkspaceNotifier::kNoTerminalLine});
@@ -36,7 +37,7 @@ TEST_F(WorkspaceTerminalTest, AnErrorFrameStopsInputWhileOutputStillArrives) {
   connectWorkspace();
   ASSERT_TRUE(waitForTerminal());
   backend_.sendTerminalFrame(QStringLiteral(R"({"type":"error","message":"Shell exited."})"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier_->state().terminalConnected; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier_->state().terminalConnected; }, test::kEventWaitMs));
   EXPECT_EQ(lines(), QStringList{QStringLiteral("[workspace] Shell exited.")});
   EXPECT_FALSE(notifier_->sendTerminalInput(QStringLiteral("ls")));
   backend_.sendTerminalFrame(QStringLiteral("raw one\nraw two\n"));
@@ -54,7 +55,8 @@ TEST_F(WorkspaceTerminalTest, TheFiveHundredAndFirstLinePushesOutTheFirst) {
   for (int i = 0; i < 501; ++i) chunk += QString::number(i) + u'\n';
   backend_.sendTerminalFrame(
       foundation::dumpJson(foundation::Json{{"type", "stdout"}, {"data", foundation::jsonString(chunk)}}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return lines().size() == 500 && lines().last() == u"500"; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return lines().size() == 500 && lines().last() == u"500"; }, test::kEventWaitMs));
   EXPECT_EQ(lines().first(), "1");
 }
 
@@ -69,10 +71,10 @@ TEST_F(WorkspaceTerminalTest, AShortTicketLeavesTheTerminalUnavailable) {
 TEST_F(WorkspaceTerminalTest, DisconnectingWhileTheSocketOpensClosesIt) {
   backend_.setHandshakeDelay(std::chrono::seconds(2));
   connectWorkspace();
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return !backend_.requestsTo(test::FakeBackend::kTerminalPath).isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !backend_.requestsTo(test::FakeBackend::kTerminalPath).isEmpty(); }, test::kEventWaitMs));
   notifier_->disconnect();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend_.abandonedHandshakes() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend_.abandonedHandshakes() == 1; }, test::kEventWaitMs));
   QTest::qWait(50);
   EXPECT_FALSE(notifier_->state().terminalConnected);
   EXPECT_EQ(backend_.openTerminals(), 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_container.h"
+#include "event_wait.h"
 #include "fake_backend.h"
 #include "foundation/async/spawn.h"
 #include "foundation/provider_container.h"
@@ -40,8 +41,8 @@ class WorkspaceSessionFixture : public ::testing::Test {
     runTask(app_.prefs.setString(QString::fromLatin1(varnel::storage::LocalStore::kBackendUrlKey),
                                  backend_.origin()));
     notifier_ = container_.read(varnel::workspace::workspaceProvider);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return container_.read(varnel::services::varnelApiProvider).hasValue(); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return container_.read(varnel::services::varnelApiProvider).hasValue(); }, test::kEventWaitMs));
   }
 
   void write(const QString& relative, const QByteArray& content) {
@@ -56,13 +57,15 @@ class WorkspaceSessionFixture : public ::testing::Test {
 
   void connectWorkspace() {
     foundation::spawn(notifier_->connect(), QStringLiteral("test"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier_->state().connection.has_value(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return notifier_->state().connection.has_value(); }, test::kEventWaitMs));
   }
   bool waitForTerminal() {
-    return QTest::qWaitFor([&] { return notifier_->state().terminalConnected; });
+    return QTest::qWaitFor([&] { return notifier_->state().terminalConnected; }, test::kEventWaitMs);
   }
   bool waitForLines(qsizetype count) {
-    return QTest::qWaitFor([&] { return notifier_->state().terminalOutput.size() >= count; });
+    return QTest::qWaitFor([&] { return notifier_->state().terminalOutput.size() >= count; },
+                           test::kEventWaitMs);
   }
   const QStringList& lines() const { return notifier_->state().terminalOutput; }
 
