@@ -9,6 +9,7 @@
 #include "varnel/browser/agent/assistant_permission_controller.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/assistant/agent_chat_link.h"
+#include "varnel/services/browser_automation_store.h"
 #include "varnel/services/olvek_cloud_client.h"
 #include "varnel/services/varnel_api.h"
 
@@ -122,6 +123,8 @@ class AgentRuntimeFixture : public CloudFixture {
   QStringList audits_;
   std::shared_ptr<varnel::browser::AssistantPermissionController> permissions_ =
       std::make_shared<varnel::browser::AssistantPermissionController>();
+  std::shared_ptr<varnel::services::BrowserAutomationStore> automation_ =
+      std::make_shared<varnel::services::BrowserAutomationStore>(held_.source(), secure_);
   std::function<QCoro::Task<std::shared_ptr<varnel::services::VarnelApi>>()> backendFactory_ =
       []() -> QCoro::Task<std::shared_ptr<varnel::services::VarnelApi>> {
     throw foundation::StateError(QStringLiteral("No backend in this test."));
@@ -142,7 +145,7 @@ class AgentRuntimeFixture : public CloudFixture {
                         (success ? (*success ? "/done" : "/failed") : ""));
          co_return;
        },
-       permissions_, &clock_, &timers_}};
+       permissions_, &clock_, &timers_, automation_}};
 };
 
 }  // namespace test

@@ -142,6 +142,48 @@ TEST_F(PlanningStepTest, ALocalCommandRunsWithoutAnyAiServiceAndFinishesWithItsR
   EXPECT_EQ(agent_->state().completionSummary, u"Saved the page as PDF."_s);
 }
 
+TEST_F(PlanningStepTest, ATypedWorkflowRunSucceedsOnlyWhenTheStoreHoldsItCompleted) {
+  const struct {
+    const char* name;
+    std::optional<varnel::services::AutomationStatus> stored;
+    bool success;
+  } rows[] = {
+      {"completed", varnel::services::AutomationStatus::complete, true},
+      {"paused for the user", varnel::services::AutomationStatus::paused, false},
+      {"not saved", std::nullopt, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::Fresh<PlanningStepTest> t;
+    if (row.stored) {
+      varnel::services::AutomationWorkflowStep step;
+      step.id = u"s1"_s;
+      step.label = u"Open"_s;
+      step.action = varnel::services::AutomationWorkflowAction::navigate;
+      step.url = u"https://site.test/"_s;
+      varnel::services::AutomationWorkflow workflow;
+      workflow.id = u"w1"_s;
+      workflow.name = u"Morning Pages"_s;
+      workflow.steps = {step};
+      workflow.nextStep = 1;
+      workflow.status = *row.stored;
+      test::runTask(t.automation_->saveWorkflow(workflow));
+    }
+    t.start(u"run workflow \"  morning pages \""_s);
+    ASSERT_TRUE(t.runUntil([&t] {
+      return t.agent_->state().pendingPermissionActionId ||
+             (t.agent_->state().currentTask && !t.agent_->state().isRunning);
+    }));
+    if (t.agent_->state().pendingPermissionActionId) {
+      t.approvePending();
+      ASSERT_TRUE(t.runUntilEnded());
+    }
+    EXPECT_EQ(t.planningRequests(), 0);
+    EXPECT_EQ(t.page_.tools, QStringList{u"runWorkflow|a"_s});
+    EXPECT_EQ(t.agent_->state().completedSuccessfully, row.success);
+  }
+}
+
 TEST_F(PlanningStepTest, APageReadInOneStepIsTheSourceTheNextStepMayCite) {
   page_.texts[u"a"_s] = u"The museum opens at nine."_s;
   const QString answer = u"It opens at nine (https://site.test/start)."_s;

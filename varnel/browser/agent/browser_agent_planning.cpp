@@ -16,6 +16,7 @@
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/security/agent_safety_policy.h"
 #include "varnel/services/backend_chat_message.h"
+#include "varnel/services/browser_automation_store.h"
 #include "varnel/services/olvek_cloud_client.h"
 #include "varnel/services/varnel_api.h"
 
@@ -289,8 +290,14 @@ std::optional<agent::AgentDecision> BrowserAgentRuntime::localCommandDecision(
       summary.contains(QLatin1String("completion is pending"))) {
     success = false;
   }
-  // No workflow store is kept yet, so no workflow a command names can have completed.
-  if (lastAction.type == AgentActionType::runWorkflow) success = false;
+  if (lastAction.type == AgentActionType::runWorkflow) {
+    // The run itself may end paused or waiting for the user: only a completed workflow is a success.
+    const services::AutomationRef<services::AutomationWorkflow> workflow =
+        services_.automation
+            ? services_.automation->findWorkflowByName(lastAction.argument(QStringLiteral("name")))
+            : nullptr;
+    success = success && workflow && workflow->status == services::AutomationStatus::complete;
+  }
   return finished(summary, success);
 }
 

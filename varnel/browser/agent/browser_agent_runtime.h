@@ -35,6 +35,7 @@ class TabAiNotifier;
 }  // namespace varnel::app
 
 namespace varnel::services {
+class BrowserAutomationStore;
 class OlvekCloudClient;
 class VarnelApi;
 }  // namespace varnel::services
@@ -64,6 +65,8 @@ struct BrowserAgentServices {
   std::shared_ptr<AssistantPermissionController> permissions;
   const foundation::Clock* clock = nullptr;
   foundation::async::TimerSource* timers = nullptr;
+  // The saved workflows: a typed "run workflow" succeeds only when its workflow completed.
+  std::shared_ptr<services::BrowserAutomationStore> automation;
 };
 
 // How a task starts.

@@ -10,6 +10,7 @@
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/security/agent_audit_store.h"
+#include "varnel/services/browser_automation_store.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_client.h"
 #include "varnel/services/varnel_api.h"
@@ -60,6 +61,7 @@ void VarnelBrowser::setUpAgent() {
         ->record(std::move(tool), std::move(decision), std::move(category), confirmed, success);
   };
   services.permissions = container_.read(assistantPermissionProvider);
+  services.automation = container_.read(services::browserAutomationStoreProvider);
   agentRuntime_ = std::make_unique<BrowserAgentRuntime>(*agentHost_, std::move(services));
   handoffs_.agent = std::make_shared<PageAgentEntry>(this);
   lastAgentPrivacy_ = privacy_->state();
