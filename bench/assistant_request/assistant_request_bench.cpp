@@ -55,6 +55,7 @@ class BenchScreen : public varnel::browser::AssistantScreen {
   QCoro::Task<bool> handleLocalFormRequest(QString, varnel::BrowserTab) override { co_return false; }
   bool handleAgentUserReply(const QString&) override { return false; }
   void startBrowserAgent(const QString&, const QString&) override {}
+  void assistantRequestStarted(const QString&) override {}
   bool agentResearchOnly() const override { return false; }
 
   TabManagerState tabs_;

@@ -1,5 +1,7 @@
 #include "assistant_fixture.h"
 
+#include "varnel/app/agent_notifier.h"
+#include "varnel/browser/assistant/agent_chat_link.h"
 #include "varnel/browser/assistant/ai_failure_text.h"
 
 namespace {
@@ -158,6 +160,44 @@ TEST_F(AskFlowTest, EachWayOutOfTheAskFlow) {
       EXPECT_EQ(t.conversation().phase, AiPhase::done);
     }
     EXPECT_FALSE(t.assistant_.aiBusy());
+  }
+}
+
+// A task asked from tab "chat" ran in tab "task" and has finished. The assistant beside the task tab
+// shows the task's chat until the user asks in another conversation; coming back to the task tab then
+// shows that tab's own conversation.
+TEST_F(AskFlowTest, AQuestionAskedElsewhereEndsFollowingAnOldTaskChat) {
+  const struct {
+    const char* askedIn;
+    const char* besideTheTask;
+  } rows[] = {{"chat", "chat"}, {"other", "task"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.askedIn);
+    AskFlowTest t;
+    t.setTabs({test::tab("chat", "https://page.example/chat"), test::tab("task", "https://page.example/task"),
+               test::tab("other", "https://page.example/other")},
+              "chat");
+    const auto agent = std::make_shared<varnel::app::AgentNotifier>();
+    varnel::browser::AgentChatLink link({t.conversations_, agent, [&t] { return t.screen_.tabs_; },
+                                         [] { return true; }, [](const QString&) {},
+                                         [] { return std::optional<QString>(QStringLiteral("task")); }});
+    t.screen_.onRequestStarted = [&link](const QString& tabId) { link.assistantRequestStarted(tabId); };
+    link.beginTranscript(test::tab("chat", "https://page.example/chat"), QStringLiteral("Find a kettle"),
+                         QStringLiteral("task-1"), false);
+    varnel::AgentState finished;
+    finished.currentTask = varnel::AgentTask{QStringLiteral("task-1"), {}};
+    finished.completedSuccessfully = true;
+    finished.completionSummary = QStringLiteral("Found one.");
+    agent->set(finished);
+    link.syncTranscript(finished);
+    t.screen_.tabs_.activeTabId = QStringLiteral("task");
+    ASSERT_EQ(link.assistantTabId(), QStringLiteral("chat"));
+
+    t.screen_.tabs_.activeTabId = QString::fromUtf8(row.askedIn);
+    t.ask(QStringLiteral("What is on this page?"));
+    ASSERT_EQ(t.answer(QString::fromUtf8(row.askedIn)), QStringLiteral("Hello there"));
+    t.screen_.tabs_.activeTabId = QStringLiteral("task");
+    EXPECT_EQ(link.assistantTabId(), QString::fromUtf8(row.besideTheTask));
   }
 }
 

@@ -55,6 +55,9 @@ class FakeAssistantScreen : public varnel::browser::AssistantScreen {
   void startBrowserAgent(const QString& text, const QString& tabId) override {
     agentStarts.append(tabId + u'|' + text);
   }
+  void assistantRequestStarted(const QString& tabId) override {
+    if (onRequestStarted) onRequestStarted(tabId);
+  }
   bool agentResearchOnly() const override { return false; }
 
   bool mounted_ = true;
@@ -67,6 +70,7 @@ class FakeAssistantScreen : public varnel::browser::AssistantScreen {
   QHash<QString, QString> pageResults;
   std::function<void()> duringPrivatePrompt;
   std::function<void(const QString& tabId)> duringEvaluate;
+  std::function<void(const QString& tabId)> onRequestStarted;
 
   QStringList notices;
   QStringList agentStarts;

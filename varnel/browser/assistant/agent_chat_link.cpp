@@ -54,7 +54,7 @@ void AgentChatLink::beginTranscript(const BrowserTab& tab, const QString& reques
   chatTabId_ = tab.tabId;
   taskId_ = taskId;
   researchOnly_ = researchOnly;
-  started_ = true;
+  following_ = true;
   const std::shared_ptr<app::TabAiNotifier> conversations = env_.conversations;
   conversations->setPageContext(tab.tabId, tab.title, tab.url);
   const int requestId = conversations->beginTaskRequest(
@@ -251,12 +251,16 @@ std::optional<QString> AgentChatLink::assistantTabId() const {
   const TabManagerState tabs = env_.tabs();
   const std::optional<BrowserTab> active = tabs.activeTab();
   if (!active) return std::nullopt;
-  if (!started_ || !chatTabId_) return active->tabId;
+  if (!following_ || !chatTabId_) return active->tabId;
   const auto chat = std::find_if(tabs.tabs.begin(), tabs.tabs.end(),
                                  [this](const BrowserTab& tab) { return tab.tabId == *chatTabId_; });
   if (chat == tabs.tabs.end() || chat->isPrivate != active->isPrivate) return active->tabId;
   if (active->tabId == env_.taskTabId() || active->tabId == *chatTabId_) return chatTabId_;
   return active->tabId;
+}
+
+void AgentChatLink::assistantRequestStarted(const QString& conversationTabId) {
+  if (conversationTabId != chatTabId_) following_ = false;
 }
 
 void AgentChatLink::cancelProvider() {

@@ -76,8 +76,13 @@ class AgentChatLink {
   bool handleUserReply(const QString& text);
   void resumeWithReply(const QString& reply);
   void resumeAfterLogin();
-  // The conversation the assistant shows: the task's while the user looks at the task or its chat.
+  // The conversation the assistant shows: the task's while the user looks at the task or its chat,
+  // until the user asks in another conversation.
   std::optional<QString> assistantTabId() const;
+  // A page-assistant answer begins in that conversation. Asked anywhere but in the task's chat, the
+  // user has moved on: the task's tab shows its own conversation again, even when the user comes back
+  // to it, until the next task.
+  void assistantRequestStarted(const QString& conversationTabId);
 
   // The agent's in-flight planner request is stopped through these.
   void setProviderCancel(std::function<void()> cancel) { providerCancel_ = std::move(cancel); }
@@ -101,7 +106,8 @@ class AgentChatLink {
   std::optional<QString> chatTabId_;
   std::optional<QString> taskId_;
   std::optional<int> requestId_;
-  bool started_ = false;
+  // Whether the assistant follows the task's chat beside the task.
+  bool following_ = false;
   bool researchOnly_ = false;
   // Insertion order matters: the answer's sources keep the order the pages were read in.
   std::vector<std::pair<QString, AiSourceRef>> sources_;

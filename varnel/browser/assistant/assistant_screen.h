@@ -36,6 +36,9 @@ class AssistantScreen {
   // The running agent's chat takes the text: a task-control word, an answer or a sign-in confirmation.
   virtual bool handleAgentUserReply(const QString& text) = 0;
   virtual void startBrowserAgent(const QString& text, const QString& conversationTabId) = 0;
+  // An answer begins in `conversationTabId`'s conversation: a user asking elsewhere has moved on from
+  // the agent task's chat.
+  virtual void assistantRequestStarted(const QString& conversationTabId) = 0;
   // The agent runs a scheduled research task, which reads no other tabs.
   virtual bool agentResearchOnly() const = 0;
 };

@@ -101,6 +101,7 @@ QCoro::Task<void> PageAssistant::askAi(QString question, AskOptions options) {
   if (!alive || !allowed || !screen_.mounted()) co_return;
   if (services_.conversations->stateFor(tabId).isBusy()) co_return;
   if (options.allowActions && plainQuestion && handleAiActionIntent(question, *active, tabId)) co_return;
+  screen_.assistantRequestStarted(tabId);
   co_await runRequest(std::move(question), std::move(options), *active, tabId);
 }
 

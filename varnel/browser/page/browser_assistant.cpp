@@ -362,6 +362,10 @@ void BrowserAssistant::startBrowserAgent(const QString& text, const QString& con
   if (browser_) browser_->handoffs().agent->startBrowserAgent(text, conversationTabId);
 }
 
+void BrowserAssistant::assistantRequestStarted(const QString& conversationTabId) {
+  agentChat_.assistantRequestStarted(conversationTabId);
+}
+
 bool BrowserAssistant::agentResearchOnly() const { return agentChat_.researchOnly(); }
 
 void BrowserAssistant::onTabsChanged(const TabManagerState& tabs) {

@@ -85,6 +85,7 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   QCoro::Task<bool> handleLocalFormRequest(QString text, BrowserTab tab) override;
   bool handleAgentUserReply(const QString& text) override;
   void startBrowserAgent(const QString& text, const QString& conversationTabId) override;
+  void assistantRequestStarted(const QString& conversationTabId) override;
   bool agentResearchOnly() const override;
 
  private:
