@@ -26,6 +26,7 @@
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/varnel_api.h"
 #include "varnel/storage/local_store.h"
+#include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/page_stack.h"
 #include "varnel_design/kit/progress_ring.h"
@@ -83,7 +84,11 @@ QWidget* textButton(const QString& label, bool enabled, std::function<void()> on
 PrivacyCenterContent::PrivacyCenterContent(foundation::ProviderContainer& container,
                                            PrivacyCenterArguments arguments, PrivacyCenterLinks links,
                                            QWidget* parent, Scrolling scrolling)
-    : QWidget(parent), container_(container), arguments_(std::move(arguments)), links_(std::move(links)) {
+    : QWidget(parent),
+      container_(container),
+      arguments_(std::move(arguments)),
+      links_(std::move(links)),
+      forms_(container.read(services::browserAutomationStoreProvider)) {
   setObjectName(QStringLiteral("privacy-center"));
   auto* stack = new QStackedLayout(this);
   loading_ = new QWidget(this);
@@ -110,6 +115,7 @@ PrivacyCenterContent::PrivacyCenterContent(foundation::ProviderContainer& contai
       }));
   subscriptions_.push_back(container_.read(security::sitePermissionsProvider)->listen(refresh));
   subscriptions_.push_back(container_.read(services::guestManagerProvider)->listen(refresh));
+  subscriptions_.push_back(forms_->listen(refresh));
   rebuild();
   foundation::spawn(load(this), QStringLiteral("Loading the privacy center"));
 }
@@ -117,11 +123,13 @@ PrivacyCenterContent::PrivacyCenterContent(foundation::ProviderContainer& contai
 QCoro::Task<void> PrivacyCenterContent::load(QPointer<PrivacyCenterContent> self) {
   const auto privacy = self->container_.read(app::privacySettingsProvider);
   const auto audit = self->container_.read(security::agentAuditStoreProvider);
+  const std::shared_ptr<services::BrowserAutomationStore> forms = self->forms_;
   bool failed = false;
   int days = 7;
   QList<foundation::Json> records;
   try {
     co_await privacy->ready();
+    co_await forms->load();
     days = co_await audit->retentionDays();
     records = co_await audit->events();
   } catch (const std::exception& error) {
@@ -363,10 +371,46 @@ QCoro::Task<void> PrivacyCenterContent::showProviders(QPointer<PrivacyCenterCont
   dialog->open();
 }
 
+void PrivacyCenterContent::deleteProfile(const services::AutomationProfile& profile) {
+  ConfirmQuestion question{
+      QStringLiteral("delete-saved-profile-dialog"), QStringLiteral("Delete saved profile?"),
+      QStringLiteral("Remove ") + profile.name + QStringLiteral(" from this device’s secure form storage."),
+      QStringLiteral("Delete")};
+  start(
+      [self = QPointer(this), question, forms = forms_, id = profile.id] {
+        return deleteSaved(self, question, [forms, id] { return forms->deleteProfile(id); });
+      },
+      QStringLiteral("Deleting a saved form profile"));
+}
+
+void PrivacyCenterContent::deleteDraft(const services::AutomationFormDraft& draft) {
+  ConfirmQuestion question{QStringLiteral("delete-saved-draft-dialog"), QStringLiteral("Delete saved draft?"),
+                           QStringLiteral("Remove ") + draft.name +
+                               QStringLiteral(" and its saved permitted values from this device."),
+                           QStringLiteral("Delete")};
+  start(
+      [self = QPointer(this), question, forms = forms_, id = draft.id] {
+        return deleteSaved(self, question, [forms, id] { return forms->deleteDraft(id); });
+      },
+      QStringLiteral("Deleting a saved form draft"));
+}
+
+QCoro::Task<void> PrivacyCenterContent::deleteSaved(QPointer<PrivacyCenterContent> self,
+                                                    ConfirmQuestion question,
+                                                    std::function<QCoro::Task<>()> remove) {
+  const bool confirmed = co_await askToConfirm(QPointer<QWidget>(self.data()), question);
+  if (!confirmed || !self) co_return;
+  co_await remove();
+}
+
 void PrivacyCenterContent::rebuild() {
   static_cast<QStackedLayout*>(layout())->setCurrentIndex(loaded_ ? 1 : 0);
   while (QLayoutItem* item = column_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    // Hidden at once: the old cards would otherwise stay on screen beside the new ones until deleted.
+    if (QWidget* old = item->widget()) {
+      old->hide();
+      old->deleteLater();
+    }
     delete item;
   }
   if (!loaded_) return;
@@ -486,13 +530,42 @@ QWidget* PrivacyCenterContent::buildPermissionsCard() {
 }
 
 QWidget* PrivacyCenterContent::buildFormsCard() {
+  const services::AutomationRecords<services::AutomationProfile> profiles = forms_->profiles();
+  const services::AutomationRecords<services::AutomationFormDraft> drafts = forms_->drafts();
+  QList<QWidget*> rows;
+  if (const std::optional<QString> error = forms_->privateLoadError())
+    rows.append(plainRow(*error, QString()));
+  if (profiles.isEmpty() && drafts.isEmpty()) {
+    rows.append(plainRow(QStringLiteral("No saved form profiles or drafts"), QString()));
+  }
+  const auto deleteButton = [this](const QString& tooltip, std::function<void()> onClick) {
+    auto* button = new design::IconButton(libraryIcon(LibraryGlyph::trash), tooltip, QSize(40, 40));
+    button->setAccessibleName(tooltip);
+    button->setEnabled(!busy_);
+    connect(button, &QAbstractButton::clicked, this, std::move(onClick));
+    return button;
+  };
+  for (const services::AutomationRef<services::AutomationProfile>& profile : profiles) {
+    QWidget* row = plainRow(
+        profile->name, PrivacyCenterRules::profileSubtitle(*profile),
+        deleteButton(QStringLiteral("Delete saved profile"), [this, profile] { deleteProfile(*profile); }));
+    row->setObjectName(QStringLiteral("privacy-saved-profile"));
+    rows.append(row);
+  }
+  for (const services::AutomationRef<services::AutomationFormDraft>& draft : drafts) {
+    QWidget* row =
+        plainRow(draft->name, PrivacyCenterRules::draftSubtitle(*draft),
+                 deleteButton(QStringLiteral("Delete saved draft"), [this, draft] { deleteDraft(*draft); }));
+    row->setObjectName(QStringLiteral("privacy-saved-draft"));
+    rows.append(row);
+  }
+  rows.append(pageLink(QStringLiteral("Password vault"),
+                       QStringLiteral("Manual save, show and copy. Passwords are not sent to AI."),
+                       links_.newVaultPage));
   return new browser::BrowserSettingsCard(
       QStringLiteral("Saved form details"),
       QStringLiteral("Profiles and drafts use platform secure storage. AI receives no saved field values."),
-      {plainRow(browser::notAvailableYet(QStringLiteral("Saved form details")), QString()),
-       pageLink(QStringLiteral("Password vault"),
-                QStringLiteral("Manual save, show and copy. Passwords are not sent to AI."),
-                links_.newVaultPage)});
+      rows);
 }
 
 QWidget* PrivacyCenterContent::buildSafetyCard() {

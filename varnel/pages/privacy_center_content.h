@@ -6,8 +6,10 @@
 #include "foundation/subscription.h"
 #include "varnel/app/browsing_data_selection.h"
 #include "varnel/app/privacy_data_cleaner.h"
+#include "varnel/pages/confirm_dialog.h"
 #include "varnel/pages/privacy_center_rules.h"
 #include "varnel/security/site_permission_grant.h"
+#include "varnel/services/browser_automation_store.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -46,9 +48,9 @@ struct PrivacyCenterLinks {
 };
 
 // Every privacy switch, clearing of local data and of site icons, the export of regular browsing
-// records, site permissions, the agent's safety records and their retention, connected services and the
-// account, and the region for privacy-rights information. One action runs at a time; every change goes
-// through the holder or store that owns it.
+// records, site permissions, saved form profiles and drafts, the agent's safety records and their
+// retention, connected services and the account, and the region for privacy-rights information. One action
+// runs at a time; every change goes through the holder or store that owns it.
 class PrivacyCenterContent : public QWidget {
   Q_OBJECT
 
@@ -81,6 +83,9 @@ class PrivacyCenterContent : public QWidget {
   void exportData();
   void setRegion(const QString& region);
   void checkBackendProviders();
+  // Asks, then removes the saved form profile or draft from the keyring.
+  void deleteProfile(const services::AutomationProfile& profile);
+  void deleteDraft(const services::AutomationFormDraft& draft);
 
  private:
   using Action = std::function<QCoro::Task<void>()>;
@@ -95,6 +100,8 @@ class PrivacyCenterContent : public QWidget {
   static QCoro::Task<void> exportTo(QPointer<PrivacyCenterContent> self);
   static QCoro::Task<void> clearRecords(QPointer<PrivacyCenterContent> self);
   static QCoro::Task<void> showProviders(QPointer<PrivacyCenterContent> self);
+  static QCoro::Task<void> deleteSaved(QPointer<PrivacyCenterContent> self, ConfirmQuestion question,
+                                       std::function<QCoro::Task<>()> remove);
   void start(Action action, const QString& context);
   void rebuild();
   void showMessage(const QString& text);
@@ -120,6 +127,8 @@ class PrivacyCenterContent : public QWidget {
   // Whether "View recent records" is open.
   bool recordsShown_ = false;
   QList<foundation::Json> records_;
+  // The saved form profiles and drafts, in the keyring.
+  std::shared_ptr<services::BrowserAutomationStore> forms_;
   std::vector<foundation::Subscription> subscriptions_;
   QVBoxLayout* column_;
   QWidget* loading_;

@@ -1,5 +1,9 @@
 #include "varnel/pages/privacy_center_rules.h"
 
+#include "foundation/url.h"
+
+#include <QUrl>
+
 #include <algorithm>
 
 namespace varnel::pages {
@@ -190,6 +194,16 @@ QString PrivacyCenterRules::providerSubtitle(const foundation::Json& provider) {
   const auto configured = provider.find("configured");
   const bool on = configured != provider.end() && configured->is_boolean() && configured->get<bool>();
   return on ? QStringLiteral("Configured") : QStringLiteral("Not configured");
+}
+
+QString PrivacyCenterRules::profileSubtitle(const services::AutomationProfile& profile) {
+  return QStringLiteral("%1 permitted fields").arg(profile.fields.size());
+}
+
+QString PrivacyCenterRules::draftSubtitle(const services::AutomationFormDraft& draft) {
+  const std::optional<QUrl> url = foundation::parseUrl(draft.url);
+  const QString host = url ? foundation::urlHost(*url) : QString();
+  return QStringLiteral("Draft for ") + (host.isEmpty() ? QStringLiteral("saved website") : host);
 }
 
 }  // namespace varnel::pages

@@ -2,6 +2,8 @@
 
 #include "foundation/json.h"
 #include "varnel/app/privacy_data_cleaner.h"
+#include "varnel/services/automation_form_draft.h"
+#include "varnel/services/automation_profile.h"
 #include "varnel_core/privacy_settings.h"
 
 #include <QList>
@@ -43,6 +45,10 @@ struct PrivacyCenterRules {
   // A backend provider's row: its name, else its id, else "Provider"; "Configured" or "Not configured".
   static QString providerTitle(const foundation::Json& provider);
   static QString providerSubtitle(const foundation::Json& provider);
+  // A saved form profile's row: "<n> permitted fields".
+  static QString profileSubtitle(const services::AutomationProfile& profile);
+  // A saved draft's row: "Draft for <host>", with "saved website" for an address without a host.
+  static QString draftSubtitle(const services::AutomationFormDraft& draft);
 };
 
 }  // namespace varnel::pages

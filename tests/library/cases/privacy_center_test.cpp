@@ -1,5 +1,6 @@
 #include "event_wait.h"
 #include "fake_backend.h"
+#include "fake_local_form_host.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "library_page_fixture.h"
 #include "varnel/app/history_notifier.h"
@@ -7,19 +8,26 @@
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/app/tab_ai_notifier.h"
+#include "varnel/browser/form_assistant/local_form_assistant.h"
+#include "varnel/browser/tab_manager.h"
 #include "varnel/pages/privacy_center_content.h"
 #include "varnel/pages/privacy_center_rules.h"
 #include "varnel/security/agent_audit_store.h"
+#include "varnel/services/browser_automation_store.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel/services/favicon_cache.h"
+#include "varnel/services/secure_automation_private_storage.h"
 #include "varnel/storage/local_store.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -238,6 +246,100 @@ TEST_F(PrivacyCenterTest, CleaningWithoutTheEngineReportsCookiesAndCacheAndClear
       QStringLiteral("Could not clear: Website cookies, Cached files. Other selected operations completed."));
   EXPECT_TRUE(test::runTask(app_.store->loadHistory()).isEmpty());
   EXPECT_TRUE(test::runTask(app_.store->loadRecentSearches()).isEmpty());
+}
+
+// The keyring as the automation store keeps it: its one private document.
+QString keyringText(const foundation::MemorySecureStorage& keyring) {
+  return keyring.entries().value(QString::fromLatin1(varnel::services::SecureAutomationPrivateStorage::kKey));
+}
+
+// What each saved-details row shows: "title | subtitle" for every profile and draft row.
+QStringList savedRows(PrivacyCenterContent* content) {
+  QStringList rows;
+  for (const char* key : {"privacy-saved-profile", "privacy-saved-draft"}) {
+    for (QWidget* row : content->findChildren<QWidget*>(QString::fromLatin1(key))) {
+      if (!row->isVisible()) continue;
+      QStringList texts;
+      for (QLabel* label : row->findChildren<QLabel*>()) texts.append(label->text());
+      rows.append(texts.join(QStringLiteral(" | ")));
+    }
+  }
+  return rows;
+}
+
+QAbstractButton* deleteButtonOf(PrivacyCenterContent* content, const char* key) {
+  QWidget* row = content->findChild<QWidget*>(QString::fromLatin1(key));
+  return row ? row->findChild<QAbstractButton*>() : nullptr;
+}
+
+TEST_F(PrivacyCenterTest, DetailsSavedAfterTheFormReviewAreListedAndDeletedFromTheKeyring) {
+  // A draft kept with an address that no longer parses, beside what the form review will save.
+  test::runTask(secure_->write(
+      QString::fromLatin1(varnel::services::SecureAutomationPrivateStorage::kKey),
+      QStringLiteral(
+          R"({"version":1,"profiles":[],"drafts":[{"id":"d1","name":"Job form","url":"http://[broken",)"
+          R"("updatedAt":"2024-01-01T00:00:00.000Z","fields":[{"name":"city","value":"Pune"}]}]})")));
+  const auto tabs = container_.read(varnel::browser::tabManagerProvider);
+  varnel::browser::NewTab formPage;
+  formPage.url = QStringLiteral("https://forms.test/apply");
+  const QString tabId = test::runTask(tabs->createTab(formPage));
+  test::FakeLocalFormHost host;
+  host.evaluator = [](const QString& script) -> std::optional<QString> {
+    if (script.contains(QStringLiteral("window.__varnelLocalFormElements = elements"))) {
+      return QStringLiteral(
+          R"({"url":"https://forms.test/apply","fields":[)"
+          R"({"id":"f0","key":"name","label":"Full name","type":"text","formId":"0","actionOrigin":"https://forms.test"}],)"
+          R"("manualFields":[]})");
+    }
+    if (script.contains(QStringLiteral("varnelWriteValue(target.el"))) {
+      return QStringLiteral(R"({"success":true,"fieldCount":1,"message":"Reviewed field values verified."})");
+    }
+    return QStringLiteral("null");
+  };
+  varnel::services::ReviewedFormValues reviewed;
+  reviewed.values = {{QStringLiteral("f0"), QStringLiteral("Ada Lovelace")}};
+  reviewed.fields = {varnel::services::AutomationFormField{.name = QStringLiteral("name"),
+                                                           .value = QStringLiteral("Ada Lovelace"),
+                                                           .label = QStringLiteral("Full name")}};
+  host.review.complete(reviewed);
+  varnel::browser::LocalFormAssistant assistant(host, container_);
+  const std::optional<int> filled =
+      test::runTask(assistant.reviewAndFillForm(tabs->state().tabs.at(tabs->state().indexOf(tabId))));
+  ASSERT_EQ(filled, 1);
+  ASSERT_EQ(host.snacks, QStringList{varnel::browser::LocalFormAssistant::kSaved});
+  ASSERT_TRUE(keyringText(*secure_).contains(QStringLiteral("Ada Lovelace")));
+
+  PrivacyCenterContent* content = open();
+  const QStringList both{QStringLiteral("Details for forms.test | 1 permitted fields"),
+                         QStringLiteral("Job form | Draft for saved website")};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return savedRows(content) == both; }))
+      << savedRows(content).join(u',').toStdString();
+
+  // "Cancel" keeps the profile; "Delete" removes it from the keyring and from the card.
+  for (const bool confirm : {false, true}) {
+    ASSERT_NE(deleteButtonOf(content, "privacy-saved-profile"), nullptr);
+    deleteButtonOf(content, "privacy-saved-profile")->click();
+    QMessageBox* box = question(QStringLiteral("delete-saved-profile-dialog"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Delete saved profile?"));
+    answer(box, confirm);
+    ASSERT_TRUE(idle(content));
+    EXPECT_EQ(keyringText(*secure_).contains(QStringLiteral("Ada Lovelace")), !confirm);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return savedRows(content) == both.mid(1); }))
+      << savedRows(content).join(u',').toStdString();
+  EXPECT_TRUE(keyringText(*secure_).contains(QStringLiteral("Job form")));
+
+  deleteButtonOf(content, "privacy-saved-draft")->click();
+  answer(question(QStringLiteral("delete-saved-draft-dialog")), true);
+  const auto emptyShown = [content] {
+    const QList<QLabel*> labels = content->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+      return label->isVisible() && label->text() == QStringLiteral("No saved form profiles or drafts");
+    });
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return emptyShown() && savedRows(content).isEmpty(); }));
+  EXPECT_FALSE(keyringText(*secure_).contains(QStringLiteral("Job form")));
 }
 
 }  // namespace
