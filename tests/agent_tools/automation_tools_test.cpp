@@ -160,8 +160,8 @@ TEST_F(AutomationToolsTest, RemindersAndResearchNeedAFutureTimeAndTakeTheTaskTab
            {QStringLiteral("request"), QStringLiteral("Compare the phones")}},
           tab(QStringLiteral("t1"), QStringLiteral("varnel://home"))),
       QStringLiteral("Research scheduled for ") + local +
-          QStringLiteral(": Phones. Varnel must be open and active. The result will be saved in Schedule "
-                         "Tasks."));
+          QStringLiteral(": Phones. Varnel must be open and active. The result will be saved in Scheduled "
+                         "research."));
   ASSERT_EQ(store_->researchTasks().size(), 1);
   EXPECT_EQ(store_->researchTasks().first()->url, std::nullopt) << "the home page is no start page";
   EXPECT_EQ(store_->researchTasks().first()->status, AutomationStatus::scheduled);
@@ -214,7 +214,7 @@ TEST_F(AutomationToolsTest, CheckWatchesChecksTheFirstTenEnabledAndCountsFailure
   failingPage = QStringLiteral("w3");
   clock_.advance(std::chrono::hours(2));
   EXPECT_EQ(failure(AgentActionType::checkWatches),
-            QStringLiteral("1 page check(s) failed. Open Schedule Tasks to review and retry them."));
+            QStringLiteral("1 page check(s) failed. Open Scheduled research to review and retry them."));
   EXPECT_EQ(observed.size(), 10);
   for (const AutomationRef<AutomationWatch>& watch : store_->watches()) {
     if (watch->name == u"w3") {

@@ -5,11 +5,14 @@
 #include "foundation/preferences/memory_preference_store.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "foundation/secure_storage/secure_storage.h"
+#include "held_store.h"
 #include "run_task.h"
 #include "varnel/services/browser_automation_runner.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -24,9 +27,8 @@ using namespace std::chrono_literals;
 class AutomationRunner : public ::testing::Test {
  protected:
   AutomationRunner() {
-    store_ = std::make_shared<BrowserAutomationStore>(
-        [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs_; },
-        std::make_shared<foundation::MemorySecureStorage>());
+    store_ = std::make_shared<BrowserAutomationStore>(held_.source(),
+                                                      std::make_shared<foundation::MemorySecureStorage>());
   }
 
   std::shared_ptr<BrowserAutomationRunner> makeRunner(BrowserAutomationRunnerOptions options = {}) {
@@ -79,6 +81,8 @@ class AutomationRunner : public ::testing::Test {
   foundation::ClockOverride clockOverride_{clock_};
   foundation::async::FakeTimerSource timers_{&clock_};
   foundation::MemoryPreferenceStore prefs_;
+  // Holds the store's writes back when a test needs edits to wait in its queue.
+  test::HeldStore held_{&prefs_};
   std::shared_ptr<BrowserAutomationStore> store_;
   Completion<PageObservation> page_;
   int observations_ = 0;
@@ -240,7 +244,94 @@ TEST_F(AutomationRunner, AReminderIsShownOnceAndAFailedNoticeIsShownAgainNextPas
   runTask(silent->runDue());
   EXPECT_EQ(store_->reminders()[1]->lastError,
             QStringLiteral(
-                "Reminder is due. Open the automation hub to view it; notifications are not connected."));
+                "Reminder is due. Open Scheduled research to view it; notifications are not connected."));
+}
+
+TEST_F(AutomationRunner, WhileNoticesCannotBeSeenDueWatchesAndRemindersWaitForALaterPass) {
+  runTask(store_->saveWatch(watch(QStringLiteral("w"))));
+  runTask(store_->saveReminder(reminder(QStringLiteral("r"), clock_.now() - 1min)));
+  bool seen = false;
+  page_.complete(inStock(true));
+  auto runner = makeRunner({.canNotify = [&seen] { return seen; }});
+  runTask(runner->runDue());
+  EXPECT_EQ(observations_, 0);
+  EXPECT_TRUE(notices_.isEmpty());
+  EXPECT_EQ(store_->reminders()[0]->status, AutomationStatus::scheduled);
+  EXPECT_FALSE(store_->reminders()[0]->lastFiredAt.has_value());
+
+  seen = true;
+  runTask(runner->runDue());
+  EXPECT_EQ(notices_,
+            QStringList({"Phone: The item is back in stock.", "Call the shop: Your saved reminder is due."}));
+  EXPECT_EQ(store_->watch(QStringLiteral("w"))->status, AutomationStatus::notified);
+  EXPECT_EQ(store_->reminders()[0]->lastFiredAt, clock_.now());
+}
+
+TEST_F(AutomationRunner, AChangeThatCouldNotBeShownIsCheckedAndAnnouncedAgainByTheNextPass) {
+  runTask(store_->saveWatch(watch(QStringLiteral("w"))));
+  page_.complete(inStock(true));
+  auto runner = makeRunner();
+  failNotices_ = true;
+  const Time checkTime = clock_.now();
+  runTask(runner->runDue());
+  EXPECT_EQ(store_->watch(QStringLiteral("w"))->status, AutomationStatus::error);
+  EXPECT_EQ(store_->watch(QStringLiteral("w"))->nextCheckAt, checkTime);
+
+  failNotices_ = false;
+  clock_.advance(1min);
+  runTask(runner->runDue());
+  EXPECT_EQ(observations_, 2);
+  EXPECT_EQ(store_->watch(QStringLiteral("w"))->status, AutomationStatus::notified);
+  EXPECT_EQ(notices_.size(), 2);
+}
+
+// The user removes a watch, then a reminder, while its check or delivery is under way and the removal
+// still waits in the store's queue behind another edit: neither result brings its record back, and no
+// later pass reads the page again.
+TEST_F(AutomationRunner, ARemovedWatchOrReminderIsNeitherWrittenBackNorCheckedAgain) {
+  const auto hasReminder = [this](const QString& id) {
+    const auto reminders = store_->reminders();
+    return std::any_of(reminders.begin(), reminders.end(),
+                       [&id](const auto& reminder) { return reminder->id == id; });
+  };
+  runTask(store_->saveWatch(watch(QStringLiteral("w"))));
+  Completion<bool> shown;
+  auto runner = makeRunner({.notify = [&shown](AutomationNotification) -> QCoro::Task<> {
+    const Completion<bool> waiting = shown;
+    co_await waiting.wait();
+  }});
+  auto pass = runner->runDue();
+  ASSERT_EQ(observations_, 1);
+  held_.holdNext();
+  auto queued = store_->saveReminder(reminder(QStringLiteral("later"), clock_.now() + 1h));
+  ASSERT_TRUE(held_.isHolding());
+  auto removal = store_->deleteWatch(QStringLiteral("w"));
+  page_.complete(inStock(true));
+  shown.complete(true);
+  held_.release();
+  runTask(std::move(queued));
+  runTask(std::move(removal));
+  runTask(std::move(pass));
+  EXPECT_EQ(store_->watch(QStringLiteral("w")), nullptr);
+
+  runTask(store_->saveReminder(reminder(QStringLiteral("r"), clock_.now() - 1min)));
+  shown = {};
+  pass = runner->runDue();
+  held_.holdNext();
+  queued = store_->saveReminder(reminder(QStringLiteral("later too"), clock_.now() + 1h));
+  ASSERT_TRUE(held_.isHolding());
+  removal = store_->deleteReminder(QStringLiteral("r"));
+  shown.complete(true);
+  held_.release();
+  runTask(std::move(queued));
+  runTask(std::move(removal));
+  runTask(std::move(pass));
+  EXPECT_FALSE(hasReminder(QStringLiteral("r")));
+
+  clock_.advance(2h);
+  runTask(runner->runDue());
+  EXPECT_EQ(observed_, QStringList{"w"});
+  EXPECT_FALSE(hasReminder(QStringLiteral("r")));
 }
 
 // A locked keyring: every read of it would raise an unlock prompt, so each one is counted.

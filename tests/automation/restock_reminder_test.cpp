@@ -89,7 +89,7 @@ TEST_F(RestockReminderTest, OnlyAnExactPageInARegularConversationIsWatchedAndOnl
   EXPECT_EQ(
       save(request()),
       QStringLiteral("Reminder saved for Phone. Checks run while Varnel is open and active. Manage it in "
-                     "Schedule Tasks."));
+                     "Scheduled research."));
   ASSERT_EQ(store_->watches().size(), 1);
   EXPECT_EQ(store_->watches().first()->kind, AutomationWatchKind::restock);
   EXPECT_EQ(store_->watches().first()->observedAvailable, false);
@@ -98,7 +98,7 @@ TEST_F(RestockReminderTest, OnlyAnExactPageInARegularConversationIsWatchedAndOnl
   paused.enabled = false;
   runTask(store_->saveWatch(paused));
   EXPECT_EQ(save(request()), QStringLiteral("A restock reminder for this page already exists and is paused. "
-                                            "Manage it in Schedule Tasks."));
+                                            "Manage it in Scheduled research."));
   EXPECT_EQ(store_->watches().size(), 1);
 }
 
@@ -107,13 +107,13 @@ TEST_F(RestockReminderTest, TheFirstCheckDecidesWhatTheSentenceSays) {
   RestockReminderRequest inStock = request();
   EXPECT_EQ(save(inStock),
             QStringLiteral("Reminder saved for Phone. The page currently reports in stock. Checks "
-                           "run while Varnel is open and active. Manage it in Schedule Tasks."));
+                           "run while Varnel is open and active. Manage it in Scheduled research."));
 
   RestockReminderRequest missing = request();
   missing.url = server_.url(QStringLiteral("/gone")).toString();
   EXPECT_EQ(save(missing),
             QStringLiteral("Reminder saved for Phone, but stock could not be verified yet. Open "
-                           "Schedule Tasks to review the check."));
+                           "Scheduled research to review the check."));
 
   RestockReminderRequest broken = request();
   broken.url = server_.url(QStringLiteral("/broken")).toString();
@@ -123,7 +123,7 @@ TEST_F(RestockReminderTest, TheFirstCheckDecidesWhatTheSentenceSays) {
   });
   EXPECT_EQ(saved,
             QStringLiteral("Reminder saved for Phone. The initial check could not finish; review it in "
-                           "Schedule Tasks."));
+                           "Scheduled research."));
   EXPECT_EQ(store_->watches().size(), 3) << "a failed first check keeps the watch";
 }
 

@@ -21,7 +21,7 @@ QCoro::Task<QString> RestockReminderSaver::save(agent::RestockReminderRequest re
     if (watch->kind == services::AutomationWatchKind::restock && watch->url == request.url) {
       co_return QStringLiteral("A restock reminder for this page already exists") +
           (watch->enabled ? QString() : QStringLiteral(" and is paused")) +
-          QStringLiteral(". Manage it in Schedule Tasks.");
+          QStringLiteral(". Manage it in Scheduled research.");
     }
   }
   AutomationWatch watch;
@@ -38,16 +38,16 @@ QCoro::Task<QString> RestockReminderSaver::save(agent::RestockReminderRequest re
     checked = co_await check(id);
   } catch (const std::exception&) {
     co_return QStringLiteral("Reminder saved for ") + request.title +
-        QStringLiteral(". The initial check could not finish; review it in Schedule Tasks.");
+        QStringLiteral(". The initial check could not finish; review it in Scheduled research.");
   }
   if (checked && checked->lastError) {
     co_return QStringLiteral("Reminder saved for ") + request.title +
-        QStringLiteral(", but stock could not be verified yet. Open Schedule Tasks to review the check.");
+        QStringLiteral(", but stock could not be verified yet. Open Scheduled research to review the check.");
   }
   const bool inStock = checked && checked->observedAvailable == true;
   co_return QStringLiteral("Reminder saved for ") + request.title + QStringLiteral(". ") +
       (inStock ? QStringLiteral("The page currently reports in stock. ") : QString()) +
-      QStringLiteral("Checks run while Varnel is open and active. Manage it in Schedule Tasks.");
+      QStringLiteral("Checks run while Varnel is open and active. Manage it in Scheduled research.");
 }
 
 }  // namespace varnel::browser

@@ -1,6 +1,7 @@
 #include "varnel/pages/scheduled_research_page.h"
 
 #include "foundation/async/spawn.h"
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "varnel/browser/widgets/page_kit/card_surface.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
@@ -8,6 +9,7 @@
 #include "varnel/browser/widgets/page_kit/varnel_page_header.h"
 #include "varnel/pages/research_editor_dialog.h"
 #include "varnel/pages/research_task_card.h"
+#include "varnel/pages/saved_check_card.h"
 #include "varnel/pages/scheduled_research_rules.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/browser_symbol.h"
@@ -112,6 +114,13 @@ ScheduledResearchPage::ScheduledResearchPage(std::shared_ptr<services::BrowserAu
   cardsColumn_ = new QVBoxLayout;
   cardsColumn_->setSpacing(12);
   body->addLayout(cardsColumn_);
+  checksColumn_ = new QVBoxLayout;
+  checksColumn_->setSpacing(12);
+  watchesHeading_ = kit::plainLabel(QStringLiteral("Page watches"), 16, QFont::DemiBold, column);
+  watchesHeading_->setObjectName(QStringLiteral("saved-watches-heading"));
+  remindersHeading_ = kit::plainLabel(QStringLiteral("Reminders"), 16, QFont::DemiBold, column);
+  remindersHeading_->setObjectName(QStringLiteral("saved-reminders-heading"));
+  body->addLayout(checksColumn_);
   body->addStretch(1);
   centring->addWidget(column, 1, Qt::AlignTop);
   scroll->setWidget(holder);
@@ -133,6 +142,13 @@ ScheduledResearchPage::ScheduledResearchPage(std::shared_ptr<services::BrowserAu
 }
 
 QList<ResearchTaskCard*> ScheduledResearchPage::cards() const { return cards_; }
+
+SavedCheckCard* ScheduledResearchPage::checkCard(const QString& key) const {
+  for (SavedCheckCard* card : checkCards_) {
+    if (card->objectName() == key) return card;
+  }
+  return nullptr;
+}
 
 ResearchTaskCard* ScheduledResearchPage::card(const QString& taskId) const {
   for (ResearchTaskCard* card : cards_) {
@@ -187,6 +203,49 @@ void ScheduledResearchPage::rebuild() {
     cardsColumn_->addWidget(card);
     cards_.append(card);
   }
+  rebuildChecks();
+}
+
+void ScheduledResearchPage::rebuildChecks() {
+  const QTimeZone zone = foundation::currentClock().timeZone();
+  const auto watches = scheduled_research::orderedWatches(store_->watches());
+  const auto reminders = scheduled_research::orderedReminders(store_->reminders());
+  checksColumn_->removeWidget(watchesHeading_);
+  checksColumn_->removeWidget(remindersHeading_);
+  for (SavedCheckCard* card : std::exchange(checkCards_, {})) {
+    card->hide();
+    card->deleteLater();
+  }
+  watchesHeading_->setVisible(!watches.isEmpty());
+  if (!watches.isEmpty()) checksColumn_->addWidget(watchesHeading_);
+  for (const auto& watch : watches) {
+    addCheckCard(scheduled_research::watchView(*watch, zone),
+                 [store = store_, id = watch->id] { return store->deleteWatch(id); });
+  }
+  remindersHeading_->setVisible(!reminders.isEmpty());
+  if (!reminders.isEmpty()) checksColumn_->addWidget(remindersHeading_);
+  for (const auto& reminder : reminders) {
+    addCheckCard(scheduled_research::reminderView(*reminder, zone),
+                 [store = store_, id = reminder->id] { return store->deleteReminder(id); });
+  }
+}
+
+void ScheduledResearchPage::addCheckCard(const scheduled_research::SavedCheckView& view,
+                                         std::function<QCoro::Task<>()> removal) {
+  auto* card = new SavedCheckCard(view);
+  connect(card, &SavedCheckCard::removeRequested, this, [this, question = view.removal, removal] {
+    foundation::spawn(confirmRemoval(question, removal), QStringLiteral("Removing a watch or reminder"));
+  });
+  checksColumn_->addWidget(card);
+  checkCards_.append(card);
+}
+
+QCoro::Task<> ScheduledResearchPage::confirmRemoval(ConfirmQuestion question,
+                                                    std::function<QCoro::Task<>()> action) {
+  const foundation::async::LifetimeToken alive = life_.token();
+  const bool confirmed = co_await askToConfirm(QPointer<QWidget>(this), question);
+  if (!alive || !confirmed) co_return;
+  co_await change(std::move(action));
 }
 
 QCoro::Task<> ScheduledResearchPage::edit(std::optional<services::AutomationResearchTask> task) {

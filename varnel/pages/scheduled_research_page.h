@@ -4,6 +4,7 @@
 #include "foundation/subscription.h"
 #include "varnel/pages/research_editor_dialog.h"
 #include "varnel/pages/research_time_pickers.h"
+#include "varnel/pages/saved_check_rules.h"
 #include "varnel/services/browser_automation_store.h"
 
 #include <QPointer>
@@ -26,11 +27,13 @@ class MessageBar;
 namespace varnel::pages {
 
 class ResearchTaskCard;
+class SavedCheckCard;
 
 // Research the agent runs once at a chosen time while the browser is open: the list of tasks with their
-// saved answers, and the editor to schedule, reschedule, cancel and delete them. Running them is the
-// automation runner's work; this page only writes and shows the store's tasks. Pressing a source
-// address hands it to `openAddress` (by default the page closes with it, and the browser opens it).
+// saved answers, and the editor to schedule, reschedule, cancel and delete them. Below them, the page
+// watches and reminders the assistant and the agent saved, each of which the user can remove. Running
+// them is the automation runner's work; this page only writes and shows the store's records. Pressing a
+// source address hands it to `openAddress` (by default the page closes with it, and the browser opens it).
 class ScheduledResearchPage : public QWidget {
   Q_OBJECT
 
@@ -47,6 +50,9 @@ class ScheduledResearchPage : public QWidget {
   QAbstractButton* scheduleButton() const { return schedule_; }
   QList<ResearchTaskCard*> cards() const;
   ResearchTaskCard* card(const QString& taskId) const;
+  // The watches' and reminders' cards, by "watch-" or "reminder-" and the record's id.
+  QList<SavedCheckCard*> checkCards() const { return checkCards_; }
+  SavedCheckCard* checkCard(const QString& key) const;
   // The editor while it is open.
   ResearchEditorDialog* editor() const { return editor_; }
   design::MessageBar* messages() const { return messages_; }
@@ -58,7 +64,11 @@ class ScheduledResearchPage : public QWidget {
   QCoro::Task<> load();
   QCoro::Task<> edit(std::optional<services::AutomationResearchTask> task);
   QCoro::Task<> change(std::function<QCoro::Task<>()> action);
+  // Asks the removal's question, then removes the watch or reminder.
+  QCoro::Task<> confirmRemoval(ConfirmQuestion question, std::function<QCoro::Task<>()> action);
   void rebuild();
+  void rebuildChecks();
+  void addCheckCard(const scheduled_research::SavedCheckView& view, std::function<QCoro::Task<>()> removal);
   void placeScheduleButton();
 
   std::shared_ptr<services::BrowserAutomationStore> store_;
@@ -72,6 +82,10 @@ class ScheduledResearchPage : public QWidget {
   QLabel* loadErrorText_;
   QLabel* empty_;
   QList<ResearchTaskCard*> cards_;
+  QVBoxLayout* checksColumn_;
+  QLabel* watchesHeading_;
+  QLabel* remindersHeading_;
+  QList<SavedCheckCard*> checkCards_;
   QAbstractButton* schedule_;
   QPointer<ResearchEditorDialog> editor_;
   design::MessageBar* messages_;

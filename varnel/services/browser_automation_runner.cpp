@@ -22,11 +22,11 @@ constexpr qsizetype kKeptError = 240;
 
 // The settings of a watch: what a check reads and how it judges. A check whose watch changed in these
 // while it ran drops its result; status, times and values are the runner's own and do not count.
-bool sameWatch(const AutomationWatch& before, const AutomationRef<AutomationWatch>& now) {
-  return now && before.name == now->name && before.currency == now->currency && before.url == now->url &&
-         before.selector == now->selector && before.kind == now->kind &&
-         before.targetPrice == now->targetPrice && before.expectedText == now->expectedText &&
-         before.intervalMinutes == now->intervalMinutes && before.enabled == now->enabled;
+bool sameWatch(const AutomationWatch& before, const AutomationWatch& now) {
+  return before.name == now.name && before.currency == now.currency && before.url == now.url &&
+         before.selector == now.selector && before.kind == now.kind &&
+         before.targetPrice == now.targetPrice && before.expectedText == now.expectedText &&
+         before.intervalMinutes == now.intervalMinutes && before.enabled == now.enabled;
 }
 
 AutomationRef<AutomationReminder> reminderById(const BrowserAutomationStore& store, const QString& id) {
@@ -66,6 +66,8 @@ foundation::async::TimerSource& BrowserAutomationRunner::timers() const {
 bool BrowserAutomationRunner::outdated(quint64 generation) const {
   return disposed_ || generation != generation_;
 }
+
+bool BrowserAutomationRunner::noticesSeen() const { return !options_.canNotify || options_.canNotify(); }
 
 void BrowserAutomationRunner::start() {
   if (disposed_ || tick_) return;
@@ -139,12 +141,12 @@ QCoro::Task<> BrowserAutomationRunner::runDue() {
 
   for (const AutomationRef<AutomationWatch>& watch : store_->watches()) {
     if (outdated(generation)) co_return;
-    if (!watch->enabled) continue;
+    if (!watch->enabled || !noticesSeen()) continue;
     if (!watch->nextCheckAt || !(*watch->nextCheckAt > passTime)) co_await checkWatch(watch->id);
   }
   for (const AutomationRef<AutomationReminder>& reminder : store_->reminders()) {
     if (outdated(generation)) co_return;
-    if (!reminder->enabled || reminder->lastFiredAt || reminder->dueAt > passTime) continue;
+    if (!reminder->enabled || reminder->lastFiredAt || reminder->dueAt > passTime || !noticesSeen()) continue;
     if (!co_await deliverReminder(reminder, passTime, generation)) co_return;
   }
   if (!outdated(generation)) co_await runDueResearch(generation);
@@ -156,7 +158,7 @@ QCoro::Task<bool> BrowserAutomationRunner::deliverReminder(AutomationRef<Automat
   try {
     if (!options_.notify) {
       throw foundation::StateError(QString::fromUtf8(
-          "Reminder is due. Open the automation hub to view it; notifications are not connected."));
+          "Reminder is due. Open Scheduled research to view it; notifications are not connected."));
     }
     QCoro::Task<> shown = options_.notify(
         AutomationNotification{reminder->title, QStringLiteral("Your saved reminder is due.")});
@@ -164,12 +166,15 @@ QCoro::Task<bool> BrowserAutomationRunner::deliverReminder(AutomationRef<Automat
                                         timers());
     if (outdated(generation)) co_return false;
     const AutomationRef<AutomationReminder> current = reminderById(*store_, reminder->id);
-    if (current && current->dueAt.isAtSameMomentAs(reminder->dueAt) && !current->lastFiredAt) {
+    const auto unfired = [due = reminder->dueAt](const AutomationReminder& stored) {
+      return stored.dueAt.isAtSameMomentAs(due) && !stored.lastFiredAt;
+    };
+    if (current && unfired(*current)) {
       AutomationReminder fired = *current;
       fired.status = AutomationStatus::notified;
       fired.lastFiredAt = passTime;
       fired.lastError.reset();
-      co_await store_->saveReminder(fired);
+      co_await store_->replaceReminder(fired, unfired);
     }
     co_return true;
   } catch (...) {
@@ -180,7 +185,7 @@ QCoro::Task<bool> BrowserAutomationRunner::deliverReminder(AutomationRef<Automat
   AutomationReminder failed = *current;
   failed.status = AutomationStatus::error;
   failed.lastError = errorText(failure);
-  co_await store_->saveReminder(failed);
+  co_await store_->replaceReminder(failed);
   co_return true;
 }
 
@@ -223,13 +228,22 @@ QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkClaime
   const quint64 generation = generation_;
   const foundation::Time checkTime = foundation::currentClock().now();
   const foundation::Time nextCheck = checkTime + std::chrono::minutes(watch->intervalMinutes);
-  const auto stillOurs = [&] { return !outdated(generation) && sameWatch(*watch, store_->watch(watch->id)); };
+  // A watch removed or changed meanwhile is never written back: its checks end with it.
+  const auto unchanged = [before = *watch](const AutomationWatch& stored) {
+    return sameWatch(before, stored);
+  };
+  const auto stillOurs = [&] {
+    const AutomationRef<AutomationWatch> stored = store_->watch(watch->id);
+    return !outdated(generation) && stored && unchanged(*stored);
+  };
   std::optional<AutomationWatch> result;
   std::exception_ptr failure;
   try {
     AutomationWatchChanges checking;
     checking.clearLastError = true;
-    co_await store_->saveWatch(watch->copyWith(AutomationStatus::checking, checking));
+    if (!co_await store_->replaceWatch(watch->copyWith(AutomationStatus::checking, checking), unchanged)) {
+      co_return store_->watch(watch->id);
+    }
     const PageObservation observation = co_await foundation::async::timeout(
         observe(watch), options_.timeout, QString::fromUtf8(kTimedOut), timers());
     if (!stillOurs()) co_return store_->watch(watch->id);
@@ -259,6 +273,8 @@ QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkClaime
         status = AutomationStatus::error;
         changes.clearLastError = false;
         changes.lastError = QStringLiteral("Notification delivery failed: ") + errorText(notifyFailure);
+        // Due again at once: the next pass that can show it announces the change.
+        changes.nextCheckAt = checkTime;
       } else {
         status = AutomationStatus::notified;
         changes.lastNotificationFingerprint = outcome.fingerprint;
@@ -276,7 +292,7 @@ QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkClaime
     changes.nextCheckAt = nextCheck;
     result = watch->copyWith(AutomationStatus::error, changes);
   }
-  co_await store_->saveWatch(*result);
+  co_await store_->replaceWatch(*result, unchanged);
   co_return store_->watch(watch->id);
 }
 

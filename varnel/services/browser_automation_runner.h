@@ -33,6 +33,9 @@ struct BrowserAutomationRunnerOptions {
   RunResearch runResearch{};
   // Whether the browser can give the agent to a research task now.
   std::function<bool()> canRunResearch{};
+  // Whether a notice would be seen now. While it says no, due watches and reminders wait for a later
+  // pass, so nothing is announced, or marked as announced, where the user cannot see it.
+  std::function<bool()> canNotify{};
   // Bounds each observation, notification and workflow step.
   std::chrono::milliseconds timeout = std::chrono::seconds(15);
   foundation::async::TimerSource* timers = nullptr;
@@ -82,6 +85,7 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
   void scheduleTick();
   QCoro::Task<> scheduledRun();
   bool outdated(quint64 generation) const;
+  bool noticesSeen() const;
   foundation::async::TimerSource& timers() const;
 
   // Returns false when the pass must end (a stop or dispose while the notice was shown).

@@ -86,6 +86,22 @@ Json documentOf(const std::optional<QString>& text, const char* versionFailure) 
 // An edit whose result nobody needs.
 QCoro::Task<> finished(QCoro::Task<bool> edit) { co_await std::move(edit); }
 
+void checkWatchSettings(const AutomationWatch& watch) {
+  check::checkIdentity(watch.id, watch.name);
+  check::checkUrl(watch.url);
+  if (watch.intervalMinutes < 1 || watch.intervalMinutes > 525600) {
+    throw foundation::FormatError(QString::fromUtf8("Check interval must be between 1 minute and 1 year."));
+  }
+  if (watch.targetPrice && (!std::isfinite(*watch.targetPrice) || *watch.targetPrice < 0)) {
+    throw foundation::FormatError(QString::fromUtf8("Enter a valid target price."));
+  }
+}
+
+void checkReminderSettings(const AutomationReminder& reminder) {
+  check::checkIdentity(reminder.id, reminder.title);
+  if (reminder.url) check::checkUrl(*reminder.url);
+}
+
 void checkHandoff(const AutomationHandoff& handoff) {
   check::checkIdentity(handoff.id, handoff.name);
   if (handoff.tabs.isEmpty() || handoff.tabs.size() > kMaxHandoffTabs) {
@@ -304,24 +320,54 @@ foundation::Subscription BrowserAutomationStore::listen(std::function<void()> li
 
 QCoro::Task<> BrowserAutomationStore::saveWatch(AutomationWatch watch) {
   return finished(edit(Part::publicRecords, [this, watch = std::move(watch)] {
-    check::checkIdentity(watch.id, watch.name);
-    check::checkUrl(watch.url);
-    if (watch.intervalMinutes < 1 || watch.intervalMinutes > 525600) {
-      throw foundation::FormatError(QString::fromUtf8("Check interval must be between 1 minute and 1 year."));
-    }
-    if (watch.targetPrice && (!std::isfinite(*watch.targetPrice) || *watch.targetPrice < 0)) {
-      throw foundation::FormatError(QString::fromUtf8("Enter a valid target price."));
-    }
+    checkWatchSettings(watch);
     watches_ = upsert(watches_, watch);
   }));
 }
 
 QCoro::Task<> BrowserAutomationStore::saveReminder(AutomationReminder reminder) {
   return finished(edit(Part::publicRecords, [this, reminder = std::move(reminder)] {
-    check::checkIdentity(reminder.id, reminder.title);
-    if (reminder.url) check::checkUrl(*reminder.url);
+    checkReminderSettings(reminder);
     reminders_ = upsert(reminders_, reminder);
   }));
+}
+
+QCoro::Task<bool> BrowserAutomationStore::replaceWatch(
+    AutomationWatch watch, std::function<bool(const AutomationWatch& stored)> stillCurrent) {
+  const QString id = watch.id;
+  return edit(
+      Part::publicRecords,
+      [this, watch = std::move(watch)] {
+        checkWatchSettings(watch);
+        watches_ = upsert(watches_, watch);
+      },
+      [this, id, stillCurrent = std::move(stillCurrent)] {
+        const AutomationRef<AutomationWatch> stored = find(watches_, id);
+        return stored && (!stillCurrent || stillCurrent(*stored));
+      });
+}
+
+QCoro::Task<bool> BrowserAutomationStore::replaceReminder(
+    AutomationReminder reminder, std::function<bool(const AutomationReminder& stored)> stillCurrent) {
+  const QString id = reminder.id;
+  return edit(
+      Part::publicRecords,
+      [this, reminder = std::move(reminder)] {
+        checkReminderSettings(reminder);
+        reminders_ = upsert(reminders_, reminder);
+      },
+      [this, id, stillCurrent = std::move(stillCurrent)] {
+        const AutomationRef<AutomationReminder> stored = find(reminders_, id);
+        return stored && (!stillCurrent || stillCurrent(*stored));
+      });
+}
+
+QCoro::Task<> BrowserAutomationStore::deleteWatch(QString id) {
+  return finished(edit(Part::publicRecords, [this, id] { watches_ = without(watches_, id); }));
+}
+
+QCoro::Task<> BrowserAutomationStore::deleteReminder(QString id) {
+  return finished(edit(Part::publicRecords, [this, id] { reminders_ = without(reminders_, id); }));
 }
 
 QCoro::Task<> BrowserAutomationStore::saveResearchTask(AutomationResearchTask task) {

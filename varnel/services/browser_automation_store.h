@@ -84,6 +84,16 @@ class BrowserAutomationStore : public std::enable_shared_from_this<BrowserAutoma
 
   QCoro::Task<> saveWatch(AutomationWatch watch);
   QCoro::Task<> saveReminder(AutomationReminder reminder);
+  // Writes over the stored record of the same id only while there is one and `stillCurrent` (when
+  // given) holds for it as the edit's turn comes; never brings back a record that was removed meanwhile.
+  // True when written.
+  QCoro::Task<bool> replaceWatch(AutomationWatch watch,
+                                 std::function<bool(const AutomationWatch& stored)> stillCurrent = {});
+  QCoro::Task<bool> replaceReminder(AutomationReminder reminder,
+                                    std::function<bool(const AutomationReminder& stored)> stillCurrent = {});
+  // Removal ends every later check or delivery of the record.
+  QCoro::Task<> deleteWatch(QString id);
+  QCoro::Task<> deleteReminder(QString id);
   QCoro::Task<> saveResearchTask(AutomationResearchTask task);
   QCoro::Task<> deleteResearchTask(QString id);
   // The task goes to paused with a note to choose a new time; the edit writes even without such task.

@@ -1,11 +1,13 @@
 #include "varnel_design/kit/message_queue.h"
 
+#include <utility>
+
 namespace varnel::design {
 
 MessageQueue::MessageQueue(Listener listener) : listener_(std::move(listener)) {}
 
-void MessageQueue::show(const QString& text, std::chrono::milliseconds duration) {
-  pending_.push_back({text, duration});
+void MessageQueue::show(const QString& text, std::chrono::milliseconds duration, Seen seen) {
+  pending_.push_back({text, duration, std::move(seen)});
   if (!current_) showNext();
 }
 
@@ -17,11 +19,14 @@ void MessageQueue::dismissCurrent() {
 }
 
 void MessageQueue::clear() {
-  pending_.clear();
+  const std::deque<Entry> forgotten = std::exchange(pending_, {});
   timer_.reset();
   const bool wasShowing = current_.has_value();
   current_.reset();
   if (wasShowing && listener_) listener_(current_);
+  for (const Entry& entry : forgotten) {
+    if (entry.seen) entry.seen(false);
+  }
 }
 
 void MessageQueue::showNext() {
@@ -39,6 +44,7 @@ void MessageQueue::showNext() {
     showNext();
   });
   if (listener_) listener_(current_);
+  if (entry.seen) entry.seen(true);
 }
 
 }  // namespace varnel::design

@@ -20,12 +20,14 @@ class MessageQueue {
   static constexpr std::chrono::milliseconds kLong{4000};
 
   using Listener = std::function<void(const std::optional<QString>& shown)>;
+  // Told once whether the message came on screen (true) or was forgotten by `clear` unseen (false).
+  using Seen = std::function<void(bool shown)>;
 
   // Timers come from foundation::async::currentTimerSource(), so tests move time by hand.
   explicit MessageQueue(Listener listener = {});
 
   void setListener(Listener listener) { listener_ = std::move(listener); }
-  void show(const QString& text, std::chrono::milliseconds duration = kShort);
+  void show(const QString& text, std::chrono::milliseconds duration = kShort, Seen seen = {});
   // Ends the message on screen early; the next one follows at once.
   void dismissCurrent();
   // Ends the message on screen and forgets every waiting one.
@@ -38,6 +40,7 @@ class MessageQueue {
   struct Entry {
     QString text;
     std::chrono::milliseconds duration;
+    Seen seen;
   };
   void showNext();
 

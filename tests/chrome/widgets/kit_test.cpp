@@ -70,6 +70,21 @@ TEST_F(MessageQueueTest, DismissShowsTheNextAtOnceAndClearForgetsAll) {
   EXPECT_EQ(log_, (QStringList{"one", "two", "-"}));
 }
 
+TEST_F(MessageQueueTest, AMessageTellsWhenItComesOnScreenOrIsForgottenUnseen) {
+  QStringList seen;
+  const auto note = [&seen](const QString& name) {
+    return [&seen, name](bool shown) { seen.append(name + (shown ? "+" : "-")); };
+  };
+  queue_.show("one", MessageQueue::kShort, note("one"));
+  queue_.show("two", MessageQueue::kShort, note("two"));
+  queue_.show("three", MessageQueue::kShort, note("three"));
+  EXPECT_EQ(seen, QStringList{"one+"});
+  timers_.advance(MessageQueue::kShort);
+  EXPECT_EQ(seen, (QStringList{"one+", "two+"}));
+  queue_.clear();
+  EXPECT_EQ(seen, (QStringList{"one+", "two+", "three-"}));
+}
+
 TEST(MessageBarTest, ShowsPlainTextAtTheBottomAndLeavesAfterItsTime) {
   foundation::async::FakeTimerSource timers;
   foundation::async::TimerSourceOverride override(timers);

@@ -1,12 +1,16 @@
 #include "varnel/pages/scheduled_research_page.h"
 #include "event_wait.h"
+#include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "library_page_fixture.h"
 #include "varnel/pages/research_editor_dialog.h"
 #include "varnel/pages/research_task_card.h"
+#include "varnel/pages/saved_check_card.h"
 #include "varnel/pages/scheduled_research_rules.h"
 #include "varnel/pages/selectable_text.h"
+#include "varnel/services/browser_automation_runner.h"
+#include "varnel_design/kit/elided_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -233,6 +237,77 @@ TEST_F(ScheduledResearchPageTest, AChangeThatCannotBeSavedSaysSoAndUnreadRecords
   EXPECT_EQ(error->text(),
             QStringLiteral("Saved automation records could not be read. The original data was retained."));
   EXPECT_FALSE(second->findChild<QLabel*>(QStringLiteral("research-empty"))->isVisible());
+}
+
+// The texts of a watch's or reminder's card: title, page or time, status, error.
+QStringList checkTexts(SavedCheckCard* card) {
+  QStringList texts;
+  for (const char* name : {"saved-check-title", "saved-check-place", "saved-check-status"}) {
+    texts.append(card->findChild<varnel::design::ElidedLabel*>(QString::fromLatin1(name))->text());
+  }
+  if (auto* error = card->findChild<QLabel*>(QStringLiteral("saved-check-error")))
+    texts.append(error->text());
+  return texts;
+}
+
+// A restock watch made from an answer, checked once, and a reminder: both are listed; the watch is
+// removed after a confirmation and its page is never read again.
+TEST_F(ScheduledResearchPageTest, WatchesAndRemindersAreListedAndARemovedWatchIsNeverCheckedAgain) {
+  foundation::async::FakeTimerSource timers(&clock_);
+  int reads = 0;
+  varnel::services::BrowserAutomationRunnerOptions options;
+  options.timers = &timers;
+  options.observe = [&reads](auto) -> QCoro::Task<varnel::services::PageObservation> {
+    ++reads;
+    co_return varnel::services::PageObservation{QStringLiteral("Sold out"), std::nullopt, std::nullopt,
+                                                false};
+  };
+  options.notify = [](varnel::services::AutomationNotification) -> QCoro::Task<> { co_return; };
+  auto runner = std::make_shared<varnel::services::BrowserAutomationRunner>(store_, options);
+  varnel::services::AutomationWatch restock;
+  restock.id = QStringLiteral("w");
+  restock.name = QStringLiteral("Phone <b>X</b>");
+  restock.url = QStringLiteral("https://shop.test/phone");
+  restock.kind = varnel::services::AutomationWatchKind::restock;
+  test::runTask(store_->saveWatch(restock));
+  test::runTask(runner->checkWatch(QStringLiteral("w")));
+  ASSERT_EQ(reads, 1);
+  varnel::services::AutomationReminder call;
+  call.id = QStringLiteral("r");
+  call.title = QStringLiteral("Call the shop");
+  call.url = QStringLiteral("https://shop.test/contact");
+  call.dueAt = clock_.now() + 3h;
+  test::runTask(store_->saveReminder(call));
+
+  auto* page = open();
+  ASSERT_EQ(page->checkCards().size(), 2);
+  EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("saved-watches-heading"))->isVisible());
+  EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("saved-reminders-heading"))->isVisible());
+  EXPECT_EQ(checkTexts(page->checkCard(QStringLiteral("watch-w"))),
+            (QStringList{QStringLiteral("Phone <b>X</b>"), QStringLiteral("https://shop.test/phone"),
+                         QStringLiteral("No change · Last checked Wed, May 1 · 9:00 AM")}));
+  EXPECT_EQ(checkTexts(page->checkCard(QStringLiteral("reminder-r"))),
+            (QStringList{QStringLiteral("Call the shop"),
+                         QStringLiteral("Due Wed, May 1 · 12:00 PM · https://shop.test/contact"),
+                         QStringLiteral("Scheduled")}));
+
+  for (const bool confirm : {false, true}) {
+    page->checkCard(QStringLiteral("watch-w"))->removeButton()->click();
+    QMessageBox* box = question(QStringLiteral("remove-watch-dialog"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Remove page watch?"));
+    answer(box, confirm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (store_->watch(QStringLiteral("w")) == nullptr) == confirm; }));
+    QTest::qWait(0);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([page] { return page->checkCards().size() == 1; }));
+  EXPECT_NE(page->checkCard(QStringLiteral("reminder-r")), nullptr);
+  EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("saved-watches-heading"))->isVisible());
+
+  clock_.advance(24h);
+  test::runTask(runner->runDue());
+  EXPECT_EQ(reads, 1);
+  runner->dispose();
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ QCoro::Task<QString> AutomationTools::scheduleResearch(AgentToolCall call) {
   const auto store = co_await context_.loadedAutomationStore();
   co_await store->saveResearchTask(std::move(task));
   co_return QStringLiteral("Research scheduled for ") + localText(due) + QStringLiteral(": ") + title +
-      QStringLiteral(". Varnel must be open and active. The result will be saved in Schedule Tasks.");
+      QStringLiteral(". Varnel must be open and active. The result will be saved in Scheduled research.");
 }
 
 QCoro::Task<QString> AutomationTools::createWatch(AgentToolCall call) {
@@ -114,7 +114,7 @@ QCoro::Task<QString> AutomationTools::checkWatches(AgentToolCall call) {
   if (failed > 0) {
     throw foundation::StateError(
         QString::number(failed) +
-        QStringLiteral(" page check(s) failed. Open Schedule Tasks to review and retry them."));
+        QStringLiteral(" page check(s) failed. Open Scheduled research to review and retry them."));
   }
   Json summaries = Json::array();
   for (const AutomationRef<AutomationWatch>& watch : store->watches())

@@ -1,5 +1,7 @@
 #include "varnel/browser/page/browser_automation.h"
 
+#include "foundation/async/completion.h"
+#include "foundation/async/spawn.h"
 #include "foundation/errors.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/app_lifecycle.h"
@@ -11,6 +13,7 @@ namespace varnel::browser {
 namespace {
 
 constexpr std::chrono::seconds kWorkflowStepLimit{660};
+const QString kNotInFront = QStringLiteral("The notice could not be shown while another page was open.");
 
 }  // namespace
 
@@ -20,11 +23,16 @@ BrowserAutomation::BrowserAutomation(foundation::ProviderContainer& container, P
       store_(container.read(services::browserAutomationStoreProvider)) {
   services::BrowserAutomationRunnerOptions background;
   background.notify = [widget = page_.widget,
-                       show = page_.showSnack](services::AutomationNotification notice) -> QCoro::Task<> {
+                       show = page_.showNotice](services::AutomationNotification notice) -> QCoro::Task<> {
     if (!widget) throw foundation::StateError(QStringLiteral("The browser is closed."));
-    show(notice.title + QStringLiteral(": ") + notice.body);
-    co_return;
+    if (!widget->isVisible()) throw foundation::StateError(kNotInFront);
+    const foundation::async::Completion<bool> seen;
+    show(notice.title + QStringLiteral(": ") + notice.body, [seen](bool shown) { seen.complete(shown); });
+    // Delivered only once on screen: a message that came up under an internal page went unseen.
+    const bool shown = co_await seen.wait();
+    if (!shown || !widget || !widget->isVisible()) throw foundation::StateError(kNotInFront);
   };
+  background.canNotify = [this] { return inFront(); };
   background.canRunResearch = [this] { return canRunResearch(); };
   background.runResearch = [host = page_.research](
                                services::AutomationRef<services::AutomationResearchTask> claimed,
@@ -72,8 +80,14 @@ BrowserAutomation::~BrowserAutomation() {
   workflows_->dispose();
 }
 
+void BrowserAutomation::pageShown() {
+  if (background_->isTicking()) foundation::spawn(background_->runDue(), QStringLiteral("Automation pass"));
+}
+
+bool BrowserAutomation::inFront() const { return page_.widget && page_.widget->isVisible(); }
+
 bool BrowserAutomation::canRunResearch() const {
-  if (!page_.widget || container_.read(app::agentProvider)->state().isRunning) return false;
+  if (!inFront() || container_.read(app::agentProvider)->state().isRunning) return false;
   if (page_.aiBusy && page_.aiBusy()) return false;
   const std::optional<BrowserTab> active = container_.read(tabManagerProvider)->state().activeTab();
   if (active && active->isPrivate) return false;

@@ -5,6 +5,7 @@
 #include "varnel/browser/scheduled_research_run.h"
 #include "varnel/browser/tab_watch_observer.h"
 #include "varnel/services/browser_automation_runner.h"
+#include "varnel_design/kit/message_queue.h"
 
 #include <QPointer>
 #include <QString>
@@ -18,15 +19,18 @@ namespace varnel::browser {
 
 // The browser page's two automation runners over the app's one store: the background runner, started
 // now and again whenever the app comes back to the foreground and stopped while it is hidden, which
-// checks watches, shows reminders and runs due research in a new tab with the agent; and the workflow runner,
+// checks watches, shows reminders and runs due research in a new tab with the agent while the page is
+// in front (an internal page over it holds them until it closes); and the workflow runner,
 // never started, which runs saved workflows for the agent and is stopped whenever the agent stops running.
 // Both are disposed with this object.
 class BrowserAutomation {
  public:
   struct Page {
-    // The page the notices show on; a notice for a page that is gone fails.
+    // The page the notices show on. A notice is shown only while the page is in front, not under an
+    // internal page pushed over it; one for a page that is gone fails.
     QPointer<QWidget> widget;
-    std::function<void(const QString& text)> showSnack;
+    // Queues a short message on the page; `seen` hears whether it came on screen.
+    std::function<void(const QString& text, design::MessageQueue::Seen seen)> showNotice;
     // Whether the page assistant is answering.
     std::function<bool()> aiBusy;
     // Runs a script in a tab's page, for watches of pages that are open.
@@ -44,7 +48,11 @@ class BrowserAutomation {
   const std::shared_ptr<services::BrowserAutomationRunner>& background() const { return background_; }
   const std::shared_ptr<services::BrowserAutomationRunner>& workflows() const { return workflows_; }
 
+  // The page came back in front: what waited for it is handled now rather than at the next tick.
+  void pageShown();
+
  private:
+  bool inFront() const;
   bool canRunResearch() const;
 
   foundation::ProviderContainer& container_;

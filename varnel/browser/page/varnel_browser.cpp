@@ -130,7 +130,11 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   });
   automationHost_ = std::make_shared<BrowserAutomationHost>(*this, container);
   automation_ = std::make_unique<BrowserAutomation>(
-      container, BrowserAutomation::Page{this, [this](const QString& text) { showSnack(text); },
+      container, BrowserAutomation::Page{this,
+                                         [this](const QString& text, design::MessageQueue::Seen seen) {
+                                           messages_->queue().show(text, design::MessageQueue::kShort,
+                                                                   std::move(seen));
+                                         },
                                          [this] { return assistant_->pageAssistant().aiBusy(); },
                                          [this](QString tabId, QString script) {
                                            return evaluateJsOnTab(std::move(tabId), std::move(script));
@@ -384,6 +388,7 @@ void VarnelBrowser::resizeEvent(QResizeEvent* event) {
 
 void VarnelBrowser::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  automation_->pageShown();
   // The window that holds the page tells when the app leaves the foreground.
   lifecycle_->watch(window()->windowHandle());
   // Shortcuts work while the focus is inside the page: it takes the focus when first shown.

@@ -123,7 +123,7 @@ RestockReminderSheet::RestockReminderSheet(const QList<agent::RestockPageChoice>
   QLabel* note = page_kit::plainLabel(
       QStringLiteral(
           "Checks run while Varnel is open and active. If the page does not expose stock, the reminder "
-          "will show that it needs attention. Manage or pause it in Schedule Tasks."),
+          "will show that it needs attention. Manage or remove it in Scheduled research."),
       12, QFont::Normal, body);
   note->setWordWrap(true);
   page_kit::setMuted(note);
