@@ -285,7 +285,7 @@ TEST_F(PrivacyCenterTest, DetailsSavedAfterTheFormReviewAreListedAndDeletedFromT
   const QString tabId = test::runTask(tabs->createTab(formPage));
   test::FakeLocalFormHost host;
   host.evaluator = [](const QString& script) -> std::optional<QString> {
-    if (script.contains(QStringLiteral("window.__varnelLocalFormElements = elements"))) {
+    if (script.contains(QStringLiteral("varnelKeep('__varnelLocalFormElements', elements)"))) {
       return QStringLiteral(
           R"({"url":"https://forms.test/apply","fields":[)"
           R"({"id":"f0","key":"name","label":"Full name","type":"text","formId":"0","actionOrigin":"https://forms.test"}],)"
