@@ -13,6 +13,7 @@
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "held_store.h"
 #include "plugins/webview/webview_plugin.h"
+#include "resident_memory.h"
 #include "run_task.h"
 #include "varnel/security/ai_data_guard.h"
 #include "varnel/services/guest_manager.h"
@@ -42,15 +43,7 @@ using webview_windows::WebviewController;
 constexpr double kGoalMs = 200;
 constexpr int kWaitLimitMs = 120000;
 
-double residentMiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : status.readAll().split('\n')) {
-      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024.0;
-    }
-  }
-  return 0;
-}
+using bench::residentMiB;
 
 // A timer every 10 ms on the UI thread: the longest gap between its ticks is the longest the UI waited.
 class WaitProbe {

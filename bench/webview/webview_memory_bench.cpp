@@ -7,6 +7,7 @@
 #include "engine/view_registry.h"
 #include "fake_http_server.h"
 #include "plugins/webview/webview_plugin.h"
+#include "resident_memory.h"
 #include "run_task.h"
 #include "webview_windows/webview_controller.h"
 
@@ -29,15 +30,7 @@ using webview_windows::WebviewController;
 constexpr int kRounds = 7;
 constexpr int kViews = 30;
 
-double residentMiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : status.readAll().split('\n')) {
-      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024.0;
-    }
-  }
-  return 0;
-}
+using bench::residentMiB;
 
 void load(WebviewController& controller, const QString& url) {
   bool completed = false;
