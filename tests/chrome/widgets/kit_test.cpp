@@ -5,6 +5,7 @@
 #include "varnel_design/icons/browser_icon_button.h"
 #include "varnel_design/kit/anchored_popup.h"
 #include "varnel_design/kit/enter_presses_buttons.h"
+#include "varnel_design/kit/indicator_pace.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/message_queue.h"
 #include "varnel_design/kit/motion.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -264,6 +266,53 @@ TEST(ProgressRingTest, ATurningRingRepaintsOnTheCoarseIndicatorCadence) {
   EXPECT_LE(counter.paints, 21) << "not a repaint at every animation tick";
   EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, test::kEventWaitMs))
       << "the ring still turns";
+}
+
+// A widget that counts the style's animation ticks that reach it.
+struct StyleTickCounter : QWidget {
+  int ticks = 0;
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::StyleAnimationUpdate) ++ticks;
+    return QWidget::event(event);
+  }
+};
+
+TEST(IndicatorPaceTest, LetsOneStyleTickThroughPerFrameAndKeepsTheAnimationAlive) {
+  StyleTickCounter widget;
+  long long frame = 7;
+  new varnel::design::IndicatorPace(&widget, [&frame] { return frame; });
+  const auto tick = [&widget] {
+    QEvent event(QEvent::StyleAnimationUpdate);
+    event.setAccepted(false);
+    QCoreApplication::sendEvent(&widget, &event);
+    // A tick left unaccepted stops the style's animation for good.
+    return event.isAccepted();
+  };
+  widget.show();
+  for (int index = 0; index < 3; ++index) EXPECT_TRUE(tick());
+  EXPECT_EQ(widget.ticks, 1);
+  frame = 8;
+  EXPECT_TRUE(tick());
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(widget.ticks, 2);
+}
+
+TEST(IndicatorPaceTest, ABusyProgressBarRepaintsOnTheCoarseIndicatorCadence) {
+  QProgressBar bar;
+  bar.setRange(0, 0);
+  bar.resize(200, 3);
+  new varnel::design::IndicatorPace(&bar);
+  PaintCounter counter;
+  bar.installEventFilter(&counter);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, test::kEventWaitMs));
+  counter.paints = 0;
+  QTest::qWait(1000);
+  // A busy machine can only paint less often in the second, never more.
+  EXPECT_LE(counter.paints, 21) << "not a repaint at every animation tick";
+  counter.paints = 0;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, test::kEventWaitMs))
+      << "the bar still moves";
 }
 
 QImage render(varnel::design::BrowserSymbol symbol, int size) {

@@ -45,6 +45,7 @@
 #include "varnel/services/favicon_cache.h"
 #include "varnel/services/search_measurement_provider.h"
 #include "varnel/storage/local_store.h"
+#include "varnel_design/kit/indicator_pace.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/persistent_message.h"
 #include "varnel_design/kit/sheet_overlay.h"
@@ -267,6 +268,7 @@ void VarnelBrowser::buildChrome() {
   loadingLine_->setTextVisible(false);
   loadingLine_->setFixedHeight(3);
   loadingLine_->hide();
+  new design::IndicatorPace(loadingLine_);
   column_->addWidget(loadingLine_);
   bookmarkBar_ = new BookmarkBar([this](const QString& url) { submitAddress(url); }, this);
   column_->addWidget(bookmarkBar_);
