@@ -1,3 +1,4 @@
+#include "bench_goal.h"
 #include "engine/startup_timeline.h"
 
 #include <QCoreApplication>
@@ -25,14 +26,16 @@
 // Starts the real program several times, each time with fresh XDG folders, onboarding marked done and a
 // page from a loopback server, and prints the median and spread of the time from starting the process to
 // its window, to the page's first request and to the page's load event, and the program's own start-up
-// phases. Other browsers run the same way in the same run, interleaved, so that a loaded machine slows
-// them alike and their ratio holds.
+// phases. Another build, or Falkon on the same web engine, runs the same way in the same run, interleaved,
+// so that a loaded machine slows them alike and their ratio holds.
 namespace {
 
 constexpr int kDefaultRuns = 7;
 constexpr qint64 kRunTimeoutMs = 60000;
+// Varnel's start to the page's load event against Falkon's, both medians of the same interleaved runs.
+constexpr bench::Goal kLoadAgainstFalkon{0.8, "x Falkon's median"};
 constexpr char kUsage[] =
-    "Usage: startup_program_bench [--runs N] [--restored-tabs N] [--against PROGRAM]\n"
+    "Usage: startup_program_bench [--runs N] [--restored-tabs N] [--against] [--other-build PROGRAM]\n"
     "\n"
     "Starts build/varnel N times (default 7) on a page from a loopback server, with fresh XDG folders\n"
     "each time, and prints the median, minimum and maximum of start to window shown, to the page's\n"
@@ -41,11 +44,15 @@ constexpr char kUsage[] =
     "\n"
     "  --restored-tabs N  no address on the command line: N tabs are stored, the page's tab active\n"
     "                     among them, as a restart restores them\n"
-    "  --against PROGRAM  another build of varnel, started the same way, interleaved, with the ratio\n"
+    "  --against          Falkon too (on the same web engine), on the same page with fresh folders each\n"
+    "                     run, interleaved, and the ratio of Varnel's median start to load event to\n"
+    "                     Falkon's beside its goal; Falkon reports no window time.\n"
+    "                     bench/startup_program/against_falkon installs Falkon when it is missing (it\n"
+    "                     is not part of scripts/setup) and runs this on a 1920x1080 virtual screen\n"
+    "  --other-build PROGRAM  another build of varnel, started the same way, interleaved, with the ratio\n"
     "\n"
-    "When falkon is installed (it is not part of scripts/setup), it is started the same way in the same\n"
-    "run, interleaved, and the ratio of Varnel's medians to Falkon's is printed: the ratio is the figure\n"
-    "to report, as absolute times vary with the machine. Falkon reports no window time.\n";
+    "The ratios are the figures to report, as absolute times vary with the machine and its load; the load\n"
+    "average is printed before and after the runs.\n";
 
 // Where the runs' requests are answered: the page of each run under a path of its own, and the call the
 // page makes from its load event. It notes when each path was first asked for.
@@ -243,6 +250,24 @@ void printFigures(const Browser& browser, const Figures& figures) {
   for (const auto& [median, phase] : order) printRow("  " + phase, figures.phases.at(phase));
 }
 
+// The one-, five- and fifteen-minute load averages, for reading the figures against how busy the machine
+// was.
+QByteArray loadAverage() {
+  QFile file(QStringLiteral("/proc/loadavg"));
+  if (!file.open(QIODevice::ReadOnly)) return "unknown";
+  const QList<QByteArray> fields = file.readAll().split(' ');
+  return fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2] : QByteArray("unknown");
+}
+
+void printGoal(const Figures& varnel, const Figures& falkon) {
+  const double ratio = static_cast<double>(spread(varnel.load).median) /
+                       static_cast<double>(std::max<qint64>(1, spread(falkon.load).median));
+  std::printf("Varnel's start to load event: %lld ms, Falkon's %lld ms (medians), ratio %.2f; %s\n",
+              static_cast<long long>(spread(varnel.load).median),
+              static_cast<long long>(spread(falkon.load).median), ratio,
+              bench::goalNote(ratio, kLoadAgainstFalkon).c_str());
+}
+
 void printRatio(const Browser& a, const Figures& of, const Browser& b, const Figures& to) {
   const auto ratio = [](const std::vector<qint64>& x, const std::vector<qint64>& y) {
     return static_cast<double>(spread(x).median) / static_cast<double>(std::max<qint64>(1, spread(y).median));
@@ -260,6 +285,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int runs = kDefaultRuns;
   int restoredTabs = 0;
+  bool againstFalkon = false;
   std::vector<Browser> browsers{{QStringLiteral("Varnel"), QStringLiteral(VARNEL_PROGRAM), true}};
   const QStringList arguments = app.arguments().mid(1);
   for (qsizetype index = 0; index < arguments.size(); ++index) {
@@ -269,15 +295,29 @@ int main(int argc, char** argv) {
       runs = std::max(1, arguments[++index].toInt());
     } else if (argument == u"--restored-tabs" && hasValue) {
       restoredTabs = std::max(0, arguments[++index].toInt());
-    } else if (argument == u"--against" && hasValue) {
+    } else if (argument == u"--against") {
+      againstFalkon = true;
+    } else if (argument == u"--other-build" && hasValue) {
       browsers.push_back({QStringLiteral("Varnel (other build)"), arguments[++index], true});
     } else {
       std::fputs(kUsage, stderr);
       return argument == u"--help" ? 0 : 2;
     }
   }
-  const QString falkon = QStandardPaths::findExecutable(QStringLiteral("falkon"));
-  if (!falkon.isEmpty() && restoredTabs == 0) browsers.push_back({QStringLiteral("Falkon"), falkon, false});
+  if (againstFalkon) {
+    if (restoredTabs > 0) {
+      std::fprintf(stderr,
+                   "Falkon restores no stored tabs of Varnel's: --against times the address on the "
+                   "command line only.\n");
+      return 2;
+    }
+    const QString falkon = QStandardPaths::findExecutable(QStringLiteral("falkon"));
+    if (falkon.isEmpty()) {
+      std::fprintf(stderr, "Falkon is not installed: bench/startup_program/against_falkon installs it.\n");
+      return 1;
+    }
+    browsers.push_back({QStringLiteral("Falkon"), falkon, false});
+  }
 
   PageServer server;
   QTemporaryDir dir;
@@ -286,6 +326,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<Figures> figures(browsers.size());
+  const QByteArray loadBefore = loadAverage();
   int run = 0;
   for (int round = 0; round < runs; ++round) {
     for (std::size_t index = 0; index < browsers.size(); ++index) {
@@ -305,10 +346,12 @@ int main(int argc, char** argv) {
   std::printf("Start-up over %d interleaved runs each (fresh folders each run%s):\n", runs,
               restoredTabs > 0 ? QStringLiteral(", %1 restored tabs").arg(restoredTabs).toUtf8().constData()
                                : ", the page's address on the command line");
+  std::printf("Load average before the runs: %s; after: %s\n", loadBefore.constData(),
+              loadAverage().constData());
   for (std::size_t index = 0; index < browsers.size(); ++index) printFigures(browsers[index], figures[index]);
   for (std::size_t index = 1; index < browsers.size(); ++index) {
     printRatio(browsers[0], figures[0], browsers[index], figures[index]);
   }
-  if (falkon.isEmpty()) std::printf("Falkon is not installed: no ratio to it.\n");
+  if (againstFalkon) printGoal(figures.front(), figures.back());
   return 0;
 }
