@@ -24,7 +24,13 @@ TEST(PrivacyPanelContentTest, TellsTheThreeCasesApart) {
   EXPECT_EQ(plain.statusArgb, 0xFFDC2626u);
   EXPECT_EQ(plain.subtitle, QStringLiteral("a.test • Private tab"));
   EXPECT_EQ(plain.badge, QStringLiteral("Warning"));
-  EXPECT_TRUE(plain.privateNote.has_value());
+  ASSERT_TRUE(plain.privateNote.has_value());
+  // Private downloads are listed while a private tab is open and their files stay: the note says so
+  // rather than claiming they are kept out of downloads.
+  EXPECT_FALSE(plain.privateNote->contains(QStringLiteral("downloads and saved sessions")));
+  EXPECT_TRUE(plain.privateNote->contains(
+      QStringLiteral("Their downloads are listed only while a private tab is open, and the files stay in the "
+                     "Private folder of your Downloads folder.")));
 
   const PrivacyPanelContent secure = PrivacyPanelContent::of({QStringLiteral("https://a.test/"), false}, off);
   EXPECT_EQ(secure.state, Case::encrypted);

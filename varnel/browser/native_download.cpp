@@ -54,7 +54,8 @@ std::optional<NativeDownload> NativeDownload::fromEvent(const QString& tabId, bo
   item.fileName = path->mid(path->lastIndexOf(u'/') + 1);
   item.mimeType = textOf(event, "mime");
   item.bytesReceived = *received;
-  item.totalBytes = *total;
+  // The engine reports a size it does not know as 0.
+  if (*total > 0) item.totalBytes = *total;
   item.localPath = *path;
   item.isPrivate = isPrivate;
   return NativeDownload{*id, item};

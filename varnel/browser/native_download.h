@@ -15,7 +15,7 @@ struct NativeDownload {
   // The engine's own id of the download, for cancelling it.
   QString engineId;
   // The record for the download list: id "<tab id>:<engine id>", the tab's privacy, the file name
-  // taken from the engine's path.
+  // taken from the engine's path, no total when the engine does not know it.
   DownloadItem item;
 
   // None for an event that is not a well-formed download event, and for an engine state other than

@@ -51,11 +51,11 @@ PrivacyPanelContent PrivacyPanelContent::of(const app::PrivacyState& state, cons
   c.blockingNote = blockingNoteFor(state, blocking);
   if (state.isPrivate) {
     c.privateNote = QStringLiteral(
-        "Private tabs are kept out of VARNEL history, downloads and saved sessions. They share one in-memory "
-        "cookie "
-        "and cache store among themselves, apart from normal tabs, so cookies do not link your private and "
-        "normal "
-        "browsing. VARNEL does not claim more isolation than the engine provides.");
+        "Private tabs are kept out of VARNEL history and saved sessions. Their downloads are listed only "
+        "while a private tab is open, and the files stay in the Private folder of your Downloads folder. "
+        "Private tabs share one in-memory cookie and cache store among themselves, apart from normal "
+        "tabs, so cookies do not link your private and normal browsing; it is cleared when the last "
+        "private tab closes. VARNEL does not claim more isolation than the engine provides.");
   }
   c.permissionsText = QStringLiteral(
       "VARNEL asks you itself when a page wants the camera, microphone, your location or notifications, and "

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,15 @@ DownloadLocationDialog::DownloadLocationDialog(const QString& folder, QWidget* p
   field_->setObjectName(QStringLiteral("download-location-field"));
   field_->setPlaceholderText(QStringLiteral("Downloads"));
   column->addWidget(field_);
+  refusal_ = browser::page_kit::plainLabel(QString(), 13, QFont::Normal, this);
+  refusal_->setObjectName(QStringLiteral("download-location-refusal"));
+  refusal_->setWordWrap(true);
+  QPalette warning = refusal_->palette();
+  warning.setColor(QPalette::WindowText, browser::page_kit::error(this));
+  refusal_->setPalette(warning);
+  refusal_->hide();
+  column->addWidget(refusal_);
+  connect(field_, &QLineEdit::textEdited, refusal_, &QWidget::hide);
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
   QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
@@ -36,6 +46,14 @@ DownloadLocationDialog::DownloadLocationDialog(const QString& folder, QWidget* p
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   column->addWidget(buttons);
   setMinimumWidth(400);
+  field_->setFocus();
+}
+
+void DownloadLocationDialog::accept() { emit saveRequested(); }
+
+void DownloadLocationDialog::refuse(const QString& reason) {
+  refusal_->setText(reason);
+  refusal_->show();
   field_->setFocus();
 }
 

@@ -9,6 +9,7 @@
 #include "varnel/browser/widgets/page_kit/varnel_empty_state.h"
 #include "varnel/browser/widgets/page_kit/varnel_page_header.h"
 #include "varnel/pages/confirm_dialog.h"
+#include "varnel/pages/download_folder_check.h"
 #include "varnel/pages/download_location_dialog.h"
 #include "varnel/pages/library_glyphs.h"
 #include "varnel/pages/library_page_support.h"
@@ -49,14 +50,30 @@ QCoro::Task<void> clearWithFiles(QPointer<DownloadsPage> page,
   co_await downloads->clearAll(true, true);
 }
 
-QCoro::Task<void> askForLocation(QPointer<DownloadLocationDialog> dialog,
-                                 std::shared_ptr<app::DownloadLocationNotifier> location) {
-  const int result = co_await design::openDialog(dialog);
-  if (!dialog) co_return;
+// Stores the folder once the check took it; otherwise the dialog stays and says why.
+QCoro::Task<void> saveLocation(QPointer<DownloadLocationDialog> dialog,
+                               std::shared_ptr<app::DownloadLocationNotifier> location,
+                               std::shared_ptr<FolderChooser> chooser) {
   const QString folder = dialog->chosenFolder();
-  dialog->deleteLater();
-  if (result != QDialog::Accepted) co_return;
+  const std::optional<QString> usable = co_await checkDownloadFolder(folder, std::move(chooser));
+  if (!dialog) co_return;
+  if (!usable) {
+    dialog->refuse(kDownloadFolderRefused);
+    co_return;
+  }
   foundation::spawn(location->setLocation(folder), QStringLiteral("Saving the download folder"));
+  dialog->confirm();
+}
+
+QCoro::Task<void> askForLocation(QPointer<DownloadLocationDialog> dialog,
+                                 std::shared_ptr<app::DownloadLocationNotifier> location,
+                                 std::shared_ptr<FolderChooser> chooser) {
+  QObject::connect(dialog, &DownloadLocationDialog::saveRequested, dialog, [dialog, location, chooser] {
+    foundation::spawn(saveLocation(dialog, location, chooser),
+                      QStringLiteral("Checking the download folder"));
+  });
+  co_await design::openDialog(dialog);
+  if (dialog) dialog->deleteLater();
 }
 
 QLabel* sectionHeading(const QString& text, QWidget* parent) {
@@ -264,7 +281,8 @@ QMenu* DownloadsPage::optionsMenu() {
 
 void DownloadsPage::showLocationDialog() {
   auto* dialog = new DownloadLocationDialog(location_->state(), this);
-  foundation::spawn(askForLocation(dialog, location_), QStringLiteral("Download location dialog"));
+  foundation::spawn(askForLocation(dialog, location_, container_.read(folderChooserProvider)),
+                    QStringLiteral("Download location dialog"));
 }
 
 }  // namespace varnel::pages

@@ -5,13 +5,20 @@
 #include "varnel/app/one_value_settings.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/download_row.h"
+#include "varnel/pages/download_folder_check.h"
 #include "varnel/pages/download_location_dialog.h"
+#include "varnel/pages/settings/folder_chooser.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_platform/fake_known_folders.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -35,8 +42,25 @@ DownloadItem download(const char* id, DownloadStatus status, bool isPrivate, qin
   return item;
 }
 
+// Judges writability by a set answer: CI runs as root, where permission bits stop nothing.
+class FakeFolderChooser : public varnel::pages::FolderChooser {
+ public:
+  QCoro::Task<std::optional<QString>> choose(QWidget*, QString) override { co_return std::nullopt; }
+  bool isWritable(const QString&) override { return writable; }
+
+  bool writable = true;
+};
+
 class DownloadsPageTest : public test::LibraryPageTest {
  protected:
+  DownloadsPageTest() {
+    container_.overrideWith(
+        varnel::pages::folderChooserProvider,
+        [chooser = chooser_](foundation::Ref&) -> std::shared_ptr<varnel::pages::FolderChooser> {
+          return chooser;
+        });
+  }
+
   std::shared_ptr<varnel::services::DownloadNotifier> downloads() {
     return container_.read(varnel::services::downloadProvider);
   }
@@ -47,6 +71,28 @@ class DownloadsPageTest : public test::LibraryPageTest {
     notifier->set(items);
     return push(new DownloadsPage(container_));
   }
+
+  // Types `folder` into the page's folder dialog and saves it; the dialog, still open when refused.
+  varnel::pages::DownloadLocationDialog* saveFolder(DownloadsPage* page, const QString& folder) {
+    page->showLocationDialog();
+    varnel::pages::DownloadLocationDialog* dialog = nullptr;
+    for (auto* shown : page->findChildren<varnel::pages::DownloadLocationDialog*>()) {
+      if (shown->isVisible()) dialog = shown;
+    }
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return nullptr;
+    auto* refusal = dialog->findChild<QLabel*>(QStringLiteral("download-location-refusal"));
+    dialog->field()->setText(folder);
+    dialog->accept();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !dialog->isVisible() || refusal->isVisible(); }, test::kEventWaitMs));
+    return dialog->isVisible() ? dialog : nullptr;
+  }
+
+  std::shared_ptr<FakeFolderChooser> chooser_ = std::make_shared<FakeFolderChooser>();
+  // Relative folders resolve under the user's Downloads folder: keep it inside the test's folder.
+  varnel::platform::FakeKnownFolders folders_{path(QStringLiteral("home/Downloads")), std::nullopt};
+  varnel::platform::KnownFoldersOverride useFolders_{folders_};
 
   static QStringList shown(DownloadsPage* page) {
     QStringList ids;
@@ -123,15 +169,56 @@ TEST_F(DownloadsPageTest, SavingTheFolderDialogWithSpacesStoresDownloads) {
             QStringLiteral("Location: /srv/Tom & Jerry"));
   EXPECT_EQ(page->currentContent()->objectName(), QStringLiteral("downloads-empty"));
   EXPECT_FALSE(page->optionsButton()->isVisible());
-  page->showLocationDialog();
-  auto* dialog = page->findChild<varnel::pages::DownloadLocationDialog*>();
-  ASSERT_NE(dialog, nullptr);
-  dialog->field()->setText(QStringLiteral("   "));
-  dialog->accept();
+  EXPECT_EQ(saveFolder(page, QStringLiteral("   ")), nullptr);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return test::runTask(app_.store->downloadLocation()) == QStringLiteral("Downloads"); },
       test::kEventWaitMs));
   EXPECT_TRUE(test::shownToolTip(page->folderButton()->toolTip()).endsWith(QStringLiteral("Downloads")));
+}
+
+// The page takes a folder only where the settings page would: one that can be made where it was asked
+// for and takes files. A refused folder leaves the setting alone and the dialog open, saying why.
+TEST_F(DownloadsPageTest, TheFolderDialogRefusesWhatTheSettingsPageRefuses) {
+  const QString kept = path(QStringLiteral("kept"));
+  auto location = container_.read(varnel::app::downloadLocationProvider);
+  test::runTask(location->setLocation(kept));
+  QFile blocker(path(QStringLiteral("file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  DownloadsPage* page = open({});
+
+  const struct {
+    QString folder;
+    bool writable;
+  } refused[] = {
+      {path(QStringLiteral("file/below")), true},
+      {path(QStringLiteral("readonly")), false},
+      {QStringLiteral("Work"), false},
+  };
+  for (const auto& c : refused) {
+    chooser_->writable = c.writable;
+    auto* dialog = saveFolder(page, c.folder);
+    ASSERT_NE(dialog, nullptr) << c.folder.toStdString();
+    auto* reason = dialog->findChild<QLabel*>(QStringLiteral("download-location-refusal"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), varnel::pages::kDownloadFolderRefused);
+    QPointer<varnel::pages::DownloadLocationDialog> closing = dialog;
+    dialog->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, test::kEventWaitMs));
+    EXPECT_EQ(test::runTask(app_.store->downloadLocation()), kept) << c.folder.toStdString();
+  }
+
+  // A folder that cannot be made where it was asked for is not made anywhere else either.
+  EXPECT_EQ(QDir(path(QStringLiteral("home/Downloads"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("Work")});
+
+  chooser_->writable = true;
+  EXPECT_EQ(saveFolder(page, QStringLiteral("Work")), nullptr);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return test::runTask(app_.store->downloadLocation()) == QStringLiteral("Work"); },
+                      test::kEventWaitMs));
+  EXPECT_TRUE(QFileInfo(path(QStringLiteral("home/Downloads/Work"))).isDir());
 }
 
 }  // namespace

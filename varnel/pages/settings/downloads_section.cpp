@@ -7,14 +7,12 @@
 #include "varnel/pages/settings/folder_chooser.h"
 #include "varnel/pages/settings/settings_icons.h"
 #include "varnel/pages/settings/settings_link.h"
-#include "varnel/services/download_rules.h"
 #include "varnel_design/icons/account_glyphs.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/message_queue.h"
 #include "varnel_design/kit/toggle_switch.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -78,22 +76,21 @@ QCoro::Task<> DownloadsSection::chooseDownloadDirectory() {
   const SettingsContext context = context_;
   auto chooser = context.container->read(folderChooserProvider);
   auto location = context.container->read(app::downloadLocationProvider);
+  const std::optional<QString> chosen =
+      co_await chooser->choose(this, QStringLiteral("Choose download folder"));
+  if (!chosen || !life) co_return;
+  const std::optional<QString> folder = co_await checkDownloadFolder(*chosen, chooser);
+  if (!life) co_return;
+  if (!folder) {
+    context.notice(kFolderRefused, design::MessageQueue::kShort);
+    co_return;
+  }
   const QString previous = location->state();
   try {
-    const std::optional<QString> chosen =
-        co_await chooser->choose(this, QStringLiteral("Choose download folder"));
-    if (!chosen || !life) co_return;
-    const QString folder = co_await services::DownloadRules::resolveDirectory(*chosen);
-    if (!life) co_return;
-    // Where the chosen folder cannot be made, resolving falls back to a folder the user did not choose.
-    if (QDir::cleanPath(folder) != QDir::cleanPath(*chosen))
-      throw std::runtime_error("download folder not created");
-    // A folder that exists but takes no files would only fail the next download.
-    if (!chooser->isWritable(folder)) throw std::runtime_error("download folder is not writable");
-    co_await location->setLocation(folder);
+    co_await location->setLocation(*folder);
     context.notice(QStringLiteral("Download folder updated."), design::MessageQueue::kShort);
   } catch (const std::exception& failure) {
-    qWarning() << "settings: download folder refused:" << failure.what();
+    qWarning() << "settings: download folder not stored:" << failure.what();
     if (location->state() != previous) {
       foundation::spawn(location->setLocation(previous), QStringLiteral("settings: keep download folder"));
     }

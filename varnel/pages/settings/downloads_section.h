@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/async/lifetime.h"
+#include "varnel/pages/download_folder_check.h"
 #include "varnel/pages/settings/settings_context.h"
 
 #include <QCoroTask>
@@ -16,8 +17,7 @@ class DownloadsSection : public QWidget {
   Q_OBJECT
 
  public:
-  static inline const QString kFolderRefused =
-      QStringLiteral("That folder could not be selected. Check access permissions and try again.");
+  static inline const QString kFolderRefused = kDownloadFolderRefused;
 
   DownloadsSection(SettingsContext context, QWidget* parent = nullptr);
 
