@@ -2,6 +2,7 @@
 
 #include "engine/channel_exceptions.h"
 #include "engine/encodable_json.h"
+#include "foundation/async/spawn.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "webview_windows/cursor_names.h"
@@ -87,7 +88,11 @@ QCoro::Task<> WebviewController::initialize(bool inPrivate, std::optional<QStrin
                                  }
                                },
                                {},
-                               {}});
+                               [weak] {
+                                 if (const auto controller = weak.lock()) {
+                                   controller->browserEvents_.close();
+                                 }
+                               }});
     methodChannel_->setAsyncMethodCallHandler([weak](engine::MethodCall call) -> QCoro::Task<EncodableValue> {
       const auto controller = weak.lock();
       if (!controller) {
@@ -237,6 +242,13 @@ QCoro::Task<> WebviewController::cancelDownload(QString id) {
   co_await viewChannel().invokeMethod(QStringLiteral("cancelDownload"), std::move(id));
 }
 
+QCoro::Task<> WebviewController::pauseDownload(QString id, bool paused) {
+  const auto self = shared_from_this();
+  co_await ready();
+  co_await viewChannel().invokeMethod(
+      paused ? QStringLiteral("pauseDownload") : QStringLiteral("resumeDownload"), std::move(id));
+}
+
 QCoro::Task<> WebviewController::setDownloadDirectory(QString path) {
   const auto self = shared_from_this();
   co_await ready();
@@ -287,14 +299,26 @@ QCoro::Task<> WebviewController::dispose() {
   co_await ready();
   if (!isDisposed_) {
     isDisposed_ = true;
-    co_await eventSubscription_.cancel();
-    browserEvents_.close();
+    if (runningDownloads_.isEmpty()) {
+      co_await eventSubscription_.cancel();
+      browserEvents_.close();
+    }
     if (methodChannel_) {
       methodChannel_->setMethodCallHandler({});
     }
     co_await globalChannel_.invokeMethod(QStringLiteral("dispose"), EncodableValue(textureId_));
   }
   foundation::StateHolder<WebviewValue>::dispose();
+}
+
+void WebviewController::endEvents() {
+  browserEvents_.close();
+  // Delivery stops at once; the host's acknowledgement needs no wait.
+  foundation::spawn(
+      [](std::shared_ptr<WebviewController> self) -> QCoro::Task<> {
+        co_await self->eventSubscription_.cancel();
+      }(shared_from_this()),
+      QStringLiteral("Ending a closed view's events"));
 }
 
 void WebviewController::dispatchEvent(const EncodableValue& event) {
@@ -305,14 +329,9 @@ void WebviewController::dispatchEvent(const EncodableValue& event) {
     return;
   }
   if (*type == u"browserEvent") {
-    if (!value->isMap()) {
-      return;
-    }
-    try {
-      browserEvents_.add(engine::toJson(*value));
-    } catch (const std::exception& error) {
-      qWarning() << "Dropped a browser event that JSON cannot hold:" << error.what();
-    }
+    dispatchBrowserEvent(*value);
+  } else if (isDisposed_) {
+    return;
   } else if (*type == u"urlChanged") {
     if (const QString* text = value->asString()) {
       url_.add(*text);
@@ -362,6 +381,35 @@ void WebviewController::dispatchEvent(const EncodableValue& event) {
     if (const auto flag = value->toBool()) {
       containsFullScreenElementChanged_.add(*flag);
     }
+  }
+}
+
+void WebviewController::dispatchBrowserEvent(const EncodableValue& value) {
+  if (!value.isMap()) {
+    return;
+  }
+  const EncodableValue* kind = value.lookup(QStringLiteral("kind"));
+  const bool isDownload = kind && kind->asString() && *kind->asString() == u"download";
+  if (isDownload) {
+    const EncodableValue* id = value.lookup(QStringLiteral("id"));
+    const EncodableValue* state = value.lookup(QStringLiteral("state"));
+    if (id && id->asString()) {
+      if (state && state->toInt() == 0) {
+        runningDownloads_.insert(*id->asString());
+      } else {
+        runningDownloads_.remove(*id->asString());
+      }
+    }
+  } else if (isDisposed_) {
+    return;
+  }
+  try {
+    browserEvents_.add(engine::toJson(value));
+  } catch (const std::exception& error) {
+    qWarning() << "Dropped a browser event that JSON cannot hold:" << error.what();
+  }
+  if (isDisposed_ && runningDownloads_.isEmpty()) {
+    endEvents();
   }
 }
 

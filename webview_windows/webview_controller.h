@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -73,12 +74,16 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   QCoro::Task<QByteArray> printToPdf();
   QCoro::Task<QByteArray> capturePng();
   QCoro::Task<> cancelDownload(QString id);
+  // Holds (true) or resumes (false) the download of that id; sent after dispose as well.
+  QCoro::Task<> pauseDownload(QString id, bool paused);
   QCoro::Task<> setDownloadDirectory(QString path);
   // Forgets the engine's remembered answer for the origin and kind, so its next check asks again.
   QCoro::Task<> resetPermission(QString url, WebviewPermissionKind kind);
 
   // Waits for the creation, then tells the host to destroy the view (once) and releases the value's
-  // listeners (every time).
+  // listeners (every time). The view's downloads outlive it: while any it reported runs, the
+  // controller keeps listening and passes on their "download" browser events, and nothing else,
+  // until the last one has ended.
   QCoro::Task<> dispose();
 
   EventStream<QString> url() const { return url_.stream(); }
@@ -112,6 +117,9 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   QCoro::Task<nlohmann::ordered_json> evaluate(QString method, QString script);
   QCoro::Task<QByteArray> bytesAfterReady(QString method);
   void dispatchEvent(const engine::EncodableValue& event);
+  void dispatchBrowserEvent(const engine::EncodableValue& value);
+  // Stops listening to the view and ends the browser events.
+  void endEvents();
   QCoro::Task<engine::EncodableValue> answerHostCall(engine::MethodCall call);
 
   engine::Messenger* messenger_;
@@ -122,6 +130,8 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   PermissionCallback permissionRequested_;
   std::optional<engine::MethodChannel> methodChannel_;
   engine::EventSubscription eventSubscription_;
+  // The ids of the view's downloads whose last event said they run.
+  QSet<QString> runningDownloads_;
 
   EventSource<QString> url_{EventSource<QString>::Kind::singleSubscription};
   EventSource<LoadingState> loadingState_{EventSource<LoadingState>::Kind::broadcast};

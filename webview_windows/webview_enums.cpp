@@ -28,8 +28,9 @@ constexpr std::array<const char*, 19> kWebErrorNames = {
     "WebErrorStatusValidProxyAuthenticationRequired",
 };
 
-constexpr std::array<const char*, 7> kPermissionKindNames = {
-    "unknown", "microphone", "camera", "geoLocation", "notifications", "otherSensors", "clipboardRead",
+constexpr std::array<const char*, 8> kPermissionKindNames = {
+    "unknown",       "microphone",   "camera",        "geoLocation",
+    "notifications", "otherSensors", "clipboardRead", "multipleAutomaticDownloads",
 };
 
 }  // namespace

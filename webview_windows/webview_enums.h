@@ -40,6 +40,8 @@ enum class WebviewPermissionKind {
   notifications = 4,
   otherSensors = 5,
   clipboardRead = 6,
+  // A page downloading file after file without the user asking; never remembered as a site permission.
+  multipleAutomaticDownloads = 7,
 };
 
 // Never on the wire: the reply is true, false or null.

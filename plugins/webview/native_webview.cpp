@@ -1,8 +1,8 @@
 #include "plugins/webview/native_webview.h"
 
 #include "engine/startup_timeline.h"
+#include "foundation/url.h"
 #include "plugins/webview/cursor_shape_name.h"
-#include "plugins/webview/download_state.h"
 #include "plugins/webview/permission_kinds.h"
 #include "plugins/webview/web_error_status.h"
 #include "plugins/webview/web_page_hooks.h"
@@ -10,8 +10,6 @@
 #include <QBuffer>
 #include <QChildEvent>
 #include <QColor>
-#include <QDateTime>
-#include <QDir>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,7 +37,6 @@ using engine::EncodableValue;
 
 const QString kChannelName = QStringLiteral("io.kel.webview.win");
 
-constexpr qint64 kProgressReportIntervalMs = 250;
 // The longest answer, in UTF-16 units, that a script in the page's own world may hand back.
 constexpr qsizetype kMaxPageWorldAnswer = 1048576;
 // How long a capture waits for the page to draw its current document before grabbing the view anyway.
@@ -50,11 +47,12 @@ EncodableValue entry(const char* key) { return EncodableValue(key); }
 }  // namespace
 
 NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebEngineProfile> profile,
-                             PageHooks hooks)
+                             std::shared_ptr<DownloadPaths> downloadPaths, PageHooks hooks)
     : messenger_(messenger),
       profile_(std::move(profile)),
       page_(std::make_unique<WebviewPage>(profile_.get())),
-      view_(new QWebEngineView()) {
+      view_(new QWebEngineView()),
+      downloadPaths_(std::move(downloadPaths)) {
   view_->setPage(page_.get());
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   watchView(view_);
@@ -98,19 +96,10 @@ void NativeWebview::start(std::int64_t id) {
   id_ = id;
   const QString name = kChannelName + u'/' + QString::number(id);
   methodChannel_.emplace(name, messenger_);
-  eventChannel_.emplace(name + QStringLiteral("/events"), messenger_);
   methodChannel_->setMethodCallHandler(
       [this](const engine::MethodCall& call, engine::MethodResult result) { handleCall(call, result); });
-  eventChannel_->setStreamHandler(
-      engine::StreamHandler{[this](const EncodableValue&, const engine::EventSink& sink) {
-                              sink_ = sink;
-                              listenedOnce_ = true;
-                              while (!heldEvents_.empty()) {
-                                sink.success(std::move(heldEvents_.front()));
-                                heldEvents_.pop_front();
-                              }
-                            },
-                            [this](const EncodableValue&) { sink_.reset(); }});
+  events_->open(name + QStringLiteral("/events"), messenger_);
+  downloads_ = std::make_shared<ViewDownloads>(profile_, events_, downloadPaths_);
 }
 
 void NativeWebview::startRenderProcess() {
@@ -121,30 +110,19 @@ void NativeWebview::startRenderProcess() {
 NativeWebview::~NativeWebview() {
   if (methodChannel_) {
     methodChannel_->setMethodCallHandler({});
-    eventChannel_->setStreamHandler({});
   }
-  for (const auto& download : std::as_const(downloads_)) {
-    if (download && !download->isFinished()) {
-      download->cancel();
-    }
+  // Nobody is left to answer for a held download; the others go on.
+  if (downloads_) {
+    downloads_->discardHeld();
   }
   fullScreen_.reset();
   delete view_.data();
   page_.reset();
 }
 
-void NativeWebview::send(const QString& type, EncodableValue value) {
-  EncodableValue event(EncodableMap{{entry("type"), type}, {entry("value"), std::move(value)}});
-  if (sink_ && sink_->active()) {
-    sink_->success(std::move(event));
-  } else if (!sink_ && !listenedOnce_) {
-    heldEvents_.push_back(std::move(event));
-  }
-}
+void NativeWebview::send(const QString& type, EncodableValue value) { events_->send(type, std::move(value)); }
 
-void NativeWebview::sendBrowserEvent(EncodableMap event) {
-  send(QStringLiteral("browserEvent"), EncodableValue(std::move(event)));
-}
+void NativeWebview::sendBrowserEvent(EncodableMap event) { events_->sendBrowserEvent(std::move(event)); }
 
 void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
   switch (info.status()) {
@@ -217,41 +195,42 @@ void NativeWebview::reportPopup(QWebEngineNewWindowRequest& request) {
 }
 
 void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {
-  if (!downloadDirectory_.isEmpty()) {
-    download->setDownloadDirectory(downloadDirectory_);
+  if (!downloads_) {
+    return;
   }
-  downloads_.insert(download->id(), download);
-  connect(download, &QWebEngineDownloadRequest::stateChanged, this,
-          [this, download] { reportDownload(download); });
-  connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, download] {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - lastProgressReport_.value(download->id()) >= kProgressReportIntervalMs) {
-      reportDownload(download);
-    }
-  });
-  download->accept();
-  reportDownload(download);
+  const QString origin = foundation::urlOrigin(page_->url()).value_or(page_->url().toString());
+  switch (downloadGate_.judge(origin)) {
+    case AutomaticDownloadGate::Verdict::start:
+      downloads_->take(download, false);
+      break;
+    case AutomaticDownloadGate::Verdict::ask:
+      downloads_->take(download, true);
+      askAboutAutomaticDownload(download->id(), origin);
+      break;
+    case AutomaticDownloadGate::Verdict::refuse:
+      // Left unaccepted, the engine drops it.
+      break;
+  }
 }
 
-void NativeWebview::reportDownload(QWebEngineDownloadRequest* download) {
-  lastProgressReport_.insert(download->id(), QDateTime::currentMSecsSinceEpoch());
-  EncodableMap event{
-      {entry("kind"), entry("download")},
-      {entry("id"), QString::number(download->id())},
-      {entry("path"), QDir(download->downloadDirectory()).filePath(download->downloadFileName())},
-      {entry("url"), download->url().toString()},
-  };
-  if (!download->mimeType().isEmpty()) {
-    event.insert(entry("mime"), download->mimeType());
-  }
-  event.insert(entry("state"), static_cast<int>(protocolDownloadState(download->state())));
-  event.insert(entry("received"), EncodableValue(std::max<qint64>(download->receivedBytes(), 0)));
-  event.insert(entry("total"), EncodableValue(std::max<qint64>(download->totalBytes(), 0)));
-  sendBrowserEvent(std::move(event));
-  if (download->isFinished()) {
-    downloads_.remove(download->id());
-    lastProgressReport_.remove(download->id());
-  }
+void NativeWebview::askAboutAutomaticDownload(quint32 downloadId, const QString& origin) {
+  const EncodableMap question{{entry("url"), origin},
+                              {entry("permissionKind"), kMultipleAutomaticDownloadsKind},
+                              {entry("isUserInitiated"), false}};
+  methodChannel_->invokeMethod(QStringLiteral("permissionRequested"), EncodableValue(question),
+                               [self = QPointer(this), downloadId, origin](engine::MethodReply reply) {
+                                 if (!self) {
+                                   return;
+                                 }
+                                 const bool allowed = reply.kind == engine::MethodReply::Kind::Success &&
+                                                      reply.value.toBool() == true;
+                                 self->downloadGate_.answered(origin, allowed);
+                                 if (allowed) {
+                                   self->downloads_->release(downloadId);
+                                 } else {
+                                   self->downloads_->discard(downloadId);
+                                 }
+                               });
 }
 
 void NativeWebview::askPermission(const QUrl& origin, QWebEnginePage::Feature feature) {
@@ -361,7 +340,10 @@ bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::TouchCancel:
       // Only input that came from the window system counts; synthesised events do not.
       if (event->spontaneous()) {
-        if (event->type() != QEvent::TouchEnd && event->type() != QEvent::TouchCancel) sinceInput_.start();
+        if (event->type() != QEvent::TouchEnd && event->type() != QEvent::TouchCancel) {
+          sinceInput_.start();
+          downloadGate_.noteUserInput();
+        }
         noteContextInput(event);
         noteUserInput(event);
       }
@@ -398,6 +380,9 @@ void NativeWebview::watchRenderWidget(QObject* child) {
 }
 
 void NativeWebview::handleCall(const engine::MethodCall& call, const engine::MethodResult& result) {
+  if (downloads_->answer(call, result)) {
+    return;
+  }
   const QString& method = call.method;
   const QString* text = call.arguments.asString();
   if (method == u"loadUrl") {
@@ -463,13 +448,6 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
     printToPdf(result);
   } else if (method == u"capturePng") {
     capturePng(result);
-  } else if (method == u"cancelDownload") {
-    cancelDownload(call, result);
-  } else if (method == u"setDownloadDirectory") {
-    if (text) {
-      downloadDirectory_ = *text;
-    }
-    result.success();
   } else if (method == u"resetPermission") {
     resetPermission(call, result);
   } else if (method == u"setSize" || method == u"setScrollDelta" || method == u"setPointerButton" ||
@@ -571,18 +549,6 @@ void NativeWebview::grabPng(const engine::MethodResult& result) {
     return;
   }
   result.success(png);
-}
-
-void NativeWebview::cancelDownload(const engine::MethodCall& call, const engine::MethodResult& result) {
-  const QString* text = call.arguments.asString();
-  bool ok = false;
-  const quint32 id = text ? text->toUInt(&ok) : 0;
-  if (ok) {
-    if (const auto download = downloads_.value(id); download && !download->isFinished()) {
-      download->cancel();
-    }
-  }
-  result.success();
 }
 
 }  // namespace plugins::webview

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "engine/encodable_value.h"
-#include "engine/event_channel.h"
-#include "engine/event_sink.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
 #include "plugins/webview/full_screen_window.h"
+#include "plugins/webview/automatic_download_gate.h"
+#include "plugins/webview/download_paths.h"
 #include "plugins/webview/page_message_bridge.h"
 #include "plugins/webview/script_evaluator.h"
+#include "plugins/webview/view_downloads.h"
+#include "plugins/webview/view_events.h"
 #include "plugins/webview/webview_page.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -25,14 +26,14 @@
 #include <QWebEngineView>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 
 namespace plugins::webview {
 
 // One native view behind one view id: a QWebEngineView on its own page, the per-view method channel
-// that takes the app's commands and the per-view event channel that reports what happens.
+// that takes the app's commands and the per-view event channel that reports what happens. Its
+// downloads and their channel may outlive it (see ViewDownloads).
 class NativeWebview : public QObject {
   Q_OBJECT
 
@@ -48,7 +49,7 @@ class NativeWebview : public QObject {
 
   // The view keeps its profile alive: an off-the-record profile goes with the last view using it.
   NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebEngineProfile> profile,
-                PageHooks hooks = PageHooks::announced);
+                std::shared_ptr<DownloadPaths> downloadPaths, PageHooks hooks = PageHooks::announced);
   ~NativeWebview() override;
 
   // Opens the view's channels once the registry has given the widget its id.
@@ -63,6 +64,8 @@ class NativeWebview : public QObject {
 
   // A download the view's profile started for this view's page.
   void takeDownload(QWebEngineDownloadRequest* download);
+  // None before start.
+  const std::shared_ptr<ViewDownloads>& downloads() const { return downloads_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,7 +78,6 @@ class NativeWebview : public QObject {
   void printToPdf(const engine::MethodResult& result);
   void capturePng(const engine::MethodResult& result);
   void grabPng(const engine::MethodResult& result);
-  void cancelDownload(const engine::MethodCall& call, const engine::MethodResult& result);
   void resetPermission(const engine::MethodCall& call, const engine::MethodResult& result);
 
   void send(const QString& type, engine::EncodableValue value);
@@ -84,7 +86,7 @@ class NativeWebview : public QObject {
   void reportHistory();
   void returnToShownPage();
   void switchFullScreen(QWebEngineFullScreenRequest request);
-  void reportDownload(QWebEngineDownloadRequest* download);
+  void askAboutAutomaticDownload(quint32 downloadId, const QString& origin);
   void reportPopup(QWebEngineNewWindowRequest& request);
   void askPermission(const QUrl& origin, QWebEnginePage::Feature feature);
   void watchRenderWidget(QObject* child);
@@ -98,12 +100,7 @@ class NativeWebview : public QObject {
   std::int64_t id_ = 0;
   engine::Messenger* messenger_;
   std::optional<engine::MethodChannel> methodChannel_;
-  std::optional<engine::EventChannel> eventChannel_;
-  std::optional<engine::EventSink> sink_;
-  // Events raised before the app first listens are held for it; after it stopped listening they are
-  // dropped.
-  std::deque<engine::EncodableValue> heldEvents_;
-  bool listenedOnce_ = false;
+  std::shared_ptr<ViewEvents> events_ = std::make_shared<ViewEvents>();
 
   // Destroyed last: the page must go before its profile.
   std::shared_ptr<QWebEngineProfile> profile_;
@@ -115,9 +112,9 @@ class NativeWebview : public QObject {
   QWebChannel channel_;
   ScriptEvaluator* evaluator_;
 
-  QString downloadDirectory_;
-  QHash<quint32, QPointer<QWebEngineDownloadRequest>> downloads_;
-  QHash<quint32, qint64> lastProgressReport_;
+  std::shared_ptr<DownloadPaths> downloadPaths_;
+  std::shared_ptr<ViewDownloads> downloads_;
+  AutomaticDownloadGate downloadGate_;
   std::optional<std::pair<bool, bool>> lastHistory_;
   // The address of the last load when it failed without replacing the document: the view still shows
   // the page before it (or nothing), and the history holds no entry for the failed address.

@@ -43,6 +43,16 @@ std::shared_ptr<QWebEngineProfile> WebProfiles::sharedPrivate() {
   return profile;
 }
 
+std::shared_ptr<QWebEngineProfile> WebProfiles::namedPrivate(const QString& name) {
+  std::erase_if(named_, [](const auto& entry) { return entry.second.expired(); });
+  std::shared_ptr<QWebEngineProfile> profile = named_[name].lock();
+  if (!profile) {
+    profile = freshPrivate();
+    named_[name] = profile;
+  }
+  return profile;
+}
+
 std::shared_ptr<QWebEngineProfile> WebProfiles::freshPrivate() {
   auto profile = std::make_shared<QWebEngineProfile>();
   prepare(profile.get());

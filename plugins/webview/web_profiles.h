@@ -7,16 +7,19 @@
 #include "plugins/webview/refused_scheme_handler.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace plugins::webview {
 
 // The profiles views are created in: one persistent regular profile under the data folder, one
-// off-the-record profile shared by the private views open at the same time, and a fresh off-the-record
-// profile for each view that asks for a private profile by name (sign-in attempts must not share
-// cookies with anything else). Views hold their profile; an off-the-record profile, and with it every
-// cookie, cache entry and storage of its sites, is gone once its last view is, so private views opened
-// after all earlier ones closed start signed out of everything.
+// off-the-record profile shared by the unnamed private views open at the same time, and one
+// off-the-record profile per private profile name, shared by the views open under that name. The app
+// names each private browsing session and each sign-in attempt (which must not share cookies with
+// anything else) afresh. Views and their running downloads hold their profile; an off-the-record
+// profile, and with it every cookie, cache entry and storage of its sites, is gone once the last of
+// them is, so a private view opened under a new name, or after all earlier ones closed, starts signed
+// out of everything.
 class WebProfiles : public QObject {
   Q_OBJECT
 
@@ -27,11 +30,15 @@ class WebProfiles : public QObject {
   ~WebProfiles() override;
 
   std::shared_ptr<QWebEngineProfile> regular();
-  // The profile of the private views still open, or a new one when there are none.
+  // The profile of the unnamed private views still open, or a new one when there are none.
   std::shared_ptr<QWebEngineProfile> sharedPrivate();
-  std::shared_ptr<QWebEngineProfile> freshPrivate();
+  // The profile of the private views still open under that name, or a new one when there are none.
+  std::shared_ptr<QWebEngineProfile> namedPrivate(const QString& name);
+  // The app names its private browsing sessions "VarnelPrivate_<id>"; its other names are sign-ins.
+  static bool isPrivateSessionName(const QString& name) { return name.startsWith(u"VarnelPrivate_"); }
 
  private:
+  std::shared_ptr<QWebEngineProfile> freshPrivate();
   // Downloads go to the views; refused schemes become navigations the views can report.
   void prepare(QWebEngineProfile* profile);
 
@@ -40,6 +47,7 @@ class WebProfiles : public QObject {
   RefusedSchemeHandler* refusedSchemes_;
   std::shared_ptr<QWebEngineProfile> regular_;
   std::weak_ptr<QWebEngineProfile> private_;
+  std::map<QString, std::weak_ptr<QWebEngineProfile>> named_;
 };
 
 }  // namespace plugins::webview

@@ -39,6 +39,9 @@ WebviewPlugin::~WebviewPlugin() {
   while (!webviews_.empty()) {
     destroy(webviews_.begin()->first);
   }
+  while (!keptDownloads_.empty()) {
+    forgetDownloads(keptDownloads_.begin()->first);
+  }
 }
 
 NativeWebview* WebviewPlugin::webview(std::int64_t id) const {
@@ -63,7 +66,7 @@ void WebviewPlugin::warmUp() {
   if (spare_ || !webviews_.empty()) {
     return;
   }
-  spare_ = std::make_unique<NativeWebview>(messenger_, profiles_.regular());
+  spare_ = std::make_unique<NativeWebview>(messenger_, profiles_.regular(), downloadPaths_);
   spare_->startRenderProcess();
   engine::StartupTimeline::mark(engine::startup_phase::kWebEngineWarm);
 }
@@ -74,14 +77,19 @@ void WebviewPlugin::create(const engine::MethodCall& call, const engine::MethodR
   const engine::EncodableValue* profileName = call.arguments.lookup(QStringLiteral("privateProfileName"));
   std::unique_ptr<NativeWebview> webview;
   if (profileName && profileName->asString()) {
-    webview = std::make_unique<NativeWebview>(messenger_, profiles_.freshPrivate(),
-                                              NativeWebview::PageHooks::withheld);
+    const QString& name = *profileName->asString();
+    // A private browsing session's pages are the user's browsing; any other named profile is a sign-in
+    // attempt, whose identity provider's page gets nothing added.
+    const auto hooks = WebProfiles::isPrivateSessionName(name) ? NativeWebview::PageHooks::announced
+                                                               : NativeWebview::PageHooks::withheld;
+    webview =
+        std::make_unique<NativeWebview>(messenger_, profiles_.namedPrivate(name), downloadPaths_, hooks);
   } else if (inPrivate) {
-    webview = std::make_unique<NativeWebview>(messenger_, profiles_.sharedPrivate());
+    webview = std::make_unique<NativeWebview>(messenger_, profiles_.sharedPrivate(), downloadPaths_);
   } else if (spare_) {
     webview = std::move(spare_);
   } else {
-    webview = std::make_unique<NativeWebview>(messenger_, profiles_.regular());
+    webview = std::make_unique<NativeWebview>(messenger_, profiles_.regular(), downloadPaths_);
   }
   const std::int64_t id = views_.registerView(webview->view());
   webview->start(id);
@@ -95,9 +103,34 @@ void WebviewPlugin::destroy(std::int64_t id) {
   if (found == webviews_.end()) {
     return;
   }
+  std::shared_ptr<ViewDownloads> downloads = found->second->downloads();
   views_.unregisterView(id);
   webviews_.erase(found);
+  if (downloads && downloads->hasRunning()) {
+    keepDownloads(id, std::move(downloads));
+  }
   releaseMemory_.start();
+}
+
+void WebviewPlugin::keepDownloads(std::int64_t id, std::shared_ptr<ViewDownloads> downloads) {
+  engine::MethodChannel(channel_.name() + u'/' + QString::number(id), messenger_)
+      .setMethodCallHandler([downloads](const engine::MethodCall& call, const engine::MethodResult& result) {
+        // Downloads still take their calls; a new folder is harmless, as no new download comes.
+        if (!downloads->answer(call, result)) {
+          result.error(QStringLiteral("page_closed"), QStringLiteral("The page has been closed."));
+        }
+      });
+  // Not while the downloads are still telling of their end.
+  connect(downloads.get(), &ViewDownloads::allFinished, this,
+          [this, id] { QTimer::singleShot(0, this, [this, id] { forgetDownloads(id); }); });
+  keptDownloads_.insert_or_assign(id, std::move(downloads));
+}
+
+void WebviewPlugin::forgetDownloads(std::int64_t id) {
+  if (keptDownloads_.erase(id) == 0) {
+    return;
+  }
+  engine::MethodChannel(channel_.name() + u'/' + QString::number(id), messenger_).setMethodCallHandler({});
 }
 
 void WebviewPlugin::routeDownload(QWebEngineDownloadRequest* download) {

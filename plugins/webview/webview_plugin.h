@@ -4,7 +4,9 @@
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
 #include "engine/view_registry.h"
+#include "plugins/webview/download_paths.h"
 #include "plugins/webview/native_webview.h"
+#include "plugins/webview/view_downloads.h"
 #include "plugins/webview/web_profiles.h"
 
 #include <QObject>
@@ -42,15 +44,20 @@ class WebviewPlugin : public QObject {
   void create(const engine::MethodCall& call, const engine::MethodResult& result);
   void destroy(std::int64_t id);
   void routeDownload(QWebEngineDownloadRequest* download);
+  // A closed view's downloads go on: its channels stay open for them until the last one ends.
+  void keepDownloads(std::int64_t id, std::shared_ptr<ViewDownloads> downloads);
+  void forgetDownloads(std::int64_t id);
 
   engine::Messenger* messenger_;
   // Runs a while after the last view closed, when Chromium has finished letting go of its pages.
   QTimer releaseMemory_;
   engine::ViewRegistry& views_;
   engine::MethodChannel channel_;
-  // Declared before the views so that every page is gone before its profile.
+  // Declared before the views and downloads so that every page and download is gone before its profile.
   WebProfiles profiles_;
+  std::shared_ptr<DownloadPaths> downloadPaths_ = std::make_shared<DownloadPaths>();
   std::map<std::int64_t, std::unique_ptr<NativeWebview>> webviews_;
+  std::map<std::int64_t, std::shared_ptr<ViewDownloads>> keptDownloads_;
   // The page warmed up for the next regular view.
   std::unique_ptr<NativeWebview> spare_;
 };

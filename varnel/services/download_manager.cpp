@@ -188,16 +188,22 @@ QCoro::Task<QString> DownloadManager::saveBlobBytes(QByteArray bytes, QString fo
   co_return id;
 }
 
-void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel cancel) {
+void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel cancel, EnginePause pause) {
   if (disposed_) return;
+  // A download the user cancelled stays cancelled: the engine still reports the progress it made
+  // meanwhile, and then the end as a failure. Only a download it finished first counts as finished.
+  const auto listed = itemFor(item.id);
+  if (listed && listed->status == DownloadStatus::cancelled && item.status != DownloadStatus::completed) {
+    forgetEngineDownload(item.id);
+    return;
+  }
   if (item.status == DownloadStatus::active) {
     engineCancels_.insert(item.id, std::move(cancel));
+    if (pause) enginePauses_.insert(item.id, std::move(pause));
+    item = item.copyWith({.isPaused = enginePaused_.contains(item.id)});
   } else {
-    engineCancels_.remove(item.id);
+    forgetEngineDownload(item.id);
   }
-  // The engine reports a download the user cancelled as failed; it stays cancelled.
-  const auto listed = itemFor(item.id);
-  if (listed && listed->status == DownloadStatus::cancelled && item.status == DownloadStatus::failed) return;
   upsert(item);
   if (item.status == DownloadStatus::completed)
     foundation::spawn(recordSafety(item.id), QStringLiteral("Assessing a download"));
@@ -205,10 +211,21 @@ void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel canc
     foundation::spawn(persist(), QStringLiteral("Storing the downloads"));
 }
 
+void DownloadManager::forgetEngineDownload(const QString& id) {
+  engineCancels_.remove(id);
+  enginePauses_.remove(id);
+  enginePaused_.remove(id);
+}
+
 void DownloadManager::pause(const QString& id) {
   const auto item = itemFor(id);
-  if (!item || !canPause(id) || pauseGates_.contains(id)) return;
-  pauseGates_.insert(id, Signal());
+  if (!item || !canPause(id) || pauseGates_.contains(id) || enginePaused_.contains(id)) return;
+  if (const EnginePause enginePause = enginePauses_.value(id)) {
+    enginePaused_.insert(id);
+    foundation::spawn(enginePause(true), QStringLiteral("Pausing an engine download"));
+  } else {
+    pauseGates_.insert(id, Signal());
+  }
   DownloadItemChanges changes;
   changes.isPaused = true;
   changes.speedBytesPerSecond = 0;
@@ -217,6 +234,10 @@ void DownloadManager::pause(const QString& id) {
 
 void DownloadManager::resume(const QString& id) {
   if (pauseGates_.contains(id)) pauseGates_.take(id).complete(true);
+  if (enginePaused_.remove(id)) {
+    if (const EnginePause enginePause = enginePauses_.value(id))
+      foundation::spawn(enginePause(false), QStringLiteral("Resuming an engine download"));
+  }
   const auto item = itemFor(id);
   if (!item) return;
   DownloadItemChanges changes;
@@ -224,7 +245,9 @@ void DownloadManager::resume(const QString& id) {
   upsert(item->copyWith(changes));
 }
 
-bool DownloadManager::canPause(const QString& id) const { return cancelTokens_.contains(id); }
+bool DownloadManager::canPause(const QString& id) const {
+  return cancelTokens_.contains(id) || enginePauses_.contains(id);
+}
 
 void DownloadManager::markCancelled(const QString& id) {
   const auto item = itemFor(id);
@@ -241,8 +264,14 @@ QCoro::Task<void> DownloadManager::cancel(QString id) {
   const auto alive = life_.token();
   if (pauseGates_.contains(id)) pauseGates_.take(id).complete(true);
   if (const EngineCancel engineCancel = engineCancels_.take(id)) {
+    // Marked first: the engine may report the end of the download it cancels, as a failure, before it
+    // answers.
+    forgetEngineDownload(id);
+    markCancelled(id);
     co_await engineCancel();
     if (!alive) co_return;
+    co_await persist();
+    co_return;
   }
   const auto token = cancelTokens_.value(id);
   if (token && !token->isCancelled()) token->cancel(QStringLiteral("User cancelled"));
@@ -329,6 +358,7 @@ QCoro::Task<void> DownloadManager::clearPrivateHistory() {
   }
   for (const QString& id : privateIds) {
     if (const EngineCancel engineCancel = engineCancels_.take(id)) {
+      forgetEngineDownload(id);
       co_await engineCancel();
       if (!alive) co_return;
     }

@@ -54,6 +54,8 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   using OnChange = std::function<void(const QList<DownloadItem>&)>;
   // Cancels a download the web engine performs.
   using EngineCancel = std::function<QCoro::Task<void>()>;
+  // Holds (true) or resumes (false) a download the web engine performs.
+  using EnginePause = std::function<QCoro::Task<void>(bool paused)>;
   // Asked with the file name when the user wants to choose where to save; none when they declined.
   using AskLocation = std::function<QCoro::Task<std::optional<QString>>(const QString& fileName)>;
   // Asked before a file the safety check calls risky is opened; true opens it anyway.
@@ -77,13 +79,15 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   // name in `folder`; answers its id. A failed write raises and records nothing.
   QCoro::Task<QString> saveBlobBytes(QByteArray bytes, QString folder, QString fileName, bool isPrivate,
                                      std::optional<QString> mimeType);
-  // Mirrors one event of a download the web engine performs; `cancel` is kept while it is active.
-  void observeNativeDownload(DownloadItem item, EngineCancel cancel);
+  // Mirrors one event of a download the web engine performs; `cancel` and `pause` are kept while it is
+  // active. A download the user paused stays shown as paused until they resume it or it ends.
+  void observeNativeDownload(DownloadItem item, EngineCancel cancel, EnginePause pause = {});
 
-  // Holds a running transfer of this manager; it keeps its connection and reads nothing until resumed.
+  // Holds a running transfer of this manager (it keeps its connection and reads nothing until
+  // resumed) or has the web engine hold its download.
   void pause(const QString& id);
   void resume(const QString& id);
-  // True while this manager runs the transfer of that id.
+  // True while this manager runs the transfer of that id, or the web engine runs it and can hold it.
   bool canPause(const QString& id) const;
   QCoro::Task<void> cancel(QString id);
   // The download once it is neither pending nor active, or as it is after the completion wait; none
@@ -136,6 +140,7 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   static DownloadItem missing();
   static QString newId();
   static bool inProgress(const DownloadItem& item);
+  void forgetEngineDownload(const QString& id);
   void forgetWaiter(const QString& id, quint64 key);
 
   // Paths.
@@ -178,6 +183,9 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   QHash<QString, std::map<quint64, Signal>> completionWaiters_;
   quint64 nextWaiter_ = 0;
   QHash<QString, EngineCancel> engineCancels_;
+  QHash<QString, EnginePause> enginePauses_;
+  // The engine downloads the user paused.
+  QSet<QString> enginePaused_;
   QHash<QString, std::shared_ptr<DownloadCancelToken>> cancelTokens_;
   QHash<QString, Signal> pauseGates_;
   bool loaded_ = false;

@@ -1,6 +1,7 @@
 #include "varnel/services/download_rules.h"
 
 #include "foundation/clock.h"
+#include "foundation/file_names.h"
 #include "foundation/regex.h"
 #include "foundation/url.h"
 #include "varnel/browser/url_cleaner.h"
@@ -8,44 +9,14 @@
 #include "varnel/services/download_files.h"
 #include "varnel_platform/known_folders.h"
 
-#include <algorithm>
 #include <array>
-#include <utility>
 
 namespace varnel::services {
 
 namespace {
 
-bool isNameForbidden(QChar c) {
-  static const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
-  return c.unicode() < 0x20 || kForbidden.contains(c);
-}
-
 QString millisecondsName() {
   return QStringLiteral("download_") + QString::number(foundation::Time::now().millisecondsSinceEpoch());
-}
-
-qsizetype utf8Length(QStringView text) { return text.toUtf8().size(); }
-
-// The longest start of `text` within both limits that does not end between the halves of a pair.
-QString cutTo(const QString& text, qsizetype units, qsizetype bytes) {
-  qsizetype end = std::min(text.size(), units);
-  if (end > 0 && end < text.size() && text.at(end - 1).isHighSurrogate()) --end;
-  qsizetype used = utf8Length(QStringView(text).left(end));
-  while (end > 0 && used > bytes) {
-    const qsizetype step =
-        end >= 2 && text.at(end - 1).isLowSurrogate() && text.at(end - 2).isHighSurrogate() ? 2 : 1;
-    used -= utf8Length(QStringView(text).mid(end - step, step));
-    end -= step;
-  }
-  return text.left(end);
-}
-
-// An extension that would leave the base no room at all counts as none. Four bytes hold any one
-// character of the base.
-bool extensionFits(const QString& extension) {
-  return extension.size() < DownloadRules::kMaxNameUnits &&
-         utf8Length(extension) <= DownloadRules::kMaxNameBytes - 4;
 }
 
 struct MimeEnding {
@@ -136,24 +107,7 @@ bool isWebScheme(const QUrl& url) { return url.scheme() == u"http" || url.scheme
 
 }  // namespace
 
-QString DownloadRules::sanitizeFileName(const QString& name) {
-  QString safe = name;
-  for (QChar& c : safe) {
-    if (isNameForbidden(c)) c = u'_';
-  }
-  qsizetype dots = 0;
-  while (dots < safe.size() && safe.at(dots) == u'.') ++dots;
-  safe.remove(0, dots);
-  if (safe.trimmed().isEmpty()) return millisecondsName();
-  if (safe.size() <= kMaxNameUnits && utf8Length(safe) <= kMaxNameBytes) return safe;
-
-  const qsizetype dot = safe.lastIndexOf(u'.');
-  const QString extension = dot > 0 ? safe.mid(dot) : QString();
-  if (extension.isEmpty() || !extensionFits(extension)) return cutTo(safe, kMaxNameUnits, kMaxNameBytes);
-  const QString base =
-      cutTo(safe.left(dot), kMaxNameUnits - extension.size(), kMaxNameBytes - utf8Length(extension));
-  return base + extension;
-}
+QString DownloadRules::sanitizeFileName(const QString& name) { return foundation::safeFileName(name); }
 
 QString DownloadRules::resolveFileName(const DownloadRequest& request) {
   if (!request.suggestedFileName.trimmed().isEmpty()) return sanitizeFileName(request.suggestedFileName);
@@ -302,7 +256,7 @@ bool DownloadRules::validRename(const QString& name) {
   for (const QChar c : name) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F || kForbidden.contains(c)) return false;
   }
-  return !kDeviceName.test(name) && utf8Length(name) <= 255;
+  return !kDeviceName.test(name) && name.toUtf8().size() <= 255;
 }
 
 }  // namespace varnel::services

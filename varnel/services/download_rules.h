@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/file_names.h"
 #include "varnel_core/download_request.h"
 
 #include <QCoroTask>
@@ -15,14 +16,12 @@ namespace varnel::services {
 // measured in UTF-16 code units; paths are Linux paths joined by "/".
 class DownloadRules {
  public:
-  // The longest file name the rules hand out, in code units and in UTF-8 bytes. The bytes leave room
-  // within Linux's 255-byte names for a " (9999)" and a ".<uuid>.part" behind it.
-  static constexpr qsizetype kMaxNameUnits = 180;
-  static constexpr qsizetype kMaxNameBytes = 200;
+  // The longest file name the rules hand out, in code units and in UTF-8 bytes.
+  static constexpr qsizetype kMaxNameUnits = foundation::kMaxFileNameUnits;
+  static constexpr qsizetype kMaxNameBytes = foundation::kMaxFileNameBytes;
 
-  // Path separators, ":", "*", "?", quotes, "<", ">", "|" and control characters become "_", leading
-  // dots go, a blank name becomes "download_<milliseconds>", and a long name is cut keeping its
-  // extension (an extension that leaves no room counts as none). Never splits a surrogate pair.
+  // foundation::safeFileName: the one rule for every name a download is written under, the web
+  // engine's own downloads included.
   static QString sanitizeFileName(const QString& name);
   // The name a new download starts with: the suggested name, else the URL's last segment, else
   // "download_<milliseconds>" with the extension of the request's MIME type.

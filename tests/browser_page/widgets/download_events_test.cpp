@@ -1,8 +1,12 @@
 #include "browser_page_fixture.h"
 #include "event_wait.h"
 
+#include "varnel/browser/browser_state.h"
 #include "varnel/browser/native_download.h"
 #include "varnel/services/download_notifier.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -57,6 +61,12 @@ TEST(NativeDownloadTest, EngineStatesAndFieldsByMeaning) {
   EXPECT_TRUE(running->item.isPrivate);
   EXPECT_EQ(running->item.mimeType, std::nullopt);
 
+  // The engine says 0 for a size it does not know: the record does not claim to know it.
+  EXPECT_EQ(running->item.totalBytes, std::nullopt);
+  auto sized = event(0);
+  sized["total"] = 20;
+  EXPECT_EQ(NativeDownload::fromEvent(QStringLiteral("tab"), true, sized)->item.totalBytes, 20);
+
   const auto failed = NativeDownload::fromEvent(QStringLiteral("tab"), false, event(1));
   EXPECT_EQ(failed->item.status, DownloadStatus::failed);
   EXPECT_EQ(failed->item.errorMessage, QStringLiteral("Download interrupted or cancelled by the engine."));
@@ -73,6 +83,7 @@ TEST(NativeDownloadTest, EngineStatesAndFieldsByMeaning) {
 TEST_F(DownloadEventsTest, EngineDownloadsJoinTheListAndAreCancelledThroughTheirTab) {
   start();
   const std::int64_t view = browse(QStringLiteral("a.example"));
+  hosts_.load(view, active().url, QStringLiteral("A"));
   const QString tabId = active().tabId;
   EXPECT_EQ(directoryGiven(view), downloadsDir_.path() + QStringLiteral("/Downloads"));
 
@@ -104,6 +115,131 @@ TEST_F(DownloadEventsTest, PrivateTabsSaveIntoThePrivateFolderAndTheirDownloadsE
   runTask(tabs().closeTab(active().tabId));
   ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().state().size() == 1; }, test::kEventWaitMs));
   EXPECT_FALSE(downloads().state().first().isPrivate);
+}
+
+// A download belongs to the browser, not to its page: after its tab closed or went Home, the view that
+// reported it goes on telling its progress, and a cancel still reaches that view.
+class DownloadPastItsTabTest : public DownloadEventsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DownloadPastItsTabTest, ProgressAndCancelStillReachTheViewThatReportedIt) {
+  const bool closeTab = GetParam();
+  start();
+  newTab();
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  hosts_.load(view, active().url, QStringLiteral("A"));
+  const QString tabId = active().tabId;
+  const QString file = downloadsDir_.path() + QStringLiteral("/Downloads/file.zip");
+  hosts_.send(view, QStringLiteral("browserEvent"), downloadEvent(0, file, 10, 100));
+  const QString id = tabId + QStringLiteral(":7");
+  ASSERT_TRUE(downloads().itemFor(id).has_value());
+
+  if (closeTab) {
+    runTask(tabs().closeTab(tabId));
+  } else {
+    page_->goHome();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::count(hosts_.disposed, view) == 1; }, 5000));
+  const auto left = page_->controllerFor(tabId);
+  EXPECT_TRUE(!left || left->isDisposed());
+  hosts_.send(view, QStringLiteral("browserEvent"), downloadEvent(0, file, 60, 100));
+  EXPECT_EQ(downloads().itemFor(id)->bytesReceived, 60);
+
+  // Pause and resume reach the view as well, from the download's start on.
+  ASSERT_TRUE(downloads().canPause(id));
+  downloads().pause(id);
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.methods(view, QStringLiteral("pauseDownload")).size(), 1u);
+  EXPECT_TRUE(downloads().itemFor(id)->isPaused);
+  downloads().resume(id);
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.methods(view, QStringLiteral("resumeDownload")).size(), 1u);
+
+  runTask(downloads().cancel(id));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.methods(view, QStringLiteral("cancelDownload")).size(), 1u);
+  EXPECT_EQ(downloads().itemFor(id)->status, DownloadStatus::cancelled);
+  // Progress already on its way and the engine's word that it ended come after; the record stays
+  // cancelled.
+  hosts_.send(view, QStringLiteral("browserEvent"), downloadEvent(0, file, 70, 100));
+  EXPECT_EQ(downloads().itemFor(id)->status, DownloadStatus::cancelled);
+  hosts_.send(view, QStringLiteral("browserEvent"), downloadEvent(1, file, 70, 100));
+  EXPECT_EQ(downloads().itemFor(id)->status, DownloadStatus::cancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosedOrHome, DownloadPastItsTabTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("TabClosed") : std::string("WentHome");
+                         });
+
+// A tab whose own navigation turned into a download is not left blank under the file's address: it
+// shows its view's page again, goes back Home, or closes when it was opened for the file.
+TEST_F(DownloadEventsTest, ATabThatOnlyStartedADownloadGoesBackToWhereItWas) {
+  const QString fileUrl = QStringLiteral("https://a.example/get?id=1");
+  QString pageUrl;
+  const struct {
+    const char* name;
+    // Makes the tab that navigates to the file; answers its view.
+    std::function<std::int64_t()> open;
+    // Checks the tab of that id afterwards.
+    std::function<void(const QString& tabId)> check;
+  } cases[] = {
+      {"opened for the link",
+       [&] {
+         newTab({.url = fileUrl});
+         const QString id = active().tabId;
+         EXPECT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, 5000));
+         return page_->controllerFor(id)->textureId();
+       },
+       [&](const QString& tabId) {
+         EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().indexOf(tabId) < 0; }, 5000));
+       }},
+      {"showing a page",
+       [&] {
+         newTab();
+         const std::int64_t view = browse(QStringLiteral("b.example"));
+         pageUrl = active().url;
+         hosts_.load(view, pageUrl, QStringLiteral("Page B"));
+         browse(fileUrl);
+         EXPECT_EQ(active().url, fileUrl);
+         return view;
+       },
+       [&](const QString& tabId) {
+         const varnel::BrowserTab tab = tabs().state().tabs.at(tabs().state().indexOf(tabId));
+         EXPECT_EQ(tab.url, pageUrl);
+         EXPECT_EQ(tab.title, QStringLiteral("Page B"));
+         EXPECT_FALSE(tab.isLoading);
+       }},
+      {"at Home",
+       [&] {
+         newTab();
+         return browse(fileUrl);
+       },
+       [&](const QString& tabId) {
+         const varnel::BrowserTab tab = tabs().state().tabs.at(tabs().state().indexOf(tabId));
+         EXPECT_TRUE(varnel::browser::BrowserState::isHome(tab.url)) << tab.url.toStdString();
+       }},
+  };
+  start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t view = c.open();
+    const QString tabId = active().tabId;
+    const qsizetype listed = downloads().state().size();
+    hosts_.send(view, QStringLiteral("browserEvent"),
+                downloadEvent(0, downloadsDir_.path() + QStringLiteral("/Downloads/file.zip")));
+    test::FakeWebviewHosts::settle();
+    c.check(tabId);
+    EXPECT_EQ(downloads().state().size(), listed + 1);
+  }
+  // A download a page starts, later, leaves its tab as it is.
+  newTab();
+  const std::int64_t view = browse(QStringLiteral("c.example"));
+  hosts_.load(view, active().url, QStringLiteral("Page C"));
+  hosts_.send(view, QStringLiteral("browserEvent"),
+              downloadEvent(0, downloadsDir_.path() + QStringLiteral("/Downloads/file.zip")));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(active().title, QStringLiteral("Page C"));
+  EXPECT_FALSE(varnel::browser::BrowserState::isHome(active().url));
 }
 
 }  // namespace

@@ -201,12 +201,12 @@ TEST_F(PageInteractionTest, PopupBarOffersOnlyThisVisitInPrivateTabs) {
 class PermissionTest : public PageInteractionTest {
  protected:
   // Asks as the web-view host does; the answer lands in `answers`.
-  void ask(std::int64_t view, const QString& origin, int kind) {
+  void ask(std::int64_t view, const QString& origin, int kind, bool userInitiated = true) {
     engine::MethodChannel channel(QStringLiteral("io.kel.webview.win/") + QString::number(view),
                                   hosts_.hostMessenger());
     EncodableMap question{{EncodableValue("url"), EncodableValue(origin)},
                           {EncodableValue("permissionKind"), EncodableValue(kind)},
-                          {EncodableValue("isUserInitiated"), EncodableValue(true)}};
+                          {EncodableValue("isUserInitiated"), EncodableValue(userInitiated)}};
     channel.invokeMethod(
         QStringLiteral("permissionRequested"), EncodableValue(question),
         [this](engine::MethodReply reply) { answers.push_back(reply.value.toBool().value_or(false)); });
@@ -262,6 +262,35 @@ TEST_F(PermissionTest, PlainHttpAndTabSwitchesAnswerNo) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(answers, (std::vector<bool>{false, false}));
   EXPECT_TRUE(permissions().grants().isEmpty());
+}
+
+// A page downloading file after file on its own has not been asked by anyone: the question is put
+// all the same, to the tab in front only, and its answer is never kept as a site permission.
+TEST_F(PermissionTest, APageDownloadingOnItsOwnIsAskedAboutFromTheTabInFront) {
+  constexpr int kMultipleAutomaticDownloads = 7;
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/page"));
+  hosts_.load(view, QStringLiteral("https://a.test/page"), QStringLiteral("A"));
+  for (const bool allow : {true, false}) {
+    ask(view, QStringLiteral("https://a.test"), kMultipleAutomaticDownloads, false);
+    QMessageBox* box = dialog(QStringLiteral("automatic-downloads-dialog"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Download multiple files?"));
+    EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("a.test is downloading file after file")));
+    press(box, allow ? QStringLiteral("automatic-downloads-dialog-yes")
+                     : QStringLiteral("automatic-downloads-dialog-no"));
+    FakeWebviewHosts::settle();
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 2000));
+  EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(permissions().grants().isEmpty());
+
+  // A page behind another tab gets no question.
+  newTab();
+  FakeWebviewHosts::settle();
+  ask(view, QStringLiteral("https://a.test"), kMultipleAutomaticDownloads, false);
+  EXPECT_EQ(page_->findChild<QMessageBox*>(QStringLiteral("automatic-downloads-dialog")), nullptr);
+  EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
 }
 
 class PageFileTest : public PageInteractionTest {

@@ -193,6 +193,58 @@ TEST_F(DownloadListTest, EngineDownloadsAreMirroredAndCancelledThroughTheEngine)
   EXPECT_TRUE(waitUntil([&] { return stored().size() == 2; }));
 }
 
+// The user's cancel is a cancel even when the engine tells of the end, as a failure, before it answers.
+TEST_F(DownloadListTest, AnEngineDownloadCancelledByTheUserReadsCancelledWhateverTheEngineSaysFirst) {
+  DownloadItem item =
+      record(QStringLiteral("tab:1"), DownloadStatus::active, pathIn(QStringLiteral("e.bin")), 5);
+  const DownloadItem failed = item.copyWith({.status = DownloadStatus::failed});
+  manager().observeNativeDownload(item, [this, failed]() -> QCoro::Task<void> {
+    manager().observeNativeDownload(failed, {});
+    co_return;
+  });
+  test::runTask(manager().cancel(item.id));
+  EXPECT_EQ(manager().itemFor(item.id)->status, DownloadStatus::cancelled);
+  EXPECT_EQ(manager().itemFor(item.id)->errorMessage, QStringLiteral("Cancelled"));
+  EXPECT_TRUE(waitUntil([&] {
+    const auto kept = stored();
+    return kept.size() == 1 && kept.first().status == DownloadStatus::cancelled;
+  }));
+}
+
+// An engine download the engine can hold offers Pause from its start; the pause holds through the
+// progress the engine reports meanwhile and ends with the download.
+TEST_F(DownloadListTest, AnEngineDownloadIsPausedAndResumedThroughTheEngine) {
+  std::vector<bool> asked;
+  const auto pause = [&asked](bool paused) -> QCoro::Task<void> {
+    asked.push_back(paused);
+    co_return;
+  };
+  const auto cancel = []() -> QCoro::Task<void> { co_return; };
+  DownloadItem item =
+      record(QStringLiteral("tab:1"), DownloadStatus::active, pathIn(QStringLiteral("e.bin")), 5);
+  manager().observeNativeDownload(item, cancel, pause);
+  ASSERT_TRUE(manager().canPause(item.id));
+
+  manager().pause(item.id);
+  manager().pause(item.id);
+  EXPECT_TRUE(waitUntil([&] { return asked == std::vector<bool>{true}; }));
+  EXPECT_TRUE(manager().itemFor(item.id)->isPaused);
+  manager().observeNativeDownload(item.copyWith({.bytesReceived = 9}), cancel, pause);
+  EXPECT_TRUE(manager().itemFor(item.id)->isPaused);
+  EXPECT_EQ(manager().itemFor(item.id)->bytesReceived, 9);
+
+  manager().resume(item.id);
+  EXPECT_TRUE(waitUntil([&] { return asked == std::vector<bool>{true, false}; }));
+  EXPECT_FALSE(manager().itemFor(item.id)->isPaused);
+  manager().observeNativeDownload(item.copyWith({.bytesReceived = 12}), cancel, pause);
+  EXPECT_FALSE(manager().itemFor(item.id)->isPaused);
+
+  manager().pause(item.id);
+  manager().observeNativeDownload(item.copyWith({.status = DownloadStatus::failed}), cancel, pause);
+  EXPECT_FALSE(manager().canPause(item.id));
+  EXPECT_FALSE(manager().itemFor(item.id)->isPaused);
+}
+
 TEST_F(DownloadListTest, AFinishedTransferRecordsWhereItCameFrom) {
   server_.route("GET", "/a.txt", FakeReply::text("a"));
   const DownloadItem item = finished(start(QStringLiteral("/a.txt")));

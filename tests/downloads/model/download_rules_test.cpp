@@ -43,6 +43,18 @@ TEST_F(SanitizeFileNameTest, ReplacesForbiddenCharactersAndLeadingDots) {
       {QStringLiteral("name. "), QStringLiteral("name. ")},
       {QStringLiteral("CON"), QStringLiteral("CON")},
       {QStringLiteral("inner..dots.tar.gz"), QStringLiteral("inner..dots.tar.gz")},
+      // What a hostile page or server names its files: the name shown is the name written, with its
+      // real extension, on one line, with nothing a terminal or the screen would act on.
+      {QStringLiteral("photo\u202Egnp.sh"), QStringLiteral("photo_gnp.sh")},
+      {QStringLiteral("\u202Dleft\u2066iso\u2069\u200F.txt"), QStringLiteral("_left_iso__.txt")},
+      {QStringLiteral("a\u061Cb\u200Ec.pdf"), QStringLiteral("a_b_c.pdf")},
+      {QStringLiteral("two\nlines\r.txt"), QStringLiteral("two_lines_.txt")},
+      {QStringLiteral("next\u0085line\u2028and\u2029para.txt"), QStringLiteral("next_line_and_para.txt")},
+      {QStringLiteral("\u001B[31mred\u007F\u009B.txt"), QStringLiteral("_[31mred__.txt")},
+      {QStringLiteral("nul") + QChar(0) + QStringLiteral("byte.bin"), QStringLiteral("nul_byte.bin")},
+      {QStringLiteral(".bashrc"), QStringLiteral("bashrc")},
+      {QStringLiteral("caf\u00E9 \u6587\u4EF6 \U0001F600.png"),
+       QStringLiteral("caf\u00E9 \u6587\u4EF6 \U0001F600.png")},
   };
   for (const Case& c : cases) EXPECT_EQ(DownloadRules::sanitizeFileName(c.in), c.out) << c.in.toStdString();
 }

@@ -6,12 +6,14 @@
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/download_indicator.h"
 #include "varnel/browser/widgets/download_row.h"
+#include "varnel/browser/widgets/download_row_look.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_platform/fake_known_folders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,7 @@ using namespace std::chrono_literals;
 using test::FakeReply;
 using varnel::DownloadItem;
 using varnel::DownloadStatus;
+using varnel::browser::DownloadRowLook;
 using varnel::browser::VarnelBrowser;
 
 // The browser page over real web views, the real preference file and a Downloads folder in a
@@ -156,6 +159,112 @@ TEST_F(DownloadScenarioTest, ATransferCutOffByTheEndOfTheProgramIsInterruptedAtT
   EXPECT_TRUE(QTest::qWaitFor([&] { return partFiles().isEmpty(); }, test::kEventWaitMs));
   // Finished before this card appeared: it is not shown.
   EXPECT_TRUE(live_.page().downloadIndicator()->isHidden());
+}
+
+// A link to a file sent slowly, with no size announced, on a page of the local server.
+class EngineDownloadPastItsTabTest : public DownloadScenarioTest {
+ protected:
+  static constexpr int kChunks = 200;
+
+  void SetUp() override {
+    DownloadScenarioTest::SetUp();
+    QList<QByteArray> chunks;
+    for (int i = 0; i < kChunks; ++i) chunks.append(QByteArray(2048, 'f'));
+    FakeReply slow = FakeReply::chunkedBody(chunks, 25ms);
+    slow.headers.append({QByteArray("Content-Type"), QByteArray("application/octet-stream")});
+    slow.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"slow.bin\"")});
+    server_.route("GET", "/slow.bin", slow);
+    server_.route("GET", "/",
+                  FakeReply::text("<html><body><a id=\"get\" href=\"/slow.bin\">Get it</a></body></html>",
+                                  200, "text/html"));
+  }
+
+  // Opens the page in a second tab, clicks the link and waits until the card shows the transfer.
+  void startInSecondTab() {
+    open();
+    test::runTask(live_.tabs().createTab({}));
+    test::runTask(live_.page().submit(server_.url(QStringLiteral("/")).toString()));
+    tabId_ = live_.active().tabId;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return live_.page().controllerFor(tabId_) != nullptr; }, 15000));
+    const QString click = QStringLiteral(
+        "(() => { const link = document.getElementById('get'); if (!link) return false; link.click(); return "
+        "true; })()");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return test::runTask(live_.page().controllerFor(tabId_)->executeScript(click)) == true; },
+        15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardState().contains(QStringLiteral("Downloading")); }, 15000));
+    // The card's row is shown with the next turn of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardRow() && cardRow()->isVisible(); }, 5000));
+  }
+
+  // The record of the download the tab started, once it has one. The engine's downloads of earlier
+  // tests in this process may still be listed beside it.
+  std::optional<DownloadItem> mine() {
+    for (const DownloadItem& item : downloads().state()) {
+      if (item.id.startsWith(tabId_ + u':')) return item;
+    }
+    return std::nullopt;
+  }
+  bool mineIs(DownloadStatus status) { return mine() && mine()->status == status; }
+
+  QString tabId_;
+};
+
+TEST_F(EngineDownloadPastItsTabTest, ClosingTheTabLetsTheFileArriveWhole) {
+  startInSecondTab();
+  // Its size is not known: the card does not make one up.
+  EXPECT_FALSE(cardState().contains(QStringLiteral(" of "))) << cardState().toStdString();
+  test::runTask(live_.tabs().closeTab(tabId_));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::completed); }, 30000));
+  EXPECT_EQ(mine()->localPath, downloadsFolder() + QStringLiteral("/slow.bin"));
+  EXPECT_EQ(QFileInfo(*mine()->localPath).size(), kChunks * 2048);
+  EXPECT_EQ(mine()->bytesReceived, kChunks * 2048);
+  EXPECT_TRUE(cardState().endsWith(QStringLiteral("Complete")));
+}
+
+TEST_F(EngineDownloadPastItsTabTest, GoingHomeLetsTheFileArriveWhole) {
+  startInSecondTab();
+  live_.page().goHome();
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::completed); }, 30000));
+  EXPECT_EQ(QFileInfo(*mine()->localPath).size(), kChunks * 2048);
+  EXPECT_TRUE(cardState().endsWith(QStringLiteral("Complete")));
+}
+
+TEST_F(EngineDownloadPastItsTabTest, TheCardStillCancelsAfterTheTabClosed) {
+  startInSecondTab();
+  test::runTask(live_.tabs().closeTab(tabId_));
+  QTest::qWait(200);
+  ASSERT_TRUE(mineIs(DownloadStatus::active));
+
+  press("download-cancel");
+  // The user's own cancel, not a failure of the engine's.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::cancelled); }, 10000));
+  EXPECT_EQ(DownloadRowLook::of(*mine(), false).stateText, QStringLiteral("Cancelled"));
+  EXPECT_EQ(DownloadRowLook::of(*mine(), false).error, std::nullopt);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return QDir(downloadsFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }, 10000))
+      << QDir(downloadsFolder()).entryList(QDir::Files | QDir::Hidden).join(u',').toStdString();
+}
+
+// A page's download can be held from its start, as a transfer of the browser's own can.
+TEST_F(EngineDownloadPastItsTabTest, ThePageDownloadPausesAndResumesFromTheCardFromItsStart) {
+  startInSecondTab();
+  press("download-toggle");
+  ASSERT_TRUE(mine()->isPaused);
+  EXPECT_TRUE(cardState().endsWith(QStringLiteral("Paused"))) << cardState().toStdString();
+  // What was already on its way is counted; then nothing more comes.
+  QTest::qWait(1500);
+  const qint64 held = mine()->bytesReceived;
+  QTest::qWait(1500);
+  EXPECT_EQ(mine()->bytesReceived, held);
+  EXPECT_LT(held, kChunks * 2048);
+  EXPECT_TRUE(mine()->isPaused);
+
+  press("download-toggle");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::completed); }, 30000));
+  EXPECT_EQ(QFileInfo(*mine()->localPath).size(), kChunks * 2048);
 }
 
 }  // namespace

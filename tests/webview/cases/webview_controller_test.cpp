@@ -264,6 +264,42 @@ TEST_F(WebviewControllerTest, BrowserEventsAreCopiedAndTheStreamEndsOnDispose) {
   EXPECT_TRUE(done);
 }
 
+// A view's downloads outlive it: after dispose the controller keeps passing on their events, and only
+// theirs, until the last one it knew to run has ended; then it stops listening.
+TEST_F(WebviewControllerTest, DisposeKeepsFollowingRunningDownloadsUntilTheLastEnds) {
+  const auto download = [](const char* id, int state) {
+    return EncodableMap{{EncodableValue("kind"), EncodableValue("download")},
+                        {EncodableValue("id"), EncodableValue(id)},
+                        {EncodableValue("state"), EncodableValue(state)}};
+  };
+  auto controller = created();
+  std::vector<std::string> events;
+  bool done = false;
+  auto subscription = controller->browserEvents().listen(
+      [&events](const nlohmann::ordered_json& e) {
+        events.push_back(e["id"].get<std::string>() + ":" + e["state"].dump());
+      },
+      {}, [&done] { done = true; });
+  host.emitEvent(QStringLiteral("browserEvent"), download("1", 0));
+  host.emitEvent(QStringLiteral("browserEvent"), download("2", 0));
+  host.emitEvent(QStringLiteral("browserEvent"), download("2", 2));
+  test::runTask(controller->dispose());
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(host.cancelled);
+
+  host.emitEvent(QStringLiteral("browserEvent"),
+                 EncodableMap{{EncodableValue("kind"), EncodableValue("popup")},
+                              {EncodableValue("url"), EncodableValue("https://p/")},
+                              {EncodableValue("userGesture"), EncodableValue(true)}});
+  host.emitEvent(QStringLiteral("browserEvent"), download("1", 0));
+  EXPECT_FALSE(done);
+  host.emitEvent(QStringLiteral("browserEvent"), download("1", 1));
+  FakeWebviewHost::settle();
+  EXPECT_EQ(events, (std::vector<std::string>{"1:0", "2:0", "2:2", "1:0", "1:1"}));
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(host.cancelled);
+}
+
 TEST_F(WebviewControllerTest, ExecuteScriptDecodesTheJsonReply) {
   auto controller = created();
   host.replies["executeScript"] = EncodableValue(R"({"a":[1,2.5,"x"]})");

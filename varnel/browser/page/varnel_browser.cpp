@@ -107,7 +107,12 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
                 [this](HistoryEntry entry) {
                   startPageTask(recordVisit(store_, container_.read(app::historyProvider), std::move(entry)),
                                 "Adding a history entry");
-                }}) {
+                }}),
+      engineDownloads_(downloads_,
+                       [this](const QString& tabId, const webview_windows::WebviewController* reporter) {
+                         onEngineDownloadStarted(tabId, reporter);
+                       }),
+      privateSession_(environment.messenger) {
   setObjectName(QStringLiteral("varnel-browser"));
   setFocusPolicy(Qt::StrongFocus);
   // Read now, so that the installed extensions are in before the first page has loaded.

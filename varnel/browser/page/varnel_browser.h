@@ -12,7 +12,9 @@
 #include "varnel/browser/context_menu_items.h"
 #include "varnel/browser/history_recorder.h"
 #include "varnel/browser/page/browser_handoffs.h"
+#include "varnel/browser/page/engine_downloads.h"
 #include "varnel/browser/page/page_capture.h"
+#include "varnel/browser/page/private_session.h"
 #include "varnel/browser/page/tab_page_area.h"
 #include "varnel/browser/page/tab_script.h"
 #include "varnel/browser/page_file_gate.h"
@@ -310,9 +312,8 @@ class VarnelBrowser : public QWidget {
   void onViewLoading(QString tabId, bool loading);
   void onViewHistory(QString tabId, bool canGoBack, bool canGoForward);
   void onBrowserEvent(QString tabId, nlohmann::ordered_json event);
-  void onDownloadEvent(const QString& tabId, bool isPrivate, const nlohmann::ordered_json& event);
-  static QCoro::Task<void> cancelEngineDownload(QPointer<VarnelBrowser> self, QString tabId,
-                                                QString engineId);
+  // A download the tab's own navigation turned into leaves the tab showing what its view shows.
+  void onEngineDownloadStarted(const QString& tabId, const webview_windows::WebviewController* reporter);
 
   // What a tab's page posts over the bridge: a context report or a file to save.
   void onWebMessage(BrowserTab tab, QString text);
@@ -333,6 +334,9 @@ class VarnelBrowser : public QWidget {
   void updatePopupBar(const std::optional<BrowserTab>& active);
   void updateBookmarkBar(const std::optional<BrowserTab>& active);
   QCoro::Task<void> handleBlobDownload(PageFile file, BrowserTab tab);
+  // Asks whether the page of `origin` in the tab may go on downloading files on its own; only the
+  // tab in front may ask.
+  QCoro::Task<bool> allowAutomaticDownloads(QString origin, QString tabId);
   void showDownloadedMessage(const QString& fileName);
   void onSitePermissionsChanged();
 
@@ -390,7 +394,17 @@ class VarnelBrowser : public QWidget {
   HistoryRecorder history_;
   std::unique_ptr<ExtensionRunner> extensions_;
   QHash<QString, std::shared_ptr<webview_windows::WebviewController>> controllers_;
+  EngineDownloads engineDownloads_;
+  PrivateSession privateSession_;
   QSet<QString> pendingRedirects_;
+  // What each tab's view last reported showing; none before it reported an address.
+  struct ViewPage {
+    QString url;
+    QString title;
+  };
+  QHash<QString, ViewPage> viewPages_;
+  // The tabs that left Home for an address their view has not shown yet.
+  QSet<QString> leftHome_;
   ContextInputGate contextGate_;
   PageFileGate pageFileGate_;
   QHash<QString, int> blockedPopupCounts_;

@@ -108,4 +108,23 @@ QCoro::Task<void> VarnelBrowser::handleBlobDownload(PageFile file, BrowserTab ta
   }
 }
 
+QCoro::Task<bool> VarnelBrowser::allowAutomaticDownloads(QString origin, QString tabId) {
+  const QPointer<VarnelBrowser> self(this);
+  const auto inFront = [this, &tabId] {
+    const std::optional<BrowserTab> active = tabs_->state().activeTab();
+    return active && active->tabId == tabId;
+  };
+  if (!inFront()) co_return false;
+  const QString host = QUrl(origin).host();
+  Question question;
+  question.key = QStringLiteral("automatic-downloads-dialog");
+  question.title = QStringLiteral("Download multiple files?");
+  question.text = (host.isEmpty() ? QStringLiteral("This page") : host) +
+                  QStringLiteral(" is downloading file after file without you asking. Let it download more?");
+  question.no = QStringLiteral("Block");
+  question.yes = QStringLiteral("Allow");
+  const std::optional<bool> answer = co_await askQuestion(this, question);
+  co_return self&& answer == true && inFront();
+}
+
 }  // namespace varnel::browser

@@ -6,8 +6,8 @@
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/extension_runner.h"
 #include "varnel/browser/home/home_page.h"
-#include "varnel/browser/native_download.h"
 #include "varnel/browser/page/page_task.h"
+#include "varnel/browser/page/tab_after_download.h"
 #include "varnel/browser/page_bridge_script.h"
 #include "varnel/browser/url_cleaner.h"
 #include "varnel/security/popup_permissions.h"
@@ -71,7 +71,8 @@ void VarnelBrowser::onTabsChanged(const TabManagerState& tabs) {
     }
   }
   if (!closed.isEmpty()) tabAi_->removeClosed(closed);
-  // The private session ends with its last tab, and its downloads with it.
+  // The private session lasts as long as its tabs, and its downloads end with it.
+  privateSession_.update(hasPrivateTab(tabs));
   if (hasPrivateTab(previous) && !hasPrivateTab(tabs)) {
     startPageTask(downloads_->clearPrivateHistory(), "Ending the private downloads");
   }
@@ -84,6 +85,8 @@ void VarnelBrowser::disposeView(const QString& tabId) {
   history_.forget(tabId);
   extensions_->forget(tabId);
   controllers_.remove(tabId);
+  viewPages_.remove(tabId);
+  leftHome_.remove(tabId);
   pendingRedirects_.remove(tabId);
   blockedPopupCounts_.remove(tabId);
   collapsedPopupBanners_.remove(tabId);
@@ -148,14 +151,25 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
   TabWebViewConfig config;
   config.initialUrl = tab.url;
   config.isPrivate = tab.isPrivate;
-  config.onCreated = [self, id](std::shared_ptr<webview_windows::WebviewController> controller) {
-    if (self) self->controllers_.insert(id, std::move(controller));
-  };
+  if (tab.isPrivate) config.privateProfileName = privateSession_.profileName();
+  config.onCreated =
+      [self, id, isPrivate = tab.isPrivate](std::shared_ptr<webview_windows::WebviewController> controller) {
+        if (!self) return;
+        self->engineDownloads_.follow(id, isPrivate, controller);
+        self->controllers_.insert(id, std::move(controller));
+      };
   config.onUrlChanged = [self, tab](const QString& url) {
-    if (self) self->onViewUrl(tab, url);
+    if (!self) return;
+    if (!url.isEmpty()) {
+      self->viewPages_[tab.tabId].url = url;
+      self->leftHome_.remove(tab.tabId);
+    }
+    self->onViewUrl(tab, url);
   };
   config.onTitleChanged = [self, tab](const QString& title) {
-    if (self) self->onViewTitle(tab, title);
+    if (!self) return;
+    self->viewPages_[tab.tabId].title = title;
+    self->onViewTitle(tab, title);
   };
   config.onLoadingChanged = [self, id](bool loading) {
     if (self) self->onViewLoading(id, loading);
@@ -173,9 +187,9 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
   config.onBrowserEvent = [self, tab](const nlohmann::ordered_json& event) {
     if (!self || !event.is_object()) return;
     const std::string kind = event.value("kind", "");
-    if (kind == "download") {
-      self->onDownloadEvent(tab.tabId, tab.isPrivate, event);
-    } else if (kind == "popup") {
+    // Downloads are followed from the view's creation on, past the tab (EngineDownloads).
+    if (kind == "download") return;
+    if (kind == "popup") {
       startPageTask(self->handleNewWindow(event, tab), "Handling a pop-up");
     } else if (kind == "contextInput") {
       self->contextGate_.noteInput(tab.tabId, ContextInputGate::Clock::now());
@@ -192,7 +206,11 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
   };
   config.onPermissionRequested = [self, id](QString url, webview_windows::WebviewPermissionKind kind,
                                             bool userInitiated) -> QCoro::Task<bool> {
-    if (!self || !userInitiated) co_return false;
+    if (!self) co_return false;
+    if (kind == webview_windows::WebviewPermissionKind::multipleAutomaticDownloads) {
+      co_return co_await self->allowAutomaticDownloads(std::move(url), id);
+    }
+    if (!userInitiated) co_return false;
     co_return co_await self->requestSitePermission(std::move(url), webview_windows::permissionKindName(kind),
                                                    id);
   };
@@ -254,21 +272,33 @@ void VarnelBrowser::onBrowserEvent(QString tabId, nlohmann::ordered_json event) 
                       : QStringLiteral("Navigation blocked"));
 }
 
-void VarnelBrowser::onDownloadEvent(const QString& tabId, bool isPrivate,
-                                    const nlohmann::ordered_json& event) {
-  const auto download = NativeDownload::fromEvent(tabId, isPrivate, event);
-  if (!download) return;
-  downloads_->manager().observeNativeDownload(
-      download->item, [self = QPointer<VarnelBrowser>(this), tabId, engineId = download->engineId] {
-        return cancelEngineDownload(self, tabId, engineId);
-      });
-}
-
-QCoro::Task<void> VarnelBrowser::cancelEngineDownload(QPointer<VarnelBrowser> self, QString tabId,
-                                                      QString engineId) {
-  // The tab's controller at the time of the cancel: the view may have been set up anew meanwhile.
-  const auto controller = self ? self->controllers_.value(tabId) : nullptr;
-  if (controller) co_await controller->cancelDownload(engineId);
+void VarnelBrowser::onEngineDownloadStarted(const QString& tabId,
+                                            const webview_windows::WebviewController* reporter) {
+  const auto controller = controllers_.value(tabId);
+  const qsizetype at = tabs_->state().indexOf(tabId);
+  if (!controller || controller.get() != reporter || at < 0 || state_.tabsAtHome().contains(tabId)) return;
+  const BrowserTab tab = tabs_->state().tabs.at(at);
+  const ViewPage shown = viewPages_.value(tabId);
+  const std::optional<QString> viewUrl = shown.url.isEmpty() ? std::nullopt : std::optional(shown.url);
+  switch (tabAfterDownload(tab.url, viewUrl, leftHome_.contains(tabId))) {
+    case TabAfterDownload::keep:
+      return;
+    case TabAfterDownload::showViewPage: {
+      TabUpdate update;
+      update.url = shown.url;
+      if (!shown.title.isEmpty()) update.title = UrlCleaner::historyTitle(shown.title, shown.url);
+      update.isLoading = false;
+      if (tabs_->state().activeTabId == tabId) addressText_ = shown.url;
+      tabs_->updateTab(tabId, update);
+      return;
+    }
+    case TabAfterDownload::goHome:
+      showHome(tab);
+      return;
+    case TabAfterDownload::close:
+      startPageTask(tabs_->closeTab(tabId), "Closing a tab that only started a download");
+      return;
+  }
 }
 
 void VarnelBrowser::newTab() {

@@ -126,7 +126,12 @@ QCoro::Task<> TabWebView::initWebView() {
   // Every wait may outlast the widget or the controller: stop at once, register nothing.
   const auto gone = [&self, &controller] { return !self || controller->isDisposed(); };
   try {
-    co_await controller->initialize(config_.isPrivate);
+    // Not a conditional expression: g++ 12 destroys a temporary of one in an awaited call twice.
+    std::optional<QString> profileName;
+    if (config_.isPrivate) {
+      profileName = config_.privateProfileName;
+    }
+    co_await controller->initialize(config_.isPrivate, std::move(profileName));
     if (gone()) {
       co_return;
     }
@@ -330,7 +335,9 @@ QCoro::Task<WebviewPermissionDecision> TabWebView::decidePermission(QString url,
   const QPointer<TabWebView> self(this);
   const std::optional<QUrl> requesting = NavigationPolicy::webUri(url);
   const auto ask = config_.onPermissionRequested;
-  if (!userInitiated || kind == WebviewPermissionKind::unknown || !requesting || !ask) {
+  // A page that downloads on and on asks precisely because nobody asked it to.
+  const bool needsGesture = kind != WebviewPermissionKind::multipleAutomaticDownloads;
+  if ((needsGesture && !userInitiated) || kind == WebviewPermissionKind::unknown || !requesting || !ask) {
     co_return WebviewPermissionDecision::deny;
   }
   bool allowed = false;

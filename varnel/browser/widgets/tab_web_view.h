@@ -37,6 +37,8 @@ struct TabWebViewConfig {
   std::function<void(const QString& message)> onWebMessage;
   QString documentStartScript;
   bool isPrivate = false;
+  // The private session's profile a private tab's view joins; none gives the engine's shared one.
+  std::optional<QString> privateProfileName;
   std::function<void(const nlohmann::ordered_json& event)> onBrowserEvent;
   std::function<QCoro::Task<QString>()> resolveDownloadDirectory;
   std::function<QCoro::Task<bool>(QString url, webview_windows::WebviewPermissionKind kind,

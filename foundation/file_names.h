@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace foundation {
+
+// The longest file name safeFileName hands out, in UTF-16 code units and in UTF-8 bytes. The bytes
+// leave room within Linux's 255-byte names for a " (9999)" and a ".<uuid>.part" behind it.
+inline constexpr qsizetype kMaxFileNameUnits = 180;
+inline constexpr qsizetype kMaxFileNameBytes = 200;
+
+// A name from outside (a page, a server, a planner) made safe to write and to show. Path separators,
+// ":", "*", "?", quotes, "<", ">", "|", control characters (C0, DEL and C1, which covers line breaks,
+// NUL and terminal escapes), the Unicode line and paragraph separators and the marks that reorder
+// text on screen (a right-to-left override makes "photo<RLO>gnp.sh" read as "photohs.png")
+// become "_"; leading dots go, so no name hides itself or lands on a dotfile; a blank name becomes
+// "download_<milliseconds>"; a long name is cut keeping its extension (an extension that leaves no
+// room counts as none). Never splits a surrogate pair.
+QString safeFileName(const QString& name);
+
+}  // namespace foundation

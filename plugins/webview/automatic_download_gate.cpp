@@ -1,0 +1,34 @@
+#include "plugins/webview/automatic_download_gate.h"
+
+namespace plugins::webview {
+
+void AutomaticDownloadGate::noteUserInput() {
+  inputUnused_ = true;
+  automaticStarts_ = 0;
+  if (answer_ != Answer::asking) answer_ = Answer::none;
+}
+
+AutomaticDownloadGate::Verdict AutomaticDownloadGate::judge(const QString& origin) {
+  if (inputUnused_) {
+    inputUnused_ = false;
+    return Verdict::start;
+  }
+  if (answer_ == Answer::asking) return Verdict::refuse;
+  if (answer_ != Answer::none && answeredOrigin_ == origin) {
+    return answer_ == Answer::allowed ? Verdict::start : Verdict::refuse;
+  }
+  if (automaticStarts_ < kStartsWithoutAsking) {
+    ++automaticStarts_;
+    return Verdict::start;
+  }
+  answer_ = Answer::asking;
+  answeredOrigin_ = origin;
+  return Verdict::ask;
+}
+
+void AutomaticDownloadGate::answered(const QString& origin, bool allowed) {
+  if (answer_ != Answer::asking || origin != answeredOrigin_) return;
+  answer_ = allowed ? Answer::allowed : Answer::refused;
+}
+
+}  // namespace plugins::webview

@@ -1,0 +1,148 @@
+#include "plugins/webview/view_downloads.h"
+
+#include "plugins/webview/download_state.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace plugins::webview {
+
+namespace {
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+
+EncodableValue key(const char* name) { return EncodableValue(name); }
+
+}  // namespace
+
+ViewDownloads::ViewDownloads(std::shared_ptr<QWebEngineProfile> profile, std::shared_ptr<ViewEvents> events,
+                             std::shared_ptr<DownloadPaths> paths)
+    : profile_(std::move(profile)), events_(std::move(events)), paths_(std::move(paths)) {}
+
+ViewDownloads::~ViewDownloads() {
+  for (const Running& running : std::as_const(running_)) paths_->release(running.path);
+}
+
+void ViewDownloads::take(QWebEngineDownloadRequest* download, bool held) {
+  const QString folder = directory_.isEmpty() ? download->downloadDirectory() : directory_;
+  const QString path = paths_->claim(folder, download->suggestedFileName());
+  // Left unaccepted, the engine drops the download.
+  if (path.isEmpty()) return;
+  const QFileInfo target(path);
+  download->setDownloadDirectory(target.absolutePath());
+  download->setDownloadFileName(target.fileName());
+  const quint32 id = download->id();
+  running_.insert(id, Running{download, path, held, 0});
+  connect(download, &QWebEngineDownloadRequest::stateChanged, this, [this, id] { changed(id, false); });
+  connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this,
+          [this, id] { changed(id, true); });
+  download->accept();
+  if (held) {
+    download->pause();
+  } else {
+    report(running_[id]);
+  }
+}
+
+void ViewDownloads::release(quint32 id) {
+  const auto found = running_.find(id);
+  if (found == running_.end() || !found->held) return;
+  found->held = false;
+  if (found->request && found->request->isPaused()) found->request->resume();
+  changed(id, false);
+}
+
+void ViewDownloads::discard(quint32 id) {
+  const auto found = running_.find(id);
+  if (found == running_.end()) return;
+  const QPointer<QWebEngineDownloadRequest> request = found->request;
+  const QString path = found->path;
+  if (request) {
+    request->disconnect(this);
+    if (request->state() == QWebEngineDownloadRequest::DownloadCompleted) {
+      // Finished before anyone agreed to it: the file was never wanted.
+      QFile::remove(path);
+    } else if (!request->isFinished()) {
+      request->cancel();
+    }
+  }
+  forget(id);
+}
+
+void ViewDownloads::discardHeld() {
+  QList<quint32> held;
+  for (auto it = running_.cbegin(); it != running_.cend(); ++it) {
+    if (it->held) held.append(it.key());
+  }
+  for (const quint32 id : held) discard(id);
+}
+
+bool ViewDownloads::answer(const engine::MethodCall& call, const engine::MethodResult& result) {
+  if (call.method == u"setDownloadDirectory") {
+    if (const QString* folder = call.arguments.asString()) directory_ = *folder;
+  } else if (call.method == u"cancelDownload") {
+    if (QWebEngineDownloadRequest* download = unheld(call.arguments)) download->cancel();
+  } else if (call.method == u"pauseDownload") {
+    if (QWebEngineDownloadRequest* download = unheld(call.arguments)) download->pause();
+  } else if (call.method == u"resumeDownload") {
+    if (QWebEngineDownloadRequest* download = unheld(call.arguments)) download->resume();
+  } else {
+    return false;
+  }
+  result.success();
+  return true;
+}
+
+QWebEngineDownloadRequest* ViewDownloads::unheld(const EncodableValue& engineId) const {
+  const QString* text = engineId.asString();
+  bool ok = false;
+  const quint32 id = text ? text->toUInt(&ok) : 0;
+  const auto found = ok ? running_.find(id) : running_.end();
+  if (found == running_.end() || found->held || !found->request || found->request->isFinished()) {
+    return nullptr;
+  }
+  return found->request;
+}
+
+void ViewDownloads::changed(quint32 id, bool progressOnly) {
+  const auto found = running_.find(id);
+  if (found == running_.end()) return;
+  if (found->held) {
+    // A held download is answered for before it ends: what it did meanwhile is told on release.
+    return;
+  }
+  if (progressOnly && QDateTime::currentMSecsSinceEpoch() - found->lastReportMs < kProgressReportIntervalMs) {
+    return;
+  }
+  report(*found);
+  if (!found->request || found->request->isFinished()) forget(id);
+}
+
+void ViewDownloads::report(Running& running) {
+  running.lastReportMs = QDateTime::currentMSecsSinceEpoch();
+  QWebEngineDownloadRequest* download = running.request;
+  if (!download) return;
+  EncodableMap event{
+      {key("kind"), key("download")},
+      {key("id"), QString::number(download->id())},
+      {key("path"), QDir(download->downloadDirectory()).filePath(download->downloadFileName())},
+      {key("url"), download->url().toString()},
+  };
+  if (!download->mimeType().isEmpty()) event.insert(key("mime"), download->mimeType());
+  event.insert(key("state"), static_cast<int>(protocolDownloadState(download->state())));
+  event.insert(key("received"), EncodableValue(std::max<qint64>(download->receivedBytes(), 0)));
+  event.insert(key("total"), EncodableValue(std::max<qint64>(download->totalBytes(), 0)));
+  events_->sendBrowserEvent(std::move(event));
+}
+
+void ViewDownloads::forget(quint32 id) {
+  paths_->release(running_.take(id).path);
+  if (running_.isEmpty()) emit allFinished();
+}
+
+}  // namespace plugins::webview

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/method_call.h"
+#include "engine/method_result.h"
+#include "plugins/webview/download_paths.h"
+#include "plugins/webview/view_events.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+namespace plugins::webview {
+
+// The engine downloads one view's pages started. They belong to the profile, not to the page: they
+// go on when the view closes and keep reporting through the view's event channel, which they keep
+// open, until the last one ends. Each is written under a safe name of its own, never over a file.
+class ViewDownloads : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr qint64 kProgressReportIntervalMs = 250;
+
+  ViewDownloads(std::shared_ptr<QWebEngineProfile> profile, std::shared_ptr<ViewEvents> events,
+                std::shared_ptr<DownloadPaths> paths);
+  ~ViewDownloads() override;
+
+  // Names the download, starts it and reports it. A held one starts paused and stays unreported until
+  // it is released; a discarded one leaves no file and no report.
+  void take(QWebEngineDownloadRequest* download, bool held);
+  void release(quint32 id);
+  void discard(quint32 id);
+  void discardHeld();
+  // Answers the app's "cancelDownload", "pauseDownload" and "resumeDownload" with the protocol's id
+  // text (an unknown or ended id is ignored) and its "setDownloadDirectory"; false for any other call.
+  bool answer(const engine::MethodCall& call, const engine::MethodResult& result);
+  bool hasRunning() const { return !running_.isEmpty(); }
+
+ signals:
+  // The last running download ended; nothing more will be reported.
+  void allFinished();
+
+ private:
+  struct Running {
+    QPointer<QWebEngineDownloadRequest> request;
+    QString path;
+    bool held = false;
+    qint64 lastReportMs = 0;
+  };
+
+  // The running download of the protocol's id text that is not held for the user's answer.
+  QWebEngineDownloadRequest* unheld(const engine::EncodableValue& engineId) const;
+  void changed(quint32 id, bool progressOnly);
+  void report(Running& running);
+  void forget(quint32 id);
+
+  std::shared_ptr<QWebEngineProfile> profile_;
+  std::shared_ptr<ViewEvents> events_;
+  std::shared_ptr<DownloadPaths> paths_;
+  // Where the next downloads go; the engine's default folder while none is set.
+  QString directory_;
+  QHash<quint32, Running> running_;
+};
+
+}  // namespace plugins::webview

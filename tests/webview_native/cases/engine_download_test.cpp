@@ -1,0 +1,235 @@
+#include "native_webview_fixture.h"
+
+#include "plugins/webview/automatic_download_gate.h"
+#include "webview_windows/webview_enums.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+using plugins::webview::AutomaticDownloadGate;
+using test::html;
+using test::NativeWebviewTest;
+using webview_windows::WebviewPermissionDecision;
+using webview_windows::WebviewPermissionKind;
+
+// The download events of one view, kept as they come; also after the view is disposed.
+class DownloadEvents {
+ public:
+  explicit DownloadEvents(webview_windows::WebviewController& controller)
+      : subscription_(controller.browserEvents().listen(
+            [this](const nlohmann::ordered_json& event) {
+              if (event.value("kind", "") == "download") events.push_back(event);
+            },
+            {}, [this] { ended = true; })) {}
+
+  // The last event of the download of that id.
+  std::optional<nlohmann::ordered_json> last(const std::string& id) const {
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+      if ((*it)["id"] == id) return *it;
+    }
+    return std::nullopt;
+  }
+  std::set<std::string> ids() const {
+    std::set<std::string> out;
+    for (const auto& event : events) out.insert(event["id"].get<std::string>());
+    return out;
+  }
+  bool reached(const std::string& id, int state) const {
+    const auto event = last(id);
+    return event && (*event)["state"] == state;
+  }
+
+  std::vector<nlohmann::ordered_json> events;
+  bool ended = false;
+
+ private:
+  foundation::Subscription subscription_;
+};
+
+// A body of `chunks` pieces of 2 KiB sent `delay` apart, with no length announced.
+test::FakeReply slowBody(int chunks, std::chrono::milliseconds delay) {
+  QList<QByteArray> pieces;
+  for (int i = 0; i < chunks; ++i) pieces.append(QByteArray(2048, 'z'));
+  test::FakeReply reply = test::FakeReply::chunkedBody(pieces, delay);
+  reply.headers.append({QByteArray("Content-Type"), QByteArray("application/octet-stream")});
+  reply.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"big.bin\"")});
+  return reply;
+}
+
+test::FakeReply attachment(const QByteArray& disposition, const QByteArray& body = "body") {
+  test::FakeReply reply = test::FakeReply::text(body, 200, "application/octet-stream");
+  reply.headers.append({QByteArray("Content-Disposition"), disposition});
+  return reply;
+}
+
+QStringList filesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The download belongs to the profile: closing its view neither stops it nor silences it, and the
+// app can still cancel it through the closed view's id.
+TEST_F(NativeWebviewTest, ADownloadGoesOnAfterItsViewIsDisposedAndReportsItsEnd) {
+  // Long enough for the engine's progress reports, about a second apart, to come before the end.
+  server_.route("GET", "/big.bin", slowBody(200, 25ms));
+  const QString folder = dataPath(QStringLiteral("downloads"));
+  QDir().mkpath(folder);
+  auto controller = createView();
+  DownloadEvents downloads(*controller);
+  test::runTask(controller->setDownloadDirectory(folder));
+  test::runTask(controller->loadUrl(server_.url("/big.bin").toString()));
+  ASSERT_TRUE(waitFor([&] { return !downloads.events.empty() && downloads.events.back()["received"] > 0; }));
+  const std::string id = downloads.events.front()["id"];
+  // Unknown sizes are reported as 0, never as a guess.
+  EXPECT_EQ(downloads.events.back()["total"], 0);
+
+  test::runTask(controller->dispose());
+  ASSERT_TRUE(waitFor([&] { return downloads.reached(id, 2); }, 30000));
+  const auto done = *downloads.last(id);
+  EXPECT_EQ(done["received"], 200 * 2048);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(done["path"].get<std::string>())).size(), 200 * 2048);
+  // Nothing more will come: the view's events end with its last download.
+  EXPECT_TRUE(waitFor([&] { return downloads.ended; }));
+}
+
+TEST_F(NativeWebviewTest, ADownloadOfADisposedViewIsCancelledThroughItsId) {
+  server_.route("GET", "/big.bin", slowBody(400, 25ms));
+  const QString folder = dataPath(QStringLiteral("downloads"));
+  QDir().mkpath(folder);
+  auto controller = createView();
+  DownloadEvents downloads(*controller);
+  test::runTask(controller->setDownloadDirectory(folder));
+  test::runTask(controller->loadUrl(server_.url("/big.bin").toString()));
+  ASSERT_TRUE(waitFor([&] { return !downloads.events.empty() && downloads.events.back()["received"] > 0; }));
+  const std::string id = downloads.events.front()["id"];
+
+  test::runTask(controller->dispose());
+  test::runTask(controller->cancelDownload(QString::fromStdString(id)));
+  ASSERT_TRUE(waitFor([&] { return downloads.reached(id, 1); }));
+  EXPECT_TRUE(waitFor([&] { return downloads.ended; }));
+  EXPECT_TRUE(waitFor([&] { return filesIn(folder).isEmpty(); })) << filesIn(folder).join(u',').toStdString();
+}
+
+// Names a server gives are written only in their safe form: one line, nothing that reorders the text on
+// screen, no dotfile, and never over a file that is already there.
+TEST_F(NativeWebviewTest, HostileNamesAreWrittenUnderTheirSafeFormAndNeverOverAFile) {
+  const struct {
+    const char* path;
+    QByteArray disposition;
+    QString written;
+  } cases[] = {
+      {"/rlo", "attachment; filename*=UTF-8''photo%E2%80%AEgnp.sh", QStringLiteral("photo_gnp.sh")},
+      {"/lines", "attachment; filename*=UTF-8''two%0Alines%0D%1B%5B2J.txt",
+       QStringLiteral("two_lines__[2J.txt")},
+      {"/dot", "attachment; filename=\".bashrc\"", QStringLiteral("bashrc")},
+      {"/taken", "attachment; filename=\"report.txt\"", QStringLiteral("report (1).txt")},
+  };
+  const QString folder = dataPath(QStringLiteral("downloads"));
+  QDir().mkpath(folder);
+  QFile existing(QDir(folder).filePath(QStringLiteral("report.txt")));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("the user's own report");
+  existing.close();
+  for (const auto& c : cases) {
+    server_.route("GET", c.path, attachment(c.disposition));
+    // A view of its own: the test stays below the automatic downloads a page may start unasked.
+    auto controller = createView();
+    DownloadEvents downloads(*controller);
+    test::runTask(controller->setDownloadDirectory(folder));
+    test::runTask(controller->loadUrl(server_.url(c.path).toString()));
+    ASSERT_TRUE(waitFor([&] { return !downloads.events.empty() && downloads.events.back()["state"] == 2; }))
+        << c.path;
+    const QString path = QString::fromStdString(downloads.events.back()["path"].get<std::string>());
+    EXPECT_EQ(path, QDir(folder).filePath(c.written)) << c.path;
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.path;
+    EXPECT_EQ(written.readAll(), "body");
+  }
+  ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+  EXPECT_EQ(existing.readAll(), "the user's own report");
+}
+
+// A page that starts download after download without the user asking gets a few, then the app is
+// asked once; its answer decides about that one and the rest.
+TEST_F(NativeWebviewTest, APageDownloadingOnItsOwnAsksBeforeItsFourthFile) {
+  for (int n = 1; n <= 6; ++n) {
+    server_.route("GET", QStringLiteral("/f%1").arg(n).toLatin1(),
+                  attachment(QStringLiteral("attachment; filename=\"f%1.txt\"").arg(n).toLatin1()));
+  }
+  server_.route("GET", "/page",
+                html("<html><body><script>"
+                     "let n = 0;"
+                     "const next = () => {"
+                     "  if (++n > 6) return;"
+                     "  const a = document.createElement('a');"
+                     "  a.href = '/f' + n; a.download = ''; document.body.appendChild(a); a.click();"
+                     "  setTimeout(next, 400);"
+                     "};"
+                     "next();"
+                     "</script></body></html>"));
+  for (const bool allow : {false, true}) {
+    const QString folder = dataPath(allow ? QStringLiteral("allowed") : QStringLiteral("refused"));
+    QDir().mkpath(folder);
+    auto controller = createView();
+    std::vector<QString> questions;
+    controller->setPermissionRequested(
+        [&questions, allow](QString url, WebviewPermissionKind kind,
+                            bool userInitiated) -> QCoro::Task<WebviewPermissionDecision> {
+          questions.push_back(url + u' ' + webview_windows::permissionKindName(kind) +
+                              (userInitiated ? QStringLiteral(" user") : QStringLiteral(" page")));
+          co_return allow ? WebviewPermissionDecision::allow : WebviewPermissionDecision::deny;
+        });
+    DownloadEvents downloads(*controller);
+    test::runTask(controller->setDownloadDirectory(folder));
+    test::runTask(controller->loadUrl(server_.url("/page").toString()));
+    const qsizetype expected = allow ? 6 : 3;
+    ASSERT_TRUE(waitFor([&] { return filesIn(folder).size() == expected; }, 30000))
+        << filesIn(folder).join(u',').toStdString();
+    // The page's script has run its course.
+    QTest::qWait(1500);
+    EXPECT_EQ(filesIn(folder).size(), expected) << filesIn(folder).join(u',').toStdString();
+    EXPECT_EQ(downloads.ids().size(), static_cast<std::size_t>(expected));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], server_.url("/").adjusted(QUrl::RemovePath).toString() +
+                                QStringLiteral(" multipleAutomaticDownloads page"));
+  }
+}
+
+TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilTheNextInput) {
+  using Verdict = AutomaticDownloadGate::Verdict;
+  const QString site = QStringLiteral("https://a.test");
+  const QString other = QStringLiteral("https://b.test");
+
+  AutomaticDownloadGate gate;
+  for (int i = 0; i < AutomaticDownloadGate::kStartsWithoutAsking; ++i)
+    EXPECT_EQ(gate.judge(site), Verdict::start);
+  EXPECT_EQ(gate.judge(site), Verdict::ask);
+  // While the question is open nothing else starts, not even from another page.
+  EXPECT_EQ(gate.judge(site), Verdict::refuse);
+  EXPECT_EQ(gate.judge(other), Verdict::refuse);
+  gate.answered(site, false);
+  EXPECT_EQ(gate.judge(site), Verdict::refuse);
+  EXPECT_EQ(gate.judge(site), Verdict::refuse);
+
+  // An input of the user's lets one download start and gives the page its few again.
+  gate.noteUserInput();
+  EXPECT_EQ(gate.judge(site), Verdict::start);
+  for (int i = 0; i < AutomaticDownloadGate::kStartsWithoutAsking; ++i)
+    EXPECT_EQ(gate.judge(site), Verdict::start);
+  EXPECT_EQ(gate.judge(site), Verdict::ask);
+  gate.answered(site, true);
+  EXPECT_EQ(gate.judge(site), Verdict::start);
+  EXPECT_EQ(gate.judge(site), Verdict::start);
+  // An answer holds for the origin it was given for.
+  EXPECT_EQ(gate.judge(other), Verdict::ask);
+  // A late answer for another question changes nothing.
+  gate.answered(site, true);
+  EXPECT_EQ(gate.judge(other), Verdict::refuse);
+}
+
+}  // namespace
