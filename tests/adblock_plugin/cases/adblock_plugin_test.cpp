@@ -47,9 +47,13 @@ class AdblockPageTest : public AdblockPluginTest {
   }
 };
 
-TEST_F(AdblockPageTest, BlockingOnKeepsListedRequestsFromTheServerAndHidesListedElements) {
+// A tab of the private browsing session, which has a profile name of its own, is filtered as any tab.
+class FilteredPageTest : public AdblockPageTest,
+                         public ::testing::WithParamInterface<std::optional<QString>> {};
+
+TEST_P(FilteredPageTest, BlockingOnKeepsListedRequestsFromTheServerAndHidesListedElements) {
   configure(true, {});
-  QWebEnginePage* page = createPage();
+  QWebEnginePage* page = createPage(GetParam());
   ASSERT_TRUE(load(page, fixtureUrl("/page")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(page, kHiddenState).toList().value(0).toBool(); },
                               test::kEventWaitMs));
@@ -62,6 +66,12 @@ TEST_F(AdblockPageTest, BlockingOnKeepsListedRequestsFromTheServerAndHidesListed
   EXPECT_EQ(requestsFor("/logo.png"), 1);
   EXPECT_EQ(requestsFor("/page"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Views, FilteredPageTest,
+                         ::testing::Values(std::nullopt, QStringLiteral("VarnelPrivate_session")),
+                         [](const ::testing::TestParamInfo<std::optional<QString>>& info) {
+                           return std::string(info.param ? "PrivateSessionTab" : "PrivateTab");
+                         });
 
 // A form whose fields are named "id" and "classList" stands in them for the form's own properties.
 TEST_F(AdblockPageTest, ListedElementsAreHiddenOnAPageThatNamesElementsAfterWhatIsRead) {

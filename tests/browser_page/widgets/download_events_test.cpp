@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(ClosedOrHome, DownloadPastItsTabTest, ::testing::Values
 // A tab whose own navigation turned into a download is not left blank under the file's address: it
 // shows its view's page again, goes back Home, or closes when it was opened for the file.
 TEST_F(DownloadEventsTest, ATabThatOnlyStartedADownloadGoesBackToWhereItWas) {
-  const QString fileUrl = QStringLiteral("https://a.example/get?id=1");
+  // The address the download event names.
+  const QString fileUrl = QStringLiteral("https://a.example/file.zip");
   QString pageUrl;
   const struct {
     const char* name;
@@ -225,6 +226,8 @@ TEST_F(DownloadEventsTest, ATabThatOnlyStartedADownloadGoesBackToWhereItWas) {
     const std::int64_t view = c.open();
     const QString tabId = active().tabId;
     const qsizetype listed = downloads().state().size();
+    // The engine names the address it goes to before it knows it is a file.
+    hosts_.send(view, QStringLiteral("urlChanged"), fileUrl);
     hosts_.send(view, QStringLiteral("browserEvent"),
                 downloadEvent(0, downloadsDir_.path() + QStringLiteral("/Downloads/file.zip")));
     test::FakeWebviewHosts::settle();

@@ -54,7 +54,7 @@ void EngineDownloads::observe(const QString& tabId, bool isPrivate,
       [controller, engineId = download->engineId](bool paused) {
         return pauseInEngine(controller, engineId, paused);
       });
-  if (started) onStarted_(tabId, controller.lock().get());
+  if (started) onStarted_(tabId, download->item.url, controller.lock().get());
 }
 
 }  // namespace varnel::browser

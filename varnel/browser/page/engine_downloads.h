@@ -22,9 +22,9 @@ namespace varnel::browser {
 // not a tab still shows it.
 class EngineDownloads {
  public:
-  // Told of each download's start with the tab and the view that reported it.
-  using OnStarted =
-      std::function<void(const QString& tabId, const webview_windows::WebviewController* reporter)>;
+  // Told of each download's start with the tab, the file's address and the view that reported it.
+  using OnStarted = std::function<void(const QString& tabId, const QString& downloadUrl,
+                                       const webview_windows::WebviewController* reporter)>;
 
   EngineDownloads(std::shared_ptr<services::DownloadNotifier> downloads, OnStarted onStarted);
   EngineDownloads(const EngineDownloads&) = delete;

@@ -109,8 +109,9 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
                                 "Adding a history entry");
                 }}),
       engineDownloads_(downloads_,
-                       [this](const QString& tabId, const webview_windows::WebviewController* reporter) {
-                         onEngineDownloadStarted(tabId, reporter);
+                       [this](const QString& tabId, const QString& downloadUrl,
+                              const webview_windows::WebviewController* reporter) {
+                         onEngineDownloadStarted(tabId, downloadUrl, reporter);
                        }),
       privateSession_(environment.messenger) {
   setObjectName(QStringLiteral("varnel-browser"));

@@ -313,7 +313,8 @@ class VarnelBrowser : public QWidget {
   void onViewHistory(QString tabId, bool canGoBack, bool canGoForward);
   void onBrowserEvent(QString tabId, nlohmann::ordered_json event);
   // A download the tab's own navigation turned into leaves the tab showing what its view shows.
-  void onEngineDownloadStarted(const QString& tabId, const webview_windows::WebviewController* reporter);
+  void onEngineDownloadStarted(const QString& tabId, const QString& downloadUrl,
+                               const webview_windows::WebviewController* reporter);
 
   // What a tab's page posts over the bridge: a context report or a file to save.
   void onWebMessage(BrowserTab tab, QString text);
@@ -401,6 +402,8 @@ class VarnelBrowser : public QWidget {
   struct ViewPage {
     QString url;
     QString title;
+    // The address it reported before `url`.
+    QString before;
   };
   QHash<QString, ViewPage> viewPages_;
   // The tabs that left Home for an address their view has not shown yet.

@@ -17,6 +17,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <utility>
 
 namespace varnel::browser {
 
@@ -161,7 +162,8 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
   config.onUrlChanged = [self, tab](const QString& url) {
     if (!self) return;
     if (!url.isEmpty()) {
-      self->viewPages_[tab.tabId].url = url;
+      ViewPage& shown = self->viewPages_[tab.tabId];
+      shown.before = std::exchange(shown.url, url);
       self->leftHome_.remove(tab.tabId);
     }
     self->onViewUrl(tab, url);
@@ -272,13 +274,15 @@ void VarnelBrowser::onBrowserEvent(QString tabId, nlohmann::ordered_json event) 
                       : QStringLiteral("Navigation blocked"));
 }
 
-void VarnelBrowser::onEngineDownloadStarted(const QString& tabId,
+void VarnelBrowser::onEngineDownloadStarted(const QString& tabId, const QString& downloadUrl,
                                             const webview_windows::WebviewController* reporter) {
   const auto controller = controllers_.value(tabId);
   const qsizetype at = tabs_->state().indexOf(tabId);
   if (!controller || controller.get() != reporter || at < 0 || state_.tabsAtHome().contains(tabId)) return;
   const BrowserTab tab = tabs_->state().tabs.at(at);
-  const ViewPage shown = viewPages_.value(tabId);
+  ViewPage shown = viewPages_.value(tabId);
+  // The engine names the address it is going to before it knows it is a file: that is no page shown.
+  if (shown.url == downloadUrl) shown = ViewPage{shown.before, {}, {}};
   const std::optional<QString> viewUrl = shown.url.isEmpty() ? std::nullopt : std::optional(shown.url);
   switch (tabAfterDownload(tab.url, viewUrl, leftHome_.contains(tabId))) {
     case TabAfterDownload::keep:
