@@ -205,6 +205,7 @@ TEST_F(DownloadEventsTest, ATabThatOnlyStartedADownloadGoesBackToWhereItWas) {
          return view;
        },
        [&](const QString& tabId) {
+         ASSERT_GE(tabs().state().indexOf(tabId), 0);
          const varnel::BrowserTab tab = tabs().state().tabs.at(tabs().state().indexOf(tabId));
          EXPECT_EQ(tab.url, pageUrl);
          EXPECT_EQ(tab.title, QStringLiteral("Page B"));
@@ -216,6 +217,7 @@ TEST_F(DownloadEventsTest, ATabThatOnlyStartedADownloadGoesBackToWhereItWas) {
          return browse(fileUrl);
        },
        [&](const QString& tabId) {
+         ASSERT_GE(tabs().state().indexOf(tabId), 0);
          const varnel::BrowserTab tab = tabs().state().tabs.at(tabs().state().indexOf(tabId));
          EXPECT_TRUE(varnel::browser::BrowserState::isHome(tab.url)) << tab.url.toStdString();
        }},

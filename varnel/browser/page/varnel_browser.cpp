@@ -111,7 +111,10 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
       engineDownloads_(downloads_,
                        [this](const QString& tabId, const QString& downloadUrl,
                               const webview_windows::WebviewController* reporter) {
-                         onEngineDownloadStarted(tabId, downloadUrl, reporter);
+                         // Not while the view is still telling of the download: going Home releases it.
+                         QTimer::singleShot(0, this, [this, tabId, downloadUrl, reporter] {
+                           onEngineDownloadStarted(tabId, downloadUrl, reporter);
+                         });
                        }),
       privateSession_(environment.messenger) {
   setObjectName(QStringLiteral("varnel-browser"));

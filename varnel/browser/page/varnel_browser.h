@@ -406,7 +406,7 @@ class VarnelBrowser : public QWidget {
     QString before;
   };
   QHash<QString, ViewPage> viewPages_;
-  // The tabs that left Home for an address their view has not shown yet.
+  // The tabs whose last navigation left Home.
   QSet<QString> leftHome_;
   ContextInputGate contextGate_;
   PageFileGate pageFileGate_;

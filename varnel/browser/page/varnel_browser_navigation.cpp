@@ -159,7 +159,11 @@ QCoro::Task<void> VarnelBrowser::navigateTo(BrowserTab tab, QString url, std::op
   const TabManagerState& before = tabs_->state();
   const qsizetype at = before.indexOf(id);
   const QString previousUrl = at >= 0 ? before.tabs.at(at).url : tab.url;
-  if (BrowserState::isHome(previousUrl)) leftHome_.insert(id);
+  if (BrowserState::isHome(previousUrl)) {
+    leftHome_.insert(id);
+  } else {
+    leftHome_.remove(id);
+  }
   addressText_ = displayText.value_or(url);
   TabUpdate update;
   update.url = url;

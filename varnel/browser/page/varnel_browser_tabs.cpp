@@ -164,7 +164,6 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
     if (!url.isEmpty()) {
       ViewPage& shown = self->viewPages_[tab.tabId];
       shown.before = std::exchange(shown.url, url);
-      self->leftHome_.remove(tab.tabId);
     }
     self->onViewUrl(tab, url);
   };
@@ -282,7 +281,7 @@ void VarnelBrowser::onEngineDownloadStarted(const QString& tabId, const QString&
   const BrowserTab tab = tabs_->state().tabs.at(at);
   ViewPage shown = viewPages_.value(tabId);
   // The engine names the address it is going to before it knows it is a file: that is no page shown.
-  if (shown.url == downloadUrl) shown = ViewPage{shown.before, {}, {}};
+  if (shown.url == downloadUrl) shown = ViewPage{shown.before, shown.title, {}};
   const std::optional<QString> viewUrl = shown.url.isEmpty() ? std::nullopt : std::optional(shown.url);
   switch (tabAfterDownload(tab.url, viewUrl, leftHome_.contains(tabId))) {
     case TabAfterDownload::keep:
