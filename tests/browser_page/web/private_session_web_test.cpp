@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "live_browser_page.h"
 #include "run_task.h"
@@ -58,8 +59,8 @@ TEST_F(PrivateSessionWebTest, PrivateSessionLastsAcrossHomeAndClosingOneOfTwoTab
 
   // Home leaves the only private tab without a page of its own.
   live_.page().goHome();
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return varnel::browser::BrowserState::isHome(live_.active().url); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return varnel::browser::BrowserState::isHome(live_.active().url); },
+                              test::kEventWaitMs));
   visit("/account", QStringLiteral("Known visitor"));
 
   // A second private tab starts at Home; the first closes.

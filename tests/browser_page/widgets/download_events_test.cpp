@@ -138,7 +138,8 @@ TEST_P(DownloadPastItsTabTest, ProgressAndCancelStillReachTheViewThatReportedIt)
   } else {
     page_->goHome();
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::count(hosts_.disposed, view) == 1; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return std::ranges::count(hosts_.disposed, view) == 1; }, test::kEventWaitMs));
   const auto left = page_->controllerFor(tabId);
   EXPECT_TRUE(!left || left->isDisposed());
   hosts_.send(view, QStringLiteral("browserEvent"), downloadEvent(0, file, 60, 100));
@@ -188,11 +189,12 @@ TEST_F(DownloadEventsTest, ATabThatOnlyStartedADownloadGoesBackToWhereItWas) {
        [&] {
          newTab({.url = fileUrl});
          const QString id = active().tabId;
-         EXPECT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, 5000));
+         EXPECT_TRUE(
+             QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, test::kEventWaitMs));
          return page_->controllerFor(id)->textureId();
        },
        [&](const QString& tabId) {
-         EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().indexOf(tabId) < 0; }, 5000));
+         EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().indexOf(tabId) < 0; }, test::kEventWaitMs));
        }},
       {"showing a page",
        [&] {

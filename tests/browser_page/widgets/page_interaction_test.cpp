@@ -281,7 +281,7 @@ TEST_F(PermissionTest, APageDownloadingOnItsOwnIsAskedAboutFromTheTabInFront) {
                      : QStringLiteral("automatic-downloads-dialog-no"));
     FakeWebviewHosts::settle();
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(answers, (std::vector<bool>{true, false}));
   EXPECT_TRUE(permissions().grants().isEmpty());
 

@@ -174,27 +174,39 @@ class EngineDownloadPastItsTabTest : public DownloadScenarioTest {
     slow.headers.append({QByteArray("Content-Type"), QByteArray("application/octet-stream")});
     slow.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"slow.bin\"")});
     server_.route("GET", "/slow.bin", slow);
+    // Announces a size, then sends nothing: it runs until someone ends it.
+    FakeReply held = FakeReply::text({}, 200, "application/octet-stream");
+    held.declaredLength = 1 << 20;
+    held.stallAfterHead = true;
+    held.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"held.bin\"")});
+    // Nothing to sniff is coming: the engine takes the type as it is given.
+    held.headers.append({QByteArray("X-Content-Type-Options"), QByteArray("nosniff")});
+    server_.route("GET", "/held.bin", held);
     server_.route("GET", "/",
-                  FakeReply::text("<html><body><a id=\"get\" href=\"/slow.bin\">Get it</a></body></html>",
+                  FakeReply::text("<html><body><a id=\"get\" href=\"/slow.bin\">Get it</a>"
+                                  "<a id=\"held\" href=\"/held.bin\">Hold it</a></body></html>",
                                   200, "text/html"));
   }
 
   // Opens the page in a second tab, clicks the link and waits until the card shows the transfer.
-  void startInSecondTab() {
+  void startInSecondTab(const QString& link = QStringLiteral("get")) {
     open();
     test::runTask(live_.tabs().createTab({}));
     test::runTask(live_.page().submit(server_.url(QStringLiteral("/")).toString()));
     tabId_ = live_.active().tabId;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return live_.page().controllerFor(tabId_) != nullptr; }, 15000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return live_.page().controllerFor(tabId_) != nullptr; }, test::kEventWaitMs));
     const QString click = QStringLiteral(
-        "(() => { const link = document.getElementById('get'); if (!link) return false; link.click(); return "
-        "true; })()");
+                              "(() => { const link = document.getElementById('%1'); if (!link) return false; "
+                              "link.click(); return true; })()")
+                              .arg(link);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return test::runTask(live_.page().controllerFor(tabId_)->executeScript(click)) == true; },
-        15000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cardState().contains(QStringLiteral("Downloading")); }, 15000));
+        test::kEventWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardState().contains(QStringLiteral("Downloading")); },
+                                test::kEventWaitMs));
     // The card's row is shown with the next turn of the event loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cardRow() && cardRow()->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardRow() && cardRow()->isVisible(); }, test::kEventWaitMs));
   }
 
   // The record of the download the tab started, once it has one. The engine's downloads of earlier
@@ -216,7 +228,7 @@ TEST_F(EngineDownloadPastItsTabTest, ClosingTheTabLetsTheFileArriveWhole) {
   EXPECT_FALSE(cardState().contains(QStringLiteral(" of "))) << cardState().toStdString();
   test::runTask(live_.tabs().closeTab(tabId_));
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::completed); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::completed); }, test::kEventWaitMs));
   EXPECT_EQ(mine()->localPath, downloadsFolder() + QStringLiteral("/slow.bin"));
   EXPECT_EQ(QFileInfo(*mine()->localPath).size(), kChunks * 2048);
   EXPECT_EQ(mine()->bytesReceived, kChunks * 2048);
@@ -227,24 +239,25 @@ TEST_F(EngineDownloadPastItsTabTest, GoingHomeLetsTheFileArriveWhole) {
   startInSecondTab();
   live_.page().goHome();
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::completed); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::completed); }, test::kEventWaitMs));
   EXPECT_EQ(QFileInfo(*mine()->localPath).size(), kChunks * 2048);
   EXPECT_TRUE(cardState().endsWith(QStringLiteral("Complete")));
 }
 
 TEST_F(EngineDownloadPastItsTabTest, TheCardStillCancelsAfterTheTabClosed) {
-  startInSecondTab();
+  startInSecondTab(QStringLiteral("held"));
   test::runTask(live_.tabs().closeTab(tabId_));
-  QTest::qWait(200);
+  QTest::qWait(test::kQuietWaitMs);
   ASSERT_TRUE(mineIs(DownloadStatus::active));
 
   press("download-cancel");
   // The user's own cancel, not a failure of the engine's.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::cancelled); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::cancelled); }, test::kEventWaitMs));
   EXPECT_EQ(DownloadRowLook::of(*mine(), false).stateText, QStringLiteral("Cancelled"));
   EXPECT_EQ(DownloadRowLook::of(*mine(), false).error, std::nullopt);
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return QDir(downloadsFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }, 10000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return QDir(downloadsFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+                      test::kEventWaitMs))
       << QDir(downloadsFolder()).entryList(QDir::Files | QDir::Hidden).join(u',').toStdString();
 }
 
@@ -263,7 +276,7 @@ TEST_F(EngineDownloadPastItsTabTest, ThePageDownloadPausesAndResumesFromTheCardF
   EXPECT_TRUE(mine()->isPaused);
 
   press("download-toggle");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::completed); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mineIs(DownloadStatus::completed); }, test::kEventWaitMs));
   EXPECT_EQ(QFileInfo(*mine()->localPath).size(), kChunks * 2048);
 }
 

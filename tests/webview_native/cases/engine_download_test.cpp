@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -89,7 +90,7 @@ TEST_F(NativeWebviewTest, ADownloadGoesOnAfterItsViewIsDisposedAndReportsItsEnd)
   EXPECT_EQ(downloads.events.back()["total"], 0);
 
   test::runTask(controller->dispose());
-  ASSERT_TRUE(waitFor([&] { return downloads.reached(id, 2); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return downloads.reached(id, 2); }));
   const auto done = *downloads.last(id);
   EXPECT_EQ(done["received"], 200 * 2048);
   EXPECT_EQ(QFileInfo(QString::fromStdString(done["path"].get<std::string>())).size(), 200 * 2048);
@@ -165,13 +166,19 @@ TEST_F(NativeWebviewTest, APageDownloadingOnItsOwnAsksBeforeItsFourthFile) {
                 html("<html><body><script>"
                      "let n = 0;"
                      "const next = () => {"
-                     "  if (++n > 6) return;"
+                     "  if (++n > 6) { fetch('/done'); return; }"
                      "  const a = document.createElement('a');"
                      "  a.href = '/f' + n; a.download = ''; document.body.appendChild(a); a.click();"
                      "  setTimeout(next, 400);"
                      "};"
                      "next();"
                      "</script></body></html>"));
+  server_.route("GET", "/done", test::FakeReply::text("done"));
+  // How many times the page's script has run its course.
+  const auto runsDone = [this] {
+    return std::ranges::count_if(server_.requests(),
+                                 [](const test::FakeRequest& r) { return r.path == "/done"; });
+  };
   for (const bool allow : {false, true}) {
     const QString folder = dataPath(allow ? QStringLiteral("allowed") : QStringLiteral("refused"));
     QDir().mkpath(folder);
@@ -188,10 +195,11 @@ TEST_F(NativeWebviewTest, APageDownloadingOnItsOwnAsksBeforeItsFourthFile) {
     test::runTask(controller->setDownloadDirectory(folder));
     test::runTask(controller->loadUrl(server_.url("/page").toString()));
     const qsizetype expected = allow ? 6 : 3;
-    ASSERT_TRUE(waitFor([&] { return filesIn(folder).size() == expected; }, 30000))
+    ASSERT_TRUE(waitFor([&] { return runsDone() == (allow ? 2 : 1); }));
+    ASSERT_TRUE(waitFor([&] { return filesIn(folder).size() == expected; }))
         << filesIn(folder).join(u',').toStdString();
-    // The page's script has run its course.
-    QTest::qWait(1500);
+    // A download refused too late would show now.
+    QTest::qWait(test::kQuietWaitMs);
     EXPECT_EQ(filesIn(folder).size(), expected) << filesIn(folder).join(u',').toStdString();
     EXPECT_EQ(downloads.ids().size(), static_cast<std::size_t>(expected));
     ASSERT_EQ(questions.size(), 1u);
