@@ -1,10 +1,16 @@
 // Builds the engine from the embedded lists and replays request files through the C interface.
 //   adblock_bench [REQUESTS.jsonl ...] [--decisions FILE]
 // Each request line is a JSON object with "url", "frameUrl" (the page that makes the request) and "cpt" (the
-// request type in browser-extension words). Without files, the two workloads of data/ are replayed: pages as
-// they load, and long ad, pixel and analytics requests. Each file's figures come as a whole and per URL
-// length, since a request's cost must not grow with its URL. The last line of output is one JSON object with
-// the figures. --decisions writes each file's decisions as one JSON array per line.
+// request type in browser-extension words). Without files, the three workloads of data/ are replayed: pages
+// as they load; long ad, pixel and analytics requests; and the kinds of request that meet the lists' regular
+// expressions. Each file's figures come as a whole and per URL length, since a request's cost must not grow
+// with its URL, with its slowest requests by name. The last line of output is one JSON object with the
+// figures. --decisions writes each file's decisions as one JSON array per line.
+//
+// Goals: no request costs more than 25 times the engine's median over all the files' requests, a request's
+// cost being the median of its timed passes, so that only what is slow every time counts; and, for the
+// default files, every decision equals the one recorded in data/decisions.txt, so that a change made for
+// speed is seen to leave the answers alone.
 
 #include <algorithm>
 #include <array>
@@ -13,12 +19,15 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "engine/url.h"
 #include "library.h"
 #include "varnel/adblock.h"
@@ -110,18 +119,36 @@ nlohmann::ordered_json summary(std::vector<double>& micros) {
   return figures;
 }
 
+constexpr int kTimedPasses = 5;
+constexpr double kWorstToMedianGoal = 25;
+constexpr std::size_t kSlowestShown = 5;
+
+// One file replayed: its figures, and each request's cost, the median of its timed passes.
+struct Replay {
+  nlohmann::ordered_json figures;
+  std::vector<double> costs;
+};
+
+double medianOf(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                   values.end());
+  return values[values.size() / 2];
+}
+
 // The figures of one request file: warmed up, then timed request by request over several passes.
-nlohmann::ordered_json replay(const std::vector<Replayed>& requests) {
-  constexpr int kWarmUpPasses = 3, kTimedPasses = 5;
+Replay replay(const std::vector<Replayed>& requests) {
+  constexpr int kWarmUpPasses = 3;
   for (int pass = 0; pass < kWarmUpPasses; ++pass) {
     for (const Replayed& r : requests) matches(r);
   }
   std::vector<double> micros;
   std::array<std::vector<double>, kBuckets.size()> bucketMicros;
+  std::vector<std::array<double, kTimedPasses>> passes(requests.size());
   std::size_t blocked = 0;
   for (int pass = 0; pass < kTimedPasses; ++pass) {
     blocked = 0;
-    for (const Replayed& r : requests) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const Replayed& r = requests[i];
       auto start = std::chrono::steady_clock::now();
       bool verdict = matches(r);
       auto end = std::chrono::steady_clock::now();
@@ -130,9 +157,13 @@ nlohmann::ordered_json replay(const std::vector<Replayed>& requests) {
       double elapsed = std::chrono::duration<double, std::micro>(end - start).count();
       micros.push_back(elapsed);
       bucketMicros[bucketOf(r.url.size())].push_back(elapsed);
+      passes[i][static_cast<std::size_t>(pass)] = elapsed;
     }
   }
-  nlohmann::ordered_json figures = summary(micros);
+  Replay result;
+  for (const auto& timings : passes) result.costs.push_back(medianOf({timings.begin(), timings.end()}));
+  nlohmann::ordered_json& figures = result.figures;
+  figures = summary(micros);
   figures.erase("count");
   figures["requests"] = requests.size();
   figures["blocked_fraction"] =
@@ -144,7 +175,23 @@ nlohmann::ordered_json replay(const std::vector<Replayed>& requests) {
     byLength[kBuckets[i].name] = bucket;
   }
   figures["by_length"] = byLength;
-  return figures;
+  return result;
+}
+
+// The requests of one file that cost the most, dearest first, as (cost, index).
+std::vector<std::pair<double, std::size_t>> slowest(const std::vector<double>& costs, std::size_t count) {
+  std::vector<std::pair<double, std::size_t>> ranked;
+  for (std::size_t i = 0; i < costs.size(); ++i) ranked.emplace_back(costs[i], i);
+  count = std::min(count, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(count), ranked.end(),
+                    std::greater<>());
+  ranked.resize(count);
+  return ranked;
+}
+
+std::string shortened(const std::string& url) {
+  constexpr std::size_t kShown = 110;
+  return url.size() <= kShown ? url : url.substr(0, kShown) + "... (" + std::to_string(url.size()) + " B)";
 }
 
 void printTable(const std::string& name, const nlohmann::ordered_json& figures) {
@@ -164,6 +211,48 @@ void printTable(const std::string& name, const nlohmann::ordered_json& figures) 
   for (const auto& [label, bucket] : figures["by_length"].items()) row(label, bucket);
 }
 
+// Decisions of every file, one JSON array per file and line.
+std::string decisionLines(const adblock::engine::FilterEngine& engine,
+                          const std::vector<std::vector<Replayed>>& files) {
+  std::string lines;
+  for (const std::vector<Replayed>& requests : files) {
+    nlohmann::json codes = nlohmann::json::array();
+    for (const Replayed& r : requests) codes.push_back(decision(engine, r));
+    lines += codes.dump() + "\n";
+  }
+  return lines;
+}
+
+// Compares the decisions with the recorded ones and names the first requests that differ; the number that
+// differ, or every request when the record does not fit the files.
+std::size_t differingDecisions(const std::string& lines, const std::string& recordPath,
+                               const std::vector<std::vector<Replayed>>& files) {
+  std::ifstream in(recordPath);
+  std::vector<nlohmann::json> recorded;
+  std::string line;
+  while (std::getline(in, line)) recorded.push_back(nlohmann::json::parse(line));
+  std::istringstream current(lines);
+  std::size_t total = 0, differing = 0;
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    std::getline(current, line);
+    nlohmann::json now = nlohmann::json::parse(line);
+    total += now.size();
+    if (file >= recorded.size() || recorded[file].size() != now.size()) {
+      differing += now.size();
+      continue;
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (now[i] == recorded[file][i]) continue;
+      if (++differing <= kSlowestShown) {
+        std::cout << "  differs: " << recorded[file][i] << " -> " << now[i] << " "
+                  << shortened(files[file][i].url) << "\n";
+      }
+    }
+  }
+  std::cout << "decisions: " << total - differing << " of " << total << " as recorded\n";
+  return differing;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,8 +266,11 @@ int main(int argc, char** argv) {
       requestPaths.push_back(arg);
     }
   }
-  if (requestPaths.empty())
-    requestPaths = {VARNEL_ADBLOCK_BENCH_REQUESTS, VARNEL_ADBLOCK_BENCH_LONG_REQUESTS};
+  bool defaultFiles = requestPaths.empty();
+  if (defaultFiles) {
+    requestPaths = {VARNEL_ADBLOCK_BENCH_REQUESTS, VARNEL_ADBLOCK_BENCH_LONG_REQUESTS,
+                    VARNEL_ADBLOCK_BENCH_TAIL_REQUESTS};
+  }
   try {
     std::vector<std::vector<Replayed>> files;
     for (const std::string& path : requestPaths) files.push_back(readRequests(path));
@@ -198,21 +290,39 @@ int main(int argc, char** argv) {
     nlohmann::ordered_json figures;
     figures["build_ms"] = buildMs;
     figures["rss_mb"] = rssAdded;
+    std::vector<double> allCosts;
+    double worst = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-      nlohmann::ordered_json fileFigures = replay(files[i]);
+      Replay replayed = replay(files[i]);
       std::string name = std::filesystem::path(requestPaths[i]).filename().string();
-      printTable(name, fileFigures);
-      figures[name] = fileFigures;
-    }
-
-    if (!decisionsPath.empty()) {
-      std::ofstream out(decisionsPath);
-      for (const std::vector<Replayed>& requests : files) {
-        nlohmann::json codes = nlohmann::json::array();
-        for (const Replayed& r : requests) codes.push_back(decision(*engine, r));
-        out << codes.dump() << "\n";
+      printTable(name, replayed.figures);
+      nlohmann::ordered_json slow = nlohmann::ordered_json::array();
+      for (auto [cost, index] : slowest(replayed.costs, kSlowestShown)) {
+        std::cout << "  slow " << std::fixed << std::setprecision(2) << std::setw(7) << cost << " us  "
+                  << shortened(files[i][index].url) << "\n";
+        slow.push_back({{"us", cost}, {"url", files[i][index].url}});
+        worst = std::max(worst, cost);
       }
+      replayed.figures["slowest"] = slow;
+      figures[name] = replayed.figures;
+      allCosts.insert(allCosts.end(), replayed.costs.begin(), replayed.costs.end());
     }
+    double median = allCosts.empty() ? 0 : medianOf(allCosts);
+    double ratio = median > 0 ? worst / median : 0;
+    std::cout << std::fixed << std::setprecision(2) << "worst request " << worst << " us, median request "
+              << median << " us: " << ratio << "x, "
+              << bench::goalNote(ratio, {kWorstToMedianGoal, "x median", false}) << "\n";
+    figures["median_request_us"] = median;
+    figures["worst_request_us"] = worst;
+
+    std::string lines = decisionLines(*engine, files);
+    if (defaultFiles) {
+      std::size_t differing = differingDecisions(lines, VARNEL_ADBLOCK_BENCH_DECISIONS, files);
+      std::cout << "decisions differing " << differing << ", "
+                << bench::goalNote(static_cast<double>(differing), {0, "requests", false}) << "\n";
+      figures["decisions_differing"] = differing;
+    }
+    if (!decisionsPath.empty()) std::ofstream(decisionsPath) << lines;
     std::cout << figures.dump() << std::endl;
     return 0;
   } catch (const std::exception& error) {
