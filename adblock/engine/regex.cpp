@@ -1,6 +1,13 @@
 #include "engine/regex.h"
 
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "engine/ascii.h"
 
@@ -8,9 +15,12 @@ namespace adblock::engine {
 
 namespace {
 
+// Which patterns are kept is decided by their size as a small program of byte tests, branches and jumps:
+// every copy a counted repetition makes counts.
 constexpr std::size_t kMaxProgram = 20000;
-constexpr std::size_t kMaxVisitedBits = 1u << 20;
-constexpr std::size_t kStepBudget = 200000;
+// RE2 refuses a counted repetition nested in others when the counts multiply past this; such a repetition
+// is written out as copies instead, which mean the same.
+constexpr int kMaxNestedRepeat = 1000;
 
 struct Node {
   enum class Kind {
@@ -51,11 +61,21 @@ class RegexCompiler {
     try {
       NodePtr root = parseAlternation();
       if (pos_ != pattern_.size()) return false;
-      findRequiredLiteral(*root);
-      out_.anchoredAtStart_ = startsAnchored(*root);
-      emit(*root);
-      out_.program_.push_back({Regex::Op::kMatch});
-      return out_.program_.size() <= kMaxProgram;
+      // One more for the final match.
+      if (programSize(*root) + 1 > kMaxProgram) return false;
+      findLiteralRuns(*root);
+      std::string syntax;
+      write(*root, kMaxNestedRepeat, syntax);
+      RE2::Options options;
+      options.set_encoding(RE2::Options::EncodingLatin1);
+      // The byte sets fold case already.
+      options.set_case_sensitive(true);
+      options.set_never_capture(true);
+      options.set_log_errors(false);
+      auto automaton = std::make_unique<RE2>(syntax, options);
+      if (!automaton->ok()) return false;
+      out_.automaton_ = std::move(automaton);
+      return true;
     } catch (const Unsupported&) {
       return false;
     }
@@ -77,8 +97,8 @@ class RegexCompiler {
 
   std::uint32_t addClass(std::bitset<256> set, bool fold = true) {
     if (fold && !caseSensitive_) set = foldCase(set);
-    out_.classes_.push_back(set);
-    return static_cast<std::uint32_t>(out_.classes_.size() - 1);
+    classes_.push_back(set);
+    return static_cast<std::uint32_t>(classes_.size() - 1);
   }
 
   NodePtr classNode(const std::bitset<256>& set, bool fold = true) {
@@ -346,32 +366,46 @@ class RegexCompiler {
     return set;
   }
 
-  // The longest run of single bytes that every match must contain: only atoms of the top-level sequence
-  // count, since anything inside an alternation or a repetition may be skipped.
-  void findRequiredLiteral(const Node& root) {
+  // The runs of single bytes that every match holds, in order and apart: only atoms of the top-level
+  // sequence count, since anything inside an alternation or a repetition may be skipped. The longest is the
+  // required literal.
+  void findLiteralRuns(const Node& root) {
+    out_.literalCaseSensitive_ = caseSensitive_;
     if (root.kind != Node::Kind::kConcat) return;
-    std::string best, current;
-    for (const NodePtr& child : root.children) {
-      if (child->kind == Node::Kind::kClass && out_.classes_[child->classIndex].count() == 1) {
-        current.push_back(static_cast<char>(firstBit(out_.classes_[child->classIndex])));
-      } else if (child->kind == Node::Kind::kClass && !caseSensitive_ &&
-                 isCaselessLetter(child->classIndex)) {
-        current.push_back(static_cast<char>(lowestLetter(child->classIndex)));
+    const auto& children = root.children;
+    std::string current;
+    auto endRun = [&](std::size_t end) {
+      if (current.empty()) return;
+      if (current.size() > out_.requiredLiteral_.size()) out_.requiredLiteral_ = current;
+      if (out_.literalRuns_.empty()) {
+        std::size_t begin = end - current.size();
+        out_.firstRunOpens_ = begin == 1 && children.front()->kind == Node::Kind::kLineStart;
+      }
+      out_.lastRunCloses_ = end + 1 == children.size() && children.back()->kind == Node::Kind::kLineEnd;
+      out_.literalRuns_.push_back(std::move(current));
+      current.clear();
+    };
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const Node& child = *children[i];
+      if (child.kind == Node::Kind::kClass && classes_[child.classIndex].count() == 1) {
+        current.push_back(static_cast<char>(firstBit(classes_[child.classIndex])));
+      } else if (child.kind == Node::Kind::kClass && !caseSensitive_ && isCaselessLetter(child.classIndex)) {
+        current.push_back(static_cast<char>(lowestLetter(child.classIndex)));
       } else {
-        if (current.size() > best.size()) best = current;
-        current.clear();
+        endRun(i);
       }
     }
-    if (current.size() > best.size()) best = current;
-    out_.requiredLiteral_ = best;
-    out_.literalCaseSensitive_ = caseSensitive_;
+    endRun(children.size());
     if (!caseSensitive_) {
       for (char& ch : out_.requiredLiteral_) ch = toLowerAscii(ch);
+      for (std::string& run : out_.literalRuns_) {
+        for (char& ch : run) ch = toLowerAscii(ch);
+      }
     }
   }
 
   bool isCaselessLetter(std::uint32_t index) const {
-    const auto& set = out_.classes_[index];
+    const auto& set = classes_[index];
     if (set.count() != 2) return false;
     for (int c = 'a'; c <= 'z'; ++c) {
       if (set[static_cast<std::size_t>(c)] && set[static_cast<std::size_t>(c - 'a' + 'A')]) return true;
@@ -381,96 +415,149 @@ class RegexCompiler {
 
   std::size_t lowestLetter(std::uint32_t index) const {
     for (std::size_t c = 'a'; c <= 'z'; ++c) {
-      if (out_.classes_[index][c]) return c;
+      if (classes_[index][c]) return c;
     }
     return 0;
   }
 
-  static bool startsAnchored(const Node& root) {
-    return root.kind == Node::Kind::kConcat && !root.children.empty() &&
-           root.children.front()->kind == Node::Kind::kLineStart;
+  // The size of the node as a program: one step per byte test or assertion, a branch and a jump per
+  // alternative but the last, a branch per optional copy and a branch and a jump per unbounded loop.
+  std::size_t programSize(const Node& node) const {
+    auto capped = [](std::size_t value) { return std::min(value, kMaxProgram + 1); };
+    std::size_t size = 0;
+    switch (node.kind) {
+      case Node::Kind::kConcat:
+        for (const NodePtr& child : node.children) size = capped(size + programSize(*child));
+        return size;
+      case Node::Kind::kAlternation:
+        for (const NodePtr& child : node.children) size = capped(size + programSize(*child) + 2);
+        return capped(size - 2);
+      case Node::Kind::kRepeat: {
+        std::size_t body = programSize(*node.children.front());
+        std::size_t copies = capped(static_cast<std::size_t>(node.min) * body);
+        std::size_t rest =
+            node.max < 0 ? body + 2 : static_cast<std::size_t>(node.max - node.min) * (body + 1);
+        return capped(copies + capped(rest));
+      }
+      default:
+        return 1;
+    }
   }
 
-  std::uint32_t here() const { return static_cast<std::uint32_t>(out_.program_.size()); }
-
-  void push(Regex::Op op, std::uint32_t a = 0, std::uint32_t b = 0) {
-    if (out_.program_.size() > kMaxProgram) throw Unsupported{};
-    out_.program_.push_back({op, a, b});
-  }
-
-  void emit(const Node& node) {
+  // Writes node in RE2's syntax: every byte test as an explicit set of bytes, so that nothing depends on
+  // how RE2 reads ".", "\s" or case. repeatBudget is what RE2 still allows counted repetitions around node
+  // to multiply to.
+  void write(const Node& node, int repeatBudget, std::string& out) const {
     switch (node.kind) {
       case Node::Kind::kClass:
-        push(Regex::Op::kClass, node.classIndex);
+        writeClass(classes_[node.classIndex], out);
         break;
       case Node::Kind::kLineStart:
-        push(Regex::Op::kLineStart);
+        out += "\\A";
         break;
       case Node::Kind::kLineEnd:
-        push(Regex::Op::kLineEnd);
+        out += "\\z";
         break;
       case Node::Kind::kWordBoundary:
-        push(Regex::Op::kWordBoundary);
+        out += "\\b";
         break;
       case Node::Kind::kNotWordBoundary:
-        push(Regex::Op::kNotWordBoundary);
+        out += "\\B";
         break;
       case Node::Kind::kConcat:
-        for (const NodePtr& child : node.children) emit(*child);
+        for (const NodePtr& child : node.children) write(*child, repeatBudget, out);
         break;
       case Node::Kind::kAlternation:
-        emitAlternation(node, 0);
+        out += "(?:";
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+          if (i > 0) out += '|';
+          write(*node.children[i], repeatBudget, out);
+        }
+        out += ')';
         break;
       case Node::Kind::kRepeat:
-        emitRepeat(node);
+        writeRepeat(node, repeatBudget, out);
         break;
     }
   }
 
-  void emitAlternation(const Node& node, std::size_t index) {
-    if (index + 1 == node.children.size()) {
-      emit(*node.children[index]);
+  void writeRepeat(const Node& node, int repeatBudget, std::string& out) const {
+    const Node& body = *node.children.front();
+    auto group = [&](int budget) {
+      out += "(?:";
+      write(body, budget, out);
+      out += ')';
+    };
+    int count = node.max < 0 ? node.min : node.max;
+    int bodyBudget = count > 0 ? repeatBudget / count : repeatBudget;
+    if (bodyBudget > 0) {
+      group(bodyBudget);
+      if (node.max < 0) {
+        out += node.min == 0 ? "*" : node.min == 1 ? "+" : "{" + std::to_string(node.min) + ",}";
+      } else if (node.min == 0 && node.max == 1) {
+        out += '?';
+      } else {
+        out += "{" + std::to_string(node.min) + "," + std::to_string(node.max) + "}";
+      }
       return;
     }
-    std::uint32_t split = here();
-    push(Regex::Op::kSplit);
-    out_.program_[split].a = here();
-    emit(*node.children[index]);
-    std::uint32_t jump = here();
-    push(Regex::Op::kJump);
-    out_.program_[split].b = here();
-    emitAlternation(node, index + 1);
-    out_.program_[jump].a = here();
+    for (int i = 0; i < node.min; ++i) group(repeatBudget);
+    if (node.max < 0) {
+      group(repeatBudget);
+      out += '*';
+      return;
+    }
+    for (int i = node.min; i < node.max; ++i) {
+      group(repeatBudget);
+      out += '?';
+    }
   }
 
-  void emitRepeat(const Node& node) {
-    const Node& body = *node.children.front();
-    for (int i = 0; i < node.min; ++i) emit(body);
-    if (node.max < 0) {
-      std::uint32_t split = here();
-      push(Regex::Op::kSplit);
-      out_.program_[split].a = here();
-      emit(body);
-      push(Regex::Op::kJump, split);
-      out_.program_[split].b = here();
+  // A set of bytes as a class of byte ranges; the empty set as an assertion no position meets.
+  static void writeClass(const std::bitset<256>& set, std::string& out) {
+    if (set.none()) {
+      out += "\\b\\B";
       return;
     }
-    std::vector<std::uint32_t> splits;
-    for (int i = node.min; i < node.max; ++i) {
-      splits.push_back(here());
-      push(Regex::Op::kSplit);
-      out_.program_[splits.back()].a = here();
-      emit(body);
+    auto writeByte = [&](std::size_t byte) {
+      char text[8];
+      std::snprintf(text, sizeof text, "\\x%02x", static_cast<unsigned>(byte));
+      out += text;
+    };
+    if (set.count() == 1) {
+      writeByte(firstBit(set));
+      return;
     }
-    for (std::uint32_t split : splits) out_.program_[split].b = here();
+    out += '[';
+    for (std::size_t low = 0; low < 256;) {
+      if (!set[low]) {
+        ++low;
+        continue;
+      }
+      std::size_t high = low;
+      while (high + 1 < 256 && set[high + 1]) ++high;
+      writeByte(low);
+      if (high > low) {
+        out += '-';
+        writeByte(high);
+      }
+      low = high + 1;
+    }
+    out += ']';
   }
 
   std::string_view pattern_;
   bool caseSensitive_;
   Regex& out_;
+  std::vector<std::bitset<256>> classes_;
   std::size_t pos_ = 0;
   int depth_ = 0;
 };
+
+Regex::Regex() = default;
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+Regex::~Regex() = default;
 
 std::optional<Regex> Regex::compile(std::string_view pattern, bool caseSensitive) {
   Regex regex;
@@ -479,85 +566,31 @@ std::optional<Regex> Regex::compile(std::string_view pattern, bool caseSensitive
   return regex;
 }
 
-bool Regex::search(std::string_view text, std::string_view lowered) const {
-  if (!requiredLiteral_.empty()) {
-    std::string_view haystack = literalCaseSensitive_ ? text : lowered;
-    if (haystack.find(requiredLiteral_) == std::string_view::npos) return false;
+bool Regex::literalRunsAdmit(std::string_view haystack) const {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < literalRuns_.size(); ++i) {
+    const std::string& run = literalRuns_[i];
+    std::size_t at = 0;
+    if (i + 1 == literalRuns_.size() && lastRunCloses_) {
+      if (haystack.size() < from + run.size()) return false;
+      at = haystack.size() - run.size();
+      if (!haystack.ends_with(run) || (i == 0 && firstRunOpens_ && at != 0)) return false;
+    } else if (i == 0 && firstRunOpens_) {
+      if (!haystack.starts_with(run)) return false;
+    } else {
+      at = haystack.find(run, from);
+      if (at == std::string_view::npos) return false;
+    }
+    from = at + run.size();
   }
-  // A state that failed from one start fails from every start (nothing is captured), so one visited set
-  // serves the whole search.
-  std::vector<std::uint64_t> visited;
-  std::size_t bits = program_.size() * (text.size() + 1);
-  if (bits <= kMaxVisitedBits) visited.assign((bits + 63) / 64, 0);
-  std::size_t budget = kStepBudget;
-  std::size_t lastStart = anchoredAtStart_ ? 0 : text.size();
-  for (std::size_t start = 0; start <= lastStart; ++start) {
-    if (runFrom(text, start, visited, budget)) return true;
-    if (budget == 0) return false;
-  }
-  return false;
+  return true;
 }
 
-bool Regex::runFrom(std::string_view text, std::size_t start, std::vector<std::uint64_t>& visited,
-                    std::size_t& budget) const {
-  auto isWord = [&](std::size_t pos) {
-    if (pos >= text.size()) return false;
-    unsigned char c = static_cast<unsigned char>(text[pos]);
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  };
-  struct State {
-    std::uint32_t pc;
-    std::size_t pos;
-  };
-  std::vector<State> stack{{0, start}};
-  while (!stack.empty()) {
-    State state = stack.back();
-    stack.pop_back();
-    while (true) {
-      if (budget == 0) return false;
-      --budget;
-      if (!visited.empty()) {
-        std::size_t bit = state.pc * (text.size() + 1) + state.pos;
-        if (visited[bit / 64] & (1ull << (bit % 64))) break;
-        visited[bit / 64] |= 1ull << (bit % 64);
-      }
-      const Instruction& in = program_[state.pc];
-      bool ok = true;
-      switch (in.op) {
-        case Op::kClass:
-          ok = state.pos < text.size() && classes_[in.a][static_cast<unsigned char>(text[state.pos])];
-          ++state.pos;
-          ++state.pc;
-          break;
-        case Op::kSplit:
-          stack.push_back({in.b, state.pos});
-          state.pc = in.a;
-          break;
-        case Op::kJump:
-          state.pc = in.a;
-          break;
-        case Op::kMatch:
-          return true;
-        case Op::kLineStart:
-          ok = state.pos == 0;
-          ++state.pc;
-          break;
-        case Op::kLineEnd:
-          ok = state.pos == text.size();
-          ++state.pc;
-          break;
-        case Op::kWordBoundary:
-        case Op::kNotWordBoundary: {
-          bool boundary = (state.pos > 0 && isWord(state.pos - 1)) != isWord(state.pos);
-          ok = boundary == (in.op == Op::kWordBoundary);
-          ++state.pc;
-          break;
-        }
-      }
-      if (!ok) break;
-    }
-  }
-  return false;
+bool Regex::search(std::string_view text, std::string_view lowered) const {
+  // Most URLs lack one of the runs, and are turned away without touching the automaton.
+  if (!literalRunsAdmit(literalCaseSensitive_ ? text : lowered)) return false;
+  re2::StringPiece piece(text.data(), text.size());
+  return automaton_->Match(piece, 0, piece.size(), RE2::UNANCHORED, nullptr, 0);
 }
 
 }  // namespace adblock::engine

@@ -1,22 +1,30 @@
 #pragma once
 
-#include <bitset>
-#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace re2 {
+class RE2;
+}
+
 namespace adblock::engine {
 
-// The regular expressions of filter lists (JavaScript syntax without look-around or back-references),
-// compiled to a small backtracking program. Matching remembers the states it has tried, so its work is
-// bounded by the program size times the text length, and a step budget bounds it further on huge inputs;
-// running out of budget counts as no match, which for a filter means the request goes through.
+// The regular expressions of filter lists (JavaScript syntax without look-around or back-references), read
+// byte by byte: "." is any byte but CR and LF, classes and escapes are sets of bytes, "\b" looks at ASCII
+// word bytes, "^" and "$" are the ends of the text. Each is handed to RE2 as the same sets of bytes, so it is
+// matched by an automaton in time linear in the text, whatever the pattern; a request URL never makes a
+// filter slow.
 class Regex {
  public:
-  // Nothing when the pattern uses a construct outside that subset or compiles to an oversized program.
+  // Nothing when the pattern uses a construct outside that subset or is too large to keep.
   static std::optional<Regex> compile(std::string_view pattern, bool caseSensitive);
+
+  Regex(Regex&&) noexcept;
+  Regex& operator=(Regex&&) noexcept;
+  ~Regex();
 
   // True when the expression matches anywhere in text; lowered must be text in ASCII lower case (it serves
   // the quick rejection by the expression's required literal).
@@ -26,31 +34,21 @@ class Regex {
   const std::string& requiredLiteral() const { return requiredLiteral_; }
 
  private:
-  enum class Op : std::uint8_t {
-    kClass,
-    kSplit,
-    kJump,
-    kMatch,
-    kLineStart,
-    kLineEnd,
-    kWordBoundary,
-    kNotWordBoundary
-  };
-  struct Instruction {
-    Op op;
-    std::uint32_t a = 0;  // class index, or the preferred branch
-    std::uint32_t b = 0;  // the other branch
-  };
+  Regex();
   friend class RegexCompiler;
 
-  bool runFrom(std::string_view text, std::size_t start, std::vector<std::uint64_t>& visited,
-               std::size_t& budget) const;
+  // Whether haystack (the text, or lowered for a case-insensitive expression) holds the literal runs as a
+  // match must.
+  bool literalRunsAdmit(std::string_view haystack) const;
 
-  std::vector<Instruction> program_;
-  std::vector<std::bitset<256>> classes_;
+  std::unique_ptr<const re2::RE2> automaton_;
   std::string requiredLiteral_;
+  // The runs of bytes every match holds, in this order and without overlap (lower case for a
+  // case-insensitive expression); the first may have to open the text, the last to close it.
+  std::vector<std::string> literalRuns_;
+  bool firstRunOpens_ = false;
+  bool lastRunCloses_ = false;
   bool literalCaseSensitive_ = false;
-  bool anchoredAtStart_ = false;
 };
 
 }  // namespace adblock::engine

@@ -250,6 +250,17 @@ TEST(EngineTest, PiecesReadAsOneList) {
   }
 }
 
+// An expression filter blocks a URL whose match lies past a long run of word bytes that fails to match, as
+// a page may build to get a request through.
+TEST(EngineTest, RegexMatchPastALongRun) {
+  const std::string_view pieces[] = {"/\\w{30,}\\.me\\//$script\n"};
+  auto engine = FilterEngine::build(pieces);
+  std::string url = "https://x.example/" + std::string(30000, 'a') + "-" + std::string(40, 'b') + ".me/x.js";
+  auto request = Request::make(url, "https://n.example/", "script", "GET");
+  ASSERT_TRUE(request);
+  EXPECT_TRUE(engine->check(*request).blocked);
+}
+
 TEST(EngineTest, RequestNeedsAParsableUrl) {
   EXPECT_FALSE(Request::make("not a url", "https://n.example/", "script", "GET"));
   EXPECT_FALSE(Request::make("https://", "https://n.example/", "script", "GET"));
