@@ -105,6 +105,9 @@ void BM_FilterTabSwitcherPerKeystroke(benchmark::State& state) {
   Page page;
   page.addBackgroundTabs(199);
   page.browser->openTabSwitcher();
+  // Keystrokes come once the sheet rests, so each one repaints the cards in sight.
+  auto* sheet = page.browser->findChild<varnel::design::BottomSheet*>(QStringLiteral("tab-switcher-sheet"));
+  waitUntil([&] { return sheet->presence() >= 1; });
   settle();
   auto* switcher = page.browser->tabSwitcher();
   const QStringList typed = {QStringLiteral("p"),      QStringLiteral("pa"),    QStringLiteral("pag"),

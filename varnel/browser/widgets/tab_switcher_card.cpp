@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -57,18 +59,81 @@ class SelectionMark : public QWidget {
   bool selected_;
 };
 
+struct SwitcherCardBorder {
+  QColor color;
+  double width = 1;
+};
+
+QPixmap switcherCardCanvas(QSize size, double pixelRatio) {
+  QPixmap canvas(size * pixelRatio);
+  canvas.setDevicePixelRatio(pixelRatio);
+  canvas.fill(Qt::transparent);
+  return canvas;
+}
+
+// The card's surface, outline and header rule. Every card of a size and colours shares one, painted
+// once: a large antialiased outline costs far more to fill than to copy.
+QPixmap switcherCardFrame(QSize size, double pixelRatio, const SwitcherCardBorder& border, const QColor& base,
+                          const QColor& divider) {
+  const QString key = QStringLiteral("tab-switcher-card:%1x%2@%3:%4/%5:%6:%7")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(pixelRatio)
+                          .arg(border.color.name(QColor::HexArgb))
+                          .arg(border.width)
+                          .arg(base.name(QColor::HexArgb), divider.name(QColor::HexArgb));
+  QPixmap frame;
+  if (QPixmapCache::find(key, &frame)) return frame;
+  frame = switcherCardCanvas(size, pixelRatio);
+  QPainter p(&frame);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(1, 1, -1, -1);
+  p.setPen(QPen(border.color, border.width));
+  p.setBrush(base);
+  p.drawRoundedRect(card, 16, 16);
+  p.setPen(QPen(divider, 1));
+  p.drawLine(QPointF(card.left(), kHeaderHeight), QPointF(card.right(), kHeaderHeight));
+  p.end();
+  QPixmapCache::insert(key, frame);
+  return frame;
+}
+
+// The home wallpaper cut to a card's preview, its lower corners rounded; painted once for each size.
+QPixmap switcherCardWallpaper(QSize size, double pixelRatio) {
+  const QString key =
+      QStringLiteral("tab-switcher-wallpaper:%1x%2@%3").arg(size.width()).arg(size.height()).arg(pixelRatio);
+  QPixmap preview;
+  if (QPixmapCache::find(key, &preview)) return preview;
+  preview = switcherCardCanvas(size, pixelRatio);
+  const QRectF box(QPointF(0, 0), QSizeF(size));
+  QPainterPath clip;
+  clip.addRoundedRect(box.adjusted(0, -16, 0, 0), 16, 16);
+  QPainterPath boxPath;
+  boxPath.addRect(box);
+  QPainter p(&preview);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setClipPath(clip.intersected(boxPath));
+  const QImage wallpaper = HomeAssets::load(HomeAssets::kProductWallpaper, size);
+  if (wallpaper.isNull()) {
+    p.fillRect(box, QColor(0xFFEFF1F5));
+  } else {
+    p.drawImage(QPointF(0, 0), wallpaper);
+  }
+  p.end();
+  QPixmapCache::insert(key, preview);
+  return preview;
+}
+
 }  // namespace
 
-TabSwitcherCard::TabSwitcherCard(BrowserTab tab, bool active, std::optional<bool> selectedForAi,
-                                 TabSwitcherCardCallbacks callbacks, QWidget* parent)
+TabSwitcherCard::TabSwitcherCard(TabSwitcherCardLook look, TabSwitcherCardCallbacks callbacks,
+                                 QWidget* parent)
     : QWidget(parent),
-      tab_(std::move(tab)),
-      active_(active),
-      selectedForAi_(selectedForAi),
+      look_(std::move(look)),
       callbacks_(std::move(callbacks)),
       longPress_(new QTimer(this)) {
-  setObjectName(QStringLiteral("tab_") + tab_.tabId);
-  setAccessibleName(TabSwitcherRules::cardTitle(tab_));
+  setObjectName(QStringLiteral("tab_") + look_.tab.tabId);
+  setAccessibleName(TabSwitcherRules::cardTitle(look_.tab));
   setCursor(Qt::PointingHandCursor);
   longPress_->setSingleShot(true);
   longPress_->setInterval(kLongPressMs);
@@ -77,9 +142,9 @@ TabSwitcherCard::TabSwitcherCard(BrowserTab tab, bool active, std::optional<bool
     longPressed_ = true;
     showOptions(pressedAt_->toPoint());
   });
-  if (selectedForAi_) {
-    mark_ = new SelectionMark(*selectedForAi_, this);
-    mark_->setObjectName(QStringLiteral("tab-selection-") + tab_.tabId);
+  if (look_.selectedForAi) {
+    mark_ = new SelectionMark(*look_.selectedForAi, this);
+    mark_->setObjectName(QStringLiteral("tab-selection-") + look_.tab.tabId);
   } else {
     auto* close = new design::IconButton(
         [](QPainter& p, const QRectF& box, const QColor& color) {
@@ -194,80 +259,61 @@ void TabSwitcherCard::paintEvent(QPaintEvent*) {
                                QColor(0xFFE53935));
   }
   p.translate(offset_, 0);
-  const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
-  const bool accented = active_ || selectedForAi_.value_or(false);
   QColor border = onSurface;
   border.setAlphaF(0.14);
   double borderWidth = 1;
-  if (tab_.isPrivate) {
+  if (look_.tab.isPrivate) {
     border = kPrivateBorder;
     borderWidth = 2;
-  } else if (accented) {
+  } else if (look_.active || look_.selectedForAi.value_or(false)) {
     border = kAccent;
     borderWidth = 2;
   }
-  p.setPen(QPen(border, borderWidth));
-  p.setBrush(palette().color(QPalette::Base));
-  p.drawRoundedRect(card, 16, 16);
+  QColor divider = onSurface;
+  divider.setAlphaF(0.1);
+  p.drawPixmap(QPointF(0, 0), switcherCardFrame(size(), devicePixelRatioF(), {border, borderWidth},
+                                                palette().color(QPalette::Base), divider));
 
   const QRectF glyph(12, (kHeaderHeight - 14) / 2.0, 14, 14);
-  if (tab_.isPrivate) {
+  if (look_.tab.isPrivate) {
     design::paintChromeGlyph(p, design::ChromeGlyph::privateEye, glyph, onSurface);
-  } else if (tab_.url.isEmpty()) {
+  } else if (look_.tab.url.isEmpty()) {
     paintMenuGlyph(p, MenuGlyph::home, glyph, onSurface);
   } else {
     design::paintChromeGlyph(p, design::ChromeGlyph::globe, glyph, onSurface);
   }
   QFont titleFont = design::TextScale::font(this, 12, QFont::Bold);
-  titleFont.setItalic(tab_.isPrivate);
+  titleFont.setItalic(look_.tab.isPrivate);
   p.setFont(titleFont);
   p.setPen(onSurface);
   const QRectF titleBox(32, 0, width() - 32 - 36, kHeaderHeight);
   p.drawText(titleBox, Qt::AlignVCenter | Qt::AlignLeft,
-             p.fontMetrics().elidedText(TabSwitcherRules::cardTitle(tab_), Qt::ElideRight,
+             p.fontMetrics().elidedText(TabSwitcherRules::cardTitle(look_.tab), Qt::ElideRight,
                                         static_cast<int>(titleBox.width())));
-  QColor divider = onSurface;
-  divider.setAlphaF(0.1);
-  p.setPen(QPen(divider, 1));
-  p.drawLine(QPointF(card.left(), kHeaderHeight), QPointF(card.right(), kHeaderHeight));
-  paintPreview(p, QRectF(card.left(), kHeaderHeight + 1, card.width(), card.bottom() - kHeaderHeight - 1));
+  paintPreview(p, QRect(1, kHeaderHeight + 1, width() - 2, height() - kHeaderHeight - 2));
 }
 
-void TabSwitcherCard::paintPreview(QPainter& p, const QRectF& box) {
-  QPainterPath clip;
-  clip.addRoundedRect(box.adjusted(0, -16, 0, 0), 16, 16);
-  clip = clip.intersected([&box] {
-    QPainterPath rectPath;
-    rectPath.addRect(box);
-    return rectPath;
-  }());
-  p.save();
-  p.setClipPath(clip);
+void TabSwitcherCard::paintPreview(QPainter& p, const QRect& box) {
   const QColor onSurface = palette().color(QPalette::WindowText);
-  if (tab_.url.isEmpty()) {
-    const QImage wallpaper = HomeAssets::load(HomeAssets::kProductWallpaper, box.size().toSize());
-    if (wallpaper.isNull()) {
-      p.fillRect(box, QColor(0xFFEFF1F5));
-    } else {
-      p.drawImage(box.topLeft(), wallpaper);
-    }
+  if (look_.tab.url.isEmpty()) {
+    p.drawPixmap(box.topLeft(), switcherCardWallpaper(box.size(), devicePixelRatioF()));
     QFont word = design::TextScale::font(this, 16, QFont::Black);
     word.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     p.setFont(word);
     p.setPen(QColor(0, 0, 0, 70));
-    p.drawText(box.translated(0, 1), Qt::AlignCenter, QStringLiteral("VARNEL"));
+    p.drawText(QRectF(box).translated(0, 1), Qt::AlignCenter, QStringLiteral("VARNEL"));
     p.setPen(QColor(255, 255, 255, 230));
-    p.drawText(box, Qt::AlignCenter, QStringLiteral("VARNEL"));
+    p.drawText(QRectF(box), Qt::AlignCenter, QStringLiteral("VARNEL"));
   } else {
-    const QRectF glyph(box.center().x() - 14, box.center().y() - 30, 28, 28);
-    design::paintChromeGlyph(p, tab_.isPrivate ? design::ChromeGlyph::privateEye : design::ChromeGlyph::globe,
-                             glyph, onSurface);
+    const QRectF glyph(QRectF(box).center().x() - 14, QRectF(box).center().y() - 30, 28, 28);
+    design::paintChromeGlyph(
+        p, look_.tab.isPrivate ? design::ChromeGlyph::privateEye : design::ChromeGlyph::globe, glyph,
+        onSurface);
     p.setFont(design::TextScale::font(this, 11.5, QFont::DemiBold));
     p.setPen(page_kit::muted(this));
     p.drawText(QRectF(box.left() + 10, glyph.bottom() + 6, box.width() - 20, 34),
-               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, TabSwitcherRules::cardSubtitle(tab_));
+               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, TabSwitcherRules::cardSubtitle(look_.tab));
   }
-  p.restore();
 }
 
 }  // namespace varnel::browser

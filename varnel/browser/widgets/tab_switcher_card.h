@@ -1,6 +1,6 @@
 #pragma once
 
-#include "varnel_core/browser_tab.h"
+#include "varnel/browser/widgets/tab_switcher_rules.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -27,10 +27,10 @@ class TabSwitcherCard : public QWidget {
   Q_OBJECT
 
  public:
-  TabSwitcherCard(BrowserTab tab, bool active, std::optional<bool> selectedForAi,
-                  TabSwitcherCardCallbacks callbacks, QWidget* parent = nullptr);
+  TabSwitcherCard(TabSwitcherCardLook look, TabSwitcherCardCallbacks callbacks, QWidget* parent = nullptr);
 
-  const BrowserTab& tab() const { return tab_; }
+  const TabSwitcherCardLook& look() const { return look_; }
+  const BrowserTab& tab() const { return look_.tab; }
   // How far the card is dragged sideways now.
   double offset() const { return offset_; }
   // Opens the options the long press opens.
@@ -45,13 +45,11 @@ class TabSwitcherCard : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void paintPreview(QPainter& painter, const QRectF& box);
+  void paintPreview(QPainter& painter, const QRect& box);
   void placeChildren();
   void settle(double target, int durationMs, std::function<void()> then);
 
-  BrowserTab tab_;
-  bool active_;
-  std::optional<bool> selectedForAi_;
+  TabSwitcherCardLook look_;
   TabSwitcherCardCallbacks callbacks_;
   std::optional<QPointF> pressedAt_;
   bool dragged_ = false;

@@ -3,10 +3,10 @@
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/tab_switcher_card.h"
+#include "varnel/browser/widgets/tab_switcher_grid.h"
 #include "varnel/browser/widgets/tab_switcher_rules.h"
 #include "varnel_design/kit/text_scale.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,16 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace varnel::browser {
-
-namespace {
-
-constexpr int kGap = 14;
-constexpr int kSide = 16;
-
-}  // namespace
 
 TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
     : QWidget(parent),
@@ -44,7 +35,7 @@ TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
   column->setSpacing(0);
 
   auto* header = new QHBoxLayout();
-  header->setContentsMargins(kSide, 4, kSide, 8);
+  header->setContentsMargins(TabSwitcherRules::kSide, 4, TabSwitcherRules::kSide, 8);
   title_->setObjectName(QStringLiteral("tab-switcher-title"));
   title_->setTextFormat(Qt::PlainText);
   title_->setFont(design::TextScale::font(this, 28, QFont::ExtraBold));
@@ -81,7 +72,7 @@ TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
   search_->hide();
   connect(search_, &QLineEdit::textChanged, this, &TabSwitcherSheet::setQuery);
   auto* searchRow = new QHBoxLayout();
-  searchRow->setContentsMargins(kSide, 0, kSide, 8);
+  searchRow->setContentsMargins(TabSwitcherRules::kSide, 0, TabSwitcherRules::kSide, 8);
   searchRow->addWidget(search_);
   column->addLayout(searchRow);
 
@@ -89,13 +80,15 @@ TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_ = new TabSwitcherGrid(
+      scroll_, [this](const TabSwitcherCardLook& look, QWidget* parent) { return makeCard(look, parent); });
   column->addWidget(scroll_, 1);
 
   bottom_->setObjectName(QStringLiteral("tab-switcher-bottom"));
   bottom_->setMinimumHeight(48);
   connect(bottom_, &QAbstractButton::clicked, this, &TabSwitcherSheet::pressBottom);
   auto* bottomRow = new QHBoxLayout();
-  bottomRow->setContentsMargins(kSide, 8, kSide, 12);
+  bottomRow->setContentsMargins(TabSwitcherRules::kSide, 8, TabSwitcherRules::kSide, 12);
   bottomRow->addWidget(bottom_);
   column->addLayout(bottomRow);
 
@@ -107,10 +100,7 @@ QString TabSwitcherSheet::headerText() const { return title_->text(); }
 
 QAbstractButton* TabSwitcherSheet::bottomButton() const { return bottom_; }
 
-QList<TabSwitcherCard*> TabSwitcherSheet::cards() const {
-  return gridHost_ ? gridHost_->findChildren<TabSwitcherCard*>(Qt::FindDirectChildrenOnly)
-                   : QList<TabSwitcherCard*>{};
-}
+QList<TabSwitcherCard*> TabSwitcherSheet::cards() const { return grid_->cards(); }
 
 void TabSwitcherSheet::toggleSearch() {
   searchOpen_ = !searchOpen_;
@@ -174,59 +164,33 @@ void TabSwitcherSheet::rebuildHeader() {
 
 void TabSwitcherSheet::rebuildGrid() {
   const TabManagerState& s = tabs_->state();
-  columns_ = TabSwitcherRules::columns(window()->width());
-  auto* host = new QWidget();
-  host->setObjectName(QStringLiteral("tab-switcher-cards"));
-  const QList<BrowserTab> shown = TabSwitcherRules::shownTabs(s.tabs, query_);
-  if (shown.isEmpty()) {
-    auto* column = new QVBoxLayout(host);
-    auto* empty = new QLabel(QStringLiteral("No open tabs"), host);
-    empty->setObjectName(QStringLiteral("tab-switcher-empty"));
-    empty->setAlignment(Qt::AlignCenter);
-    column->addWidget(empty);
-  } else {
-    auto* grid = new QGridLayout(host);
-    grid->setContentsMargins(kSide, 8, kSide, 80);
-    grid->setSpacing(kGap);
-    const int scrollBar = scroll_->verticalScrollBar()->sizeHint().width();
-    const int available = std::max(0, width() - scrollBar - 2 * kSide - kGap * (columns_ - 1));
-    const int cardWidth = std::max(120, available / columns_);
-    const int cardHeight = static_cast<int>(cardWidth / 0.88);
-    const TabManagerPtr tabs = tabs_;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-      const BrowserTab& tab = shown.at(i);
-      const QString id = tab.tabId;
-      std::optional<bool> selected;
-      if (selecting_) selected = s.contextSelectedTabIds.contains(id);
-      TabSwitcherCardCallbacks callbacks;
-      callbacks.activate = [this, id] {
-        if (selecting_) {
-          tabs_->toggleContextTab(id, !tabs_->state().contextSelectedTabIds.contains(id));
-          return;
-        }
-        tabs_->switchTab(id);
-        if (callbacks_.close) callbacks_.close();
-      };
-      callbacks.close = [tabs, id] { startPageTask(tabs->closeTab(id), "Closing a tab"); };
-      callbacks.duplicate = [tabs, tab] {
-        NewTab copy;
-        copy.url = tab.url;
-        copy.title = tab.isPrivate ? QStringLiteral("Private tab") : tab.title;
-        copy.isPrivate = tab.isPrivate;
-        startPageTask(tabs->createTab(copy), "Duplicating a tab");
-      };
-      auto* card = new TabSwitcherCard(tab, s.activeTabId == id, selected, std::move(callbacks), host);
-      card->setFixedSize(cardWidth, cardHeight);
-      grid->addWidget(card, static_cast<int>(i / columns_), static_cast<int>(i % columns_),
-                      Qt::AlignTop | Qt::AlignLeft);
+  const TabSwitcherShape shape =
+      TabSwitcherRules::shape(window()->width(), width(), scroll_->verticalScrollBar()->sizeHint().width());
+  columns_ = shape.columns;
+  grid_->setCards(s.tabs, TabSwitcherRules::cardLooks(s, query_, selecting_), shape);
+}
+
+TabSwitcherCard* TabSwitcherSheet::makeCard(const TabSwitcherCardLook& look, QWidget* parent) {
+  const QString id = look.tab.tabId;
+  const TabManagerPtr tabs = tabs_;
+  TabSwitcherCardCallbacks callbacks;
+  callbacks.activate = [this, id] {
+    if (selecting_) {
+      tabs_->toggleContextTab(id, !tabs_->state().contextSelectedTabIds.contains(id));
+      return;
     }
-    grid->setRowStretch(grid->rowCount(), 1);
-    grid->setColumnStretch(columns_, 1);
-  }
-  // The old cards may be inside their own handlers: they go on the next turn.
-  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-  scroll_->setWidget(host);
-  gridHost_ = host;
+    tabs_->switchTab(id);
+    if (callbacks_.close) callbacks_.close();
+  };
+  callbacks.close = [tabs, id] { startPageTask(tabs->closeTab(id), "Closing a tab"); };
+  callbacks.duplicate = [tabs, tab = look.tab] {
+    NewTab copy;
+    copy.url = tab.url;
+    copy.title = tab.isPrivate ? QStringLiteral("Private tab") : tab.title;
+    copy.isPrivate = tab.isPrivate;
+    startPageTask(tabs->createTab(copy), "Duplicating a tab");
+  };
+  return new TabSwitcherCard(look, std::move(callbacks), parent);
 }
 
 void TabSwitcherSheet::rebuildBottom() {

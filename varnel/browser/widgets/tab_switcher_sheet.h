@@ -2,13 +2,13 @@
 
 #include "foundation/subscription.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/tab_switcher_rules.h"
 
 #include <QWidget>
 
 #include <functional>
 
 class QAbstractButton;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -18,6 +18,7 @@ namespace varnel::browser {
 
 class FilledButton;
 class TabSwitcherCard;
+class TabSwitcherGrid;
 
 struct TabSwitcherCallbacks {
   // Closes the sheet around the switcher.
@@ -62,6 +63,7 @@ class TabSwitcherSheet : public QWidget {
   void rebuildHeader();
   void rebuildGrid();
   void rebuildBottom();
+  TabSwitcherCard* makeCard(const TabSwitcherCardLook& look, QWidget* parent);
   void pressBottom();
 
   TabManagerPtr tabs_;
@@ -76,7 +78,7 @@ class TabSwitcherSheet : public QWidget {
   QToolButton* options_;
   QLineEdit* search_;
   QScrollArea* scroll_;
-  QWidget* gridHost_ = nullptr;
+  TabSwitcherGrid* grid_;
   FilledButton* bottom_;
   foundation::Subscription subscription_;
 };
