@@ -24,7 +24,7 @@ bool isSameOrSubdomain(std::string_view host, std::string_view name) {
   // without comparing them.
   std::size_t at = host.size() - name.size();
   if (at > 0 && host[at - 1] != '.') return false;
-  return host.substr(at) == name;
+  return std::string_view(host.data() + at, name.size()) == name;
 }
 
 std::string_view registrableDomain(std::string_view host) {
@@ -86,7 +86,7 @@ bool domainListAdmits(const DomainEntry* entries, std::size_t count, std::string
   for (std::size_t i = 0; i < count; ++i) {
     const DomainEntry& entry = entries[i];
     hasPositive = hasPositive || !entry.negated;
-    std::string_view name = arena.substr(entry.offset, entry.length);
+    std::string_view name(arena.data() + entry.offset, entry.length);
     bool covers = entry.entity ? isSameOrSubdomain(host.withoutPublicSuffix(), name)
                                : isSameOrSubdomain(host.host(), name);
     if (!covers) continue;

@@ -121,7 +121,7 @@ bool FilterEngine::patternMatches(const NetworkFilter& filter, const Request& re
   if (filter.flags & kRegex) {
     return regexes_[filter.patternOffset].search(request.url(), request.loweredUrl());
   }
-  std::string_view pattern = std::string_view(patterns_).substr(filter.patternOffset, filter.patternLength);
+  std::string_view pattern(patterns_.data() + filter.patternOffset, filter.patternLength);
   std::string_view url = (filter.flags & kMatchCase) ? std::string_view(request.url()) : request.loweredUrl();
   bool endAnchored = (filter.flags & kEndAnchor) != 0;
   if (filter.tokenOffset != 0 && tokenPosition != kNoTokenPosition) {

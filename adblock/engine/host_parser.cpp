@@ -344,9 +344,17 @@ namespace {
 
 // A host already in canonical form (lower-case letters, digits, "-" and "." only, not ending in a number),
 // which is what browsers pass, needs none of the decoding steps.
+constexpr std::array<bool, 256> kCanonicalDomainBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 'a'; c <= 'z'; ++c) bytes[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) bytes[static_cast<std::size_t>(c)] = true;
+  bytes['-'] = bytes['.'] = true;
+  return bytes;
+}();
+
 bool isCanonicalDomain(std::string_view input) {
   for (char c : input) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
+    if (!kCanonicalDomainBytes[static_cast<unsigned char>(c)]) return false;
   }
   std::string_view last = input;
   while (last.ends_with('.')) last.remove_suffix(1);

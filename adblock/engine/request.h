@@ -45,12 +45,10 @@ class Request {
 
   const std::string& url() const { return url_; }
   // The URL in ASCII lower case, at the same positions as url().
-  std::string_view loweredUrl() const { return std::string_view(lowered_).substr(0, url_.size()); }
+  std::string_view loweredUrl() const { return {lowered_.data(), url_.size()}; }
   std::size_t hostBegin() const { return hostBegin_; }
   std::size_t hostEnd() const { return hostEnd_; }
-  std::string_view host() const {
-    return std::string_view(lowered_).substr(hostBegin_, hostEnd_ - hostBegin_);
-  }
+  std::string_view host() const { return {lowered_.data() + hostBegin_, hostEnd_ - hostBegin_}; }
   std::string_view sourceUrl() const { return sourceUrl_; }
   const HostContext& sourceHost() const { return sourceHost_; }
   RequestType type() const { return type_; }

@@ -43,13 +43,39 @@ std::string_view cleanInput(std::string_view text, std::string& storage) {
   return storage;
 }
 
-// Where the authority of a special URL ends; written out because find_first_of scans its set once per byte.
-std::size_t authorityEnd(std::string_view rest, std::size_t start) {
+// Where the authority of a special URL ends, and where its last "@", "]" and ":" stand: one pass, as the
+// address of every request goes through here.
+struct AuthorityScan {
+  std::size_t end;
+  std::size_t at = std::string_view::npos;
+  std::size_t bracket = std::string_view::npos;
+  std::size_t colon = std::string_view::npos;
+};
+
+AuthorityScan scanAuthority(std::string_view rest, std::size_t start) {
+  AuthorityScan scan{rest.size()};
   for (std::size_t i = start; i < rest.size(); ++i) {
-    char c = rest[i];
-    if (c == '/' || c == '\\' || c == '?' || c == '#') return i;
+    switch (rest[i]) {
+      case '/':
+      case '\\':
+      case '?':
+      case '#':
+        scan.end = i;
+        return scan;
+      case '@':
+        scan.at = i;
+        break;
+      case ']':
+        scan.bracket = i;
+        break;
+      case ':':
+        scan.colon = i;
+        break;
+      default:
+        break;
+    }
   }
-  return rest.size();
+  return scan;
 }
 
 }  // namespace
@@ -86,17 +112,19 @@ bool parseUrl(std::string_view text, ParsedUrl& url) {
   }
   std::size_t start = 0;
   while (start < rest.size() && (rest[start] == '/' || rest[start] == '\\')) ++start;
-  std::size_t end = authorityEnd(rest, start);
-  std::string_view authority = rest.substr(start, end - start);
-  std::size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::string_view hostText = authority;
+  AuthorityScan scan = scanAuthority(rest, start);
+  std::size_t end = scan.end;
+  // User information ends at the last "@"; a port follows the last ":" after it, unless an IPv6 address's
+  // "]" comes later.
+  std::size_t hostBegin = scan.at == std::string_view::npos ? start : scan.at + 1;
+  auto afterUserInfo = [&](std::size_t position) {
+    return position != std::string_view::npos && position >= hostBegin;
+  };
+  std::string_view hostText = rest.substr(hostBegin, end - hostBegin);
   std::string_view port;
-  std::size_t bracket = authority.rfind(']');
-  std::size_t portColon = authority.rfind(':');
-  if (portColon != std::string_view::npos && (bracket == std::string_view::npos || portColon > bracket)) {
-    hostText = authority.substr(0, portColon);
-    port = authority.substr(portColon + 1);
+  if (afterUserInfo(scan.colon) && (!afterUserInfo(scan.bracket) || scan.colon > scan.bracket)) {
+    hostText = rest.substr(hostBegin, scan.colon - hostBegin);
+    port = rest.substr(scan.colon + 1, end - scan.colon - 1);
   }
   if (hostText.empty() && url.scheme != "file") return false;
   if (!hostText.empty() && !parseHost(hostText, url.host)) return false;
@@ -143,7 +171,8 @@ std::optional<std::string> httpHostOf(std::string_view text) {
 }
 
 std::optional<std::string_view> httpHostView(const ParsedUrl& url) {
-  if ((url.scheme != "http" && url.scheme != "https") || url.host.empty()) return std::nullopt;
+  std::string_view scheme = url.scheme;
+  if ((scheme != "http" && scheme != "https") || url.host.empty()) return std::nullopt;
   std::string_view host = url.host;
   while (!host.empty() && host.back() == '.') host.remove_suffix(1);
   return host;

@@ -66,6 +66,12 @@ bool isAsciiBlock(const char* text) {
 #endif
 }
 
+bool isAsciiWord(const char* text) {
+  std::uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
@@ -80,13 +86,15 @@ bool isValidUtf8(std::string_view text) {
       i += 16;
       continue;
     }
-    if (i + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
-        continue;
-      }
+    // Short of a block, the last sixteen or eight bytes are read as one, overlapping bytes checked already:
+    // when they are ASCII, so is the rest.
+    if (i + 16 > text.size() && text.size() >= 16 && isAsciiBlock<1>(text.data() + text.size() - 16)) {
+      return true;
+    }
+    if (i + 8 > text.size() && text.size() >= 8 && isAsciiWord(text.data() + text.size() - 8)) return true;
+    if (i + 8 <= text.size() && isAsciiWord(text.data() + i)) {
+      i += 8;
+      continue;
     }
     // ASCII runs dominate every text this library sees, so skip them without decoding.
     if (static_cast<unsigned char>(text[i]) < 0x80) {

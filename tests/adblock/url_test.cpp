@@ -50,6 +50,29 @@ TEST(UrlTest, HrefDropsUserInfoFragmentAndDefaultPort) {
   EXPECT_EQ(parseUrl("http://a.example:8080")->href, "http://a.example:8080/");
 }
 
+// User information ends at the last "@"; the port follows the last ":" after it, unless an IPv6 address's
+// "]" comes later.
+TEST(UrlTest, AuthorityPartsSplitWhereTheyEnd) {
+  struct Case {
+    const char* url;
+    const char* href;
+  };
+  for (const Case& c :
+       {Case{"https://a:b@c:d@host.example:8080/x", "https://host.example:8080/x"},
+        Case{"https://u:p@host.example/", "https://host.example/"},
+        Case{"https://u@[::1]:81/x", "https://[::1]:81/x"}, Case{"https://[::1]/x", "https://[::1]/x"},
+        Case{"https://h.example:/x", "https://h.example/x"},
+        Case{"https://h.example?q=a@b:1", "https://h.example/?q=a@b:1"},
+        Case{"https://h.example#a@b:1", "https://h.example/"},
+        Case{"https://h.example/a@b:1", "https://h.example/a@b:1"}}) {
+    auto url = parseUrl(c.url);
+    ASSERT_TRUE(url) << c.url;
+    EXPECT_EQ(url->href, c.href) << c.url;
+  }
+  EXPECT_FALSE(parseUrl("https://u@h.example:8a/"));
+  EXPECT_FALSE(parseUrl("https://h.example:1@/"));
+}
+
 TEST(UrlTest, PunycodeMatchesTheRfcSamples) {
   EXPECT_EQ(punycodeEncode("b\xc3\xbc"
                            "cher"),
