@@ -54,6 +54,8 @@ void DownloadLocationDialog::accept() { emit saveRequested(); }
 void DownloadLocationDialog::refuse(const QString& reason) {
   refusal_->setText(reason);
   refusal_->show();
+  // Grown to the reason's wrapped lines: left to itself the dialog keeps its size and squeezes them.
+  adjustSize();
   field_->setFocus();
 }
 

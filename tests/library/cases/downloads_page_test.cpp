@@ -13,6 +13,7 @@
 #include "varnel_platform/fake_known_folders.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -203,6 +204,12 @@ TEST_F(DownloadsPageTest, TheFolderDialogRefusesWhatTheSettingsPageRefuses) {
     ASSERT_NE(reason, nullptr);
     EXPECT_TRUE(reason->isVisible());
     EXPECT_EQ(reason->text(), varnel::pages::kDownloadFolderRefused);
+    // The reason gets the room its lines need, above the buttons rather than under them.
+    QCoreApplication::processEvents();
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << c.folder.toStdString();
+    const auto* save = dialog->findChild<QPushButton*>(QStringLiteral("download-location-save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_LE(reason->geometry().bottom(), save->mapTo(dialog, QPoint(0, 0)).y());
     QPointer<varnel::pages::DownloadLocationDialog> closing = dialog;
     dialog->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, test::kEventWaitMs));
