@@ -120,9 +120,9 @@ class EngineBuilder {
     readLines(pieces);
     reserveGroups();
     GroupKeys blocking, exceptions, pages;
-    blocking.anchoredTokens.reserve(engine_->blocking_.filters.capacity());
-    exceptions.anchoredTokens.reserve(engine_->exceptions_.filters.capacity());
-    pages.anchoredTokens.reserve(engine_->pageExceptions_.filters.capacity());
+    blocking.nearTokens.reserve(engine_->blocking_.filters.capacity());
+    exceptions.nearTokens.reserve(engine_->exceptions_.filters.capacity());
+    pages.nearTokens.reserve(engine_->pageExceptions_.filters.capacity());
     for (const Pending& pending : pending_) {
       if (isBadfiltered(pending)) continue;
       std::uint32_t flags = pending.filter.flags;
@@ -345,7 +345,7 @@ class EngineBuilder {
   // The keys of one group's filters, waiting to become its indexes.
   struct GroupKeys {
     HugePageVector<TokenPair> tokens;
-    HugePageVector<TokenPair> anchoredTokens;
+    HugePageVector<TokenPair> nearTokens;
     HugePageVector<TokenPair> domains;
   };
 
@@ -361,8 +361,11 @@ class EngineBuilder {
       // A pattern pinned to the start of the URL or of a host label reaches only so far past the host.
       bool anchored = (filter.flags & (kHostAnchor | kStartAnchor)) && filter.tokenOffset != 0 &&
                       filter.tokenOffset - 1u <= kAnchoredTokenReach;
-      (anchored ? keys.anchoredTokens : keys.tokens).emplace_back(token->hash, indexEntry(number, *token));
-      if (!anchored) floatingQuickKeys_.push_back(token->quickKey);
+      keys.nearTokens.emplace_back(token->hash, indexEntry(number, *token));
+      if (!anchored) {
+        keys.tokens.emplace_back(token->hash, indexEntry(number, *token));
+        floatingQuickKeys_.push_back(token->quickKey);
+      }
       return;
     }
     if (preferDomains) {
@@ -391,7 +394,7 @@ class EngineBuilder {
 
   static void finishGroup(FilterGroup& group, GroupKeys& keys) {
     group.byToken = TokenIndex(keys.tokens);
-    group.byAnchoredToken = TokenIndex(keys.anchoredTokens);
+    group.byNearToken = TokenIndex(keys.nearTokens);
     group.byDomain = TokenIndex(keys.domains);
     keys = {};
   }

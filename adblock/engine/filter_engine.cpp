@@ -60,13 +60,9 @@ void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& req
     return beforeHolds && (after == 0 || (end < url.size() && separatorCode(url[end]) == after));
   };
   for (const TokenOccurrence& token : tokens) {
-    if (token.position < anchoredReach) {
-      for (std::uint32_t entry : group.byAnchoredToken.find(token.key)) {
-        if (!separatorsHold(entry, token)) continue;
-        if (!visit(group.filters[entry & kFilterNumberMask], token.position)) return;
-      }
-    }
-    for (std::uint32_t entry : group.byToken.find(token.key)) {
+    // Filters anchored near the host can hold only the tokens near it; their start is always pinned.
+    const TokenIndex& index = token.position < anchoredReach ? group.byNearToken : group.byToken;
+    for (std::uint32_t entry : index.find(token.key)) {
       if (!separatorsHold(entry, token)) continue;
       std::uint32_t number = entry & kFilterNumberMask;
       const NetworkFilter& filter = group.filters[number];

@@ -78,11 +78,12 @@ inline constexpr std::uint32_t kNoTokenPosition = UINT32_MAX;
 // token, or, without a usable token, under its domains or in the group every request visits. Filters whose
 // token lies near their anchor, most of them, are kept apart from the others: the query of a long URL can
 // never hold their token where they would match, so its many tokens are looked up only among the few
-// others, in a table small enough to stay in cache.
+// others (byToken), in a table small enough to stay in cache. The tokens near the host are looked up once,
+// in a table of every filter stored under a token (byNearToken).
 struct FilterGroup {
   HugePageVector<NetworkFilter> filters;
   TokenIndex byToken;
-  TokenIndex byAnchoredToken;
+  TokenIndex byNearToken;
   TokenIndex byDomain;
   bool hasEntities = false;
 };
