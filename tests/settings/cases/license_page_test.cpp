@@ -58,7 +58,7 @@ TEST(LicenseRegistryTest, ASourceRegisteredAgainReplacesTheEarlierOne) {
   EXPECT_TRUE(named(packages, "Qt")->texts.front().contains(QStringLiteral("The Qt Company")));
   ASSERT_NE(named(packages, "Qt WebEngine"), nullptr);
   EXPECT_TRUE(named(packages, "Qt WebEngine")->texts.front().contains(QStringLiteral("Chromium")));
-  for (const char* library : {"QCoro", "nlohmann-json", "QtKeychain", "libpsl"}) {
+  for (const char* library : {"QCoro", "nlohmann-json", "QtKeychain", "libpsl", "RE2"}) {
     ASSERT_NE(named(packages, library), nullptr) << library;
     EXPECT_TRUE(named(packages, library)->texts.front().contains(QStringLiteral("Copyright"))) << library;
   }
