@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json_builder.h"
+#include "foundation/json_nesting.h"
 
 #include <limits>
 
@@ -150,38 +151,19 @@ QString mendSurrogateEscapes(const QString& text) {
   return mended;
 }
 
-template <typename Text>
-bool nestedDeeperThan(const Text& text, int limit) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const auto c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == u'\\') {
-        escaped = true;
-      } else if (c == u'"') {
-        inString = false;
-      }
-    } else if (c == u'"') {
-      inString = true;
-    } else if (c == u'[' || c == u'{') {
-      if (++depth > limit) {
-        return true;
-      }
-    } else if ((c == u']' || c == u'}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
-bool jsonNestedDeeperThan(QByteArrayView text, int limit) { return nestedDeeperThan(text, limit); }
+bool jsonNestedDeeperThan(QByteArrayView text, int limit) {
+  JsonNesting nesting(limit);
+  nesting.read(text);
+  return nesting.deeperThanLimit();
+}
 
-bool jsonNestedDeeperThan(QStringView text, int limit) { return nestedDeeperThan(text, limit); }
+bool jsonNestedDeeperThan(QStringView text, int limit) {
+  JsonNesting nesting(limit);
+  nesting.read(text);
+  return nesting.deeperThanLimit();
+}
 
 Json jsonString(const QString& text) { return Json(text.toStdString()); }
 

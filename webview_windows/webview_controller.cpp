@@ -10,6 +10,8 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <utility>
+#include <variant>
 
 namespace webview_windows {
 
@@ -49,7 +51,8 @@ bool looksLikePng(const QByteArray& bytes) {
 WebviewController::WebviewController(engine::Messenger* messenger)
     : foundation::StateHolder<WebviewValue>(WebviewValue{}),
       messenger_(messenger),
-      globalChannel_(kChannelName, messenger) {}
+      globalChannel_(kChannelName, messenger),
+      messageReader_([this](PageMessageReader::Read read) { deliverMessage(std::move(read)); }) {}
 
 WebviewController::~WebviewController() {
   // An owner that forgot dispose must not leave a native view behind.
@@ -367,15 +370,8 @@ void WebviewController::dispatchEvent(const EncodableValue& event) {
       cursor_.add(getCursorByName(*name));
     }
   } else if (*type == u"webMessageReceived") {
-    const QString* text = value->asString();
-    if (!text) {
-      return;
-    }
-    // Pages post messages with a few known keys; one with thousands is refused before it is built.
-    try {
-      webMessage_.add(foundation::parseJsonTolerant(*text, foundation::kMessageLimits));
-    } catch (const foundation::UserError& error) {
-      webMessage_.addError(error.message());
+    if (const QString* text = value->asString()) {
+      messageReader_.read(*text);
     }
   } else if (*type == u"containsFullScreenElementChanged") {
     if (const auto flag = value->toBool()) {
@@ -410,6 +406,18 @@ void WebviewController::dispatchBrowserEvent(const EncodableValue& value) {
   }
   if (isDisposed_ && runningDownloads_.isEmpty()) {
     endEvents();
+  }
+}
+
+// A message read off the UI thread may come back after the view was disposed: it is not handed on.
+void WebviewController::deliverMessage(PageMessageReader::Read read) {
+  if (isDisposed_) {
+    return;
+  }
+  if (auto* message = std::get_if<nlohmann::ordered_json>(&read)) {
+    webMessage_.add(std::move(*message));
+  } else {
+    webMessage_.addError(std::get<QString>(std::move(read)));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/method_channel.h"
 #include "foundation/state_holder.h"
 #include "webview_windows/event_stream.h"
+#include "webview_windows/page_message_reader.h"
 #include "webview_windows/readiness.h"
 #include "webview_windows/webview_enums.h"
 #include "webview_windows/webview_value.h"
@@ -120,6 +121,7 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   void dispatchBrowserEvent(const engine::EncodableValue& value);
   // Stops listening to the view and ends the browser events.
   void endEvents();
+  void deliverMessage(PageMessageReader::Read read);
   QCoro::Task<engine::EncodableValue> answerHostCall(engine::MethodCall call);
 
   engine::Messenger* messenger_;
@@ -144,6 +146,8 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
       EventSource<nlohmann::ordered_json>::Kind::singleSubscription};
   EventSource<nlohmann::ordered_json> browserEvents_{EventSource<nlohmann::ordered_json>::Kind::broadcast};
   EventSource<bool> containsFullScreenElementChanged_{EventSource<bool>::Kind::broadcast};
+  // Last, so that it goes first: a message read after the controller is gone is never handed on.
+  PageMessageReader messageReader_;
 };
 
 // The byte checks on what the host returns for printToPdf and capturePng.

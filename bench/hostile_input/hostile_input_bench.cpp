@@ -1,5 +1,6 @@
 // Prints one JSON object: the longest the UI thread waited (a 10 ms timer on it measures the gaps) while
-// hostile input arrived, with a goal of 200 ms each:
+// hostile input arrived, with a goal of 200 ms each (a plain page is shown first, so that the view's
+// first frame is not counted):
 // - a page posts ten objects of 100,000 keys (1.5 MB each) through window.chrome.webview.postMessage;
 // - a page posts a 24 Mi-character message every 50 ms for 10 s (with the main process's memory
 //   before, at its highest and after);
@@ -41,7 +42,8 @@ namespace {
 using webview_windows::WebviewController;
 
 constexpr double kGoalMs = 200;
-constexpr int kWaitLimitMs = 120000;
+// A page ends by posting {done: true}; on a machine busy with other work that may take minutes.
+constexpr int kWaitLimitMs = 600000;
 
 using bench::residentMiB;
 
@@ -81,15 +83,19 @@ test::FakeReply page(const QByteArray& script) {
 }
 
 // Loads the page and runs the event loop until it posts {done: true}, which sets `done`.
-nlohmann::ordered_json runPage(WebviewController& controller, const QString& url, bool& done) {
+void loadPage(WebviewController& controller, const QString& url, bool& done) {
   done = false;
-  const double before = residentMiB();
-  WaitProbe probe;
   test::runTask(controller.loadUrl(url));
   if (!QTest::qWaitFor([&done] { return done; }, kWaitLimitMs)) {
-    std::cerr << "The page did not finish within two minutes." << std::endl;
+    std::cerr << "The page " << url.toStdString() << " did not finish within ten minutes." << std::endl;
     std::exit(1);
   }
+}
+
+nlohmann::ordered_json runPage(WebviewController& controller, const QString& url, bool& done) {
+  const double before = residentMiB();
+  WaitProbe probe;
+  loadPage(controller, url, done);
   nlohmann::ordered_json result = figure(probe.longestMs());
   QTest::qWait(1000);
   result["resident_mib"] = {{"before", before}, {"highest", probe.peakMiB()}, {"after", residentMiB()}};
@@ -146,6 +152,7 @@ int main(int argc, char** argv) {
   QTemporaryDir data;
 
   test::FakeHttpServer server;
+  server.route("GET", "/plain", page("window.chrome.webview.postMessage({done: true});"));
   server.route("GET", "/keys",
                page("var big = {};"
                     "for (var i = 0; i < 100000; i++) { big['key' + i] = i; }"
@@ -177,6 +184,7 @@ int main(int argc, char** argv) {
   auto subscription = controller->webMessage().listen(
       [&done](const nlohmann::ordered_json& message) { done = done || message.contains("done"); },
       [](const QString&) {});
+  loadPage(*controller, server.url("/plain").toString(), done);
   nlohmann::ordered_json report;
   report["page_posts_ten_objects_of_100000_keys"] =
       runPage(*controller, server.url("/keys").toString(), done);

@@ -1,9 +1,8 @@
 #include "plugins/webview/page_message_bridge.h"
 
-#include "foundation/json.h"
-
 #include <QDebug>
 #include <QFile>
+#include <QStringList>
 
 #include <utility>
 
@@ -100,34 +99,21 @@ QString shimSource() {
 
 PageMessageBridge::PageMessageBridge(QObject* parent) : QObject(parent) { clock_.start(); }
 
-// A page can reach this slot through the raw channel transport, past the shim's checks, so the
-// limits are enforced here again before anyone parses the text.
-void PageMessageBridge::postPart(const QString& part) {
-  if (partial_.size() + part.size() > kMaxMessageLength) {
-    partial_.clear();
-    overlong_ = true;
-    return;
-  }
-  partial_.append(part);
-}
+// A page can reach these slots through the raw channel transport, past the shim's checks, so the
+// limits are enforced here again, part by part, before anyone parses the text.
+void PageMessageBridge::postPart(const QString& part) { parts_.add(part, clock_.elapsed()); }
 
 void PageMessageBridge::postMessage(const QString& lastPart) {
-  QString json = std::exchange(partial_, QString());
-  if (std::exchange(overlong_, false) || json.size() + lastPart.size() > kMaxMessageLength) {
-    return;
+  PageMessageParts::Result message = parts_.finish(lastPart, clock_.elapsed());
+  if (message.outcome == PageMessageParts::Outcome::overBudget && !warned_) {
+    warned_ = true;
+    qWarning() << "A page posted more than its message budget past its own script; the rest is dropped.";
   }
-  json.append(lastPart);
-  if (!budget_.admit(json.size(), clock_.elapsed())) {
-    if (!warned_) {
-      warned_ = true;
-      qWarning() << "A page posted more than its message budget past its own script; the rest is dropped.";
-    }
-    return;
+  if (message.outcome == PageMessageParts::Outcome::whole) {
+    const QStringList parts = std::move(message.parts);
+    joined_.add([parts] { return parts.size() == 1 ? parts.front() : parts.join(QString()); },
+                parts.size() > 1);
   }
-  if (foundation::jsonNestedDeeperThan(json)) {
-    return;
-  }
-  emit messageReceived(json);
 }
 
 QWebEngineScript PageMessageBridge::shimScript() {

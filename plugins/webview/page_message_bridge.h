@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/async/in_order_results.h"
+#include "foundation/json.h"
 #include "plugins/webview/page_message_budget.h"
+#include "plugins/webview/page_message_parts.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -35,8 +38,9 @@ class PageMessageBridge : public QObject {
 
   explicit PageMessageBridge(QObject* parent = nullptr);
 
-  // A message arrives as any number of parts followed by its last part; a message that grows past
-  // kMaxMessageLength is dropped whole.
+  // A message arrives as any number of parts followed by its last part. Each part is held to the
+  // budget as it comes; a message that outruns the budget, grows past kMaxMessageLength or nests deeper
+  // than foundation::kMaxJsonDepth is dropped whole.
   Q_INVOKABLE void postPart(const QString& part);
   Q_INVOKABLE void postMessage(const QString& lastPart);
 
@@ -47,11 +51,13 @@ class PageMessageBridge : public QObject {
   void messageReceived(const QString& json);
 
  private:
-  PageMessageBudget budget_{kHostRates};
+  PageMessageParts parts_{kHostRates, kMaxMessageLength, foundation::kMaxJsonDepth};
   QElapsedTimer clock_;
   bool warned_ = false;
-  QString partial_;
-  bool overlong_ = false;
+  // A message of many parts is joined on a worker thread: writing megabytes into a new string would
+  // hold the UI thread. Messages leave in the order they came.
+  foundation::async::InOrderResults<QString> joined_{[this](QString json) { emit messageReceived(json); },
+                                                     QStringLiteral("Joining a page's message")};
 };
 
 }  // namespace plugins::webview

@@ -21,8 +21,13 @@ class PageMessageBudget {
   // Whether a message of `length` UTF-16 code units fits at `nowMs` (a steady clock in milliseconds);
   // a message that fits is taken out of the budget.
   bool admit(qsizetype length, qint64 nowMs);
+  // The same for a later part of a message already admitted: it takes characters only.
+  bool admitMore(qsizetype length, qint64 nowMs);
 
  private:
+  void refill(qint64 nowMs);
+  bool take(double messages, qsizetype length);
+
   Rates rates_;
   double messages_;
   double characters_;

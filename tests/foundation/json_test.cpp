@@ -1,6 +1,7 @@
 #include "foundation/json.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/json_nesting.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,27 @@ TEST(Json, NestingDepthIsCountedOutsideStringsOnly) {
     SCOPED_TRACE(c.text.toStdString());
     EXPECT_EQ(foundation::jsonNestedDeeperThan(QByteArrayView(c.text), 2), c.deeperThanTwo);
     EXPECT_EQ(foundation::jsonNestedDeeperThan(QStringView(QString::fromUtf8(c.text)), 2), c.deeperThanTwo);
+  }
+}
+
+// Text that arrives in parts is read part by part: wherever it is cut (inside a string, between a
+// backslash and the quote it escapes), the parts give the answer the whole text gives.
+TEST(Json, NestingReadInPartsMatchesTheWholeText) {
+  const QString cases[] = {
+      QStringLiteral(R"([["[[[", "\"[[["]])"),
+      QStringLiteral(R"([{"a":"\\"},[[]]])"),
+      QStringLiteral(R"(["\\\"]]]", [[[]]]])"),
+      QStringLiteral("[[[ unterminated"),
+  };
+  for (const QString& text : cases) {
+    const bool whole = foundation::jsonNestedDeeperThan(QStringView(text), 2);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+      SCOPED_TRACE(text.left(cut).toStdString() + " | " + text.mid(cut).toStdString());
+      foundation::JsonNesting nesting(2);
+      nesting.read(QStringView(text).left(cut));
+      nesting.read(QStringView(text).mid(cut));
+      EXPECT_EQ(nesting.deeperThanLimit(), whole);
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
+#include <QTest>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -234,6 +236,66 @@ TEST_F(WebviewControllerTest, WebMessagesAreDecodedAndBadJsonBecomesAnError) {
       [&failures](const QString&) { ++failures; });
   EXPECT_EQ(messages, (std::vector<std::string>{R"({"kind":"menu","n":2})", R"("text")"}));
   EXPECT_EQ(failures, 1);
+}
+
+// The JSON text of an object with `count` keys, as a page might post it.
+QString objectOfKeys(int count) {
+  QString text = QStringLiteral("{");
+  for (int i = 0; i < count; ++i)
+    text +=
+        (i ? QStringLiteral(",\"k") : QStringLiteral("\"k")) + QString::number(i) + QStringLiteral("\":0");
+  return text + u'}';
+}
+
+// A long message is read on a worker thread; what the page posted after it waits for it, refused
+// messages included, so listeners see every message whole and in the page's order.
+TEST_F(WebviewControllerTest, ALongMessageIsReadApartAndEveryMessageKeepsItsPlace) {
+  auto controller = created();
+  std::vector<std::string> seen;
+  auto subscription = controller->webMessage().listen(
+      [&seen](const nlohmann::ordered_json& m) {
+        seen.push_back(m.is_string()  ? "text of " + std::to_string(m.get_ref<const std::string&>().size())
+                       : m.is_array() ? "list of " + std::to_string(m.size())
+                                      : m.dump());
+      },
+      [&seen](const QString& error) { seen.push_back("error: " + error.toStdString()); });
+  const qsizetype longLength = 4 * webview_windows::PageMessageReader::kReadAtOnceLength;
+  const QString longText = u'"' + QString(longLength, u'x') + u'"';
+  const QString longList = u'[' + QStringLiteral("0,").repeated(longLength / 2) + QStringLiteral("0]");
+
+  host.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"({"n":1})"));
+  host.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(longText));
+  host.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"({"n":2})"));
+  host.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(objectOfKeys(1001)));
+  host.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(longList));
+  host.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"({"n":3})"));
+  ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.size() == 6; }, test::kEventWaitMs));
+
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{R"({"n":1})", "text of " + std::to_string(longLength), R"({"n":2})",
+                                      "error: The data holds an object of more than 1000 keys.",
+                                      "list of " + std::to_string(longLength / 2 + 1), R"({"n":3})"}));
+}
+
+// A message still being read when its view is disposed, or its controller let go, is never handed on.
+TEST_F(WebviewControllerTest, AMessageReadAfterTheViewWentAwayIsDropped) {
+  const QString longText = u'"' + QString(8 * 1024 * 1024, u'x') + u'"';
+  for (const bool letGo : {false, true}) {
+    SCOPED_TRACE(letGo ? "let go" : "disposed");
+    auto controller = created();
+    int messages = 0;
+    auto subscription =
+        controller->webMessage().listen([&messages](const nlohmann::ordered_json&) { ++messages; });
+    host.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(longText));
+    if (letGo) {
+      controller.reset();
+    } else {
+      test::runTask(controller->dispose());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    FakeWebviewHost::settle();
+    EXPECT_EQ(messages, 0);
+  }
 }
 
 TEST_F(WebviewControllerTest, CursorNamesMapToShapesAndUnknownNamesToTheArrow) {

@@ -1,8 +1,10 @@
 #include "native_webview_fixture.h"
 #include "plugins/webview/page_message_bridge.h"
 #include "plugins/webview/page_message_budget.h"
+#include "plugins/webview/page_message_parts.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@ namespace {
 
 using plugins::webview::PageMessageBridge;
 using plugins::webview::PageMessageBudget;
+using plugins::webview::PageMessageParts;
 using test::NativeWebviewTest;
 
 constexpr int kWaitMs = 60000;
@@ -108,6 +111,60 @@ TEST_F(NativeWebviewTest, ALongMessageArrivesWholeAfterGoingOverInParts) {
   EXPECT_EQ(messages[1], R"({"after":"long"})");
 }
 
+// A page floods the bridge with the longest messages: two of 24 Mi characters at once, then, once its
+// own clock says the character budget has refilled, a third. The first and the third arrive whole; the
+// second is dropped with one warning in the page's console, unless the page itself took long enough
+// between the two for the budget to refill (the page times that, so the check holds on a slow machine).
+TEST_F(NativeWebviewTest, APageOverItsCharacterBudgetIsCutOffAndItsLaterMessageArrives) {
+  const PageMessageBudget::Rates& rates = PageMessageBridge::kPageRates;
+  const qsizetype length = 24 * 1024 * 1024;
+  const double refillMs = 1000.0 * static_cast<double>(length + 2) / rates.charactersPerSecond;
+  server_.route("GET", "/page",
+                test::html("<html><body><script>"
+                           "window.__warnings = [];"
+                           "console.warn = function (text) { window.__warnings.push(String(text)); };"
+                           "var text = 'x'.repeat(" +
+                           QByteArray::number(length) +
+                           ");"
+                           "var started = performance.now();"
+                           "window.chrome.webview.postMessage(text);"
+                           "window.chrome.webview.postMessage(text);"
+                           "var gap = performance.now() - started;"
+                           "var sent = performance.now();"
+                           "(function later() {"
+                           "  if (performance.now() - sent < " +
+                           QByteArray::number(refillMs + 500) +
+                           ") { setTimeout(later, 100); return; }"
+                           "  window.chrome.webview.postMessage(text);"
+                           "  window.chrome.webview.postMessage({end: gap});"
+                           "})();"
+                           "</script></body></html>"));
+  auto controller = createView();
+  std::vector<std::string> messages;
+  std::optional<double> gapMs;
+  auto subscription = controller->webMessage().listen([&](const nlohmann::ordered_json& m) {
+    if (m.contains("end")) {
+      gapMs = m["end"].get<double>();
+    } else {
+      const bool whole = m.is_string() && m.get_ref<const std::string&>() == std::string(length, 'x');
+      messages.push_back(whole ? "whole" : "damaged");
+    }
+  });
+
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&gapMs] { return gapMs.has_value(); }, kWaitMs));
+
+  if (*gapMs < refillMs) {
+    EXPECT_EQ(messages, (std::vector<std::string>{"whole", "whole"}));
+    const auto warnings =
+        test::runTask(controller->executeScriptInPageWorld(QStringLiteral("window.__warnings")));
+    ASSERT_EQ(warnings.size(), 1u) << warnings.dump();
+    EXPECT_NE(warnings[0].get<std::string>().find("characters a second"), std::string::npos);
+  } else {
+    EXPECT_EQ(messages, (std::vector<std::string>{"whole", "whole", "whole"}));
+  }
+}
+
 TEST(PageMessageBudgetTest, ABudgetRefillsAtItsRateUpToItsSize) {
   const PageMessageBudget::Rates rates{10, 1000, 5, 2000};
   struct Step {
@@ -150,6 +207,54 @@ TEST(PageMessageBudgetTest, ABudgetRefillsAtItsRateUpToItsSize) {
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       const Step& step = c.steps[i];
       EXPECT_EQ(budget.admit(step.length, step.atMs), step.admitted) << "step " << i;
+    }
+  }
+}
+
+// The bridge's end of a message posted in parts: every part is held to the budget, the length and the
+// nesting limit as it arrives, a message cut off there leaves nothing behind, and the next one starts
+// afresh. Parts of "x" stand for text of that length.
+TEST(PageMessagePartsTest, EachPartIsHeldToTheLimitsAsItArrives) {
+  using Outcome = PageMessageParts::Outcome;
+  const PageMessageBudget::Rates rates{10, 1000, 5, 2000};
+  struct Message {
+    std::vector<QString> parts;
+    qint64 atMs;
+    Outcome outcome;
+  };
+  const auto x = [](qsizetype length) { return QString(length, u'x'); };
+  const struct {
+    const char* name;
+    std::vector<Message> messages;
+  } cases[] = {
+      {"parts come out joined in their order",
+       {{{QStringLiteral("[\"a"), QStringLiteral("b\","), QStringLiteral("\"c\"]")}, 0, Outcome::whole}}},
+      {"a page past its character budget is cut off at the part that does not fit",
+       {{{x(1500), x(400)}, 0, Outcome::whole},
+        {{x(200), x(50), x(50)}, 0, Outcome::overBudget},
+        // The cut-off message's later parts took nothing: the 100 characters left are still there.
+        {{x(100)}, 0, Outcome::whole},
+        {{x(1)}, 0, Outcome::overBudget},
+        {{x(400), x(100)}, 500, Outcome::whole}}},
+      {"a message longer than the limit is dropped, the next one is not",
+       {{{x(1200), x(801)}, 0, Outcome::tooLong}, {{x(600), x(200)}, 0, Outcome::whole}}},
+      {"nesting is counted across parts",
+       {{{QStringLiteral("[[\"[[[\","), QStringLiteral("[[]"), QStringLiteral("]]]")}, 0, Outcome::tooDeep},
+        {{QStringLiteral("[[\"[[[\","), QStringLiteral("[]"), QStringLiteral("]]")}, 0, Outcome::whole}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageMessageParts parts(rates, 2000, 3);
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+      const Message& message = c.messages[i];
+      for (std::size_t p = 0; p + 1 < message.parts.size(); ++p) parts.add(message.parts[p], message.atMs);
+      const PageMessageParts::Result result = parts.finish(message.parts.back(), message.atMs);
+      EXPECT_EQ(result.outcome, message.outcome) << "message " << i;
+      const QString whole = QStringList(message.parts.begin(), message.parts.end()).join(QString());
+      const QString expected = message.outcome == Outcome::whole ? whole : QString();
+      const QString text = result.parts.join(QString());
+      EXPECT_TRUE(text == expected) << "message " << i << " came out as " << text.size()
+                                    << " characters instead of " << expected.size();
     }
   }
 }
