@@ -1,5 +1,6 @@
 #include "browser_page_fixture.h"
 #include "event_wait.h"
+#include "varnel/browser/browser_state.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -182,3 +183,31 @@ TEST_F(PageFocusTest, EscapeInTheFieldLeavesTheFocusInThePage) {
 }
 
 }  // namespace
+
+// A tab opened at start for what turns out to be a file goes back Home: the field no longer offers the file's
+// address, and the keys go to the home search box as at any start at Home.
+TEST_F(PageFocusTest, AFileOpenedAtStartLeavesTheFieldAndTheKeysToHome) {
+  const QString fileUrl = QStringLiteral("https://a.test/file.zip");
+  startActive(fileUrl);
+  auto* field = page_->toolbar()->field();
+  ASSERT_EQ(focused(), field);
+  const QString id = active().tabId;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, test::kEventWaitMs));
+  const std::int64_t view = page_->controllerFor(id)->textureId();
+  hosts_.send(view, QStringLiteral("urlChanged"), fileUrl);
+  hosts_.send(view, QStringLiteral("browserEvent"),
+              engine::EncodableMap{{engine::EncodableValue("kind"), engine::EncodableValue("download")},
+                                   {engine::EncodableValue("id"), engine::EncodableValue("1")},
+                                   {engine::EncodableValue("path"), engine::EncodableValue("/tmp/file.zip")},
+                                   {engine::EncodableValue("url"), engine::EncodableValue(fileUrl)},
+                                   {engine::EncodableValue("state"), engine::EncodableValue(0)},
+                                   {engine::EncodableValue("received"), engine::EncodableValue(0)},
+                                   {engine::EncodableValue("total"), engine::EncodableValue(0)}});
+  // It left Home for the file: it goes back there.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return varnel::browser::BrowserState::isHome(active().url); },
+                              test::kEventWaitMs));
+  test::FakeWebviewHosts::settle();
+  ASSERT_EQ(active().tabId, id);
+  EXPECT_NE(field->text(), fileUrl);
+  EXPECT_EQ(focused(), page_->findChild<QLineEdit*>(QStringLiteral("home-search-input")));
+}

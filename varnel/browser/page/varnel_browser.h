@@ -315,6 +315,10 @@ class VarnelBrowser : public QWidget {
   // A download the tab's own navigation turned into leaves the tab showing what its view shows.
   void onEngineDownloadStarted(const QString& tabId, const QString& downloadUrl,
                                const webview_windows::WebviewController* reporter);
+  static QCoro::Task<void> closeFileTab(QPointer<VarnelBrowser> self, QString tabId, bool releaseField);
+  // The field offered the address of a tab that turned out a file: it lets go, and the focus goes where
+  // it goes at start over the tab now in front.
+  void releaseFileAddress();
 
   // What a tab's page posts over the bridge: a context report or a file to save.
   void onWebMessage(BrowserTab tab, QString text);

@@ -10,6 +10,8 @@
 #include "varnel/browser/page/tab_after_download.h"
 #include "varnel/browser/page_bridge_script.h"
 #include "varnel/browser/url_cleaner.h"
+#include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/toolbar.h"
 #include "varnel/security/popup_permissions.h"
 #include "varnel/security/site_permissions.h"
 #include "varnel/services/download_notifier.h"
@@ -283,6 +285,9 @@ void VarnelBrowser::onEngineDownloadStarted(const QString& tabId, const QString&
   // The engine names the address it is going to before it knows it is a file: that is no page shown.
   if (shown.url == downloadUrl) shown = ViewPage{shown.before, shown.title, {}};
   const std::optional<QString> viewUrl = shown.url.isEmpty() ? std::nullopt : std::optional(shown.url);
+  // As at start-up: the field holds the file's address, selected, and the user has typed nothing yet.
+  const bool fieldHoldsFile = tabs_->state().activeTabId == tabId && toolbar_->field()->hasFocus() &&
+                              toolbar_->field()->text() == tab.url;
   switch (tabAfterDownload(tab.url, viewUrl, leftHome_.contains(tabId))) {
     case TabAfterDownload::keep:
       return;
@@ -293,15 +298,28 @@ void VarnelBrowser::onEngineDownloadStarted(const QString& tabId, const QString&
       update.isLoading = false;
       if (tabs_->state().activeTabId == tabId) addressText_ = shown.url;
       tabs_->updateTab(tabId, update);
-      return;
+      break;
     }
     case TabAfterDownload::goHome:
       showHome(tab);
-      return;
+      break;
     case TabAfterDownload::close:
-      startPageTask(tabs_->closeTab(tabId), "Closing a tab that only started a download");
+      startPageTask(closeFileTab(this, tabId, fieldHoldsFile), "Closing a tab that only started a download");
       return;
   }
+  if (fieldHoldsFile) releaseFileAddress();
+}
+
+QCoro::Task<void> VarnelBrowser::closeFileTab(QPointer<VarnelBrowser> self, QString tabId,
+                                              bool releaseField) {
+  const TabManagerPtr tabs = self->tabs_;
+  co_await tabs->closeTab(tabId);
+  if (self && releaseField) self->releaseFileAddress();
+}
+
+void VarnelBrowser::releaseFileAddress() {
+  toolbar_->field()->clearFocus();
+  focusAtStart();
 }
 
 void VarnelBrowser::newTab() {
