@@ -1,15 +1,15 @@
 // Search measurement on the browser's hot path. Goals: preparing a search ticket stays under 50 µs (it
 // runs before every search navigation), and one write-chain step that persists a full queue of 500
-// events stays under 5 ms. The queue is written to an in-memory preference store, so the figure leaves
-// out the preference file's write to disk; the row's label says so.
+// events stays under 5 ms, until the preference file on disk holds it.
 
 #include "bench_goal.h"
-#include "foundation/preferences/memory_preference_store.h"
+#include "foundation/preferences/file_preference_store.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "varnel/services/search_measurement_service.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,8 @@ namespace {
 using varnel::services::SearchMeasurementService;
 
 struct Bench {
-  foundation::MemoryPreferenceStore prefs;
+  QTemporaryDir folder;
+  foundation::FilePreferenceStore prefs{folder.filePath(QStringLiteral("preferences.json"))};
   std::shared_ptr<SearchMeasurementService> service;
 
   Bench() {
@@ -72,7 +73,7 @@ void persistFullQueue(benchmark::State& state) {
   }
   state.counters["queued"] = static_cast<double>(bench.service->queuedEvents().size());
   bench::reportGoal(state, "mean_ms", all.nsecsElapsed() / 1e6 / static_cast<double>(state.iterations()), {5},
-                    "one write-chain step into an in-memory preference store (no preference file on disk)");
+                    "one write-chain step, until the preference file on disk holds the queue");
 }
 BENCHMARK(persistFullQueue)->Unit(benchmark::kMillisecond);
 

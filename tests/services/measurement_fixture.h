@@ -2,6 +2,7 @@
 
 #include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
+#include "foundation/preferences/file_preference_store.h"
 #include "foundation/preferences/memory_preference_store.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "varnel/services/search_measurement_service.h"
@@ -58,7 +59,7 @@ class MeasurementFixture : public ::testing::Test {
     Service::Callbacks callbacks{[this] { return sharing_; }, [this] { return allowed_; },
                                  [this] { return engine_; }, [this] { return country_; }};
     Service::Dependencies dependencies{
-        [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs_; },
+        [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return preferences_; },
         secrets_,
         {},
         [this] { return timers_.elapsed(); },
@@ -67,6 +68,13 @@ class MeasurementFixture : public ::testing::Test {
     service_ = Service::create(custom.value_or(settings()), callbacks, dependencies);
     runTask(service_->ready());
     return service_;
+  }
+
+  // The services made from now on keep their preferences in the file at `path`, which answers a write
+  // only once it is on disk.
+  void useFile(const QString& path) {
+    file_ = std::make_unique<foundation::FilePreferenceStore>(path);
+    preferences_ = file_.get();
   }
 
   // Replies of the three routes: enrolment, events (acknowledging whatever came) and erasure.
@@ -102,6 +110,8 @@ class MeasurementFixture : public ::testing::Test {
   foundation::async::FakeTimerSource timers_;
   foundation::async::TimerSourceOverride useTimers_;
   foundation::MemoryPreferenceStore prefs_;
+  std::unique_ptr<foundation::FilePreferenceStore> file_;
+  foundation::PreferenceStore* preferences_ = &prefs_;
   std::shared_ptr<MeasurementKeyring> secrets_;
   FakeHttpServer server_;
   // Who holds the fake server's port; the real look at the kernel's tables when empty.

@@ -1,6 +1,9 @@
 #include "foundation/json.h"
+#include "foundation/preferences/file_preference_store.h"
 
 #include "measurement_fixture.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -206,6 +209,33 @@ TEST_F(SearchMeasurementServerTest, ErasureOutcomes) {
     }
     sharing_ = true;
   }
+}
+
+// The preference file answers a write only once it is on disk, so counting, sending and erasing each
+// wait for it before going on; what they leave behind is what the file holds.
+TEST_F(SearchMeasurementServerTest, CountingSendingAndErasingWaitForThePreferenceFile) {
+  serveAll();
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("preferences.json"));
+  useFile(path);
+  auto service = make();
+  search("q");
+  EXPECT_EQ(service->queuedEvents().size(), 2);
+  test::runTask(service->flush());
+  EXPECT_EQ(service->status(), "On · Counts sent");
+  search("r", "tab-2");
+  ASSERT_EQ(service->queuedEvents().size(), 1);
+
+  sharing_ = false;
+  test::runTask(service->contextChanged());
+  EXPECT_TRUE(test::runTask(service->deleteSharedData()));
+  EXPECT_EQ(service->status(), "Shared measurement data deleted");
+  service->dispose();
+
+  file_.reset();
+  const foundation::FilePreferenceStore reread(path);
+  EXPECT_FALSE(reread.contains(key()));
+  EXPECT_FALSE(reread.contains(key() + "_erase"));
 }
 
 TEST_F(SearchMeasurementServerTest, AnEndpointPortHeldByAnotherUserGetsNoRequest) {

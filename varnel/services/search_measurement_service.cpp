@@ -271,7 +271,13 @@ QCoro::Task<> SearchMeasurementService::persist() {
   if (disposed_ || !store_) {
     co_return;
   }
-  if (!co_await store_->setString(settings_.queueKey(), queue_.toText())) {
+  // Each store is awaited on its own line with its arguments named, never inside a condition: g++ 12
+  // corrupts the frame of a coroutine that resumes inside one, and the preference file always makes
+  // the caller wait for its disk write.
+  const QString key = settings_.queueKey();
+  const QString text = queue_.toText();
+  const bool saved = co_await store_->setString(key, text);
+  if (!saved) {
     throw foundation::StateError(QStringLiteral("Measurement could not be saved"));
   }
 }
@@ -569,7 +575,11 @@ QCoro::Task<bool> SearchMeasurementService::deleteSharedData() {
   erasurePending_ = true;
   invalidate();
   sendTimer_.reset();
-  const bool marked = store_ && co_await store_->setBool(eraseKey(), true);
+  bool marked = false;
+  if (store_) {
+    const QString key = eraseKey();
+    marked = co_await store_->setBool(key, true);
+  }
   if (!marked) {
     setStatus(QStringLiteral("Deletion pending · Local storage unavailable"));
     co_return false;
@@ -617,7 +627,12 @@ QCoro::Task<bool> SearchMeasurementService::erase() {
       }
       co_await credentials_.remove();
     }
-    if (disposed_ || !store_ || !co_await store_->remove(eraseKey())) {
+    if (disposed_ || !store_) {
+      co_return false;
+    }
+    const QString key = eraseKey();
+    const bool removed = co_await store_->remove(key);
+    if (!removed) {
       co_return false;
     }
     erasurePending_ = false;
