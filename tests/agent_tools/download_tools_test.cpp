@@ -1,9 +1,18 @@
 #include "agent_tools_fixture.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "foundation/async/timer_source.h"
+#include "foundation/errors.h"
 #include "varnel/services/download_errors.h"
+#include "varnel_core/download_item.h"
 
+#include <QCoroTask>
 #include <QFile>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace test {
 namespace {
@@ -11,8 +20,9 @@ namespace {
 using varnel::AgentActionType;
 using varnel::DownloadStatus;
 
-// Downloads through the real download manager from a local server; its 30-second wait runs on the
-// fake timers, which move 100 ms for every few real milliseconds.
+// Downloads through the real download manager from a local server. Its 30-second completion wait runs
+// on the fake timers, so whether a file counts as complete or pending depends only on what the server
+// sends, never on how fast the machine is: "/slow.bin" sends its first kilobyte and then nothing more.
 class DownloadToolsTest : public AgentToolsTest {
  protected:
   void SetUp() override {
@@ -20,9 +30,9 @@ class DownloadToolsTest : public AgentToolsTest {
     realStepMs_ = 5;
     timersOverride_ = std::make_unique<foundation::async::TimerSourceOverride>(timers_);
     server_.route("GET", "/small.txt", FakeReply::text("hello file"));
-    QList<QByteArray> chunks;
-    for (int i = 0; i < 400; ++i) chunks.append(QByteArray(1024, 'x'));
-    server_.route("GET", "/slow.bin", FakeReply::chunkedBody(chunks, std::chrono::milliseconds(50)));
+    FakeReply slow = FakeReply::chunkedBody({QByteArray(1024, 'x')});
+    slow.stallAfterBody = true;
+    server_.route("GET", "/slow.bin", slow);
     downloads_ = container_.read(varnel::services::downloadProvider);
     runTask(downloads_->ready());
   }
@@ -35,17 +45,43 @@ class DownloadToolsTest : public AgentToolsTest {
 
   QString url(const char* file) const { return server_.url(QString::fromLatin1(file)).toString(); }
 
+  // Runs a tool while the fake clock stands still, so that its completion wait ends only with the
+  // download itself; the failure's sentence when it fails.
+  QString runWithTimeStill(AgentActionType type, varnel::AgentArguments arguments) {
+    const auto outcome = std::make_shared<std::optional<QString>>();
+    [](QCoro::Task<QString> tool, std::shared_ptr<std::optional<QString>> outcome) -> QCoro::Task<> {
+      try {
+        *outcome = co_await std::move(tool);
+      } catch (const foundation::UserError& error) {
+        *outcome = error.message();
+      }
+    }(tools_->executeBrowserTool(action(type, std::move(arguments)), tab(QStringLiteral("t1"))), outcome);
+    EXPECT_TRUE(QTest::qWaitFor([&outcome] { return outcome->has_value(); }, kEventWaitMs));
+    return outcome->value_or(QString());
+  }
+
+  bool isActive(const QString& fileName) const {
+    return std::ranges::any_of(downloads_->state(), [&fileName](const varnel::DownloadItem& item) {
+      return item.fileName == fileName && item.status == DownloadStatus::active;
+    });
+  }
+
   FakeHttpServer server_;
   std::unique_ptr<foundation::async::TimerSourceOverride> timersOverride_;
   std::shared_ptr<varnel::services::DownloadNotifier> downloads_;
 };
 
 TEST_F(DownloadToolsTest, ASmallFileCompletesAndASlowOnePends) {
-  const QString done = run(AgentActionType::download, {{QStringLiteral("url"), url("/small.txt")}});
+  const QString done =
+      runWithTimeStill(AgentActionType::download, {{QStringLiteral("url"), url("/small.txt")}});
   EXPECT_TRUE(done.startsWith(QStringLiteral("Download complete: small.txt, 10 bytes, ID ")))
       << done.toStdString();
 
-  const QString pending = run(AgentActionType::download, {{QStringLiteral("url"), url("/slow.bin")}});
+  auto slow = tools_->executeBrowserTool(
+      action(AgentActionType::download, {{QStringLiteral("url"), url("/slow.bin")}}),
+      tab(QStringLiteral("t1")));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return isActive(QStringLiteral("slow.bin")); }, kEventWaitMs));
+  const QString pending = runAdvancing(std::move(slow));
   EXPECT_TRUE(pending.contains(QStringLiteral("completion is pending"))) << pending.toStdString();
   EXPECT_TRUE(pending.contains(QStringLiteral("Status active"))) << pending.toStdString();
 

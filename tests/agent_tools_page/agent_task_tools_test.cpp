@@ -184,7 +184,7 @@ TEST_F(AgentTaskToolsTest, AStopWhileAToolWaitsEndsItWithTaskStopped) {
   varnel::AgentAction wait;
   wait.type = varnel::AgentActionType::waitForElement;
   // The observation lists no disabled control, so the page waits for it until the timeout.
-  wait.arguments = {{u"elementId"_s, u"p0"_s}, {u"timeoutMs"_s, u"20000"_s}};
+  wait.arguments = {{u"elementId"_s, u"p0"_s}, {u"timeoutMs"_s, u"30000"_s}};
   // Shared, so that a tool ending after a failed wait below finds live storage.
   const auto ended = std::make_shared<std::optional<QString>>();
   [](varnel::browser::BrowserAgentTools& tools, varnel::AgentAction action, varnel::BrowserTab tab,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud_test_fixture.h"
+#include "event_wait.h"
 #include "fake_agent_page.h"
 #include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
@@ -18,6 +19,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -78,18 +80,21 @@ class AgentRuntimeFixture : public CloudFixture {
   }
   static constexpr std::chrono::milliseconds kStep{20};
 
-  // Lets the event loop and the fake clock run until `done` holds; false when it never did.
+  // Lets the event loop and the fake clock run until `done` holds; false when it never did. The fake
+  // clock stands still while the fake cloud is still sending a reply, so that a slow machine never
+  // lets one of the agent's time limits run out on a reply that is on its way.
   bool runUntil(const std::function<bool()>& done,
                 std::chrono::milliseconds fakeLimit = std::chrono::seconds(60)) {
     QElapsedTimer real;
     real.start();
     std::chrono::milliseconds passed{0};
     while (!done()) {
-      if (passed > fakeLimit || real.elapsed() > 30000) return false;
+      if (passed > fakeLimit || real.elapsed() > kEventWaitMs) return false;
       // Real time for the fake servers' replies, which the fake clock must not outrun.
       QEventLoop wait;
       QTimer::singleShot(2, &wait, &QEventLoop::quit);
       wait.exec();
+      if (cloud_.server().repliesInFlight() > 0) continue;
       timers_.advance(kStep);
       passed += kStep;
     }

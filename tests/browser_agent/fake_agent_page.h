@@ -102,6 +102,7 @@ class FakeAgentPage : public varnel::browser::AgentPageHost {
   }
   QCoro::Task<foundation::Json> hostObservation(varnel::BrowserTab tab) override {
     Q_UNUSED(tab);
+    ++hostObservations;
     co_return foundation::Json{{"currentTime", "2030-01-01T00:00:00.000Z"}};
   }
   void validateCartCompletion(const varnel::agent::AgentDecision& decision) override { Q_UNUSED(decision); }
@@ -136,6 +137,9 @@ class FakeAgentPage : public varnel::browser::AgentPageHost {
   std::function<void()> duringConsent;
 
   QStringList scripts;
+  // How often the runtime read the host's part of an observation: once per planning step, right after
+  // the page wait.
+  int hostObservations = 0;
   QStringList navigations;
   QStringList read;
   QStringList tools;

@@ -47,9 +47,10 @@ TEST_F(PlanningStepTest, APageThatNeverSettlesEndsTheWaitAtEighteenSecondsAndAll
   page_.silentPages.insert(u"a"_s);
   cloud_.setChatEvents(test::plannerReply(u"{\"action\":\"readPage\",\"description\":\"Read it\"}"_s));
   start(u"summarize this page"_s);
-  ASSERT_TRUE(runUntil([this] { return planningRequests() > 0; }));
+  ASSERT_TRUE(runUntil([this] { return page_.hostObservations > 0; }));
   EXPECT_GE(timers_.elapsed(), std::chrono::seconds(18));
   EXPECT_LT(timers_.elapsed(), std::chrono::seconds(19));
+  ASSERT_TRUE(runUntil([this] { return planningRequests() > 0; }));
   EXPECT_TRUE(observationText().contains(u"Page unavailable"_s));
   EXPECT_TRUE(observationText().contains(u"pageLoadUnavailable: no page content was verified."_s));
   ASSERT_TRUE(runUntil([this] { return planningRequests() > 1; }));

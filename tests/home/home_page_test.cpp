@@ -345,11 +345,11 @@ TEST_F(HomePageTest, RecentBrowsingOffKeepsHistoryOutOfTheSuggestionsButNotRecen
   };
 
   focusField();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->suggestions().isEmpty(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->suggestions().isEmpty(); }, test::kEventWaitMs));
   QTest::qWait(50);
   EXPECT_EQ(values(), QStringList({"Cat videos"}));
   type(QStringLiteral("cat"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return values().value(0) == u"cat"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return values().value(0) == u"cat"; }, test::kEventWaitMs));
   EXPECT_EQ(values(), QStringList({"cat"}));
 
   test::runTask(privacy->update(varnel::PrivacySettingsChanges{.showRecentBrowsing = true}));
@@ -358,7 +358,7 @@ TEST_F(HomePageTest, RecentBrowsingOffKeepsHistoryOutOfTheSuggestionsButNotRecen
       [&] {
         return values() == QStringList({"cats", "https://cats.example/"});
       },
-      2000));
+      test::kEventWaitMs));
 }
 
 TEST_F(HomePageTest, AiModeHidesThePanelAndSearchModeListsAgainAtOnce) {

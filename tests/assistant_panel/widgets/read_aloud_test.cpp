@@ -110,15 +110,16 @@ TEST_F(ReadAloudTest, TheDefaultVoiceReadsWithoutCloudAiOrSaysThereIsNoVoice) {
   makePanel();
   cloudAi(false);
   listen(0)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().speaking; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tts->state().speaking; }, test::kEventWaitMs));
   EXPECT_EQ(engine->spoken(), QStringList{QStringLiteral("An answer.")});
   engine->finish();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !tts->state().speaking; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tts->state().speaking; }, test::kEventWaitMs));
 
   engine->setAvailable(false);
   listen(0)->click();
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return notice() == QString::fromUtf8(services::TtsService::kNoDeviceVoice); }));
+      QTest::qWaitFor([&] { return notice() == QString::fromUtf8(services::TtsService::kNoDeviceVoice); },
+                      test::kEventWaitMs));
   EXPECT_EQ(engine->spoken().size(), 1);
   EXPECT_EQ(labels(), QStringList{QStringLiteral("Listen")});
 }

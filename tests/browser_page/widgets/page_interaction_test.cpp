@@ -306,7 +306,7 @@ class PageFileTest : public PageInteractionTest {
   // A click, key or touch of the user's in the view, as the engine reports it.
   void userInput(std::int64_t view) { event(view, {{EncodableValue("kind"), EncodableValue("userInput")}}); }
   // The question over the page, once it is up; null when none comes.
-  PageQuestionSheet* question(int waitMs = 2000) {
+  PageQuestionSheet* question(int waitMs = test::kEventWaitMs) {
     PageQuestionSheet* found = nullptr;
     const auto up = [&] {
       found = page_->findChild<PageQuestionSheet*>(QStringLiteral("page-file-dialog"));
@@ -329,7 +329,7 @@ class PageFileTest : public PageInteractionTest {
     FakeWebviewHosts::settle();
   }
   bool gone() {
-    return QTest::qWaitFor([&] { return question(0) == nullptr; }, 2000);
+    return QTest::qWaitFor([&] { return question(0) == nullptr; }, test::kEventWaitMs);
   }
 };
 
@@ -413,7 +413,7 @@ TEST_F(PageFileTest, TheQuestionNeverStopsTheUserClosingTheTab) {
   post(view, fileMessage(3));
   ASSERT_NE(question(), nullptr);
   sendKey(Qt::Key_W, Qt::ControlModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before - 1; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before - 1; }, test::kEventWaitMs))
       << "Ctrl+W reaches the browser while the question is up";
   EXPECT_TRUE(gone());
   EXPECT_TRUE(downloads().manager().items().isEmpty());

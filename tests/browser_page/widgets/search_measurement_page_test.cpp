@@ -118,7 +118,7 @@ TEST_F(SearchMeasurementPageTest, SearchingTheWebForSelectedTextWithOlvekIsCount
       [&] {
         return queuedTypes() == QStringList({"activity", "search"});
       },
-      2000))
+      test::kEventWaitMs))
       << queuedTypes().join(u',').toStdString();
   EXPECT_EQ(measurement().queuedEvents().last().engine, QStringLiteral("olvek"));
 }
@@ -131,7 +131,7 @@ TEST_F(SearchMeasurementPageTest, SearchingTheWebForSelectedTextWithAnotherEngin
       [&] {
         return queuedTypes() == QStringList({"activity", "search"});
       },
-      2000))
+      test::kEventWaitMs))
       << queuedTypes().join(u',').toStdString();
   EXPECT_EQ(measurement().queuedEvents().last().engine, QStringLiteral("bing"));
 }

@@ -96,7 +96,7 @@ TEST_F(TranslationFlowTest, TheMenuAndTheBarTranslateIntoTheLanguageChosenInSett
   FakeWebviewHosts::settle();
   ASSERT_NE(page.menu(), nullptr);
   QTest::mouseClick(page.menu()->row(QStringLiteral("Translate")), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == translated("de"); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == translated("de"); }, test::kEventWaitMs));
   FakeWebviewHosts::settle();
   EXPECT_EQ(hosts_.loadedUrls(view).back(), translated("de"));
   ASSERT_TRUE(page.translationBar()->isVisible());
@@ -107,7 +107,7 @@ TEST_F(TranslationFlowTest, TheMenuAndTheBarTranslateIntoTheLanguageChosenInSett
   runTask(target->setTarget(QStringLiteral("hi")));
   EXPECT_EQ(page.translationBar()->translateButton()->text(), QStringLiteral("हिंदी (Hindi)"));
   page.translationBar()->translateButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == translated("hi"); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == translated("hi"); }, test::kEventWaitMs));
 }
 
 TEST_F(TranslationFlowTest, APrivateTabAsksOncePerTabEvenWithTheSettingOn) {

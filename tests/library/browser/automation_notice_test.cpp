@@ -1,4 +1,5 @@
 #include "browser_page_fixture.h"
+#include "event_wait.h"
 #include "foundation/async/spawn.h"
 #include "foundation/async/timer_source.h"
 #include "varnel/app/privacy_settings_notifier.h"
@@ -79,7 +80,8 @@ TEST_F(AutomationNoticeTest, AReminderDueUnderHistoryIsShownAndStoredAsFiredOnly
 
   foundation::spawn(registry_->navigateToPage(varnel::browser::InternalPage::history),
                     QStringLiteral("History over the browser"));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<varnel::pages::HistoryPage*>(stack_.top()); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<varnel::pages::HistoryPage*>(stack_.top()); },
+                              test::kEventWaitMs));
   ASSERT_FALSE(browser()->isVisible());
   // From now on the messages' time stands still: a notice stays on screen until the test has looked.
   foundation::async::FakeTimerSource timers;

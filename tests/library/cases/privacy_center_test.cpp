@@ -312,7 +312,7 @@ TEST_F(PrivacyCenterTest, DetailsSavedAfterTheFormReviewAreListedAndDeletedFromT
   PrivacyCenterContent* content = open();
   const QStringList both{QStringLiteral("Details for forms.test | 1 permitted fields"),
                          QStringLiteral("Job form | Draft for saved website")};
-  ASSERT_TRUE(QTest::qWaitFor([&] { return savedRows(content) == both; }))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return savedRows(content) == both; }, test::kEventWaitMs))
       << savedRows(content).join(u',').toStdString();
 
   // "Cancel" keeps the profile; "Delete" removes it from the keyring and from the card.
@@ -326,7 +326,7 @@ TEST_F(PrivacyCenterTest, DetailsSavedAfterTheFormReviewAreListedAndDeletedFromT
     ASSERT_TRUE(idle(content));
     EXPECT_EQ(keyringText(*secure_).contains(QStringLiteral("Ada Lovelace")), !confirm);
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return savedRows(content) == both.mid(1); }))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return savedRows(content) == both.mid(1); }, test::kEventWaitMs))
       << savedRows(content).join(u',').toStdString();
   EXPECT_TRUE(keyringText(*secure_).contains(QStringLiteral("Job form")));
 
@@ -338,7 +338,8 @@ TEST_F(PrivacyCenterTest, DetailsSavedAfterTheFormReviewAreListedAndDeletedFromT
       return label->isVisible() && label->text() == QStringLiteral("No saved form profiles or drafts");
     });
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return emptyShown() && savedRows(content).isEmpty(); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return emptyShown() && savedRows(content).isEmpty(); }, test::kEventWaitMs));
   EXPECT_FALSE(keyringText(*secure_).contains(QStringLiteral("Job form")));
 }
 

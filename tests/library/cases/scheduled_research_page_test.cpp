@@ -297,10 +297,11 @@ TEST_F(ScheduledResearchPageTest, WatchesAndRemindersAreListedAndARemovedWatchIs
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("Remove page watch?"));
     answer(box, confirm);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (store_->watch(QStringLiteral("w")) == nullptr) == confirm; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (store_->watch(QStringLiteral("w")) == nullptr) == confirm; },
+                                test::kEventWaitMs));
     QTest::qWait(0);
   }
-  ASSERT_TRUE(QTest::qWaitFor([page] { return page->checkCards().size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([page] { return page->checkCards().size() == 1; }, test::kEventWaitMs));
   EXPECT_NE(page->checkCard(QStringLiteral("reminder-r")), nullptr);
   EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("saved-watches-heading"))->isVisible());
 

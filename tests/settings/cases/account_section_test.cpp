@@ -1,4 +1,5 @@
 #include "varnel/pages/settings/account_section.h"
+#include "event_wait.h"
 #include "fake_olvek_cloud.h"
 #include "run_task.h"
 #include "settings_fixture.h"
@@ -64,10 +65,11 @@ TEST_F(OlvekAccountSettingsTest, ManageOpensTheOlvekAccountPageWithThePlanAndSig
   EXPECT_EQ(manage->text(), QStringLiteral("Manage Olvek account"));
   manage->click();
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stack_.depth() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stack_.depth() == 1; }, test::kEventWaitMs));
   auto* account = qobject_cast<varnel::pages::OlvekAccountPage*>(stack_.top());
   ASSERT_NE(account, nullptr) << "the local profiles page is the menu's, not this button's";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return account->shownTexts().contains(QStringLiteral("pro")); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return account->shownTexts().contains(QStringLiteral("pro")); },
+                              test::kEventWaitMs));
   EXPECT_TRUE(account->shownTexts().contains(QStringLiteral("Sign out of OLVEK")));
   EXPECT_TRUE(opened_.empty());
 }
@@ -78,7 +80,7 @@ TEST_F(OlvekAccountSettingsTest, ARejectedTokenIsRenewedOnceAndTheHeaderShowsThe
   cloud_.failNext(test::FakeOlvekCloud::kProfilePath, 401);
   auto* settings = openSettings();
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return headerTexts(*settings).contains(QStringLiteral("a@example.org")); }, 5000));
+      [&] { return headerTexts(*settings).contains(QStringLiteral("a@example.org")); }, test::kEventWaitMs));
   EXPECT_TRUE(headerTexts(*settings).contains(QStringLiteral("pro")));
   EXPECT_EQ(settings->findChild<QWidget*>(QStringLiteral("settings-account-error")), nullptr);
   EXPECT_EQ(cloud_.refreshCount(), 1);
@@ -89,8 +91,9 @@ TEST_F(OlvekAccountSettingsTest, ARenewedTokenRejectedTooEndsTheSession) {
   signIn();
   cloud_.failNext(test::FakeOlvekCloud::kProfilePath, 401, 2);
   auto* settings = openSettings();
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return headerTexts(*settings).contains(QStringLiteral("Browsing as a guest")); }, 5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return headerTexts(*settings).contains(QStringLiteral("Browsing as a guest")); },
+                      test::kEventWaitMs));
   EXPECT_FALSE(guests_->hasSession());
 }
 

@@ -131,7 +131,7 @@ TEST_F(PrivacyCardsTest, ThePrivacyCenterStandsAtItsFullHeightInThePage) {
   auto page = openPrivacy();
   auto* center = page->findChild<varnel::pages::PrivacyCenterContent*>();
   ASSERT_NE(center, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return center->isLoaded(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return center->isLoaded(); }, test::kEventWaitMs));
   QTest::qWait(50);
   auto* cards = center->findChild<QWidget*>(QStringLiteral("privacy-center-cards"));
   ASSERT_NE(cards, nullptr);

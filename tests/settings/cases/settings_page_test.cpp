@@ -292,18 +292,23 @@ TEST_F(SettingsPageTest, TheBackgroundCardShowsTheCurrentWallpaperAndFollowsTheC
 
   click(find(*page, QStringLiteral("settings-wallpaper")));
   QWidget* cosmic = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    cosmic = page->window()->findChild<QWidget*>(QStringLiteral("wallpaper-cosmic"));
-    return cosmic && cosmic->isVisible();
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        cosmic = page->window()->findChild<QWidget*>(QStringLiteral("wallpaper-cosmic"));
+        return cosmic && cosmic->isVisible();
+      },
+      test::kEventWaitMs));
   click(cosmic);
-  EXPECT_TRUE(QTest::qWaitFor([&] {
-    return shown() == std::pair(QStringLiteral("assets/images/wallpaper_cosmic.jpg"),
-                                QStringLiteral("Deep Cosmic Indigo"));
-  }));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return shown() == std::pair(QStringLiteral("assets/images/wallpaper_cosmic.jpg"),
+                                    QStringLiteral("Deep Cosmic Indigo"));
+      },
+      test::kEventWaitMs));
 
   test::runTask(wallpaper->setWallpaper(QStringLiteral("retired")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == std::pair(QString(), QStringLiteral("Paper")); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == std::pair(QString(), QStringLiteral("Paper")); },
+                              test::kEventWaitMs));
 }
 
 TEST_F(SettingsPageTest, ThePrivacyCategoryKeepsItsPrivacyCenterWhileItsSwitchesChange) {

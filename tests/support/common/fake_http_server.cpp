@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace test {
 
 namespace {
@@ -151,6 +153,11 @@ bool FakeHttpServer::waitForClosedByClient(int count, std::chrono::milliseconds 
   return QTest::qWaitFor([&] { return closedByClient_ >= count; }, static_cast<int>(timeout.count()));
 }
 
+int FakeHttpServer::repliesInFlight() const {
+  return static_cast<int>(
+      std::ranges::count_if(connections_, [](const auto& entry) { return entry.second.busy; }));
+}
+
 void FakeHttpServer::onNewConnection() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     // A streamed reply goes out in small writes; without this each one after the first would wait for
@@ -287,6 +294,9 @@ void FakeHttpServer::writeReply(QTcpSocket* socket, const FakeReply& reply, bool
   if (!head) {
     socket->write(reply.body);
   }
+  if (reply.stallAfterBody) {
+    return;
+  }
   const bool truncated = reply.declaredLength && *reply.declaredLength != reply.body.size();
   finishReply(socket, keepAlive && !truncated);
 }
@@ -296,6 +306,9 @@ void FakeHttpServer::writeChunks(QPointer<QTcpSocket> socket, FakeReply reply, i
     return;
   }
   if (index >= reply.chunks.size()) {
+    if (reply.stallAfterBody) {
+      return;
+    }
     socket->write("0\r\n\r\n");
     finishReply(socket, keepAlive);
     return;

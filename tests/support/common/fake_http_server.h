@@ -59,6 +59,7 @@ struct FakeReply {
   std::chrono::milliseconds headDelay{0};   // before the status line
   std::chrono::milliseconds chunkDelay{0};  // before each chunk
   bool stallAfterHead = false;              // send the head, then nothing, keeping the connection open
+  bool stallAfterBody = false;              // send the head and body (no closing chunk), then nothing more
   std::optional<qint64> declaredLength;     // a Content-Length other than the body's; closes after the body
   std::shared_ptr<FakeReplyGate> gate;      // nothing is sent before it opens; then the head delay runs
 
@@ -107,6 +108,8 @@ class FakeHttpServer : public QObject {
                        std::chrono::milliseconds timeout = std::chrono::milliseconds(kEventWaitMs));
   // Connections that the client closed (for example by aborting) before the server did.
   int closedByClient() const { return closedByClient_; }
+  // Replies the server has begun and not yet finished: delayed, held by a gate, streaming or stalled.
+  int repliesInFlight() const;
   bool waitForClosedByClient(int count,
                              std::chrono::milliseconds timeout = std::chrono::milliseconds(kEventWaitMs));
 
