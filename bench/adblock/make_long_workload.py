@@ -12,8 +12,11 @@ import random
 import urllib.parse
 
 from make_workload import SITES
+from workload_text import RandomText
 
 rng = random.Random(20270311)
+random_text = RandomText(rng)
+digits, alnum, hexits = random_text.digits, random_text.alnum, random_text.hexits
 
 WORDS = (
     "breaking news world market report live update weather sports final score city council election results "
@@ -27,18 +30,6 @@ TITLE_SEPARATORS = [" - ", " | ", ": ", " – "]
 
 def pick(choices):
     return rng.choice(choices)
-
-
-def digits(count):
-    return str(rng.randrange(10 ** (count - 1), 10**count))
-
-
-def alnum(count, alphabet="abcdefghijklmnopqrstuvwxyz0123456789"):
-    return "".join(rng.choice(alphabet) for _ in range(count))
-
-
-def hexits(count):
-    return alnum(count, "0123456789abcdef")
 
 
 def blob(size, urlsafe=False):

@@ -12,8 +12,11 @@ import random
 import urllib.parse
 
 from make_workload import SITES
+from workload_text import RandomText
 
 rng = random.Random(20261215)
+random_text = RandomText(rng)
+digits, alnum, hexits = random_text.digits, random_text.alnum, random_text.hexits
 
 WORDS = (
     "breaking news world market report live update weather sports final score city council election results "
@@ -30,18 +33,6 @@ LIST_SITES = [
 ]
 
 REGIONS = ["us-east-1", "us-west-2", "eu-west-1", "eu-central-1", "ap-southeast-2"]
-
-
-def digits(count):
-    return str(rng.randrange(10 ** (count - 1), 10**count))
-
-
-def alnum(count, alphabet="abcdefghijklmnopqrstuvwxyz0123456789"):
-    return "".join(rng.choice(alphabet) for _ in range(count))
-
-
-def hexits(count):
-    return alnum(count, "0123456789abcdef")
 
 
 def encode(text):
