@@ -34,6 +34,12 @@ nlohmann::ordered_json BrowserTab::toJson() const {
   return json;
 }
 
+bool BrowserTab::storesSameAs(const BrowserTab& other) const {
+  return tabId == other.tabId && url == other.url && title == other.title && isPrivate == other.isPrivate &&
+         groupId == other.groupId && isPinned == other.isPinned && isActive == other.isActive &&
+         createdAt == other.createdAt && lastVisitedAt == other.lastVisitedAt;
+}
+
 BrowserTab BrowserTab::fromJson(const nlohmann::ordered_json& json) {
   foundation::requireObjectValue(json);
   return BrowserTab{

@@ -46,6 +46,9 @@ struct BrowserTab {
 
   // Loading state and navigation history belong to the live web view and are not written.
   nlohmann::ordered_json toJson() const;
+  // True when toJson gives the same for both: what lets a writer keep a tab's text between saves.
+  // Every field toJson writes must be compared here.
+  bool storesSameAs(const BrowserTab& other) const;
   // Strict: a missing id or time, a wrong JSON type or an unparsable time fails with FormatError.
   static BrowserTab fromJson(const nlohmann::ordered_json& json);
 };

@@ -2,11 +2,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace foundation {
 
 QCoro::Task<bool> JsonPreferenceStore::setString(const QString& key, const QString& value) {
   return store(key, PreferenceValues::fromString(value));
+}
+
+QCoro::Task<bool> JsonPreferenceStore::setUtf8String(const QString& key, std::string value) {
+  return store(key, nlohmann::ordered_json(std::move(value)));
 }
 
 QCoro::Task<bool> JsonPreferenceStore::setBool(const QString& key, bool value) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 
 namespace foundation {
 
@@ -25,6 +26,7 @@ class JsonPreferenceStore : public PreferenceStore {
   QStringList keys() const override { return values_.keys(); }
 
   QCoro::Task<bool> setString(const QString& key, const QString& value) override;
+  QCoro::Task<bool> setUtf8String(const QString& key, std::string value) override;
   QCoro::Task<bool> setBool(const QString& key, bool value) override;
   QCoro::Task<bool> setInt(const QString& key, qint64 value) override;
   QCoro::Task<bool> setDouble(const QString& key, double value) override;

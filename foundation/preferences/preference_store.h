@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace foundation {
 
@@ -33,6 +34,9 @@ class PreferenceStore {
   virtual QStringList keys() const = 0;
 
   virtual QCoro::Task<bool> setString(const QString& key, const QString& value) = 0;
+  // setString for text already encoded as UTF-8: a large value built as UTF-8 is stored without being
+  // converted there and back.
+  virtual QCoro::Task<bool> setUtf8String(const QString& key, std::string value) = 0;
   virtual QCoro::Task<bool> setBool(const QString& key, bool value) = 0;
   virtual QCoro::Task<bool> setInt(const QString& key, qint64 value) = 0;
   // A value that is not finite is refused (false): it has no stored form.

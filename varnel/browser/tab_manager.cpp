@@ -1,5 +1,6 @@
 #include "varnel/browser/tab_manager.h"
 
+#include "foundation/async/shared_task.h"
 #include "foundation/async/spawn.h"
 #include "foundation/async/write_chain.h"
 #include "varnel/app/local_store_provider.h"
@@ -8,6 +9,7 @@
 #include <QUuid>
 
 #include <coroutine>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -122,6 +124,13 @@ struct TabManager::Shared {
   // The stored tabs could not be read: copy them aside before the first write replaces them.
   bool backupPending = false;
   foundation::async::WriteChain writes;
+  // The tabs as of the newest persist: what a queued write stores when it starts.
+  QList<BrowserTab> latest;
+  // The write queued and not started yet, which every persist joins until it starts: a burst of
+  // changes while a write runs costs one more write, not one each.
+  std::optional<foundation::async::SharedTask<>> queued;
+  quint64 queuedNumber = 0;
+  quint64 lastStarted = 0;
   // Every write is numbered; one numbered below `current` is out of date and stores nothing.
   quint64 lastWrite = 0;
   quint64 current = 0;
@@ -172,7 +181,10 @@ QString TabManager::insertTab(const NewTab& tab) {
     }
   }
 
-  QList<BrowserTab> tabs = activate ? withActive(current.tabs, id) : current.tabs;
+  // One copy of the strip, with room for the new tab.
+  QList<BrowserTab> tabs = current.tabs;
+  tabs.reserve(tabs.size() + 1);
+  if (activate) tabs = withActive(std::move(tabs), id);
   tabs.append(created);
   TabManagerStateChanges changes;
   changes.tabs = std::move(tabs);
@@ -311,9 +323,9 @@ void TabManager::reorder(qsizetype oldIndex, qsizetype newIndex) {
   if (oldIndex < 0 || oldIndex >= count || newIndex < 0 || newIndex > count) {
     throw std::out_of_range("Tab index out of range.");
   }
+  // Moved in place: the strip is copied once, never grown again.
   QList<BrowserTab> tabs = current.tabs;
-  BrowserTab moved = tabs.takeAt(oldIndex);
-  tabs.insert(oldIndex < newIndex ? newIndex - 1 : newIndex, std::move(moved));
+  tabs.move(oldIndex, oldIndex < newIndex ? newIndex - 1 : newIndex);
   set(current.copyWith({.tabs = std::move(tabs)}));
   persistInBackground();
 }
@@ -386,8 +398,8 @@ QCoro::Task<void> TabManager::persist() {
     co_await shared->restore.wait();
     if (!shared->owner) co_return;
   }
-  const QList<BrowserTab> tabs = shared->owner->state().tabs;
-  co_await enqueueWrite(shared, tabs);
+  shared->latest = shared->owner->state().tabs;
+  co_await queueSave(shared);
 }
 
 void TabManager::persistInBackground() {
@@ -400,13 +412,25 @@ void TabManager::persistNow() {
   if (!shared->restored || !shared->restore.isOpen()) return;
   const quint64 number = ++shared->lastWrite;
   shared->current = number;
+  // The queued write is now out of date and stores nothing: later changes must not join it.
+  shared->queued.reset();
   foundation::spawn(save(shared, state().tabs, number), QStringLiteral("Storing the tabs at the end"));
 }
 
-QCoro::Task<void> TabManager::enqueueWrite(const std::shared_ptr<Shared>& shared,
-                                           const QList<BrowserTab>& tabs) {
-  const quint64 number = ++shared->lastWrite;
-  return shared->writes.enqueue([shared, tabs, number] { return save(shared, tabs, number); });
+QCoro::Task<void> TabManager::queueSave(std::shared_ptr<Shared> shared) {
+  // A write that has started took its tabs already; the change needs a write of its own.
+  if (!shared->queued || shared->queuedNumber <= shared->lastStarted) {
+    const quint64 number = ++shared->lastWrite;
+    shared->queuedNumber = number;
+    shared->queued.emplace(shared->writes.enqueue([shared, number] { return saveLatest(shared, number); }));
+  }
+  const foundation::async::SharedTask<> write = *shared->queued;
+  co_await write.wait();
+}
+
+QCoro::Task<void> TabManager::saveLatest(std::shared_ptr<Shared> shared, quint64 number) {
+  shared->lastStarted = number;
+  co_await save(shared, shared->latest, number);
 }
 
 QCoro::Task<void> TabManager::save(std::shared_ptr<Shared> shared, QList<BrowserTab> tabs, quint64 number) {

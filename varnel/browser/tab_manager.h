@@ -66,7 +66,8 @@ struct TabUpdate {
 
 // The single owner of the browser's tabs. Every operation builds a new state and publishes it before
 // it waits for anything, so operations started back to back never lose each other's changes. The
-// non-private tabs are stored through the local store, one write after another in call order.
+// non-private tabs are stored through the local store, one write after another in call order; the
+// changes made while a write runs share the one write queued behind it, which stores the newest tabs.
 class TabManager : public foundation::StateHolder<TabManagerState> {
  public:
   using IdGenerator = std::function<QString()>;
@@ -115,7 +116,8 @@ class TabManager : public foundation::StateHolder<TabManagerState> {
   bool applyRestored(const QList<BrowserTab>& stored);
   BrowserTab newTabValue(const NewTab& tab, const QString& id, const foundation::Time& now) const;
   void persistInBackground();
-  static QCoro::Task<void> enqueueWrite(const std::shared_ptr<Shared>& shared, const QList<BrowserTab>& tabs);
+  static QCoro::Task<void> queueSave(std::shared_ptr<Shared> shared);
+  static QCoro::Task<void> saveLatest(std::shared_ptr<Shared> shared, quint64 number);
   static QCoro::Task<void> save(std::shared_ptr<Shared> shared, QList<BrowserTab> tabs, quint64 number);
 
   std::shared_ptr<storage::LocalStore> store_;

@@ -183,6 +183,21 @@ QString originOrNothing(const QString& url) {
   return origin ? *origin + u'/' : QString();
 }
 
+// The tabs as they are stored: without private tabs, and with addresses too long to keep cut to their
+// site. A list that needs neither is passed on uncopied.
+QList<BrowserTab> storableTabs(QList<BrowserTab> tabs) {
+  const auto needsChange = [](const BrowserTab& tab) {
+    return tab.isPrivate || tab.url.size() > LocalStore::kMaxStoredUrlLength;
+  };
+  if (std::none_of(tabs.cbegin(), tabs.cend(), needsChange)) return tabs;
+  tabs.removeIf([](const BrowserTab& tab) { return tab.isPrivate; });
+  for (BrowserTab& tab : tabs) {
+    if (tab.url.size() > LocalStore::kMaxStoredUrlLength)
+      tab = tab.copyWith({.url = originOrNothing(tab.url)});
+  }
+  return tabs;
+}
+
 // The class-wide tail of the AI-session writes, shared by every instance.
 foundation::async::WriteChain& aiWrites() {
   static foundation::async::WriteChain chain;
@@ -191,7 +206,8 @@ foundation::async::WriteChain& aiWrites() {
 
 }  // namespace
 
-LocalStore::LocalStore(foundation::PreferenceStore::Source source) : source_(std::move(source)) {}
+LocalStore::LocalStore(foundation::PreferenceStore::Source source)
+    : source_(std::move(source)), tabsText_(std::make_shared<StoredTabsText>()) {}
 
 QCoro::Task<foundation::PreferenceStore*> LocalStore::store() const {
   if (source_) co_return co_await source_();
@@ -204,11 +220,9 @@ QCoro::Task<void> LocalStore::writeJson(const char* key, foundation::Json value)
 }
 
 QCoro::Task<void> LocalStore::saveTabs(QList<BrowserTab> tabs) {
-  tabs.removeIf([](const BrowserTab& tab) { return tab.isPrivate; });
-  for (BrowserTab& tab : tabs) {
-    if (tab.url.size() > kMaxStoredUrlLength) tab = tab.copyWith({.url = originOrNothing(tab.url)});
-  }
-  co_await writeJson(kTabsKey, listJson(tabs, &BrowserTab::toJson));
+  std::string text = tabsText_->textOf(storableTabs(std::move(tabs)));
+  PreferenceStore* prefs = co_await store();
+  co_await prefs->setUtf8String(keyOf(kTabsKey), std::move(text));
 }
 
 QCoro::Task<QList<BrowserTab>> LocalStore::loadTabs() {

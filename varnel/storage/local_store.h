@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/preferences/preference_store.h"
+#include "varnel/storage/stored_tabs_text.h"
 #include "varnel_core/bookmark.h"
 #include "varnel_core/browser_profile.h"
 #include "varnel_core/browser_tab.h"
@@ -17,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace varnel::storage {
 
@@ -25,9 +27,10 @@ using AiSessionMap = QMap<QString, foundation::Json>;
 // Extension id to whether the extension is enabled.
 using ExtensionStateMap = QMap<QString, bool>;
 
-// The persistence facade for the browser's own records and single settings. It keeps nothing in
+// The persistence facade for the browser's own records and single settings. It keeps no data in
 // memory: every operation fetches the preference store, reads or writes one key and returns, so all
-// instances behave the same and every read sees the latest write of any of them.
+// instances behave the same and every read sees the latest write of any of them. (The text of the tabs
+// last saved is kept, and its copies share it, only so a save serialises just the tabs that changed.)
 //
 // Tabs, history, bookmarks and profiles are read strictly (a damaged value fails the load with
 // foundation::FormatError); the reading list, downloads, extensions, extension state, privacy
@@ -171,6 +174,7 @@ class LocalStore {
   static QCoro::Task<void> writeAi(std::function<QCoro::Task<void>()> step);
 
   foundation::PreferenceStore::Source source_;
+  std::shared_ptr<StoredTabsText> tabsText_;
 };
 
 }  // namespace varnel::storage
