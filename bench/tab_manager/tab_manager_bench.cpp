@@ -1,9 +1,10 @@
 // Times the tab manager's operations on a strip of 1,000 tabs, each including the state change that the
 // screens watching the strip would get and, where the operation stores the tabs, the write of the
-// whole list to an in-memory preference store. Everything must stay far below one frame (16 ms); creating,
-// closing and reordering have a goal of at most 1 ms of CPU each, which the benchmark prints as met or
-// missed.
+// whole list to an in-memory preference store (and once to a preference file). Everything must stay far below
+// one frame (16 ms); creating, closing and reordering have a goal of at most 1 ms of CPU each, which the
+// benchmark prints as met or missed.
 
+#include "foundation/preferences/file_preference_store.h"
 #include "foundation/preferences/memory_preference_store.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/storage/local_store.h"
@@ -12,6 +13,7 @@
 #include <QCoroCore>
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -51,15 +53,21 @@ class OperationGoal {
   double totalMs_ = 0;
 };
 
+// The tabs over the in-memory preference store, or over a preference file in a fresh folder.
 struct Strip {
-  foundation::MemoryPreferenceStore prefs;
+  foundation::MemoryPreferenceStore memory;
+  QTemporaryDir folder;
+  std::unique_ptr<foundation::FilePreferenceStore> file;
   std::shared_ptr<varnel::storage::LocalStore> store;
   std::unique_ptr<TabManager> tabs;
   int nextId = 0;
 
-  Strip() {
+  explicit Strip(bool onDisk = false) {
+    if (onDisk) file = std::make_unique<foundation::FilePreferenceStore>(folder.filePath("prefs.json"));
+    foundation::PreferenceStore* prefs =
+        onDisk ? static_cast<foundation::PreferenceStore*>(file.get()) : &memory;
     store = std::make_shared<varnel::storage::LocalStore>(
-        [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs; });
+        [prefs]() -> QCoro::Task<foundation::PreferenceStore*> { co_return prefs; });
     tabs = std::make_unique<TabManager>(store, [this] { return QStringLiteral("tab-%1").arg(++nextId); });
   }
 
@@ -100,6 +108,24 @@ void BM_CreateOneMoreTab(benchmark::State& state) {
   goal.report(state);
 }
 BENCHMARK(BM_CreateOneMoreTab)->Unit(benchmark::kMicrosecond);
+
+// The same with the preference file on disk: the UI thread's share of the file write (the disk work
+// runs on the store's writer thread and is not counted).
+void BM_CreateOneMoreTabOnDisk(benchmark::State& state) {
+  Strip strip(true);
+  strip.fill(kTabs);
+  OperationGoal goal;
+  for (auto _ : state) {
+    goal.start();
+    const QString id = strip.create();
+    goal.stop();
+    state.PauseTiming();
+    QCoro::waitFor(strip.tabs->closeTab(id));
+    state.ResumeTiming();
+  }
+  goal.report(state);
+}
+BENCHMARK(BM_CreateOneMoreTabOnDisk)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateTab(benchmark::State& state) {
   Strip strip;

@@ -71,7 +71,7 @@ FilePreferenceStore::~FilePreferenceStore() {
   while (ok && (dirty_ || pending_)) {
     auto batch = std::exchange(pending_, {});
     if (dirty_) {
-      const auto outcome = PreferenceFileWriter::write(path_, serialize());
+      const auto outcome = PreferenceFileWriter::write(path_, serialize(values_.json()));
       report(outcome);
       ok = outcome.ok;
       dirty_ = !ok;
@@ -112,19 +112,21 @@ QCoro::Task<bool> FilePreferenceStore::awaitBatch(std::shared_ptr<Batch> batch) 
   co_return co_await awaiter;
 }
 
-// The text is taken on this thread; writing and syncing it, which can take long for a large file or a
-// slow disk, happens on the writer thread. One write runs at a time: changes made meanwhile wait in
-// the next batch, which starts when this one is done.
+// The values are copied on this thread; turning them into text, writing and syncing it, which can take
+// long for a large file or a slow disk, happen on the writer thread. One write runs at a time: changes
+// made meanwhile wait in the next batch, which starts when this one is done.
 void FilePreferenceStore::flush() {
   if (inFlight_ || !pending_) {
     return;
   }
   auto write = std::make_shared<Write>();
   write->batch = std::exchange(pending_, {});
-  write->text = serialize();
+  write->values = values_.json();
   dirty_ = false;
   inFlight_ = write;
   writer_.start([this, write] {
+    write->text = serialize(write->values);
+    write->values = nlohmann::ordered_json();
     write->outcome = PreferenceFileWriter::write(path_, write->text);
     QMetaObject::invokeMethod(this, &FilePreferenceStore::finishWrite, Qt::QueuedConnection);
   });
@@ -168,9 +170,9 @@ void FilePreferenceStore::resolve(Batch& batch, bool ok) {
   }
 }
 
-QByteArray FilePreferenceStore::serialize() const {
+QByteArray FilePreferenceStore::serialize(const nlohmann::ordered_json& values) {
   const std::string text =
-      values_.json().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+      values.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   return QByteArray(text.data(), qsizetype(text.size()));
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <nlohmann/json.hpp>
+
 #include <coroutine>
 #include <memory>
 #include <vector>
@@ -21,9 +23,9 @@ namespace foundation {
 // answers true only once that write is on disk. A file that cannot be read or parsed is moved aside
 // so the user's data is kept for inspection, and the store starts empty; a value nested too deeply to
 // read is left out, with a copy of the whole file kept beside it. A symbolic link in the
-// file's place is never written through: such writes answer false. The disk work runs on a writer
-// thread of its own, so a large file does not hold up the UI thread. Data set aside and failed
-// saves are reported to StorageAlerts.
+// file's place is never written through: such writes answer false. Turning the values into text and
+// the disk work run on a writer thread of its own, so a large file does not hold up the UI thread. Data
+// set aside and failed saves are reported to StorageAlerts.
 class FilePreferenceStore : public QObject, public JsonPreferenceStore {
   Q_OBJECT
 
@@ -54,9 +56,10 @@ class FilePreferenceStore : public QObject, public JsonPreferenceStore {
     bool await_resume() const noexcept { return batch->ok; }
   };
 
-  // One disk write: the batch it answers, the text it writes and, once done, how it went.
+  // One disk write: the batch it answers, the values it writes, their text and, once done, how it went.
   struct Write {
     std::shared_ptr<Batch> batch;
+    nlohmann::ordered_json values;
     QByteArray text;
     PreferenceFileWriter::Outcome outcome;
   };
@@ -68,7 +71,7 @@ class FilePreferenceStore : public QObject, public JsonPreferenceStore {
   void settle(Write& write);
   static void report(const PreferenceFileWriter::Outcome& outcome);
   static void resolve(Batch& batch, bool ok);
-  QByteArray serialize() const;
+  static QByteArray serialize(const nlohmann::ordered_json& values);
   void load();
   void removeStaleTemporaries();
   QString asidePath() const;
