@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,12 @@ class TabManagerTest : public ::testing::Test {
     for (const auto& tab : foundation::parseJson(*text))
       out.append(QString::fromStdString(tab["tabId"].get<std::string>()));
     return out;
+  }
+  // The strip as it should be stored: the tabs of the current state, serialised afresh.
+  QString stateText() const {
+    foundation::Json list = foundation::Json::array();
+    for (const auto& tab : tabs_.state().tabs) list.push_back(tab.toJson());
+    return foundation::dumpJson(list);
   }
   void storeTabs(const QList<std::pair<QString, bool>>& idsAndActive) {
     QList<BrowserTab> stored;
@@ -347,6 +354,43 @@ TEST_F(TabManagerTest, QuickWritesLandInCallOrder) {
   test::runTask(std::move(second));
   QCoro::waitFor(QCoro::sleepFor(30ms));
   EXPECT_EQ(storedIds(), (QStringList{"t2", "t1"}));
+}
+
+// Everything changed while a write is on its way shares the one write queued behind it, which stores
+// the strip as the burst left it; every operation of the burst still completes.
+TEST_F(TabManagerTest, ABurstWhileAWriteRunsSharesOneWriteOfTheLastStrip) {
+  create();
+  prefs_.setWriteDelay(20ms);
+  const int writesBefore = prefs_.writeCount();
+  std::vector<QCoro::Task<QString>> created;
+  for (int i = 0; i < 20; ++i) created.push_back(tabs_.createTab({.activate = i % 2 == 0}));
+  tabs_.reorder(0, 21);
+  auto closing = tabs_.closeTab(QStringLiteral("t5"));
+  tabs_.switchTab(QStringLiteral("t3"));
+  tabs_.assignTabToGroup(QStringLiteral("t3"), QStringLiteral("g"));
+  for (auto& task : created) test::runTask(std::move(task));
+  test::runTask(std::move(closing));
+  QCoro::waitFor(QCoro::sleepFor(60ms));
+
+  EXPECT_EQ(prefs_.writeCount() - writesBefore, 2);
+  EXPECT_EQ(prefs_.getString(kTabsKey), stateText());
+}
+
+// Storing at the end drops the write queued before it; a change made after it still gets a write.
+TEST_F(TabManagerTest, ChangesAfterStoringAtTheEndAreStoredToo) {
+  test::runTask(tabs_.restoreSession());
+  prefs_.setWriteDelay(20ms);
+  auto running = tabs_.createTab();
+  auto queued = tabs_.createTab();
+  tabs_.persistNow();
+  auto later = tabs_.createTab();
+  test::runTask(std::move(running));
+  test::runTask(std::move(queued));
+  test::runTask(std::move(later));
+  QCoro::waitFor(QCoro::sleepFor(60ms));
+
+  EXPECT_EQ(ids(), (QStringList{"t1", "t2", "t3", "t4"}));
+  EXPECT_EQ(prefs_.getString(kTabsKey), stateText());
 }
 
 TEST_F(TabManagerTest, PrivateTabsAreNeverStored) {
