@@ -34,7 +34,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   auto exchange = start(request);
   co_await exchange->waitForHead();
   QByteArray body;
-  while (auto chunk = co_await exchange->nextChunk()) {
+  while (true) {
+    auto chunk = co_await exchange->nextChunk();
+    if (!chunk) {
+      break;
+    }
     body += *chunk;
   }
   co_return HttpResponse{exchange->status(), exchange->headers(), body, exchange->url()};

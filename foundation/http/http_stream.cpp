@@ -18,14 +18,22 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::next() { return exchange_->ne
 
 QCoro::Task<QByteArray> HttpStream::readAll() {
   QByteArray body;
-  while (auto chunk = co_await exchange_->nextChunk()) {
+  while (true) {
+    auto chunk = co_await exchange_->nextChunk();
+    if (!chunk) {
+      break;
+    }
     body += *chunk;
   }
   co_return body;
 }
 
 QCoro::Task<void> HttpStream::discard() {
-  while (const auto chunk = co_await exchange_->nextChunk()) {
+  while (true) {
+    const auto chunk = co_await exchange_->nextChunk();
+    if (!chunk) {
+      break;
+    }
   }
 }
 
@@ -34,7 +42,11 @@ void HttpStream::setBodyDeadline(std::chrono::milliseconds limit) { exchange_->r
 void HttpStream::abort() { exchange_->abort(FailureKind::Cancelled); }
 
 QCoro::AsyncGenerator<QByteArray> HttpStream::chunks(std::unique_ptr<HttpStream> stream) {
-  while (auto chunk = co_await stream->next()) {
+  while (true) {
+    auto chunk = co_await stream->next();
+    if (!chunk) {
+      break;
+    }
     co_yield std::move(*chunk);
   }
 }

@@ -37,8 +37,9 @@ QCoro::Task<QByteArray> BrowsingDataExport::build(storage::LocalStore& store, fo
   const QList<Bookmark> bookmarks = co_await store.loadBookmarks();
   const QList<ReadingListItem> readingList = co_await store.loadReadingList();
   const QStringList searches = co_await store.loadRecentSearches();
+  const QList<DownloadItem> allDownloads = co_await store.loadDownloads();
   QList<DownloadItem> downloads;
-  for (const DownloadItem& item : co_await store.loadDownloads()) {
+  for (const DownloadItem& item : allDownloads) {
     if (!item.isPrivate) downloads.append(item);
   }
 

@@ -74,7 +74,8 @@ QCoro::Task<> HandoffTabs::restore(std::shared_ptr<HandoffHost> host, services::
     co_await foundation::async::sleep(kFirstWait, timers);
     const foundation::Time deadline = foundation::currentClock().now() + kLoadLimit;
     while (host->mounted() && foundation::currentClock().now() < deadline) {
-      if (co_await ready(host, tabId)) break;
+      const bool loaded = co_await ready(host, tabId);
+      if (loaded) break;
       co_await foundation::async::sleep(kPoll, timers);
     }
     if (!host->mounted()) co_return;

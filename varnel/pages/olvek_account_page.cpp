@@ -78,7 +78,10 @@ void OlvekAccountPage::signIn() {
 }
 
 QCoro::Task<void> OlvekAccountPage::runSignIn(QPointer<OlvekAccountPage> self, SignIn signIn) {
-  const bool signedIn = signIn ? co_await signIn(self.data()) : false;
+  bool signedIn = false;
+  if (signIn) {
+    signedIn = co_await signIn(self.data());
+  }
   if (!signedIn || !self) co_return;
   self->status_.reset();
   self->loadProfile();

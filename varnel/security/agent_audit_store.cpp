@@ -130,7 +130,8 @@ QCoro::Task<> appendRecord(State state, Json record) {
   const std::optional<foundation::Time> at = timeOf(record);
   records.append({at, std::move(record)});
   if (records.size() > AgentAuditStore::kMaxRecords) records.removeFirst();
-  if (!co_await writeLog(*state, store, records)) {
+  const bool written = co_await writeLog(*state, store, records);
+  if (!written) {
     throw foundation::StateError(QStringLiteral("The agent safety record could not be saved."));
   }
 }
@@ -163,7 +164,8 @@ QCoro::Task<> storeRetention(State state, int days) {
 
 QCoro::Task<> removeAll(State state) {
   foundation::PreferenceStore* store = co_await open(state);
-  if (!co_await removeLog(store)) {
+  const bool removed = co_await removeLog(store);
+  if (!removed) {
     throw foundation::StateError(QStringLiteral("The agent safety records could not be cleared."));
   }
 }

@@ -147,7 +147,8 @@ QCoro::Task<> BrowserAutomationRunner::runDue() {
   for (const AutomationRef<AutomationReminder>& reminder : store_->reminders()) {
     if (outdated(generation)) co_return;
     if (!reminder->enabled || reminder->lastFiredAt || reminder->dueAt > passTime || !noticesSeen()) continue;
-    if (!co_await deliverReminder(reminder, passTime, generation)) co_return;
+    const bool delivered = co_await deliverReminder(reminder, passTime, generation);
+    if (!delivered) co_return;
   }
   if (!outdated(generation)) co_await runDueResearch(generation);
 }
@@ -241,7 +242,9 @@ QCoro::Task<AutomationRef<AutomationWatch>> BrowserAutomationRunner::checkClaime
   try {
     AutomationWatchChanges checking;
     checking.clearLastError = true;
-    if (!co_await store_->replaceWatch(watch->copyWith(AutomationStatus::checking, checking), unchanged)) {
+    const bool claimed =
+        co_await store_->replaceWatch(watch->copyWith(AutomationStatus::checking, checking), unchanged);
+    if (!claimed) {
       co_return store_->watch(watch->id);
     }
     const PageObservation observation = co_await foundation::async::timeout(

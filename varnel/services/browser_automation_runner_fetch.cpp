@@ -77,7 +77,9 @@ QCoro::Task<PageObservation> BrowserAutomationRunner::fetchObservation(Automatio
       fail("The page is too large for a bounded check. Open it in the browser.");
     }
     QByteArray body;
-    while (const std::optional<QByteArray> chunk = co_await stream->next()) {
+    while (true) {
+      const std::optional<QByteArray> chunk = co_await stream->next();
+      if (!chunk) break;
       if (body.size() + chunk->size() > kMaxPageBytes) fail("The page exceeded the check size limit.");
       body.append(*chunk);
     }

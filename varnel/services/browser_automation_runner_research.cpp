@@ -108,7 +108,8 @@ QCoro::Task<> BrowserAutomationRunner::attemptResearch(AutomationRef<AutomationR
   AutomationRef<AutomationResearchTask> stored;
   std::exception_ptr failure;
   try {
-    if (!co_await store_->updateResearchTaskIfCurrent(task, claimed)) co_return;
+    const bool started = co_await store_->updateResearchTaskIfCurrent(task, claimed);
+    if (!started) co_return;
     stored = store_->researchTask(id);
     attempts_.insert(token, stored);
     if (!researchCurrent(token, id, generation)) {

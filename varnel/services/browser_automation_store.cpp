@@ -294,7 +294,9 @@ QCoro::Task<> BrowserAutomationStore::write(Part part) {
   }
   const QString text = foundation::dumpJson(publicDocument());
   foundation::PreferenceStore* store = co_await openPreferences();
-  if (!co_await store->setString(QString::fromLatin1(kPublicKey), text)) {
+  const QString key = QString::fromLatin1(kPublicKey);
+  const bool saved = co_await store->setString(key, text);
+  if (!saved) {
     throw foundation::StateError(QString::fromUtf8("The automation records could not be saved."));
   }
 }

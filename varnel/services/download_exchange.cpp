@@ -93,7 +93,8 @@ QCoro::Task<std::unique_ptr<foundation::http::HttpStream>> DownloadExchange::fet
 
     DownloadHeaders extra;
     if (request.sessionHeaders) {
-      if (auto session = co_await request.sessionHeaders(target)) extra = *session;
+      const auto session = co_await request.sessionHeaders(target);
+      if (session) extra = *session;
     }
     if (const auto referer = DownloadRules::downloadReferrer(request.pageUrl.value_or(QString()), target)) {
       extra.insert(QStringLiteral("Referer"), *referer);

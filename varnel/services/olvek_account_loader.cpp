@@ -20,7 +20,8 @@ OlvekUserProfile unlessChanged(const GuestManager& guests, quint64 version, Olve
 }  // namespace
 
 QCoro::Task<OlvekUserProfile> loadOlvekAccount(std::shared_ptr<GuestManager> guests) {
-  if (!co_await guests->ensureValidSession()) {
+  const bool signedIn = co_await guests->ensureValidSession();
+  if (!signedIn) {
     throw OlvekAuthException(QStringLiteral("Sign in to view your OLVEK account."));
   }
   const quint64 version = guests->sessionVersion();
@@ -33,7 +34,8 @@ QCoro::Task<OlvekUserProfile> loadOlvekAccount(std::shared_ptr<GuestManager> gue
     if (!error.sessionInvalid()) throw;
     rejected = error;
   }
-  if (!co_await guests->ensureValidSession(true, token) || guests->sessionVersion() != version) {
+  const bool renewedSession = co_await guests->ensureValidSession(true, token);
+  if (!renewedSession || guests->sessionVersion() != version) {
     throw OlvekAuthException(kChanged);
   }
   const QString renewed = guests->accessToken().value_or(QString());

@@ -154,7 +154,8 @@ QCoro::Task<QStringList> SearchSuggestionService::fetch(std::shared_ptr<State> s
     co_return QStringList();
   }
   const quint64 generation = state->generation.current();
-  if (!co_await permitted(state, generation) || trimmed.size() > kMaxQueryLength) {
+  const bool mayAsk = co_await permitted(state, generation);
+  if (!mayAsk || trimmed.size() > kMaxQueryLength) {
     co_return QStringList();
   }
   // A query the redactor would touch holds something private: it never leaves the machine.
@@ -167,7 +168,8 @@ QCoro::Task<QStringList> SearchSuggestionService::fetch(std::shared_ptr<State> s
     co_return answer;
   }
   const std::optional<QStringList> primary = co_await ask(primaryRequest(state->endpoints.primary, trimmed));
-  if (!co_await permitted(state, generation)) {
+  const bool primaryCounts = co_await permitted(state, generation);
+  if (!primaryCounts) {
     co_return QStringList();
   }
   if (primary) {
@@ -176,7 +178,8 @@ QCoro::Task<QStringList> SearchSuggestionService::fetch(std::shared_ptr<State> s
   }
   const std::optional<QStringList> fallback =
       co_await ask(fallbackRequest(state->endpoints.fallback, trimmed));
-  if (!co_await permitted(state, generation) || !fallback) {
+  const bool fallbackCounts = co_await permitted(state, generation);
+  if (!fallbackCounts || !fallback) {
     co_return QStringList();
   }
   state->remember(key, *fallback);

@@ -170,9 +170,12 @@ QCoro::Task<> TtsService::configure(TtsSettingsChanges changes) {
   try {
     foundation::PreferenceStore* store = co_await preferences_();
     saved = co_await store->setString(kEngineKey, next.settings.engine);
-    saved = co_await store->setString(kLanguageKey, next.settings.language) && saved;
-    saved = co_await store->setString(kVoiceKey, next.settings.voice) && saved;
-    saved = co_await store->setBool(kAutoKey, next.settings.autoSpeak) && saved;
+    const bool languageSaved = co_await store->setString(kLanguageKey, next.settings.language);
+    saved = languageSaved && saved;
+    const bool voiceSaved = co_await store->setString(kVoiceKey, next.settings.voice);
+    saved = voiceSaved && saved;
+    const bool autoSpeakSaved = co_await store->setBool(kAutoKey, next.settings.autoSpeak);
+    saved = autoSpeakSaved && saved;
   } catch (const std::exception& failure) {
     qWarning() << "Voice settings could not be stored:" << failure.what();
   }

@@ -256,9 +256,12 @@ QCoro::Task<std::unique_ptr<HttpStream>> VarnelApi::send(std::shared_ptr<State> 
     stopped();
   }
   const bool revocation = call.method == "DELETE" && call.path == kSessionPath;
-  if (!revocation && !co_await state->backendEnabled()) {
-    throw AiPrivacyException(
-        QStringLiteral("Enable the optional backend in Privacy Center before connecting."));
+  if (!revocation) {
+    const bool allowed = co_await state->backendEnabled();
+    if (!allowed) {
+      throw AiPrivacyException(
+          QStringLiteral("Enable the optional backend in Privacy Center before connecting."));
+    }
   }
   const QUrl origin = checkedOrigin(state->origin);
   const QString token = co_await credential(state);

@@ -162,7 +162,11 @@ QCoro::Task<void> setAsideIfDamaged(PreferenceStore& prefs, const char* key, Len
   readLeniently(prefs, key, read, damaged);
   if (!damaged) co_return;
   QString backupKey;
-  if (!co_await copyAside(prefs, keyOf(key), backupKey)) {
+  // Awaited on its own line, never inside a condition: g++ 12 resumes a coroutine that waited inside
+  // one into a damaged frame, and the preference file always makes its caller wait for the disk.
+  const QString storedKey = keyOf(key);
+  const bool kept = co_await copyAside(prefs, storedKey, backupKey);
+  if (!kept) {
     throw foundation::StateError(
         QStringLiteral("Stored data that could not be read could not be set aside."));
   }
@@ -291,7 +295,9 @@ QCoro::Task<void> LocalStore::deleteHistory(QString id) {
 
 QCoro::Task<void> LocalStore::clearHistory() {
   PreferenceStore* prefs = co_await store();
-  if (!co_await prefs->remove(keyOf(kHistoryKey))) {
+  const QString key = keyOf(kHistoryKey);
+  const bool removed = co_await prefs->remove(key);
+  if (!removed) {
     throw foundation::StateError(QStringLiteral("Browsing history could not be cleared."));
   }
 }
@@ -315,7 +321,9 @@ QCoro::Task<QStringList> LocalStore::loadRecentSearches() {
 
 QCoro::Task<void> LocalStore::clearRecentSearches() {
   PreferenceStore* prefs = co_await store();
-  if (!co_await prefs->remove(keyOf(kRecentSearchesKey))) {
+  const QString key = keyOf(kRecentSearchesKey);
+  const bool removed = co_await prefs->remove(key);
+  if (!removed) {
     throw foundation::StateError(QStringLiteral("Recent searches could not be cleared."));
   }
 }
@@ -396,7 +404,10 @@ QCoro::Task<QList<BrowserProfile>> LocalStore::loadProfiles() {
 QCoro::Task<void> LocalStore::savePrivacySettings(foundation::Json map) {
   PreferenceStore* prefs = co_await store();
   co_await setAsideIfDamaged<Json>(*prefs, kPrivacySettingsKey, readPrivacySettings);
-  if (!co_await prefs->setString(keyOf(kPrivacySettingsKey), foundation::dumpJson(map))) {
+  const QString key = keyOf(kPrivacySettingsKey);
+  const QString text = foundation::dumpJson(map);
+  const bool saved = co_await prefs->setString(key, text);
+  if (!saved) {
     throw foundation::StateError(QStringLiteral("Privacy preferences could not be saved."));
   }
 }
@@ -429,7 +440,10 @@ QCoro::Task<void> LocalStore::writeSessions(LocalStore self, AiSessionMap sessio
   if (unreadable == UnreadableSessions::keepAside) {
     co_await setAsideIfDamaged<AiSessionMap>(*prefs, kAiSessionsKey, readAiSessions);
   }
-  if (!co_await prefs->setString(keyOf(kAiSessionsKey), foundation::dumpJson(object))) {
+  const QString key = keyOf(kAiSessionsKey);
+  const QString text = foundation::dumpJson(object);
+  const bool saved = co_await prefs->setString(key, text);
+  if (!saved) {
     throw foundation::StateError(QStringLiteral("Local chats could not be saved."));
   }
 }
@@ -446,7 +460,9 @@ QCoro::Task<void> LocalStore::clearAiSessions() {
 
 QCoro::Task<void> LocalStore::removeSessions(LocalStore self) {
   PreferenceStore* prefs = co_await self.store();
-  if (!co_await prefs->remove(keyOf(kAiSessionsKey))) {
+  const QString key = keyOf(kAiSessionsKey);
+  const bool removed = co_await prefs->remove(key);
+  if (!removed) {
     throw foundation::StateError(QStringLiteral("Local chats could not be cleared."));
   }
 }
@@ -459,7 +475,8 @@ QCoro::Task<QString> LocalStore::backupRawValue(QString key) {
   PreferenceStore* prefs = co_await store();
   if (!prefs->contains(key)) co_return QString();
   QString backupKey;
-  if (!co_await copyAside(*prefs, key, backupKey)) {
+  const bool kept = co_await copyAside(*prefs, key, backupKey);
+  if (!kept) {
     throw foundation::StateError(
         QStringLiteral("Stored data that could not be read could not be set aside."));
   }

@@ -117,10 +117,13 @@ QCoro::Task<> SearchMeasurementCard::setSharing(bool on) {
   const foundation::async::LifetimeToken life = life_.token();
   const QString title = QStringLiteral("Share search usage counts?");
   const QString allow = QStringLiteral("Allow counts");
-  if (on && !co_await ask(title, kOptInText, allow)) {
-    // The switch goes back to the stored value.
-    if (life) rebuildLater();
-    co_return;
+  if (on) {
+    const bool allowed = co_await ask(title, kOptInText, allow);
+    if (!allowed) {
+      // The switch goes back to the stored value.
+      if (life) rebuildLater();
+      co_return;
+    }
   }
   if (!life) co_return;
   setBusy(true);
@@ -146,7 +149,8 @@ QCoro::Task<> SearchMeasurementCard::deleteShared() {
       "Turn off sharing and ask the measurement service to erase this installation and its event records. "
       "Previously exported reports are separate copies.");
   const QString erase = QStringLiteral("Delete shared data");
-  if (!co_await ask(title, text, erase)) {
+  const bool confirmedErase = co_await ask(title, text, erase);
+  if (!confirmedErase) {
     co_return;
   }
   if (!life) co_return;

@@ -153,10 +153,13 @@ QCoro::Task<> VoiceRepliesCard::change(services::TtsSettingsChanges changes, boo
   // awaited calls are built beforehand: g++ 12 destroys temporaries of an awaited call twice.
   const browser::AiPrivacyNotice::Request speech{
       .kind = security::AiTransferKind::speech, .fileName = std::nullopt, .enableCloud = false};
-  if (needsConsent && !co_await browser::AiPrivacyNotice::ensure(this, *context.container, speech)) {
-    // The control goes back to the service's value.
-    if (life) rebuildLater();
-    co_return;
+  if (needsConsent) {
+    const bool agreed = co_await browser::AiPrivacyNotice::ensure(this, *context.container, speech);
+    if (!agreed) {
+      // The control goes back to the service's value.
+      if (life) rebuildLater();
+      co_return;
+    }
   }
   QCoro::Task<bool> saving =
       savePreference(context.notice, [tts, changes] { return tts->configure(changes); });

@@ -799,7 +799,8 @@ QCoro::Task<void> AIPanelV2::switchSpokenAnswers(QPointer<AIPanelV2> self,
     if (!self) co_return;
     AiPrivacyNotice::Request consent;
     consent.kind = security::AiTransferKind::speech;
-    if (!co_await AiPrivacyNotice::ensure(self, container, consent)) co_return;
+    const bool agreed = co_await AiPrivacyNotice::ensure(self, container, consent);
+    if (!agreed) co_return;
   }
   services::TtsSettingsChanges changes;
   changes.autoSpeak = !on;
