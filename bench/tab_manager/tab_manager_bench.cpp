@@ -93,8 +93,10 @@ void BM_CreateThousandTabs(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateThousandTabs)->Unit(benchmark::kMillisecond);
 
-void BM_CreateOneMoreTab(benchmark::State& state) {
-  Strip strip;
+// Creating one more tab; with `onDisk`, over the preference file on disk, timing the UI thread's share of
+// the file write (the disk work runs on the store's writer thread and is not counted).
+void timeCreateOneMoreTab(benchmark::State& state, bool onDisk) {
+  Strip strip(onDisk);
   strip.fill(kTabs);
   OperationGoal goal;
   for (auto _ : state) {
@@ -107,24 +109,11 @@ void BM_CreateOneMoreTab(benchmark::State& state) {
   }
   goal.report(state);
 }
+
+void BM_CreateOneMoreTab(benchmark::State& state) { timeCreateOneMoreTab(state, false); }
 BENCHMARK(BM_CreateOneMoreTab)->Unit(benchmark::kMicrosecond);
 
-// The same with the preference file on disk: the UI thread's share of the file write (the disk work
-// runs on the store's writer thread and is not counted).
-void BM_CreateOneMoreTabOnDisk(benchmark::State& state) {
-  Strip strip(true);
-  strip.fill(kTabs);
-  OperationGoal goal;
-  for (auto _ : state) {
-    goal.start();
-    const QString id = strip.create();
-    goal.stop();
-    state.PauseTiming();
-    QCoro::waitFor(strip.tabs->closeTab(id));
-    state.ResumeTiming();
-  }
-  goal.report(state);
-}
+void BM_CreateOneMoreTabOnDisk(benchmark::State& state) { timeCreateOneMoreTab(state, true); }
 BENCHMARK(BM_CreateOneMoreTabOnDisk)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateTab(benchmark::State& state) {

@@ -82,14 +82,15 @@ class AgentRuntimeFixture : public CloudFixture {
 
   // Lets the event loop and the fake clock run until `done` holds; false when it never did. The fake
   // clock stands still while the fake cloud is still sending a reply, so that a slow machine never
-  // lets one of the agent's time limits run out on a reply that is on its way.
+  // lets one of the agent's time limits run out on a reply that is on its way. Real time counts only
+  // while the clock is held: it ends a wait on a reply that never comes, however slow the machine.
   bool runUntil(const std::function<bool()>& done,
                 std::chrono::milliseconds fakeLimit = std::chrono::seconds(60)) {
-    QElapsedTimer real;
-    real.start();
+    QElapsedTimer held;
+    held.start();
     std::chrono::milliseconds passed{0};
     while (!done()) {
-      if (passed > fakeLimit || real.elapsed() > kEventWaitMs) return false;
+      if (passed > fakeLimit || held.elapsed() > kEventWaitMs) return false;
       // Real time for the fake servers' replies, which the fake clock must not outrun.
       QEventLoop wait;
       QTimer::singleShot(2, &wait, &QEventLoop::quit);
@@ -97,6 +98,7 @@ class AgentRuntimeFixture : public CloudFixture {
       if (cloud_.server().repliesInFlight() > 0) continue;
       timers_.advance(kStep);
       passed += kStep;
+      held.restart();
     }
     return true;
   }
