@@ -73,6 +73,13 @@ class PageFilesTest : public ::testing::Test {
     action.arguments = std::move(arguments);
     return runTask(tools_->executeBrowserTool(action, live_.active()));
   }
+  static bool showsBlock(const QImage& shot) {
+    if (shot.isNull()) {
+      return false;
+    }
+    const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    return middle.red() > 180 && middle.green() < 80 && middle.blue() < 80;
+  }
   QStringList filesIn(const QString& folder) const {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   }
@@ -94,6 +101,11 @@ TEST_F(PageFilesTest, ThePagesFilesAreRealAndNamedApart) {
   const QString pdf =
       run(AgentActionType::savePdf, {{QStringLiteral("filename"), QStringLiteral("page.pdf")}});
   EXPECT_TRUE(pdf.startsWith(QStringLiteral("Saved page.pdf ("))) << pdf.toStdString();
+  // The engine hands the view its frames in its own time, later still on a busy machine; the captures
+  // below start once the view has drawn the page.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return showsBlock(QImage::fromData(runTask(host_->capturePagePng(live_.active())))); },
+      kEventWaitMs));
 
   const QString first =
       run(AgentActionType::screenshot, {{QStringLiteral("filename"), QStringLiteral("shot.png")}});
@@ -127,10 +139,7 @@ TEST_F(PageFilesTest, ThePagesFilesAreRealAndNamedApart) {
   // The capture shows the page's red block, not an empty grab.
   const QImage shot(folder + QStringLiteral("/shot.png"));
   ASSERT_FALSE(shot.isNull());
-  const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
-  EXPECT_GT(middle.red(), 180);
-  EXPECT_LT(middle.green(), 80);
-  EXPECT_LT(middle.blue(), 80);
+  EXPECT_TRUE(showsBlock(shot)) << shot.pixelColor(shot.width() / 2, shot.height() / 2).name().toStdString();
 }
 
 TEST_F(PageFilesTest, TheHomePageHasNoPdf) {
