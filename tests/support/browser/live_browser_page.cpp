@@ -20,6 +20,10 @@ LiveBrowserPage::LiveBrowserPage(const QString& home, QUrl feedUrl) : feedUrl_(s
   const QDir folder(home);
   qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
   qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8());
+  // The process-wide store would stay in the folder of the first test that used it, and every later
+  // test would see what the earlier ones wrote.
+  prefs_ = std::make_unique<foundation::FilePreferenceStore>(foundation::FilePreferenceStore::defaultPath());
+  foundation::PreferenceStore::setSource([prefs = prefs_.get()] { return handOverPreferences(prefs); });
   auto [app, host] = engine::Messenger::createPair();
   app_ = std::move(app);
   host_ = std::move(host);
@@ -35,6 +39,12 @@ LiveBrowserPage::LiveBrowserPage(const QString& home, QUrl feedUrl) : feedUrl_(s
 LiveBrowserPage::~LiveBrowserPage() {
   close();
   plugin_.reset();
+  foundation::PreferenceStore::setSource({});
+}
+
+QCoro::Task<foundation::PreferenceStore*> LiveBrowserPage::handOverPreferences(
+    foundation::PreferenceStore* prefs) {
+  co_return prefs;
 }
 
 varnel::browser::VarnelBrowser& LiveBrowserPage::open(std::optional<QString> launchUrl, QSize size,

@@ -3,10 +3,12 @@
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
 #include "event_wait.h"
+#include "foundation/preferences/file_preference_store.h"
 #include "foundation/provider_container.h"
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/page/varnel_browser.h"
 
+#include <QCoroTask>
 #include <QKeySequence>
 #include <QSize>
 #include <QString>
@@ -26,9 +28,9 @@ class TabManager;
 
 namespace test {
 
-// The browser page over the real native web views, with its configuration and data in a folder of the
-// test's own. "Reopening" builds a new provider container and page over the same files, as a restart
-// would. The home page's news card reads `feedUrl`, so no test reaches the real feed.
+// The browser page over the real native web views, with its configuration, preference file and data in a
+// folder of the test's own. "Reopening" builds a new provider container and page over the same files, as a
+// restart would. The home page's news card reads `feedUrl`, so no test reaches the real feed.
 class LiveBrowserPage {
  public:
   using Configure = std::function<void(foundation::ProviderContainer&)>;
@@ -61,7 +63,10 @@ class LiveBrowserPage {
   const std::vector<bool>& readiness() const { return readiness_; }
 
  private:
+  static QCoro::Task<foundation::PreferenceStore*> handOverPreferences(foundation::PreferenceStore* prefs);
+
   QUrl feedUrl_;
+  std::unique_ptr<foundation::FilePreferenceStore> prefs_;
   engine::ViewRegistry views_;
   std::unique_ptr<engine::Messenger> app_;
   std::unique_ptr<engine::Messenger> host_;
