@@ -15,7 +15,9 @@ using plugins::webview::PageMessageBudget;
 using plugins::webview::PageMessageParts;
 using test::NativeWebviewTest;
 
-constexpr int kWaitMs = 60000;
+// These pages post tens of megabytes, which the engine moves slowly on a busy machine: four times the
+// usual wait still ends only on a hang.
+constexpr int kWaitMs = 4 * test::kEventWaitMs;
 
 // A hostile page posts one object of 100,000 keys (1.5 MB) through the documented postMessage. The
 // app's readers look up a few keys, so the message is refused as soon as it holds more than a thousand
