@@ -1,6 +1,7 @@
 #include "engine/glob_pattern.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -79,6 +80,26 @@ std::size_t nextStart(std::string_view pattern, std::size_t patternIndex, std::s
   return findLiteral(pattern.substr(patternIndex, search.length), search.pivot, url, urlIndex);
 }
 
+// How many of the eight bytes at pattern match the URL's bytes at the same places one for one, up to the
+// first that does not: most of a walk is spent on the literal runs between wildcards, which are thus compared
+// a word at a time. A "*" stops the run. A "^" needs no stop: where the URL holds a "^" too, that is a
+// separator, which "^" matches, and the URL's end, which "^" also matches, lies past the word. Both must stay
+// readable for eight bytes.
+std::size_t literalBytesMatched(const char* pattern, const char* url) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::uint64_t p, u;
+  std::memcpy(&p, pattern, sizeof p);
+  std::memcpy(&u, url, sizeof u);
+  // The high bit of each byte that is zero in p ^ "********", and of some above it, as a borrow runs upward:
+  // only the lowest set bit is exact, and only the lowest is used.
+  std::uint64_t starBytes = p ^ (kOnes * '*');
+  std::uint64_t stops = (starBytes - kOnes) & ~starBytes & kHighs;
+  // A byte of the URL that differs stops the run as well.
+  stops |= p ^ u;
+  return stops == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+}
+
 enum class Walk {
   kMatch,
   // The pattern does not match from this start, nor from any later one: it got past its first "*", and what
@@ -100,6 +121,12 @@ Walk walk(std::string_view pattern, std::string_view url, std::size_t start, boo
     if (pi == pattern.size()) {
       if (!endAnchored || si == url.size()) return Walk::kMatch;
     } else {
+      if (pi + 8 <= pattern.size() && si + 8 <= url.size()) {
+        std::size_t matched = literalBytesMatched(pattern.data() + pi, url.data() + si);
+        pi += matched;
+        si += matched;
+        if (matched == 8) continue;
+      }
       char c = pattern[pi];
       if (c == '*') {
         haveStar = true;
