@@ -139,7 +139,8 @@ bool Library::matches(const char* url, const char* sourceUrl, const char* pageUr
                       const char* method, bool ignoreAllowedHosts) {
   auto urlText = argument(url, kMaxUrlBytes);
   auto sourceText = argument(sourceUrl, kMaxUrlBytes);
-  auto pageText = argument(pageUrl, kMaxUrlBytes);
+  // Browsers pass the page as the source of most requests, often as the very same text: checked once then.
+  auto pageText = pageUrl == sourceUrl ? sourceText : argument(pageUrl, kMaxUrlBytes);
   auto typeText = argument(requestType, kMaxWordBytes);
   auto methodText = argument(method, kMaxWordBytes);
   if (!urlText || !sourceText || !pageText || !typeText || !methodText) return false;
