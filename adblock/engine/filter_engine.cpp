@@ -50,20 +50,20 @@ void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& req
   VisitedOnce unpinned;
   std::size_t anchoredReach = request.hostEnd() + kAnchoredTokenReach;
   std::string_view url = request.url();
-  // Whether the URL holds the separators the entry names around the token. Separators are no letters, so the
-  // URL's case does not matter here.
-  auto separatorsHold = [&](std::uint32_t entry, const TokenOccurrence& token) {
-    std::uint32_t before = (entry >> kFilterNumberBits) & 15, after = entry >> (kFilterNumberBits + 4);
-    std::size_t end = token.position + token.length;
-    bool beforeHolds =
-        before == 0 || (token.position > 0 && separatorCode(url[token.position - 1]) == before);
-    return beforeHolds && (after == 0 || (end < url.size() && separatorCode(url[end]) == after));
-  };
   for (const TokenOccurrence& token : tokens) {
     // Filters anchored near the host can hold only the tokens near it; their start is always pinned.
     const TokenIndex& index = token.position < anchoredReach ? group.byNearToken : group.byToken;
-    for (std::uint32_t entry : index.find(token.key)) {
-      if (!separatorsHold(entry, token)) continue;
+    std::span<const std::uint32_t> entries = index.find(token.key);
+    if (entries.empty()) continue;
+    // The separators the URL holds around the token, coded as entries name them (0 at either end of the URL,
+    // where no entry's separator can stand), worked out once for all the token's entries. Separators are no
+    // letters, so the URL's case does not matter here.
+    std::size_t end = token.position + token.length;
+    std::uint32_t urlBefore = token.position > 0 ? separatorCode(url[token.position - 1]) : 0;
+    std::uint32_t urlAfter = end < url.size() ? separatorCode(url[end]) : 0;
+    for (std::uint32_t entry : entries) {
+      std::uint32_t before = (entry >> kFilterNumberBits) & 15, after = entry >> (kFilterNumberBits + 4);
+      if ((before != 0 && before != urlBefore) || (after != 0 && after != urlAfter)) continue;
       std::uint32_t number = entry & kFilterNumberMask;
       const NetworkFilter& filter = group.filters[number];
       if (filter.tokenOffset != 0) {
