@@ -116,7 +116,10 @@ TEST_F(NativeWebviewTest, ALongMessageArrivesWholeAfterGoingOverInParts) {
 // A page floods the bridge with the longest messages: two of 24 Mi characters at once, then, once its
 // own clock says the character budget has refilled, a third. The first and the third arrive whole; the
 // second is dropped with one warning in the page's console, unless the page itself took long enough
-// between the two for the budget to refill (the page times that, so the check holds on a slow machine).
+// over the two for the budget to refill.
+// The page waits for the test to have received the first two before it starts that clock: this end
+// keeps a budget of its own on its own clock, and a busy machine could otherwise hand it the third
+// message right behind the first two.
 TEST_F(NativeWebviewTest, APageOverItsCharacterBudgetIsCutOffAndItsLaterMessageArrives) {
   const PageMessageBudget::Rates& rates = PageMessageBridge::kPageRates;
   const qsizetype length = 24 * 1024 * 1024;
@@ -132,20 +135,27 @@ TEST_F(NativeWebviewTest, APageOverItsCharacterBudgetIsCutOffAndItsLaterMessageA
                            "window.chrome.webview.postMessage(text);"
                            "window.chrome.webview.postMessage(text);"
                            "var gap = performance.now() - started;"
-                           "var sent = performance.now();"
-                           "(function later() {"
-                           "  if (performance.now() - sent < " +
+                           "window.chrome.webview.postMessage({posted: gap});"
+                           "(function received() {"
+                           "  if (!window.__received) { setTimeout(received, 100); return; }"
+                           "  var sent = performance.now();"
+                           "  (function later() {"
+                           "    if (performance.now() - sent < " +
                            QByteArray::number(refillMs + 500) +
                            ") { setTimeout(later, 100); return; }"
-                           "  window.chrome.webview.postMessage(text);"
-                           "  window.chrome.webview.postMessage({end: gap});"
+                           "    window.chrome.webview.postMessage(text);"
+                           "    window.chrome.webview.postMessage({end: gap});"
+                           "  })();"
                            "})();"
                            "</script></body></html>"));
   auto controller = createView();
   std::vector<std::string> messages;
   std::optional<double> gapMs;
+  bool posted = false;
   auto subscription = controller->webMessage().listen([&](const nlohmann::ordered_json& m) {
-    if (m.contains("end")) {
+    if (m.contains("posted")) {
+      posted = true;
+    } else if (m.contains("end")) {
       gapMs = m["end"].get<double>();
     } else {
       const bool whole = m.is_string() && m.get_ref<const std::string&>() == std::string(length, 'x');
@@ -154,16 +164,24 @@ TEST_F(NativeWebviewTest, APageOverItsCharacterBudgetIsCutOffAndItsLaterMessageA
   });
 
   test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&posted] { return posted; }, kWaitMs));
+  test::runTask(controller->executeScriptInPageWorld(QStringLiteral("window.__received = true")));
   ASSERT_TRUE(waitFor([&gapMs] { return gapMs.has_value(); }, kWaitMs));
 
+  const auto warnings =
+      test::runTask(controller->executeScriptInPageWorld(QStringLiteral("window.__warnings")));
+  ASSERT_LE(warnings.size(), 1u) << warnings.dump();
   if (*gapMs < refillMs) {
-    EXPECT_EQ(messages, (std::vector<std::string>{"whole", "whole"}));
-    const auto warnings =
-        test::runTask(controller->executeScriptInPageWorld(QStringLiteral("window.__warnings")));
-    ASSERT_EQ(warnings.size(), 1u) << warnings.dump();
-    EXPECT_NE(warnings[0].get<std::string>().find("characters a second"), std::string::npos);
-  } else {
+    ASSERT_EQ(warnings.size(), 1u) << "a second message within the refill time was let through";
+  }
+  // A page that took longer than the refill over the two may or may not have been held back: the
+  // budget is checked once each message is written out, which the page cannot time. Its warning says
+  // which.
+  if (warnings.empty()) {
     EXPECT_EQ(messages, (std::vector<std::string>{"whole", "whole", "whole"}));
+  } else {
+    EXPECT_EQ(messages, (std::vector<std::string>{"whole", "whole"}));
+    EXPECT_NE(warnings[0].get<std::string>().find("characters a second"), std::string::npos);
   }
 }
 
