@@ -100,6 +100,11 @@ bool FilterEngine::matches(const NetworkFilter& filter, const Request& request, 
   if (filter.methods != 0 && (filter.methods & request.methodBit()) == 0) return false;
   if ((filter.negatedMethods & request.methodBit()) != 0) return false;
   if ((filter.tokenBits & ~request.tokenBits()) != 0) return false;
+  return matchesPastRequestBits(filter, request, tokenPosition);
+}
+
+bool FilterEngine::matchesPastRequestBits(const NetworkFilter& filter, const Request& request,
+                                          std::uint32_t tokenPosition) const {
   // The party is worked out once per request, after which it costs less than any pattern walk; long domain
   // lists are the dearest check of all and come last.
   if (filter.flags & (kThirdParty | kFirstParty)) {

@@ -110,8 +110,12 @@ class FilterEngine {
 
   // ignoreType serves page-level exceptions, which apply to the page rather than to one type of request.
   // tokenPosition: where the URL holds the token the filter was found by, or kNoTokenPosition.
+  // The checks of a few bits come first and apart from the rest, so that they are made where the candidates
+  // come: they turn away most candidates, each of which would otherwise cost a call.
   bool matches(const NetworkFilter& filter, const Request& request, bool ignoreType,
                std::uint32_t tokenPosition) const;
+  bool matchesPastRequestBits(const NetworkFilter& filter, const Request& request,
+                              std::uint32_t tokenPosition) const;
   bool patternMatches(const NetworkFilter& filter, const Request& request, std::uint32_t tokenPosition) const;
   // Calls visit(filter, tokenPosition) for every filter of the group the request could match by the tokens
   // given (the request's own, or those of them that candidateTokens kept); visit returns false to stop early.
