@@ -1,6 +1,7 @@
 #include "engine/url.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/ascii.h"
 #include "engine/host_parser.h"
@@ -52,16 +53,18 @@ struct AuthorityScan {
   std::size_t colon = std::string_view::npos;
 };
 
+// The bytes scanAuthority stops at; every other byte of an authority is passed over with one look-up.
+constexpr std::array<bool, 256> kAuthorityStops = [] {
+  std::array<bool, 256> stops{};
+  for (char c : std::string_view("/\\?#@]:")) stops[static_cast<unsigned char>(c)] = true;
+  return stops;
+}();
+
 AuthorityScan scanAuthority(std::string_view rest, std::size_t start) {
   AuthorityScan scan{rest.size()};
   for (std::size_t i = start; i < rest.size(); ++i) {
+    if (!kAuthorityStops[static_cast<unsigned char>(rest[i])]) continue;
     switch (rest[i]) {
-      case '/':
-      case '\\':
-      case '?':
-      case '#':
-        scan.end = i;
-        return scan;
       case '@':
         scan.at = i;
         break;
@@ -72,7 +75,8 @@ AuthorityScan scanAuthority(std::string_view rest, std::size_t start) {
         scan.colon = i;
         break;
       default:
-        break;
+        scan.end = i;
+        return scan;
     }
   }
   return scan;
