@@ -8,9 +8,10 @@
 // figures. --decisions writes each file's decisions as one JSON array per line.
 //
 // Goals: no request costs more than 25 times the engine's median over all the files' requests, a request's
-// cost being the median of its timed passes, so that only what is slow every time counts; and, for the
-// default files, every decision equals the one recorded in data/decisions.txt, so that a change made for
-// speed is seen to leave the answers alone.
+// cost being the median of its timed passes, so that only what is slow every time counts; for the default
+// files, the median of the page-load file stays at 1.054 us or below on the machine it was set on, and every
+// decision equals the one recorded in data/decisions.txt, so that a change made for speed is seen to leave
+// the answers alone.
 
 #include <algorithm>
 #include <array>
@@ -121,6 +122,9 @@ nlohmann::ordered_json summary(std::vector<double>& micros) {
 
 constexpr int kTimedPasses = 5;
 constexpr double kWorstToMedianGoal = 25;
+// The median of the page-load file, the common path: 20 % below the 1.317 us this machine measured for it
+// before the engine's last rework.
+constexpr double kPageLoadMedianGoalUs = 1.054;
 constexpr std::size_t kSlowestShown = 5;
 
 // One file replayed: its figures, and each request's cost, the median of its timed passes.
@@ -314,6 +318,12 @@ int main(int argc, char** argv) {
               << bench::goalNote(ratio, {kWorstToMedianGoal, "x median", false}) << "\n";
     figures["median_request_us"] = median;
     figures["worst_request_us"] = worst;
+    if (defaultFiles) {
+      double pageLoadMedian =
+          figures[std::filesystem::path(requestPaths[0]).filename().string()]["median_us"];
+      std::cout << "page-load median " << pageLoadMedian << " us, "
+                << bench::goalNote(pageLoadMedian, {kPageLoadMedianGoalUs, "us", false}) << "\n";
+    }
 
     std::string lines = decisionLines(*engine, files);
     if (defaultFiles) {
