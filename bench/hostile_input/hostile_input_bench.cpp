@@ -1,7 +1,12 @@
 // Prints one JSON object: the longest the UI thread waited (a 10 ms timer on it measures the gaps) while
-// hostile input arrived, with a goal of 200 ms each (a plain page is shown first, so that the view's
-// first frame is not counted):
-// - a page posts ten objects of 100,000 keys (1.5 MB each) through window.chrome.webview.postMessage;
+// hostile input arrived, with a goal of 200 ms each:
+// - the browser page (its tab's web view over a fake host, so only the browser's own work is counted)
+//   gets one file message of 24 Mi characters after a click, posted once as an object and once as JSON
+//   text in a string (as the page bridge posts), each timed from its arrival until the question about
+//   the file is up. It runs first, so that no earlier case has left the process memory of that size to
+//   reuse;
+// - a page posts ten objects of 100,000 keys (1.5 MB each) through window.chrome.webview.postMessage (a
+//   plain page is shown first, so that the view's first frame is not counted);
 // - a page posts a 24 Mi-character message every 50 ms for 10 s (with the main process's memory
 //   before, at its highest and after);
 // - a fake cloud on 127.0.0.1 streams four events of 90,000 keys each (under the 1 MiB event limit).
@@ -13,9 +18,12 @@
 #include "foundation/preferences/memory_preference_store.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "held_store.h"
+#include "offscreen_browser_page.h"
 #include "plugins/webview/webview_plugin.h"
 #include "resident_memory.h"
 #include "run_task.h"
+#include "varnel/browser/page_message.h"
+#include "varnel/browser/widgets/page_question_sheet.h"
 #include "varnel/security/ai_data_guard.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_client.h"
@@ -23,10 +31,12 @@
 #include "varnel/storage/local_store.h"
 #include "webview_windows/webview_controller.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoroAsyncGenerator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -143,6 +153,51 @@ nlohmann::ordered_json runCloudStream() {
   return result;
 }
 
+// A file of the largest size the browser asks about, with a note beside it that fills the message to
+// 24 Mi characters.
+QString fileMessageOf24Mi() {
+  QByteArray bytes(varnel::browser::PageMessage::kMaxFileBytes, Qt::Uninitialized);
+  QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+  QString text =
+      QStringLiteral(R"({"type":"blob_download","suggestedFileName":"big.bin","mimeType":"a/b","dataUrl":)"
+                     R"("data:a/b;base64,)") +
+      QString::fromLatin1(bytes.toBase64()) + QStringLiteral(R"(","note":")");
+  text += QString(24 * 1024 * 1024 - text.size() - 2, QLatin1Char('x'));
+  return text + QStringLiteral("\"}");
+}
+
+nlohmann::ordered_json runBrowserPageFileMessages() {
+  using engine::EncodableMap;
+  using engine::EncodableValue;
+  bench::OffscreenBrowserPage page;
+  const QString tab = page.openLiveTabs(1).front();
+  const std::int64_t view = page.browser->controllerFor(tab)->textureId();
+  const auto question = [&page]() -> varnel::browser::PageQuestionSheet* {
+    auto* sheet =
+        page.browser->findChild<varnel::browser::PageQuestionSheet*>(QStringLiteral("page-file-dialog"));
+    return sheet && sheet->isVisible() && sheet->isOpen() ? sheet : nullptr;
+  };
+  const QString file = fileMessageOf24Mi();
+  nlohmann::ordered_json result;
+  const auto post = [&](const char* name, const QString& text) {
+    page.hosts.send(view, QStringLiteral("browserEvent"),
+                    EncodableMap{{EncodableValue("kind"), EncodableValue("userInput")}});
+    WaitProbe probe;
+    page.hosts.send(view, QStringLiteral("webMessageReceived"), EncodableValue(text));
+    const bool asked = bench::waitUntil([&question] { return question() != nullptr; }, kWaitLimitMs);
+    result[name] = figure(probe.longestMs());
+    result[name]["asked"] = asked;
+    if (asked) {
+      question()->findChild<QAbstractButton*>(QStringLiteral("page-file-dialog-no"))->click();
+      bench::waitUntil([&question] { return question() == nullptr; }, kWaitLimitMs);
+    }
+  };
+  post("posted_as_an_object", file);
+  post("posted_as_json_text_in_a_string",
+       QString::fromStdString(nlohmann::ordered_json(file.toStdString()).dump()));
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +205,8 @@ int main(int argc, char** argv) {
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
   QTemporaryDir data;
+  qputenv("XDG_CONFIG_HOME", data.filePath(QStringLiteral("config")).toUtf8());
+  qputenv("XDG_DATA_HOME", data.filePath(QStringLiteral("data")).toUtf8());
 
   test::FakeHttpServer server;
   server.route("GET", "/plain", page("window.chrome.webview.postMessage({done: true});"));
@@ -184,8 +241,9 @@ int main(int argc, char** argv) {
   auto subscription = controller->webMessage().listen(
       [&done](const nlohmann::ordered_json& message) { done = done || message.contains("done"); },
       [](const QString&) {});
-  loadPage(*controller, server.url("/plain").toString(), done);
   nlohmann::ordered_json report;
+  report["browser_page_reads_a_file_message_of_24_mi_characters"] = runBrowserPageFileMessages();
+  loadPage(*controller, server.url("/plain").toString(), done);
   report["page_posts_ten_objects_of_100000_keys"] =
       runPage(*controller, server.url("/keys").toString(), done);
   report["page_posts_24_mi_characters_every_50_ms_for_10_s"] =

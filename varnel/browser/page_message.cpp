@@ -26,6 +26,9 @@ struct SplicedJson {
   QString skeleton;
   QList<QStringView> strings;
 
+  // A message that came as a value: nothing was cut out of it.
+  SplicedJson() = default;
+
   explicit SplicedJson(const QString& text) {
     const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype length = text.size();
@@ -94,7 +97,8 @@ ContextMenuType typeNamed(const std::optional<QString>& type) {
 }
 
 PageMessage::Content readFile(const SplicedJson& json, const foundation::Json& object) {
-  static const foundation::Regex header(QStringLiteral("^data:[a-zA-Z0-9.+-]+/[a-zA-Z0-9.+-]+;base64,$"));
+  // Not shared: messages are read on several threads at once.
+  const foundation::Regex header(QStringLiteral("^data:[a-zA-Z0-9.+-]+/[a-zA-Z0-9.+-]+;base64,$"));
   QString owned;
   const std::optional<QStringView> dataUrl = json.view(object, "dataUrl", owned);
   if (!dataUrl || dataUrl->size() > PageMessage::kMaxDataUrlLength) return {};
@@ -109,19 +113,7 @@ PageMessage::Content readFile(const SplicedJson& json, const foundation::Json& o
   return file;
 }
 
-}  // namespace
-
-PageMessage::Content PageMessage::read(const QString& text) {
-  if (text.size() > kMaxMessageLength) return {};
-  const SplicedJson json(text);
-  foundation::Json object;
-  try {
-    object = foundation::parseJsonTolerant(json.skeleton);
-  } catch (const foundation::FormatError&) {
-    return {};
-  }
-  if (!object.is_object()) return {};
-
+PageMessage::Content readObject(const SplicedJson& json, const foundation::Json& object) {
   const std::optional<QString> type = json.text(object, "type");
   if (type == u"download_trigger") return {};
   if (type == u"blob_download") return readFile(json, object);
@@ -135,6 +127,37 @@ PageMessage::Content PageMessage::read(const QString& text) {
     report.selectedText = json.text(object, "selectedText");
   }
   return report;
+}
+
+}  // namespace
+
+PageMessage::Content PageMessage::read(const foundation::Json& message) {
+  if (message.is_string()) return read(foundation::toQString(message));
+  if (!message.is_object()) return {};
+  return readObject(SplicedJson(), message);
+}
+
+PageMessage::Content PageMessage::read(const QString& text) {
+  if (text.size() > kMaxMessageLength) return {};
+  const SplicedJson json(text);
+  foundation::Json object;
+  try {
+    object = foundation::parseJsonTolerant(json.skeleton, foundation::kMessageLimits);
+  } catch (const foundation::FormatError&) {
+    return {};
+  }
+  if (!object.is_object()) return {};
+  return readObject(json, object);
+}
+
+qsizetype PageMessage::readingLength(const foundation::Json& message) {
+  if (message.is_string()) return static_cast<qsizetype>(message.get_ref<const std::string&>().size());
+  if (!message.is_object()) return 0;
+  qsizetype length = 0;
+  for (const auto& [key, value] : message.items()) {
+    if (value.is_string()) length += static_cast<qsizetype>(value.get_ref<const std::string&>().size());
+  }
+  return length;
 }
 
 }  // namespace varnel::browser

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/json.h"
 #include "varnel/browser/context_menu_type.h"
 
 #include <QByteArray>
@@ -27,8 +28,8 @@ struct PageFile {
   QString mimeType;
 };
 
-// One message a page posted over the bridge, read from its JSON text. Pages can post anything, so
-// everything here is checked and anything malformed or oversized is dropped without a word.
+// One message a page posted over the bridge. Pages can post anything, so everything here is checked and
+// anything malformed or oversized is dropped without a word.
 class PageMessage {
  public:
   // Limits in UTF-16 code units, and in bytes for the decoded file.
@@ -38,7 +39,15 @@ class PageMessage {
 
   // Nothing for a message to drop; a file's size is left for the caller to judge.
   using Content = std::variant<std::monostate, ContextReport, PageFile>;
+  // A message as the web view parsed it, from text it held to kMaxMessageLength and to the JSON limits.
+  // The page bridge posts JSON text, which arrives as a string and is read as text; an object a page
+  // posted is read as it is, never written back out.
+  static Content read(const foundation::Json& message);
+  // JSON text, held to the same limits; objects of more keys than foundation::kMessageLimits are dropped.
   static Content read(const QString& text);
+  // How much text reading `message` goes through, in UTF-8 bytes: its text, or the strings of its
+  // object. A file is a string of many megabytes.
+  static qsizetype readingLength(const foundation::Json& message);
 };
 
 }  // namespace varnel::browser

@@ -359,6 +359,28 @@ TEST_F(PageFileTest, TheLargestFileAsksAndIsSavedUnderTheRecordedName) {
   EXPECT_NE(item.fileName, QStringLiteral("a:b.txt"));
 }
 
+// A file of megabytes is read off the UI thread; a short message posted after it still waits its turn,
+// so the one question is about the file that came first. A page may post the file as an object too.
+TEST_F(PageFileTest, TheQuestionIsAboutTheFirstFilePostedHoweverLongItIs) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  userInput(view);
+  post(view, fileMessage(4 * 1024 * 1024, QStringLiteral("first.bin")));
+  post(view, fileMessage(3, QStringLiteral("second.txt")));
+  PageQuestionSheet* asked = question();
+  ASSERT_NE(asked, nullptr);
+  EXPECT_TRUE(asked->text().startsWith(QStringLiteral("first.bin\n"))) << asked->text().toStdString();
+  press(asked, QStringLiteral("page-file-dialog-no"));
+  ASSERT_TRUE(gone());
+
+  userInput(view);
+  hosts_.send(view, QStringLiteral("webMessageReceived"),
+              EncodableValue(fileMessage(4 * 1024 * 1024, QStringLiteral("object.bin"))));
+  asked = question();
+  ASSERT_NE(asked, nullptr);
+  EXPECT_TRUE(asked->text().startsWith(QStringLiteral("object.bin\n"))) << asked->text().toStdString();
+}
+
 TEST_F(PageFileTest, BackgroundTabsAndNavigationDuringTheQuestionSaveNothing) {
   start();
   const std::int64_t view = browse(QStringLiteral("https://a.test/"));

@@ -26,7 +26,7 @@ using webview_windows::WebviewPermissionKind;
 struct BrowserRecord {
   std::vector<bool> loading;
   std::vector<QString> urls;
-  std::vector<QString> messages;
+  std::vector<nlohmann::ordered_json> messages;
   std::vector<QString> loadErrors;
   int created = 0;
   std::vector<QString> permissionQuestions;
@@ -52,7 +52,7 @@ class TabWebViewTest : public ::testing::Test {
     c.documentStartScript = QStringLiteral("window.bridge = 1;");
     c.onLoadingChanged = [this](bool loading) { record_.loading.push_back(loading); };
     c.onUrlChanged = [this](const QString& u) { record_.urls.push_back(u); };
-    c.onWebMessage = [this](const QString& m) { record_.messages.push_back(m); };
+    c.onWebMessage = [this](const nlohmann::ordered_json& m) { record_.messages.push_back(m); };
     c.onLoadError = [this](const QString& e) { record_.loadErrors.push_back(e); };
     c.onCreated = [this](std::shared_ptr<webview_windows::WebviewController>) { ++record_.created; };
     c.resolveDownloadDirectory = []() -> QCoro::Task<QString> {
@@ -225,11 +225,32 @@ TEST_F(TabWebViewTest, RunningDownloadStopsTheLoadingIndicator) {
   EXPECT_EQ(record_.loading, std::vector<bool>{false});
 }
 
-TEST_F(TabWebViewTest, WebMessagesReachTheBrowserAsText) {
+TEST_F(TabWebViewTest, WebMessagesReachTheBrowserAsTheViewParsedThem) {
   auto tab = readyTab(QStringLiteral("https://a.test/"));
   host_.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"({"type":"menu","x":1})"));
   host_.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"("plain text")"));
-  EXPECT_EQ(record_.messages, (std::vector<QString>{R"({"type":"menu","x":1})", "plain text"}));
+  host_.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"("{\"type\":\"link\"}")"));
+  ASSERT_EQ(record_.messages.size(), 3u);
+  EXPECT_EQ(record_.messages[0], nlohmann::ordered_json({{"type", "menu"}, {"x", 1}}));
+  EXPECT_EQ(record_.messages[1], "plain text");
+  EXPECT_EQ(record_.messages[2], R"({"type":"link"})") << "JSON text posted as a string stays that string";
+}
+
+// A page's file is megabytes of base64: the view reads it once, on a worker, and the browser gets the
+// value itself, in order with the short messages around it.
+TEST_F(TabWebViewTest, ALongObjectMessageArrivesAsTheValueInOrder) {
+  auto tab = readyTab(QStringLiteral("https://a.test/"));
+  const std::string dataUrl = "data:a/b;base64," + std::string(4 * 1024 * 1024, 'A');
+  const nlohmann::ordered_json file = {{"type", "blob_download"}, {"dataUrl", dataUrl}};
+  host_.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"("before")"));
+  host_.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(QString::fromStdString(file.dump())));
+  host_.emitEvent(QStringLiteral("webMessageReceived"), EncodableValue(R"("after")"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return record_.messages.size() == 3; }, test::kEventWaitMs));
+  EXPECT_EQ(record_.messages[0], "before");
+  ASSERT_TRUE(record_.messages[1].is_object());
+  EXPECT_EQ(record_.messages[1].value("type", ""), "blob_download");
+  EXPECT_EQ(record_.messages[1].value("dataUrl", "").size(), dataUrl.size());
+  EXPECT_EQ(record_.messages[2], "after");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "engine/first_frame.h"
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
+#include "foundation/async/in_order_results.h"
+#include "foundation/json.h"
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
 #include "varnel/app/window_frame_controller.h"
@@ -320,8 +322,10 @@ class VarnelBrowser : public QWidget {
   // it goes at start over the tab now in front.
   void releaseFileAddress();
 
-  // What a tab's page posts over the bridge: a context report or a file to save.
-  void onWebMessage(BrowserTab tab, QString text);
+  // What a tab's page posts over the bridge: a context report or a file to save. A long message (a file
+  // is megabytes of base64) is read on a worker thread; messages are handled in the order they came.
+  void onWebMessage(BrowserTab tab, const foundation::Json& message);
+  void handlePageMessage(const BrowserTab& tab, PageMessage::Content content);
   void showContextMenu(const BrowserTab& tab, const ContextReport& report);
   ContextMenuActions contextMenuActions(const BrowserTab& tab);
   void openLinkHere(const BrowserTab& tab, const QString& url);
@@ -471,6 +475,14 @@ class VarnelBrowser : public QWidget {
   std::shared_ptr<BrowserAutomationHost> automationHost_;
   std::unique_ptr<BrowserAutomation> automation_;
   std::vector<foundation::Subscription> subscriptions_;
+  struct ReadPageMessage {
+    BrowserTab tab;
+    PageMessage::Content content;
+  };
+  // Last, so that it goes first: nothing read after the page is gone is handled.
+  foundation::async::InOrderResults<ReadPageMessage> pageMessages_{
+      [this](ReadPageMessage read) { handlePageMessage(read.tab, std::move(read.content)); },
+      QStringLiteral("Reading a page's message")};
 };
 
 }  // namespace varnel::browser

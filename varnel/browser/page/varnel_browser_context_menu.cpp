@@ -13,11 +13,14 @@
 #include "varnel_design/kit/sheet_overlay.h"
 #include "varnel_design/theme_applier.h"
 #include "varnel_platform/clipboard.h"
+#include "webview_windows/page_message_reader.h"
 
 #include <QDebug>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace varnel::browser {
 
@@ -38,8 +41,19 @@ QWidget* openSheet(QWidget* from, QWidget* content, QPointer<design::BottomSheet
 
 }  // namespace
 
-void VarnelBrowser::onWebMessage(BrowserTab tab, QString text) {
-  PageMessage::Content content = PageMessage::read(text);
+void VarnelBrowser::onWebMessage(BrowserTab tab, const foundation::Json& message) {
+  const bool isLong =
+      PageMessage::readingLength(message) > webview_windows::PageMessageReader::kReadAtOnceLength;
+  // The view lends its value only while it tells us: the worker reads a copy of its own.
+  auto value = std::make_shared<const foundation::Json>(message);
+  pageMessages_.add(
+      [tab = std::move(tab), value] {
+        return ReadPageMessage{tab, PageMessage::read(*value)};
+      },
+      isLong);
+}
+
+void VarnelBrowser::handlePageMessage(const BrowserTab& tab, PageMessage::Content content) {
   if (auto* report = std::get_if<ContextReport>(&content)) {
     if (!contextGate_.admit(tab.tabId, tabs_->state().activeTabId, ContextInputGate::Clock::now())) return;
     showContextMenu(tab, *report);

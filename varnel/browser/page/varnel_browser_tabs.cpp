@@ -184,7 +184,7 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
     if (self) self->history_.cancel(id);
   };
   config.documentStartScript = PageBridgeScript::source();
-  config.onWebMessage = [self, tab](const QString& message) {
+  config.onWebMessage = [self, tab](const nlohmann::ordered_json& message) {
     if (self) self->onWebMessage(tab, message);
   };
   config.onBrowserEvent = [self, tab](const nlohmann::ordered_json& event) {

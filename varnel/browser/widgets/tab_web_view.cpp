@@ -238,10 +238,8 @@ void TabWebView::subscribe() {
     showError(webview_windows::webErrorSentence(status));
   }));
   subscriptions_.push_back(controller_->webMessage().listen([this](const nlohmann::ordered_json& message) {
-    const QString text = message.is_string() ? QString::fromStdString(message.get<std::string>())
-                                             : QString::fromStdString(message.dump());
     if (config_.onWebMessage) {
-      config_.onWebMessage(text);
+      config_.onWebMessage(message);
     }
   }));
   subscriptions_.push_back(controller_->browserEvents().listen([this](const nlohmann::ordered_json& event) {

@@ -34,7 +34,8 @@ struct TabWebViewConfig {
   std::function<void(std::shared_ptr<webview_windows::WebviewController> controller)> onCreated;
   std::function<void(bool canGoBack, bool canGoForward)> onHistoryChanged;
   std::function<void(const QString& statusName)> onLoadError;
-  std::function<void(const QString& message)> onWebMessage;
+  // The message as the view parsed it: an object, or the text the page posted as a string.
+  std::function<void(const nlohmann::ordered_json& message)> onWebMessage;
   QString documentStartScript;
   bool isPrivate = false;
   // The private session's profile a private tab's view joins; none gives the engine's shared one.
