@@ -71,7 +71,9 @@ class WaitProbe {
     timer_.start();
   }
 
-  double longestMs() const { return longestMs_; }
+  // The wait still going on counts: the event that ends a case may come at the end of the longest wait,
+  // before the timer could tick again.
+  double longestMs() const { return std::max(longestMs_, static_cast<double>(since_.nsecsElapsed()) / 1e6); }
   double peakMiB() const { return peakMiB_; }
 
  private:
