@@ -47,7 +47,7 @@ QString htmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
 
 }  // namespace
 
-FakeOlvekCloud::FakeOlvekCloud() {
+FakeOlvekCloud::FakeOlvekCloud(quint16 port) : server_(port) {
   chatReplies_ = {{sseEvent(R"({"stage":"thinking"})", "stage"), sseEvent(R"({"content":"Hello"})", "token"),
                    sseEvent(R"({"content":" there"})", "token"), sseEvent("[DONE]")}};
   searchAnswer_ =

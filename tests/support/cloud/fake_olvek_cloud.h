@@ -32,7 +32,8 @@ class FakeOlvekCloud {
   static constexpr const char* kLogoutPath = "/v1/identity/logout";
   static constexpr const char* kProfilePath = "/v1/identity/me";
 
-  FakeOlvekCloud();
+  // `port`: an ephemeral one when 0.
+  explicit FakeOlvekCloud(quint16 port = 0);
 
   QUrl origin() const { return server_.url(QString()); }
   FakeHttpServer& server() { return server_; }

@@ -115,9 +115,9 @@ void FakeReplyGate::open() {
 
 void FakeReplyGate::hold(std::function<void()> release) { held_.push_back(std::move(release)); }
 
-FakeHttpServer::FakeHttpServer() {
+FakeHttpServer::FakeHttpServer(quint16 port) {
   connect(&server_, &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
-  if (!server_.listen(QHostAddress::LocalHost, 0)) {
+  if (!server_.listen(QHostAddress::LocalHost, port)) {
     qFatal("fake HTTP server could not listen: %s", qPrintable(server_.errorString()));
   }
 }

@@ -76,8 +76,8 @@ struct FakeReply {
 // and the empty line that ends the event.
 QByteArray sseEvent(const QByteArray& data, const QByteArray& name = {});
 
-// An HTTP/1.1 server on 127.0.0.1 with an ephemeral port, running on the test's own thread, so that
-// it serves while the test waits on a coroutine and needs no locks. Unknown routes answer 404.
+// An HTTP/1.1 server on 127.0.0.1 with an ephemeral port (or a chosen one), running on the test's own thread,
+// so that it serves while the test waits on a coroutine and needs no locks. Unknown routes answer 404.
 // Destroying it closes every connection at once.
 class FakeHttpServer : public QObject {
   Q_OBJECT
@@ -85,7 +85,7 @@ class FakeHttpServer : public QObject {
  public:
   using Handler = std::function<FakeReply(const FakeRequest&)>;
 
-  FakeHttpServer();
+  explicit FakeHttpServer(quint16 port = 0);
   ~FakeHttpServer() override;
 
   quint16 port() const { return server_.serverPort(); }

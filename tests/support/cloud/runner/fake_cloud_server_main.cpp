@@ -1,0 +1,95 @@
+// fake_cloud_server [PORT]: the fake Olvek cloud on 127.0.0.1:PORT (8796 by default) for trying the
+// program by hand. Chat answers are a Markdown answer with a wide table and a long line; web searches
+// find two sources; the agent's planner fills the field of the page at /demo (so the user can deny it),
+// or, for a task that says "broken", asks for a screenshot, which fails on a page that is not a web
+// page. Every request is printed with its body.
+
+#include "fake_olvek_cloud.h"
+
+#include "foundation/json.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+using foundation::Json;
+using test::FakeReply;
+using test::FakeRequest;
+using test::sseEvent;
+
+constexpr quint16 kDefaultPort = 8796;
+
+const QByteArray kDemoPage = R"(<html><head><title>Visit form</title></head><body>
+<h1>Plan a visit</h1><label>City <input id="city" type="text" name="city"></label>
+<p><a href="/demo">Museum hours</a></p></body></html>)";
+
+const char* const kAnswer =
+    "Here is a comparison of composts for tomatoes.\n\n"
+    "| Compost | Nitrogen | Phosphorus | Potassium | Best time to apply | Where it comes from | Notes for "
+    "heavy clay soil |\n"
+    "|---|---|---|---|---|---|---|\n"
+    "| Worm castings | 1.0 % | 0.5 % | 0.6 % | 10:00 to 14:00 on dry days | Home worm bins and garden "
+    "centres | Loosens clay within a season |\n"
+    "| Mushroom compost | 0.7 % | 0.3 % | 0.3 % | Early spring, before planting out | Mushroom farms | "
+    "Raises the pH: test the soil first |\n\n"
+    "A long line without any space in it: "
+    "https://www.example.com/gardening/tomatoes/compost/comparison/worm-castings-versus-mushroom-compost-"
+    "for-heavy-clay-soil-in-raised-beds-and-containers\n\n"
+    "Mix about a third of compost into the planting hole and water it in well; a mulch of the same compost "
+    "keeps the soil moist through the summer and feeds the plants slowly as it breaks down.";
+
+QList<QByteArray> streamed(const QString& text) {
+  QList<QByteArray> blocks{sseEvent(R"({"stage":"thinking"})", "stage")};
+  for (qsizetype at = 0; at < text.size(); at += 40) {
+    blocks.append(sseEvent(
+        foundation::dumpJsonUtf8(Json{{"content", foundation::jsonString(text.mid(at, 40))}}), "token"));
+  }
+  blocks.append(sseEvent("[DONE]"));
+  return blocks;
+}
+
+bool isPlannerRequest(const FakeRequest& request) {
+  return request.body.contains("choose exactly ONE next action");
+}
+
+FakeReply plan(const FakeRequest& request) {
+  if (request.body.contains("broken")) {
+    return FakeReply::events(
+        streamed(QStringLiteral(R"({"action":"screenshot","description":"Capture the page"})")));
+  }
+  return FakeReply::events(streamed(QStringLiteral(
+      R"({"action":"fillForm","description":"Enter the city","elementId":"p0","value":"Pune"})")));
+}
+
+void print(const FakeRequest& request) {
+  QTextStream out(stdout);
+  out << request.method << ' ' << request.target << '\n' << request.body << "\n\n";
+  out.flush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const quint16 port = argc > 1 ? static_cast<quint16>(QByteArray(argv[1]).toUShort()) : kDefaultPort;
+  test::FakeOlvekCloud cloud(port);
+  test::FakeHttpServer& server = cloud.server();
+  server.route("POST", test::FakeOlvekCloud::kChatPath, [](const FakeRequest& request) {
+    print(request);
+    return isPlannerRequest(request) ? plan(request)
+                                     : FakeReply::events(streamed(QString::fromUtf8(kAnswer)));
+  });
+  server.route("POST", test::FakeOlvekCloud::kSearchPath, [](const FakeRequest& request) {
+    print(request);
+    return FakeReply::json(
+        R"({"results":[{"title":"Composting tomatoes","url":"https://www.example.com/compost","snippet":"Worm castings and mushroom compost."},)"
+        R"({"title":"Clay soil","url":"https://www.example.org/clay","snippet":"Loosening heavy soil."}]})");
+  });
+  server.route("GET", "/demo", FakeReply::text(kDemoPage, 200, "text/html; charset=utf-8"));
+  std::printf("fake Olvek cloud at %s\n", qPrintable(cloud.origin().toString()));
+  std::fflush(stdout);
+  return app.exec();
+}
