@@ -3,6 +3,7 @@
 #include "foundation/async/timer_source.h"
 #include "varnel/browser/widgets/download_indicator.h"
 #include "varnel/browser/widgets/download_row.h"
+#include "varnel_design/kit/elided_label.h"
 
 namespace {
 
@@ -45,8 +46,10 @@ TEST_F(DownloadIndicatorTest, AFinishedDownloadStaysFiveSecondsThenTheCardGoes) 
   EXPECT_EQ(shownId(), running.id);
   observe(running.copyWith({.status = DownloadStatus::completed}));
   EXPECT_EQ(shownId(), running.id);
-  EXPECT_TRUE(
-      indicator_->row()->findChild<QLabel*>(QStringLiteral("download-meta"))->text().endsWith(u"Complete"));
+  EXPECT_TRUE(indicator_->row()
+                  ->findChild<varnel::design::ElidedLabel*>(QStringLiteral("download-meta"))
+                  ->text()
+                  .endsWith(u"Complete"));
   timers_.advance(4900ms);
   EXPECT_EQ(shownId(), running.id);
   timers_.advance(100ms);

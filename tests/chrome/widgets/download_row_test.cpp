@@ -9,6 +9,7 @@
 #include "varnel_design/kit/open_dialog.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -198,6 +199,24 @@ TEST_F(DownloadRowTest, ATapWithoutAFileOpensTheDownloadsPage) {
   EXPECT_EQ(shown.findChild<QLabel*>(QStringLiteral("download-error"))->text(), *failed.errorMessage);
   QTest::mouseClick(&shown, Qt::LeftButton);
   EXPECT_EQ(openedPage_, 1);
+}
+
+TEST_F(DownloadRowTest, ANarrowCardEndsItsStatusLineWithAnEllipsis) {
+  DownloadItem big = engineItem(QStringLiteral("tab:3"), DownloadStatus::active);
+  big.bytesReceived = 123'456'789;
+  big.totalBytes = 987'654'321;
+  observe(big);
+  DownloadRow& shown = row(big.id, true);
+  shown.resize(200, 90);
+  shown.layout()->activate();
+
+  auto* meta = shown.findChild<varnel::design::ElidedLabel*>(QStringLiteral("download-meta"));
+  ASSERT_NE(meta, nullptr);
+  EXPECT_TRUE(meta->text().endsWith(u"Downloading")) << meta->text().toStdString();
+  EXPECT_LE(meta->geometry().right(), shown.width()) << "the line stays inside the card";
+  const QStringList lines = meta->shownLines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines.first().endsWith(QChar(0x2026))) << lines.first().toStdString();
 }
 
 TEST_F(DownloadRowTest, ARetryThatCannotStartSaysSo) {

@@ -8,13 +8,13 @@
 #include "varnel/browser/widgets/download_row.h"
 #include "varnel/browser/widgets/download_row_look.h"
 #include "varnel/services/download_notifier.h"
+#include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_platform/fake_known_folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,7 +48,8 @@ class DownloadScenarioTest : public ::testing::Test {
   varnel::browser::DownloadRow* cardRow() { return live_.page().downloadIndicator()->row(); }
   QString cardState() {
     auto* row = cardRow();
-    return row ? row->findChild<QLabel*>(QStringLiteral("download-meta"))->text() : QString();
+    return row ? row->findChild<varnel::design::ElidedLabel*>(QStringLiteral("download-meta"))->text()
+               : QString();
   }
   void press(const char* key) {
     auto* button = cardRow()->findChild<varnel::design::IconButton*>(QLatin1String(key));

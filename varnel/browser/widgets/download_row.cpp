@@ -108,8 +108,10 @@ void DownloadRow::build() {
   name_->setObjectName(QStringLiteral("download-name"));
   name_->setFont(design::TextScale::font(this, 14, QFont::Medium));
   name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  meta_ = plainLabel("download-meta", this);
-  meta_->setWordWrap(false);
+  // A narrow card cuts the size and state with an ellipsis rather than mid-letter.
+  meta_ = new design::ElidedLabel({}, 1, this);
+  meta_->setObjectName(QStringLiteral("download-meta"));
+  meta_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   meta_->setFont(design::TextScale::font(this, 12));
   setTextColor(meta_, palette().color(QPalette::PlaceholderText));
   progress_ = new DownloadProgressLine(this);

@@ -100,7 +100,7 @@ class DownloadRow : public QWidget {
   QHBoxLayout* layout_ = nullptr;
   DownloadTile* tile_ = nullptr;
   design::ElidedLabel* name_ = nullptr;
-  QLabel* meta_ = nullptr;
+  design::ElidedLabel* meta_ = nullptr;
   DownloadProgressLine* progress_ = nullptr;
   QLabel* warning_ = nullptr;
   QLabel* error_ = nullptr;
