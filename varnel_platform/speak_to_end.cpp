@@ -16,9 +16,12 @@ struct Utterance {
   bool started = false;
   foundation::Subscription states;
   std::unique_ptr<foundation::async::TimerHandle> startTimer;
+  std::unique_ptr<foundation::async::TimerHandle> endTimer;
+  std::chrono::milliseconds endLimit{0};
 
   void onState(TextToSpeechState state) {
     if (state == TextToSpeechState::speaking) {
+      if (!started) watchTheEnd();
       started = true;
       startTimer.reset();
     } else if (state == TextToSpeechState::error) {
@@ -28,10 +31,18 @@ struct Utterance {
     }
   }
 
+  // A synthesiser that lost its audio output (no sound server) says it started and never that it
+  // ended: past the longest the text could take, the utterance counts as failed.
+  void watchTheEnd() {
+    endTimer = foundation::async::currentTimerSource().schedule(endLimit,
+                                                                [done = finished] { done.complete(false); });
+  }
+
   // Not a coroutine: the callbacks that capture are made outside coroutine frames.
   static std::shared_ptr<Utterance> start(TextToSpeechEngine& engine, const QString& text,
                                           std::chrono::milliseconds startLimit) {
     auto utterance = std::make_shared<Utterance>();
+    utterance->endLimit = speakingLimit(text);
     const std::weak_ptr<Utterance> weak = utterance;
     utterance->states = engine.onStateChanged([weak](TextToSpeechState state) {
       if (const auto alive = weak.lock()) alive->onState(state);
@@ -53,6 +64,10 @@ foundation::StateError playbackFailed() {
 
 }  // namespace
 
+std::chrono::milliseconds speakingLimit(const QString& text) {
+  return std::chrono::seconds(30) + text.size() * std::chrono::milliseconds(250);
+}
+
 QCoro::Task<void> speakToEnd(TextToSpeechEnginePtr engine, QString text,
                              std::chrono::milliseconds startLimit) {
   if (!engine || !engine->available() || engine->state() == TextToSpeechState::error) {
@@ -61,6 +76,8 @@ QCoro::Task<void> speakToEnd(TextToSpeechEnginePtr engine, QString text,
   const std::shared_ptr<Utterance> utterance = Utterance::start(*engine, text, startLimit);
   const bool spoken = co_await utterance->finished.wait();
   if (!spoken) {
+    // Whatever the synthesiser still holds would otherwise come out later, or never end.
+    engine->stop();
     throw playbackFailed();
   }
 }

@@ -161,6 +161,31 @@ TEST_F(TtsServiceTest, ASynthesiserThatNeverStartsFailsAfterFiveSeconds) {
   EXPECT_TRUE(failed);
 }
 
+// A synthesiser without a sound output starts and never ends: Listen must not stay on "Stop" for good.
+TEST_F(TtsServiceTest, AnUtteranceThatNeverEndsFailsPastTheLongestItCouldTake) {
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride useTimers(timers);
+  make();
+  auto done = startSpeaking("Hello", "m4");
+  const auto limit = varnel::platform::speakingLimit(QStringLiteral("Hello"));
+  EXPECT_GE(limit, 30s);
+
+  timers.advance(limit - 1ms);
+  EXPECT_FALSE(*done);
+  EXPECT_TRUE(service_->state().speaking);
+  const int stopsBefore = engine_->stops();
+  timers.advance(1ms);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, test::kEventWaitMs));
+  EXPECT_FALSE(service_->state().speaking);
+  EXPECT_EQ(service_->state().lastError, "Voice playback failed. Try again.");
+  EXPECT_GT(engine_->stops(), stopsBefore) << "the synthesiser lets go of the utterance";
+}
+
+TEST(SpeakingLimitTest, GrowsWithTheText) {
+  EXPECT_GT(varnel::platform::speakingLimit(QString(8000, QLatin1Char('a'))),
+            varnel::platform::speakingLimit(QStringLiteral("Hello")) + 30min);
+}
+
 TEST_F(TtsServiceTest, ConfigureStopsForEveryChangeButTurningAutomaticReadingOn) {
   make();
   auto done = startSpeaking("Alpha", "a");
