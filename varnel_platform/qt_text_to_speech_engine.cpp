@@ -2,6 +2,9 @@
 
 #include <QLocale>
 #include <QTextToSpeech>
+#include <QThread>
+
+#include <chrono>
 
 namespace varnel::platform {
 
@@ -23,68 +26,95 @@ TextToSpeechState stateOf(QTextToSpeech::State state) {
   return TextToSpeechState::ready;
 }
 
-}  // namespace
-
-QtTextToSpeechEngine::QtTextToSpeechEngine()
-    : listeners_(std::make_shared<std::map<quint64, std::function<void(TextToSpeechState)>>>()) {}
-
-QtTextToSpeechEngine::~QtTextToSpeechEngine() = default;
-
-QTextToSpeech* QtTextToSpeechEngine::speech() const {
-  if (!speech_ && QTextToSpeech::availableEngines().contains(kEngine)) {
-    speech_ = std::make_unique<QTextToSpeech>(kEngine);
-    QObject::connect(speech_.get(), &QTextToSpeech::stateChanged, speech_.get(),
-                     [this](QTextToSpeech::State state) { notify(stateOf(state)); });
-  }
-  return speech_.get();
-}
-
-bool QtTextToSpeechEngine::available() const { return speech() != nullptr; }
-
-void QtTextToSpeechEngine::setLanguage(const QString& tag) {
-  QTextToSpeech* tts = speech();
-  if (!tts) return;
+void chooseLocale(QTextToSpeech& speech, const QString& tag) {
   const QLocale wanted(tag);
-  const QList<QLocale> locales = tts->availableLocales();
+  const QList<QLocale> locales = speech.availableLocales();
   for (const QLocale& locale : locales) {
     if (locale.language() == wanted.language() && locale.territory() == wanted.territory()) {
-      tts->setLocale(locale);
+      speech.setLocale(locale);
       return;
     }
   }
   for (const QLocale& locale : locales) {
     if (locale.language() == wanted.language()) {
-      tts->setLocale(locale);
+      speech.setLocale(locale);
       return;
     }
   }
 }
 
+}  // namespace
+
+QtTextToSpeechEngine::QtTextToSpeechEngine()
+    : status_(std::make_shared<Status>()), receiver_(new QObject()) {}
+
+QtTextToSpeechEngine::~QtTextToSpeechEngine() {
+  if (thread_) {
+    thread_->quit();
+    if (!thread_->wait(std::chrono::seconds(2))) {
+      // Still waiting for a daemon that does not answer: destroying a running thread ends the process,
+      // so the thread, its synthesiser and the receiver its connection points at are left to the end of
+      // the process.
+      return;
+    }
+    delete worker_;
+    delete thread_;
+  }
+  delete receiver_;
+}
+
+bool QtTextToSpeechEngine::available() const {
+  if (!available_) available_ = QTextToSpeech::availableEngines().contains(kEngine);
+  return *available_;
+}
+
+void QtTextToSpeechEngine::post(std::function<void(QTextToSpeech&)> work) {
+  if (!available()) return;
+  if (!thread_) {
+    thread_ = new QThread();
+    thread_->setObjectName(QStringLiteral("speech"));
+    worker_ = new QObject();
+    worker_->moveToThread(thread_);
+    thread_->start();
+    QMetaObject::invokeMethod(worker_, [worker = worker_, receiver = receiver_, status = status_] {
+      auto* speech = new QTextToSpeech(kEngine, worker);
+      speech->setObjectName(QStringLiteral("synthesiser"));
+      // Queued to the receiver's thread, where the caller reads the state.
+      QObject::connect(speech, &QTextToSpeech::stateChanged, receiver,
+                       [status](QTextToSpeech::State state) { status->change(stateOf(state)); });
+    });
+  }
+  QMetaObject::invokeMethod(worker_, [worker = worker_, work = std::move(work)] {
+    if (auto* speech = worker->findChild<QTextToSpeech*>(QStringLiteral("synthesiser"))) work(*speech);
+  });
+}
+
+void QtTextToSpeechEngine::setLanguage(const QString& tag) {
+  post([tag](QTextToSpeech& speech) { chooseLocale(speech, tag); });
+}
+
 void QtTextToSpeechEngine::say(const QString& text) {
-  if (QTextToSpeech* tts = speech()) tts->say(text);
+  post([text](QTextToSpeech& speech) { speech.say(text); });
 }
 
 void QtTextToSpeechEngine::stop() {
-  if (speech_) speech_->stop();
-}
-
-TextToSpeechState QtTextToSpeechEngine::state() const {
-  return speech_ ? stateOf(speech_->state()) : TextToSpeechState::ready;
+  if (thread_) post([](QTextToSpeech& speech) { speech.stop(); });
 }
 
 foundation::Subscription QtTextToSpeechEngine::onStateChanged(
     std::function<void(TextToSpeechState)> listener) {
   const quint64 id = ++nextListener_;
-  listeners_->emplace(id, std::move(listener));
-  return foundation::Subscription([weak = std::weak_ptr(listeners_), id] {
-    if (const auto listeners = weak.lock()) listeners->erase(id);
+  status_->listeners.emplace(id, std::move(listener));
+  return foundation::Subscription([weak = std::weak_ptr(status_), id] {
+    if (const auto status = weak.lock()) status->listeners.erase(id);
   });
 }
 
-void QtTextToSpeechEngine::notify(TextToSpeechState state) const {
-  const auto listeners = *listeners_;
-  for (const auto& [id, listener] : listeners) {
-    listener(state);
+void QtTextToSpeechEngine::Status::change(TextToSpeechState next) {
+  state = next;
+  const auto current = listeners;
+  for (const auto& [id, listener] : current) {
+    listener(next);
   }
 }
 
