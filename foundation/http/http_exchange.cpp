@@ -11,15 +11,6 @@ namespace {
 // Enough for steady streaming, small enough that a paused reader holds little in memory.
 constexpr qint64 kReadBufferBytes = 256 * 1024;
 
-void startIfSet(QTimer& timer, const std::optional<std::chrono::milliseconds>& interval) {
-  if (!interval) {
-    return;
-  }
-  timer.setSingleShot(true);
-  timer.setInterval(*interval);
-  timer.start();
-}
-
 // Qt reports 4xx and 5xx answers as errors; for us they are ordinary responses.
 bool isHttpStatusError(QNetworkReply::NetworkError error) {
   const int code = static_cast<int>(error);
@@ -31,6 +22,7 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
 
 HttpExchange::HttpExchange(QNetworkReply* reply, const HttpRequest& request)
     : reply_(reply),
+      idleLimit_(request.idleTimeout),
       maxBodyBytes_(request.maxBodyBytes),
       headRequest_(request.method == "HEAD"),
       url_(request.url) {
@@ -39,12 +31,15 @@ HttpExchange::HttpExchange(QNetworkReply* reply, const HttpRequest& request)
   connect(reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
   connect(reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
   connect(reply, &QObject::destroyed, this, &HttpExchange::onReplyDestroyed);
-  connect(&headerTimer_, &QTimer::timeout, this, [this] { abort(FailureKind::TimeoutHeaders); });
-  connect(&idleTimer_, &QTimer::timeout, this, [this] { abort(FailureKind::TimeoutIdle); });
-  connect(&totalTimer_, &QTimer::timeout, this, [this] { abort(FailureKind::TimeoutTotal); });
-  startIfSet(headerTimer_, request.headerTimeout);
-  startIfSet(idleTimer_, request.idleTimeout);
-  startIfSet(totalTimer_, request.totalTimeout);
+  if (request.headerTimeout) {
+    headerDeadline_ = deadline(*request.headerTimeout, FailureKind::TimeoutHeaders);
+  }
+  if (idleLimit_) {
+    idleDeadline_ = deadline(*idleLimit_, FailureKind::TimeoutIdle);
+  }
+  if (request.totalTimeout) {
+    totalDeadline_ = deadline(*request.totalTimeout, FailureKind::TimeoutTotal);
+  }
 }
 
 HttpExchange::~HttpExchange() {
@@ -71,7 +66,7 @@ void HttpExchange::abort(FailureKind kind) {
 
 void HttpExchange::restartTotalDeadline(std::chrono::milliseconds limit) {
   if (!finished_) {
-    startIfSet(totalTimer_, limit);
+    totalDeadline_ = deadline(limit, FailureKind::TimeoutTotal);
   }
 }
 
@@ -125,17 +120,13 @@ void HttpExchange::onHead() {
   if (reply_ && reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
     takeHead();
   }
-  if (idleTimer_.isActive()) {
-    idleTimer_.start();
-  }
+  restartIdleDeadline();
   notify();
 }
 
 void HttpExchange::onReadyRead() {
   takeHead();
-  if (idleTimer_.isActive()) {
-    idleTimer_.start();
-  }
+  restartIdleDeadline();
   if (maxBodyBytes_ && reply_ && received_ + reply_->bytesAvailable() > *maxBodyBytes_) {
     abort(FailureKind::TooLarge);
     return;
@@ -148,9 +139,9 @@ void HttpExchange::onFinished() {
     return;
   }
   finished_ = true;
-  headerTimer_.stop();
-  idleTimer_.stop();
-  totalTimer_.stop();
+  headerDeadline_.reset();
+  idleDeadline_.reset();
+  totalDeadline_.reset();
   if (abortKind_) {
     failure_ = HttpError(*abortKind_);
   } else if (reply_) {
@@ -175,12 +166,24 @@ void HttpExchange::onReplyDestroyed() {
   }
 }
 
+std::unique_ptr<foundation::async::TimerHandle> HttpExchange::deadline(std::chrono::milliseconds limit,
+                                                                       FailureKind kind) {
+  return foundation::async::currentTimerSource().schedule(limit, [this, kind] { abort(kind); });
+}
+
+// Every arrival of bytes starts the silence over; once the exchange has ended there is none to count.
+void HttpExchange::restartIdleDeadline() {
+  if (idleDeadline_) {
+    idleDeadline_ = deadline(*idleLimit_, FailureKind::TimeoutIdle);
+  }
+}
+
 void HttpExchange::takeHead() {
   if (headReceived_ || !reply_) {
     return;
   }
   headReceived_ = true;
-  headerTimer_.stop();
+  headerDeadline_.reset();
   status_ = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   HeaderList entries;
   for (const auto& pair : reply_->rawHeaderPairs()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/async/timer_source.h"
 #include "foundation/http/http_error.h"
 #include "foundation/http/http_headers.h"
 #include "foundation/http/http_request.h"
@@ -8,15 +9,17 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
+#include <chrono>
 #include <coroutine>
+#include <memory>
 #include <optional>
 
 namespace foundation::http {
 
 // One request in flight: owns its reply and the three deadlines, and hands the body out chunk by
-// chunk only when asked, so a slow reader leaves the bytes in the socket rather than in memory.
+// chunk only when asked, so a slow reader leaves the bytes in the socket rather than in memory. The
+// deadlines run on the process's timer source, so a test decides when they pass.
 class HttpExchange : public QObject {
   Q_OBJECT
 
@@ -52,15 +55,18 @@ class HttpExchange : public QObject {
   void onReadyRead();
   void onFinished();
   void onReplyDestroyed();
+  std::unique_ptr<foundation::async::TimerHandle> deadline(std::chrono::milliseconds limit, FailureKind kind);
+  void restartIdleDeadline();
   void takeHead();
   bool bodyCutShort() const;
   std::optional<HttpError> failureOf(QNetworkReply::NetworkError error, const QString& text) const;
   [[noreturn]] void throwFailure() const;
 
   QPointer<QNetworkReply> reply_;
-  QTimer headerTimer_;
-  QTimer idleTimer_;
-  QTimer totalTimer_;
+  std::optional<std::chrono::milliseconds> idleLimit_;
+  std::unique_ptr<foundation::async::TimerHandle> headerDeadline_;
+  std::unique_ptr<foundation::async::TimerHandle> idleDeadline_;
+  std::unique_ptr<foundation::async::TimerHandle> totalDeadline_;
   std::optional<qint64> maxBodyBytes_;
   bool headRequest_ = false;
   qint64 received_ = 0;

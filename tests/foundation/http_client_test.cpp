@@ -1,17 +1,27 @@
 #include "foundation/http/http_client.h"
 #include "foundation/http/http_error.h"
 
+#include "event_wait.h"
 #include "fake_http_server.h"
+#include "foundation/async/timer_source.h"
 #include "run_task.h"
 
+#include <QCoreApplication>
 #include <QCoroAsyncGenerator>
 #include <QCoroTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
+
+#include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using foundation::async::FakeTimerSource;
+using foundation::async::TimerSourceOverride;
 using foundation::http::FailureKind;
 using foundation::http::HttpClient;
 using foundation::http::HttpError;
@@ -107,42 +117,89 @@ TEST_F(HttpClientTest, CookiesAreNeitherStoredNorSent) {
   EXPECT_FALSE(server_.requests()[1].header("cookie").has_value());
 }
 
+// The kind of failure that ended the exchange, or nothing when it succeeded.
+QCoro::Task<std::optional<FailureKind>> failureKindOf(HttpClient& client, HttpRequest request) {
+  try {
+    co_await client.send(std::move(request));
+  } catch (const HttpError& error) {
+    co_return error.kind();
+  }
+  co_return std::nullopt;
+}
+
+// The limits run on the process's timer source: each one ends the exchange exactly at its length, not a
+// millisecond before, with its own kind.
 TEST_F(HttpClientTest, EachDeadlineEndsTheExchangeWithItsOwnKind) {
-  FakeReply slowHead = FakeReply::text("late");
-  slowHead.headDelay = 2s;
-  server_.route("GET", "/slow-head", slowHead);
+  FakeTimerSource timers;
+  const TimerSourceOverride useTimers(timers);
+  FakeReply heldHead = FakeReply::text("late");
+  heldHead.gate = std::make_shared<test::FakeReplyGate>();
+  server_.route("GET", "/held-head", heldHead);
   FakeReply stalled = FakeReply::text("never");
   stalled.stallAfterHead = true;
   server_.route("GET", "/stalled", stalled);
   server_.route("GET", "/dribble", FakeReply::chunkedBody(QList<QByteArray>(40, "x"), 40ms));
 
-  HttpRequest headers = get("/slow-head");
+  HttpRequest headers = get("/held-head");
   headers.headerTimeout = 150ms;
-  EXPECT_EQ(failureOf(headers), FailureKind::TimeoutHeaders);
-
   HttpRequest idle = get("/stalled");
   idle.headerTimeout = 2s;
   idle.idleTimeout = 150ms;
-  EXPECT_EQ(failureOf(idle), FailureKind::TimeoutIdle);
-
   // Bytes keep arriving, so neither the head nor the idle limit is reached; the whole is too slow.
   HttpRequest total = get("/dribble");
   total.headerTimeout = 1s;
   total.idleTimeout = 1s;
   total.totalTimeout = 300ms;
-  EXPECT_EQ(failureOf(total), FailureKind::TimeoutTotal);
+  const struct {
+    HttpRequest request;
+    std::chrono::milliseconds limit;
+    FailureKind kind;
+  } cases[] = {
+      {headers, 150ms, FailureKind::TimeoutHeaders},
+      {idle, 150ms, FailureKind::TimeoutIdle},
+      {total, 300ms, FailureKind::TimeoutTotal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.url.path().toStdString());
+    server_.clearRequests();
+    auto outcome = failureKindOf(client_, c.request);
+    ASSERT_TRUE(server_.waitForRequests(1));
+    timers.advance(c.limit - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(outcome.isReady());
+    timers.advance(1ms);
+    EXPECT_EQ(test::runTask(std::move(outcome)), c.kind);
+  }
 }
 
-TEST_F(HttpClientTest, DeadlinesDoNotFireForAnExchangeThatKeepsMoving) {
-  server_.route("GET", "/dribble", FakeReply::chunkedBody(QList<QByteArray>(8, "y"), 30ms));
-  HttpRequest request = get("/dribble");
-  request.headerTimeout = 1s;
+// Every arrival of bytes starts the silence over: a body whose pieces are never further apart than the
+// idle limit is read to its end, however long it takes altogether.
+TEST_F(HttpClientTest, EachArrivalRestartsTheIdleLimit) {
+  FakeTimerSource timers;
+  const TimerSourceOverride useTimers(timers);
+  // Writes only what the test hands it, so each piece arrives on its own.
+  QTcpServer listener;
+  ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+  HttpRequest request;
+  request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener.serverPort()));
   request.idleTimeout = 500ms;
-  request.totalTimeout = 3s;
+  auto opening = client_.open(request);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listener.hasPendingConnections(); }, test::kEventWaitMs));
+  std::unique_ptr<QTcpSocket> socket(listener.nextPendingConnection());
+  socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+  auto stream = test::runTask(std::move(opening));
 
-  const HttpResponse response = test::runTask(client_.send(request));
-
-  EXPECT_EQ(response.body, QByteArray(8, 'y'));
+  QByteArray body;
+  for (int piece = 0; piece < 3; ++piece) {
+    timers.advance(499ms);
+    socket->write("1\r\ny\r\n");
+    body += test::runTask(stream->next()).value_or(QByteArray());
+  }
+  timers.advance(499ms);
+  socket->write("0\r\n\r\n");
+  EXPECT_EQ(test::runTask(stream->next()), std::nullopt);
+  EXPECT_EQ(body, "yyy");
+  EXPECT_EQ(timers.elapsed(), 4 * 499ms);
 }
 
 TEST_F(HttpClientTest, ByteCapAllowsTheLimitAndRefusesOneByteMore) {
@@ -247,10 +304,17 @@ TEST_F(HttpClientTest, ABodyDeadlineSetAfterTheHeadEndsAStalledBody) {
   server_.route("GET", "/stalled", stalled);
   server_.route("GET", "/chunks", FakeReply::chunkedBody(QList<QByteArray>(5, QByteArray(1000, 'c')), 10ms));
 
+  FakeTimerSource timers;
+  const TimerSourceOverride useTimers(timers);
   auto stream = test::runTask(client_.open(get("/stalled")));
   stream->setBodyDeadline(100ms);
+  auto reading = stream->readAll();
+  timers.advance(99ms);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(reading.isReady());
+  timers.advance(1ms);
   try {
-    test::runTask(stream->readAll());
+    test::runTask(std::move(reading));
     ADD_FAILURE() << "the stalled body was read";
   } catch (const HttpError& error) {
     EXPECT_EQ(error.kind(), FailureKind::TimeoutTotal);

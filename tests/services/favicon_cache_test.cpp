@@ -2,6 +2,7 @@
 #include "event_wait.h"
 
 #include "fake_http_server.h"
+#include "foundation/async/timer_source.h"
 #include "temp_dir.h"
 
 #include <QDir>
@@ -54,6 +55,10 @@ class FaviconCacheTest : public test::TempDirTest {
   }
 
   using FaviconSource = varnel::services::FaviconSource;
+  // The fetch limits pass only when a test moves this clock, so a busy machine cannot end a fetch that
+  // the server answers.
+  foundation::async::FakeTimerSource timers_;
+  foundation::async::TimerSourceOverride useTimers_{timers_};
   bool allowed_ = true;
   test::FakeHttpServer server_;
 };

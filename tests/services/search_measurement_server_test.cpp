@@ -275,7 +275,10 @@ TEST_F(SearchMeasurementServerTest, AStalledReplyFailsAfterTheLimit) {
   custom.requestLimit = 300ms;
   auto service = make(custom);
   search("q");
-  test::runTask(service->flush());
+  auto flushing = service->flush();
+  ASSERT_TRUE(server_.waitForRequests(1));
+  timers_.advance(custom.requestLimit);
+  test::runTask(std::move(flushing));
   EXPECT_EQ(service->status(), "On · Waiting to send counts");
 }
 

@@ -1,7 +1,10 @@
 #include "varnel/services/suggestion_service.h"
 
 #include "fake_http_server.h"
+#include "foundation/async/timer_source.h"
 #include "run_task.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,9 @@ class SuggestionServiceTest : public ::testing::Test {
     return test::runTask(service.getSuggestions(query));
   }
 
+  // The services' deadlines pass only when a test moves this clock, however slow the machine is.
+  foundation::async::FakeTimerSource timers_;
+  foundation::async::TimerSourceOverride useTimers_{timers_};
   bool allowed_ = true;
   test::FakeHttpServer server_;
   test::FakeHttpServer fallback_;
@@ -82,40 +88,53 @@ TEST_P(PrimaryFailure, FallsBackWithItsOwnRequest) {
   EXPECT_FALSE(fallback_.requests().first().header("accept") == QByteArray("application/json"));
 }
 
-FakeReply slowPrimary() {
-  FakeReply reply = FakeReply::json(R"(["a b", ["late"]])");
-  reply.headDelay = 2200ms;
-  return reply;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, PrimaryFailure,
     ::testing::Values(SuggestionFailure{"status_500", FakeReply::json(R"(["a b", ["x"]])", 500)},
                       SuggestionFailure{"not_json", FakeReply::json("<html>")},
                       SuggestionFailure{"bad_utf8", FakeReply::json("[\"a\", [\"\xC3\x28\"]]")},
-                      SuggestionFailure{"wrong_shape", FakeReply::json(R"({"a": ["x"]})")},
-                      SuggestionFailure{"timeout_after_1800ms", slowPrimary()}),
+                      SuggestionFailure{"wrong_shape", FakeReply::json(R"({"a": ["x"]})")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SuggestionServiceTest, PrimaryAnsweringWithinItsDeadlineIsUsed) {
-  FakeReply reply = FakeReply::json(R"(["q", ["in time"]])");
-  reply.headDelay = 1400ms;
-  server_.route("GET", "/complete/search", reply);
+// The answering service holds its reply while the clock moves on by `waited`; a reply that comes once
+// its service's deadline has passed is dropped like a failure, and failures are never cached.
+struct DeadlineCase {
+  const char* name;
+  bool primaryFails;  // the primary answers 503 at once, so the fallback is the one held
+  std::chrono::milliseconds waited;
+  QStringList expected;
+  bool fallbackAsked;
+};
+
+class ServiceDeadline : public SuggestionServiceTest, public ::testing::WithParamInterface<DeadlineCase> {};
+
+TEST_P(ServiceDeadline, AReplyCountsOnlyWithinItsServicesDeadline) {
+  const DeadlineCase& c = GetParam();
+  const auto gate = std::make_shared<test::FakeReplyGate>();
+  FakeReply primary = c.primaryFails ? FakeReply::json("[]", 503) : FakeReply::json(R"(["q", ["primary"]])");
+  FakeReply fallback = FakeReply::json(R"(["q", ["fallback"]])");
+  (c.primaryFails ? fallback : primary).gate = gate;
+  server_.route("GET", "/complete/search", primary);
+  fallback_.route("GET", "/ac/", fallback);
   auto service = make();
-  EXPECT_EQ(get(service, "q"), QStringList({"in time"}));
+
+  auto answer = service.getSuggestions("q");
+  ASSERT_TRUE((c.primaryFails ? fallback_ : server_).waitForRequests(1));
+  timers_.advance(c.waited);
+  gate->open();
+
+  EXPECT_EQ(test::runTask(std::move(answer)), c.expected);
+  EXPECT_EQ(fallback_.requests().size(), c.fallbackAsked ? 1 : 0);
+  EXPECT_EQ(service.cacheSize(), c.expected.isEmpty() ? 0u : 1u);
 }
 
-TEST_F(SuggestionServiceTest, FallbackHasFifteenHundredMillisecondsAndFailuresAreNotCached) {
-  server_.route("GET", "/complete/search", FakeReply::json("[]", 503));
-  FakeReply slow = FakeReply::json(R"(["q", ["late"]])");
-  slow.headDelay = 1750ms;
-  fallback_.route("GET", "/ac/", slow);
-  auto service = make();
-  EXPECT_TRUE(get(service, "q").isEmpty());
-  EXPECT_EQ(service.cacheSize(), 0u);
-  get(service, "q");
-  EXPECT_EQ(server_.requests().size(), 2);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServiceDeadline,
+    ::testing::Values(DeadlineCase{"primary_within_1800ms", false, 1799ms, {"primary"}, false},
+                      DeadlineCase{"primary_at_1800ms", false, 1800ms, {"fallback"}, true},
+                      DeadlineCase{"fallback_within_1500ms", true, 1499ms, {"fallback"}, true},
+                      DeadlineCase{"fallback_at_1500ms", true, 1500ms, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SuggestionServiceTest, RefusalsSendNothing) {
   server_.route("GET", "/complete/search", FakeReply::json(R"(["q", ["x"]])"));

@@ -6,7 +6,11 @@
 #include "varnel/services/download_errors.h"
 #include "varnel/services/download_exchange.h"
 
+#include <QCoreApplication>
 #include <QTcpServer>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -270,15 +274,43 @@ TEST_F(DownloadTransferTest, ARefusedConnectionAndASilentServer) {
   EXPECT_TRUE(filesIn(folder_).isEmpty());
 }
 
+// Counts the timers of one length scheduled through it. A transfer restarts its silence limit at every
+// arrival of bytes, so a new timer of that length shows that bytes came.
+class ArrivalCount final : public foundation::async::TimerSource {
+ public:
+  ArrivalCount(foundation::async::TimerSource& timers, std::chrono::milliseconds limit)
+      : timers_(timers), limit_(limit) {}
+  std::unique_ptr<foundation::async::TimerHandle> schedule(std::chrono::milliseconds delay,
+                                                           std::function<void()> callback) override {
+    if (delay == limit_) ++count_;
+    return timers_.schedule(delay, std::move(callback));
+  }
+  int count() const { return count_; }
+
+ private:
+  foundation::async::TimerSource& timers_;
+  std::chrono::milliseconds limit_;
+  int count_ = 0;
+};
+
 TEST_F(DownloadTransferTest, APauseLongerThanTheReceiveTimeoutFailsOnceResumed) {
   varnel::services::DownloadManagerSettings settings;
   settings.receiveTimeout = 400ms;
-  // Far more than the read buffer and the sockets hold: once they are full, nothing arrives.
+  foundation::async::FakeTimerSource timers;
+  ArrivalCount arrivals(timers, settings.receiveTimeout);
+  foundation::async::TimerSourceOverride useTimers(arrivals);
+  // Far more than the read buffer and the sockets hold: the body is still coming during the pause.
   server_.route("GET", "/big.bin", FakeReply::text(QByteArray(32 * 1024 * 1024, 'x')));
   const QString id = test::runTask(manager(settings).start(folder_, request(QStringLiteral("/big.bin"))));
   ASSERT_TRUE(becomesActive(id));
   manager().pause(id);
-  QTest::qWait(1000);
+  // The transfer takes the next bytes that arrive and then holds at its pause.
+  const int before = arrivals.count();
+  ASSERT_TRUE(waitUntil([&] { return arrivals.count() > before; }));
+  QCoreApplication::processEvents();
+
+  timers.advance(settings.receiveTimeout);
+  QCoreApplication::processEvents();
   EXPECT_EQ(manager().itemFor(id)->status, DownloadStatus::active);
   manager().resume(id);
   const DownloadItem item = finished(id);
