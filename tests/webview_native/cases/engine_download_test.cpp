@@ -99,7 +99,11 @@ TEST_F(NativeWebviewTest, ADownloadGoesOnAfterItsViewIsDisposedAndReportsItsEnd)
 }
 
 TEST_F(NativeWebviewTest, ADownloadOfADisposedViewIsCancelledThroughItsId) {
-  server_.route("GET", "/big.bin", slowBody(400, 25ms));
+  // The pieces keep the engine reporting progress; then the server holds the end of the body, so only
+  // the cancel can end this download.
+  test::FakeReply endless = slowBody(400, 25ms);
+  endless.stallAfterBody = true;
+  server_.route("GET", "/big.bin", endless);
   const QString folder = dataPath(QStringLiteral("downloads"));
   QDir().mkpath(folder);
   auto controller = createView();
