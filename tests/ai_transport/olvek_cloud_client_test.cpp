@@ -236,6 +236,29 @@ TEST_F(OlvekCloudClientTest, AnAccountChangeOrCancelEndsARunningAnswer) {
   EXPECT_EQ(chat().pieces, (QStringList{"Hello", " there"})) << "a later request runs normally";
 }
 
+// Whoever cancels an answer may be taking down what the guard reads the privacy settings from (a page
+// or a task closing): once cancelled, the answer's next event is not authorised.
+TEST_F(OlvekCloudClientTest, ACancelledAnswerNoLongerReadsThePrivacySettings) {
+  // One chunk: the second event is already read when the first is cancelled.
+  cloud_.setChatEvents({sseEvent(R"({"content":"Hello"})", "token"),
+                        sseEvent(R"({"content":" there"})", "token"), sseEvent("[DONE]")},
+                       1 << 20);
+  int reads = 0;
+  const varnel::security::AiDataGuard stored = guard();
+  OlvekCloudClient client(guests_, varnel::security::AiDataGuard([&reads, stored] {
+                            ++reads;
+                            return stored.settings();
+                          }));
+  int readsAtCancel = -1;
+  const auto outcome =
+      test::runTask(test::collect(client.streamChat(Json::object(), QStringLiteral("q")), [&] {
+        client.cancel();
+        readsAtCancel = reads;
+      }));
+  EXPECT_EQ(outcome.pieces, QStringList{"Hello"});
+  EXPECT_EQ(reads, readsAtCancel) << outcome.failure.toStdString();
+}
+
 TEST_F(OlvekCloudClientTest, SearchClampsRedactsAndKeepsOnlyWebResults) {
   cloud_.setSearchAnswer(R"({"results":[
       {"title":"A","url":"https://www.a.example/x","snippet":"s","score":0.5,"published_date":"2024-01-01"},

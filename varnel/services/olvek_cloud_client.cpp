@@ -343,6 +343,9 @@ QCoro::AsyncGenerator<QString> OlvekCloudClient::streamChat(Json context, QStrin
   auto it = co_await events.begin();
   while (it != events.end()) {
     const ServerSentEvent event = *it;
+    // A cancelled operation stops before the guard reads the privacy settings: whoever cancelled may
+    // be taking those settings down with it.
+    check(*state, ticket);
     co_await state->guard.authorize(kind);
     check(*state, ticket);
     if (event.data == u"[DONE]") {
