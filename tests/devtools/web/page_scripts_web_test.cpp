@@ -192,11 +192,14 @@ TEST_F(PageScriptsWebTest, RulesAreLimitedUnreadableSheetsCountedAndAnInlineStyl
 TEST_F(PageScriptsWebTest, TheResourceListKeepsTheFirst2000AddressesOfUsableLength) {
   server_.route("GET", "/r", FakeReply::text("ok"));
   server_.route("GET", "/resources",
+                // A busy machine fails some of so many fetches at once; each is asked again until it
+                // loads, so the page ends with every address in its list.
                 html("<html><body><script>"
                      "performance.setResourceTimingBufferSize(5000);"
-                     "const waits = [fetch('/r?long=' + 'x'.repeat(40000))];"
-                     "for (let i = 0; i < 2500; i++) waits.push(fetch('/r?i=' + i));"
-                     "waits.push(fetch('/r?i=7'));"
+                     "const load = (url) => fetch(url).catch(() => load(url));"
+                     "const waits = [load('/r?long=' + 'x'.repeat(40000))];"
+                     "for (let i = 0; i < 2500; i++) waits.push(load('/r?i=' + i));"
+                     "waits.push(load('/r?i=7'));"
                      "Promise.allSettled(waits).then(() => { document.title = 'done'; });"
                      "</script></body></html>"));
   const auto controller = open(QStringLiteral("/resources"), false);
