@@ -205,6 +205,13 @@ TEST_F(PageScriptsWebTest, TheResourceListKeepsTheFirst2000AddressesOfUsableLeng
   const auto controller = open(QStringLiteral("/resources"), false);
   ASSERT_TRUE(waitFor(
       [&] { return run(controller, QStringLiteral("JSON.stringify(document.title)")) == "done"; }, 60000));
+  // The engine records a fetch's timing a little after the fetch settles, later on a busy machine.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return run(controller, QStringLiteral("performance.getEntriesByType('resource').length >= 2502")) ==
+               true;
+      },
+      60000));
   const QStringList resources = varnel::devtools::resourceListFrom(run(controller, scripts::resourceList()));
   ASSERT_EQ(resources.size(), 2000);
   EXPECT_EQ(resources.first(), server_.url(QStringLiteral("/resources")).toString());
