@@ -1,7 +1,6 @@
 #include "clobbering_elements.h"
 #include "event_wait.h"
 #include "fake_http_server.h"
-#include "foundation/preferences/file_preference_store.h"
 #include "live_browser_page.h"
 #include "run_task.h"
 #include "varnel/app/built_in_extensions.h"
@@ -48,19 +47,9 @@ class ExtensionRunTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(home_.isValid());
     for (const QByteArray path : {"/a", "/b", "/c"}) server_.route("GET", path, page("Page " + path.mid(1)));
-    // A preference file of this test's own: the shared store would keep what earlier tests wrote.
-    prefs_ = std::make_unique<foundation::FilePreferenceStore>(home_.filePath(QStringLiteral("prefs.json")));
-    foundation::PreferenceStore::setSource([prefs = prefs_.get()] { return handOver(prefs); });
   }
 
-  void TearDown() override {
-    live_.close();
-    foundation::PreferenceStore::setSource({});
-  }
-
-  static QCoro::Task<foundation::PreferenceStore*> handOver(foundation::PreferenceStore* prefs) {
-    co_return prefs;
-  }
+  void TearDown() override { live_.close(); }
 
   VarnelBrowser& open(const QString& launchUrl) { return live_.open(launchUrl, {1000, 700}); }
 
@@ -87,7 +76,6 @@ class ExtensionRunTest : public ::testing::Test {
   }
 
   QTemporaryDir home_;
-  std::unique_ptr<foundation::FilePreferenceStore> prefs_;
   test::FakeHttpServer server_;
   test::LiveBrowserPage live_{home_.path(), server_.url(QStringLiteral("/feed"))};
 };
