@@ -20,8 +20,8 @@ QList<HelpEntry> HelpTexts::howTo() {
            "it; the star in the address bar keeps a page in Bookmarks instead.")},
       {QStringLiteral("Downloads"),
        QStringLiteral(
-           "A download shows a progress card in the menu and in Downloads. Finished files stay under "
-           "Download history, where they can be opened, shared, or deleted from disk.")},
+           "A download shows a progress card at the foot of the page and in Downloads. Finished files stay "
+           "under Download history, where they can be opened, shared, or deleted from disk.")},
       {QStringLiteral("Privacy controls"),
        QStringLiteral(
            "Press the site information button at the left of the address bar to see the connection in use "

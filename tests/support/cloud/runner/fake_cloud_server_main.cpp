@@ -2,13 +2,16 @@
 // program by hand. Chat answers are a Markdown answer with a wide table and a long line; web searches
 // find two sources; the agent's planner fills the field of the page at /demo (so the user can deny it),
 // or, for a task that says "broken", asks for a screenshot, which fails on a page that is not a web
-// page. Every request is printed with its body.
+// page; a task that says "remind me" saves a reminder due in 90 seconds, one that says "save my details"
+// keeps the current form's fields as a profile, and each of those two then finishes. Every request is
+// printed with its body.
 
 #include "fake_olvek_cloud.h"
 
 #include "foundation/json.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 #include <cstdio>
@@ -55,7 +58,26 @@ bool isPlannerRequest(const FakeRequest& request) {
   return request.body.contains("choose exactly ONE next action");
 }
 
+FakeReply planned(const Json& decision) {
+  return FakeReply::events(streamed(foundation::dumpJson(decision)));
+}
+
 FakeReply plan(const FakeRequest& request) {
+  if (request.body.contains("Reminder saved for") || request.body.contains("permitted fields securely")) {
+    return planned(
+        Json{{"action", "done"}, {"success", true}, {"summary", "Saved."}, {"evidence", "Saved."}});
+  }
+  if (request.body.contains("remind me")) {
+    const QString due = QDateTime::currentDateTime().addSecs(90).toOffsetFromUtc(0).toString(Qt::ISODate);
+    return planned(Json{{"action", "createReminder"},
+                        {"description", "Remind you to water the plants"},
+                        {"title", "Water the plants"},
+                        {"when", foundation::jsonString(due)}});
+  }
+  if (request.body.contains("save my details")) {
+    return planned(Json{
+        {"action", "saveProfile"}, {"description", "Save the form's details"}, {"name", "Visit details"}});
+  }
   if (request.body.contains("broken")) {
     return FakeReply::events(
         streamed(QStringLiteral(R"({"action":"screenshot","description":"Capture the page"})")));
