@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -37,7 +38,7 @@ void ViewDownloads::take(QWebEngineDownloadRequest* download, bool held) {
   download->setDownloadDirectory(target.absolutePath());
   download->setDownloadFileName(target.fileName());
   const quint32 id = download->id();
-  running_.insert(id, Running{download, path, held, 0});
+  running_.insert(id, Running{download, QUuid::createUuid().toString(QUuid::WithoutBraces), path, held, 0});
   connect(download, &QWebEngineDownloadRequest::stateChanged, this, [this, id] { changed(id, false); });
   connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this,
           [this, id] { changed(id, true); });
@@ -98,12 +99,12 @@ bool ViewDownloads::answer(const engine::MethodCall& call, const engine::MethodR
   return true;
 }
 
-QWebEngineDownloadRequest* ViewDownloads::unheld(const EncodableValue& engineId) const {
-  const QString* text = engineId.asString();
-  bool ok = false;
-  const quint32 id = text ? text->toUInt(&ok) : 0;
-  const auto found = ok ? running_.find(id) : running_.end();
-  if (found == running_.end() || found->held || !found->request || found->request->isFinished()) {
+QWebEngineDownloadRequest* ViewDownloads::unheld(const EncodableValue& tag) const {
+  const QString* text = tag.asString();
+  if (!text) return nullptr;
+  const auto found = std::find_if(running_.cbegin(), running_.cend(),
+                                  [text](const Running& running) { return running.tag == *text; });
+  if (found == running_.cend() || found->held || !found->request || found->request->isFinished()) {
     return nullptr;
   }
   return found->request;
@@ -129,7 +130,7 @@ void ViewDownloads::report(Running& running) {
   if (!download) return;
   EncodableMap event{
       {key("kind"), key("download")},
-      {key("id"), QString::number(download->id())},
+      {key("id"), running.tag},
       {key("path"), QDir(download->downloadDirectory()).filePath(download->downloadFileName())},
       {key("url"), download->url().toString()},
   };

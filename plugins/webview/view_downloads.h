@@ -35,8 +35,9 @@ class ViewDownloads : public QObject {
   void release(quint32 id);
   void discard(quint32 id);
   void discardHeld();
-  // Answers the app's "cancelDownload", "pauseDownload" and "resumeDownload" with the protocol's id
-  // text (an unknown or ended id is ignored) and its "setDownloadDirectory"; false for any other call.
+  // Answers the app's "cancelDownload", "pauseDownload" and "resumeDownload" with the id text its
+  // events gave (an unknown or ended id is ignored) and its "setDownloadDirectory"; false for any
+  // other call.
   bool answer(const engine::MethodCall& call, const engine::MethodResult& result);
   bool hasRunning() const { return !running_.isEmpty(); }
 
@@ -47,13 +48,16 @@ class ViewDownloads : public QObject {
  private:
   struct Running {
     QPointer<QWebEngineDownloadRequest> request;
+    // The id its events carry. The engine numbers its downloads afresh in each run, and the app keeps
+    // its records of them across runs: so never the engine's number.
+    QString tag;
     QString path;
     bool held = false;
     qint64 lastReportMs = 0;
   };
 
-  // The running download of the protocol's id text that is not held for the user's answer.
-  QWebEngineDownloadRequest* unheld(const engine::EncodableValue& engineId) const;
+  // The running download of that id text that is not held for the user's answer.
+  QWebEngineDownloadRequest* unheld(const engine::EncodableValue& tag) const;
   void changed(quint32 id, bool progressOnly);
   void report(Running& running);
   void forget(quint32 id);

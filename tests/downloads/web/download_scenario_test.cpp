@@ -1,5 +1,8 @@
 #include "event_wait.h"
 #include "fake_http_server.h"
+#include "foundation/json.h"
+#include "foundation/preferences/file_preference_store.h"
+#include "foundation/subscription.h"
 #include "live_browser_page.h"
 #include "run_task.h"
 #include "varnel/browser/page/varnel_browser.h"
@@ -8,6 +11,7 @@
 #include "varnel/browser/widgets/download_row.h"
 #include "varnel/browser/widgets/download_row_look.h"
 #include "varnel/services/download_notifier.h"
+#include "varnel/storage/local_store.h"
 #include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_platform/fake_known_folders.h"
@@ -20,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -58,6 +63,33 @@ class DownloadScenarioTest : public ::testing::Test {
     button->click();
   }
   QString downloadsFolder() const { return root_.path() + QStringLiteral("/Downloads"); }
+  // The download records as the preference file on disk holds them, which is all the next run gets
+  // from a program that was stopped.
+  static QList<DownloadItem> storedDownloads() {
+    QFile file(foundation::FilePreferenceStore::defaultPath());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const foundation::Json values = foundation::parseJson(file.readAll());
+    const auto list = values.find(varnel::storage::LocalStore::kDownloadsKey);
+    if (list == values.end() || !list->is_string()) return {};
+    QList<DownloadItem> items;
+    for (const auto& element : foundation::parseJson(QByteArray::fromStdString(list->get<std::string>())))
+      items.append(DownloadItem::fromJson(element));
+    return items;
+  }
+  // Clicks the link of that element id in the active tab's page once the page has it.
+  void clickInActiveTab(const QString& link) {
+    const auto controller = [this] {
+      const auto active = live_.container().read(varnel::browser::tabManagerProvider)->state().activeTab();
+      return active ? live_.page().controllerFor(active->tabId) : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller() != nullptr; }, test::kEventWaitMs));
+    const QString click = QStringLiteral(
+                              "(() => { const link = document.getElementById('%1'); if (!link) return false; "
+                              "link.click(); return true; })()")
+                              .arg(link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::runTask(controller()->executeScript(click)) == true; },
+                                test::kEventWaitMs));
+  }
   QStringList partFiles() const {
     return QDir(downloadsFolder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
   }
@@ -106,6 +138,56 @@ TEST_F(DownloadScenarioTest, AnAttachmentLinkDownloadsThroughTheEngineIntoTheDow
   EXPECT_TRUE(cardState().endsWith(QStringLiteral("Complete")));
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return live_.page().downloadIndicator()->isHidden(); }, test::kEventWaitMs));
+}
+
+// The web engine numbers its downloads afresh in each run, while the list keeps those of earlier runs.
+TEST_F(DownloadScenarioTest, AFileDownloadedBeforeTheProgramWasStoppedStaysListedBesideTheNextRunsOwn) {
+  FakeReply attachment = FakeReply::text("quarterly numbers", 200, "text/plain");
+  attachment.headers.append(
+      {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"report.txt\"")});
+  server_.route("GET", "/report", attachment);
+  server_.route("GET", "/",
+                FakeReply::text("<html><body><a id=\"get\" href=\"/report\">Get the report</a></body></html>",
+                                200, "text/html"));
+  const auto completed = [](const QList<DownloadItem>& items, const QString& name) {
+    return std::find_if(items.begin(), items.end(), [&name](const DownloadItem& item) {
+             return item.fileName == name && item.status == DownloadStatus::completed;
+           }) != items.end();
+  };
+  open(server_.url(QStringLiteral("/")).toString());
+  clickInActiveTab(QStringLiteral("get"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return completed(downloads().state(), QStringLiteral("report.txt")); },
+                              test::kEventWaitMs));
+  // On disk once it finished, with no quit to store it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return completed(storedDownloads(), QStringLiteral("report.txt")); },
+                              test::kEventWaitMs));
+  const QString first = downloads().state().first().id;
+
+  live_.stop();
+  open();
+  ASSERT_EQ(live_.active().url, server_.url(QStringLiteral("/")).toString());
+  // What the card shows the moment the download ends: its listener runs before this one.
+  bool cardShowedItDone = false;
+  const foundation::Subscription watch = downloads().listen([&](const QList<DownloadItem>&) {
+    if (cardRow() && cardRow()->item().fileName == QStringLiteral("report (1).txt") &&
+        cardState().endsWith(QStringLiteral("Complete")))
+      cardShowedItDone = true;
+  });
+  clickInActiveTab(QStringLiteral("get"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return completed(downloads().state(), QStringLiteral("report (1).txt")); }, test::kEventWaitMs));
+  EXPECT_TRUE(cardShowedItDone);
+  const DownloadItem second = downloads().state().first();
+  EXPECT_NE(second.id, first);
+  ASSERT_TRUE(downloads().itemFor(first).has_value());
+  EXPECT_EQ(downloads().itemFor(first)->fileName, QStringLiteral("report.txt"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QList<DownloadItem> stored = storedDownloads();
+        return stored.size() == 2 && completed(stored, QStringLiteral("report.txt")) &&
+               completed(stored, QStringLiteral("report (1).txt"));
+      },
+      test::kEventWaitMs));
 }
 
 TEST_F(DownloadScenarioTest, ASlowDownloadIsPausedResumedAndCancelledFromTheCard) {

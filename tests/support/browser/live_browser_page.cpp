@@ -16,7 +16,8 @@
 
 namespace test {
 
-LiveBrowserPage::LiveBrowserPage(const QString& home, QUrl feedUrl) : feedUrl_(std::move(feedUrl)) {
+LiveBrowserPage::LiveBrowserPage(const QString& home, QUrl feedUrl)
+    : feedUrl_(std::move(feedUrl)), dataFolder_(QDir(home).filePath(QStringLiteral("data"))) {
   const QDir folder(home);
   qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
   qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8());
@@ -27,8 +28,7 @@ LiveBrowserPage::LiveBrowserPage(const QString& home, QUrl feedUrl) : feedUrl_(s
   auto [app, host] = engine::Messenger::createPair();
   app_ = std::move(app);
   host_ = std::move(host);
-  plugin_ = std::make_unique<plugins::webview::WebviewPlugin>(host_.get(), views_,
-                                                              folder.filePath(QStringLiteral("data")));
+  plugin_ = std::make_unique<plugins::webview::WebviewPlugin>(host_.get(), views_, dataFolder_);
   engine::MethodChannel(QStringLiteral("varnel/browser_links"), host_.get())
       .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
         if (call.method == u"setReady") readiness_.push_back(call.arguments == engine::EncodableValue(true));
@@ -75,6 +75,12 @@ varnel::browser::VarnelBrowser& LiveBrowserPage::open(std::optional<QString> lau
 void LiveBrowserPage::close() {
   page_.reset();
   container_.reset();
+}
+
+void LiveBrowserPage::stop() {
+  close();
+  plugin_.reset();
+  plugin_ = std::make_unique<plugins::webview::WebviewPlugin>(host_.get(), views_, dataFolder_);
 }
 
 void LiveBrowserPage::allowPageContext(bool selectedTabs) {

@@ -45,6 +45,10 @@ class LiveBrowserPage {
   varnel::browser::VarnelBrowser& open(std::optional<QString> launchUrl, QSize size = {1100, 760},
                                        const Configure& configure = {});
   void close();
+  // Ends the page and the web engine's side at once, as a program stopped by a signal ends: nothing is
+  // stored on the way out. open() then starts over the same files with an engine that counts its
+  // downloads afresh, as the next run's does.
+  void stop();
 
   // Without a window manager the display may take the activation away; shortcuts need it.
   bool activate();
@@ -66,6 +70,7 @@ class LiveBrowserPage {
   static QCoro::Task<foundation::PreferenceStore*> handOverPreferences(foundation::PreferenceStore* prefs);
 
   QUrl feedUrl_;
+  QString dataFolder_;
   std::unique_ptr<foundation::FilePreferenceStore> prefs_;
   engine::ViewRegistry views_;
   std::unique_ptr<engine::Messenger> app_;
