@@ -1,6 +1,7 @@
 #include "event_wait.h"
 #include "panel_fixture.h"
 
+#include "foundation/json.h"
 #include "varnel/browser/widgets/assistant/ai_tab_context_selector.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel/browser/widgets/assistant/assistant_panel_header.h"
@@ -101,6 +102,38 @@ TEST_F(AssistantPanelTest, RetryAfterAFailedAgentTaskRunsTheAgentAgain) {
   find<QAbstractButton>("assistant-retry")->click();
   EXPECT_EQ(agentTasks, QStringList{QStringLiteral("book a table for two")});
   EXPECT_TRUE(retries.isEmpty()) << "the chat is not asked in the task's place";
+}
+
+// After a restart the conversation comes from storage, which keeps the tasks but not the errors.
+TEST_F(AssistantPanelTest, AStoredTaskKeepsItsRetryStripAfterARestart) {
+  struct Case {
+    AiTaskStatus status;
+    bool stripShown;
+  };
+  for (const Case& c : {Case{AiTaskStatus::failed, true}, Case{AiTaskStatus::completed, false},
+                        Case{AiTaskStatus::cancelled, false}}) {
+    SCOPED_TRACE(aiTaskStatusName(c.status).toStdString());
+    AiTaskProgress progress;
+    progress.taskId = QStringLiteral("t1");
+    progress.status = c.status;
+    TabAiState before;
+    before.turns = {
+        AiTurn{AiTurn::kUser, QStringLiteral("book a table for two"), {}, std::nullopt},
+        AiTurn{AiTurn::kAssistant, QStringLiteral("The booking page refused the date."), {}, progress}};
+    const TabAiState stored =
+        TabAiState::fromMap(foundation::parseJson(foundation::dumpJson(before.toMap())));
+    const QString tab = test::runTask(app.tabs->createTab({.url = QStringLiteral("https://example.org/")}));
+    ai->restore({{tab, stored}});
+    inputs.conversationTabId = tab;
+    makePanel();
+    ASSERT_EQ(find("assistant-error-strip")->isVisible(), c.stripShown);
+    if (!c.stripShown) continue;
+    EXPECT_EQ(find<design::ElidedLabel>("assistant-error-text")->text(),
+              QStringLiteral("Task incomplete. See the details above."));
+    find<QAbstractButton>("assistant-retry")->click();
+    EXPECT_EQ(agentTasks, QStringList{QStringLiteral("book a table for two")});
+    EXPECT_TRUE(retries.isEmpty()) << "the chat is not asked in the task's place";
+  }
 }
 
 TEST_F(AssistantPanelTest, BusyConversationShowsThePhaseAndTheStopButton) {

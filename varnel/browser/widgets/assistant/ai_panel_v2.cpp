@@ -340,10 +340,10 @@ void AIPanelV2::refresh() {
   const bool liveInput = live && live->pendingInput;
   phase_->setVisible(isBusy && !liveInput);
   phase_->setPhase(phase);
-  const bool error = !isBusy && inputs_.conversationTabId && state.error;
-  errorStrip_->setVisible(error);
+  const std::optional<QString> error = inputs_.conversationTabId && !isBusy ? errorLine(state) : std::nullopt;
+  errorStrip_->setVisible(error.has_value());
   if (error) {
-    errorText_->setText(*state.error);
+    errorText_->setText(*error);
   }
   signInCard_->setVisible(!account->isAuthenticated() &&
                           account->guestMessageCount() >= services::GuestManager::kGuestMessageLimit &&

@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/assistant/assistant_send_rules.h"
 
+#include "varnel/browser/assistant/agent_chat_link.h"
 #include "varnel/services/guest_manager.h"
 
 namespace varnel::browser {
@@ -21,6 +22,14 @@ std::optional<AiTaskProgress> liveTaskProgress(const std::optional<QString>& con
   if (!progress || progress->taskId != agent.currentTask->id || !progress->isUnfinished())
     return std::nullopt;
   return progress;
+}
+
+std::optional<QString> errorLine(const TabAiState& conversation) {
+  if (conversation.error) return conversation.error;
+  if (conversation.turns.isEmpty()) return std::nullopt;
+  const std::optional<AiTaskProgress>& task = conversation.turns.last().taskProgress;
+  if (!task || task->status != AiTaskStatus::failed) return std::nullopt;
+  return AgentChatLink::kIncomplete;
 }
 
 SendPlan planRetry(const QList<AiTurn>& turns) {

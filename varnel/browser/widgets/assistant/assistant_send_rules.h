@@ -17,6 +17,11 @@ namespace varnel::browser {
 std::optional<AiTaskProgress> liveTaskProgress(const std::optional<QString>& conversationTabId,
                                                const AgentState& agent, const TabAiState& conversation);
 
+// The failure line under a conversation: the error of its last request, or, when the newest turn is the
+// answer of an agent task whose run failed, that task's line. Errors are not stored, so after a restart
+// the stored task alone still offers its Retry.
+std::optional<QString> errorLine(const TabAiState& conversation);
+
 // What the composer and the send rule know when the user sends.
 struct SendSituation {
   QString text{};
