@@ -459,6 +459,37 @@ TEST_F(HomePageTest, TurningDiscoverOffStoresItAndDropsTheCache) {
   EXPECT_EQ(server_.requests().size(), 2);
 }
 
+// The browser shows one home page for whichever tab is active; the box is still each tab's own.
+TEST_F(HomePageTest, EachTabKeepsItsOwnSearchBoxText) {
+  makePage();
+  const QString first = app_.tabs->state().activeTabId.value();
+  focusField();
+  type(QStringLiteral("first tab draft"));
+  page_->findChild<QPushButton*>(QStringLiteral("home-mode-ai"))->click();
+
+  const QString second = test::runTask(app_.tabs->createTab());
+  QTest::qWait(20);
+  EXPECT_TRUE(field()->text().isEmpty()) << "a new tab starts empty";
+  EXPECT_EQ(page_->mode(), HomeSearchMode::search);
+  type(QStringLiteral("second"));
+
+  app_.tabs->switchTab(first);
+  QTest::qWait(20);
+  EXPECT_EQ(field()->text(), QStringLiteral("first tab draft"));
+  EXPECT_EQ(page_->mode(), HomeSearchMode::ai);
+
+  app_.tabs->switchTab(second);
+  QTest::qWait(20);
+  EXPECT_EQ(field()->text(), QStringLiteral("second"));
+  EXPECT_EQ(page_->mode(), HomeSearchMode::search);
+
+  // A closed tab's draft goes with it; the tab shown next gets its own.
+  test::runTask(app_.tabs->closeTab(second));
+  QTest::qWait(20);
+  EXPECT_EQ(app_.tabs->state().activeTabId, first);
+  EXPECT_EQ(field()->text(), QStringLiteral("first tab draft"));
+}
+
 TEST_F(HomePageTest, ReloadResetsTheBoxAndFetchesTheNewsAgain) {
   makePage();
   ASSERT_TRUE(waitForStories(3));

@@ -38,6 +38,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace varnel::browser {
 
 namespace {
@@ -138,6 +140,9 @@ HomePage::HomePage(foundation::ProviderContainer& container, HomePageCallbacks c
 
   privateWatch_ = container_.listen(services::activeTabPrivateProvider,
                                     [this](const bool& isPrivateNow) { setPrivate(isPrivateNow); });
+  const TabManagerPtr tabs = container_.read(tabManagerProvider);
+  shownTabId_ = tabs->state().activeTabId.value_or(QString());
+  tabsWatch_ = tabs->listen([this](const TabManagerState& state) { followActiveTab(state); });
   const std::shared_ptr<app::WallpaperIdNotifier> wallpapers = container_.read(app::wallpaperIdProvider);
   wallpaperId_ = wallpapers->state();
   wallpaperWatch_ = wallpapers->listen([this](const QString& id) {
@@ -275,6 +280,25 @@ void HomePage::setPrivate(bool isPrivate) {
   private_ = isPrivate;
   showDiscover(!private_);
   updatePanel();
+}
+
+// There is one home page for all tabs, but each tab's search box is its own: a new tab starts empty,
+// and a tab shown again gets back what the user left in it.
+void HomePage::followActiveTab(const TabManagerState& tabs) {
+  for (auto it = drafts_.begin(); it != drafts_.end();) {
+    it = tabs.indexOf(it.key()) < 0 ? drafts_.erase(it) : std::next(it);
+  }
+  const QString active = tabs.activeTabId.value_or(QString());
+  if (active == shownTabId_) return;
+  QLineEdit* field = searchBox_->field();
+  const bool leftOpen = tabs.indexOf(shownTabId_) >= 0;
+  if (leftOpen && (!field->text().isEmpty() || mode_ != HomeSearchMode::search)) {
+    drafts_.insert(shownTabId_, {field->text(), mode_});
+  }
+  shownTabId_ = active;
+  const SearchDraft draft = drafts_.take(active);
+  field->setText(draft.text);
+  chooseMode(draft.mode);
 }
 
 // The agent's task card and the news go together: neither shows while the active tab is private.

@@ -6,6 +6,7 @@
 #include "varnel/browser/home/home_suggestion_rows.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QTimer>
@@ -47,6 +48,7 @@ struct HomePageCallbacks {
 
 class DiscoverCard;
 class HomeSuggestionPanel;
+struct TabManagerState;
 class QuickActionGrid;
 class YourWorkCard;
 struct HomeQuickAction;
@@ -102,6 +104,7 @@ class HomePage : public QWidget {
   void applyLook();
   void fitSections();
   void setPrivate(bool isPrivate);
+  void followActiveTab(const TabManagerState& tabs);
   void setSuggestions(QList<HomeSuggestion> rows);
   void updatePanel();
   void chooseMode(HomeSearchMode mode);
@@ -129,6 +132,13 @@ class HomePage : public QWidget {
   QTimer debounce_;
   quint64 suggestionRequest_ = 0;
   bool private_ = false;
+  // What the user left in the box of a tab while other tabs are shown.
+  struct SearchDraft {
+    QString text;
+    HomeSearchMode mode = HomeSearchMode::search;
+  };
+  QString shownTabId_;
+  QHash<QString, SearchDraft> drafts_;
   bool wide_ = true;
   QString wallpaperId_;
   QImage wallpaper_;
@@ -147,6 +157,7 @@ class HomePage : public QWidget {
   YourWorkCard* yourWork_ = nullptr;
   services::SpeechService* speech_;
   foundation::Subscription privateWatch_;
+  foundation::Subscription tabsWatch_;
   foundation::Subscription wallpaperWatch_;
   foundation::async::LifetimeGuard life_;
 };
