@@ -8,6 +8,7 @@
 #include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 #include "varnel_design/kit/toggle_switch.h"
 
 #include <QHBoxLayout>
@@ -128,17 +129,7 @@ QMenu* ExtensionRow::optionsMenu() {
   auto* menu = new RowMenu(browser::page_kit::error(this), this);
   menu->setObjectName(QStringLiteral("extension-options-menu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  // A popup does not take its opener's palette: the colours come along in the style sheet.
-  const QPalette colours = palette();
-  QColor hover = colours.color(QPalette::WindowText);
-  hover.setAlphaF(0.08);
-  menu->setStyleSheet(
-      QStringLiteral(
-          "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; padding: 4px 0; }"
-          "QMenu::item { min-height: 44px; padding: 0 24px; }"
-          "QMenu::item:selected { background: %4; }")
-          .arg(colours.color(QPalette::Button).name(), colours.color(QPalette::WindowText).name(),
-               colours.color(QPalette::Mid).name(), hover.name(QColor::HexArgb)));
+  design::applyMenuLook(menu, this);
   QAction* details = menu->addAction(QStringLiteral("Details & permissions"));
   details->setData(QStringLiteral("details"));
   connect(details, &QAction::triggered, this, &ExtensionRow::detailsRequested);

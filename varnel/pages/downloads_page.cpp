@@ -19,6 +19,7 @@
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -270,6 +271,7 @@ void DownloadsPage::relayout(const DownloadsView& view) {
 QMenu* DownloadsPage::optionsMenu() {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("downloads-menu"));
+  design::applyMenuLook(menu, this);
   menu->addAction(QStringLiteral("Clear download history"), this, [downloads = downloads_] {
     foundation::spawn(clearHistory(downloads), QStringLiteral("Clearing download history"));
   });

@@ -13,6 +13,7 @@
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 #include "varnel_platform/share_sheet.h"
 
 #include <QHBoxLayout>
@@ -172,6 +173,7 @@ SwipeToDelete* ReadingListPage::buildRow(const ReadingListItem& item) {
 QMenu* ReadingListPage::optionsMenu(const ReadingListItem& item) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("reading-list-menu"));
+  design::applyMenuLook(menu, this);
   const QPointer<ReadingListPage> self = this;
   menu->addAction(QStringLiteral("Open page"), this, [self, item] {
     if (self) self->open(item);

@@ -9,11 +9,15 @@
 #include "varnel/browser/widgets/assistant/phase_indicator.h"
 #include "varnel/browser/widgets/assistant/restock_reminder_card.h"
 #include "varnel/browser/widgets/assistant/restock_reminder_sheet.h"
+#include "varnel_design/kit/themed_menu.h"
+#include "varnel_design/theme_applier.h"
 #include "varnel_platform/fake_clipboard.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -232,6 +236,29 @@ TEST_F(AnswerViewTest, TextWrapsToThePanelAndATableScrollsInsideItself) {
   }
   QScrollArea* list = panel->messageList();
   EXPECT_LE(list->widget()->width(), list->viewport()->width()) << "the list itself never scrolls sideways";
+}
+
+TEST_F(AnswerViewTest, RightClickOnAnAnswerOpensTheKitsMenuInTheThemesColours) {
+  for (const design::VarnelTheme& theme : {design::varnelLightTheme(), design::varnelDarkTheme()}) {
+    SCOPED_TRACE(theme.isDark() ? "dark" : "light");
+    makePanel();
+    design::applyTheme(panel.get(), theme);
+    exchange(QStringLiteral("q"), QStringLiteral("An answer worth copying."));
+    settle();
+    AnswerTextView* piece = lastAnswer()->textView()->pieces().first();
+    const QPoint at(4, 4);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, piece->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(piece->viewport(), &click);
+    auto* menu = piece->findChild<QMenu*>(QStringLiteral("answer-text-menu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->styleSheet(), design::menuStyleSheet(design::menuColours(design::paletteFor(theme))));
+    QStringList entries;
+    for (const QAction* action : menu->actions()) entries.append(action->text().section(u'\t', 0, 0));
+    EXPECT_TRUE(entries.contains(QStringLiteral("&Copy"))) << entries.join(u',').toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Select All"))) << entries.join(u',').toStdString();
+    menu->close();
+  }
 }
 
 TEST_F(AnswerViewTest, TheComposerStartsAtOneLineAndGrowsWithTheText) {

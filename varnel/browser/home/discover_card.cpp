@@ -12,6 +12,7 @@
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -136,6 +137,7 @@ DiscoverCard::DiscoverCard(foundation::ProviderContainer& container,
   layout_->setContentsMargins(20, 16, 20, 16);
   layout_->setSpacing(10);
   menu_->setObjectName(QStringLiteral("discover-settings-menu"));
+  design::applyMenuLook(menu_, this);
   enabled_ = container_.listen(services::liveTrendsEnabledProvider,
                                [this](const foundation::AsyncValue<bool>&) { scheduleRebuild(); });
   feed_ = container_.listen(

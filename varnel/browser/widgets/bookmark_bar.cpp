@@ -3,6 +3,7 @@
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -86,6 +87,7 @@ void BookmarkBar::setBookmarks(const QList<Bookmark>& bookmarks) {
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
+    design::applyMenuLook(menu, this);
     for (qsizetype i = kShown; i < bookmarks.size(); ++i) {
       QAction* entry = menu->addAction(design::plainButtonText(bookmarks.at(i).title));
       connect(entry, &QAction::triggered, this, [this, url = bookmarks.at(i).url] { onOpenUrl_(url); });

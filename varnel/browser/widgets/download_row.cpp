@@ -14,6 +14,7 @@
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -231,19 +232,7 @@ QMenu* DownloadRow::optionsMenu() {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("download-options-menu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  // A popup does not take its opener's palette: the colours come along in the style sheet.
-  const QPalette colours = palette();
-  QColor hover = colours.color(QPalette::WindowText);
-  hover.setAlphaF(0.08);
-  menu->setStyleSheet(
-      QStringLiteral(
-          "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; padding: 4px 0; }"
-          "QMenu::item { min-height: 48px; padding: 0 24px; }"
-          "QMenu::item:disabled { color: %4; }"
-          "QMenu::item:selected { background: %5; }")
-          .arg(colours.color(QPalette::Button).name(), colours.color(QPalette::WindowText).name(),
-               colours.color(QPalette::Mid).name(), colours.color(QPalette::PlaceholderText).name(),
-               hover.name(QColor::HexArgb)));
+  design::applyMenuLook(menu, this);
   QAction* share = menu->addAction(QStringLiteral("Share"));
   share->setEnabled(false);
   QAction* rename = menu->addAction(QStringLiteral("Rename"));

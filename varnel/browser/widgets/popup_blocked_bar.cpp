@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/popup_blocked_bar.h"
 
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +74,7 @@ PopupBlockedBar::PopupBlockedBar(PopupBlockedBarCallbacks callbacks, QWidget* pa
                          QStringLiteral("Popup options"), this);
   options_->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(options_);
+  design::applyMenuLook(menu, this);
   QAction* thisVisit = menu->addAction(QStringLiteral("Allow for this visit"));
   connect(thisVisit, &QAction::triggered, this, [this] {
     if (callbacks_.onAllowThisVisit) callbacks_.onAllowThisVisit();

@@ -4,6 +4,7 @@
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/icons/engine_logo.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QIcon>
 #include <QMenu>
@@ -100,6 +101,7 @@ void SearchEngineSelectorButton::paintEvent(QPaintEvent*) {
 QMenu* SearchEngineSelectorButton::buildMenu() {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("search-engine-menu"));
+  design::applyMenuLook(menu, this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   const QString selected = SearchEngineRegistry::resolve(currentId_()).id;
   const QColor color = design::ambientIconColor(this);

@@ -8,6 +8,7 @@
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -175,6 +176,7 @@ void TabSwitcherCard::showOptions(const QPoint& at) {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->setObjectName(QStringLiteral("tab-card-options"));
+  design::applyMenuLook(menu, this);
   menu->addAction(QStringLiteral("Duplicate Tab"), this, [this] {
     if (callbacks_.duplicate) callbacks_.duplicate();
   });

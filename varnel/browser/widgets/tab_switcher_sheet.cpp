@@ -6,6 +6,7 @@
 #include "varnel/browser/widgets/tab_switcher_grid.h"
 #include "varnel/browser/widgets/tab_switcher_rules.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +60,7 @@ TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
   options_->setAccessibleName(QStringLiteral("Tab options"));
   options_->setPopupMode(QToolButton::InstantPopup);
   auto* optionsMenu = new QMenu(options_);
+  design::applyMenuLook(optionsMenu, this);
   QAction* closeAll =
       optionsMenu->addAction(QStringLiteral("Close all tabs"), this, &TabSwitcherSheet::closeAllTabs);
   closeAll->setObjectName(QStringLiteral("close_all"));

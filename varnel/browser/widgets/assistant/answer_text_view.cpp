@@ -1,8 +1,11 @@
 #include "varnel/browser/widgets/assistant/answer_text_view.h"
 
 #include "varnel/browser/widgets/assistant/assistant_look.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -145,6 +148,21 @@ void AnswerTextView::takePending() {
 QVariant AnswerTextView::loadResource(int, const QUrl&) { return {}; }
 
 QSize AnswerTextView::sizeHint() const { return {QTextBrowser::sizeHint().width(), laidOutHeight_}; }
+
+QMenu* AnswerTextView::contextMenu(const QPoint& position) {
+  // The text's entries look up the link under the pointer in the document, which may be scrolled.
+  const QPoint inDocument = position + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  QMenu* menu = createStandardContextMenu(inDocument);
+  menu->setObjectName(QStringLiteral("answer-text-menu"));
+  design::applyMenuLook(menu, this);
+  return menu;
+}
+
+void AnswerTextView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = contextMenu(event->pos());
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
 
 void AnswerTextView::resizeEvent(QResizeEvent* event) {
   QTextBrowser::resizeEvent(event);

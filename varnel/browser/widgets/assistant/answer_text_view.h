@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QMenu;
+
 namespace varnel::browser {
 
 // An answer's Markdown, laid out once per content. Answers are untrusted (the model repeats page text):
@@ -22,11 +24,16 @@ class AnswerTextView : public QTextBrowser {
   // What the view shows, or will show once it is shown.
   QString plainText() const;
 
+  // The right-click menu for `position` (in the viewport's coordinates): the text's own entries (copy,
+  // select all, copy a link's address) in the kit's look. The caller owns it.
+  QMenu* contextMenu(const QPoint& position);
+
   QVariant loadResource(int type, const QUrl& name) override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
 
  protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 

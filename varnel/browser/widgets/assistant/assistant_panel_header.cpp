@@ -3,6 +3,7 @@
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/icons/browser_icon_button.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,6 +94,7 @@ void AssistantPanelHeader::openMenu() {
   if (menu_) menu_->deleteLater();
   menu_ = new QMenu(this);
   menu_->setObjectName(QStringLiteral("assistant-options-menu"));
+  design::applyMenuLook(menu_, this);
   for (const PanelMenuItem& item : menuItems_ ? menuItems_() : QList<PanelMenuItem>{}) {
     QAction* action = menu_->addAction(item.text);
     action->setData(item.value);

@@ -1,0 +1,52 @@
+#include "varnel_design/kit/themed_menu.h"
+
+#include <QMenu>
+#include <QPalette>
+#include <QPointer>
+#include <QWidget>
+
+namespace varnel::design {
+
+namespace {
+
+constexpr int kMenuRadius = 14;
+constexpr int kMenuRowHeight = 44;
+constexpr double kHoverAlpha = 0.08;
+
+}  // namespace
+
+MenuColours menuColours(const QPalette& palette) {
+  QColor hover = palette.color(QPalette::WindowText);
+  hover.setAlphaF(kHoverAlpha);
+  return {.surface = palette.color(QPalette::Button),
+          .text = palette.color(QPalette::WindowText),
+          .outline = palette.color(QPalette::Mid),
+          .disabledText = palette.color(QPalette::PlaceholderText),
+          .hover = hover};
+}
+
+QString menuStyleSheet(const MenuColours& colours) {
+  return QStringLiteral(
+             "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %6px; padding: 4px 0; }"
+             "QMenu::item { min-height: %7px; padding: 0 24px; background: transparent; }"
+             "QMenu::item:disabled { color: %4; }"
+             "QMenu::item:selected { background: %5; }"
+             "QMenu::separator { height: 1px; background: %3; margin: 4px 0; }")
+      .arg(colours.surface.name(), colours.text.name(), colours.outline.name(), colours.disabledText.name(),
+           colours.hover.name(QColor::HexArgb))
+      .arg(kMenuRadius)
+      .arg(kMenuRowHeight);
+}
+
+void applyMenuLook(QMenu* menu, const QWidget* opener) {
+  const auto follow = [menu, opener = QPointer<const QWidget>(opener)] {
+    if (!opener) return;
+    const QString sheet = menuStyleSheet(menuColours(opener->palette()));
+    if (menu->styleSheet() != sheet) menu->setStyleSheet(sheet);
+  };
+  follow();
+  // A menu kept for later shows the look its opener has by then: the theme may have changed meanwhile.
+  QObject::connect(menu, &QMenu::aboutToShow, menu, follow);
+}
+
+}  // namespace varnel::design
