@@ -5,6 +5,7 @@
 #include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ DevToolsHeader::DevToolsHeader(Actions actions, QWidget* parent)
 
   menu_->setObjectName(QStringLiteral("devtools-dock-position-menu"));
   menu_->setToolTip(QStringLiteral("Dock position"));
-  menu_->setStyleSheet(QStringLiteral("QMenu::item { padding: 15px 28px 15px 12px; }"));
+  design::applyMenuLook(menu_, this);
   for (const DevToolsPosition position : kDevToolsPositions) {
     QAction* item = menu_->addAction(positionLabel(position));
     item->setObjectName(QStringLiteral("devtools-dock-position-") + positionName(position));

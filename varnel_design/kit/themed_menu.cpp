@@ -1,7 +1,9 @@
 #include "varnel_design/kit/themed_menu.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +14,16 @@ namespace {
 constexpr int kMenuRadius = 14;
 constexpr int kMenuRowHeight = 44;
 constexpr double kHoverAlpha = 0.08;
+
+// `area` is the widget whose coordinates the request's point is given in.
+template <typename Field>
+void popUpKitTextMenu(Field* field, const QWidget* area, const QPoint& at) {
+  QMenu* menu = field->createStandardContextMenu();
+  menu->setObjectName(QStringLiteral("text-field-menu"));
+  applyMenuLook(menu, field);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(area->mapToGlobal(at));
+}
 
 }  // namespace
 
@@ -41,12 +53,25 @@ QString menuStyleSheet(const MenuColours& colours) {
 void applyMenuLook(QMenu* menu, const QWidget* opener) {
   const auto follow = [menu, opener = QPointer<const QWidget>(opener)] {
     if (!opener) return;
-    const QString sheet = menuStyleSheet(menuColours(opener->palette()));
+    const QString sheet = menuStyleSheet(menuColours(opener->window()->palette()));
     if (menu->styleSheet() != sheet) menu->setStyleSheet(sheet);
   };
   follow();
   // A menu kept for later shows the look its opener has by then: the theme may have changed meanwhile.
   QObject::connect(menu, &QMenu::aboutToShow, menu, follow);
+}
+
+void useKitTextMenu(QLineEdit* field) {
+  field->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(field, &QWidget::customContextMenuRequested, field,
+                   [field](const QPoint& at) { popUpKitTextMenu(field, field, at); });
+}
+
+void useKitTextMenu(QPlainTextEdit* field) {
+  field->setContextMenuPolicy(Qt::CustomContextMenu);
+  // A scroll area hands on the viewport's request with the viewport's coordinates.
+  QObject::connect(field, &QWidget::customContextMenuRequested, field,
+                   [field](const QPoint& at) { popUpKitTextMenu(field, field->viewport(), at); });
 }
 
 }  // namespace varnel::design

@@ -3,8 +3,13 @@
 #include "varnel_design/varnel_theme.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -51,6 +56,41 @@ TEST(ThemedMenuTest, DrawsInItsOpenersColoursEachTimeItOpens) {
   EXPECT_EQ(menu.styleSheet(), menuStyleSheet(menuColours(paletteFor(varnelLightTheme()))));
   const QImage light = menu.grab().toImage();
   EXPECT_EQ(light.pixelColor(8, light.height() / 2), toQColor(varnelLightTheme().scheme.surface));
+}
+
+// A right click in a text field (on a line, or in the viewport of a text area) opens Qt's own entries in
+// the kit's look, in the theme's colours even where the field draws itself see-through.
+TEST(ThemedMenuTest, TextFieldsRightClickMenusTakeTheKitsLook) {
+  QWidget window;
+  applyTheme(&window, varnelDarkTheme());
+  auto* layout = new QVBoxLayout(&window);
+  auto* line = new QLineEdit(QStringLiteral("some words"), &window);
+  // Drawn on the box around it, as the home page's search field is.
+  line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+  auto* area = new QPlainTextEdit(QStringLiteral("more words"), &window);
+  layout->addWidget(line);
+  layout->addWidget(area);
+  useKitTextMenu(line);
+  useKitTextMenu(area);
+  window.show();
+  const QString dark = menuStyleSheet(menuColours(paletteFor(varnelDarkTheme())));
+  for (QWidget* clicked : {static_cast<QWidget*>(line), area->viewport()}) {
+    const QPoint at(6, 6);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, clicked->mapToGlobal(at));
+    QApplication::sendEvent(clicked, &click);
+    QMenu* menu = nullptr;
+    for (QMenu* found : window.findChildren<QMenu*>(QStringLiteral("text-field-menu"))) {
+      if (found->isVisible()) menu = found;
+    }
+    ASSERT_NE(menu, nullptr) << clicked->metaObject()->className();
+    EXPECT_EQ(menu->styleSheet(), dark);
+    QStringList entries;
+    for (const QAction* action : menu->actions()) entries.append(action->text().section(u'\t', 0, 0));
+    EXPECT_TRUE(entries.contains(QStringLiteral("&Paste"))) << entries.join(u',').toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Select All"))) << entries.join(u',').toStdString();
+    menu->close();
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace

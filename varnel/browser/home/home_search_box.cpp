@@ -5,6 +5,7 @@
 #include "varnel/browser/widgets/search_engine_selector.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -72,6 +73,7 @@ HomeSearchBox::HomeSearchBox(Engine engine, QWidget* parent)
   engine_->setObjectName(QStringLiteral("home-search-engine-selector"));
   field_->setObjectName(QStringLiteral("home-search-input"));
   field_->setFrame(false);
+  design::useKitTextMenu(field_);
   clear_->setObjectName(QStringLiteral("home-search-clear"));
   voice_->setObjectName(QStringLiteral("home-voice"));
   submit_->setObjectName(QStringLiteral("home-submit"));

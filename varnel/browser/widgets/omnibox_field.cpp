@@ -1,5 +1,7 @@
 #include "varnel/browser/widgets/omnibox_field.h"
 
+#include "varnel_design/kit/themed_menu.h"
+
 #include <QKeyEvent>
 
 namespace varnel::browser {
@@ -7,6 +9,7 @@ namespace varnel::browser {
 OmniboxField::OmniboxField(QWidget* parent) : QLineEdit(parent) {
   setObjectName(QStringLiteral("browser-address-field"));
   setFrame(false);
+  design::useKitTextMenu(this);
   setAttribute(Qt::WA_MacShowFocusRect, false);
   setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
 }

@@ -6,6 +6,7 @@
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/icons/browser_icon_button.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -79,6 +80,7 @@ AssistantComposer::AssistantComposer(QWidget* parent) : QWidget(parent) {
   field_->setObjectName(QStringLiteral("assistant-composer"));
   field_->setFrameShape(QFrame::NoFrame);
   field_->setTabChangesFocus(true);
+  design::useKitTextMenu(field_);
   field_->viewport()->setAutoFillBackground(false);
   field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
   QFont font = field_->font();
