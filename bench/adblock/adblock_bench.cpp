@@ -9,9 +9,9 @@
 //
 // Goals: no request costs more than 25 times the engine's median over all the files' requests, a request's
 // cost being the median of its timed passes, so that only what is slow every time counts; for the default
-// files, the median of the page-load file stays at 1.054 us or below on the machine it was set on, and every
-// decision equals the one recorded in data/decisions.txt, so that a change made for speed is seen to leave
-// the answers alone.
+// files, the median of the page-load file 20 % below the 0.736 us this bench measured for it before the last
+// round of work on the common path, and every decision equal to the one recorded in data/decisions.txt, so
+// that a change made for speed is seen to leave the answers alone.
 
 #include <algorithm>
 #include <array>
@@ -122,9 +122,10 @@ nlohmann::ordered_json summary(std::vector<double>& micros) {
 
 constexpr int kTimedPasses = 5;
 constexpr double kWorstToMedianGoal = 25;
-// The median of the page-load file, the common path: 20 % below the 1.317 us this machine measured for it
-// before the engine's last rework.
-constexpr double kPageLoadMedianGoalUs = 1.054;
+// The median of the page-load file, the common path: 20 % below the 0.736 us it took before the last round
+// of work on that path, measured the same way, pinned to one core of this machine.
+constexpr double kPageLoadMedianBeforeUs = 0.736;
+constexpr double kPageLoadMedianGoalUs = 0.589;
 constexpr std::size_t kSlowestShown = 5;
 
 // One file replayed: its figures, and each request's cost, the median of its timed passes.
@@ -321,8 +322,11 @@ int main(int argc, char** argv) {
     if (defaultFiles) {
       double pageLoadMedian =
           figures[std::filesystem::path(requestPaths[0]).filename().string()]["median_us"];
-      std::cout << "page-load median " << pageLoadMedian << " us, "
-                << bench::goalNote(pageLoadMedian, {kPageLoadMedianGoalUs, "us", false}) << "\n";
+      std::cout << "page-load median " << std::setprecision(3) << pageLoadMedian << " us, " << std::showpos
+                << std::setprecision(1) << 100 * (pageLoadMedian / kPageLoadMedianBeforeUs - 1)
+                << std::noshowpos << " % against " << std::setprecision(3) << kPageLoadMedianBeforeUs
+                << " us before, " << bench::goalNote(pageLoadMedian, {kPageLoadMedianGoalUs, "us", false})
+                << "\n";
     }
 
     std::string lines = decisionLines(*engine, files);
