@@ -10,7 +10,10 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace test {
 
@@ -205,6 +208,36 @@ TEST_F(BrowserMenuTest, TheMenuFollowsBookmarksAndDownloadsWhileOpenAndEntriesCl
   FakeWebviewHosts::settle();
   EXPECT_FALSE(sheet()->isOpen());
   EXPECT_FALSE(container_.read(varnel::app::bookmarkProvider)->isBookmarked(active().url));
+}
+
+// The menu is kept between openings: each opening still shows it as new, in the colours of the moment.
+TEST_F(BrowserMenuTest, AReopenedMenuStartsClosedAtTheTopInTheCurrentColours) {
+  auto& page = start();
+  auto closeMenu = [this] {
+    sheet()->dismiss();
+    return menuGone();
+  };
+  openMenu();
+  ASSERT_TRUE(closeMenu());
+  QPalette palette = page.palette();
+  const QColor text(0x12, 0x34, 0x56);
+  palette.setColor(QPalette::WindowText, text);
+  page.setPalette(palette);
+  QLabel* label = openMenu().row(QStringLiteral("Settings"))->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), text);
+
+  page.menu()->setMoreToolsOpen(true);
+  auto* scroll = page.menu()->findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll"));
+  ASSERT_NE(scroll, nullptr);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  ASSERT_GT(scroll->verticalScrollBar()->value(), 0) << "the list must be taller than the sheet";
+  ASSERT_TRUE(closeMenu());
+  auto& reopened = openMenu();
+  EXPECT_FALSE(reopened.moreToolsOpen());
+  EXPECT_FALSE(shown(QStringLiteral("Exit")));
+  scroll = reopened.findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll"));
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(BrowserMenuTest, SettingsReceivesTheSiteDataCommandsAndPagesAreAskedFor) {

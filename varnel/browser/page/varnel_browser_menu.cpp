@@ -38,24 +38,26 @@ QCoro::Task<void> launchExternally(std::shared_ptr<platform::UrlLauncher> launch
 void VarnelBrowser::showPrivacyPanel() { PrivacyPanelSheet::show(this, container_); }
 
 void VarnelBrowser::openMenuSheet() {
-  if (menuSheet_) return;
+  // Open, or still sliding away.
+  if (menu_) return;
   // The history count is read afresh: entries may have been written elsewhere.
   startPageTask(container_.read(app::historyProvider)->refresh(), "Reading the history for the menu");
   if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-  menu_ = new BrowserMenu();
-  menu_->setInputs(menuInputs());
-  auto* sheet = new design::SideSheet(window(), menu_, 320);
-  sheet->setObjectName(QStringLiteral("browser-menu-sidebar"));
-  menuSheet_ = sheet;
-  connect(sheet, &design::SheetOverlay::closed, this, [this, sheet] {
-    if (menuSheet_ == sheet) {
+  // The sheet and its menu are built once and kept hidden between openings: the menu's widgets are built
+  // again only where what it shows has changed since.
+  if (!menuSheet_) {
+    auto* sheet = new design::SideSheet(window(), new BrowserMenu(), 320);
+    sheet->setObjectName(QStringLiteral("browser-menu-sidebar"));
+    menuSheet_ = sheet;
+    connect(sheet, &design::SheetOverlay::closed, this, [this] {
       menuSubscriptions_.clear();
       menu_ = nullptr;
-    }
-    sheet->deleteLater();
-  });
+    });
+  }
+  menu_ = static_cast<BrowserMenu*>(menuSheet_->content());
+  menu_->showAfresh(menuInputs());
   watchWhileMenuOpen();
-  sheet->open();
+  menuSheet_->open();
 }
 
 void VarnelBrowser::watchWhileMenuOpen() {

@@ -9,7 +9,11 @@
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/browser_icon_button.h"
 
+#include <array>
+#include <cstdint>
+
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,12 +65,19 @@ class MenuWordmark : public QWidget {
   }
 };
 
-// A thin rule in the text colour, faint, on either theme.
-QString ruleStyle(const QWidget* widget) {
-  QColor line = widget->palette().color(QPalette::WindowText);
-  line.setAlphaF(0.12);
-  return QStringLiteral("background: %1; border: none;").arg(line.name(QColor::HexArgb));
-}
+// A thin rule in the text colour, faint, on either theme. Painted rather than styled, as a style sheet of
+// its own makes each rule style itself apart.
+class MenuRule : public QWidget {
+ public:
+  explicit MenuRule(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QColor line = palette().color(QPalette::WindowText);
+    line.setAlphaF(0.12);
+    QPainter(this).fillRect(rect(), line);
+  }
+};
 
 MenuRowContent rowContent(IconPainter icon, const QString& label, MenuAction action) {
   MenuRowContent content;
@@ -81,7 +92,66 @@ IconPainter incognito() {
   return [](QPainter& p, const QRectF& box, const QColor& color) { design::paintIncognito(p, box, color); };
 }
 
+// Every action of the inputs, each with its bit in a look: one left out here would leave its entry enabled or
+// not as the menu was first built.
+constexpr std::array<MenuAction BrowserMenuInputs::*, 33> kMenuActions{
+    &BrowserMenuInputs::onBack,
+    &BrowserMenuInputs::onForward,
+    &BrowserMenuInputs::onReload,
+    &BrowserMenuInputs::onStop,
+    &BrowserMenuInputs::onHome,
+    &BrowserMenuInputs::onBookmarks,
+    &BrowserMenuInputs::onHistory,
+    &BrowserMenuInputs::onDownloads,
+    &BrowserMenuInputs::onReadingList,
+    &BrowserMenuInputs::onScreenshot,
+    &BrowserMenuInputs::onSaveAsPdf,
+    &BrowserMenuInputs::onFindInPage,
+    &BrowserMenuInputs::onTranslate,
+    &BrowserMenuInputs::onAskAssistant,
+    &BrowserMenuInputs::onExtensions,
+    &BrowserMenuInputs::onToggleDesktopSite,
+    &BrowserMenuInputs::onSettings,
+    &BrowserMenuInputs::onExit,
+    &BrowserMenuInputs::onAccount,
+    &BrowserMenuInputs::onClose,
+    &BrowserMenuInputs::onTabs,
+    &BrowserMenuInputs::onToggleBookmark,
+    &BrowserMenuInputs::onAddToGroup,
+    &BrowserMenuInputs::onSignIn,
+    &BrowserMenuInputs::onNewTab,
+    &BrowserMenuInputs::onNewIncognitoTab,
+    &BrowserMenuInputs::onShare,
+    &BrowserMenuInputs::onOpenExternal,
+    &BrowserMenuInputs::onDeveloperTools,
+    &BrowserMenuInputs::onPasswords,
+    &BrowserMenuInputs::onScheduledResearch,
+    &BrowserMenuInputs::onHelp,
+    &BrowserMenuInputs::onCustomizeWallpaper};
+
 }  // namespace
+
+BrowserMenuLook BrowserMenuLook::of(const BrowserMenuInputs& inputs, bool moreToolsOpen) {
+  BrowserMenuLook look;
+  look.desktopSite = inputs.desktopSite;
+  look.isBookmarked = inputs.isBookmarked;
+  look.hasWebPage = inputs.hasWebPage;
+  look.isLoading = inputs.isLoading;
+  look.bookmarkCount = inputs.bookmarkCount;
+  look.historyCount = inputs.historyCount;
+  look.downloadCount = inputs.downloadCount;
+  look.readingListCount = inputs.readingListCount;
+  look.canGoBack = inputs.canGoBack;
+  look.canGoForward = inputs.canGoForward;
+  look.tabCount = inputs.tabCount;
+  look.signedIn = inputs.signedIn;
+  look.showHints = inputs.showHints;
+  look.moreToolsOpen = moreToolsOpen;
+  for (std::size_t i = 0; i < kMenuActions.size(); ++i) {
+    if (inputs.*kMenuActions[i]) look.actions |= std::uint64_t{1} << i;
+  }
+  return look;
+}
 
 BrowserMenu::BrowserMenu(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("browser-menu"));
@@ -93,12 +163,41 @@ BrowserMenu::BrowserMenu(QWidget* parent) : QWidget(parent) {
 
 void BrowserMenu::setInputs(BrowserMenuInputs inputs) {
   inputs_ = std::move(inputs);
-  rebuild();
+  if (built_ != BrowserMenuLook::of(inputs_, moreToolsOpen_)) {
+    rebuild();
+    return;
+  }
+  // The switch turns itself over when clicked; the browser's answer is what it shows.
+  if (desktopSwitch_) desktopSwitch_->setChecked(inputs_.desktopSite);
+}
+
+void BrowserMenu::showAfresh(BrowserMenuInputs inputs) {
+  moreToolsOpen_ = false;
+  setInputs(std::move(inputs));
+  if (auto* scroll = body_->findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll")))
+    scroll->verticalScrollBar()->setValue(0);
 }
 
 void BrowserMenu::setMoreToolsOpen(bool open) {
   moreToolsOpen_ = open;
-  rebuild();
+  if (built_ != BrowserMenuLook::of(inputs_, moreToolsOpen_)) rebuild();
+}
+
+void BrowserMenu::changeEvent(QEvent* event) {
+  // The widgets took their colours and fonts when they were built.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange ||
+      event->type() == QEvent::StyleChange)
+    built_.reset();
+  QWidget::changeEvent(event);
+}
+
+MenuAction BrowserMenu::live(MenuAction BrowserMenuInputs::*member) const {
+  if (!(inputs_.*member)) return {};
+  return [this, member] {
+    // Held apart from the inputs, which the action may replace.
+    const MenuAction action = inputs_.*member;
+    if (action) action();
+  };
 }
 
 void BrowserMenu::rebuild() {
@@ -135,6 +234,7 @@ void BrowserMenu::rebuild() {
   inner->addWidget(scroll, 1);
   column->addWidget(body_);
   scroll->verticalScrollBar()->setValue(scrolled);
+  built_ = BrowserMenuLook::of(inputs_, moreToolsOpen_);
 }
 
 void BrowserMenu::buildHeader(QVBoxLayout* column) {
@@ -143,7 +243,7 @@ void BrowserMenu::buildHeader(QVBoxLayout* column) {
   header->addWidget(new MenuWordmark(body_));
   header->addStretch(1);
   header->addWidget(new design::BrowserIconButton(design::BrowserSymbol::close, QStringLiteral("Close menu"),
-                                                  inputs_.onClose, false, 40, body_));
+                                                  live(&BrowserMenuInputs::onClose), false, 40, body_));
   column->addLayout(header);
 }
 
@@ -152,37 +252,38 @@ void BrowserMenu::buildQuickActions(QVBoxLayout* column) {
   auto* row = new QHBoxLayout();
   row->setContentsMargins(12, 4, 12, 12);
   row->setSpacing(4);
-  auto add = [&](IconPainter icon, const QString& label, const MenuAction& action, bool enabled,
+  auto add = [&](IconPainter icon, const QString& label, MenuAction BrowserMenuInputs::*action, bool enabled,
                  bool selected) {
     row->addWidget(
-        new MenuQuickAction(std::move(icon), label, enabled ? action : MenuAction(), selected, body_), 1,
-        Qt::AlignCenter);
+        new MenuQuickAction(std::move(icon), label, enabled ? live(action) : MenuAction(), selected, body_),
+        1, Qt::AlignCenter);
   };
-  add(symbol(design::BrowserSymbol::back), QStringLiteral("Back"), in.onBack, in.canGoBack, false);
-  add(symbol(design::BrowserSymbol::forward), QStringLiteral("Forward"), in.onForward, in.canGoForward,
+  add(symbol(design::BrowserSymbol::back), QStringLiteral("Back"), &BrowserMenuInputs::onBack, in.canGoBack,
       false);
-  auto* rule = new QFrame(body_);
+  add(symbol(design::BrowserSymbol::forward), QStringLiteral("Forward"), &BrowserMenuInputs::onForward,
+      in.canGoForward, false);
+  auto* rule = new MenuRule(body_);
   rule->setFixedSize(1, 28);
-  rule->setStyleSheet(ruleStyle(this));
   row->addWidget(rule, 0, Qt::AlignCenter);
   add(menuGlyph(in.isBookmarked ? MenuGlyph::starFilled : MenuGlyph::starOutline),
       in.isBookmarked ? QStringLiteral("Remove bookmark") : QStringLiteral("Bookmark page"),
-      in.onToggleBookmark, in.hasWebPage, in.isBookmarked);
-  add(menuGlyph(MenuGlyph::download), QStringLiteral("Downloads"), in.onDownloads, true, false);
+      &BrowserMenuInputs::onToggleBookmark, in.hasWebPage, in.isBookmarked);
+  add(menuGlyph(MenuGlyph::download), QStringLiteral("Downloads"), &BrowserMenuInputs::onDownloads, true,
+      false);
   if (in.isLoading) {
-    add(symbol(design::BrowserSymbol::close), QStringLiteral("Stop loading"), in.onStop, in.hasWebPage,
-        false);
+    add(symbol(design::BrowserSymbol::close), QStringLiteral("Stop loading"), &BrowserMenuInputs::onStop,
+        in.hasWebPage, false);
   } else {
-    add(symbol(design::BrowserSymbol::reload), QStringLiteral("Reload"), in.onReload, in.hasWebPage, false);
+    add(symbol(design::BrowserSymbol::reload), QStringLiteral("Reload"), &BrowserMenuInputs::onReload,
+        in.hasWebPage, false);
   }
   column->addLayout(row);
 }
 
 void BrowserMenu::addRule(QVBoxLayout* list) {
-  auto* rule = new QFrame(body_);
+  auto* rule = new MenuRule(body_);
   rule->setObjectName(QStringLiteral("browser-menu-rule"));
   rule->setFixedHeight(1);
-  rule->setStyleSheet(ruleStyle(this));
   list->addWidget(rule);
 }
 
@@ -202,22 +303,25 @@ void BrowserMenu::buildList(QVBoxLayout* list) {
     add(std::move(content));
   };
 
-  MenuRowContent newTab =
-      rowContent(symbol(design::BrowserSymbol::plus), QStringLiteral("New tab"), in.onNewTab);
+  MenuRowContent newTab = rowContent(symbol(design::BrowserSymbol::plus), QStringLiteral("New tab"),
+                                     live(&BrowserMenuInputs::onNewTab));
   newTab.hint = hint("Ctrl + T");
   add(std::move(newTab));
-  chevronRow(menuGlyph(MenuGlyph::home), QStringLiteral("Home"), in.onHome);
+  chevronRow(menuGlyph(MenuGlyph::home), QStringLiteral("Home"), live(&BrowserMenuInputs::onHome));
   if (in.onScheduledResearch)
-    chevronRow(homeGlyph(HomeGlyph::clock), QStringLiteral("Scheduled research"), in.onScheduledResearch);
-  chevronRow(menuGlyph(MenuGlyph::tabs), QStringLiteral("Tabs"), in.onTabs, in.tabCount);
-  MenuRowContent incognitoTab =
-      rowContent(incognito(), QStringLiteral("New Incognito tab"), in.onNewIncognitoTab);
+    chevronRow(homeGlyph(HomeGlyph::clock), QStringLiteral("Scheduled research"),
+               live(&BrowserMenuInputs::onScheduledResearch));
+  chevronRow(menuGlyph(MenuGlyph::tabs), QStringLiteral("Tabs"), live(&BrowserMenuInputs::onTabs),
+             in.tabCount);
+  MenuRowContent incognitoTab = rowContent(incognito(), QStringLiteral("New Incognito tab"),
+                                           live(&BrowserMenuInputs::onNewIncognitoTab));
   incognitoTab.hint = hint("Ctrl + Shift + N");
   add(std::move(incognitoTab));
-  chevronRow(menuGlyph(MenuGlyph::group), QStringLiteral("Add tab to group"), in.onAddToGroup);
+  chevronRow(menuGlyph(MenuGlyph::group), QStringLiteral("Add tab to group"),
+             live(&BrowserMenuInputs::onAddToGroup));
   addRule(list);
 
-  MenuRowContent ask = rowContent({}, QStringLiteral("Ask Olvek"), in.onAskAssistant);
+  MenuRowContent ask = rowContent({}, QStringLiteral("Ask Olvek"), live(&BrowserMenuInputs::onAskAssistant));
   ask.leading = new OlvekAiIcon(24);
   ask.showChevron = true;
   ask.emphasized = true;
@@ -225,48 +329,61 @@ void BrowserMenu::buildList(QVBoxLayout* list) {
   addRule(list);
 
   MenuRowContent find = rowContent(symbol(design::BrowserSymbol::search), QStringLiteral("Find on page"),
-                                   webOnly(in.onFindInPage));
+                                   webOnly(live(&BrowserMenuInputs::onFindInPage)));
   find.hint = hint("Ctrl + F");
   add(std::move(find));
-  chevronRow(menuGlyph(MenuGlyph::translate), QStringLiteral("Translate"), webOnly(in.onTranslate));
+  chevronRow(menuGlyph(MenuGlyph::translate), QStringLiteral("Translate"),
+             webOnly(live(&BrowserMenuInputs::onTranslate)));
   addRule(list);
 
-  chevronRow(homeGlyph(HomeGlyph::bookmark), QStringLiteral("Bookmarks"), in.onBookmarks, in.bookmarkCount);
-  chevronRow(menuGlyph(MenuGlyph::history), QStringLiteral("History"), in.onHistory, in.historyCount);
-  chevronRow(menuGlyph(MenuGlyph::download), QStringLiteral("Downloads"), in.onDownloads, in.downloadCount);
-  chevronRow(homeGlyph(HomeGlyph::article), QStringLiteral("Reading list"), in.onReadingList,
-             in.readingListCount);
+  chevronRow(homeGlyph(HomeGlyph::bookmark), QStringLiteral("Bookmarks"),
+             live(&BrowserMenuInputs::onBookmarks), in.bookmarkCount);
+  chevronRow(menuGlyph(MenuGlyph::history), QStringLiteral("History"), live(&BrowserMenuInputs::onHistory),
+             in.historyCount);
+  chevronRow(menuGlyph(MenuGlyph::download), QStringLiteral("Downloads"),
+             live(&BrowserMenuInputs::onDownloads), in.downloadCount);
+  chevronRow(homeGlyph(HomeGlyph::article), QStringLiteral("Reading list"),
+             live(&BrowserMenuInputs::onReadingList), in.readingListCount);
   addRule(list);
 
-  chevronRow(menuGlyph(MenuGlyph::camera), QStringLiteral("Screenshot"), webOnly(in.onScreenshot));
-  chevronRow(menuGlyph(MenuGlyph::pdf), QStringLiteral("Save as PDF"), webOnly(in.onSaveAsPdf));
-  chevronRow(menuGlyph(MenuGlyph::share), QStringLiteral("Share"), webOnly(in.onShare));
+  chevronRow(menuGlyph(MenuGlyph::camera), QStringLiteral("Screenshot"),
+             webOnly(live(&BrowserMenuInputs::onScreenshot)));
+  chevronRow(menuGlyph(MenuGlyph::pdf), QStringLiteral("Save as PDF"),
+             webOnly(live(&BrowserMenuInputs::onSaveAsPdf)));
+  chevronRow(menuGlyph(MenuGlyph::share), QStringLiteral("Share"),
+             webOnly(live(&BrowserMenuInputs::onShare)));
   addRule(list);
 
-  chevronRow(menuGlyph(MenuGlyph::extension), QStringLiteral("Extensions"), in.onExtensions);
+  chevronRow(menuGlyph(MenuGlyph::extension), QStringLiteral("Extensions"),
+             live(&BrowserMenuInputs::onExtensions));
   auto* desktopSwitch = new QCheckBox();
+  desktopSwitch_ = desktopSwitch;
   desktopSwitch->setObjectName(QStringLiteral("desktop-site-switch"));
   desktopSwitch->setAccessibleName(QStringLiteral("Desktop site"));
   desktopSwitch->setChecked(in.desktopSite);
   desktopSwitch->setEnabled(in.hasWebPage);
   if (in.hasWebPage && in.onToggleDesktopSite)
-    connect(desktopSwitch, &QCheckBox::clicked, this, [toggle = in.onToggleDesktopSite] { toggle(); });
+    connect(desktopSwitch, &QCheckBox::clicked, this,
+            [toggle = live(&BrowserMenuInputs::onToggleDesktopSite)] { toggle(); });
   MenuRowContent desktop = rowContent(menuGlyph(MenuGlyph::monitor), QStringLiteral("Desktop site"),
-                                      webOnly(in.onToggleDesktopSite));
+                                      webOnly(live(&BrowserMenuInputs::onToggleDesktopSite)));
   desktop.trailing = desktopSwitch;
   add(std::move(desktop));
-  chevronRow(menuGlyph(MenuGlyph::gear), QStringLiteral("Settings"), in.onSettings);
+  chevronRow(menuGlyph(MenuGlyph::gear), QStringLiteral("Settings"), live(&BrowserMenuInputs::onSettings));
   addRule(list);
 
-  chevronRow(menuGlyph(MenuGlyph::key), QStringLiteral("Passwords"), in.onPasswords);
-  chevronRow(menuGlyph(MenuGlyph::help), QStringLiteral("Help & feedback"), in.onHelp);
-  chevronRow(menuGlyph(MenuGlyph::wallpaper), QStringLiteral("Customize wallpaper"), in.onCustomizeWallpaper);
+  chevronRow(menuGlyph(MenuGlyph::key), QStringLiteral("Passwords"), live(&BrowserMenuInputs::onPasswords));
+  chevronRow(menuGlyph(MenuGlyph::help), QStringLiteral("Help & feedback"), live(&BrowserMenuInputs::onHelp));
+  chevronRow(menuGlyph(MenuGlyph::wallpaper), QStringLiteral("Customize wallpaper"),
+             live(&BrowserMenuInputs::onCustomizeWallpaper));
   addRule(list);
 
   if (in.signedIn) {
-    chevronRow(menuGlyph(MenuGlyph::person), QStringLiteral("Your account"), in.onAccount);
+    chevronRow(menuGlyph(MenuGlyph::person), QStringLiteral("Your account"),
+               live(&BrowserMenuInputs::onAccount));
   } else {
-    chevronRow(menuGlyph(MenuGlyph::person), QStringLiteral("Sign in (Free)"), in.onSignIn);
+    chevronRow(menuGlyph(MenuGlyph::person), QStringLiteral("Sign in (Free)"),
+               live(&BrowserMenuInputs::onSignIn));
   }
   MenuRowContent more =
       rowContent(symbol(design::BrowserSymbol::chevron), QStringLiteral("More tools"), [this] {
@@ -275,12 +392,14 @@ void BrowserMenu::buildList(QVBoxLayout* list) {
       });
   add(std::move(more));
   if (!moreToolsOpen_) return;
-  chevronRow(menuGlyph(MenuGlyph::home), QStringLiteral("Home"), in.onHome);
+  chevronRow(menuGlyph(MenuGlyph::home), QStringLiteral("Home"), live(&BrowserMenuInputs::onHome));
   if (in.onOpenExternal)
-    chevronRow(menuGlyph(MenuGlyph::openExternal), QStringLiteral("Open in external app"), in.onOpenExternal);
+    chevronRow(menuGlyph(MenuGlyph::openExternal), QStringLiteral("Open in external app"),
+               live(&BrowserMenuInputs::onOpenExternal));
   if (in.onDeveloperTools)
-    chevronRow(menuGlyph(MenuGlyph::code), QStringLiteral("Developer tools"), in.onDeveloperTools);
-  chevronRow(menuGlyph(MenuGlyph::exit), QStringLiteral("Exit"), in.onExit);
+    chevronRow(menuGlyph(MenuGlyph::code), QStringLiteral("Developer tools"),
+               live(&BrowserMenuInputs::onDeveloperTools));
+  chevronRow(menuGlyph(MenuGlyph::exit), QStringLiteral("Exit"), live(&BrowserMenuInputs::onExit));
 }
 
 BrowserMenuRow* BrowserMenu::row(const QString& label) const {

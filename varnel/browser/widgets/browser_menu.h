@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QVBoxLayout;
 
 namespace varnel::browser {
@@ -68,6 +71,30 @@ struct BrowserMenuInputs {
   bool showHints = true;
 };
 
+// What the menu draws from its inputs: the flags and counts, which entries have an action, and whether
+// "More tools" is open. Menus of equal looks hold the same widgets.
+struct BrowserMenuLook {
+  bool desktopSite = false;
+  bool isBookmarked = false;
+  bool hasWebPage = false;
+  bool isLoading = false;
+  std::optional<int> bookmarkCount;
+  std::optional<int> historyCount;
+  int downloadCount = 0;
+  std::optional<int> readingListCount;
+  bool canGoBack = false;
+  bool canGoForward = false;
+  int tabCount = 0;
+  bool signedIn = false;
+  bool showHints = true;
+  bool moreToolsOpen = false;
+  // One bit per entry's action, set when it is there.
+  std::uint64_t actions = 0;
+
+  static BrowserMenuLook of(const BrowserMenuInputs& inputs, bool moreToolsOpen);
+  bool operator==(const BrowserMenuLook&) const = default;
+};
+
 // The browser's main menu: the wordmark and a close button, five quick actions (back, forward,
 // bookmark, downloads, reload or stop) and a scrolling list of commands ending in the collapsed
 // "More tools". It only shows what it is given and calls back; it decides nothing.
@@ -77,8 +104,12 @@ class BrowserMenu : public QWidget {
  public:
   explicit BrowserMenu(QWidget* parent = nullptr);
 
-  // Builds the menu afresh; "More tools" keeps whether it is open.
+  // Shows these inputs; "More tools" keeps whether it is open. The entries call the latest inputs' actions,
+  // so the widgets are built again only when the look changes: the browser hands new inputs on every change
+  // of its tabs, library and account while the menu is open.
   void setInputs(BrowserMenuInputs inputs);
+  // The menu as a newly opened one shows it: "More tools" closed, the list scrolled to its top.
+  void showAfresh(BrowserMenuInputs inputs);
   const BrowserMenuInputs& inputs() const { return inputs_; }
 
   // The row or quick action with that label, or null when it is not shown.
@@ -87,8 +118,13 @@ class BrowserMenu : public QWidget {
   bool moreToolsOpen() const { return moreToolsOpen_; }
   void setMoreToolsOpen(bool open);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void rebuild();
+  // The action of the current inputs that member names, or none when they have none.
+  MenuAction live(MenuAction BrowserMenuInputs::*member) const;
   void buildHeader(QVBoxLayout* column);
   void buildQuickActions(QVBoxLayout* column);
   void buildList(QVBoxLayout* list);
@@ -97,6 +133,9 @@ class BrowserMenu : public QWidget {
   BrowserMenuInputs inputs_;
   bool moreToolsOpen_ = false;
   QWidget* body_ = nullptr;
+  QPointer<QCheckBox> desktopSwitch_;
+  // The look the widgets were built for; none once colours or fonts changed under them.
+  std::optional<BrowserMenuLook> built_;
 };
 
 }  // namespace varnel::browser
