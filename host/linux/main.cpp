@@ -1,4 +1,5 @@
 #include "engine/engine.h"
+#include "foundation/released_memory.h"
 #include "host/exit_code.h"
 #include "host/first_window_rect.h"
 #include "host/forward_url.h"
@@ -69,6 +70,7 @@ QStringList toQStringList(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  foundation::keepFreedMemoryForReuse();
   // No console step: a Linux program already writes to the standard streams its parent gave it.
   const std::optional<std::string> profile = host::linux::privateProfileFolder();
   const std::optional<std::string> runtime = host::linux::privateRuntimeFolder();
