@@ -24,6 +24,8 @@
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/text_scale.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -55,6 +57,31 @@ TEST_F(BrowserPageTest, ALaunchAddressLoadsInTheRestoredNewTabThenTheHostHearsRe
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return page.controllerFor(active().tabId) != nullptr; }, test::kEventWaitMs));
   EXPECT_EQ(page.currentPage(), static_cast<QWidget*>(page.viewFor(active().tabId)));
+}
+
+// The tooltip of every tab tile as the strip sets it, also of a tab shown only on the way.
+class TabTileTooltips : public QObject {
+ public:
+  TabTileTooltips() { qApp->installEventFilter(this); }
+  ~TabTileTooltips() override { qApp->removeEventFilter(this); }
+  QStringList seen;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ToolTipChange && qobject_cast<varnel::browser::TabTile*>(watched)) {
+      seen.append(static_cast<QWidget*>(watched)->toolTip());
+    }
+    return false;
+  }
+};
+
+TEST_F(BrowserPageTest, OnAFreshProfileTheLaunchAddressIsTheFirstTabTheStripShows) {
+  TabTileTooltips tooltips;
+  start(QStringLiteral("https://a.example/start"));
+  ASSERT_FALSE(tooltips.seen.isEmpty());
+  for (const QString& tooltip : tooltips.seen) {
+    EXPECT_TRUE(tooltip.contains(QStringLiteral("a.example/start"))) << tooltip.toStdString();
+  }
 }
 
 TEST_F(BrowserPageTest, ALaunchAddressOpensANewTabWhenTheRestoredTabShowsAPage) {

@@ -79,7 +79,10 @@ void VarnelBrowser::onTabsChanged(const TabManagerState& tabs) {
   if (hasPrivateTab(previous) && !hasPrivateTab(tabs)) {
     startPageTask(downloads_->clearPrivateHistory(), "Ending the private downloads");
   }
-  rebuild();
+  // The tabs a restore sets, and the one it may add, are shown with the launch address applied once
+  // the restore is over: drawing them on the way would compose a whole window the user never needed to
+  // see while the first page waits for the UI thread.
+  if (sessionRestored_) rebuild();
 }
 
 void VarnelBrowser::disposeView(const QString& tabId) {
