@@ -3,6 +3,7 @@
 #include "varnel/browser/widgets/window_caption_glyph.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ FindBar::FindBar(Callbacks callbacks, QWidget* parent)
   setObjectName(QStringLiteral("find-bar"));
   field_->setObjectName(QStringLiteral("find-field"));
   field_->setPlaceholderText(QStringLiteral("Find in page"));
+  design::useKitTextMenu(field_);
   field_->setFixedHeight(36);
   field_->setFont(design::TextScale::font(this, 14));
   field_->setClearButtonEnabled(false);

@@ -70,6 +70,7 @@ TabSwitcherSheet::TabSwitcherSheet(TabManagerPtr tabs, QWidget* parent)
 
   search_->setObjectName(QStringLiteral("tab-switcher-search-field"));
   search_->setPlaceholderText(QStringLiteral("Search open tabs..."));
+  design::useKitTextMenu(search_);
   search_->setClearButtonEnabled(false);
   search_->hide();
   connect(search_, &QLineEdit::textChanged, this, &TabSwitcherSheet::setQuery);

@@ -2,6 +2,7 @@
 
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -44,6 +45,7 @@ VarnelSearchField::VarnelSearchField(const QString& hint, std::function<void(con
   field_->setObjectName(QStringLiteral("varnel-search-field-input"));
   field_->setPlaceholderText(hint);
   field_->setFrame(false);
+  design::useKitTextMenu(field_);
   field_->setClearButtonEnabled(false);
   field_->setFont(design::TextScale::font(this, 14));
   field_->setAttribute(Qt::WA_MacShowFocusRect, false);
