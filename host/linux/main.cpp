@@ -7,6 +7,7 @@
 #include "host/linux/main_window.h"
 #include "host/linux/private_folder.h"
 #include "host/linux/profile_instance_lock.h"
+#include "host/linux/termination_signals.h"
 #include "host/utf8.h"
 #include "plugins/webview/refused_scheme_handler.h"
 #include "plugins/webview/webview_plugin.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     return host::toInt(ExitCode::failure);
   }
   window.setQuitWhenClosed(true);
+  const host::linux::TerminationSignals termination([&window] { window.close(); });
   QApplication::exec();
   return host::toInt(ExitCode::success);
 }

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 namespace {
 
 // A program folder of its own (the program with data/app.so beside it) and private XDG folders, so
@@ -171,6 +173,21 @@ TEST_F(SecondStartTest, AnInstanceThatDiedLeavesNoLockBehind) {
   EXPECT_TRUE(waitForRecord(QStringLiteral("ready"))) << "the next start runs as the instance";
 }
 
+// Asked to go by a signal (the session logging out, its terminal closing, Ctrl+C), the program closes its
+// window and ends as a closed window does, instead of dying where it stood.
+TEST_F(SecondStartTest, ASignalToEndClosesTheProgramNormally) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    QFile::remove(recordPath());
+    QProcess* process = start({});
+    ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+    ASSERT_EQ(::kill(static_cast<pid_t>(process->processId()), signal), 0);
+    ASSERT_TRUE(process->waitForFinished(60000));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0);
+  }
+}
+
 TEST_F(SecondStartTest, AMissingAppEndsTheProgramWithCodeOne) {
   QFile::remove(dir_.filePath(QStringLiteral("bin/data/app.so")));
   EXPECT_EQ(runLaterStart({}), 1);
@@ -194,6 +211,30 @@ TEST_F(SecondStartTest, TheRealAppTakesAHandedOverLink) {
   ASSERT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("runtime/varnel/OLVEK_VARNEL_MAIN_WINDOW.sock"))));
   EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/")}), 0);
   EXPECT_EQ(runLaterStart({}), 0);
+#else
+  GTEST_SKIP() << "no app library target in this build";
+#endif
+}
+
+// The real browser, engine and all, goes the same way: through the window's close, where it stores what it
+// keeps as it ends.
+TEST_F(SecondStartTest, TheRealAppEndsNormallyWhenASignalEndsIt) {
+#ifdef VARNEL_APP_LIBRARY
+  if (!QFile::exists(QStringLiteral(VARNEL_APP_LIBRARY))) {
+    GTEST_SKIP() << "the app library is not built";
+  }
+  install(QStringLiteral(VARNEL_APP_LIBRARY));
+  QDir(dir_.path()).mkpath(QStringLiteral("config/varnel"));
+  QFile preferences(dir_.filePath(QStringLiteral("config/varnel/preferences.json")));
+  ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+  preferences.write(R"({"varnel_onboarding_version": 1})");
+  preferences.close();
+  QProcess* process = start({});
+  ASSERT_TRUE(waitForWarmEngine("session-restored"));
+  ASSERT_EQ(::kill(static_cast<pid_t>(process->processId()), SIGTERM), 0);
+  ASSERT_TRUE(process->waitForFinished(60000));
+  EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process->exitCode(), 0);
 #else
   GTEST_SKIP() << "no app library target in this build";
 #endif
