@@ -205,11 +205,12 @@ TEST_F(PageScriptsWebTest, TheResourceListKeepsTheFirst2000AddressesOfUsableLeng
   const auto controller = open(QStringLiteral("/resources"), false);
   ASSERT_TRUE(waitFor(
       [&] { return run(controller, QStringLiteral("JSON.stringify(document.title)")) == "done"; }, 60000));
-  // The engine records a fetch's timing a little after the fetch settles, later on a busy machine.
+  // The engine records a fetch's timing a little after the fetch settles, later on a busy machine, and a
+  // failed try is recorded too: wait until every one of the 2,501 addresses has an entry.
   ASSERT_TRUE(waitFor(
       [&] {
-        return run(controller, QStringLiteral("performance.getEntriesByType('resource').length >= 2502")) ==
-               true;
+        return run(controller, QStringLiteral("new Set(performance.getEntriesByType('resource')"
+                                              ".map((entry) => entry.name)).size >= 2501")) == true;
       },
       60000));
   const QStringList resources = varnel::devtools::resourceListFrom(run(controller, scripts::resourceList()));
