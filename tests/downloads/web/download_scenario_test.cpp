@@ -76,6 +76,17 @@ class DownloadScenarioTest : public ::testing::Test {
       items.append(DownloadItem::fromJson(element));
     return items;
   }
+  // A page at "/" whose link "get" leads to "/report", a text file the server names report.txt.
+  void serveReportLink() {
+    FakeReply attachment = FakeReply::text("quarterly numbers", 200, "text/plain");
+    attachment.headers.append(
+        {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"report.txt\"")});
+    server_.route("GET", "/report", attachment);
+    server_.route(
+        "GET", "/",
+        FakeReply::text("<html><body><a id=\"get\" href=\"/report\">Get the report</a></body></html>", 200,
+                        "text/html"));
+  }
   // Clicks the link of that element id in the active tab's page once the page has it.
   void clickInActiveTab(const QString& link) {
     const auto controller = [this] {
@@ -103,25 +114,9 @@ class DownloadScenarioTest : public ::testing::Test {
 };
 
 TEST_F(DownloadScenarioTest, AnAttachmentLinkDownloadsThroughTheEngineIntoTheDownloadFolder) {
-  FakeReply attachment = FakeReply::text("quarterly numbers", 200, "text/plain");
-  attachment.headers.append(
-      {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"report.txt\"")});
-  server_.route("GET", "/report", attachment);
-  server_.route("GET", "/",
-                FakeReply::text("<html><body><a id=\"get\" href=\"/report\">Get the report</a></body></html>",
-                                200, "text/html"));
+  serveReportLink();
   open(server_.url(QStringLiteral("/")).toString());
-  const auto controller = [this] {
-    const auto active = live_.container().read(varnel::browser::tabManagerProvider)->state().activeTab();
-    return active ? live_.page().controllerFor(active->tabId) : nullptr;
-  };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return controller() != nullptr; }, test::kEventWaitMs));
-  // The link is clicked once the page has it.
-  const QString click = QStringLiteral(
-      "(() => { const link = document.getElementById('get'); if (!link) return false; link.click(); return "
-      "true; })()");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::runTask(controller()->executeScript(click)) == true; },
-                              test::kEventWaitMs));
+  clickInActiveTab(QStringLiteral("get"));
 
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -142,13 +137,7 @@ TEST_F(DownloadScenarioTest, AnAttachmentLinkDownloadsThroughTheEngineIntoTheDow
 
 // The web engine numbers its downloads afresh in each run, while the list keeps those of earlier runs.
 TEST_F(DownloadScenarioTest, AFileDownloadedBeforeTheProgramWasStoppedStaysListedBesideTheNextRunsOwn) {
-  FakeReply attachment = FakeReply::text("quarterly numbers", 200, "text/plain");
-  attachment.headers.append(
-      {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"report.txt\"")});
-  server_.route("GET", "/report", attachment);
-  server_.route("GET", "/",
-                FakeReply::text("<html><body><a id=\"get\" href=\"/report\">Get the report</a></body></html>",
-                                200, "text/html"));
+  serveReportLink();
   const auto completed = [](const QList<DownloadItem>& items, const QString& name) {
     return std::find_if(items.begin(), items.end(), [&name](const DownloadItem& item) {
              return item.fileName == name && item.status == DownloadStatus::completed;

@@ -41,6 +41,17 @@ class SecondStartTest : public ::testing::Test {
         .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
+#ifdef VARNEL_APP_LIBRARY
+  // The real app, with a profile that is past onboarding.
+  void installRealAppPastOnboarding() {
+    install(QStringLiteral(VARNEL_APP_LIBRARY));
+    QDir(dir_.path()).mkpath(QStringLiteral("config/varnel"));
+    QFile preferences(dir_.filePath(QStringLiteral("config/varnel/preferences.json")));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(R"({"varnel_onboarding_version": 1})");
+  }
+#endif
+
   QProcessEnvironment environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(runtimeFolder_));
@@ -198,13 +209,8 @@ TEST_F(SecondStartTest, TheRealAppTakesAHandedOverLink) {
   if (!QFile::exists(QStringLiteral(VARNEL_APP_LIBRARY))) {
     GTEST_SKIP() << "the app library is not built";
   }
-  install(QStringLiteral(VARNEL_APP_LIBRARY));
   // Past onboarding, so the browser itself is what takes the link.
-  QDir(dir_.path()).mkpath(QStringLiteral("config/varnel"));
-  QFile preferences(dir_.filePath(QStringLiteral("config/varnel/preferences.json")));
-  ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-  preferences.write(R"({"varnel_onboarding_version": 1})");
-  preferences.close();
+  installRealAppPastOnboarding();
   start({});
   // The real app writes no record: the later start comes once the browser has restored its session.
   ASSERT_TRUE(waitForWarmEngine("session-restored"));
@@ -223,12 +229,7 @@ TEST_F(SecondStartTest, TheRealAppEndsNormallyWhenASignalEndsIt) {
   if (!QFile::exists(QStringLiteral(VARNEL_APP_LIBRARY))) {
     GTEST_SKIP() << "the app library is not built";
   }
-  install(QStringLiteral(VARNEL_APP_LIBRARY));
-  QDir(dir_.path()).mkpath(QStringLiteral("config/varnel"));
-  QFile preferences(dir_.filePath(QStringLiteral("config/varnel/preferences.json")));
-  ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-  preferences.write(R"({"varnel_onboarding_version": 1})");
-  preferences.close();
+  installRealAppPastOnboarding();
   QProcess* process = start({});
   ASSERT_TRUE(waitForWarmEngine("session-restored"));
   ASSERT_EQ(::kill(static_cast<pid_t>(process->processId()), SIGTERM), 0);
