@@ -1,5 +1,6 @@
 #include "held_store.h"
 
+#include "event_wait.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
@@ -9,6 +10,7 @@
 #include "varnel/storage/local_store.h"
 
 #include <QCoroTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -266,10 +268,18 @@ TEST_F(TabManagerTest, UpdatingOnlyLoadingMovesLastVisited) {
   EXPECT_EQ(tab.createdAt, clock_.now() - 5s);
 }
 
-TEST_F(TabManagerTest, RestoreWithNothingStoredCreatesOneTab) {
-  test::runTask(tabs_.restoreSession());
+TEST_F(TabManagerTest, RestoreWithNothingStoredCreatesOneTabAndStoresItWithoutWaiting) {
+  held_.holdNext();
+  auto restoring = tabs_.restoreSession();
+  // The read goes on, and the write of the new tab it leads to is held.
+  held_.holdNext();
+  held_.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return restoring.isReady(); }, test::kEventWaitMs));
+  test::runTask(std::move(restoring));
   ASSERT_EQ(ids().size(), 1);
-  EXPECT_EQ(storedIds(), ids());
+  EXPECT_TRUE(held_.isHolding());
+  held_.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedIds() == ids(); }, test::kEventWaitMs));
 }
 
 TEST_F(TabManagerTest, RestoreActivatesTheFirstMarkedOrTheFirstTab) {

@@ -388,7 +388,11 @@ QCoro::Task<void> TabManager::restoreSession() {
   // Writes that waited for the restore go now, with the restored tabs in their list.
   shared->restored = true;
   shared->restore.open();
-  if (needsTab) co_await self->createTab(NewTab{});
+  // The fresh tab of an empty list is shown at once; its write, synced to disk, goes on meanwhile.
+  if (needsTab) {
+    self->insertTab(NewTab{});
+    self->persistInBackground();
+  }
 }
 
 QCoro::Task<void> TabManager::persist() {

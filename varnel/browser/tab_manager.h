@@ -96,6 +96,7 @@ class TabManager : public foundation::StateHolder<TabManagerState> {
 
   // Brings back the stored tabs. Tabs created while the store is being read are kept after the
   // restored ones; a damaged stored value fails the restore and is backed up before the next write.
+  // With nothing stored it opens one new tab, which is written without being waited for.
   QCoro::Task<void> restoreSession();
   // Stores the non-private tabs. While a restore is reading, it waits so the stored tabs are not
   // replaced before they were read.
