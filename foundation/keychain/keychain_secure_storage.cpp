@@ -2,9 +2,12 @@
 
 #include <qt6keychain/keychain.h>
 #include <QCoroSignal>
+#include <QLibrary>
+#include <QThreadPool>
 #include <QtDebug>
 
 #include <memory>
+#include <mutex>
 
 namespace foundation {
 
@@ -74,6 +77,20 @@ QCoro::Task<void> KeychainSecureStorage::remove(const QString& key) {
   if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
     fail(*job);
   }
+}
+
+// QtKeychain reaches the desktop keyring through libsecret, which it loads on the calling thread the first
+// time it is asked anything: some 10 ms of the UI thread, paid by whatever first asks (opening the menu
+// asks whether the user is signed in). Loaded once on a worker beforehand, it is only looked up then.
+void KeychainSecureStorage::warmUp() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    QThreadPool::globalInstance()->start([] {
+      QLibrary keyring(QStringLiteral("secret-1"), 0);
+      keyring.setLoadHints(QLibrary::PreventUnloadHint);
+      keyring.load();
+    });
+  });
 }
 
 QCoro::Task<bool> KeychainSecureStorage::containsKey(const QString& key) {

@@ -16,6 +16,7 @@ class KeychainSecureStorage : public SecureStorage {
   QCoro::Task<void> write(const QString& key, const QString& value) override;
   QCoro::Task<void> remove(const QString& key) override;
   QCoro::Task<bool> containsKey(const QString& key) override;
+  void warmUp() override;
 
  private:
   QString service_;

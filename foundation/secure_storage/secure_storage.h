@@ -21,6 +21,9 @@ class SecureStorage {
   // Removing a key that holds nothing succeeds.
   virtual QCoro::Task<void> remove(const QString& key) = 0;
   virtual QCoro::Task<bool> containsKey(const QString& key) = 0;
+  // Gets what the first operation needs ready off the UI thread, so that operation does not hold the
+  // window; called once the browser has started. Nothing to do for most stores.
+  virtual void warmUp() {}
 };
 
 class SecureStorageError : public StateError {

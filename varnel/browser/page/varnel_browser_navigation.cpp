@@ -5,6 +5,7 @@
 #include "foundation/url.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/app/secure_storage_provider.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/tab_ai_store.h"
 #include "varnel/app/ui_chrome_notifier.h"
@@ -82,6 +83,7 @@ QCoro::Task<void> VarnelBrowser::restoreSession(QPointer<VarnelBrowser> self) {
   if (!self) co_return;
   self->tabAi_->restore(stored);
   self->rebuild();
+  self->container_.read(app::secureStorageProvider)->warmUp();
   co_await self->links_->markReady();
 }
 
