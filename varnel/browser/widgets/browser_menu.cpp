@@ -133,19 +133,7 @@ constexpr std::array<MenuAction BrowserMenuInputs::*, 33> kMenuActions{
 
 BrowserMenuLook BrowserMenuLook::of(const BrowserMenuInputs& inputs, bool moreToolsOpen) {
   BrowserMenuLook look;
-  look.desktopSite = inputs.desktopSite;
-  look.isBookmarked = inputs.isBookmarked;
-  look.hasWebPage = inputs.hasWebPage;
-  look.isLoading = inputs.isLoading;
-  look.bookmarkCount = inputs.bookmarkCount;
-  look.historyCount = inputs.historyCount;
-  look.downloadCount = inputs.downloadCount;
-  look.readingListCount = inputs.readingListCount;
-  look.canGoBack = inputs.canGoBack;
-  look.canGoForward = inputs.canGoForward;
-  look.tabCount = inputs.tabCount;
-  look.signedIn = inputs.signedIn;
-  look.showHints = inputs.showHints;
+  look.shown = inputs;
   look.moreToolsOpen = moreToolsOpen;
   for (std::size_t i = 0; i < kMenuActions.size(); ++i) {
     if (inputs.*kMenuActions[i]) look.actions |= std::uint64_t{1} << i;

@@ -17,9 +17,29 @@ class MenuQuickAction;
 
 using MenuAction = std::function<void()>;
 
+// The active tab's flags and the counts beside the library entries: what the menu shows.
+struct BrowserMenuShown {
+  bool desktopSite = false;
+  bool isBookmarked = false;
+  bool hasWebPage = false;
+  bool isLoading = false;
+  std::optional<int> bookmarkCount;
+  std::optional<int> historyCount;
+  int downloadCount = 0;
+  std::optional<int> readingListCount;
+  // What the menu watches itself.
+  bool canGoBack = false;
+  bool canGoForward = false;
+  int tabCount = 0;
+  bool signedIn = false;
+  // Keyboard hints, a desktop matter, give way to text enlarged past 18/14.
+  bool showHints = true;
+  bool operator==(const BrowserMenuShown&) const = default;
+};
+
 // What the browser hands its menu: one action per entry (an absent optional one hides or disables its
-// entry), the active tab's flags and the counts beside the library entries.
-struct BrowserMenuInputs {
+// entry), and what it shows.
+struct BrowserMenuInputs : BrowserMenuShown {
   MenuAction onBack;
   MenuAction onForward;
   MenuAction onReload;
@@ -54,39 +74,12 @@ struct BrowserMenuInputs {
   MenuAction onScheduledResearch;
   MenuAction onHelp;
   MenuAction onCustomizeWallpaper;
-  bool desktopSite = false;
-  bool isBookmarked = false;
-  bool hasWebPage = false;
-  bool isLoading = false;
-  std::optional<int> bookmarkCount;
-  std::optional<int> historyCount;
-  int downloadCount = 0;
-  std::optional<int> readingListCount;
-  // What the menu watches itself.
-  bool canGoBack = false;
-  bool canGoForward = false;
-  int tabCount = 0;
-  bool signedIn = false;
-  // Keyboard hints, a desktop matter, give way to text enlarged past 18/14.
-  bool showHints = true;
 };
 
 // What the menu draws from its inputs: the flags and counts, which entries have an action, and whether
 // "More tools" is open. Menus of equal looks hold the same widgets.
 struct BrowserMenuLook {
-  bool desktopSite = false;
-  bool isBookmarked = false;
-  bool hasWebPage = false;
-  bool isLoading = false;
-  std::optional<int> bookmarkCount;
-  std::optional<int> historyCount;
-  int downloadCount = 0;
-  std::optional<int> readingListCount;
-  bool canGoBack = false;
-  bool canGoForward = false;
-  int tabCount = 0;
-  bool signedIn = false;
-  bool showHints = true;
+  BrowserMenuShown shown;
   bool moreToolsOpen = false;
   // One bit per entry's action, set when it is there.
   std::uint64_t actions = 0;
