@@ -62,12 +62,6 @@ class LogoMark : public QWidget {
   QWidget* logo_;
 };
 
-void setTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
-}
-
 }  // namespace
 
 OnboardingPage::OnboardingPage(OnboardingCallbacks callbacks, std::shared_ptr<platform::UrlLauncher> launcher,
@@ -117,10 +111,10 @@ void OnboardingPage::recolor() {
   // The theme may arrive or change after the page was built (the stored accent and theme mode load
   // later): the accent, muted and error texts follow it.
   const QPalette& theme = palette();
-  setTextColor(eyebrow_, theme.color(QPalette::Highlight));
-  setTextColor(errorLabel_, theme.color(QPalette::BrightText));
+  browser::page_kit::setTextColor(eyebrow_, theme.color(QPalette::Highlight));
+  browser::page_kit::setTextColor(errorLabel_, theme.color(QPalette::BrightText));
   for (QWidget* label : muted_) {
-    setTextColor(label, theme.color(QPalette::PlaceholderText));
+    browser::page_kit::setTextColor(label, theme.color(QPalette::PlaceholderText));
   }
   for (browser::TextButton* link : links_) {
     link->setTextColor(theme.color(QPalette::PlaceholderText));

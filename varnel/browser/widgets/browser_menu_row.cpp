@@ -20,14 +20,6 @@ QColor withAlpha(QColor color, double alpha) {
   return color;
 }
 
-// Through the palette rather than a style sheet: a sheet per label makes each one style itself apart, which
-// made building and first drawing the menu cost several frames.
-void setMenuTextColour(QWidget* label, const QColor& colour) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-}
-
 }  // namespace
 
 BrowserMenuRow::BrowserMenuRow(MenuRowContent content, QWidget* parent)
@@ -51,7 +43,7 @@ BrowserMenuRow::BrowserMenuRow(MenuRowContent content, QWidget* parent)
   if (content_.leading) content_.leading->setParent(this);
   row->addWidget(leading);
   auto* label = page_kit::plainLabel(content_.label, 14, content_.emphasized ? 700 : 400, this);
-  setMenuTextColour(label, text);
+  page_kit::setTextColor(label, text);
   row->addWidget(label, 1);
 
   if (content_.trailing) {
@@ -69,7 +61,7 @@ BrowserMenuRow::BrowserMenuRow(MenuRowContent content, QWidget* parent)
     trailingLabel_ = page_kit::plainLabel(*small, 11.5, 400, this);
     trailingLabel_->setObjectName(QStringLiteral("browser-menu-row-trailing"));
     const QColor mutedColor = withAlpha(page_kit::muted(this), isEnabled() ? 0.75 : 0.40);
-    setMenuTextColour(trailingLabel_, mutedColor);
+    page_kit::setTextColor(trailingLabel_, mutedColor);
     row->addWidget(trailingLabel_);
   }
   if (content_.showChevron) {

@@ -5,6 +5,7 @@
 #include "varnel/browser/widgets/download_glyphs.h"
 #include "varnel/browser/widgets/download_progress_line.h"
 #include "varnel/browser/widgets/download_tile.h"
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel/browser/widgets/rename_download_dialog.h"
 #include "varnel/services/download_notifier.h"
@@ -51,12 +52,6 @@ QLabel* plainLabel(const char* key, QWidget* parent) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
 }
 
 // A question with a cancel and one confirming button, shown without a nested event loop; true when
@@ -114,14 +109,14 @@ void DownloadRow::build() {
   meta_->setObjectName(QStringLiteral("download-meta"));
   meta_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   meta_->setFont(design::TextScale::font(this, 12));
-  setTextColor(meta_, palette().color(QPalette::PlaceholderText));
+  page_kit::setTextColor(meta_, palette().color(QPalette::PlaceholderText));
   progress_ = new DownloadProgressLine(this);
   warning_ = plainLabel("download-warning", this);
   error_ = plainLabel("download-error", this);
   error_->setMaximumHeight(error_->fontMetrics().lineSpacing() * 2 + 2);
   for (QLabel* label : {warning_, error_}) {
     label->setFont(design::TextScale::font(this, 12));
-    setTextColor(label, errorColor());
+    page_kit::setTextColor(label, errorColor());
   }
   text->addWidget(name_);
   text->addWidget(meta_);

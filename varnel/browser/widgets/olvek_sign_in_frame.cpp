@@ -29,12 +29,6 @@ QFrame* divider(QWidget* parent) {
   return line;
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
-}
-
 IconPainter accountGlyph(design::AccountGlyph glyph) {
   return [glyph](QPainter& painter, const QRectF& box, const QColor& color) {
     design::paintAccountGlyph(painter, glyph, box, color);
@@ -121,10 +115,10 @@ void OlvekSignInFrame::changeEvent(QEvent* event) {
 void OlvekSignInFrame::recolor() {
   // The frame is often built before it takes the look of the screen it opens over.
   for (QWidget* text : muted_) {
-    setTextColor(text, palette().color(QPalette::PlaceholderText));
+    page_kit::setTextColor(text, palette().color(QPalette::PlaceholderText));
   }
   for (QWidget* line : dividers_) {
-    setTextColor(line, palette().color(QPalette::Mid));
+    page_kit::setTextColor(line, palette().color(QPalette::Mid));
   }
 }
 

@@ -57,12 +57,6 @@ QLabel* wrapped(const QString& text, double size, int weight, QWidget* parent, c
   return label;
 }
 
-void setColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
-}
-
 }  // namespace
 
 void PrivacyPanelSheet::show(QWidget* context, foundation::ProviderContainer& container) {
@@ -137,7 +131,7 @@ void PrivacyPanelSheet::rebuild() {
 
   auto* protection = new Card(status, body_);
   QLabel* label = wrapped(content_.securityLabel, 14, QFont::DemiBold, protection, "privacy-panel-security");
-  setColor(label, status);
+  page_kit::setTextColor(label, status);
   protection->column()->addWidget(label);
   protection->column()->addWidget(
       wrapped(content_.blockingNote, 13, QFont::Normal, protection, "privacy-panel-blocking"));

@@ -34,10 +34,12 @@ QLabel* plainLabel(const QString& text, double pixelSize, int weight, QWidget* p
   return label;
 }
 
-void setMuted(QWidget* widget) {
+void setTextColor(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+  palette.setColor(QPalette::WindowText, color);
   widget->setPalette(palette);
 }
+
+void setMuted(QWidget* widget) { setTextColor(widget, widget->palette().color(QPalette::PlaceholderText)); }
 
 }  // namespace varnel::browser::page_kit

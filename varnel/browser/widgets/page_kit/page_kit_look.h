@@ -23,6 +23,9 @@ void paintOutlinedSurface(QPainter& painter, const QWidget* widget, double radiu
 
 // A label for outside or page text: plain text, the font scaled with the user's text scale.
 QLabel* plainLabel(const QString& text, double pixelSize, int weight, QWidget* parent);
+// Text of `widget` in `color`, through its palette: a style sheet per label makes each one style itself
+// apart, which costs frames where there are many.
+void setTextColor(QWidget* widget, const QColor& color);
 // Text of `widget` in the muted colour.
 void setMuted(QWidget* widget);
 
