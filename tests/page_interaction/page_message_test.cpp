@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,19 +143,17 @@ TEST(PageMessageTest, DropsMalformedDataUrls) {
 TEST(PageMessageTest, HoldsTheExactLengthLimits) {
   // "data:a/b;base64," is 16 characters; a longer MIME type makes the URL one character too long.
   const QString payload(PageMessage::kMaxDataUrlLength - 16, QLatin1Char('A'));
-  const PageMessage::Content longest =
-      PageMessage::read(fileMessage(QStringLiteral("data:a/b;base64,") + payload));
-  ASSERT_NE(fileOf(longest), nullptr);
-  EXPECT_EQ(fileOf(longest)->bytes.size(), payload.size() / 4 * 3);
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(
-      PageMessage::read(fileMessage(QStringLiteral("data:a/bc;base64,") + payload))));
-
-  const PageMessage::Content longestValue =
-      PageMessage::read(fileValue(QStringLiteral("data:a/b;base64,") + payload));
-  ASSERT_NE(fileOf(longestValue), nullptr);
-  EXPECT_EQ(fileOf(longestValue)->bytes.size(), payload.size() / 4 * 3);
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(
-      PageMessage::read(fileValue(QStringLiteral("data:a/bc;base64,") + payload))));
+  // Posted as text and as an object.
+  const std::function<PageMessage::Content(const QString&)> readers[] = {
+      [](const QString& dataUrl) { return PageMessage::read(fileMessage(dataUrl)); },
+      [](const QString& dataUrl) { return PageMessage::read(fileValue(dataUrl)); }};
+  for (const auto& readFile : readers) {
+    const PageMessage::Content longest = readFile(QStringLiteral("data:a/b;base64,") + payload);
+    ASSERT_NE(fileOf(longest), nullptr);
+    EXPECT_EQ(fileOf(longest)->bytes.size(), payload.size() / 4 * 3);
+    EXPECT_TRUE(
+        std::holds_alternative<std::monostate>(readFile(QStringLiteral("data:a/bc;base64,") + payload)));
+  }
 
   QString padded = QStringLiteral(R"({"type":"link","url":"u"})");
   padded += QString(PageMessage::kMaxMessageLength - padded.size(), QLatin1Char(' '));
