@@ -192,15 +192,19 @@ TEST_F(PageScriptsWebTest, RulesAreLimitedUnreadableSheetsCountedAndAnInlineStyl
 TEST_F(PageScriptsWebTest, TheResourceListKeepsTheFirst2000AddressesOfUsableLength) {
   server_.route("GET", "/r", FakeReply::text("ok"));
   server_.route("GET", "/resources",
-                // A busy machine fails some of so many fetches at once; each is asked again until it
-                // loads, so the page ends with every address in its list.
+                // A hundred fetches at a time, each read to its end: a busy machine fails some of
+                // thousands at once and leaves their timing unrecorded. A failed one is asked again.
                 html("<html><body><script>"
                      "performance.setResourceTimingBufferSize(5000);"
-                     "const load = (url) => fetch(url).catch(() => load(url));"
-                     "const waits = [load('/r?long=' + 'x'.repeat(40000))];"
-                     "for (let i = 0; i < 2500; i++) waits.push(load('/r?i=' + i));"
-                     "waits.push(load('/r?i=7'));"
-                     "Promise.allSettled(waits).then(() => { document.title = 'done'; });"
+                     "const load = (url) => fetch(url).then((r) => r.text()).catch(() => load(url));"
+                     "const urls = ['/r?long=' + 'x'.repeat(40000)];"
+                     "for (let i = 0; i < 2500; i++) urls.push('/r?i=' + i);"
+                     "urls.push('/r?i=7');"
+                     "(async () => {"
+                     "  for (let at = 0; at < urls.length; at += 100)"
+                     "    await Promise.all(urls.slice(at, at + 100).map(load));"
+                     "  document.title = 'done';"
+                     "})();"
                      "</script></body></html>"));
   const auto controller = open(QStringLiteral("/resources"), false);
   ASSERT_TRUE(waitFor(
