@@ -6,6 +6,7 @@
 #include "fake_http_server.h"
 #include "plugins/adblock/adblock_library.h"
 #include "plugins/adblock/request_filter.h"
+#include "plugins/webview/composition/window_composition.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
+  plugins::webview::chooseWebComposition();
 
   const auto library = plugins::adblock::AdblockLibrary::load(QStringLiteral(VARNEL_ADBLOCK_LIBRARY_PATH));
   if (!library) {

@@ -4,6 +4,7 @@
 // (it runs after every streamed piece). Goals: 300 ms, 20 ms and 1 ms.
 
 #include "bench_goal.h"
+#include "plugins/webview/composition/window_composition.h"
 #include "varnel/agent/agent_page.h"
 #include "varnel/agent/agent_planner_protocol.h"
 #include "web_view_fixture.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
+  plugins::webview::chooseWebComposition();
 
   test::WebViewFixture fixture;
   fixture.view().show();

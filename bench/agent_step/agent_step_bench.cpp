@@ -7,6 +7,7 @@
 #include "fake_olvek_cloud.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "live_browser_page.h"
+#include "plugins/webview/composition/window_composition.h"
 #include "run_task.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/secure_storage_provider.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
+  plugins::webview::chooseWebComposition();
   QTemporaryDir home;
 
   test::FakeHttpServer pages;

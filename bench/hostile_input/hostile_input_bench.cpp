@@ -19,6 +19,7 @@
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "held_store.h"
 #include "offscreen_browser_page.h"
+#include "plugins/webview/composition/window_composition.h"
 #include "plugins/webview/webview_plugin.h"
 #include "resident_memory.h"
 #include "run_task.h"
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
+  plugins::webview::chooseWebComposition();
   QTemporaryDir data;
   qputenv("XDG_CONFIG_HOME", data.filePath(QStringLiteral("config")).toUtf8());
   qputenv("XDG_DATA_HOME", data.filePath(QStringLiteral("data")).toUtf8());

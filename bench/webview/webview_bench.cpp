@@ -4,6 +4,7 @@
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
 #include "fake_http_server.h"
+#include "plugins/webview/composition/window_composition.h"
 #include "plugins/webview/webview_plugin.h"
 #include "run_task.h"
 #include "webview_windows/webview_controller.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
+  plugins::webview::chooseWebComposition();
   QTemporaryDir data;
 
   test::FakeHttpServer server;

@@ -9,9 +9,9 @@
 #include "host/linux/profile_instance_lock.h"
 #include "host/linux/termination_signals.h"
 #include "host/utf8.h"
+#include "plugins/webview/composition/window_composition.h"
 #include "plugins/webview/refused_scheme_handler.h"
 #include "plugins/webview/webview_plugin.h"
-#include "plugins/webview/window_composition.h"
 
 #ifdef VARNEL_HAVE_ADBLOCK_PLUGIN
 #include "plugins/adblock/adblock_plugin.h"
@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  plugins::webview::chooseWebComposition();
 
   engine::EngineProject project{engine::Engine::defaultDataFolder(), toQStringList(arguments), {}};
   std::weak_ptr<plugins::webview::WebviewPlugin> webview;

@@ -1,6 +1,6 @@
 #include "plugins/webview/full_screen_window.h"
 
-#include "plugins/webview/window_composition.h"
+#include "plugins/webview/composition/window_composition.h"
 
 #include <QAction>
 #include <QCloseEvent>
