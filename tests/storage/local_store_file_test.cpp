@@ -341,6 +341,26 @@ TEST_F(LocalStoreFile, DamagedHistoryIsSetAsideAndRecordingGoesOn) {
   EXPECT_EQ(entries[0].url, "https://b.example/");
 }
 
+TEST_F(LocalStoreFile, EachHistoryReadShowsWhatIsStoredNow) {
+  test::runTask(store_->addHistory(visit("https://a.example/", "A")));
+  ASSERT_EQ(history().size(), 1);
+  EXPECT_EQ(history().size(), 1);
+
+  // Written past this store, as another holder of the preference file would.
+  const QString written = prefs_->getString(LocalStore::kHistoryKey).value();
+  foundation::Json list = foundation::parseJson(written);
+  list.push_back(visit("https://b.example/", "B").toJson());
+  putText(LocalStore::kHistoryKey, foundation::dumpJson(list));
+  const QList<HistoryEntry> both = history();
+  ASSERT_EQ(both.size(), 2);
+  EXPECT_EQ(both[1].url, "https://b.example/");
+
+  putText(LocalStore::kHistoryKey, R"([{"id":"1"},5])");
+  EXPECT_THROW(history(), foundation::FormatError);
+  putText(LocalStore::kHistoryKey, written);
+  EXPECT_EQ(history().size(), 1);
+}
+
 TEST_F(LocalStoreFile, DeleteWithNothingStoredWritesNothingAndClearRemovesTheKey) {
   test::runTask(store_->deleteHistory("1"));
   EXPECT_FALSE(prefs_->contains(LocalStore::kHistoryKey));

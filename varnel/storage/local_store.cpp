@@ -211,7 +211,9 @@ foundation::async::WriteChain& aiWrites() {
 }  // namespace
 
 LocalStore::LocalStore(foundation::PreferenceStore::Source source)
-    : source_(std::move(source)), tabsText_(std::make_shared<StoredTabsText>()) {}
+    : source_(std::move(source)),
+      tabsText_(std::make_shared<StoredTabsText>()),
+      historyRead_(std::make_shared<HistoryRead>()) {}
 
 QCoro::Task<foundation::PreferenceStore*> LocalStore::store() const {
   if (source_) co_return co_await source_();
@@ -275,7 +277,16 @@ QCoro::Task<void> LocalStore::addHistory(HistoryEntry entry) {
 
 QCoro::Task<QList<HistoryEntry>> LocalStore::loadHistory() {
   PreferenceStore* prefs = co_await store();
-  co_return readStrictList<HistoryEntry>(*prefs, kHistoryKey);
+  const auto text = strictText(*prefs, kHistoryKey);
+  if (!text) co_return {};
+  if (text != historyRead_->text) {
+    QList<HistoryEntry> entries =
+        recordsOf<HistoryEntry>(parseList(*text, kHistoryKey), &HistoryEntry::fromJson);
+    *historyRead_ = HistoryRead{text, std::move(entries)};
+  }
+  // A copy: QCoro moves from whatever it is handed to return.
+  QList<HistoryEntry> entries = historyRead_->entries;
+  co_return entries;
 }
 
 QCoro::Task<void> LocalStore::deleteHistory(QString id) {

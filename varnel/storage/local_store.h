@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace varnel::storage {
 
@@ -175,6 +176,13 @@ class LocalStore {
 
   foundation::PreferenceStore::Source source_;
   std::shared_ptr<StoredTabsText> tabsText_;
+  // The history as it was last read: the menu and the address field read it often, and it changes far
+  // less often, so the list parsed from the same stored text is handed out again.
+  struct HistoryRead {
+    std::optional<QString> text;
+    QList<HistoryEntry> entries;
+  };
+  std::shared_ptr<HistoryRead> historyRead_;
 };
 
 }  // namespace varnel::storage
