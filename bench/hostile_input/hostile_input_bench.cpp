@@ -13,6 +13,7 @@
 
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "fake_olvek_cloud.h"
 #include "foundation/preferences/memory_preference_store.h"
@@ -99,7 +100,7 @@ test::FakeReply page(const QByteArray& script) {
 void loadPage(WebviewController& controller, const QString& url, bool& done) {
   done = false;
   test::runTask(controller.loadUrl(url));
-  if (!QTest::qWaitFor([&done] { return done; }, kWaitLimitMs)) {
+  if (!test::runEventsUntil([&done] { return done; }, std::chrono::milliseconds(kWaitLimitMs))) {
     std::cerr << "The page " << url.toStdString() << " did not finish within ten minutes." << std::endl;
     std::exit(1);
   }

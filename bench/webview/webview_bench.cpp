@@ -3,6 +3,7 @@
 
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "plugins/webview/composition/window_composition.h"
 #include "plugins/webview/webview_plugin.h"
@@ -65,7 +66,7 @@ double timeLoad(WebviewController& controller, const QString& url) {
   QElapsedTimer timer;
   timer.start();
   test::runTask(controller.loadUrl(url));
-  if (!QTest::qWaitFor([&completed] { return completed; }, 30000)) {
+  if (!test::runEventsUntil([&completed] { return completed; }, std::chrono::seconds(30))) {
     std::cerr << "A load did not complete within 30 s." << std::endl;
     std::exit(1);
   }

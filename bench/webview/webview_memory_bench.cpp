@@ -5,6 +5,7 @@
 #include "bench_goal.h"
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
+#include "event_wait.h"
 #include "fake_http_server.h"
 #include "plugins/webview/composition/window_composition.h"
 #include "plugins/webview/webview_plugin.h"
@@ -39,7 +40,7 @@ void load(WebviewController& controller, const QString& url) {
     completed = completed || state == LoadingState::navigationCompleted;
   });
   test::runTask(controller.loadUrl(url));
-  if (!QTest::qWaitFor([&completed] { return completed; }, 30000)) {
+  if (!test::runEventsUntil([&completed] { return completed; }, std::chrono::seconds(30))) {
     std::cerr << "A page did not load within 30 s." << std::endl;
     std::exit(1);
   }
