@@ -125,7 +125,7 @@ constexpr double kWorstToMedianGoal = 25;
 // The median of the page-load file, the common path: 20 % below the 0.736 us it took before the last round
 // of work on that path, measured the same way, pinned to one core of this machine.
 constexpr double kPageLoadMedianBeforeUs = 0.736;
-constexpr double kPageLoadMedianGoalUs = 0.589;
+constexpr double kPageLoadMedianGoalUs = 0.8 * kPageLoadMedianBeforeUs;
 constexpr std::size_t kSlowestShown = 5;
 
 // One file replayed: its figures, and each request's cost, the median of its timed passes.

@@ -162,8 +162,7 @@ void BrowserMenu::setInputs(BrowserMenuInputs inputs) {
 void BrowserMenu::showAfresh(BrowserMenuInputs inputs) {
   moreToolsOpen_ = false;
   setInputs(std::move(inputs));
-  if (auto* scroll = body_->findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll")))
-    scroll->verticalScrollBar()->setValue(0);
+  scroll_->verticalScrollBar()->setValue(0);
 }
 
 void BrowserMenu::setMoreToolsOpen(bool open) {
@@ -192,8 +191,7 @@ void BrowserMenu::rebuild() {
   auto* column = static_cast<QVBoxLayout*>(layout());
   int scrolled = 0;
   if (body_) {
-    if (auto* scroll = body_->findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll")))
-      scrolled = scroll->verticalScrollBar()->value();
+    scrolled = scroll_->verticalScrollBar()->value();
     body_->hide();
     body_->deleteLater();
     body_->setObjectName(QString());
@@ -208,6 +206,7 @@ void BrowserMenu::rebuild() {
   addRule(inner);
 
   auto* scroll = new QScrollArea(body_);
+  scroll_ = scroll;
   scroll->setObjectName(QStringLiteral("browser-menu-scroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QCheckBox;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace varnel::browser {
@@ -126,6 +127,8 @@ class BrowserMenu : public QWidget {
   BrowserMenuInputs inputs_;
   bool moreToolsOpen_ = false;
   QWidget* body_ = nullptr;
+  // The list of the current body, built with it.
+  QScrollArea* scroll_ = nullptr;
   QPointer<QCheckBox> desktopSwitch_;
   // The look the widgets were built for; none once colours or fonts changed under them.
   std::optional<BrowserMenuLook> built_;
