@@ -112,6 +112,31 @@ TEST(SseDecoder, EventDataLimitCountsValuesNotJoiningLineFeeds) {
             (std::variant<Events, QString>(QStringLiteral("Cloud stream event is too large."))));
 }
 
+// Empty data lines hold no characters but each adds a line feed to the event: a server that sends
+// millions of them must meet the same limit, and early, instead of growing the event without bound.
+TEST(SseDecoder, EveryDataLineCountsTowardTheLimitEvenWhenEmpty) {
+  const qsizetype limit = SseDecoder::kMaxEventCharacters;
+  QByteArray exact;
+  for (qsizetype i = 0; i < limit; ++i) exact += "data:\n";
+  const auto passed = decode({exact + "\n"});
+  ASSERT_TRUE(std::holds_alternative<Events>(passed));
+  EXPECT_EQ(std::get<Events>(passed).front().second.size(), limit - 1);
+
+  SseDecoder decoder;
+  const QByteArray piece = QByteArray("data:\n").repeated(64 * 1024);
+  qsizetype lines = 0;
+  try {
+    while (lines < 8 * limit) {
+      decoder.feed(piece);
+      lines += 64 * 1024;
+    }
+    ADD_FAILURE() << "the flood of empty data lines was accepted";
+  } catch (const foundation::FormatError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("Cloud stream event is too large."));
+  }
+  EXPECT_LE(lines, limit + 64 * 1024);
+}
+
 TEST(SseDecoder, OneLineOfTheLargestDataPassesWhileALineThatNeverEndsFailsEarly) {
   const QByteArray largest = "data: " + QByteArray(SseDecoder::kMaxEventCharacters, 'x') + "\n\n";
   EXPECT_TRUE(std::holds_alternative<Events>(decode({largest.left(500000), largest.mid(500000)})));

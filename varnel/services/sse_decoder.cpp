@@ -134,20 +134,24 @@ void SseDecoder::takeLine(QByteArrayView bytes, QList<ServerSentEvent>& events) 
   if (field == u"event") {
     name_ = value.toString();
   } else if (field == u"data") {
-    dataCharacters_ += value.size();
+    dataCharacters_ += std::max<qsizetype>(value.size(), 1);
     if (dataCharacters_ > kMaxEventCharacters) {
       tooLarge();
     }
-    data_.append(value.toString());
+    if (data_) {
+      *data_ += QLatin1Char('\n');
+      *data_ += value;
+    } else {
+      data_ = value.toString();
+    }
   }
 }
 
 std::optional<ServerSentEvent> SseDecoder::dispatch() {
   std::optional<ServerSentEvent> event;
-  if (!data_.isEmpty()) {
-    event = ServerSentEvent{name_, data_.join(QLatin1Char('\n'))};
+  if (data_) {
+    event = ServerSentEvent{name_, *std::exchange(data_, std::nullopt)};
   }
-  data_.clear();
   dataCharacters_ = 0;
   name_ = QStringLiteral("message");
   return event;

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
-#include <QStringList>
+#include <QString>
 
 #include <exception>
 #include <optional>
@@ -18,6 +18,7 @@ namespace varnel::services {
 class SseDecoder {
  public:
   // The data of one event may hold this many UTF-16 code units in total (joining line feeds not counted).
+  // Each data line counts at least one, so that a flood of empty "data:" lines is bounded as well.
   static constexpr qsizetype kMaxEventCharacters = 1048576;
   // No single line, whatever its field, may grow past this: a line that never ends would otherwise
   // collect without bound. The margin leaves room for "data: " before the largest allowed value.
@@ -41,7 +42,8 @@ class SseDecoder {
   QByteArray pending_;
   qsizetype pendingCharacters_ = 0;
   bool skipLineFeed_ = false;
-  QStringList data_;
+  // The data lines so far, joined as they arrive; unset until the first one.
+  std::optional<QString> data_;
   qsizetype dataCharacters_ = 0;
   QString name_ = QStringLiteral("message");
 };
