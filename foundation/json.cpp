@@ -4,6 +4,8 @@
 #include "foundation/json_builder.h"
 #include "foundation/json_nesting.h"
 
+#include <QSet>
+
 #include <limits>
 
 namespace foundation {
@@ -151,7 +153,82 @@ QString mendSurrogateEscapes(const QString& text) {
   return mended;
 }
 
+// Whether the escape at `at` is a surrogate without its other half.
+bool unpairedSurrogateEscape(const QString& text, qsizetype at, char16_t unit) {
+  if (!QChar::isSurrogate(unit)) return false;
+  if (!QChar::isHighSurrogate(unit)) return true;
+  const std::optional<char16_t> next = escapeAt(text, at + 6);
+  return !next || !QChar::isLowSurrogate(*next);
+}
+
+// The text of a JSON string token (quotes included), read as the mended text reads it.
+QString keyText(const QString& token) {
+  try {
+    const Json key = Json::parse(mendSurrogateEscapes(token).toStdString());
+    return key.is_string() ? toQString(key) : QString();
+  } catch (const Json::exception&) {
+    return QString();
+  }
+}
+
+// One pass over the text, tracking only what it takes to know which top-level entry a string belongs
+// to: the nesting depth, whether a string is open, and whether the next string of the top-level object
+// is a key.
+QStringList keysWithUnpairedSurrogates(const QString& text) {
+  QStringList keys;
+  QSet<QString> seen;
+  int depth = 0;
+  bool expectKey = false;
+  bool inString = false;
+  bool isKey = false;
+  qsizetype stringStart = 0;
+  bool damaged = false;
+  QString key;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (inString) {
+      if (c == u'"') {
+        inString = false;
+        if (isKey) key = keyText(text.mid(stringStart, i + 1 - stringStart));
+        if (damaged && depth >= 1 && !seen.contains(key)) {
+          seen.insert(key);
+          keys.append(key);
+        }
+      } else if (c == u'\\') {
+        const std::optional<char16_t> unit = escapeAt(text, i);
+        if (!unit) {
+          ++i;
+        } else if (unpairedSurrogateEscape(text, i, *unit)) {
+          damaged = true;
+          i += 5;
+        } else {
+          i += QChar::isHighSurrogate(*unit) ? 11 : 5;
+        }
+      }
+      continue;
+    }
+    if (c == u'"') {
+      inString = true;
+      damaged = false;
+      isKey = depth == 1 && expectKey;
+      stringStart = i;
+    } else if (c == u'{' || c == u'[') {
+      ++depth;
+      expectKey = depth == 1 && c == u'{';
+    } else if (c == u'}' || c == u']') {
+      --depth;
+    } else if (depth == 1 && (c == u',' || c == u':')) {
+      expectKey = c == u',';
+    }
+  }
+  return keys;
+}
+
 }  // namespace
+
+MendedJsonObject mendUnpairedSurrogates(const QString& objectText) {
+  return {mendSurrogateEscapes(objectText), keysWithUnpairedSurrogates(objectText)};
+}
 
 bool jsonNestedDeeperThan(QByteArrayView text, int limit) {
   JsonNesting nesting(limit);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <nlohmann/json.hpp>
 
@@ -75,6 +76,15 @@ Json parseJson(const QString& text, JsonLimits limits = {});
 Json parseJsonTolerant(QByteArrayView text, JsonLimits limits = {});
 Json parseJsonTolerant(const QByteArray& text, JsonLimits limits = {});
 Json parseJsonTolerant(const QString& text, JsonLimits limits = {});
+
+// A stored JSON object whose strings hold "\u" escapes of unpaired surrogates, which the strict parser
+// refuses: the text with each such escape mended to U+FFFD, and the top-level keys (as the mended text
+// reads them, each once) whose entries held one, so that a reader can set those entries aside alone.
+struct MendedJsonObject {
+  QString text;
+  QStringList damagedKeys;
+};
+MendedJsonObject mendUnpairedSurrogates(const QString& objectText);
 
 // Compact JSON text ("{"a":1}"); invalid UTF-8 inside strings is written as U+FFFD.
 QString dumpJson(const Json& value);

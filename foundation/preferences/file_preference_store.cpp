@@ -194,12 +194,26 @@ void FilePreferenceStore::load() {
   file.close();
   QStringList tooDeep;
   auto parsed = parseShallow(bytes, tooDeep);
+  QStringList damaged;
+  if (parsed.is_discarded()) {
+    // A string escape of half a surrogate pair makes the strict parser refuse the whole file; only the
+    // entries that hold one are set aside.
+    const MendedJsonObject mended = mendUnpairedSurrogates(QString::fromUtf8(bytes));
+    if (!mended.damagedKeys.isEmpty()) {
+      tooDeep.clear();
+      parsed = parseShallow(mended.text.toUtf8(), tooDeep);
+      damaged = mended.damagedKeys;
+    }
+  }
   if (parsed.is_discarded() || !parsed.is_object()) {
     moveAside(QStringLiteral("not a JSON object"));
     return;
   }
-  if (!tooDeep.isEmpty()) {
-    copyAside(tooDeep);
+  for (const QString& key : damaged) {
+    parsed.erase(key.toStdString());
+  }
+  if (!tooDeep.isEmpty() || !damaged.isEmpty()) {
+    copyAside(tooDeep + damaged);
   }
   values_ = PreferenceValues(std::move(parsed));
   ::chmod(QFile::encodeName(path_).constData(), 0600);
@@ -222,11 +236,12 @@ QString FilePreferenceStore::asidePath() const {
          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
 }
 
-// The values that were too deep to read stay in a full copy of the file; the rest is used.
+// The values that could not be read (nested too deeply, or holding half a surrogate pair) stay in a
+// full copy of the file; the rest is used.
 void FilePreferenceStore::copyAside(const QStringList& keys) {
   const QString aside = asidePath();
   const bool copied = QFile::copy(path_, aside);
-  qWarning() << "Preferences nested too deeply to read were left out:" << keys << "A copy of the file is at"
+  qWarning() << "Preferences that could not be read were left out:" << keys << "A copy of the file is at"
              << aside << (copied ? QString() : QStringLiteral("(copy failed)"));
   StorageAlerts::instance().reportDataSetAside();
 }

@@ -244,6 +244,28 @@ TEST_F(PreferenceStoreTest, ValueNestedTooDeeplyIsLeftOutAndTheFileCopiedAside) 
             (QStringList{QStringLiteral("before"), QStringLiteral("after"), QStringLiteral("fresh")}));
 }
 
+// Half a surrogate pair written as an escape, anywhere in the file: the entries holding one are left
+// out alone, and every other value (a valid pair included) is read.
+TEST_F(PreferenceStoreTest, EntryWithHalfASurrogatePairIsLeftOutAndTheRestRead) {
+  const QByteArray original =
+      R"({"varnel_onboarding_version":1,"title":"a\ud800b","pair":"\ud83d\ude00","list":[{"x":"\udc00"}],)"
+      R"("quoted":"\\ud800 is text","d\ud800":2,"after":"\"kept\""})";
+  writeFile(file(), original);
+
+  FilePreferenceStore store(file());
+
+  EXPECT_EQ(store.keys(), (QStringList{QStringLiteral("varnel_onboarding_version"), QStringLiteral("pair"),
+                                       QStringLiteral("quoted"), QStringLiteral("after")}));
+  EXPECT_EQ(store.getInt(QStringLiteral("varnel_onboarding_version")), 1);
+  EXPECT_EQ(store.getString(QStringLiteral("pair")), QString::fromUtf8("\xF0\x9F\x98\x80"));
+  EXPECT_EQ(store.getString(QStringLiteral("quoted")), QStringLiteral("\\ud800 is text"));
+  EXPECT_EQ(store.getString(QStringLiteral("after")), QStringLiteral("\"kept\""));
+  EXPECT_TRUE(QFile::exists(file()));
+  const QStringList aside = asideFiles(folder());
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(readFile(folder() + u'/' + aside.front()), original);
+}
+
 TEST_F(PreferenceStoreTest, OnlyCopiesLeftByAKilledWriterAreRemovedAtLoad) {
   writeFile(file(), R"({"kept":1})");
   writeFile(file() + QStringLiteral(".varnel-save-aB3xYz"), R"({"half)");
