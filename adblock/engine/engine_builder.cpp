@@ -10,6 +10,7 @@
 #include "engine/filter_parser.h"
 #include "engine/glob_pattern.h"
 #include "engine/huge_page_allocator.h"
+#include "engine/list_conditions.h"
 
 namespace adblock::engine {
 
@@ -181,15 +182,35 @@ class EngineBuilder {
   std::string_view keep(std::string&& line) { return carried_.emplace_back(std::move(line)); }
 
   void addLine(std::string_view line) {
+    LineReport& report = engine_->lineReport_;
+    switch (conditions_.read(line)) {
+      case LineRole::kFilter:
+        break;
+      case LineRole::kExcluded:
+        ++report.excluded;
+        return;
+      case LineRole::kDirective:
+        return;
+      case LineRole::kBadDirective:
+        refuse("unreadable !#if block");
+        return;
+    }
     ParsedFilter parsed = parseFilterLine(line);
-    if (auto* network = std::get_if<ParsedNetworkFilter>(&parsed)) {
+    if (auto* refused = std::get_if<RefusedLine>(&parsed)) {
+      refuse(refused->reason);
+    } else if (auto* network = std::get_if<ParsedNetworkFilter>(&parsed)) {
       if (network->badfilter) {
+        ++report.filters;
         badfilterKeys_.insert(badfilterKey(line));
         badfilterPatterns_.insert(network->pattern);
         return;
       }
       auto compiled = compile(*network);
-      if (!compiled) return;
+      if (!compiled) {
+        refuse((network->flags & kRegex) ? "unsupported regular expression" : "filter too large");
+        return;
+      }
+      ++report.filters;
       Pending pending{*compiled, line, static_cast<std::uint32_t>(tokens_.size()), 0};
       if (compiled->flags & kRegex) {
         addLiteralTokens(engine_->regexes_[compiled->patternOffset].requiredLiteral());
@@ -202,8 +223,16 @@ class EngineBuilder {
       }
       pending_.push_back(pending);
     } else if (auto* cosmetic = std::get_if<ParsedCosmeticFilter>(&parsed)) {
+      ++report.filters;
       engine_->cosmetic_.add(*cosmetic);
     }
+  }
+
+  void refuse(std::string_view reason) {
+    auto& refused = engine_->lineReport_.refused;
+    auto found = refused.find(reason);
+    if (found == refused.end()) found = refused.emplace(std::string(reason), 0).first;
+    ++found->second;
   }
 
   // Each group's array is sized once, so that placing filters never copies it.
@@ -378,6 +407,14 @@ class EngineBuilder {
       }
       return;
     }
+    // A host label other than the first never starts with a bracket.
+    bool ipv6Host = (filter.flags & kHostAnchor) && std::string_view(engine_->patterns_)
+                                                        .substr(filter.patternOffset, filter.patternLength)
+                                                        .starts_with('[');
+    if (ipv6Host) {
+      group.byIpv6Host.push_back(number);
+      return;
+    }
     keys.tokens.emplace_back(kEveryRequestKey, number);
   }
 
@@ -406,6 +443,7 @@ class EngineBuilder {
   std::vector<std::uint64_t> floatingQuickKeys_;
   TokenCounter tokenCounts_;
   std::deque<std::string> carried_;
+  ListConditions conditions_;
   std::set<std::string, std::less<>> badfilterKeys_;
   std::set<std::string, std::less<>> badfilterPatterns_;
 };

@@ -76,6 +76,11 @@ void FilterEngine::forEachCandidate(const FilterGroup& group, const Request& req
   for (std::uint32_t entry : group.byToken.find(kEveryRequestKey)) {
     if (!visit(group.filters[entry & kFilterNumberMask], kNoTokenPosition)) return;
   }
+  if (!group.byIpv6Host.empty() && request.host().starts_with('[')) {
+    for (std::uint32_t number : group.byIpv6Host) {
+      if (!visit(group.filters[number], kNoTokenPosition)) return;
+    }
+  }
   if (group.byDomain.empty()) return;
   for (std::uint64_t key : request.sourceDomainKeys()) {
     for (std::uint32_t number : group.byDomain.find(key)) {

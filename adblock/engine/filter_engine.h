@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,6 +34,14 @@ struct CosmeticResources {
   std::vector<std::string> hideSelectors;
   std::unordered_set<std::string> exceptions;
   bool genericHide = false;
+};
+
+// How the lines of the lists were taken: how many became filters, how many "!#if" blocks left out, and how
+// many were refused, by reason. Comments and blank lines are none of these.
+struct LineReport {
+  std::size_t filters = 0;
+  std::size_t excluded = 0;
+  std::map<std::string, std::size_t, std::less<>> refused;
 };
 
 struct NetworkFilter {
@@ -85,6 +94,9 @@ struct FilterGroup {
   TokenIndex byToken;
   TokenIndex byNearToken;
   TokenIndex byDomain;
+  // Filters pinned to an IPv6 host without a token ("||[::]^"): only a request to such a host can meet them,
+  // so they are kept from the filters every request visits.
+  std::vector<std::uint32_t> byIpv6Host;
   bool hasEntities = false;
 };
 
@@ -103,6 +115,7 @@ class FilterEngine {
 
   std::size_t networkFilterCount() const;
   std::size_t cosmeticFilterCount() const { return cosmetic_.size(); }
+  const LineReport& lineReport() const { return lineReport_; }
 
  private:
   friend class EngineBuilder;
@@ -146,6 +159,7 @@ class FilterEngine {
   // The quickTokenKey of the token of each floating filter of every group.
   KeyFilter floatingQuickKeys_;
   CosmeticIndex cosmetic_;
+  LineReport lineReport_;
 };
 
 }  // namespace adblock::engine

@@ -38,11 +38,18 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
-// One domain of a "domain=" option or of a cosmetic filter's prefix; false when it is not a usable name.
+// One domain of a "domain=" option or of a cosmetic filter's prefix; false when it is not a usable name. An
+// IPv6 address is written in brackets as in a URL ("~[::1]") and kept in the form the URL reader gives hosts.
 bool parseDomain(std::string_view text, ParsedDomain& out) {
   if (!text.empty() && text.front() == '~') {
     out.negated = true;
     text.remove_prefix(1);
+  }
+  if (text.starts_with('[')) {
+    auto host = parseHost(text);
+    if (!host || !host->starts_with('[')) return false;
+    out.name = std::move(*host);
+    return true;
   }
   if (text.ends_with(".*")) {
     out.entity = true;
@@ -77,12 +84,15 @@ bool parseDomainList(std::string_view text, char separator, std::vector<ParsedDo
 constexpr std::array<std::string_view, 8> kMethods{"connect", "delete", "get",  "head",
                                                    "options", "patch",  "post", "put"};
 
-bool parseMethods(std::string_view value, ParsedNetworkFilter& filter) {
+bool parseMethods(std::string_view value, ParsedNetworkFilter& filter, std::string& why) {
   for (std::string_view part : split(value, '|')) {
     bool negated = part.starts_with('~');
     if (negated) part.remove_prefix(1);
     std::uint8_t bit = methodBit(part);
-    if (bit == 0) return false;
+    if (bit == 0) {
+      why = "unknown method";
+      return false;
+    }
     (negated ? filter.negatedMethods : filter.methods) |= bit;
   }
   return true;
@@ -91,7 +101,7 @@ bool parseMethods(std::string_view value, ParsedNetworkFilter& filter) {
 // Options that change nothing this engine decides (element collapsing is the caller's affair).
 bool isNeutralOption(std::string_view name) { return name == "collapse"; }
 
-bool parseOptions(std::string_view text, ParsedNetworkFilter& filter) {
+bool parseOptions(std::string_view text, ParsedNetworkFilter& filter, std::string& why) {
   std::uint32_t positiveTypes = 0, negatedTypes = 0;
   bool pageLevelOnly = false;
   for (std::string_view raw : split(text, ',')) {
@@ -112,9 +122,12 @@ bool parseOptions(std::string_view text, ParsedNetworkFilter& filter) {
       bool third = (name == "third-party" || name == "3p") != negated;
       filter.flags |= third ? kThirdParty : kFirstParty;
     } else if ((name == "domain" || name == "from") && !negated && !value.empty()) {
-      if (!parseDomainList(value, '|', filter.domains)) return false;
+      if (!parseDomainList(value, '|', filter.domains)) {
+        why = "unreadable domain";
+        return false;
+      }
     } else if (name == "method" && !negated && !value.empty()) {
-      if (!parseMethods(value, filter)) return false;
+      if (!parseMethods(value, filter, why)) return false;
     } else if (name == "important" && !negated && value.empty()) {
       filter.flags |= kImportant;
     } else if (name == "match-case" && !negated && value.empty()) {
@@ -136,10 +149,15 @@ bool parseOptions(std::string_view text, ParsedNetworkFilter& filter) {
     } else if (isNeutralOption(name) && value.empty()) {
       continue;
     } else {
+      // Named without its value or negation, so that lines refused for one option are counted together.
+      why = std::string("option ") + (negated ? "~" : "") + std::string(name);
       return false;
     }
   }
-  if (pageLevelOnly && !(filter.flags & kException)) return false;
+  if (pageLevelOnly && !(filter.flags & kException)) {
+    why = "page option on a blocking filter";
+    return false;
+  }
   if (positiveTypes == 0 && negatedTypes == 0) {
     filter.types = pageLevelOnly ? 0 : kDefaultTypes;
   } else if (positiveTypes == 0) {
@@ -148,10 +166,14 @@ bool parseOptions(std::string_view text, ParsedNetworkFilter& filter) {
     filter.types = positiveTypes & ~negatedTypes;
   }
   // A filter whose negations took away every type it named can never match; it is dropped like a broken one.
-  return filter.types != 0 || pageLevelOnly;
+  if (filter.types == 0 && !pageLevelOnly) {
+    why = "no request type left";
+    return false;
+  }
+  return true;
 }
 
-bool parseNetworkFilter(std::string_view line, ParsedNetworkFilter& filter) {
+bool parseNetworkFilter(std::string_view line, ParsedNetworkFilter& filter, std::string& why) {
   filter.line = line;
   std::string_view body = line;
   if (body.starts_with("@@")) {
@@ -168,7 +190,7 @@ bool parseNetworkFilter(std::string_view line, ParsedNetworkFilter& filter) {
   }
   std::string_view pattern = body.substr(0, optionsAt);
   if (optionsAt != std::string_view::npos) {
-    if (!parseOptions(body.substr(optionsAt + 1), filter)) return false;
+    if (!parseOptions(body.substr(optionsAt + 1), filter, why)) return false;
   } else {
     filter.types = kDefaultTypes;
   }
@@ -196,7 +218,10 @@ bool parseNetworkFilter(std::string_view line, ParsedNetworkFilter& filter) {
     filter.flags &= ~kEndAnchor;
     while (pattern.ends_with('*')) pattern.remove_suffix(1);
   }
-  if (pattern.find_first_of(" \t") != std::string_view::npos) return false;
+  if (pattern.find_first_of(" \t") != std::string_view::npos) {
+    why = "space in pattern";
+    return false;
+  }
   filter.pattern = (filter.flags & kMatchCase) ? std::string(pattern) : lowerAscii(pattern);
   return true;
 }
@@ -229,10 +254,15 @@ constexpr std::array<std::string_view, 25> kProceduralOperators{
     ":properties(",
 };
 
-bool isPlainSelector(std::string_view selector) {
-  if (selector.empty() || selector.starts_with("+js(") || selector.starts_with('^')) return false;
-  return std::none_of(kProceduralOperators.begin(), kProceduralOperators.end(),
-                      [&](std::string_view op) { return selector.find(op) != std::string_view::npos; });
+// Why a hiding rule's selector is not one this engine applies, or empty when it is a plain CSS selector.
+std::string_view selectorRefusal(std::string_view selector) {
+  if (selector.empty()) return "empty selector";
+  if (selector.starts_with("+js(")) return "scriptlet";
+  if (selector.starts_with('^')) return "HTML filter";
+  bool procedural =
+      std::any_of(kProceduralOperators.begin(), kProceduralOperators.end(),
+                  [&](std::string_view op) { return selector.find(op) != std::string_view::npos; });
+  return procedural ? "procedural selector" : "";
 }
 
 bool looksLikeDomainPrefix(std::string_view text) {
@@ -247,7 +277,16 @@ bool looksLikeDomainPrefix(std::string_view text) {
 constexpr std::array<std::string_view, 10> kCosmeticSeparators{"#@$?#", "#@?#", "#@$#", "#@%#", "#$?#",
                                                                "#@#",   "#?#",  "#$#",  "#%#",  "##"};
 
-// True when the line is cosmetic in any form; out is filled only for the plain hiding forms.
+// The cosmetic forms other than plain hiding, by their separators without the exception sign.
+std::string_view cosmeticFormName(std::string_view separator) {
+  if (separator == "#$#") return "style injection";
+  if (separator == "#$?#") return "extended style injection";
+  if (separator == "#?#") return "extended selector";
+  return "script injection";
+}
+
+// True when the line is cosmetic in any form; out is filled with the plain hiding forms, or why it is
+// refused.
 bool parseCosmeticFilter(std::string_view line, ParsedFilter& out) {
   std::size_t hash = line.find('#');
   if (hash == std::string_view::npos) return false;
@@ -257,13 +296,24 @@ bool parseCosmeticFilter(std::string_view line, ParsedFilter& out) {
   if (separator == kCosmeticSeparators.end()) return false;
   std::string_view prefix = line.substr(0, hash);
   if (!looksLikeDomainPrefix(prefix)) return false;
-  if (*separator != "##" && *separator != "#@#") return true;
+  if (*separator != "##" && *separator != "#@#") {
+    std::string form(*separator);
+    if (form.size() > 2 && form[1] == '@') form.erase(1, 1);
+    out = RefusedLine{std::string(cosmeticFormName(form))};
+    return true;
+  }
   std::string_view selector = trim(rest.substr(separator->size()));
-  if (!isPlainSelector(selector)) return true;
+  if (std::string_view refusal = selectorRefusal(selector); !refusal.empty()) {
+    out = RefusedLine{std::string(refusal)};
+    return true;
+  }
   ParsedCosmeticFilter filter;
   filter.exception = *separator == "#@#";
   filter.selector = std::string(selector);
-  if (!prefix.empty() && !parseDomainList(prefix, ',', filter.domains)) return true;
+  if (!prefix.empty() && !parseDomainList(prefix, ',', filter.domains)) {
+    out = RefusedLine{"unreadable domain"};
+    return true;
+  }
   out = std::move(filter);
   return true;
 }
@@ -279,11 +329,14 @@ std::uint8_t methodBit(std::string_view method) {
 
 ParsedFilter parseFilterLine(std::string_view line) {
   line = trim(line);
+  // A list cannot be followed into another one fetched from elsewhere.
+  if (line.starts_with("!#include")) return RefusedLine{"!#include"};
   if (line.empty() || line.front() == '!' || line.front() == '[') return std::monostate{};
   ParsedFilter cosmetic;
   if (parseCosmeticFilter(line, cosmetic)) return cosmetic;
   ParsedNetworkFilter filter;
-  if (!parseNetworkFilter(line, filter)) return std::monostate{};
+  std::string why;
+  if (!parseNetworkFilter(line, filter, why)) return RefusedLine{std::move(why)};
   if (std::any_of(filter.domains.begin(), filter.domains.end(),
                   [](const ParsedDomain& d) { return !d.negated; })) {
     filter.flags |= kHasPositiveDomain;

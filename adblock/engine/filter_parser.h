@@ -54,10 +54,17 @@ struct ParsedCosmeticFilter {
   std::vector<ParsedDomain> domains;
 };
 
-using ParsedFilter = std::variant<std::monostate, ParsedNetworkFilter, ParsedCosmeticFilter>;
+// A line this engine cannot apply, and why ("option redirect", "scriptlet", ...): lines refused for the same
+// reason are counted together.
+struct RefusedLine {
+  std::string reason;
+};
 
-// One line of a filter list. Comments, headers, malformed lines, filters with options this engine does not
-// implement, and cosmetic forms it does not apply (procedural, scriptlet, HTML filters) all give monostate: a
+// monostate for a comment, a header or a blank line.
+using ParsedFilter = std::variant<std::monostate, ParsedNetworkFilter, ParsedCosmeticFilter, RefusedLine>;
+
+// One line of a filter list. Malformed lines, filters with options this engine does not implement, and
+// cosmetic forms it does not apply (procedural, scriptlet, HTML filters) are refused, each on its own: a
 // filter is applied with all of its options or not at all.
 ParsedFilter parseFilterLine(std::string_view line);
 

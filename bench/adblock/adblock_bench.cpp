@@ -5,7 +5,9 @@
 // as they load; long ad, pixel and analytics requests; and the kinds of request that meet the lists' regular
 // expressions. Each file's figures come as a whole and per URL length, since a request's cost must not grow
 // with its URL, with its slowest requests by name. The last line of output is one JSON object with the
-// figures. --decisions writes each file's decisions as one JSON array per line.
+// figures. --decisions writes each file's decisions as one JSON array per line. Before that last line, each
+// embedded list's lines are accounted for: how many became filters, how many "!#if" blocks left out, and how
+// many the engine refused, by reason.
 //
 // Goals: no request costs more than 25 times the engine's median over all the files' requests, a request's
 // cost being the median of its timed passes, so that only what is slow every time counts; for the default
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "bench_goal.h"
+#include "bundle.h"
 #include "engine/url.h"
 #include "library.h"
 #include "varnel/adblock.h"
@@ -258,6 +261,37 @@ std::size_t differingDecisions(const std::string& lines, const std::string& reco
   return differing;
 }
 
+// Each embedded list read on its own, so that its lines are told apart from the other's.
+nlohmann::ordered_json listLines() {
+  const adblock::Bundle& bundle = adblock::embeddedBundle();
+  const std::pair<const char*, std::string_view> lists[] = {{"easylist", bundle.easyList},
+                                                            {"easyprivacy", bundle.easyPrivacy}};
+  nlohmann::ordered_json figures;
+  for (const auto& [name, text] : lists) {
+    const std::string_view pieces[] = {text};
+    const adblock::engine::LineReport report = adblock::engine::FilterEngine::build(pieces)->lineReport();
+    std::vector<std::pair<std::size_t, std::string>> reasons;
+    std::size_t refused = 0;
+    for (const auto& [reason, count] : report.refused) {
+      reasons.emplace_back(count, reason);
+      refused += count;
+    }
+    std::sort(reasons.begin(), reasons.end(), std::greater<>());
+    std::cout << name << ": " << report.filters << " lines read as filters, " << report.excluded
+              << " left out by !#if, " << refused << " refused\n";
+    nlohmann::ordered_json byReason;
+    for (const auto& [count, reason] : reasons) {
+      std::cout << "  " << std::setw(6) << count << "  " << reason << "\n";
+      byReason[reason] = count;
+    }
+    figures[name] = {{"filters", report.filters},
+                     {"excluded", report.excluded},
+                     {"refused", refused},
+                     {"refused_by_reason", byReason}};
+  }
+  return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,6 +371,7 @@ int main(int argc, char** argv) {
       figures["decisions_differing"] = differing;
     }
     if (!decisionsPath.empty()) std::ofstream(decisionsPath) << lines;
+    figures["list_lines"] = listLines();
     std::cout << figures.dump() << std::endl;
     return 0;
   } catch (const std::exception& error) {

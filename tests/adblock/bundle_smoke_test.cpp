@@ -54,5 +54,33 @@ TEST(BundleSmokeTest, EmbeddedListsBlockAdsAndHideElements) {
             std::string::npos);
 }
 
+struct EmbeddedCase {
+  const char* url;
+  const char* page;
+  const char* type;
+  bool blocked;
+};
+
+// What the embedded EasyPrivacy says about local services and about the sites its "!#if ext_ublock" block
+// would break, through the exported function.
+TEST(BundleSmokeTest, EmbeddedListsAsTheirAuthorsMeantThem) {
+  ASSERT_TRUE(varnel_adblock_initialize());
+  const EmbeddedCase cases[] = {
+      {"http://0.0.0.0:8080/api", "https://www.news-site.example/", "xmlhttprequest", true},
+      {"http://[::]:8080/api", "https://www.news-site.example/", "xmlhttprequest", true},
+      {"http://0.0.0.0:8080/api", "http://localhost:8080/", "xmlhttprequest", false},
+      {"http://[::]:8080/api", "http://[::1]:8080/", "xmlhttprequest", false},
+      {"https://www.googletagmanager.com/gtm.js?id=GTM-ABC123", "https://mustar.meitetsu.co.jp/", "script",
+       false},
+      {"https://www.clarity.ms/tag/abc123", "https://www.phileweb.com/", "script", false},
+      {"https://www.googletagmanager.com/gtm.js?id=GTM-ABC123", "https://www.news-site.example/", "script",
+       true},
+  };
+  for (const EmbeddedCase& c : cases) {
+    EXPECT_EQ(varnel_adblock_matches(c.url, c.page, c.page, c.type, "GET", false), c.blocked)
+        << c.url << " from " << c.page;
+  }
+}
+
 }  // namespace
 }  // namespace adblock
