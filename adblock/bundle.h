@@ -6,13 +6,14 @@
 
 namespace adblock {
 
-// The data built into the library: the two filter lists, the manifest that describes them and the licence
-// text.
+// The data built into the library: the two filter lists, the manifest that describes them, the licence text,
+// and the public suffix list as published.
 struct Bundle {
   std::string_view easyList;
   std::string_view easyPrivacy;
   std::string_view manifest;
   std::string_view license;
+  std::string_view publicSuffixes;
 };
 
 const Bundle& embeddedBundle();

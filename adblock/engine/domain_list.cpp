@@ -1,10 +1,10 @@
 #include "engine/domain_list.h"
 
-#include <libpsl.h>
-
 #include <algorithm>
 #include <array>
 #include <functional>
+
+#include "public_suffixes.h"
 
 namespace adblock::engine {
 
@@ -52,7 +52,7 @@ std::string_view registrableDomain(std::string_view host) {
   // Emptied first, so that a fault part way leaves no entry filed under the wrong host.
   entry.host.clear();
   std::string lookup(host);
-  const char* found = psl_registrable_domain(psl_builtin(), lookup.c_str());
+  const char* found = psl_registrable_domain(publicSuffixes(), lookup.c_str());
   entry.offset = found == nullptr ? 0 : static_cast<std::size_t>(found - lookup.c_str());
   entry.host = std::move(lookup);
   return host.substr(entry.offset);
@@ -62,7 +62,7 @@ std::string_view HostContext::withoutPublicSuffix() const {
   if (!suffixKnown_) {
     suffixKnown_ = true;
     if (!isIpAddress(host_)) {
-      const char* suffix = psl_unregistrable_domain(psl_builtin(), host_.c_str());
+      const char* suffix = psl_unregistrable_domain(publicSuffixes(), host_.c_str());
       if (suffix != nullptr) {
         std::size_t at = static_cast<std::size_t>(suffix - host_.c_str());
         if (at >= 2 && host_[at - 1] == '.') withoutSuffixLength_ = at - 1;

@@ -11,6 +11,7 @@
 #include "engine/glob_pattern.h"
 #include "engine/huge_page_allocator.h"
 #include "engine/list_conditions.h"
+#include "public_suffixes.h"
 
 namespace adblock::engine {
 
@@ -106,6 +107,8 @@ class EngineBuilder {
   static constexpr std::uint64_t kCommonTokenScore = 256;
 
   std::unique_ptr<FilterEngine> build(std::span<const std::string_view> pieces) {
+    // Read with the lists rather than on the first request that asks which site a host belongs to.
+    publicSuffixes();
     engine_.reset(new FilterEngine());
     std::size_t bytes = 0;
     for (std::string_view piece : pieces) bytes += piece.size();
