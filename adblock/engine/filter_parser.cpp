@@ -149,7 +149,7 @@ bool parseOptions(std::string_view text, ParsedNetworkFilter& filter, std::strin
     } else if (isNeutralOption(name) && value.empty()) {
       continue;
     } else {
-      // Named without its value or negation, so that lines refused for one option are counted together.
+      // Named without its value, so that lines refused for one option are counted together.
       why = std::string("option ") + (negated ? "~" : "") + std::string(name);
       return false;
     }

@@ -42,6 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestCase{"http://0.0.0.0:8080/", "http://[::]/", 0},
                       RequestCase{"http://[::1]:8080/", "https://evil.example/", 0}));
 
+// A filter kept for pages on an IPv6 host is found from such a page, written any way the URL allows.
+TEST(LocalServiceTest, PositiveIpv6EntryFindsItsPage) {
+  const char* rules = "/local-probe.js$domain=[::1]";
+  EXPECT_EQ(testing::decide(rules, "https://cdn.example/local-probe.js", "http://[::1]:8080/"), 1);
+  EXPECT_EQ(testing::decide(rules, "https://cdn.example/local-probe.js", "http://[0::1]/"), 1);
+  EXPECT_EQ(testing::decide(rules, "https://cdn.example/local-probe.js", "http://[::2]/"), 0);
+  EXPECT_EQ(testing::decide(rules, "https://cdn.example/local-probe.js", "https://news.example/"), 0);
+}
+
 struct DomainEntryCase {
   const char* entry;
   const char* name;  // nullptr when the line is refused
