@@ -93,7 +93,9 @@ void PageStack::close(QWidget* page, std::optional<QString> result) {
   showTop();
   if (pages_.empty()) {
     qApp->removeEventFilter(this);
-    if (rootFocus_) {
+    // Not to what has been hidden since, such as an entry of a menu that closed as it opened the page:
+    // the keys would stay out of sight there.
+    if (rootFocus_ && rootFocus_->isVisible()) {
       rootFocus_->setFocus(Qt::OtherFocusReason);
     } else if (root_) {
       root_->setFocus(Qt::OtherFocusReason);

@@ -46,8 +46,19 @@ void SheetOverlay::open() {
 void SheetOverlay::dismiss() {
   if (!open_) return;
   open_ = false;
-  if (focusBefore_) focusBefore_->setFocus(Qt::OtherFocusReason);
+  returnFocus();
   animateTo(0.0);
+}
+
+void SheetOverlay::returnFocus() {
+  if (focusBefore_ && focusBefore_->isVisible() && !isAncestorOf(focusBefore_)) {
+    focusBefore_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  // With nowhere to go back to, the keys still leave the sheet: hidden, it would go on taking the keys
+  // meant for the window, Enter pressing whichever of its entries was last clicked.
+  QWidget* focused = QApplication::focusWidget();
+  if (focused && (focused == this || isAncestorOf(focused))) focused->clearFocus();
 }
 
 void SheetOverlay::animateTo(double target) {

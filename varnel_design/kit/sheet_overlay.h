@@ -49,6 +49,8 @@ class SheetOverlay : public OverlayHost {
 
  private:
   void animateTo(double target);
+  // Gives the keys back to what had them before the sheet opened, unless it has gone or is hidden.
+  void returnFocus();
 
   QWidget* panel_;
   QPointer<QWidget> content_;

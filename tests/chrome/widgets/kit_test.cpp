@@ -187,6 +187,29 @@ TEST_F(SheetTest, SideSheetSlidesFromTheRightAndEscapeCloses) {
   EXPECT_FALSE(sheet.isOpen());
 }
 
+// The keys go back to what had them before the sheet opened; where that is gone or hidden, the sheet still
+// lets go of them, so that no key reaches an entry of a sheet no longer shown.
+TEST_F(SheetTest, AClosedSheetGivesTheKeysBackOrLetsGoOfThem) {
+  enum class Before { field, nothing, hiddenField };
+  for (const Before before : {Before::field, Before::nothing, Before::hiddenField}) {
+    behind_->show();
+    behind_->setFocus();
+    if (before == Before::nothing) behind_->clearFocus();
+    auto* entry = new QPushButton("Entry");
+    varnel::design::SideSheet sheet(&window_, entry, 320);
+    sheet.open();
+    settle(sheet);
+    if (before == Before::hiddenField) behind_->hide();
+    QTest::mouseClick(entry, Qt::LeftButton);
+    entry->setFocus(Qt::MouseFocusReason);
+    sheet.dismiss();
+    settle(sheet);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused != &sheet && !sheet.isAncestorOf(focused)) << static_cast<int>(before);
+    EXPECT_EQ(focused, before == Before::field ? behind_ : nullptr) << static_cast<int>(before);
+  }
+}
+
 TEST_F(SheetTest, PopupHangsUnderTheFieldAndNeverTakesItsFocus) {
   auto* list = new QPushButton("row");
   varnel::design::AnchoredPopup popup(behind_, list, 6);

@@ -69,6 +69,21 @@ TEST_F(PageStackTest, APageCoversTheRootWhichLivesOnAndGetsItsFocusBack) {
   EXPECT_TRUE(page.isNull());
 }
 
+// What had the keys may be hidden by the time the page closes, as an entry of a menu that slid away: the
+// root takes them instead, so that they never go to what the user cannot see.
+TEST_F(PageStackTest, AFocusHiddenMeanwhileLeavesTheKeysToTheRoot) {
+  auto* entry = new QLineEdit(root_);
+  entry->show();
+  entry->setFocus();
+  auto* page = new QLineEdit;
+  Outcome out;
+  capture(stack_.push(page), out);
+  entry->hide();
+  stack_.close(page);
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), root_);
+}
+
 TEST_F(PageStackTest, EscapeAltLeftAndTheMouseBackButtonCloseTheTopPage) {
   for (int how = 0; how < 3; ++how) {
     auto* page = new QLineEdit;

@@ -3,6 +3,10 @@
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/history_notifier.h"
 #include "varnel/browser/page/internal_page_registry.h"
+#include "varnel/browser/widgets/browser_menu.h"
+#include "varnel/browser/widgets/browser_menu_row.h"
+#include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/toolbar.h"
 #include "varnel/pages/bookmark_list_model.h"
 #include "varnel/pages/bookmark_list_view.h"
 #include "varnel/pages/bookmarks_page.h"
@@ -11,7 +15,10 @@
 #include "varnel/pages/swipe_to_delete.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/page_stack.h"
+#include "varnel_design/kit/sheet_overlay.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -144,6 +151,45 @@ TEST_F(LibraryShortcutsTest, CtrlHRemovesAnEntryThenClearsTheStoredHistory) {
   box->findChild<QPushButton*>(QStringLiteral("clear-history-dialog-confirm"))->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return history->rows().empty(); }, test::kEventWaitMs));
   EXPECT_FALSE(app_.prefs.contains(QString::fromLatin1(varnel::storage::LocalStore::kHistoryKey)));
+}
+
+// The menu slides away as the page it opened comes up. Once that page is closed the keys belong to the web
+// page again: its shortcuts work, and Enter does not reach an entry of the hidden menu.
+TEST_F(LibraryShortcutsTest, APageOpenedFromTheMenuGivesTheKeysBackToTheWebPageWhenItCloses) {
+  startApp();
+  QApplication::setActiveWindow(&stack_);
+  for (const auto page : {varnel::browser::InternalPage::extensions, varnel::browser::InternalPage::settings})
+    registry_->add(page, [](const varnel::browser::PageRequest&) { return new QLineEdit; });
+  const std::int64_t view = browse(QStringLiteral("https://first.example/"));
+  hosts_.load(view, QStringLiteral("https://first.example/"), QStringLiteral("First"));
+  QWidget* render = views_.view(view)->findChild<QWidget*>(QStringLiteral("render-widget"));
+  render->setFocus(Qt::MouseFocusReason);
+  auto* sheet = stack_.findChild<varnel::design::SideSheet*>(QStringLiteral("browser-menu-sidebar"));
+
+  for (const char* label : {"History", "Extensions", "Settings"}) {
+    browser()->openMenuSheet();
+    sheet = stack_.findChild<varnel::design::SideSheet*>(QStringLiteral("browser-menu-sidebar"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->presence() == 1.0; }, test::kEventWaitMs));
+    QTest::mouseClick(browser()->menu()->row(QString::fromUtf8(label)), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stack_.depth() == 1 && !sheet->isVisible(); }, test::kEventWaitMs))
+        << label;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack_.depth() == 0; }, test::kEventWaitMs)) << label;
+    test::FakeWebviewHosts::settle();
+    EXPECT_EQ(QApplication::focusWidget(), render) << label;
+  }
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(stack_.depth(), 0) << "Enter opened a page of the hidden menu";
+  QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_R));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.methods(view, QStringLiteral("reload")).size(), 1U);
+  QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_L));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(browser()->toolbar()->field()));
 }
 
 }  // namespace

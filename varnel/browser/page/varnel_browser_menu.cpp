@@ -16,8 +16,6 @@
 #include "varnel_design/kit/text_scale.h"
 #include "varnel_platform/url_launcher.h"
 
-#include <QApplication>
-
 namespace varnel::browser {
 
 namespace {
@@ -42,7 +40,9 @@ void VarnelBrowser::openMenuSheet() {
   if (menu_) return;
   // The history count is read afresh: entries may have been written elsewhere.
   startPageTask(container_.read(app::historyProvider)->refresh(), "Reading the history for the menu");
-  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  // The keys leave any field for the page, which the sheet gives them back to as it closes: neither a field
+  // that would start editing again nor nothing at all.
+  focusContent();
   // The sheet and its menu are built once and kept hidden between openings: the menu's widgets are built
   // again only where what it shows has changed since.
   if (!menuSheet_) {
