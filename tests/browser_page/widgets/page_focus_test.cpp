@@ -71,14 +71,36 @@ TEST_F(PageFocusTest, AtStartTheKeysGoToTheHomeSearchBox) {
   EXPECT_EQ(search->text(), QStringLiteral("compost"));
 }
 
-TEST_F(PageFocusTest, AtStartOverAPageTheKeysGoToTheAddressField) {
-  startActive(QStringLiteral("https://a.test/"));
-  auto* field = page_->toolbar()->field();
-  ASSERT_EQ(focused(), field);
-  field->selectAll();
-  QTest::keyClicks(focused(), QStringLiteral("b.test"));
-  EXPECT_EQ(field->text(), QStringLiteral("b.test"));
+// A page the user comes back to after a restart, or hands over at start, takes the keys: the address field
+// neither grabs them nor covers the page with its suggestions until the user goes there.
+class PageFocusAtStartTest : public PageFocusTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PageFocusAtStartTest, TheKeysGoToThePageAndTheFieldWaitsForTheUser) {
+  const bool handedOver = GetParam();
+  varnel::BrowserTab stored;
+  stored.tabId = QStringLiteral("stored");
+  stored.url = QStringLiteral("https://a.test/");
+  stored.title = QStringLiteral("A");
+  stored.isActive = true;
+  storeTabs({stored});
+  startActive(handedOver ? std::optional<QString>(QStringLiteral("https://b.test/")) : std::nullopt);
+  const QString id = active().tabId;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, test::kEventWaitMs));
+  const std::int64_t view = page_->controllerFor(id)->textureId();
+  auto* toolbar = page_->toolbar();
+  EXPECT_TRUE(focusInPage());
+  EXPECT_FALSE(toolbar->editing());
+  hosts_.load(view, active().url, QStringLiteral("Page"));
+  EXPECT_EQ(focused(), renderWidget(view));
+  EXPECT_FALSE(toolbar->dropdownShown());
+
+  QTest::keySequence(focused(), QKeySequence(Qt::CTRL | Qt::Key_L));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(focused(), static_cast<QWidget*>(toolbar->field()));
+  EXPECT_TRUE(toolbar->dropdownShown()) << "asked for with Ctrl+L";
 }
+
+INSTANTIATE_TEST_SUITE_P(RestoredOrHandedOver, PageFocusAtStartTest, ::testing::Bool());
 
 TEST_F(PageFocusTest, TheLoadedPageTakesTheFocusAfterAnAddressIsSubmitted) {
   startActive();
@@ -190,7 +212,7 @@ TEST_F(PageFocusTest, AFileOpenedAtStartLeavesTheFieldAndTheKeysToHome) {
   const QString fileUrl = QStringLiteral("https://a.test/file.zip");
   startActive(fileUrl);
   auto* field = page_->toolbar()->field();
-  ASSERT_EQ(focused(), field);
+  ASSERT_TRUE(focusInPage());
   const QString id = active().tabId;
   ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, test::kEventWaitMs));
   const std::int64_t view = page_->controllerFor(id)->textureId();

@@ -137,6 +137,34 @@ TEST_F(ToolbarTest, FocusSelectsTheWholeAddressAndLosingItRestoresTheDisplay) {
   EXPECT_EQ(toolbar_->field()->text(), "www.example.com/page");
 }
 
+// The list opens for a focus the user gave the field. The focus handed back as a window, sheet or page comes
+// back selects the address to type over, and the list waits for a key.
+TEST_F(ToolbarTest, TheListComesWithTheFocusTheUserGivesOrWithTheFirstKey) {
+  source_->local = {searchRow("cats")};
+  const std::vector<std::pair<Qt::FocusReason, bool>> cases = {
+      {Qt::MouseFocusReason, true},         {Qt::ShortcutFocusReason, true}, {Qt::TabFocusReason, true},
+      {Qt::ActiveWindowFocusReason, false}, {Qt::OtherFocusReason, false},
+  };
+  for (const auto& [reason, listed] : cases) {
+    toolbar_->field()->setFocus(reason);
+    QApplication::processEvents();
+    EXPECT_TRUE(toolbar_->editing()) << reason;
+    EXPECT_EQ(toolbar_->field()->selectedText(), "https://www.example.com/page/") << reason;
+    EXPECT_EQ(toolbar_->dropdownShown(), listed) << reason;
+    other_->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+  }
+
+  for (const Qt::Key first : {Qt::Key_C, Qt::Key_Down}) {
+    toolbar_->field()->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    key(first);
+    EXPECT_TRUE(toolbar_->dropdownShown()) << first;
+    other_->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(ToolbarTest, TheFirstListOfAnEditShowsItsRowsInFull) {
   // No suggestion rows: only the ask row, laid out before the list was ever shown.
   focusField();

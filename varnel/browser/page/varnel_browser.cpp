@@ -427,15 +427,19 @@ void VarnelBrowser::focusContent() {
 
 void VarnelBrowser::focusAtStart() {
   QWidget* focused = QApplication::focusWidget();
-  if (focused && focused != this && isAncestorOf(focused)) return;
+  // The page left behind, as by a file tab that went back Home, is no place the user chose.
+  if (focused && focused != this && isAncestorOf(focused) && focused->isVisible()) return;
   const std::optional<BrowserTab> active = tabs_->state().activeTab();
   if (!active) return;
   HomePage* home = pageArea_->homePage();
   if (BrowserState::isHome(active->url) && home && pageArea_->current() == home) {
     home->focusSearch();
-  } else {
-    focusAddressField();
+    return;
   }
+  // A restored or handed-over page is what the user came back for: it takes the keys, as it loads if its
+  // view is not ready yet, and the address field waits until the user goes there.
+  focusOnLoad_ = active->tabId;
+  focusContent();
 }
 
 void VarnelBrowser::focusLoadedPage(const QString& tabId) {

@@ -369,7 +369,7 @@ class VarnelBrowser : public QWidget {
   void reclaimFocus();
   void focusLoadedPage(const QString& tabId);
   // Once the first screen is up, the keys go where it asks for them: the home page's search box, or the
-  // address field over a page. A place the user already chose inside the page keeps them.
+  // page itself. A place the user already chose inside the page keeps them.
   void focusAtStart();
 
   foundation::ProviderContainer& container_;

@@ -16,6 +16,7 @@
 #include "varnel/security/site_permissions.h"
 #include "varnel/services/download_notifier.h"
 
+#include <QApplication>
 #include <QDebug>
 
 #include <algorithm>
@@ -288,9 +289,13 @@ void VarnelBrowser::onEngineDownloadStarted(const QString& tabId, const QString&
   // The engine names the address it is going to before it knows it is a file: that is no page shown.
   if (shown.url == downloadUrl) shown = ViewPage{shown.before, shown.title, {}};
   const std::optional<QString> viewUrl = shown.url.isEmpty() ? std::nullopt : std::optional(shown.url);
-  // As at start-up: the field holds the file's address, selected, and the user has typed nothing yet.
-  const bool fieldHoldsFile = tabs_->state().activeTabId == tabId && toolbar_->field()->hasFocus() &&
-                              toolbar_->field()->text() == tab.url;
+  // As at start-up: the keys are in the tab's page, which may be hidden now, or the field holds the file's
+  // address, selected, and the user has typed nothing yet.
+  QWidget* focused = QApplication::focusWidget();
+  const TabWebView* view = pageArea_->view(tabId);
+  const bool fieldHoldsFile = tabs_->state().activeTabId == tabId &&
+                              ((focused && view && view->isAncestorOf(focused)) ||
+                               (toolbar_->field()->hasFocus() && toolbar_->field()->text() == tab.url));
   switch (tabAfterDownload(tab.url, viewUrl, leftHome_.contains(tabId))) {
     case TabAfterDownload::keep:
       return;

@@ -25,13 +25,13 @@ bool OmniboxField::event(QEvent* event) {
 
 void OmniboxField::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  emit focusChanged(true);
+  emit focusChanged(true, event->reason());
 }
 
 void OmniboxField::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   // The field's own context menu borrows the focus for a moment; the edit goes on.
-  if (event->reason() != Qt::PopupFocusReason) emit focusChanged(false);
+  if (event->reason() != Qt::PopupFocusReason) emit focusChanged(false, event->reason());
 }
 
 }  // namespace varnel::browser

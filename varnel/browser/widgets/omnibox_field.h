@@ -19,7 +19,7 @@ class OmniboxField : public QLineEdit {
   void setKeyHook(KeyHook hook) { keyHook_ = std::move(hook); }
 
  signals:
-  void focusChanged(bool focused);
+  void focusChanged(bool focused, Qt::FocusReason reason);
 
  protected:
   bool event(QEvent* event) override;

@@ -254,7 +254,7 @@ void VarnelToolbar::applyInputs() {
 
 bool VarnelToolbar::dropdownShown() const { return popup_->isVisible(); }
 
-void VarnelToolbar::onFocusChanged(bool focused) {
+void VarnelToolbar::onFocusChanged(bool focused, Qt::FocusReason reason) {
   if (focused == editing_) return;
   if (!focused) {
     endEditing();
@@ -265,8 +265,11 @@ void VarnelToolbar::onFocusChanged(bool focused) {
   field_->selectAll();
   qApp->installEventFilter(this);
   applyInputs();
-  refreshLocalSuggestions();
-  showDropdown();
+  // The list comes with the focus the user gives the field: a click, Ctrl+L, Tab. The focus handed back as
+  // the window, a sheet or a page comes back starts the edit quietly, and the list waits for a key.
+  const bool asked = reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason ||
+                     reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+  if (asked) refreshLocalSuggestions();
 }
 
 void VarnelToolbar::endEditing() {
@@ -331,6 +334,10 @@ bool VarnelToolbar::handleKey(QKeyEvent* event) {
       return true;
     case Qt::Key_Down:
     case Qt::Key_Up:
+      if (!dropdownShown()) {
+        refreshLocalSuggestions();
+        return true;
+      }
       highlighted_ = OmniboxDisplay::stepHighlight(highlighted_, static_cast<int>(suggestions_.size()),
                                                    event->key() == Qt::Key_Down ? 1 : -1);
       showDropdown();

@@ -94,7 +94,7 @@ class VarnelToolbar : public QWidget {
  private:
   void buildRow();
   void applyInputs();
-  void onFocusChanged(bool focused);
+  void onFocusChanged(bool focused, Qt::FocusReason reason);
   void onFieldEdited();
   // The display address, fitted to the field and shown from its start.
   void showDisplayAddress();
