@@ -11,9 +11,12 @@ inline constexpr qsizetype kMaxFileNameBytes = 200;
 
 // A name from outside (a page, a server, a planner) made safe to write and to show. Path separators,
 // ":", "*", "?", quotes, "<", ">", "|", control characters (C0, DEL and C1, which covers line breaks,
-// NUL and terminal escapes), the Unicode line and paragraph separators and the marks that reorder
-// text on screen (a right-to-left override makes "photo<RLO>gnp.sh" read as "photohs.png")
-// become "_"; leading dots go, so no name hides itself or lands on a dotfile; a blank name becomes
+// NUL and terminal escapes), the Unicode line and paragraph separators, characters drawn like a slash
+// or a backslash, halves of surrogate pairs standing alone, and the code points that draw nothing
+// (zero-width spaces and joiners, word joiners, the marks that reorder text on screen: a right-to-left
+// override makes "photo<RLO>gnp.sh" read as "photohs.png") each become one "_". Joiners and variation
+// selectors stay right after a letter, mark, digit or symbol, where words and emoji need them.
+// Leading dots go, so no name hides itself or lands on a dotfile; a blank name becomes
 // "download_<milliseconds>"; a long name is cut keeping its extension (an extension that leaves no
 // room counts as none). Never splits a surrogate pair.
 QString safeFileName(const QString& name);

@@ -196,9 +196,8 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
                             QString::number(stream->status()) + u')');
   }
 
-  const auto disposition = stream->headers().value(QByteArrayLiteral("content-disposition"));
-  const auto serverName = fileNameFromContentDisposition(
-      disposition ? std::optional(QString::fromUtf8(*disposition)) : std::nullopt);
+  const auto serverName =
+      fileNameFromContentDisposition(stream->headers().value(QByteArrayLiteral("content-disposition")));
   QString finalPath = run.target;
   if (serverName || DownloadFiles::exists(run.target)) {
     finalPath = uniquePath(DownloadFiles::folderOf(run.target),

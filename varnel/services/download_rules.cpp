@@ -5,6 +5,7 @@
 #include "foundation/regex.h"
 #include "foundation/url.h"
 #include "varnel/browser/url_cleaner.h"
+#include "varnel/services/content_disposition.h"
 #include "varnel/services/download_errors.h"
 #include "varnel/services/download_files.h"
 #include "varnel_platform/known_folders.h"
@@ -142,23 +143,9 @@ QString DownloadRules::detectMimeType(const QString& nameOrUrl) {
   return QStringLiteral("application/octet-stream");
 }
 
-std::optional<QString> DownloadRules::fileNameFromContentDisposition(const std::optional<QString>& value) {
-  if (!value || value->isEmpty()) return std::nullopt;
-  static const foundation::Regex kExtended(QStringLiteral("filename\\*\\s*=\\s*[^']*''([^;]+)"), u"i");
-  static const foundation::Regex kQuoted(QStringLiteral("filename\\s*=\\s*\"([^\"]+)\""), u"i");
-  static const foundation::Regex kPlain(QStringLiteral("filename\\s*=\\s*([^;]+)"), u"i");
-  const auto clean = [](const QString& found) { return found.trimmed().remove(u'"'); };
-  if (const auto extended = kExtended.match(*value)) {
-    if (const auto decoded = foundation::decodeUriComponentStrict(clean(extended->captured(1)))) {
-      if (!decoded->isEmpty()) return decoded;
-    }
-  }
-  auto found = kQuoted.match(*value);
-  if (!found) found = kPlain.match(*value);
-  if (!found) return std::nullopt;
-  QString name = clean(found->captured(1));
-  if (name.isEmpty()) return std::nullopt;
-  return name;
+std::optional<QString> DownloadRules::fileNameFromContentDisposition(const std::optional<QByteArray>& value) {
+  if (!value) return std::nullopt;
+  return ContentDisposition::fileName(*value);
 }
 
 QCoro::Task<QString> DownloadRules::resolveDirectory(QString folder, bool isPrivate) {

@@ -32,9 +32,9 @@ class DownloadRules {
   static QString extensionForMime(const std::optional<QString>& mime);
   // The type a file name or URL implies by its ending; "application/octet-stream" when unknown.
   static QString detectMimeType(const QString& nameOrUrl);
-  // The file name of a Content-Disposition value, or none. Only the extended (filename*) form is
-  // percent-decoded. The result is a server's choice: sanitise it before using it as a name.
-  static std::optional<QString> fileNameFromContentDisposition(const std::optional<QString>& value);
+  // The file name of a Content-Disposition value as the server sent it, or none (ContentDisposition
+  // says how it is read). The result is a server's choice: sanitise it before using it as a name.
+  static std::optional<QString> fileNameFromContentDisposition(const std::optional<QByteArray>& value);
 
   // The folder to save into, created when missing: an absolute folder setting as it is (regular
   // downloads only), otherwise a folder named after the setting, or "Private", under the user's

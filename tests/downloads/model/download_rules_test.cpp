@@ -55,6 +55,21 @@ TEST_F(SanitizeFileNameTest, ReplacesForbiddenCharactersAndLeadingDots) {
       {QStringLiteral(".bashrc"), QStringLiteral("bashrc")},
       {QStringLiteral("caf\u00E9 \u6587\u4EF6 \U0001F600.png"),
        QStringLiteral("caf\u00E9 \u6587\u4EF6 \U0001F600.png")},
+      // Characters that draw nothing, or draw like a separator, make a name look like another one.
+      {QStringLiteral("a\u200Bb.exe"), QStringLiteral("a_b.exe")},
+      {QStringLiteral("\u2060.hidden"), QStringLiteral("_.hidden")},
+      {QStringLiteral("docs\u2044invoice.pdf"), QStringLiteral("docs_invoice.pdf")},
+      {QStringLiteral("back\uFF3Cslash\u2215x\uFF0Fy.txt"), QStringLiteral("back_slash_x_y.txt")},
+      {QStringLiteral("soft\u00ADhy\uFEFFphen\u3164.txt"), QStringLiteral("soft_hy_phen_.txt")},
+      {QStringLiteral("tag\U000E0041.txt"), QStringLiteral("tag_.txt")},
+      {QStringLiteral("lone") + QChar(0xD800) + QStringLiteral(".txt"), QStringLiteral("lone_.txt")},
+      // Joiners and variation selectors stay where words and emoji need them, and nowhere else.
+      {QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.txt"),
+       QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.txt")},
+      {QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308.png"),
+       QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308.png")},
+      {QStringLiteral("\u200D.hidden"), QStringLiteral("_.hidden")},
+      {QStringLiteral("a \u200C\uFE0Fb.\u200Dexe"), QStringLiteral("a __b._exe")},
   };
   for (const Case& c : cases) EXPECT_EQ(DownloadRules::sanitizeFileName(c.in), c.out) << c.in.toStdString();
 }
@@ -120,26 +135,175 @@ TEST(DownloadRulesTest, MimeTypeByEnding) {
     EXPECT_EQ(DownloadRules::detectMimeType(name), type) << name.toStdString();
 }
 
-TEST(DownloadRulesTest, ContentDispositionNames) {
-  const QList<std::pair<QString, std::optional<QString>>> cases = {
-      {QStringLiteral("attachment; filename*=UTF-8''na%C3%AFve%20file.txt"),
-       QStringLiteral("naïve file.txt")},
-      {QStringLiteral("attachment; filename=\"a b.pdf\""), QStringLiteral("a b.pdf")},
-      {QStringLiteral("attachment; filename=plain.zip; size=3"), QStringLiteral("plain.zip")},
-      {QStringLiteral("attachment; filename=\"x%20y.pdf\""), QStringLiteral("x%20y.pdf")},
-      {QStringLiteral("attachment; FILENAME = \"Up.PDF\""), QStringLiteral("Up.PDF")},
-      // A broken extended value falls back to the plain one.
-      {QStringLiteral("attachment; filename*=UTF-8''bad%ZZ; filename=\"fallback.bin\""),
-       QStringLiteral("fallback.bin")},
-      {QStringLiteral("attachment; filename*=UTF-8'en'tagged.txt"), std::nullopt},
-      {QStringLiteral("inline"), std::nullopt},
-      {QStringLiteral("attachment; filename=\"\""), std::nullopt},
-      {QString(), std::nullopt},
+// The cases of "Test Cases for HTTP Content-Disposition header field (RFC 6266) and the Encodings
+// defined in RFCs 2047, 2231 and 5987" (greenbytes.de/tech/tc2231), by their names there, with the
+// name the header gives before it is made safe; none where the page says the header or the parameter
+// is to be ignored. Where we read a case otherwise, the comment above it says why.
+struct DispositionCase {
+  const char* id;
+  QByteArray header;
+  std::optional<QString> name;
+};
+
+const QList<DispositionCase>& tc2231Cases() {
+  static const QList<DispositionCase> cases = {
+      {"inlonly", "inline", std::nullopt},
+      {"inlonlyquoted", "\"inline\"", std::nullopt},
+      {"inlwithasciifilename", "inline; filename=\"foo.html\"", QStringLiteral("foo.html")},
+      {"inlwithfnattach", "inline; filename=\"Not an attachment!\"", QStringLiteral("Not an attachment!")},
+      {"inlwithasciifilenamepdf", "inline; filename=\"foo.pdf\"", QStringLiteral("foo.pdf")},
+      {"attonly", "attachment", std::nullopt},
+      {"attonlyquoted", "\"attachment\"", std::nullopt},
+      {"attonlyucase", "ATTACHMENT", std::nullopt},
+      {"attwithasciifilename", "attachment; filename=\"foo.html\"", QStringLiteral("foo.html")},
+      {"attwithasciifilename25", "attachment; filename=\"0000000000111111111122222\"",
+       QStringLiteral("0000000000111111111122222")},
+      {"attwithasciifilename35", "attachment; filename=\"00000000001111111111222222222233333\"",
+       QStringLiteral("00000000001111111111222222222233333")},
+      {"attwithasciifnescapedchar", R"(attachment; filename="f\oo.html")", QStringLiteral("foo.html")},
+      {"attwithasciifnescapedquote", R"(attachment; filename="\"quoting\" tested.html")",
+       QStringLiteral("\"quoting\" tested.html")},
+      {"attwithquotedsemicolon", "attachment; filename=\"Here's a semicolon;.html\"",
+       QStringLiteral("Here's a semicolon;.html")},
+      {"attwithfilenameandextparam", "attachment; foo=\"bar\"; filename=\"foo.html\"",
+       QStringLiteral("foo.html")},
+      {"attwithfilenameandextparamescaped", R"(attachment; foo="\"\\";filename="foo.html")",
+       QStringLiteral("foo.html")},
+      {"attwithasciifilenameucase", "attachment; FILENAME=\"foo.html\"", QStringLiteral("foo.html")},
+      {"attwithasciifilenamenq", "attachment; filename=foo.html", QStringLiteral("foo.html")},
+      {"attwithtokfncommanq", "attachment; filename=foo,bar.html", std::nullopt},
+      // The page would ignore the header for its closing ";"; servers often send one, and nothing
+      // follows it that could be misread.
+      {"attwithasciifilenamenqs", "attachment; filename=foo.html ;", QStringLiteral("foo.html")},
+      {"attemptyparam", "attachment; ;filename=foo", std::nullopt},
+      {"attwithasciifilenamenqws", "attachment; filename=foo bar.html", std::nullopt},
+      {"attwithfntokensq", "attachment; filename='foo.bar'", QStringLiteral("'foo.bar'")},
+      {"attwithisofnplain", "attachment; filename=\"foo-\xE4.html\"", QStringLiteral("foo-ä.html")},
+      // Raw bytes that decode as UTF-8 are read as UTF-8, as browsers do: servers write names that
+      // way far more often than they write ISO-8859-1 that happens to look like UTF-8.
+      {"attwithutf8fnplain", "attachment; filename=\"foo-\xC3\xA4.html\"", QStringLiteral("foo-ä.html")},
+      {"attwithfnrawpctenca", "attachment; filename=\"foo-%41.html\"", QStringLiteral("foo-%41.html")},
+      {"attwithfnusingpct", "attachment; filename=\"50%.html\"", QStringLiteral("50%.html")},
+      {"attwithfnrawpctencaq", R"(attachment; filename="foo-%\41.html")", QStringLiteral("foo-%41.html")},
+      {"attwithnamepct", "attachment; name=\"foo-%41.html\"", std::nullopt},
+      {"attwithfilenamepctandiso", "attachment; filename=\"\xE4-%41.html\"", QStringLiteral("ä-%41.html")},
+      {"attwithfnrawpctenclong", "attachment; filename=\"foo-%c3%a4-%e2%82%ac.html\"",
+       QStringLiteral("foo-%c3%a4-%e2%82%ac.html")},
+      {"attwithasciifilenamews1", "attachment; filename =\"foo.html\"", QStringLiteral("foo.html")},
+      {"attwith2filenames", "attachment; filename=\"foo.html\"; filename=\"bar.html\"", std::nullopt},
+      {"attfnbrokentoken", "attachment; filename=foo[1](2).html", std::nullopt},
+      {"attfnbrokentokeniso", "attachment; filename=foo-\xE4.html", std::nullopt},
+      {"attfnbrokentokenutf", "attachment; filename=foo-\xC3\xA4.html", std::nullopt},
+      {"attmissingdisposition", "filename=foo.html", std::nullopt},
+      {"attmissingdisposition2", "x=y; filename=foo.html", std::nullopt},
+      {"attmissingdisposition3", "\"foo; filename=bar;baz\"; filename=qux", std::nullopt},
+      {"attmissingdisposition4", "filename=foo.html, filename=bar.html", std::nullopt},
+      {"emptydisposition", "; filename=foo.html", std::nullopt},
+      {"doublecolon", ": inline; attachment; filename=foo.html", std::nullopt},
+      {"attandinline", "inline; attachment; filename=foo.html", std::nullopt},
+      {"attandinline2", "attachment; inline; filename=foo.html", std::nullopt},
+      {"attbrokenquotedfn", "attachment; filename=\"foo.html\".txt", std::nullopt},
+      {"attbrokenquotedfn2", "attachment; filename=\"bar", std::nullopt},
+      {"attbrokenquotedfn3", "attachment; filename=foo\"bar;baz\"qux", std::nullopt},
+      {"attmultinstances", "attachment; filename=foo.html, attachment; filename=bar.html", std::nullopt},
+      {"attmissingdelim", "attachment; foo=foo filename=bar", std::nullopt},
+      {"attmissingdelim2", "attachment; filename=bar foo=foo", std::nullopt},
+      {"attmissingdelim3", "attachment filename=bar", std::nullopt},
+      {"attreversed", "filename=foo.html; attachment", std::nullopt},
+      {"attconfusedparam", "attachment; xfilename=foo.html", std::nullopt},
+      {"attabspath", "attachment; filename=\"/foo.html\"", QStringLiteral("/foo.html")},
+      {"attabspathwin", R"(attachment; filename="\\foo.html")", QStringLiteral("\\foo.html")},
+      {"attcdate", "attachment; creation-date=\"Wed, 12 Feb 1997 16:29:51 -0500\"", std::nullopt},
+      {"attmdate", "attachment; modification-date=\"Wed, 12 Feb 1997 16:29:51 -0500\"", std::nullopt},
+      {"dispext", "foobar", std::nullopt},
+      {"dispextbadfn", "attachment; example=\"filename=example.txt\"", std::nullopt},
+      {"attwithisofn2231iso", "attachment; filename*=iso-8859-1''foo-%E4.html", QStringLiteral("foo-ä.html")},
+      {"attwithfn2231utf8", "attachment; filename*=UTF-8''foo-%c3%a4-%e2%82%ac.html",
+       QStringLiteral("foo-ä-€.html")},
+      {"attwithfn2231noc", "attachment; filename*=''foo-%c3%a4-%e2%82%ac.html", std::nullopt},
+      // Linux keeps a name's characters as they come; composing them is for systems that prefer it.
+      {"attwithfn2231utf8comp", "attachment; filename*=UTF-8''foo-a%cc%88.html",
+       QStringLiteral("foo-a\u0308.html")},
+      {"attwithfn2231utf8-bad", "attachment; filename*=iso-8859-1''foo-%c3%a4-%e2%82%ac.html", std::nullopt},
+      {"attwithfn2231iso-bad", "attachment; filename*=utf-8''foo-%E4.html", std::nullopt},
+      {"attwithfn2231ws1", "attachment; filename *=UTF-8''foo-%c3%a4.html", std::nullopt},
+      {"attwithfn2231ws2", "attachment; filename*= UTF-8''foo-%c3%a4.html", QStringLiteral("foo-ä.html")},
+      {"attwithfn2231ws3", "attachment; filename* =UTF-8''foo-%c3%a4.html", QStringLiteral("foo-ä.html")},
+      {"attwithfn2231quot", "attachment; filename*=\"UTF-8''foo-%c3%a4.html\"", std::nullopt},
+      {"attwithfn2231quot2", "attachment; filename*=\"foo%20bar.html\"", std::nullopt},
+      {"attwithfn2231singleqmissing", "attachment; filename*=UTF-8'foo-%c3%a4.html", std::nullopt},
+      {"attwithfn2231nbadpct1", "attachment; filename*=UTF-8''foo%", std::nullopt},
+      {"attwithfn2231nbadpct2", "attachment; filename*=UTF-8''f%oo.html", std::nullopt},
+      {"attwithfn2231dpct", "attachment; filename*=UTF-8''A-%2541.html", QStringLiteral("A-%41.html")},
+      {"attwithfn2231abspathdisguised", "attachment; filename*=UTF-8''%5cfoo.html",
+       QStringLiteral("\\foo.html")},
+      {"attfnboth", "attachment; filename=\"foo-ae.html\"; filename*=UTF-8''foo-%c3%a4.html",
+       QStringLiteral("foo-ä.html")},
+      {"attfnboth2", "attachment; filename*=UTF-8''foo-%c3%a4.html; filename=\"foo-ae.html\"",
+       QStringLiteral("foo-ä.html")},
+      // Continuations are not read: "filename*0*" is an unknown parameter.
+      {"attfnboth3",
+       "attachment; filename*0*=ISO-8859-15''euro-sign%3d%a4; filename*=ISO-8859-1''currency-sign%3d%a4",
+       QStringLiteral("currency-sign=¤")},
+      {"attnewandfn", "attachment; foobar=x; filename=\"foo.html\"", QStringLiteral("foo.html")},
+      {"attrfc2047token", "attachment; filename==?ISO-8859-1?Q?foo-=E4.html?=", std::nullopt},
+      {"attrfc2047quoted", "attachment; filename=\"=?ISO-8859-1?Q?foo-=E4.html?=\"",
+       QStringLiteral("=?ISO-8859-1?Q?foo-=E4.html?=")},
+  };
+  return cases;
+}
+
+TEST(DownloadRulesTest, ContentDispositionNamesAsThePublicCasesRead) {
+  for (const DispositionCase& c : tc2231Cases()) {
+    EXPECT_EQ(DownloadRules::fileNameFromContentDisposition(c.header), c.name) << c.id;
+  }
+}
+
+TEST(DownloadRulesTest, ContentDispositionNamesServersSend) {
+  const QList<std::pair<QByteArray, std::optional<QString>>> cases = {
+      {"attachment; filename*=UTF-8''na%C3%AFve%20file.txt", QStringLiteral("naïve file.txt")},
+      {"attachment; filename=\"a b.pdf\"", QStringLiteral("a b.pdf")},
+      {"attachment; filename=plain.zip; size=3", QStringLiteral("plain.zip")},
+      {"attachment; FILENAME = \"Up.PDF\"", QStringLiteral("Up.PDF")},
+      {"  attachment;filename=\"tight.txt\";  ", QStringLiteral("tight.txt")},
+      // A broken or empty extended value falls back to the plain one.
+      {"attachment; filename*=UTF-8''bad%ZZ; filename=\"fallback.bin\"", QStringLiteral("fallback.bin")},
+      {"attachment; filename*=UTF-8''; filename=\"fallback.bin\"", QStringLiteral("fallback.bin")},
+      {"attachment; filename*=windows-1252''caf%E9.txt; filename=cafe.txt", QStringLiteral("cafe.txt")},
+      {"attachment; filename*=iso-8859-1'de'foo-%E4.html", QStringLiteral("foo-ä.html")},
+      {"attachment; filename*=UTF-8''two*.txt", std::nullopt},
+      {"attachment; filename*=UTF-8''it's.txt", std::nullopt},
+      {"attachment; filename=\"\"", std::nullopt},
+      {"attachment; filename=\"tab\tinside.txt\"", QStringLiteral("tab\tinside.txt")},
+      {"attachment; filename=\"bell\x07.txt\"", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& [value, name] : cases) {
     EXPECT_EQ(DownloadRules::fileNameFromContentDisposition(value), name) << value.toStdString();
   }
   EXPECT_EQ(DownloadRules::fileNameFromContentDisposition(std::nullopt), std::nullopt);
+}
+
+// What a hostile server names its file is written only in its safe form.
+TEST_F(SanitizeFileNameTest, ServerNamesAreWrittenInTheirSafeForm) {
+  const QList<std::pair<QByteArray, QString>> cases = {
+      {R"(attachment; filename="\"quoting\" tested.html")", QStringLiteral("_quoting_ tested.html")},
+      {"attachment; filename=\"../../etc/passwd\"", QStringLiteral("_.._etc_passwd")},
+      {"attachment; filename*=UTF-8''..%2F..%2F.bashrc", QStringLiteral("_.._.bashrc")},
+      {"attachment; filename=\".hidden\"", QStringLiteral("hidden")},
+      {"attachment; filename*=UTF-8''photo%E2%80%AEgnp.sh", QStringLiteral("photo_gnp.sh")},
+      {"attachment; filename*=UTF-8''two%0Alines%0D%1B%5B2J.txt", QStringLiteral("two_lines__[2J.txt")},
+      {"attachment; filename*=UTF-8''a%E2%80%8Bb.exe", QStringLiteral("a_b.exe")},
+      {"attachment; filename*=UTF-8''%E2%81%A0.hidden", QStringLiteral("_.hidden")},
+      {"attachment; filename*=UTF-8''docs%E2%81%84invoice.pdf", QStringLiteral("docs_invoice.pdf")},
+      {"attachment; filename*=iso-8859-1''x%7F%A0y.txt", QStringLiteral("x_\u00A0y.txt")},
+      {"attachment; filename=\"raw\xC2\x85line.txt\"", QStringLiteral("raw_line.txt")},
+  };
+  for (const auto& [header, written] : cases) {
+    const std::optional<QString> name = DownloadRules::fileNameFromContentDisposition(header);
+    ASSERT_TRUE(name) << header.toStdString();
+    EXPECT_EQ(DownloadRules::sanitizeFileName(*name), written) << header.toStdString();
+  }
 }
 
 TEST(DownloadRulesTest, RefererForDownloads) {

@@ -59,6 +59,9 @@ TEST_F(DownloadTransferTest, ServerChosenNamesAreMadeSafeAndReassessed) {
       {"attachment; filename=report.pdf", "report (1).pdf", false},
       {"attachment; filename=\"../x.exe\"", "_x.exe", true},
       {"attachment; filename*=UTF-8''launch.desktop", "launch.desktop", true},
+      {R"(attachment; filename="\"quoting\" tested.pdf")", "_quoting_ tested.pdf", false},
+      // Raw ISO-8859-1, as older servers send it.
+      {"attachment; filename=\"r\xE9sum\xE9.pdf\"", "r\u00E9sum\u00E9.pdf", false},
   };
   for (const Case& c : cases) {
     FakeReply reply = FakeReply::text("%PDF-1.7 x", 200, "application/pdf");
@@ -66,7 +69,7 @@ TEST_F(DownloadTransferTest, ServerChosenNamesAreMadeSafeAndReassessed) {
     server_.route("GET", "/report.pdf", reply);
     const DownloadItem item = finished(start(QStringLiteral("/report.pdf")));
     EXPECT_EQ(item.status, DownloadStatus::completed) << c.disposition;
-    EXPECT_EQ(item.fileName, QLatin1String(c.expectedName));
+    EXPECT_EQ(item.fileName, QString::fromUtf8(c.expectedName)) << c.disposition;
     EXPECT_EQ(item.requiresOpenConfirmation, c.confirm) << c.disposition;
     EXPECT_TRUE(partFiles(folder_).isEmpty());
     QFile::remove(*item.localPath);

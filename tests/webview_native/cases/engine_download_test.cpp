@@ -133,6 +133,13 @@ TEST_F(NativeWebviewTest, HostileNamesAreWrittenUnderTheirSafeFormAndNeverOverAF
        QStringLiteral("two_lines__[2J.txt")},
       {"/dot", "attachment; filename=\".bashrc\"", QStringLiteral("bashrc")},
       {"/taken", "attachment; filename=\"report.txt\"", QStringLiteral("report (1).txt")},
+      // The engine reads the header itself; its names come out as the download manager's do.
+      {"/quoting", R"(attachment; filename="\"quoting\" tested.html")",
+       QStringLiteral("_quoting_ tested.html")},
+      {"/iso", "attachment; filename*=iso-8859-1''foo-%E4.html", QStringLiteral("foo-\u00E4.html")},
+      {"/zero-width", "attachment; filename*=UTF-8''a%E2%80%8Bb.exe", QStringLiteral("a_b.exe")},
+      {"/joiner", "attachment; filename*=UTF-8''%E2%81%A0.hidden", QStringLiteral("_.hidden")},
+      {"/slash", "attachment; filename*=UTF-8''docs%E2%81%84invoice.pdf", QStringLiteral("docs_invoice.pdf")},
   };
   const QString folder = dataPath(QStringLiteral("downloads"));
   QDir().mkpath(folder);
