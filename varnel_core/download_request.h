@@ -38,6 +38,9 @@ struct DownloadRequest {
   // The page the download started from; the Referer of redirected requests.
   std::optional<QString> pageUrl{};
   bool isPrivate = false;
+  // The suggested name was shown to the user, who allowed the download under it: the server's
+  // Content-Disposition name does not replace it.
+  bool keepsFileName = false;
 };
 
 }  // namespace varnel

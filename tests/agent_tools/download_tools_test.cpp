@@ -3,11 +3,14 @@
 #include "fake_http_server.h"
 #include "foundation/async/timer_source.h"
 #include "foundation/errors.h"
+#include "varnel/browser/agent/permission_facts.h"
 #include "varnel/services/download_errors.h"
 #include "varnel_core/download_item.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <algorithm>
@@ -102,6 +105,32 @@ TEST_F(DownloadToolsTest, ADeclinedRiskyFileStartsNothing) {
   EXPECT_TRUE(downloads_->state().isEmpty());
   EXPECT_EQ(failure(AgentActionType::download, {{QStringLiteral("url"), QStringLiteral("ftp://x.test/a")}}),
             QStringLiteral("Use a valid web download URL."));
+}
+
+// The permission sheet named the file "report.pdf" and asked nothing about programs; a server that
+// calls it "setup.exe" does not change the name written.
+TEST_F(DownloadToolsTest, TheFileIsWrittenUnderTheNameTheSheetShowed) {
+  FakeReply renamed = FakeReply::text("MZ program", 200, "application/octet-stream");
+  renamed.headers.append(
+      {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"setup.exe\"")});
+  server_.route("GET", "/report.pdf", renamed);
+  const varnel::AgentArguments arguments{{QStringLiteral("url"), url("/report.pdf")}};
+  const QList<varnel::browser::PermissionFact> facts =
+      varnel::browser::PermissionFacts::of(action(AgentActionType::download, arguments), nullptr);
+  ASSERT_GE(facts.size(), 3);
+  EXPECT_EQ(facts.at(1).text, QStringLiteral("report.pdf"));
+  EXPECT_FALSE(facts.at(2).text.contains(QStringLiteral("can run programs")));
+
+  const QString done = runWithTimeStill(AgentActionType::download, arguments);
+  EXPECT_TRUE(done.startsWith(QStringLiteral("Download complete: report.pdf, 10 bytes, ID ")))
+      << done.toStdString();
+  EXPECT_TRUE(host_.events.isEmpty()) << host_.events.join(u',').toStdString();
+  ASSERT_EQ(downloads_->state().size(), 1);
+  const std::optional<QString> written = downloads_->state().first().localPath;
+  ASSERT_TRUE(written);
+  EXPECT_EQ(QFileInfo(*written).fileName(), QStringLiteral("report.pdf"));
+  EXPECT_EQ(QDir(QFileInfo(*written).path()).entryList(QDir::Files),
+            QStringList{QStringLiteral("report.pdf")});
 }
 
 TEST_F(DownloadToolsTest, OtherPrivacyDownloadsAreUnavailable) {

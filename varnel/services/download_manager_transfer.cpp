@@ -196,8 +196,11 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
                             QString::number(stream->status()) + u')');
   }
 
+  // A name the user agreed to is the name written, whatever the server calls the file.
   const auto serverName =
-      fileNameFromContentDisposition(stream->headers().value(QByteArrayLiteral("content-disposition")));
+      run.request.keepsFileName
+          ? std::nullopt
+          : fileNameFromContentDisposition(stream->headers().value(QByteArrayLiteral("content-disposition")));
   QString finalPath = run.target;
   if (serverName || DownloadFiles::exists(run.target)) {
     finalPath = uniquePath(DownloadFiles::folderOf(run.target),

@@ -76,6 +76,25 @@ TEST_F(DownloadTransferTest, ServerChosenNamesAreMadeSafeAndReassessed) {
   }
 }
 
+// The user allowed "report.pdf" after seeing its name and type: the server cannot turn it into a
+// program by naming it otherwise.
+TEST_F(DownloadTransferTest, ANameTheUserAllowedIsTheNameWritten) {
+  FakeReply reply = FakeReply::text("MZ program", 200, "application/octet-stream");
+  reply.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"setup.exe\"")});
+  server_.route("GET", "/report.pdf", reply);
+  varnel::DownloadRequest allowed = request(QStringLiteral("/report.pdf"));
+  allowed.suggestedFileName = QStringLiteral("report.pdf");
+  allowed.keepsFileName = true;
+  const DownloadItem kept = finished(test::runTask(manager().start(folder_, allowed)));
+  EXPECT_EQ(kept.status, DownloadStatus::completed);
+  EXPECT_EQ(kept.fileName, QStringLiteral("report.pdf"));
+  EXPECT_EQ(kept.localPath, folder_ + QStringLiteral("/report.pdf"));
+  EXPECT_EQ(filesIn(folder_), QStringList{QStringLiteral("report.pdf")});
+
+  const DownloadItem renamed = finished(start(QStringLiteral("/report.pdf")));
+  EXPECT_EQ(renamed.fileName, QStringLiteral("setup.exe"));
+}
+
 TEST_F(DownloadTransferTest, PauseHoldsTheConnectionAndResumeContinuesIt) {
   server_.route("GET", "/big.bin", slowBody());
   const QString id = start(QStringLiteral("/big.bin"));

@@ -64,6 +64,8 @@ DownloadRequest requestFor(const QString& url, const QString& fileName, bool isP
   request.url = url;
   request.trigger = DownloadTrigger::userAction;
   request.suggestedFileName = fileName;
+  // The permission sheet named the file, and its type decided whether to ask about running programs.
+  request.keepsFileName = true;
   request.isPrivate = isPrivate;
   return request;
 }
