@@ -1,17 +1,18 @@
-// Times the tab manager's operations on a strip of 1,000 tabs, each including the state change that the
-// screens watching the strip would get and, where the operation stores the tabs, the write of the
-// whole list to an in-memory preference store (and once to a preference file). Everything must stay far below
-// one frame (16 ms); creating, closing and reordering have a goal of at most 1 ms of CPU each, which the
-// benchmark prints as met or missed.
+// Times the tab manager's operations on a strip of 1,000 tabs over the preference file the program uses,
+// in a fresh folder. Creating, closing and moving a tab are timed as the user meets them: from the call
+// until the UI thread is free again, which takes the state change that the screens watching the strip
+// get and the event-loop turn that hands the list to the store's writer thread. Turning it into text,
+// writing and syncing it run on that thread and are not counted; how long until the list is on disk is
+// printed beside, without a goal. Goals: at most 1 ms of CPU and 16 ms of wall time per operation.
 
+#include "bench_goal.h"
 #include "foundation/preferences/file_preference_store.h"
-#include "foundation/preferences/memory_preference_store.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/storage/local_store.h"
 
 #include <QCoreApplication>
 #include <QCoroCore>
-
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,6 +20,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -33,97 +35,142 @@ double threadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// The CPU time of the timed part of each iteration, against the goal of at most 1 ms.
+// The UI thread's CPU and wall time of each operation, and the wall time until its list was stored.
 class OperationGoal {
  public:
-  void start() { startedAt_ = threadCpuMs(); }
-  void stop() { totalMs_ += threadCpuMs() - startedAt_; }
+  void start() {
+    cpuAt_ = threadCpuMs();
+    wall_.start();
+  }
+  void free() {
+    cpuMs_ += threadCpuMs() - cpuAt_;
+    wallMs_ += static_cast<double>(wall_.nsecsElapsed()) / 1e6;
+  }
+  void stored() { storedMs_ += static_cast<double>(wall_.nsecsElapsed()) / 1e6; }
   void report(benchmark::State& state) const {
-    constexpr double kGoalMs = 1.0;
-    const double perOperation = totalMs_ / static_cast<double>(state.iterations());
-    state.counters["cpu_ms"] = perOperation;
-    state.SetLabel(QStringLiteral("goal <= %1 ms CPU: %2")
-                       .arg(kGoalMs)
-                       .arg(QLatin1String(perOperation <= kGoalMs ? "met" : "missed"))
-                       .toStdString());
+    const double count = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1;
+    state.counters["stored_ms"] = storedMs_ / count;
+    bench::reportGoals(state, {{"cpu_ms", cpuMs_ / count, {1}}, {"wall_ms", wallMs_ / count, {16}}},
+                       "the call until the UI thread is free");
   }
 
  private:
-  double startedAt_ = 0;
-  double totalMs_ = 0;
+  QElapsedTimer wall_;
+  double cpuAt_ = 0;
+  double cpuMs_ = 0;
+  double wallMs_ = 0;
+  double storedMs_ = 0;
 };
 
-// The tabs over the in-memory preference store, or over a preference file in a fresh folder.
+// The tabs over a preference file in a fresh folder.
 struct Strip {
-  foundation::MemoryPreferenceStore memory;
   QTemporaryDir folder;
-  std::unique_ptr<foundation::FilePreferenceStore> file;
-  std::shared_ptr<varnel::storage::LocalStore> store;
-  std::unique_ptr<TabManager> tabs;
+  foundation::FilePreferenceStore prefs{folder.filePath(QStringLiteral("preferences.json"))};
+  std::shared_ptr<varnel::storage::LocalStore> store = std::make_shared<varnel::storage::LocalStore>(
+      [prefs = &prefs]() -> QCoro::Task<foundation::PreferenceStore*> { co_return prefs; });
   int nextId = 0;
+  TabManager tabs{store, [this] { return QStringLiteral("tab-%1").arg(++nextId); }};
 
-  explicit Strip(bool onDisk = false) {
-    if (onDisk) file = std::make_unique<foundation::FilePreferenceStore>(folder.filePath("prefs.json"));
-    foundation::PreferenceStore* prefs =
-        onDisk ? static_cast<foundation::PreferenceStore*>(file.get()) : &memory;
-    store = std::make_shared<varnel::storage::LocalStore>(
-        [prefs]() -> QCoro::Task<foundation::PreferenceStore*> { co_return prefs; });
-    tabs = std::make_unique<TabManager>(store, [this] { return QStringLiteral("tab-%1").arg(++nextId); });
-  }
-
-  QString create(bool activate = true) {
+  NewTab next(bool activate = true) const {
     NewTab tab;
     tab.url = QStringLiteral("https://example.org/page/%1").arg(nextId);
     tab.title = QStringLiteral("Page %1").arg(nextId);
     tab.activate = activate;
-    return QCoro::waitFor(tabs->createTab(tab));
+    return tab;
   }
 
   void fill(int count) {
-    for (int i = 0; i < count; ++i) create();
+    for (int i = 0; i < count; ++i) QCoro::waitFor(tabs.createTab(next()));
   }
 };
+
+// Runs one operation as the UI does: started, not awaited, then one turn of the event loop; then waits,
+// untimed for the goal, until the operation has stored its list.
+template <typename Operation>
+void timeOperation(benchmark::State& state, Strip& strip, Operation operation, OperationGoal& goal) {
+  goal.start();
+  std::optional<QCoro::Task<>> stored = operation();
+  QCoreApplication::processEvents();
+  goal.free();
+  state.PauseTiming();
+  if (stored) {
+    QCoro::waitFor(std::move(*stored));
+  } else {
+    QCoro::waitFor(strip.tabs.persist());
+  }
+  goal.stored();
+  state.ResumeTiming();
+}
+
+QCoro::Task<> created(QCoro::Task<QString> creating) { co_await std::move(creating); }
 
 void BM_CreateThousandTabs(benchmark::State& state) {
   for (auto _ : state) {
     Strip strip;
     strip.fill(kTabs);
-    benchmark::DoNotOptimize(strip.tabs->state().tabs.size());
+    benchmark::DoNotOptimize(strip.tabs.state().tabs.size());
   }
 }
 BENCHMARK(BM_CreateThousandTabs)->Unit(benchmark::kMillisecond);
 
-// Creating one more tab; with `onDisk`, over the preference file on disk, timing the UI thread's share of
-// the file write (the disk work runs on the store's writer thread and is not counted).
-void timeCreateOneMoreTab(benchmark::State& state, bool onDisk) {
-  Strip strip(onDisk);
+void BM_CreateOneMoreTab(benchmark::State& state) {
+  Strip strip;
   strip.fill(kTabs);
   OperationGoal goal;
   for (auto _ : state) {
-    goal.start();
-    const QString id = strip.create();
-    goal.stop();
+    timeOperation(
+        state, strip, [&] { return std::optional(created(strip.tabs.createTab(strip.next()))); }, goal);
     state.PauseTiming();
-    QCoro::waitFor(strip.tabs->closeTab(id));
+    QCoro::waitFor(strip.tabs.closeTab(strip.tabs.state().tabs.last().tabId));
     state.ResumeTiming();
   }
   goal.report(state);
 }
-
-void BM_CreateOneMoreTab(benchmark::State& state) { timeCreateOneMoreTab(state, false); }
 BENCHMARK(BM_CreateOneMoreTab)->Unit(benchmark::kMicrosecond);
 
-void BM_CreateOneMoreTabOnDisk(benchmark::State& state) { timeCreateOneMoreTab(state, true); }
-BENCHMARK(BM_CreateOneMoreTabOnDisk)->Unit(benchmark::kMicrosecond);
+void BM_CloseTab(benchmark::State& state) {
+  Strip strip;
+  strip.fill(kTabs);
+  OperationGoal goal;
+  for (auto _ : state) {
+    const QString id = strip.tabs.state().tabs[kTabs / 2].tabId;
+    timeOperation(
+        state, strip, [&] { return std::optional(strip.tabs.closeTab(id)); }, goal);
+    state.PauseTiming();
+    QCoro::waitFor(strip.tabs.createTab(strip.next(false)));
+    state.ResumeTiming();
+  }
+  goal.report(state);
+}
+BENCHMARK(BM_CloseTab)->Unit(benchmark::kMicrosecond);
+
+// Moving stores without being waited for: the time until stored is that of a store asked for after it,
+// which joins its write.
+void BM_ReorderTab(benchmark::State& state) {
+  Strip strip;
+  strip.fill(kTabs);
+  OperationGoal goal;
+  for (auto _ : state) {
+    timeOperation(
+        state, strip,
+        [&]() -> std::optional<QCoro::Task<>> {
+          strip.tabs.reorder(0, kTabs);
+          return std::nullopt;
+        },
+        goal);
+  }
+  goal.report(state);
+}
+BENCHMARK(BM_ReorderTab)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateTab(benchmark::State& state) {
   Strip strip;
   strip.fill(kTabs);
-  const QString id = strip.tabs->state().tabs[kTabs / 2].tabId;
+  const QString id = strip.tabs.state().tabs[kTabs / 2].tabId;
   bool loading = false;
   for (auto _ : state) {
     loading = !loading;
-    strip.tabs->updateTab(id, {.isLoading = loading});
+    strip.tabs.updateTab(id, {.isLoading = loading});
   }
 }
 BENCHMARK(BM_UpdateTab)->Unit(benchmark::kMicrosecond);
@@ -131,53 +178,27 @@ BENCHMARK(BM_UpdateTab)->Unit(benchmark::kMicrosecond);
 void BM_SwitchTab(benchmark::State& state) {
   Strip strip;
   strip.fill(kTabs);
-  const QString first = strip.tabs->state().tabs.first().tabId;
-  const QString last = strip.tabs->state().tabs.last().tabId;
+  const QString first = strip.tabs.state().tabs.first().tabId;
+  const QString last = strip.tabs.state().tabs.last().tabId;
   bool toFirst = true;
   for (auto _ : state) {
-    strip.tabs->switchTab(toFirst ? first : last);
+    strip.tabs.switchTab(toFirst ? first : last);
     toFirst = !toFirst;
   }
 }
 BENCHMARK(BM_SwitchTab)->Unit(benchmark::kMicrosecond);
 
-void BM_ReorderTab(benchmark::State& state) {
-  Strip strip;
-  strip.fill(kTabs);
-  OperationGoal goal;
-  for (auto _ : state) {
-    goal.start();
-    strip.tabs->reorder(0, kTabs);
-    QCoreApplication::processEvents();
-    goal.stop();
-  }
-  goal.report(state);
-}
-BENCHMARK(BM_ReorderTab)->Unit(benchmark::kMicrosecond);
-
-void BM_CloseTab(benchmark::State& state) {
-  Strip strip;
-  strip.fill(kTabs);
-  OperationGoal goal;
-  for (auto _ : state) {
-    goal.start();
-    const QString id = strip.tabs->state().tabs[kTabs / 2].tabId;
-    QCoro::waitFor(strip.tabs->closeTab(id));
-    goal.stop();
-    state.PauseTiming();
-    strip.create(false);
-    state.ResumeTiming();
-  }
-  goal.report(state);
-}
-BENCHMARK(BM_CloseTab)->Unit(benchmark::kMicrosecond);
-
-// The share of the store write in the operations that store: the whole list as JSON.
+// The list's share of a write, on the UI thread: the whole list as JSON, handed to the store.
 void BM_StoreThousandTabs(benchmark::State& state) {
   Strip strip;
   strip.fill(kTabs);
-  const auto tabs = strip.tabs->state().tabs;
-  for (auto _ : state) QCoro::waitFor(strip.store->saveTabs(tabs));
+  const auto tabs = strip.tabs.state().tabs;
+  for (auto _ : state) {
+    auto stored = strip.store->saveTabs(tabs);
+    state.PauseTiming();
+    QCoro::waitFor(std::move(stored));
+    state.ResumeTiming();
+  }
 }
 BENCHMARK(BM_StoreThousandTabs)->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using varnel::BrowserTab;
@@ -444,6 +446,24 @@ TEST_F(TabSwitcherTest, CloseAllLeavesOneNewRegularTabAndDuplicateKeepsPrivacy) 
   EXPECT_EQ(app_.tabs->state().activeTabId, left.tabId);
   settle();
   EXPECT_EQ(sheet.cards().size(), 1);
+}
+
+// A slow disk holds up no close: the strip is down to the fresh tab at once, and the list stored once
+// the writes are through is that tab alone.
+TEST_F(TabSwitcherTest, CloseAllEmptiesTheStripAtOnceWhileTheListIsBeingStored) {
+  for (int i = 0; i < 5; ++i) open(QStringLiteral("https://x%1.example/").arg(i), QStringLiteral("X"));
+  auto& sheet = show();
+  app_.prefs.setWriteDelay(std::chrono::milliseconds(200));
+
+  sheet.closeAllTabs();
+  ASSERT_EQ(app_.tabs->state().tabs.size(), 1);
+  const QString left = app_.tabs->state().tabs.front().tabId;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto stored = test::runTask(app_.store->loadTabs());
+        return stored.size() == 1 && stored.front().tabId == left;
+      },
+      test::kEventWaitMs));
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ class VarnelBrowser : public QWidget {
 
   void newTab();
   // Opens a blank tab and leaves the keys in its address field, as every browser does.
-  static QCoro::Task<void> openBlankTab(QPointer<VarnelBrowser> self, NewTab tab);
+  void openBlankTab(const NewTab& tab, const char* what);
   void focusAddressField();
   void closeActiveTab();
   void closeTabAt(qsizetype index);

@@ -93,7 +93,7 @@ void VarnelBrowser::newTabFromMenu(bool isPrivate) {
   setAddressText(QString());
   NewTab tab;
   tab.isPrivate = isPrivate;
-  startPageTask(openBlankTab(this, tab), "Opening a tab from the menu");
+  openBlankTab(tab, "Opening a tab from the menu");
 }
 
 void VarnelBrowser::goHome() {

@@ -334,12 +334,14 @@ void VarnelBrowser::newTab() {
   const auto active = tabs_->state().activeTab();
   NewTab tab;
   tab.isPrivate = active && active->isPrivate;
-  startPageTask(openBlankTab(this, tab), "Opening a new tab");
+  openBlankTab(tab, "Opening a new tab");
 }
 
-QCoro::Task<void> VarnelBrowser::openBlankTab(QPointer<VarnelBrowser> self, NewTab tab) {
-  co_await self->tabs_->createTab(tab);
-  if (self) self->focusAddressField();
+// The tab is on the strip before its list is stored: the keys go to its field at once, so what the user
+// types right after never waits for the disk, nor lands in the page they left.
+void VarnelBrowser::openBlankTab(const NewTab& tab, const char* what) {
+  startPageTask(tabs_->createTab(tab), what);
+  focusAddressField();
 }
 
 void VarnelBrowser::closeActiveTab() {

@@ -129,17 +129,12 @@ void TabSwitcherSheet::setQuery(const QString& query) {
   rebuildGrid();
 }
 
+// Each close is on the strip before its list is stored, so all of them go at once and share the writes
+// on their way, instead of each waiting for the disk before the next.
 void TabSwitcherSheet::closeAllTabs() {
-  const TabManagerPtr tabs = tabs_;
-  startPageTask(
-      [](TabManagerPtr tabs) -> QCoro::Task<void> {
-        const QString kept = co_await tabs->createTab();
-        const QList<BrowserTab> before = tabs->state().tabs;
-        for (const BrowserTab& tab : before) {
-          if (tab.tabId != kept) co_await tabs->closeTab(tab.tabId);
-        }
-      }(tabs),
-      "Closing all tabs");
+  const QList<BrowserTab> before = tabs_->state().tabs;
+  startPageTask(tabs_->createTab(), "Closing all tabs");
+  for (const BrowserTab& tab : before) startPageTask(tabs_->closeTab(tab.tabId), "Closing all tabs");
 }
 
 void TabSwitcherSheet::resizeEvent(QResizeEvent* event) {
