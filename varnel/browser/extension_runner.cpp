@@ -20,6 +20,19 @@ QCoro::Task<QList<VarnelExtension>> loadedList(std::shared_ptr<app::ExtensionMan
   co_return manager->state();
 }
 
+// The hostname as location.hostname writes it, which puts an IPv6 address in brackets.
+QString locationHost(const QString& host) {
+  return host.contains(u':') ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+}
+
+QString jsText(const QString& text) { return foundation::dumpJson(foundation::jsonString(text)); }
+
+QCoro::Task<void> runOnce(ExtensionRunner::Page page, QString id, QString script, QString host) {
+  const nlohmann::ordered_json fresh = co_await page.inAppWorld(ExtensionRunner::claimScript(id, host));
+  if (fresh != true) co_return;
+  co_await page.inPageWorld(ExtensionRunner::pageScript(script, host));
+}
+
 }  // namespace
 
 ExtensionRunner::Installed ExtensionRunner::installedFrom(
@@ -38,13 +51,13 @@ void ExtensionRunner::loadStarted(const QString& tabId) {
   tab.loading = true;
 }
 
-void ExtensionRunner::loadFinished(const QString& tabId, const QString& url, bool isPrivate, RunInPage run) {
+void ExtensionRunner::loadFinished(const QString& tabId, const QString& url, bool isPrivate, Page page) {
   const auto tab = state_->tabs.find(tabId);
   if (tab == state_->tabs.end() || !tab->loading) return;
   tab->loading = false;
   const std::optional<QString> host = ExtensionSitePattern::pageHost(url);
-  if (isPrivate || !host || !run) return;
-  foundation::spawn(runOn(state_, installed_, limit_, tabId, tab->loads, *host, std::move(run)),
+  if (isPrivate || !host || !page.inAppWorld || !page.inPageWorld) return;
+  foundation::spawn(runOn(state_, installed_, limit_, tabId, tab->loads, *host, std::move(page)),
                     QStringLiteral("Running extensions on a page"));
 }
 
@@ -66,18 +79,31 @@ QList<VarnelExtension> ExtensionRunner::matching(const QList<VarnelExtension>& i
 }
 
 QString ExtensionRunner::pageScript(const QString& script, const QString& host) {
-  // location.hostname writes an IPv6 address in brackets.
-  const QString expected = host.contains(u':') ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-  // The first statement throws before anything of the script runs; the script stays at the top level.
-  return QStringLiteral("if (location.hostname.toLowerCase() !== ") +
-         foundation::dumpJson(foundation::jsonString(expected)) +
-         QStringLiteral(") { throw new Error('The page moved on.'); }\n") + script +
-         QStringLiteral("\n;void 0;");
+  // The first statement throws before anything of the script runs. The line break after the script keeps
+  // a comment on its last line from swallowing the closing brace.
+  return QStringLiteral("if (location.hostname.toLowerCase() !== ") + jsText(locationHost(host)) +
+         QStringLiteral(") { throw new Error('The page moved on.'); }\n(function () {\n") + script +
+         QStringLiteral("\n}).call(this);\nvoid 0;");
+}
+
+QString ExtensionRunner::claimScript(const QString& id, const QString& host) {
+  // Read as an own property: an element the page names like it would otherwise stand in for it.
+  return QStringLiteral(
+             "(function (id, host) {\n"
+             "  if (location.hostname.toLowerCase() !== host) return false;\n"
+             "  var own = Object.getOwnPropertyDescriptor(window, '__varnelExtensionsRun');\n"
+             "  var ran = own ? own.value : Object.create(null);\n"
+             "  if (!own) Object.defineProperty(window, '__varnelExtensionsRun', {value: ran});\n"
+             "  if (id in ran) return false;\n"
+             "  ran[id] = true;\n"
+             "  return true;\n"
+             "})(%1, %2)")
+      .arg(jsText(id), jsText(locationHost(host)));
 }
 
 QCoro::Task<void> ExtensionRunner::runOn(std::shared_ptr<State> state, Installed installed,
                                          std::chrono::milliseconds limit, QString tabId, quint64 load,
-                                         QString host, RunInPage run) {
+                                         QString host, Page page) {
   const auto current = [&state, &tabId, load] {
     return state->alive && state->tabs.contains(tabId) && state->tabs.value(tabId).loads == load;
   };
@@ -85,8 +111,9 @@ QCoro::Task<void> ExtensionRunner::runOn(std::shared_ptr<State> state, Installed
   for (const VarnelExtension& extension : extensions) {
     if (!current()) co_return;
     try {
-      co_await foundation::async::timeout(run(pageScript(*extension.manifest.contentScript, host)), limit,
-                                          QStringLiteral("The extension took too long."));
+      co_await foundation::async::timeout(
+          runOnce(page, extension.manifest.id, *extension.manifest.contentScript, host), limit,
+          QStringLiteral("The extension took too long."));
     } catch (const foundation::TimeoutError&) {
       qWarning().noquote() << "Extension" << extension.manifest.id << "ran out of time on a page.";
     } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
@@ -19,15 +20,21 @@ namespace varnel::browser {
 
 // Runs the enabled extensions on the pages of regular tabs. When a tab finishes loading an http or https
 // page, every enabled extension with a script whose site patterns cover the page's host runs in the
-// page's own world, one after another in list order, each within a time limit. A failing one is logged
-// by its id (never its script) and the next one runs. Private tabs get nothing. The list is read at each
-// load, so a switch takes effect from the next one; a new load in the tab stops what is left of the last.
+// page's own world, one after another in list order, each within a time limit, and each once per
+// document: a load that ends without a new one (a download link, a stopped load) runs only what has not
+// run there yet. A failing one is logged by its id (never its script) and the next one runs. Private tabs
+// get nothing. The list is read at each load, so a switch takes effect from the next one; a new load in
+// the tab stops what is left of the last.
 class ExtensionRunner {
  public:
   static constexpr std::chrono::milliseconds kTimeLimit{5000};
 
-  // Runs the script in the tab's page; fails when it failed there.
-  using RunInPage = std::function<QCoro::Task<void>(QString script)>;
+  // The tab's page. The app's own world keeps what ran in each document where the page can neither see
+  // nor forge it; extensions run in the page's world. Both fail when the script failed there.
+  struct Page {
+    std::function<QCoro::Task<nlohmann::ordered_json>(QString script)> inAppWorld;
+    std::function<QCoro::Task<void>(QString script)> inPageWorld;
+  };
   // The installed extensions, once they have been read.
   using Installed = std::function<QCoro::Task<QList<VarnelExtension>>()>;
 
@@ -41,14 +48,18 @@ class ExtensionRunner {
 
   void loadStarted(const QString& tabId);
   // Only the first end of each started load counts: a failed load reports its end twice.
-  void loadFinished(const QString& tabId, const QString& url, bool isPrivate, RunInPage run);
+  void loadFinished(const QString& tabId, const QString& url, bool isPrivate, Page page);
   void forget(const QString& tabId);
 
   // The extensions that run on a page at `host`, in list order.
   static QList<VarnelExtension> matching(const QList<VarnelExtension>& installed, const QString& host);
-  // What is sent to the page: the extension's script, kept from running when the page has moved on to
-  // another host meanwhile. Its own completion value is dropped.
+  // What is sent to the page: the extension's script in a function of its own, so that its declarations
+  // neither meet the page's global names nor stay behind for the page's later scripts; kept from running
+  // when the page has moved on to another host meanwhile. Its own completion value is dropped.
   static QString pageScript(const QString& script, const QString& host);
+  // For the app's world: true the first time it runs for extension `id` in a document at `host`,
+  // false ever after there, and false on a page of another host.
+  static QString claimScript(const QString& id, const QString& host);
 
  private:
   struct Tab {
@@ -62,7 +73,7 @@ class ExtensionRunner {
 
   static QCoro::Task<void> runOn(std::shared_ptr<State> state, Installed installed,
                                  std::chrono::milliseconds limit, QString tabId, quint64 load, QString host,
-                                 RunInPage run);
+                                 Page page);
 
   Installed installed_;
   std::chrono::milliseconds limit_;

@@ -4,6 +4,7 @@
 #include "foundation/async/timer_source.h"
 #include "varnel/browser/extension_site_pattern.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,20 +61,31 @@ VarnelExtension extension(const QString& id, const QStringList& patterns, bool e
   };
 }
 
-// Records which extension scripts reached the page, by the marker each script carries.
+// Records which extension scripts reached the page, by the marker each script carries. The app's world
+// remembers which extensions it let run in the document shown now.
 class ExtensionRunnerTest : public ::testing::Test {
  protected:
   ExtensionRunnerTest()
       : runner_([this]() -> QCoro::Task<QList<VarnelExtension>> { return installed(); }, 200ms) {}
 
-  QCoro::Task<QList<VarnelExtension>> installed() { co_return installed_; }
+  // A copy: QCoro moves from a non-const lvalue handed to co_return.
+  QCoro::Task<QList<VarnelExtension>> installed() {
+    QList<VarnelExtension> list = installed_;
+    co_return list;
+  }
 
-  ExtensionRunner::RunInPage page() {
-    return [this](QString script) -> QCoro::Task<void> { return runScript(std::move(script)); };
+  ExtensionRunner::Page page() {
+    return {[this](QString script) { return claim(std::move(script)); },
+            [this](QString script) { return runScript(std::move(script)); }};
+  }
+  QCoro::Task<nlohmann::ordered_json> claim(QString script) {
+    const bool fresh = !claimed_.contains(script);
+    claimed_.insert(script);
+    co_return fresh;
   }
   QCoro::Task<void> runScript(QString script) {
     ++running_;
-    ran_.append(script.section(u'\n', 1, 1));
+    ran_.append(script.section(u'\n', 2, 2));
     if (script.contains(u"slow")) co_await foundation::async::sleep(1s);
     if (script.contains(u"wait")) co_await foundation::async::sleep(30ms);
     --running_;
@@ -87,7 +99,11 @@ class ExtensionRunnerTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return running_ == 0; }, test::kEventWaitMs);
   }
 
+  // A new document forgets what ran in the last one.
+  void newDocument() { claimed_.clear(); }
+
   QList<VarnelExtension> installed_;
+  QSet<QString> claimed_;
   QStringList ran_;
   int running_ = 0;
   ExtensionRunner runner_;
@@ -140,14 +156,41 @@ TEST_F(ExtensionRunnerTest, EachLoadRunsOnceAndANewLoadStopsWhatIsLeftOfTheLast)
   EXPECT_EQ(ran_, QStringList{"wait first"});
 }
 
+// A download link starts a load that ends on the document already shown.
+TEST_F(ExtensionRunnerTest, ALoadThatEndsOnTheSameDocumentRunsOnlyWhatHasNotRunThere) {
+  installed_ = {extension("first", {"*"}, true, QStringLiteral("wait first")),
+                extension("second", {"*"}, true, QStringLiteral("second"))};
+  load(QStringLiteral("t"), QStringLiteral("https://page.example/"));
+  // The click comes while the first one still runs: the second has not run yet.
+  load(QStringLiteral("t"), QStringLiteral("https://page.example/"));
+  ASSERT_TRUE(settled());
+  QTest::qWait(50);
+  EXPECT_EQ(ran_, (QStringList{"wait first", "second"}));
+
+  load(QStringLiteral("t"), QStringLiteral("https://page.example/"));
+  ASSERT_TRUE(settled());
+  QTest::qWait(50);
+  EXPECT_EQ(ran_.size(), 2);
+
+  newDocument();
+  load(QStringLiteral("t"), QStringLiteral("https://page.example/next"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran_.size() == 4; }, test::kEventWaitMs));
+  EXPECT_EQ(ran_, (QStringList{"wait first", "second", "wait first", "second"}));
+}
+
 TEST_F(ExtensionRunnerTest, TheScriptSentIsGuardedByTheHostItWasChosenFor) {
   const QString sent = ExtensionRunner::pageScript(QStringLiteral("doIt();"), QStringLiteral("page.example"));
   EXPECT_TRUE(sent.startsWith(
       QStringLiteral("if (location.hostname.toLowerCase() !== \"page.example\") { throw new Error(")));
   EXPECT_TRUE(sent.contains(QStringLiteral("\ndoIt();\n")));
-  EXPECT_TRUE(ExtensionRunner::pageScript(QStringLiteral("x"), QStringLiteral("::1")).contains(u"\"[::1]\""));
+  for (const QString& script : {ExtensionRunner::pageScript(QStringLiteral("x"), QStringLiteral("::1")),
+                                ExtensionRunner::claimScript(QStringLiteral("id"), QStringLiteral("::1"))}) {
+    EXPECT_TRUE(script.contains(u"\"[::1]\"")) << script.toStdString();
+  }
   EXPECT_TRUE(
       ExtensionRunner::pageScript(QStringLiteral("x"), QStringLiteral("a\"b")).contains(u"\"a\\\"b\""));
+  EXPECT_TRUE(ExtensionRunner::claimScript(QStringLiteral("user.'1\""), QStringLiteral("page.example"))
+                  .contains(u"(\"user.'1\\\"\", \"page.example\")"));
 }
 
 }  // namespace

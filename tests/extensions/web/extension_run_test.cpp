@@ -7,6 +7,8 @@
 #include "varnel/app/extension_manager_notifier.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/services/download_notifier.h"
+#include "varnel_platform/fake_known_folders.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,7 +77,23 @@ class ExtensionRunTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return inPage(expression) == true; }, test::kEventWaitMs);
   }
 
+  // Clicks the link of that element id in the active tab's page, as the user would.
+  void click(const char* id) {
+    ASSERT_TRUE(becomes(QStringLiteral("(() => { const link = document.getElementById('%1'); "
+                                       "if (!link) return false; link.click(); return true; })()")
+                            .arg(QLatin1String(id))));
+  }
+  qsizetype downloaded() {
+    const auto items = live_.container().read(varnel::services::downloadProvider)->state();
+    return std::count_if(items.begin(), items.end(), [](const varnel::DownloadItem& item) {
+      return item.status == varnel::DownloadStatus::completed;
+    });
+  }
+
   QTemporaryDir home_;
+  QTemporaryDir root_;
+  varnel::platform::FakeKnownFolders folders_{root_.path() + QStringLiteral("/Downloads"), std::nullopt};
+  varnel::platform::KnownFoldersOverride useFolders_{folders_};
   test::FakeHttpServer server_;
   test::LiveBrowserPage live_{home_.path(), server_.url(QStringLiteral("/feed"))};
 };
@@ -150,6 +168,74 @@ TEST_F(ExtensionRunTest, AUserExtensionRunsOnAPageWhosePolicyRefusesEval) {
                     QStringLiteral("let strictMark = 'ran';\ndocument.body.dataset.mine = strictMark;"))));
   go("/strict", "Strict");
   EXPECT_TRUE(becomes(QStringLiteral("document.body.dataset.mine === 'ran'")));
+}
+
+// The page declares names at its top level, in its first script and in one it loads later, under a
+// policy that allows only its own script files; the extensions declare the same names at theirs.
+TEST_F(ExtensionRunTest, AUserExtensionsDeclarationsStayInItsOwnScopeOnAStrictPage) {
+  test::FakeReply strict = test::FakeReply::text(
+      "<html><head><title>Names</title><script src=\"/names.js\"></script></head><body>Names</body></html>",
+      200, "text/html; charset=utf-8");
+  strict.headers.append(std::pair<QByteArray, QByteArray>(
+      "Content-Security-Policy", "script-src 'self'; require-trusted-types-for 'script'"));
+  server_.route("GET", "/names", strict);
+  server_.route("GET", "/names.js",
+                test::FakeReply::text(
+                    "let shared = 'page';\n"
+                    "document.addEventListener('load-later', () => {\n"
+                    "  const policy = trustedTypes.createPolicy('later', {createScriptURL: (u) => u});\n"
+                    "  const script = document.createElement('script');\n"
+                    "  script.src = policy.createScriptURL('/later.js');\n"
+                    "  document.head.appendChild(script);\n"
+                    "});\n",
+                    200, "text/javascript"));
+  server_.route(
+      "GET", "/later.js",
+      test::FakeReply::text("let own = 'later';\nclass Banner {}\n"
+                            "document.body.dataset.later = own + ' ' + shared + ' ' + typeof Banner;\n",
+                            200, "text/javascript"));
+  open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page a")));
+  test::runTask(extensions().addCustom(
+      userExtension(QStringLiteral("user.same"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("let shared = 'extension';\ndocument.body.dataset.same = shared;"))));
+  test::runTask(extensions().addCustom(
+      userExtension(QStringLiteral("user.ahead"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("const own = 'extension';\nclass Banner {}\n"
+                                   "document.body.dataset.ahead = own + ' ' + typeof Banner;"))));
+  go("/names", "Names");
+  EXPECT_TRUE(becomes(QStringLiteral("document.body.dataset.same === 'extension'")))
+      << "a name the page declared is the extension's own to declare again";
+  ASSERT_TRUE(becomes(QStringLiteral("document.body.dataset.ahead === 'extension function'")));
+  inPage(QStringLiteral("document.dispatchEvent(new Event('load-later'))"));
+  EXPECT_TRUE(becomes(QStringLiteral("document.body.dataset.later === 'later page function'")))
+      << "the page's later script declares what the extension declared";
+}
+
+// Each click on a download link starts a load in the tab that ends without a new document.
+TEST_F(ExtensionRunTest, AnExtensionRunsOncePerDocumentHoweverManyDownloadLinksAreClicked) {
+  test::FakeReply file = test::FakeReply::text("numbers", 200, "text/plain");
+  file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"report.txt\"")});
+  server_.route("GET", "/report", file);
+  server_.route("GET", "/files",
+                test::FakeReply::text("<html><head><title>Files</title></head><body>"
+                                      "<a id=\"get\" href=\"/report\">Get the report</a></body></html>",
+                                      200, "text/html; charset=utf-8"));
+  open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page a")));
+  test::runTask(extensions().addCustom(
+      userExtension(QStringLiteral("user.banner"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("document.body.prepend(Object.assign(document.createElement('div'), "
+                                   "{className: 'banner'}));"))));
+  go("/files", "Files");
+  const QString banners = QStringLiteral("document.querySelectorAll('.banner').length");
+  ASSERT_TRUE(becomes(banners + QStringLiteral(" === 1")));
+  for (int clicks = 1; clicks <= 3; ++clicks) {
+    click("get");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloaded() == clicks; }, test::kEventWaitMs));
+  }
+  QTest::qWait(1500);
+  EXPECT_EQ(inPage(banners), 1);
 }
 
 TEST_F(ExtensionRunTest, NothingRunsInAPrivateTab) {

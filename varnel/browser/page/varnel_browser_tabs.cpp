@@ -48,9 +48,10 @@ QCoro::Task<void> runInPageWorld(std::shared_ptr<webview_windows::WebviewControl
 }
 
 // Extensions run in the page's own world, where the page's scripts live.
-ExtensionRunner::RunInPage inPageWorld(std::shared_ptr<webview_windows::WebviewController> controller) {
+ExtensionRunner::Page extensionPage(std::shared_ptr<webview_windows::WebviewController> controller) {
   if (!controller) return {};
-  return [controller](QString script) { return runInPageWorld(controller, std::move(script)); };
+  return {[controller](QString script) { return controller->executeScript(std::move(script)); },
+          [controller](QString script) { return runInPageWorld(controller, std::move(script)); }};
 }
 
 bool hasPrivateTab(const TabManagerState& tabs) {
@@ -255,7 +256,7 @@ void VarnelBrowser::onViewLoading(QString tabId, bool loading) {
   if (at < 0) return;
   const BrowserTab& tab = s.tabs.at(at);
   history_.schedule(tabId, tab.url, tab.title);
-  extensions_->loadFinished(tabId, tab.url, tab.isPrivate, inPageWorld(controllers_.value(tabId)));
+  extensions_->loadFinished(tabId, tab.url, tab.isPrivate, extensionPage(controllers_.value(tabId)));
 }
 
 void VarnelBrowser::onViewHistory(QString tabId, bool canGoBack, bool canGoForward) {
