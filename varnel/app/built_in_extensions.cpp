@@ -7,17 +7,28 @@ namespace {
 // Each script runs once when evaluated, and a second run on the same page changes nothing. They run in
 // the page's own world, where an element the page names "head" or "getElementById" stands in for the
 // document's property of that name: they read the document through its prototype.
+
+// The filter turns every colour the page paints, its text's and its background's alike, but not the
+// canvas under a page that paints no background of its own: such a page gets the canvas colour of its
+// own colour scheme as its background, which then turns with its text.
 const char16_t kNightTintScript[] =
     uR"js((function () {
   var page = Document.prototype;
   if (page.getElementById.call(document, '__varnel_night')) return;
+  var read = function (name) { return Object.getOwnPropertyDescriptor(page, name).get.call(document); };
+  var root = read('documentElement');
+  var paints = function (element) {
+    if (!element) return false;
+    var look = getComputedStyle(element);
+    return look.backgroundColor !== 'rgba(0, 0, 0, 0)' || look.backgroundImage !== 'none';
+  };
+  var canvas = paints(root) || paints(read('body')) ? '' : ';background:Canvas!important';
   var style = page.createElement.call(document, 'style');
   style.id = '__varnel_night';
   style.textContent =
-    'html{filter:invert(1) hue-rotate(180deg)!important;background:#0f0f0f!important}\n' +
+    'html{filter:invert(1) hue-rotate(180deg)!important' + canvas + '}\n' +
     'img,video,picture,canvas,svg,[style*="background-image"]{filter:invert(1) hue-rotate(180deg)!important}';
-  var read = function (name) { return Object.getOwnPropertyDescriptor(page, name).get.call(document); };
-  (read('head') || read('documentElement')).appendChild(style);
+  (read('head') || root).appendChild(style);
 })();)js";
 
 const char16_t kHighlightLinksScript[] =

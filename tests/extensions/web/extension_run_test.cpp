@@ -10,6 +10,8 @@
 #include "varnel/services/download_notifier.h"
 #include "varnel_platform/fake_known_folders.h"
 
+#include <QColor>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +115,56 @@ TEST_F(ExtensionRunTest, NightTintTintsThePagesLoadedWhileItIsOnAndNothingOnceIt
   go("/c", "Page c");
   QTest::qWait(1500);
   EXPECT_EQ(inPage(kNightStyle), false);
+}
+
+// How far apart in grey two colours are, out of 255.
+int greyDistance(QRgb a, QRgb b) { return std::abs(qGray(a) - qGray(b)); }
+
+// Pages that paint their background in each of the ways a page can, each with a block in its text
+// colour: with the tint on, text and background stay as far apart as the page had them.
+TEST_F(ExtensionRunTest, NightTintTurnsABackgroundWithTheTextOnIt) {
+  const struct {
+    const char* path;
+    const char* head;
+    bool turnsDark;
+  } cases[] = {
+      {"/plain", "", true},
+      {"/dark-scheme", "<meta name=\"color-scheme\" content=\"dark\">", false},
+      {"/root-colour", "<style>html{background:#fef3c7;color:#78350f}</style>", true},
+      {"/body-colour", "<style>body{background:#1e293b;color:#e2e8f0}</style>", false},
+  };
+  for (const auto& c : cases) {
+    server_.route(
+        "GET", c.path,
+        test::FakeReply::text(QByteArray("<html><head><title>Tinted</title>") + c.head +
+                                  "</head><body><p>Some text</p><div style=\"position:fixed;left:20px;"
+                                  "top:200px;width:200px;height:60px;background:currentColor\">"
+                                  "</div></body></html>",
+                              200, "text/html; charset=utf-8"));
+  }
+  open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page a")));
+  test::runTask(extensions().setEnabled(BuiltInExtensions::kNightTintId, true));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    test::runTask(live_.page().submit(address(c.path)));
+    ASSERT_TRUE(activeShows(QStringLiteral("Tinted")));
+    ASSERT_TRUE(becomes(kNightStyle));
+    const auto controller = live_.page().controllerFor(active().tabId);
+    QRgb text = 0;
+    QRgb background = 0;
+    // The tint shows from the next frame the page paints.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QImage shot = QImage::fromData(test::runTask(controller->capturePng()));
+          if (shot.width() < 400 || shot.height() < 400) return false;
+          text = shot.pixel(120, 230);
+          background = shot.pixel(shot.width() - 50, shot.height() - 50);
+          return greyDistance(text, background) > 150 && (qGray(background) < 80) == c.turnsDark;
+        },
+        test::kEventWaitMs))
+        << QColor(text).name().toStdString() << " on " << QColor(background).name().toStdString();
+  }
 }
 
 // A page that names elements after the document's properties the built-ins use: they work all the same.
