@@ -1,6 +1,7 @@
 #include "foundation/url.h"
 
 #include "foundation/utf8.h"
+#include "foundation/web_host.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -59,29 +60,89 @@ QString percentDecode(const QString& text, bool plusAsSpace) {
   return QString::fromUtf8(bytes);
 }
 
+bool isHexDigit(QChar c) { return c.unicode() < 0x80 && hexValue(static_cast<char>(c.unicode())) >= 0; }
+
 // Web pages and address bars use characters that RFC 3986 leaves out of paths and queries ("|" in font
-// and analytics links, "{" "}" "^" "`" '"' "<" ">"). Browsers send them percent-encoded rather than
-// refusing the address, so they are encoded here before the strict parse; in the scheme or the
-// authority they still make the text invalid.
-QString encodeLooseCharactersAfterAuthority(const QString& text) {
+// and analytics links, "{" "}" "^" "`" '"' "<" ">"), and a "%" that starts no escape ("50%off",
+// "?q=100%"). Browsers send these rather than refusing the address; QUrl can only hold them encoded, as
+// the web engine also reports such a page, so they are encoded here before the strict parse.
+QString encodeLooseCharacters(QStringView text) {
   static const QString kLoose = QStringLiteral("\"<>^`{|}");
-  const qsizetype schemeEnd = text.indexOf(QLatin1Char(':'));
-  if (schemeEnd < 0) return text;
-  qsizetype start = schemeEnd + 1;
-  if (text.mid(start, 2) == u"//") {
-    start += 2;
-    while (start < text.size() && !QStringView(u"/?#").contains(text[start])) ++start;
-  }
-  QString result = text.left(start);
-  for (qsizetype i = start; i < text.size(); ++i) {
+  QString result;
+  result.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
-    if (kLoose.contains(c)) {
+    const bool strayPercent =
+        c == u'%' && !(i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]));
+    if (kLoose.contains(c) || strayPercent) {
       result += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
     } else {
       result += c;
     }
   }
   return result;
+}
+
+bool isWebScheme(const QString& scheme) {
+  const QString lower = scheme.toLower();
+  return lower == u"http" || lower == u"https" || lower == u"ws" || lower == u"wss";
+}
+
+// The authority of a web address with its host and port as browsers read them (web_host.h); the user
+// information stays for the caller to judge. Nothing when the host or port is no host or port at all.
+std::optional<QString> readWebAuthority(const QString& authority) {
+  const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+  const QString userInfo = encodeLooseCharacters(QStringView(authority).left(at + 1));
+  const QString hostAndPort = authority.mid(at + 1);
+  QString host;
+  std::optional<QString> port;
+  if (hostAndPort.startsWith(QLatin1Char('['))) {
+    const qsizetype close = hostAndPort.indexOf(QLatin1Char(']'));
+    if (close < 0) return std::nullopt;
+    host = hostAndPort.left(close + 1);
+    const QString rest = hostAndPort.mid(close + 1);
+    if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':'))) return std::nullopt;
+    if (!rest.isEmpty()) port = rest.mid(1);
+  } else {
+    const qsizetype colon = hostAndPort.indexOf(QLatin1Char(':'));
+    host = hostAndPort.left(colon < 0 ? hostAndPort.size() : colon);
+    if (colon >= 0) port = hostAndPort.mid(colon + 1);
+    if (!host.isEmpty()) {
+      const std::optional<QString> read = readWebHost(host);
+      if (!read) return std::nullopt;
+      host = *read;
+    }
+  }
+  QString portText;
+  if (port) {
+    const std::optional<int> number = readWebPort(*port);
+    if (!number) return std::nullopt;
+    if (*number >= 0) portText = QLatin1Char(':') + QString::number(*number);
+  }
+  return userInfo + host + portText;
+}
+
+// The text as QUrl can parse it strictly without reading it differently from a browser: the authority
+// of a web address read as above, loose characters after the authority encoded.
+std::optional<QString> prepareForParsing(const QString& text) {
+  const qsizetype schemeEnd = text.indexOf(QLatin1Char(':'));
+  if (schemeEnd < 0) return text;
+  qsizetype start = schemeEnd + 1;
+  QString prefix = text.left(start);
+  if (text.mid(start, 2) == u"//") {
+    start += 2;
+    qsizetype end = start;
+    while (end < text.size() && !QStringView(u"/?#").contains(text[end])) ++end;
+    QString authority = text.mid(start, end - start);
+    if (isWebScheme(text.left(schemeEnd))) {
+      const std::optional<QString> read = readWebAuthority(authority);
+      if (!read) return std::nullopt;
+      authority = *read;
+    }
+    prefix += QStringLiteral("//") + authority;
+    start = end;
+  }
+  return prefix + encodeLooseCharacters(QStringView(text).mid(start));
 }
 
 // Qt 6.4's own path normalisation turns "/a/./b/../c" into "/a//c", so dot segments are removed here
@@ -124,7 +185,9 @@ std::optional<QUrl> webUrl(const QString& text) {
 }
 
 std::optional<QUrl> parseUrl(const QString& text) {
-  QUrl url(encodeLooseCharactersAfterAuthority(text), QUrl::StrictMode);
+  const std::optional<QString> prepared = prepareForParsing(text);
+  if (!prepared) return std::nullopt;
+  QUrl url(*prepared, QUrl::StrictMode);
   if (!url.isValid()) {
     return std::nullopt;
   }

@@ -16,8 +16,10 @@ namespace foundation {
 using QueryItems = QList<std::pair<QString, QString>>;
 
 // Strict parse: text that is not a valid URI reference gives nothing. Scheme and host come out lower-case.
-// The printable characters that browsers percent-encode in paths, queries and fragments ("|", "{", "}",
-// "^", "`", '"', "<", ">") are encoded instead of refused.
+// What browsers accept and send encoded is encoded instead of refused: the printable characters "|",
+// "{", "}", "^", "`", '"', "<", ">" and a "%" that starts no escape, after the authority. The host and
+// port of an http, https, ws or wss address are read as browsers read them (web_host.h): escapes in the
+// host decoded, IPv4 addresses in their numeric forms, a port past 65535 refused rather than wrapped.
 std::optional<QUrl> parseUrl(const QString& text);
 
 // The gate every web address passes before it is loaded, opened, handed over, stored as a web address

@@ -390,10 +390,10 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
       result.error(QStringLiteral("bad_arguments"), QStringLiteral("loadUrl needs a URL text."));
       return;
     }
-    // Strict parsing: a repaired address would load something other than what the app checked.
-    const QUrl url(*text, QUrl::StrictMode);
-    if (url.isValid()) {
-      page_->load(url);
+    // The app's own reader: a repaired address would load something other than what the app checked.
+    const std::optional<QUrl> url = foundation::parseUrl(*text);
+    if (url) {
+      page_->load(*url);
     } else {
       sendBrowserEvent(EncodableMap{{entry("kind"), entry("navigationBlocked")}, {entry("url"), *text}});
     }

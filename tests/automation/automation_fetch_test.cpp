@@ -123,12 +123,30 @@ TEST_F(AutomationFetch, NeverReadsTheUsersOwnNetwork) {
   server_.route("GET", "/", FakeReply::text("<p>secret</p>", 200, "text/html"));
   const QString refused = QStringLiteral("Page checks cannot read local network addresses.");
   EXPECT_EQ(failure(watchOf(QStringLiteral("/")), {}), refused);
-  // The loopback address written as IPv6 forms that carry it.
-  for (const char* host : {"[::127.0.0.1]", "[::ffff:127.0.0.1]", "[64:ff9b::7f00:1]", "[2002:7f00:1::]"}) {
+  // The loopback address written as IPv6 forms that carry it, and as the IPv4 forms browsers read.
+  for (const char* host : {"[::127.0.0.1]", "[::ffff:127.0.0.1]", "[64:ff9b::7f00:1]", "[2002:7f00:1::]",
+                           "[::ffff:0:7f00:1]", "%31%32%37.0.0.1", "0x7f.1", "2130706433", "0177.0.0.1"}) {
     AutomationWatch watch = *watchOf(QStringLiteral("/"));
-    watch.url = QStringLiteral("http://%1:%2/").arg(QString::fromLatin1(host)).arg(server_.port());
+    // Joined, not formatted: an escape such as "%31" reads as a placeholder to QString::arg.
+    watch.url =
+        QStringLiteral("http://") + QString::fromLatin1(host) + u':' + QString::number(server_.port()) + u'/';
     EXPECT_EQ(failure(std::make_shared<const AutomationWatch>(watch), {}), refused) << host;
   }
+  EXPECT_TRUE(server_.requests().isEmpty());
+}
+
+// A saved watch on an escaped loopback address is checked like any other and ends in an error the user
+// sees, not left "scheduled".
+TEST_F(AutomationFetch, AWatchOnAnEscapedLocalAddressShowsWhyItIsNotChecked) {
+  server_.route("GET", "/", FakeReply::text("<p>secret</p>", 200, "text/html"));
+  AutomationWatch watch = *watchOf(QStringLiteral("/"));
+  watch.url = QStringLiteral("http://%31%32%37.0.0.1:") + QString::number(server_.port()) + u'/';
+  runTask(store_->saveWatch(watch));
+  const AutomationRef<AutomationWatch> checked = runTask(runner({})->checkWatch(QStringLiteral("w")));
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(checked->status, AutomationStatus::error);
+  EXPECT_EQ(checked->lastError, QStringLiteral("Page checks cannot read local network addresses."));
+  EXPECT_EQ(store_->watch(QStringLiteral("w"))->status, AutomationStatus::error);
   EXPECT_TRUE(server_.requests().isEmpty());
 }
 

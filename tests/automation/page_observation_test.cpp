@@ -240,6 +240,18 @@ TEST(PublicAddress, LocalAndReservedRangesAreRefusedInEveryForm) {
       {"2002:a00:1::", false},
       {"2002:808:808::1", true},
       {"2001:db8::1", false},
+      // The rest of the space outside global unicast, and the special ranges inside it.
+      {"::ffff:0:7f00:1", false},
+      {"::ffff:0:808:808", false},
+      {"fec0::1", false},
+      {"100::1", false},
+      {"5f00::1", false},
+      {"2001::1", false},
+      {"2001:0:4136:e378:8000:63bf:3fff:fdd2", false},
+      {"2001:2::1", false},
+      {"3fff::1", false},
+      {"2001:4860:4860::8888", true},
+      {"2a00:1450:4001:80b::200e", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isPublicAddress(QHostAddress(QString::fromLatin1(c.address))), c.isPublic) << c.address;

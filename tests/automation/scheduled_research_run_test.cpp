@@ -34,6 +34,13 @@ class FakeHost : public ResearchRunHost {
   QString searchAddress(const QString& query) const override {
     return QStringLiteral("https://search.test/?q=") + QString::fromLatin1(QUrl::toPercentEncoding(query));
   }
+  // Names resolve to a public address unless listed; address literals to themselves.
+  QCoro::Task<QList<QHostAddress>> addressesOf(QString host) override {
+    const QHostAddress literal(host);
+    if (!literal.isNull()) co_return QList<QHostAddress>{literal};
+    co_return QList<QHostAddress>{QHostAddress(localNames.contains(host) ? QStringLiteral("192.168.1.1")
+                                                                         : QStringLiteral("93.184.216.34"))};
+  }
   QCoro::Task<QString> createTab(QString url, QString title) override {
     opened.append(url + QStringLiteral(" ") + title);
     BrowserTab tab;
@@ -78,6 +85,7 @@ class FakeHost : public ResearchRunHost {
   AgentState agent_;
   std::optional<BrowserTab> active_;
   QStringList readyState;
+  QStringList localNames;
   bool agentStarts = true;
   int agentPolls = 3;
   QString summary = QStringLiteral(
@@ -137,6 +145,25 @@ TEST_F(ScheduledResearchRunTest, RunsTheAgentOnTheSearchForTheRequestAndKeepsIts
   EXPECT_EQ(result.sources, QStringList({"https://a.test/phone", "https://b.test/x"}));
   EXPECT_EQ(host_->researchOnlyCleared, 1);
   EXPECT_EQ(host_->stops, 0);
+}
+
+// The agent would run unattended on whatever the start page is: a router's page or a service on the
+// user's machine is no public webpage, however its address is written.
+TEST_F(ScheduledResearchRunTest, AStartPageOnTheUsersOwnNetworkIsRefused) {
+  host_->localNames = {QStringLiteral("router.lan")};
+  for (const char* start : {"http://192.168.1.1/", "http://127.0.0.1:8080/admin", "http://[::1]/",
+                            "http://169.254.169.254/latest/meta-data", "http://10.0.0.1/", "http://0x7f.1/",
+                            "http://router.lan/"}) {
+    EXPECT_EQ(
+        failure(ScheduledResearchRun::run(host_, task(QString::fromLatin1(start)), isCurrent_, timers_)),
+        QStringLiteral("Research needs a valid public webpage."))
+        << start;
+  }
+  EXPECT_TRUE(host_->opened.isEmpty());
+  EXPECT_EQ(finish(ScheduledResearchRun::run(host_, task(QStringLiteral("https://shop.test/sale/50%off")),
+                                             isCurrent_, timers_))
+                .output,
+            host_->summary);
 }
 
 TEST_F(ScheduledResearchRunTest, EachWayOutSaysWhatStoppedTheRun) {

@@ -1,6 +1,9 @@
 #include "foundation/url.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -52,15 +55,9 @@ TEST(Url, StrictParsingRefusesWhatQtWouldRepair) {
     EXPECT_FALSE(foundation::parseUrl(QString::fromLatin1(text)).has_value()) << text;
   }
   // Text that tolerant QUrl silently turns into a different address.
-  struct Repaired {
-    const char* text;
-    const char* tolerant;
-  };
-  for (const auto& c : {Repaired{"http://example.com/a b", "http://example.com/a%20b"},
-                        Repaired{"https://example.com/%zz", "https://example.com/%25zz"}}) {
-    EXPECT_FALSE(foundation::parseUrl(QString::fromLatin1(c.text)).has_value()) << c.text;
-    EXPECT_EQ(QUrl(QString::fromLatin1(c.text)).toString(QUrl::FullyEncoded), QLatin1String(c.tolerant));
-  }
+  EXPECT_FALSE(foundation::parseUrl(QStringLiteral("http://example.com/a b")).has_value());
+  EXPECT_EQ(QUrl(QStringLiteral("http://example.com/a b")).toString(QUrl::FullyEncoded),
+            QStringLiteral("http://example.com/a%20b"));
   // What browsers encode instead of refusing; in the authority the same characters stay invalid.
   struct Encoded {
     const char* text;
@@ -81,6 +78,88 @@ TEST(Url, StrictParsingRefusesWhatQtWouldRepair) {
   EXPECT_EQ(foundation::urlHost(*url), QStringLiteral("example.com"));
   EXPECT_EQ(foundation::effectivePort(*url), 8443);
   EXPECT_EQ(foundation::normalizedUrlText(*url), QStringLiteral("https://example.com:8443/b?q=1#top"));
+}
+
+// A "%" that starts no escape is held as "%25": QUrl has no other form for it, and the web engine
+// reports such a page the same way.
+QString heldForm(const char* href) {
+  static const QRegularExpression strayPercent(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
+  return QString::fromUtf8(href).replace(strayPercent, QStringLiteral("%25"));
+}
+
+// Absolute http and https cases of the WHATWG URL Standard's web-platform tests
+// (web-platform-tests/wpt, url/resources/urltestdata.json): the input and the href a browser makes of
+// it, or nullptr where the standard's parser fails. Cases the gate refuses on purpose (white space,
+// backslashes, user information, port 0, no "//") are left out.
+struct WptCase {
+  const char* input;
+  const char* href;
+};
+
+constexpr WptCase kWptWebAddresses[] = {
+    {"http://example.com/foo%", "http://example.com/foo%"},
+    {"http://example.com/foo%2", "http://example.com/foo%2"},
+    {"http://example.com/foo%2zbar", "http://example.com/foo%2zbar"},
+    {"http://example.com/foo%2\u00c2\u00a9zbar", "http://example.com/foo%2%C3%82%C2%A9zbar"},
+    {"http://example.com/%7Ffp3%3Eju%3Dduvgw%3Dd", "http://example.com/%7Ffp3%3Eju%3Dduvgw%3Dd"},
+    {"http://www/foo/%2E/html", "http://www/foo/html"},
+    {"http://foo.bar/baz?qux#foo<bar", "http://foo.bar/baz?qux#foo%3Cbar"},
+    {"http://foo:81/", "http://foo:81/"},
+    {"https://foo:80/", "https://foo:80/"},
+    {"http://f:00000000000000000000080/c", "http://f/c"},
+    {"http://127.0.0.1:10100/relative_import.html", "http://127.0.0.1:10100/relative_import.html"},
+    {"https://%e2%98%83", "https://xn--n3h/"},
+    {"http://192.0x00A80001", "http://192.168.0.1/"},
+    {"http://1.2.3.4./", "http://1.2.3.4/"},
+    {"http://192.168.257", "http://192.168.1.1/"},
+    {"http://192.168.257.com", "http://192.168.257.com/"},
+    {"http://256", "http://0.0.1.0/"},
+    {"http://999999999", "http://59.154.201.255/"},
+    {"http://999999999.com", "http://999999999.com/"},
+    {"http://10000000000.com", "http://10000000000.com/"},
+    {"http://4294967295", "http://255.255.255.255/"},
+    {"http://0xffffffff", "http://255.255.255.255/"},
+    {"https://0x.0x.0", "https://0.0.0.0/"},
+    {"http://f:b/c", nullptr},
+    {"http://f:999999/c", nullptr},
+    {"http://foo:-80/", nullptr},
+    {"http://f:4294967377/c", nullptr},
+    {"http://f:18446744073709551697/c", nullptr},
+    {"http://f:340282366920938463463374607431768211537/c", nullptr},
+    {"http://10000000000", nullptr},
+    {"http://4294967296", nullptr},
+    {"http://0xffffffff1", nullptr},
+    {"http://256.256.256.256", nullptr},
+    {"https://0x100000000/test", nullptr},
+    {"https://256.0.0.1/test", nullptr},
+    {"https://%43%7C/", nullptr},
+    {"http://a%b/", nullptr},
+    {"http://ho%25st/", nullptr},
+    {"http://ho%2Fst/", nullptr},
+    {"http://ho%3Ast/", nullptr},
+    {"http://ho%40st/", nullptr},
+    {"https://example.com%80/", nullptr},
+    {"https://example.com%A0/", nullptr},
+    {"http://[1::2]:3:4", nullptr},
+    {"http://2001::1", nullptr},
+    {"http://2001::1]", nullptr},
+    {"http://[0:1:2:3:4:5:6:7:8]", nullptr},
+    {"http://user:pass@/", nullptr},
+};
+
+TEST(Url, WebAddressesAreReadAsBrowsersReadThem) {
+  for (const WptCase& c : kWptWebAddresses) {
+    const QString input = QString::fromUtf8(c.input);
+    const std::optional<QUrl> url = foundation::webUrl(input);
+    if (c.href == nullptr) {
+      EXPECT_FALSE(url.has_value()) << c.input << " gave " << url->toString().toStdString();
+      continue;
+    }
+    ASSERT_TRUE(url.has_value()) << c.input;
+    // The standard writes an empty path as "/"; the address text leaves it out.
+    const QString text = foundation::normalizedUrlText(*url) + (url->path().isEmpty() ? "/" : "");
+    EXPECT_EQ(text, heldForm(c.href)) << c.input;
+  }
 }
 
 TEST(Url, PortsAndOrigins) {

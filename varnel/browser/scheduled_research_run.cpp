@@ -4,9 +4,11 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "foundation/url.h"
 #include "varnel/agent/agent_page.h"
 #include "varnel/browser/document_property_script.h"
 #include "varnel/browser/navigation_policy.h"
+#include "varnel/services/public_address.h"
 #include "varnel/services/research_sources.h"
 
 namespace varnel::browser {
@@ -67,7 +69,15 @@ QCoro::Task<services::AutomationResearchResult> ScheduledResearchRun::run(
     fail("Research needs an idle regular browser tab. Retry when ready.");
   }
   const QString start = task->url ? *task->url : host->searchAddress(task->request);
-  if (!NavigationPolicy::webUri(start)) fail("Research needs a valid public webpage.");
+  const std::optional<QUrl> startUrl = NavigationPolicy::webUri(start);
+  if (!startUrl) fail("Research needs a valid public webpage.");
+  // The agent runs unattended here, so as for page checks the start page must not be on the user's own
+  // network or machine.
+  const QList<QHostAddress> addresses = co_await host->addressesOf(foundation::urlHost(*startUrl));
+  checkCurrent(*host, isCurrent);
+  for (const QHostAddress& address : addresses) {
+    if (!services::isPublicAddress(address)) fail("Research needs a valid public webpage.");
+  }
   const QString tabId = co_await host->createTab(start, task->title);
   checkCurrent(*host, isCurrent);
   co_await waitForPage(*host, isCurrent, tabId, timers);

@@ -8,6 +8,8 @@
 #include "varnel_core/privacy_settings.h"
 
 #include <QCoroTask>
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -32,6 +34,9 @@ class ResearchRunHost {
   virtual bool hasLiveView(const QString& tabId) const = 0;
   // The results address of the user's selected search engine for `query`.
   virtual QString searchAddress(const QString& query) const = 0;
+  // The addresses `host` resolves to (an address literal resolves to itself); none when it does not
+  // resolve.
+  virtual QCoro::Task<QList<QHostAddress>> addressesOf(QString host) = 0;
   // Opens a regular tab, which becomes the active one, and gives its id.
   virtual QCoro::Task<QString> createTab(QString url, QString title) = 0;
   // The script's value as JSON text, or nothing without a live page.
@@ -44,10 +49,11 @@ class ResearchRunHost {
 };
 
 // Carries out one claimed research task in the open browser: opens the start page (the task's own, or
-// the search for its request) in a new tab, waits until it is usable, runs the agent on the request in
-// research-only mode and gives back its answer with the addresses it cites. Gives up with "Scheduled
-// research was stopped or changed." as soon as `isCurrent` says the claim is gone; once the agent has
-// started, every way out stops the research task and leaves research-only mode. The tab stays open.
+// the search for its request, which must be on the public internet) in a new tab, waits until it is usable,
+// runs the agent on the request in research-only mode and gives back its answer with the addresses it cites.
+// Gives up with "Scheduled research was stopped or changed." as soon as `isCurrent` says the claim is gone;
+// once the agent has started, every way out stops the research task and leaves research-only mode. The tab
+// stays open.
 class ScheduledResearchRun {
  public:
   static constexpr std::chrono::seconds kPageLoad{30};

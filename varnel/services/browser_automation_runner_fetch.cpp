@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/http/http_error.h"
+#include "foundation/url.h"
 #include "varnel/services/automation_id.h"
 
 namespace varnel::services {
@@ -39,10 +40,14 @@ QCoro::Task<PageObservation> BrowserAutomationRunner::fetchObservation(Automatio
   if (!watch->selector.trimmed().isEmpty())
     fail("This selector needs the page open in the browser for a DOM check.");
   const auto self = shared_from_this();
-  QUrl url(watch->url);
+  // Read as the browser reads it, so the host checked below is the host the request goes to.
+  const std::optional<QUrl> address = foundation::parseUrl(watch->url);
+  if (!address) fail("This watch has no valid page address, so it cannot be checked.");
+  QUrl url = *address;
   int redirects = 0;
   while (true) {
-    if (!isAutomationUrl(url.toString())) fail("The page redirected to an unsupported URL.");
+    if (!isAutomationUrl(url.toString(QUrl::FullyEncoded)))
+      fail("The page redirected to an unsupported URL.");
     // Checked before every request: a public page may redirect to the user's own network.
     co_await checkAddress(url, redirects == 0
                                    ? QStringLiteral("Page checks cannot read local network addresses.")

@@ -58,11 +58,13 @@ std::optional<QHostAddress> carriedIpv4(const QHostAddress& address) {
 bool isPublicAddress(const QHostAddress& address) {
   if (address.isNull()) return false;
   if (const std::optional<QHostAddress> ipv4 = carriedIpv4(address)) return isPublicIpv4(*ipv4);
-  // ::/96 holds the unspecified and loopback addresses and the retired IPv4-compatible form, which some
-  // stacks still route to the IPv4 host it carries; 64:ff9b:1::/48 is NAT64 for local use.
-  return !inAnySubnet(
-      address,
-      {{"::", 96}, {"64:ff9b:1::", 48}, {"2001:db8::", 32}, {"fe80::", 10}, {"fc00::", 7}, {"ff00::", 8}});
+  // Only global unicast (2000::/3) reaches hosts on the internet; everything outside it is loopback,
+  // unspecified, IPv4-compatible or -translated (::ffff:0:0/96), discard-only (100::/64), unique-local,
+  // site-local (fec0::/10), link-local, multicast or reserved. Inside it: IETF protocol assignments
+  // (2001::/23, with Teredo 2001::/32, which tunnels to an IPv4 host), documentation (2001:db8::/32,
+  // 3fff::/20).
+  return inAnySubnet(address, {{"2000::", 3}}) &&
+         !inAnySubnet(address, {{"2001::", 23}, {"2001:db8::", 32}, {"3fff::", 20}});
 }
 
 QCoro::Task<QList<QHostAddress>> resolveHost(QString host) {

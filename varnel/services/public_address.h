@@ -10,11 +10,12 @@
 namespace varnel::services {
 
 // Whether an address lies on the public internet: not loopback, private (10/8, 172.16/12, 192.168/16),
-// shared (100.64/10), link-local, unique-local, multicast, unspecified, documentation, benchmarking
-// (198.18/15), protocol assignments (192.0.0/24) or reserved, in IPv4 and IPv6 form; an IPv6 address
-// that carries an IPv4 one (IPv4-mapped, NAT64 64:ff9b::/96, 6to4 2002::/16) is judged by that IPv4
-// address. Background page reads go only to such addresses, so a saved watch cannot be used to reach
-// the user's router or a service on their machine.
+// shared (100.64/10), link-local, unique-local, site-local, multicast, unspecified, documentation,
+// benchmarking (198.18/15), protocol assignments (192.0.0/24, 2001::/23 with Teredo) or reserved; an
+// IPv6 address outside global unicast (2000::/3) is never public. An IPv6 address that carries an IPv4
+// one (IPv4-mapped, NAT64 64:ff9b::/96, 6to4 2002::/16) is judged by that IPv4 address. Background page
+// reads go only to such addresses, so a saved watch cannot be used to reach the user's router or a
+// service on their machine.
 bool isPublicAddress(const QHostAddress& address);
 
 // The addresses a host name resolves to; none when it does not resolve.

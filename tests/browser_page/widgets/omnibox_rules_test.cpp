@@ -36,27 +36,33 @@ TEST_P(OmniboxClassifierTable, Classifies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Omnibox, OmniboxClassifierTable,
-    ::testing::Values(Case{"", OmniboxInputKind::empty, ""}, Case{"   \t ", OmniboxInputKind::empty, ""},
-                      Case{"  example.com  ", OmniboxInputKind::url, "https://example.com"},
-                      Case{"example.com:8080/a?b=1", OmniboxInputKind::url, "https://example.com:8080/a?b=1"},
-                      Case{"www.example.org/path", OmniboxInputKind::url, "https://www.example.org/path"},
-                      Case{"localhost:3000", OmniboxInputKind::url, "http://localhost:3000"},
-                      Case{"localhost", OmniboxInputKind::url, "http://localhost"},
-                      Case{"192.168.1.10:8080/x", OmniboxInputKind::url, "http://192.168.1.10:8080/x"},
-                      Case{"HTTPS://Example.COM:443/A", OmniboxInputKind::url, "https://example.com/A"},
-                      Case{"http://", OmniboxInputKind::search, "http://"},
-                      Case{"varnel://home", OmniboxInputKind::url, "varnel://home"},
-                      Case{"varnel://search?q=a%20b", OmniboxInputKind::url, "varnel://search?q=a%20b"},
-                      Case{"mailto:someone@example.com", OmniboxInputKind::url, "mailto:someone@example.com"},
-                      Case{"javascript:alert(1)", OmniboxInputKind::url, "javascript:alert(1)"},
-                      Case{"file:///etc/passwd", OmniboxInputKind::url, "file:///etc/passwd"},
-                      // A word before a colon that is no scheme anybody knows is text to search.
-                      Case{"c++:tutorial", OmniboxInputKind::search, "c++:tutorial"},
-                      Case{"re:invent", OmniboxInputKind::search, "re:invent"},
-                      Case{"cats", OmniboxInputKind::search, "cats"},
-                      Case{"two words", OmniboxInputKind::search, "two words"},
-                      Case{"what is example.com?", OmniboxInputKind::search, "what is example.com?"},
-                      Case{"user@example.com", OmniboxInputKind::search, "user@example.com"}));
+    ::testing::Values(
+        Case{"", OmniboxInputKind::empty, ""}, Case{"   \t ", OmniboxInputKind::empty, ""},
+        Case{"  example.com  ", OmniboxInputKind::url, "https://example.com"},
+        Case{"example.com:8080/a?b=1", OmniboxInputKind::url, "https://example.com:8080/a?b=1"},
+        Case{"www.example.org/path", OmniboxInputKind::url, "https://www.example.org/path"},
+        Case{"localhost:3000", OmniboxInputKind::url, "http://localhost:3000"},
+        Case{"localhost", OmniboxInputKind::url, "http://localhost"},
+        Case{"192.168.1.10:8080/x", OmniboxInputKind::url, "http://192.168.1.10:8080/x"},
+        Case{"HTTPS://Example.COM:443/A", OmniboxInputKind::url, "https://example.com/A"},
+        Case{"http://", OmniboxInputKind::search, "http://"},
+        // A "%" that starts no escape is part of the address, as in a browser.
+        Case{"https://shop.example/sale/50%off", OmniboxInputKind::url, "https://shop.example/sale/50%25off"},
+        Case{"shop.example/search?q=100%", OmniboxInputKind::url, "https://shop.example/search?q=100%25"},
+        // A port past 65535 is no port: never wrapped to a small one.
+        Case{"http://f:18446744073709551697/c", OmniboxInputKind::search, "http://f:18446744073709551697/c"},
+        Case{"varnel://home", OmniboxInputKind::url, "varnel://home"},
+        Case{"varnel://search?q=a%20b", OmniboxInputKind::url, "varnel://search?q=a%20b"},
+        Case{"mailto:someone@example.com", OmniboxInputKind::url, "mailto:someone@example.com"},
+        Case{"javascript:alert(1)", OmniboxInputKind::url, "javascript:alert(1)"},
+        Case{"file:///etc/passwd", OmniboxInputKind::url, "file:///etc/passwd"},
+        // A word before a colon that is no scheme anybody knows is text to search.
+        Case{"c++:tutorial", OmniboxInputKind::search, "c++:tutorial"},
+        Case{"re:invent", OmniboxInputKind::search, "re:invent"},
+        Case{"cats", OmniboxInputKind::search, "cats"},
+        Case{"two words", OmniboxInputKind::search, "two words"},
+        Case{"what is example.com?", OmniboxInputKind::search, "what is example.com?"},
+        Case{"user@example.com", OmniboxInputKind::search, "user@example.com"}));
 
 TEST(OmniboxSubmitTest, SearchGoesToTheEnginesResultsWithQueryAndTitle) {
   const auto bing = SearchEngineRegistry::resolve(QStringLiteral("bing"));

@@ -9,6 +9,7 @@
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/search_engine_registry.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/services/public_address.h"
 
 namespace varnel::browser {
 
@@ -43,6 +44,10 @@ QString BrowserAutomationHost::searchAddress(const QString& query) const {
   const SearchEngine& engine =
       SearchEngineRegistry::resolve(container_.read(app::searchEngineProvider)->state());
   return engine.buildSearchUri(query).toString(QUrl::FullyEncoded);
+}
+
+QCoro::Task<QList<QHostAddress>> BrowserAutomationHost::addressesOf(QString host) {
+  co_return co_await services::resolveHost(std::move(host));
 }
 
 QCoro::Task<QString> BrowserAutomationHost::createTab(QString url, QString title) {

@@ -24,6 +24,7 @@ class BrowserAutomationHost final : public ResearchRunHost, public HandoffHost {
   QList<BrowserTab> tabs() const override;
   bool hasLiveView(const QString& tabId) const override;
   QString searchAddress(const QString& query) const override;
+  QCoro::Task<QList<QHostAddress>> addressesOf(QString host) override;
   QCoro::Task<QString> createTab(QString url, QString title) override;
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) override;
   QCoro::Task<std::optional<QString>> startResearchAgent(QString request) override;
