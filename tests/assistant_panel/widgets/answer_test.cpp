@@ -15,6 +15,7 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -218,7 +219,8 @@ TEST_F(AnswerViewTest, TextWrapsToThePanelAndATableScrollsInsideItself) {
   QTest::qWait(50);
   const QList<AnswerTextView*> pieces = lastAnswer()->textView()->pieces();
   ASSERT_EQ(pieces.size(), 4);
-  for (int i : {0, 3}) {
+  // The short table fits as text does; only the one whose words alone are wider scrolls.
+  for (int i : {0, 1, 3}) {
     const AnswerTextView* piece = pieces.at(i);
     EXPECT_LE(piece->document()->size().width(), piece->viewport()->width() + 1)
         << "piece " << i << " wraps at the answer's width";
@@ -226,16 +228,59 @@ TEST_F(AnswerViewTest, TextWrapsToThePanelAndATableScrollsInsideItself) {
   }
   EXPECT_TRUE(pieces.at(1)->plainText().contains(QStringLiteral("10:00 to 14:00")));
   EXPECT_TRUE(pieces.at(2)->plainText().contains(QStringLiteral("Unbreakable")));
-  for (int i : {1, 2}) {
-    const AnswerTextView* table = pieces.at(i);
-    EXPECT_GT(table->document()->size().width(), table->viewport()->width()) << "piece " << i;
-    EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << "a table scrolls inside itself";
-    EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << "piece " << i;
-    EXPECT_GE(table->height(), table->document()->size().height() + table->horizontalScrollBar()->height())
-        << "the bar takes nothing from the table's last row";
-  }
+  const AnswerTextView* table = pieces.at(2);
+  EXPECT_GT(table->document()->size().width(), table->viewport()->width());
+  EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << "a table scrolls inside itself";
+  EXPECT_GT(table->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GE(table->height(), table->document()->size().height() + table->horizontalScrollBar()->height())
+      << "the bar takes nothing from the table's last row";
   QScrollArea* list = panel->messageList();
   EXPECT_LE(list->widget()->width(), list->viewport()->width()) << "the list itself never scrolls sideways";
+}
+
+// The panel at the side of a wide window, narrowed to its least width once the answers are in: a table of
+// short values fits it, its cells wrapping, and nothing before or after it grows wider than the panel.
+TEST_F(AnswerViewTest, AShortTableFitsTheNarrowestPanelAndLeavesLaterMessagesWhole) {
+  makePanel();
+  QWidget window;
+  auto* row = new QHBoxLayout(&window);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addStretch(1);
+  auto* side = new QWidget(&window);
+  (new QHBoxLayout(side))->addWidget(panel.get());
+  side->layout()->setContentsMargins(0, 0, 0, 0);
+  side->setFixedWidth(375);
+  row->addWidget(side);
+  window.resize(1280, 760);
+  window.show();
+  exchange(QStringLiteral("When is it open?"),
+           QStringLiteral("It is open:\n\n| Day | Hours |\n|---|---|\n| Monday to Friday | 10:00 to 18:00 |\n"
+                          "| Saturday | 10:00 to 14:00 |\n\nClosed on Sundays."));
+  exchange(QStringLiteral("And on public holidays, when most shops in the old town close early?"),
+           QStringLiteral("On public holidays it keeps the Saturday hours, from ten in the morning to two."));
+  settle();
+  side->setFixedWidth(340);
+  settle();
+  QTest::qWait(50);
+
+  QScrollArea* list = panel->messageList();
+  const int room = list->viewport()->width();
+  EXPECT_LE(list->widget()->width(), room) << "the list never scrolls sideways";
+  for (QWidget* message : panel->messageWidgets()) {
+    for (QWidget* part : message->findChildren<QWidget*>()) {
+      if (!part->isVisible()) continue;
+      const QRect shown(part->mapTo(list->viewport(), QPoint(0, 0)), part->size());
+      EXPECT_LE(shown.right(), room) << part->metaObject()->className();
+    }
+  }
+  const QList<AnswerTextView*> pieces =
+      qobject_cast<AssistantAnswer*>(panel->messageWidgets().at(1))->textView()->pieces();
+  ASSERT_EQ(pieces.size(), 2);
+  const AnswerTextView* table = pieces.at(1);
+  EXPECT_TRUE(table->plainText().contains(QStringLiteral("10:00 to 18:00")));
+  EXPECT_LE(table->document()->size().width(), table->viewport()->width() + 1) << "the table fits";
+  EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+  panel->setParent(nullptr);
 }
 
 TEST_F(AnswerViewTest, RightClickOnAnAnswerOpensTheKitsMenuInTheThemesColours) {

@@ -1,4 +1,5 @@
 #include "varnel/browser/widgets/assistant/answer_resources.h"
+#include "varnel/browser/widgets/assistant/answer_table_rules.h"
 #include "varnel/browser/widgets/assistant/markdown_pieces.h"
 #include "varnel/browser/widgets/assistant/panel_header_rules.h"
 #include "varnel/browser/widgets/assistant/restock_rules.h"
@@ -291,6 +292,44 @@ TEST(MarkdownPieces, StreamedTextKeepsItsEarlierPieces) {
     ASSERT_EQ(streamed.join(QString()), answer.left(length));
     for (qsizetype at = 0; at + 1 < streamed.size(); ++at)
       ASSERT_EQ(streamed.at(at), whole.at(at)) << "length " << length << ", piece " << at;
+  }
+}
+
+// A table takes its cells' width on one line while the answer has it, wraps its cells between words to fit
+// it when their words allow, and scrolls only when its words alone need more.
+TEST(AnswerTableRules, ATableFitsAsItIsOrWrapsOrScrollsOnlyForItsWords) {
+  using Kind = AnswerTableLayout::Kind;
+  struct Case {
+    const char* name;
+    QList<AnswerTableColumn> columns;
+    qreal available;
+    Kind kind;
+    QList<qreal> widths;
+  };
+  const QList<Case> cases = {
+      {"short values on one line", {{60, 40}, {100, 50}}, 300, Kind::content, {}},
+      {"just fits, the borders counted", {{100, 40}, {180, 50}}, 290, Kind::content, {}},
+      // 200 of room: each column keeps its longest word, and the 90 left go to the one that lacks them.
+      {"a long cell wraps, the short column keeps its line",
+       {{60, 60}, {300, 50}},
+       210,
+       Kind::shared,
+       {30, 70}},
+      {"a long word breaks past the kept length", {{60, 60}, {400, 400}}, 250, Kind::shared, {25, 75}},
+      {"words alone too wide", {{100, 90}, {100, 90}, {100, 90}}, 250, Kind::scrolled, {90, 90, 90}},
+      {"an address counts at the kept length only",
+       {{500, 500}, {500, 500}},
+       300,
+       Kind::scrolled,
+       {kLongestKeptWord, kLongestKeptWord}},
+      {"no columns", {}, 100, Kind::content, {}},
+  };
+  for (const Case& c : cases) {
+    const AnswerTableLayout layout = answerTableLayout(c.columns, c.available, 10);
+    EXPECT_EQ(layout.kind, c.kind) << c.name;
+    ASSERT_EQ(layout.widths.size(), c.widths.size()) << c.name;
+    for (qsizetype at = 0; at < c.widths.size(); ++at)
+      EXPECT_NEAR(layout.widths.at(at), c.widths.at(at), 0.01) << c.name;
   }
 }
 

@@ -1,10 +1,10 @@
 // fake_cloud_server [PORT]: the fake Olvek cloud on 127.0.0.1:PORT (8796 by default) for trying the
-// program by hand. Chat answers are a Markdown answer with a wide table and a long line; web searches
-// find two sources; the agent's planner fills the field of the page at /demo (so the user can deny it),
-// or, for a task that says "broken", asks for a screenshot, which fails on a page that is not a web
-// page; a task that says "remind me" saves a reminder due in 90 seconds, one that says "save my details"
-// keeps the current form's fields as a profile, and each of those two then finishes. Every request is
-// printed with its body.
+// program by hand. Chat answers are a Markdown answer with a wide table and a long line, or, for a question
+// about "opening hours", a short table of two columns; web searches find two sources; the agent's planner
+// fills the field of the page at /demo (so the user can deny it), or, for a task that says "broken", asks
+// for a screenshot, which fails on a page that is not a web page; a task that says "remind me" saves a
+// reminder due in 90 seconds, one that says "save my details" keeps the current form's fields as a
+// profile, and each of those two then finishes. Every request is printed with its body.
 
 #include "fake_olvek_cloud.h"
 
@@ -43,6 +43,14 @@ const char* const kAnswer =
     "for-heavy-clay-soil-in-raised-beds-and-containers\n\n"
     "Mix about a third of compost into the planting hole and water it in well; a mulch of the same compost "
     "keeps the soil moist through the summer and feeds the plants slowly as it breaks down.";
+
+const char* const kHoursAnswer =
+    "The shop is open:\n\n"
+    "| Day | Hours |\n"
+    "|---|---|\n"
+    "| Monday to Friday | 10:00 to 18:00 |\n"
+    "| Saturday | 10:00 to 14:00 |\n\n"
+    "It is closed on Sundays and public holidays.";
 
 QList<QByteArray> streamed(const QString& text) {
   QList<QByteArray> blocks{sseEvent(R"({"stage":"thinking"})", "stage")};
@@ -101,8 +109,9 @@ int main(int argc, char** argv) {
   test::FakeHttpServer& server = cloud.server();
   server.route("POST", test::FakeOlvekCloud::kChatPath, [](const FakeRequest& request) {
     print(request);
-    return isPlannerRequest(request) ? plan(request)
-                                     : FakeReply::events(streamed(QString::fromUtf8(kAnswer)));
+    if (isPlannerRequest(request)) return plan(request);
+    const bool hours = request.body.contains("opening hours");
+    return FakeReply::events(streamed(QString::fromUtf8(hours ? kHoursAnswer : kAnswer)));
   });
   server.route("POST", test::FakeOlvekCloud::kSearchPath, [](const FakeRequest& request) {
     print(request);

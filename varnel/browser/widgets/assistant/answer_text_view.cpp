@@ -1,16 +1,19 @@
 #include "varnel/browser/widgets/assistant/answer_text_view.h"
 
+#include "varnel/browser/widgets/assistant/answer_table_rules.h"
 #include "varnel/browser/widgets/assistant/assistant_look.h"
 #include "varnel_design/kit/themed_menu.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -47,22 +50,78 @@ void replaceImages(QTextDocument& document) {
   }
 }
 
-// Markdown tables are frames of the document's root: each gets fixed 180 px columns, and a table wider
-// than the answer scrolls sideways inside its piece.
-bool fixTableColumns(QTextDocument& document) {
-  bool hasTable = false;
+// A table's columns as its cells need them, in the cells' own fonts: the widest cell on one line and the
+// longest word, each with the cell's padding.
+QList<AnswerTableColumn> measureColumns(const QTextTable& table, const QFont& base) {
+  const qreal padding = 2 * table.format().cellPadding();
+  QList<AnswerTableColumn> columns(table.columns());
+  for (int row = 0; row < table.rows(); ++row) {
+    for (int column = 0; column < table.columns(); ++column) {
+      const QTextTableCell cell = table.cellAt(row, column);
+      if (cell.row() != row || cell.column() != column || cell.columnSpan() != 1) continue;
+      AnswerTableColumn& needs = columns[column];
+      for (QTextBlock block = table.document()->findBlock(cell.firstPosition());
+           block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
+        qreal line = 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+          const QTextFragment fragment = it.fragment();
+          const QFontMetricsF metrics(fragment.charFormat().font().resolve(base));
+          line += metrics.horizontalAdvance(fragment.text());
+          for (const QString& word : fragment.text().split(u' ', Qt::SkipEmptyParts))
+            needs.longestWord =
+                std::max(needs.longestWord, std::ceil(metrics.horizontalAdvance(word)) + padding);
+        }
+        needs.natural = std::max(needs.natural, std::ceil(line) + padding);
+      }
+    }
+  }
+  return columns;
+}
+
+// What a table's borders and the spacing around its cells take of the width.
+qreal tableOverhead(const QTextTableFormat& format, int columns) {
+  return (columns + 1) * (format.cellSpacing() + 2 * format.border()) + 2 * format.padding() + 2;
+}
+
+// Markdown tables are frames of the document's root. Each fits the answer's width, its cells wrapping between
+// words, unless its words alone need more: then it scrolls sideways inside its piece. True when one does.
+bool fitTables(QTextDocument& document, qreal width) {
+  bool scrolls = false;
   for (QTextFrame* frame : document.rootFrame()->childFrames()) {
     auto* table = qobject_cast<QTextTable*>(frame);
     if (!table) continue;
-    hasTable = true;
     QTextTableFormat format = table->format();
-    format.setColumnWidthConstraints(
-        QList<QTextLength>(table->columns(), QTextLength(QTextLength::FixedLength, 180)));
+    const AnswerTableLayout layout = answerTableLayout(measureColumns(*table, document.defaultFont()), width,
+                                                       tableOverhead(format, table->columns()));
+    QList<QTextLength> constraints;
+    QTextLength tableWidth;
+    for (const qreal share : layout.widths) {
+      constraints.append(layout.kind == AnswerTableLayout::Kind::shared
+                             ? QTextLength(QTextLength::PercentageLength, share)
+                             : QTextLength(QTextLength::FixedLength, share));
+    }
+    if (layout.kind == AnswerTableLayout::Kind::shared)
+      tableWidth = QTextLength(QTextLength::PercentageLength, 100);
+    scrolls = scrolls || layout.kind == AnswerTableLayout::Kind::scrolled;
+    // A table laid out as it was is not laid out again.
+    if (format.columnWidthConstraints() == constraints && format.width() == tableWidth) continue;
+    format.setColumnWidthConstraints(constraints);
+    format.setWidth(tableWidth);
+    table->setFormat(format);
+  }
+  return scrolls;
+}
+
+// Cells get room around their text and hairline borders, as the panel's other answers do.
+void styleTables(QTextDocument& document) {
+  for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (!table) continue;
+    QTextTableFormat format = table->format();
     format.setCellPadding(6);
     format.setBorder(0.5);
     table->setFormat(format);
   }
-  return hasTable;
 }
 
 // Code keeps its lines as written, but a line longer than the answer wraps rather than running past the
@@ -125,8 +184,7 @@ void AnswerTextView::setMarkdownText(const QString& markdown) {
                                                               QTextDocument::MarkdownNoHTML));
   replaceImages(*next);
   wrapCode(*next);
-  // Only a table may be wider than the answer, and it keeps its bar in view; text never scrolls sideways.
-  setHorizontalScrollBarPolicy(fixTableColumns(*next) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  styleTables(*next);
   delete pending_;
   pending_ = next;
   if (isVisible()) takePending();
@@ -139,7 +197,7 @@ QString AnswerTextView::plainText() const { return (pending_ ? pending_ : docume
 void AnswerTextView::takePending() {
   if (!pending_) return;
   QTextDocument* previous = document();
-  pending_->setTextWidth(viewport()->width());
+  layOut(*pending_, viewport()->width());
   setDocument(std::exchange(pending_, nullptr));
   delete previous;
   fitHeight();
@@ -180,12 +238,18 @@ void AnswerTextView::showEvent(QShowEvent* event) {
 void AnswerTextView::fitHeight() {
   if (!isVisible()) return;
   const qreal width = viewport()->width();
-  if (std::abs(document()->textWidth() - width) >= 0.5) document()->setTextWidth(width);
+  if (std::abs(document()->textWidth() - width) >= 0.5) layOut(*document(), width);
   const int scrollBar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0;
   const int height = static_cast<int>(std::ceil(document()->size().height())) + scrollBar + 2;
   if (height == laidOutHeight_) return;
   laidOutHeight_ = height;
   setFixedHeight(height);
+}
+
+// Only a table may be wider than the answer, and then it keeps its bar in view; text never scrolls sideways.
+void AnswerTextView::layOut(QTextDocument& document, qreal width) {
+  setHorizontalScrollBarPolicy(fitTables(document, width) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  document.setTextWidth(width);
 }
 
 }  // namespace varnel::browser

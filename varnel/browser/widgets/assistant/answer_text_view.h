@@ -10,8 +10,9 @@ namespace varnel::browser {
 
 // An answer's Markdown, laid out once per content. Answers are untrusted (the model repeats page text):
 // HTML shows as text, no image or other resource is ever loaded (an image shows its text), and a link
-// never opens here; it goes to `openLink`. Text wraps to the view's width; tables get 180 px columns
-// and a table wider than the answer scrolls sideways inside the view, which grows to its text's height.
+// never opens here; it goes to `openLink`. Text wraps to the view's width, and so do tables, their cells
+// wrapping between words; a table whose words alone are wider than the answer scrolls sideways inside the
+// view. The view grows to its text's height.
 class AnswerTextView : public QTextBrowser {
   Q_OBJECT
 
@@ -41,6 +42,8 @@ class AnswerTextView : public QTextBrowser {
   QTextDocument* newDocument();
   void takePending();
   void fitHeight();
+  // Lays `document` out at `width`, its tables fitted to it first.
+  void layOut(QTextDocument& document, qreal width);
 
   std::function<void(QString)> openLink_;
   QString markdown_;

@@ -62,6 +62,12 @@ void UserBubble::setText(const QString& text) {
 
 QString UserBubble::text() const { return label_->text(); }
 
+QSize UserBubble::minimumSizeHint() const {
+  const QMargins padding = bubble_->layout()->contentsMargins();
+  return {padding.left() + padding.right() + label_->fontMetrics().averageCharWidth(),
+          QWidget::minimumSizeHint().height()};
+}
+
 void UserBubble::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   fitWidth();

@@ -16,6 +16,9 @@ class UserBubble : public QWidget {
 
   void setText(const QString& text);
   QString text() const;
+  // The label's least width follows the bubble's own width (fitWidth): counted here, it would hold the list
+  // at the width it once had, so a narrowed panel would cut the bubble and everything beside it.
+  QSize minimumSizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
