@@ -1,6 +1,8 @@
 #include "varnel/pages/saved_check_rules.h"
 
 #include "varnel/pages/scheduled_research_rules.h"
+#include "varnel/services/automation_id.h"
+#include "varnel/services/browser_automation_runner.h"
 
 #include <algorithm>
 
@@ -36,10 +38,15 @@ SavedCheckView watchView(const AutomationWatch& watch, const QTimeZone& zone) {
   view.key = QStringLiteral("watch-") + watch.id;
   view.title = watch.name;
   view.place = watch.url;
-  view.status = checkStatusLabel(watch.status, watch.enabled) + QStringLiteral(" · ") +
+  // A stored address that is no page address (a file changed outside the app) is never checked, and
+  // the store cannot save a status for it: the card says so rather than "Scheduled".
+  const bool unusable = !services::isAutomationUrl(watch.url);
+  view.status = checkStatusLabel(unusable ? AutomationStatus::error : watch.status, watch.enabled) +
+                QStringLiteral(" · ") +
                 (watch.lastCheckedAt ? QStringLiteral("Last checked ") + dateText(*watch.lastCheckedAt, zone)
                                      : QStringLiteral("Not checked yet"));
-  view.error = watch.lastError;
+  view.error =
+      unusable ? QString::fromUtf8(services::BrowserAutomationRunner::kUnusableAddress) : watch.lastError;
   view.removal = {QStringLiteral("remove-watch-dialog"), QStringLiteral("Remove page watch?"),
                   QStringLiteral("Checks of ") + watch.name +
                       QStringLiteral(" stop now, and the watch is removed from this device."),

@@ -17,7 +17,6 @@ namespace {
 const char kDisposed[] = "The automation runner was disposed.";
 const char kTimedOut[] = "The page check timed out. Try again with the page open.";
 const char kFailed[] = "The page check failed. Check your connection and open the page to retry.";
-const char kUnusableAddress[] = "This watch has no valid page address, so it cannot be checked.";
 constexpr qsizetype kKeptError = 240;
 
 // The settings of a watch: what a check reads and how it judges. A check whose watch changed in these

@@ -57,6 +57,8 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
 
   static constexpr std::chrono::seconds kTick{60};
   static constexpr std::chrono::seconds kResearchBound{300};
+  // What a watch whose stored address is no page address says instead of being checked.
+  static constexpr char kUnusableAddress[] = "This watch has no valid page address, so it cannot be checked.";
 
   BrowserAutomationRunner(std::shared_ptr<BrowserAutomationStore> store,
                           BrowserAutomationRunnerOptions options = {});

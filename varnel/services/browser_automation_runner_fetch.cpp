@@ -42,7 +42,7 @@ QCoro::Task<PageObservation> BrowserAutomationRunner::fetchObservation(Automatio
   const auto self = shared_from_this();
   // Read as the browser reads it, so the host checked below is the host the request goes to.
   const std::optional<QUrl> address = foundation::parseUrl(watch->url);
-  if (!address) fail("This watch has no valid page address, so it cannot be checked.");
+  if (!address) fail(kUnusableAddress);
   QUrl url = *address;
   int redirects = 0;
   while (true) {

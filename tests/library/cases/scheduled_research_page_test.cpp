@@ -7,6 +7,7 @@
 #include "varnel/pages/research_editor_dialog.h"
 #include "varnel/pages/research_task_card.h"
 #include "varnel/pages/saved_check_card.h"
+#include "varnel/pages/saved_check_rules.h"
 #include "varnel/pages/scheduled_research_rules.h"
 #include "varnel/pages/selectable_text.h"
 #include "varnel/services/browser_automation_runner.h"
@@ -309,6 +310,25 @@ TEST_F(ScheduledResearchPageTest, WatchesAndRemindersAreListedAndARemovedWatchIs
   test::runTask(runner->runDue());
   EXPECT_EQ(reads, 1);
   runner->dispose();
+}
+
+// A watch whose stored address is no page address (the file was changed outside the app) is never
+// checked, and the store cannot save a status for it: its card says why instead of "Scheduled".
+TEST(SavedCheckRules, AWatchThatCannotBeCheckedSaysSo) {
+  varnel::services::AutomationWatch watch;
+  watch.id = QStringLiteral("w");
+  watch.name = QStringLiteral("Router");
+  watch.status = AutomationStatus::scheduled;
+  for (const char* url : {"https://trail-.example.com/", "ftp://example.com/", "https://user@example.com/"}) {
+    watch.url = QString::fromLatin1(url);
+    const scheduled_research::SavedCheckView view = scheduled_research::watchView(watch, QTimeZone::utc());
+    EXPECT_EQ(view.status, QStringLiteral("Needs attention · Not checked yet")) << url;
+    EXPECT_EQ(view.error, QStringLiteral("This watch has no valid page address, so it cannot be checked."))
+        << url;
+  }
+  watch.url = QStringLiteral("https://shop.example/sale/50%off");
+  EXPECT_EQ(scheduled_research::watchView(watch, QTimeZone::utc()).status,
+            QStringLiteral("Scheduled · Not checked yet"));
 }
 
 }  // namespace
