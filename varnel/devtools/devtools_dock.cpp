@@ -46,11 +46,10 @@ DevToolsDock::DevToolsDock(Actions actions, PanelServices services, QWidget* par
   column->addWidget(tabs_);
   column->addWidget(kit::divider(Qt::Horizontal, body));
   panelHost_ = new QWidget(body);
+  panelHost_->setObjectName(QStringLiteral("devtools-panel-area"));
   panelLayout_ = new QVBoxLayout(panelHost_);
   panelLayout_->setContentsMargins(0, 0, 0, 0);
-  panelArea_ = new PanelViewport(panelHost_, 270, 380, body);
-  panelArea_->setObjectName(QStringLiteral("devtools-panel-area"));
-  column->addWidget(panelArea_, 1);
+  column->addWidget(panelHost_, 1);
 
   content_ = new PanelViewport(body, 240, 360, this);
   content_->setObjectName(QStringLiteral("devtools-content"));
@@ -75,8 +74,11 @@ void DevToolsDock::setInputs(const DevToolsInputs& inputs, const DevToolsGeometr
     discardPanel();
     panelKey_ = key;
     panel_ = makePanel(inputs.selectedTab, inputs);
-    panelLayout_->addWidget(panel_);
-    panel_->show();
+    // Each panel scrolls in a view of its own, so a new one starts at its top. The Console is never laid
+    // out taller than the space: its lines scroll inside it, and its command line stays in sight.
+    panelArea_ = new PanelViewport(panel_, inputs.selectedTab == kConsoleTab ? 0 : 270, 380, panelHost_);
+    panelLayout_->addWidget(panelArea_);
+    panelArea_->show();
   }
   if (console_) console_->setMessages(inputs.consoleMessages);
   if (network_) network_->setEvents(inputs.networkEvents);
@@ -85,8 +87,10 @@ void DevToolsDock::setInputs(const DevToolsInputs& inputs, const DevToolsGeometr
 }
 
 void DevToolsDock::discardPanel() {
-  // The panel goes at once: the dock only ever changes it from outside the panel's own handlers.
-  delete std::exchange(panel_, nullptr);
+  // The panel goes at once, with its view: the dock only ever changes it from outside the panel's own
+  // handlers.
+  delete std::exchange(panelArea_, nullptr);
+  panel_ = nullptr;
   panelKey_.clear();
 }
 

@@ -34,7 +34,7 @@ struct DevToolsInputs {
 
 // The dock's surface: the resize handle, the header, the strip of tabs and the selected tab's panel.
 // The panel lives while its tab stays selected and the page key stays the same; any change makes a new
-// one with fresh state, and answers to the old one are dropped.
+// one with fresh state and a scroll view of its own, and answers to the old one are dropped.
 class DevToolsDock : public QWidget {
   Q_OBJECT
 
@@ -59,6 +59,7 @@ class DevToolsDock : public QWidget {
   DevToolsHeader* header() const { return header_; }
   DevToolsTabStrip* tabStrip() const { return tabs_; }
   PanelViewport* contentViewport() const { return content_; }
+  // The panel's own scroll view.
   PanelViewport* panelViewport() const { return panelArea_; }
   bool isCompact() const { return width() < kCompactBelow; }
 
@@ -77,8 +78,8 @@ class DevToolsDock : public QWidget {
   DevToolsHeader* header_;
   DevToolsTabStrip* tabs_;
   PanelViewport* content_;
-  PanelViewport* panelArea_;
   QWidget* panelHost_;
+  PanelViewport* panelArea_ = nullptr;
   QVBoxLayout* panelLayout_;
   QWidget* panel_ = nullptr;
   QString panelKey_;

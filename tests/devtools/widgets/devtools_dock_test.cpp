@@ -1,4 +1,5 @@
 #include "fake_page.h"
+#include "varnel/devtools/console_panel.h"
 #include "varnel/devtools/devtools_header.h"
 #include "varnel/devtools/devtools_resize_handle.h"
 #include "varnel/devtools/devtools_tab_strip.h"
@@ -9,8 +10,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -222,6 +225,39 @@ TEST_F(DevToolsDockTest, ShortSpacesLayTheirContentOutTallerInsideAScrollView) {
   EXPECT_FALSE(dock()->contentViewport()->scrolls());
   EXPECT_TRUE(dock()->panelViewport()->scrolls());
   EXPECT_EQ(dock()->panelViewport()->widget()->height(), 380);
+}
+
+// Whether every ancestor up to the dock shows the whole widget.
+bool inSight(const QWidget* widget, const QWidget* dock) {
+  QRect box = widget->rect();
+  for (const QWidget* at = widget; at != dock; at = at->parentWidget()) {
+    box.translate(at->pos());
+    if (!at->parentWidget()->rect().contains(box)) return false;
+  }
+  return true;
+}
+
+// 560 high, the dock is 347 and leaves its panel area under 270, where a panel is laid out 380 high and
+// scrolls.
+TEST_F(DevToolsDockTest, EachPanelScrollsFromItsOwnTopAndTheConsoleKeepsItsCommandLineInSight) {
+  open({1280, 560}, kConsoleTab);
+  auto* console = qobject_cast<ConsolePanel*>(dock()->panel());
+  ASSERT_NE(console, nullptr);
+  EXPECT_TRUE(inSight(console->input(), dock()));
+  workspace_->resize(1280, 800);
+  test::FakePage::settle();
+  EXPECT_TRUE(inSight(console->input(), dock()));
+
+  open({1280, 560}, kNetworkTab);
+  ASSERT_TRUE(dock()->panelViewport()->scrolls());
+  for (const int tab : {kApplicationTab, kSourcesTab, kNetworkTab}) {
+    QScrollBar* before = dock()->panelViewport()->verticalScrollBar();
+    before->setValue(before->maximum());
+    ASSERT_GT(before->value(), 0);
+    open({1280, 560}, tab);
+    EXPECT_TRUE(dock()->panelViewport()->scrolls()) << tab;
+    EXPECT_EQ(dock()->panelViewport()->verticalScrollBar()->value(), 0) << tab;
+  }
 }
 
 }  // namespace
