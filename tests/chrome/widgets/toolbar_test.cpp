@@ -61,6 +61,15 @@ class FakeSource : public varnel::browser::OmniboxSuggestionSource {
 
 OmniboxSuggestion searchRow(const QString& title) { return row(OmniboxSuggestionKind::search, title, title); }
 
+// Paints of the address field.
+struct FieldPaints : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
 class ToolbarTest : public ::testing::Test {
  protected:
   ToolbarTest() : override_(timers_), source_(std::make_shared<FakeSource>()) {
@@ -202,6 +211,30 @@ TEST_F(ToolbarTest, AHugeAddressShowsItsHostAndItsStart) {
   EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width());
   focusField();
   EXPECT_TRUE(field->text().startsWith(QStringLiteral("https://www.example.com/aaa")));
+}
+
+// A page may replace a megabytes long address on every event. What changes past the part the field
+// shows leaves the field alone: nothing is laid out or drawn anew, and a change it shows still is.
+TEST_F(ToolbarTest, AnAddressChangedOnlyPastWhatTheFieldShowsLeavesTheFieldUndrawn) {
+  const QString huge = QStringLiteral("https://www.example.com/") + QString(2 * 1024 * 1024, u'a');
+  auto* field = toolbar_->field();
+  toolbar_->setInputs(inputs(huge + QStringLiteral("0")));
+  QApplication::processEvents();
+  const QString shown = field->text();
+  FieldPaints paints;
+  field->installEventFilter(&paints);
+
+  for (int i = 1; i <= 5; ++i) {
+    toolbar_->setInputs(inputs(huge + QString::number(i)));
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(paints.count, 0);
+  EXPECT_EQ(field->text(), shown);
+
+  toolbar_->setInputs(inputs(QStringLiteral("https://www.example.com/b") + huge.mid(25)));
+  QApplication::processEvents();
+  EXPECT_GT(paints.count, 0);
+  EXPECT_TRUE(field->text().startsWith(QStringLiteral("www.example.com/baa"))) << field->text().size();
 }
 
 TEST_F(ToolbarTest, ANewAddressReplacesTheTextOnlyWhileNotEditing) {

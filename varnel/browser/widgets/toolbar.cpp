@@ -61,6 +61,7 @@ class FieldArea : public QWidget {
     setObjectName(QStringLiteral("toolbar-address-area"));
   }
   void setEditing(bool editing) {
+    if (editing == editing_) return;
     editing_ = editing;
     update();
   }
@@ -201,9 +202,13 @@ void VarnelToolbar::buildRow() {
 }
 
 void VarnelToolbar::setInputs(const ToolbarInputs& inputs) {
-  const bool addressChanged = inputs.address != inputs_.address || inputs.wide != inputs_.wide;
+  // Only the part of the address that the field can show is compared: a page may replace a megabytes
+  // long address on every event, and a change past that part changes nothing on screen.
+  QString shown = OmniboxDisplay::boundedAddress(inputs.address);
+  const bool shownChanged = shown != shownAddress_ || inputs.wide != inputs_.wide;
   inputs_ = inputs;
-  if (addressChanged && !editing_) showDisplayAddress();
+  shownAddress_ = std::move(shown);
+  if (shownChanged && !editing_) showDisplayAddress();
   applyInputs();
 }
 
@@ -217,16 +222,12 @@ void VarnelToolbar::applyInputs() {
   forward_->setVisible(wide);
   forward_->setEnabled(inputs_.canGoForward);
   reload_->setVisible(wide || inputs_.showReload);
-  reload_->setGlyph(symbolGlyph(inputs_.loading ? BrowserSymbol::close : BrowserSymbol::reload));
   reload_->setToolTip(inputs_.loading ? QStringLiteral("Stop") : QStringLiteral("Reload"));
 
   const bool siteButton = !home || inputs_.isPrivate;
   siteInfo_->setVisible(siteButton);
   engine_->setVisible(!siteButton);
   siteInfo_->setToolTip(OmniboxDisplay::siteInformationTooltip(inputs_.secure, inputs_.isPrivate));
-  siteInfo_->setGlyph(chromeGlyph(inputs_.isPrivate ? ChromeGlyph::privateEye : ChromeGlyph::globe));
-  siteInfo_->setGlyphColor(inputs_.isPrivate ? kPrivateAccent : QColor());
-  engine_->refresh();
 
   field_->setPlaceholderText(OmniboxDisplay::hint(inputs_.isPrivate, wide, field_->width()));
   const int minHeight =
@@ -237,19 +238,47 @@ void VarnelToolbar::applyInputs() {
   const bool clearing = editing_ && !field_->text().isEmpty();
   clear_->setVisible(clearing);
   star_->setVisible(!clearing && wide && !home);
-  star_->setGlyph(chromeGlyph(inputs_.bookmarked ? ChromeGlyph::starFilled : ChromeGlyph::star));
-  star_->setGlyphColor(inputs_.bookmarked ? palette().color(QPalette::Highlight) : QColor());
   assistantRing_->setVisible(inputs_.assistantBusy);
   assistant_->setSelected(inputs_.assistantPanelOpen);
 
   const bool tabButtons = wide || !editing_;
   newTab_->setVisible(tabButtons);
   openTabs_->setVisible(tabButtons);
-  const int count = inputs_.tabCount;
-  openTabs_->setGlyph(
-      [count](QPainter& p, const QRectF& box, const QColor& color) { paintTabCount(p, box, color, count); });
-  openTabs_->setToolTip(OmniboxDisplay::openTabsTooltip(count));
+  openTabs_->setToolTip(OmniboxDisplay::openTabsTooltip(inputs_.tabCount));
   openTabs_->setAccessibleName(openTabs_->toolTip());
+  applyGlyphs();
+}
+
+// A page reports many events while it loads, each an update of the toolbar; a glyph is given anew only
+// when what it draws changed, so the others are not drawn again.
+void VarnelToolbar::applyGlyphs() {
+  const Glyphs now{inputs_.loading,
+                   inputs_.isPrivate,
+                   inputs_.bookmarked,
+                   inputs_.tabCount,
+                   palette().color(QPalette::Highlight),
+                   callbacks_.searchEngineId ? callbacks_.searchEngineId() : QString()};
+  const bool first = !glyphs_;
+  const Glyphs was = glyphs_.value_or(Glyphs{});
+  if (first || was.loading != now.loading) {
+    reload_->setGlyph(symbolGlyph(now.loading ? BrowserSymbol::close : BrowserSymbol::reload));
+  }
+  if (first || was.isPrivate != now.isPrivate) {
+    siteInfo_->setGlyph(chromeGlyph(now.isPrivate ? ChromeGlyph::privateEye : ChromeGlyph::globe));
+    siteInfo_->setGlyphColor(now.isPrivate ? kPrivateAccent : QColor());
+  }
+  if (first || was.engineId != now.engineId) engine_->refresh();
+  if (first || was.bookmarked != now.bookmarked || was.highlight != now.highlight) {
+    star_->setGlyph(chromeGlyph(now.bookmarked ? ChromeGlyph::starFilled : ChromeGlyph::star));
+    star_->setGlyphColor(now.bookmarked ? now.highlight : QColor());
+  }
+  if (first || was.tabCount != now.tabCount) {
+    const int count = now.tabCount;
+    openTabs_->setGlyph([count](QPainter& p, const QRectF& box, const QColor& color) {
+      paintTabCount(p, box, color, count);
+    });
+  }
+  glyphs_ = now;
 }
 
 bool VarnelToolbar::dropdownShown() const { return popup_->isVisible(); }
@@ -286,9 +315,8 @@ void VarnelToolbar::endEditing() {
 void VarnelToolbar::showDisplayAddress() {
   // QLineEdit's own margin of 2 px on each side lies inside the contents.
   const int room = field_->contentsRect().width() - 4;
-  const QString address = OmniboxDisplay::boundedAddress(inputs_.address);
-  field_->setText(OmniboxDisplay::fitAddress(OmniboxDisplay::displayAddress(address, inputs_.wide), room,
-                                             field_->fontMetrics()));
+  field_->setText(OmniboxDisplay::fitAddress(OmniboxDisplay::displayAddress(shownAddress_, inputs_.wide),
+                                             room, field_->fontMetrics()));
   // A text longer than the field would otherwise show its end, where the caret is.
   field_->setCursorPosition(0);
 }

@@ -2,11 +2,13 @@
 
 #include "varnel/browser/widgets/omnibox_suggestion_source.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QHBoxLayout;
 
@@ -94,6 +96,7 @@ class VarnelToolbar : public QWidget {
  private:
   void buildRow();
   void applyInputs();
+  void applyGlyphs();
   void onFocusChanged(bool focused, Qt::FocusReason reason);
   void onFieldEdited();
   // The display address, fitted to the field and shown from its start.
@@ -114,6 +117,18 @@ class VarnelToolbar : public QWidget {
   std::shared_ptr<OmniboxSuggestionSource> source_;
   services::FaviconSource* icons_;
   ToolbarInputs inputs_;
+  // The part of the address that the field can show, of which the display address is made.
+  QString shownAddress_;
+  // What the buttons' glyphs were last drawn from.
+  struct Glyphs {
+    bool loading = false;
+    bool isPrivate = false;
+    bool bookmarked = false;
+    int tabCount = 0;
+    QColor highlight;
+    QString engineId;
+  };
+  std::optional<Glyphs> glyphs_;
   bool built_ = false;
 
   bool editing_ = false;
