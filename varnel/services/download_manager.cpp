@@ -207,7 +207,9 @@ void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel canc
   upsert(item);
   if (item.status == DownloadStatus::completed)
     foundation::spawn(recordSafety(item.id), QStringLiteral("Assessing a download"));
-  if (item.status != DownloadStatus::active)
+  // Stored from its start, as the manager's own transfers are: a program that ends mid-transfer finds
+  // it at its next start and marks it interrupted.
+  if (!listed || item.status != DownloadStatus::active)
     foundation::spawn(persist(), QStringLiteral("Storing the downloads"));
 }
 

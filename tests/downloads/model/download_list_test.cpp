@@ -80,6 +80,23 @@ TEST_F(DownloadListTest, ATransferCutOffByTheEndOfTheProgramReadsInterruptedAtTh
   EXPECT_TRUE(partFiles(folder_).isEmpty());
 }
 
+// The web engine's downloads are stored while they run too, so the next start knows of one the end of
+// the program cut off.
+TEST_F(DownloadListTest, AnEngineDownloadCutOffByTheEndOfTheProgramReadsInterruptedAtTheNextStart) {
+  const DownloadItem item =
+      record(QStringLiteral("tab:1"), DownloadStatus::active, pathIn(QStringLiteral("e.bin")), 5);
+  manager().observeNativeDownload(item, []() -> QCoro::Task<void> { co_return; });
+  ASSERT_TRUE(waitUntil([&] { return stored().size() == 1; }));
+  EXPECT_EQ(stored().first().status, DownloadStatus::active);
+  manager_.reset();
+
+  const auto restored = manager().itemFor(item.id);
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(restored->status, DownloadStatus::failed);
+  EXPECT_EQ(restored->errorMessage, QStringLiteral("Interrupted by app restart"));
+  EXPECT_EQ(restored->fileName, item.fileName);
+}
+
 TEST_F(DownloadListTest, ClearingDeletesOnlyFilesVerifiedToBeTheDownloads) {
   writeFile(pathIn(QStringLiteral("mine.pdf")), "123");
   writeFile(pathIn(QStringLiteral("changed.pdf")), "replaced by the user");

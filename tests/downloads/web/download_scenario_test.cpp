@@ -333,6 +333,24 @@ TEST_F(EngineDownloadPastItsTabTest, TheCardStillCancelsAfterTheTabClosed) {
       << QDir(downloadsFolder()).entryList(QDir::Files | QDir::Hidden).join(u',').toStdString();
 }
 
+// The page's download is stored from its start: a program stopped mid-transfer lists it at its next start
+// as interrupted, ready to retry, and leaves no partial file behind.
+TEST_F(EngineDownloadPastItsTabTest, ADownloadCutOffByTheEndOfTheProgramReadsInterruptedAtTheNextStart) {
+  startInSecondTab(QStringLiteral("held"));
+  ASSERT_TRUE(mineIs(DownloadStatus::active));
+
+  live_.stop();
+  open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mine().has_value(); }, test::kEventWaitMs));
+  EXPECT_EQ(mine()->status, DownloadStatus::failed);
+  EXPECT_EQ(mine()->errorMessage, QStringLiteral("Interrupted by app restart"));
+  EXPECT_EQ(mine()->fileName, QStringLiteral("held.bin"));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return QDir(downloadsFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+                      test::kEventWaitMs))
+      << QDir(downloadsFolder()).entryList(QDir::Files | QDir::Hidden).join(u',').toStdString();
+}
+
 // A page's download can be held from its start, as a transfer of the browser's own can.
 TEST_F(EngineDownloadPastItsTabTest, ThePageDownloadPausesAndResumesFromTheCardFromItsStart) {
   startInSecondTab();
