@@ -16,4 +16,13 @@ ProtocolDownloadState protocolDownloadState(QWebEngineDownloadRequest::DownloadS
   return ProtocolDownloadState::failedOrCancelled;
 }
 
+QString protocolFailureReason(QWebEngineDownloadRequest::DownloadState state,
+                              QWebEngineDownloadRequest::DownloadInterruptReason reason) {
+  if (state == QWebEngineDownloadRequest::DownloadInterrupted &&
+      reason == QWebEngineDownloadRequest::FileNoSpace) {
+    return QStringLiteral("diskFull");
+  }
+  return {};
+}
+
 }  // namespace plugins::webview

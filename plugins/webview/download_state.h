@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWebEngineDownloadRequest>
 
 namespace plugins::webview {
@@ -9,5 +10,10 @@ namespace plugins::webview {
 enum class ProtocolDownloadState { running = 0, failedOrCancelled = 1, completed = 2 };
 
 ProtocolDownloadState protocolDownloadState(QWebEngineDownloadRequest::DownloadState state);
+
+// The cause a failed download's event names, for the one failure the user can mend without the page's
+// help: "diskFull". Empty for every other state and cause.
+QString protocolFailureReason(QWebEngineDownloadRequest::DownloadState state,
+                              QWebEngineDownloadRequest::DownloadInterruptReason reason);
 
 }  // namespace plugins::webview

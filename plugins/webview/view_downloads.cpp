@@ -19,6 +19,9 @@ using engine::EncodableValue;
 
 EncodableValue key(const char* name) { return EncodableValue(name); }
 
+// The engine writes a download under its name followed by this until the download completes.
+const QString kPartialSuffix = QStringLiteral(".download");
+
 }  // namespace
 
 ViewDownloads::ViewDownloads(std::shared_ptr<QWebEngineProfile> profile, std::shared_ptr<ViewEvents> events,
@@ -34,19 +37,36 @@ void ViewDownloads::take(QWebEngineDownloadRequest* download, bool held) {
   const QString path = paths_->claim(folder, download->suggestedFileName());
   // Left unaccepted, the engine drops the download.
   if (path.isEmpty()) return;
-  const QFileInfo target(path);
+  Running& running = running_[download->id()];
+  running = Running{download, QUuid::createUuid().toString(QUuid::WithoutBraces), path, held, 0};
+  start(download, running);
+}
+
+bool ViewDownloads::takeAgain(QWebEngineDownloadRequest* download) {
+  // The engine numbers downloads per profile.
+  if (download->parent() != profile_.get()) return false;
+  const auto found = running_.find(download->id());
+  if (found == running_.end() || found->request == download) return false;
+  // The engine no longer reports through the request it replaced; it stays the engine's to delete.
+  if (found->request) found->request->disconnect(this);
+  found->request = download;
+  start(download, *found);
+  return true;
+}
+
+void ViewDownloads::start(QWebEngineDownloadRequest* download, Running& running) {
+  const QFileInfo target(running.path);
   download->setDownloadDirectory(target.absolutePath());
   download->setDownloadFileName(target.fileName());
   const quint32 id = download->id();
-  running_.insert(id, Running{download, QUuid::createUuid().toString(QUuid::WithoutBraces), path, held, 0});
   connect(download, &QWebEngineDownloadRequest::stateChanged, this, [this, id] { changed(id, false); });
   connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this,
           [this, id] { changed(id, true); });
   download->accept();
-  if (held) {
+  if (running.held) {
     download->pause();
   } else {
-    report(running_[id]);
+    report(running);
   }
 }
 
@@ -68,6 +88,8 @@ void ViewDownloads::discard(quint32 id) {
     if (request->state() == QWebEngineDownloadRequest::DownloadCompleted) {
       // Finished before anyone agreed to it: the file was never wanted.
       QFile::remove(path);
+    } else if (request->state() == QWebEngineDownloadRequest::DownloadInterrupted) {
+      dropPartialFile(*found);
     } else if (!request->isFinished()) {
       request->cancel();
     }
@@ -121,7 +143,16 @@ void ViewDownloads::changed(quint32 id, bool progressOnly) {
     return;
   }
   report(*found);
-  if (!found->request || found->request->isFinished()) forget(id);
+  // An interrupted download is not finished to the engine, which could pick it up again; here it ends.
+  const bool interrupted =
+      found->request && found->request->state() == QWebEngineDownloadRequest::DownloadInterrupted;
+  if (interrupted) dropPartialFile(*found);
+  if (interrupted || !found->request || found->request->isFinished()) forget(id);
+}
+
+void ViewDownloads::dropPartialFile(const Running& running) {
+  // A link there is removed itself, never what it points to.
+  QFile::remove(running.path + kPartialSuffix);
 }
 
 void ViewDownloads::report(Running& running) {
@@ -136,6 +167,8 @@ void ViewDownloads::report(Running& running) {
   };
   if (!download->mimeType().isEmpty()) event.insert(key("mime"), download->mimeType());
   event.insert(key("state"), static_cast<int>(protocolDownloadState(download->state())));
+  const QString reason = protocolFailureReason(download->state(), download->interruptReason());
+  if (!reason.isEmpty()) event.insert(key("reason"), reason);
   event.insert(key("received"), EncodableValue(std::max<qint64>(download->receivedBytes(), 0)));
   event.insert(key("total"), EncodableValue(std::max<qint64>(download->totalBytes(), 0)));
   events_->sendBrowserEvent(std::move(event));

@@ -32,6 +32,10 @@ class ViewDownloads : public QObject {
   // Names the download, starts it and reports it. A held one starts paused and stays unreported until
   // it is released; a discarded one leaves no file and no report.
   void take(QWebEngineDownloadRequest* download, bool held);
+  // Takes the engine's new request for a download it already runs (it asks again where a download goes
+  // when it picks a broken connection up): the download goes on at its path and under its id, held as
+  // it was. False for any other request.
+  bool takeAgain(QWebEngineDownloadRequest* download);
   void release(quint32 id);
   void discard(quint32 id);
   void discardHeld();
@@ -58,7 +62,11 @@ class ViewDownloads : public QObject {
 
   // The running download of that id text that is not held for the user's answer.
   QWebEngineDownloadRequest* unheld(const engine::EncodableValue& tag) const;
+  // Names the request's file after the path and starts it, paused when it is held.
+  void start(QWebEngineDownloadRequest* download, Running& running);
   void changed(quint32 id, bool progressOnly);
+  // The engine keeps what an interrupted download wrote, to pick it up again; nothing here ever does.
+  static void dropPartialFile(const Running& running);
   void report(Running& running);
   void forget(quint32 id);
 

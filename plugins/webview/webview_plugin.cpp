@@ -134,6 +134,13 @@ void WebviewPlugin::forgetDownloads(std::int64_t id) {
 }
 
 void WebviewPlugin::routeDownload(QWebEngineDownloadRequest* download) {
+  // A download picked up again is no new one of the page's, whether its view is still open or not.
+  for (const auto& [id, webview] : webviews_) {
+    if (webview->downloads() && webview->downloads()->takeAgain(download)) return;
+  }
+  for (const auto& [id, downloads] : keptDownloads_) {
+    if (downloads->takeAgain(download)) return;
+  }
   for (const auto& [id, webview] : webviews_) {
     if (webview->page() == download->page()) {
       webview->takeDownload(download);

@@ -1,5 +1,7 @@
 #include "varnel/browser/native_download.h"
 
+#include "varnel/services/download_texts.h"
+
 #include <QDebug>
 
 namespace varnel::browser {
@@ -40,7 +42,9 @@ std::optional<NativeDownload> NativeDownload::fromEvent(const QString& tabId, bo
       break;
     case 1:
       item.status = DownloadStatus::failed;
-      item.errorMessage = QStringLiteral("Download interrupted or cancelled by the engine.");
+      item.errorMessage = textOf(event, "reason") == QStringLiteral("diskFull")
+                              ? services::DownloadTexts::kDiskFull
+                              : QStringLiteral("Download interrupted or cancelled by the engine.");
       break;
     case 2:
       item.status = DownloadStatus::completed;

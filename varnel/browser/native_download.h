@@ -20,6 +20,7 @@ struct NativeDownload {
 
   // None for an event that is not a well-formed download event, and for an engine state other than
   // 0 (running), 1 (failed or cancelled) and 2 (completed): an unknown state is never taken as done.
+  // A failure whose "reason" is "diskFull" says the disk is full.
   static std::optional<NativeDownload> fromEvent(const QString& tabId, bool isPrivate,
                                                  const nlohmann::ordered_json& event);
 };

@@ -15,6 +15,8 @@ struct DownloadTexts {
   static inline const QString kEndedEarly = QStringLiteral("The server ended the transfer early.");
   static inline const QString kCancelled = QStringLiteral("Cancelled");
   static inline const QString kClosed = QStringLiteral("The downloads are closed.");
+  static inline const QString kDiskFull =
+      QStringLiteral("The disk is full. Free some space, then retry the download.");
 };
 
 }  // namespace varnel::services

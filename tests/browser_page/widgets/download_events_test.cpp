@@ -70,6 +70,16 @@ TEST(NativeDownloadTest, EngineStatesAndFieldsByMeaning) {
   const auto failed = NativeDownload::fromEvent(QStringLiteral("tab"), false, event(1));
   EXPECT_EQ(failed->item.status, DownloadStatus::failed);
   EXPECT_EQ(failed->item.errorMessage, QStringLiteral("Download interrupted or cancelled by the engine."));
+  // A full disk is named, so the user knows what to mend before retrying; other causes are not.
+  for (const auto& [reason, text] :
+       {std::pair{"diskFull", "The disk is full. Free some space, then retry the download."},
+        std::pair{"networkFailed", "Download interrupted or cancelled by the engine."}}) {
+    auto withReason = event(1);
+    withReason["reason"] = reason;
+    EXPECT_EQ(NativeDownload::fromEvent(QStringLiteral("tab"), false, withReason)->item.errorMessage,
+              QString::fromUtf8(text))
+        << reason;
+  }
   EXPECT_EQ(NativeDownload::fromEvent(QStringLiteral("tab"), false, event(2))->item.status,
             DownloadStatus::completed);
   // A state the protocol does not have is never taken as a finished download.

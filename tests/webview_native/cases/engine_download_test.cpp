@@ -1,12 +1,14 @@
 #include "native_webview_fixture.h"
 
 #include "plugins/webview/automatic_download_gate.h"
+#include "plugins/webview/download_state.h"
 #include "webview_windows/webview_enums.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <QCoroTimer>
 #include <algorithm>
 #include <chrono>
 
@@ -120,6 +122,86 @@ TEST_F(NativeWebviewTest, ADownloadOfADisposedViewIsCancelledThroughItsId) {
   EXPECT_TRUE(waitFor([&] { return filesIn(folder).isEmpty(); })) << filesIn(folder).join(u',').toStdString();
 }
 
+// A connection the server cuts mid-body is picked up again by the engine on its own: the download
+// goes on under the id and the name it had, and the file arrives once, whole.
+TEST_F(NativeWebviewTest, ADownloadWhoseConnectionIsCutGoesOnUnderItsOwnIdAndName) {
+  static constexpr qsizetype kWhole = 3 << 20;
+  int served = 0;
+  server_.route("GET", "/cut.bin", [&served](const test::FakeRequest&) {
+    test::FakeReply reply = attachment("attachment; filename=\"cut.bin\"", QByteArray(kWhole, 'c'));
+    reply.headers.append({QByteArray("Last-Modified"), QByteArray("Tue, 15 Dec 2026 10:00:00 GMT")});
+    // The first answer promises the whole file and closes after a third of it.
+    if (served++ == 0) {
+      reply.body.truncate(kWhole / 3);
+      reply.declaredLength = kWhole;
+    }
+    return reply;
+  });
+  const QString folder = dataPath(QStringLiteral("downloads"));
+  QDir().mkpath(folder);
+  auto controller = createView();
+  DownloadEvents downloads(*controller);
+  test::runTask(controller->setDownloadDirectory(folder));
+  test::runTask(controller->loadUrl(server_.url("/cut.bin").toString()));
+  ASSERT_TRUE(waitFor([&] {
+    return std::ranges::any_of(downloads.events, [](const auto& event) { return event["state"] != 0; });
+  }));
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_EQ(served, 2);
+  ASSERT_EQ(downloads.ids().size(), 1u);
+  const auto done = *downloads.last(*downloads.ids().begin());
+  EXPECT_EQ(done["state"], 2);
+  EXPECT_EQ(done["path"], QDir(folder).filePath(QStringLiteral("cut.bin")).toStdString());
+  EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("cut.bin")});
+  EXPECT_EQ(QFileInfo(QDir(folder).filePath(QStringLiteral("cut.bin"))).size(), kWhole);
+}
+
+// A download that fails for good leaves nothing of itself: the engine keeps what it wrote to pick it up
+// again, which nothing here ever does. This server cuts every answer short, so the engine's own
+// attempts to pick the download up fail too.
+TEST_F(NativeWebviewTest, ADownloadThatFailsLeavesNoPartialFile) {
+  test::FakeReply cut = attachment("attachment; filename=\"cut.bin\"", QByteArray(1 << 20, 'c'));
+  cut.declaredLength = 3 << 20;
+  // What the engine needs to keep a partial file for later.
+  cut.headers.append({QByteArray("ETag"), QByteArray("\"v1\"")});
+  cut.headers.append({QByteArray("Last-Modified"), QByteArray("Tue, 15 Dec 2026 10:00:00 GMT")});
+  server_.route("GET", "/cut.bin", cut);
+  const QString folder = dataPath(QStringLiteral("downloads"));
+  QDir().mkpath(folder);
+  auto controller = createView();
+  DownloadEvents downloads(*controller);
+  test::runTask(controller->setDownloadDirectory(folder));
+  test::runTask(controller->loadUrl(server_.url("/cut.bin").toString()));
+  ASSERT_TRUE(waitFor([&] {
+    return std::ranges::any_of(downloads.events, [](const auto& event) { return event["state"] != 0; });
+  }));
+  EXPECT_EQ(downloads.events.back()["state"], 1);
+  EXPECT_FALSE(downloads.events.back().contains("reason"));
+  EXPECT_TRUE(waitFor([&] { return filesIn(folder).isEmpty(); })) << filesIn(folder).join(u',').toStdString();
+}
+
+// A full disk is the one cause of a failure the events name: the user can mend it.
+TEST(DownloadFailureReasonTest, NamesOnlyAFullDisk) {
+  using Request = QWebEngineDownloadRequest;
+  const struct {
+    Request::DownloadState state;
+    Request::DownloadInterruptReason reason;
+    QString named;
+  } cases[] = {
+      {Request::DownloadInterrupted, Request::FileNoSpace, QStringLiteral("diskFull")},
+      {Request::DownloadInterrupted, Request::FileTooLarge, QString()},
+      {Request::DownloadInterrupted, Request::NetworkFailed, QString()},
+      {Request::DownloadInterrupted, Request::FileAccessDenied, QString()},
+      {Request::DownloadCancelled, Request::FileNoSpace, QString()},
+      {Request::DownloadInProgress, Request::NoReason, QString()},
+      {Request::DownloadCompleted, Request::NoReason, QString()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plugins::webview::protocolFailureReason(c.state, c.reason), c.named)
+        << static_cast<int>(c.state) << ' ' << static_cast<int>(c.reason);
+  }
+}
+
 // Names a server gives are written only in their safe form: one line, nothing that reorders the text on
 // screen, no dotfile, and never over a file that is already there.
 TEST_F(NativeWebviewTest, HostileNamesAreWrittenUnderTheirSafeFormAndNeverOverAFile) {
@@ -217,6 +299,53 @@ TEST_F(NativeWebviewTest, APageDownloadingOnItsOwnAsksBeforeItsFourthFile) {
     EXPECT_EQ(questions[0], server_.url("/").adjusted(QUrl::RemovePath).toString() +
                                 QStringLiteral(" multipleAutomaticDownloads page"));
   }
+}
+
+// "Block" leaves nothing of the download held for the question, even when its connection broke while the
+// user made up their mind and the engine kept what it had for later.
+TEST_F(NativeWebviewTest, ABlockedDownloadLeavesNoFileEvenOnceItsConnectionBroke) {
+  for (int n = 1; n <= 3; ++n) {
+    server_.route("GET", QStringLiteral("/f%1").arg(n).toLatin1(),
+                  attachment(QStringLiteral("attachment; filename=\"f%1.txt\"").arg(n).toLatin1()));
+  }
+  test::FakeReply cut = attachment("attachment; filename=\"cut.bin\"", QByteArray(1 << 20, 'c'));
+  cut.declaredLength = 3 << 20;
+  cut.headers.append({QByteArray("ETag"), QByteArray("\"v1\"")});
+  server_.route("GET", "/f4", cut);
+  server_.route("GET", "/page",
+                html("<html><body><script>"
+                     "let n = 0;"
+                     "const next = () => {"
+                     "  if (++n > 4) return;"
+                     "  const a = document.createElement('a');"
+                     "  a.href = '/f' + n; a.download = ''; document.body.appendChild(a); a.click();"
+                     "  setTimeout(next, 400);"
+                     "};"
+                     "next();"
+                     "</script></body></html>"));
+  const QString folder = dataPath(QStringLiteral("refused"));
+  QDir().mkpath(folder);
+  auto controller = createView();
+  bool answered = false;
+  controller->setPermissionRequested(
+      [this, &answered](QString, WebviewPermissionKind, bool) -> QCoro::Task<WebviewPermissionDecision> {
+        // The user answers after the server cut the held download off.
+        while (server_.repliesInFlight() > 0 ||
+               std::ranges::none_of(server_.requests(), [](const auto& r) { return r.path == "/f4"; })) {
+          co_await QCoro::sleepFor(50ms);
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(test::kQuietWaitMs));
+        answered = true;
+        co_return WebviewPermissionDecision::deny;
+      });
+  DownloadEvents downloads(*controller);
+  test::runTask(controller->setDownloadDirectory(folder));
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&] { return answered; }));
+  const QStringList expected{QStringLiteral("f1.txt"), QStringLiteral("f2.txt"), QStringLiteral("f3.txt")};
+  EXPECT_TRUE(waitFor([&] { return filesIn(folder) == expected; }))
+      << filesIn(folder).join(u',').toStdString();
+  EXPECT_EQ(downloads.ids().size(), 3u);
 }
 
 TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilTheNextInput) {
