@@ -249,6 +249,52 @@ TEST_F(AskFlowTest, InternalPagesAndPageSharingOffReadNoPageText) {
   }
 }
 
+// A question that names the page while page sharing is off asks to share the page, as the page commands do,
+// rather than being answered without it; declined, nothing reaches the cloud. Other questions, and questions
+// about an internal page, ask nothing more.
+TEST_F(AskFlowTest, AQuestionAboutThePageAsksToShareItWhileSharingIsOff) {
+  struct Case {
+    const char* name;
+    const char* url;
+    const char* question;
+    bool consent;
+    AiTransferKind asked;
+    bool pageRead;
+    int chatRequests;
+  };
+  const Case cases[] = {
+      {"allowed", "https://page.example/a", "What does this article say about compost?", true,
+       AiTransferKind::agent, true, 1},
+      {"declined", "https://page.example/a", "What does this article say about compost?", false,
+       AiTransferKind::agent, false, 0},
+      {"not about the page", "https://page.example/a", "How long does compost take?", true,
+       AiTransferKind::chat, false, 1},
+      {"an internal page", "varnel://settings", "What does this page say about cookies?", true,
+       AiTransferKind::chat, false, 1},
+  };
+  for (const Case& c : cases) {
+    AskFlowTest t;
+    t.setTabs({test::tab("a", c.url)}, "a");
+    t.setPrivacy([](varnel::PrivacySettings& s) { s.sharePageContext = false; });
+    t.screen_.consent = c.consent;
+    t.screen_.onConsent = [&t](AiTransferKind kind) {
+      if (kind == AiTransferKind::agent)
+        t.setPrivacy([](varnel::PrivacySettings& s) { s.sharePageContext = true; });
+    };
+    t.setPageText(QStringLiteral("a"), QStringLiteral("Compost needs air and water."));
+    t.ask(QString::fromUtf8(c.question));
+    EXPECT_EQ(t.screen_.consentKinds, QList<AiTransferKind>{c.asked}) << c.name;
+    EXPECT_EQ(!t.screen_.evaluated.isEmpty(), c.pageRead) << c.name;
+    EXPECT_EQ(t.cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), c.chatRequests) << c.name;
+    if (c.pageRead) {
+      const foundation::Json context = t.chatContext();
+      ASSERT_TRUE(context.is_object() && context.contains("untrustedPageContent")) << c.name;
+      EXPECT_TRUE(foundation::toQString(context["untrustedPageContent"]).contains(QStringLiteral("Compost")))
+          << c.name;
+    }
+  }
+}
+
 TEST_F(AskFlowTest, CancelledWhileReadingThePageFinishesQuietly) {
   setPageText(QStringLiteral("a"), QStringLiteral("Page words"));
   screen_.duringEvaluate = [this](const QString&) { conversations_->cancel(QStringLiteral("a")); };

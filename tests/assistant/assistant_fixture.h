@@ -29,6 +29,7 @@ class FakeAssistantScreen : public varnel::browser::AssistantScreen {
   void openAi() override { ++opened; }
   QCoro::Task<bool> ensureAiConsent(varnel::security::AiTransferKind kind) override {
     consentKinds.append(kind);
+    if (consent && onConsent) onConsent(kind);
     co_return consent;
   }
   QCoro::Task<std::optional<bool>> confirmPrivateAi() override {
@@ -71,6 +72,8 @@ class FakeAssistantScreen : public varnel::browser::AssistantScreen {
   std::function<void()> duringPrivatePrompt;
   std::function<void(const QString& tabId)> duringEvaluate;
   std::function<void(const QString& tabId)> onRequestStarted;
+  // What a given consent switches on, as the consent sheet stores it.
+  std::function<void(varnel::security::AiTransferKind kind)> onConsent;
 
   QStringList notices;
   QStringList agentStarts;

@@ -68,4 +68,8 @@ AiQuestionScope classifyAiQuestion(const QString& question, bool pageAvailable) 
   return AiQuestionScope::general;
 }
 
+bool questionNamesPage(const QString& question) {
+  return classifyAiQuestion(question, true) == AiQuestionScope::page;
+}
+
 }  // namespace varnel::agent

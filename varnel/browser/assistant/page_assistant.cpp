@@ -31,6 +31,11 @@ QString webSearchQuery(const QString& question) {
   return rest.isEmpty() ? question : rest;
 }
 
+// A page whose text may be read for a question: an internal page has none to give.
+bool showsPage(const BrowserTab& tab) {
+  return !tab.url.isEmpty() && !tab.url.startsWith(QLatin1String("varnel://"));
+}
+
 bool hasAttachments(const foundation::Json& attachments) {
   return attachments.is_array() && !attachments.empty();
 }
@@ -93,8 +98,13 @@ QCoro::Task<void> PageAssistant::askAi(QString question, AskOptions options) {
     co_return;
   }
 
-  const auto kind =
-      hasText(options.selectedText) ? security::AiTransferKind::selectedText : security::AiTransferKind::chat;
+  // A question about the page while page sharing is off asks for the page, as the page commands do, instead
+  // of being answered without it as if it had been read; declined, nothing is sent.
+  const bool pageWithheld = plainQuestion && !services_.privacy().sharePageContext && showsPage(*active) &&
+                            agent::questionNamesPage(question);
+  const auto kind = hasText(options.selectedText) ? security::AiTransferKind::selectedText
+                    : pageWithheld                ? security::AiTransferKind::agent
+                                                  : security::AiTransferKind::chat;
   const bool consented = co_await screen_.ensureAiConsent(kind);
   if (!alive || !consented || !screen_.mounted()) co_return;
   const bool allowed = co_await allowPrivateAi(*active);
@@ -110,8 +120,7 @@ QCoro::Task<void> PageAssistant::runRequest(QString question, AskOptions options
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const std::shared_ptr<app::TabAiNotifier> conversations = services_.conversations;
   const PrivacySettings settings = services_.privacy();
-  const bool pageReadable = settings.sharePageContext && !active.url.isEmpty() &&
-                            !active.url.startsWith(QLatin1String("varnel://"));
+  const bool pageReadable = settings.sharePageContext && showsPage(active);
   const agent::AiQuestionScope scope = agent::classifyAiQuestion(question, pageReadable);
   conversations->setPageContext(tabId, active.title, active.url);
   const QList<AiTurn> earlierTurns = conversations->stateFor(tabId).turns;
