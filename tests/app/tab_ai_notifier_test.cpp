@@ -226,7 +226,7 @@ TEST_F(TabAiNotifierTest, FlushSavesAtOnceInsteadOfAfterTheDelay) {
   EXPECT_EQ(saves_.size(), 1u);
 }
 
-TEST_F(TabAiNotifierTest, SavesHoldTheLastFortyTurnsAndNoRequestInFlight) {
+TEST_F(TabAiNotifierTest, SavesHoldTheLastFortyTurnsAndARequestInFlightMarkedAsCutOff) {
   for (int turn = 0; turn < 22; ++turn) {
     const int id = ai_.beginRequest(kTab, QStringLiteral("q%1").arg(turn));
     ai_.appendAnswer(kTab, QStringLiteral("a%1").arg(turn), id);
@@ -245,10 +245,29 @@ TEST_F(TabAiNotifierTest, SavesHoldTheLastFortyTurnsAndNoRequestInFlight) {
   EXPECT_EQ(stored.value(kTab).turns.size(), 40);
   EXPECT_EQ(stored.value(kTab).turns.first().content, QStringLiteral("q2"));
   EXPECT_EQ(stored.value(kTab).sources.size(), 1);
-  EXPECT_EQ(contents(stored.value(other)), QStringList({"user:earlier", "assistant:"}));
-  EXPECT_TRUE(stored.value(other).sources.isEmpty());
+  const QString note = TabAiNotifier::kInterruptedNote;
+  EXPECT_EQ(contents(stored.value(other)), QStringList({"user:earlier", "assistant:", "user:in flight",
+                                                        "assistant:half an ans\n\n" + note}));
+  EXPECT_EQ(stored.value(other).sources.size(), 1);
   EXPECT_EQ(ai_.stateFor(kTab).turns.size(), 44);
-  EXPECT_EQ(ai_.stateFor(other).turns.size(), 4);
+  EXPECT_EQ(contents(ai_.stateFor(other)).last(), QStringLiteral("assistant:half an ans"));
+}
+
+// A question whose answer has not begun, and an agent task still running, are kept as they stand.
+TEST_F(TabAiNotifierTest, ASavedRequestThatHadNoAnswerYetOrRanATaskIsKeptAsCutOff) {
+  const QString note = TabAiNotifier::kInterruptedNote;
+  ai_.beginRequest(kTab, QStringLiteral("Not yet answered?"));
+  const QString taskTab = QStringLiteral("tab-2");
+  const int task = ai_.beginTaskRequest(taskTab, QStringLiteral("Book a table"), false, QStringLiteral("t1"));
+  ai_.updateTaskProgress(taskTab, running(QStringLiteral("t1")), task);
+  ai_.appendAnswer(taskTab, QStringLiteral("Opening the site"), task);
+
+  const TabAiSessions stored = TabAiNotifier::storable(ai_.state());
+  EXPECT_EQ(contents(stored.value(kTab)), QStringList({"user:Not yet answered?", "assistant:" + note}));
+  const TabAiState taskConversation = stored.value(taskTab);
+  EXPECT_EQ(contents(taskConversation).last(), "assistant:Opening the site\n\n" + note);
+  ASSERT_TRUE(taskConversation.turns.last().taskProgress);
+  EXPECT_EQ(taskConversation.turns.last().taskProgress->status, AiTaskStatus::failed);
 }
 
 TEST_F(TabAiNotifierTest, NothingIsSavedBeforeTheStoredConversationsAreRestored) {
@@ -264,7 +283,8 @@ TEST_F(TabAiNotifierTest, NothingIsSavedBeforeTheStoredConversationsAreRestored)
   EXPECT_TRUE(saves.empty());
   ai.flushPersist();
   ASSERT_EQ(saves.size(), 1u);
-  EXPECT_EQ(saves[0].value(kTab).turns.size(), 0);  // the question is still in flight
+  EXPECT_EQ(contents(saves[0].value(kTab)),
+            QStringList({"user:Early question", "assistant:" + TabAiNotifier::kInterruptedNote}));
 }
 
 TEST_F(TabAiNotifierTest, RestoreAddsOnlyConversationsOfTabsWithoutOneAndDoesNotSave) {

@@ -31,15 +31,18 @@ TabAiState settled(const TabAiState& state, AiTaskStatus target) {
   return state.copyWith(update);
 }
 
-// The conversation without the request still in flight: its last question and the answer after it.
-TabAiState withoutRequestInFlight(const TabAiState& state) {
-  qsizetype question = state.turns.size() - 1;
-  while (question >= 0 && !state.turns.at(question).isUser()) --question;
-  if (question < 0) return state;
+// The conversation as it stands if the program ends now: the request still in flight keeps its question
+// and what came of its answer, marked as cut off, and a task it shows is settled as failed.
+TabAiState interrupted(const TabAiState& state) {
+  const TabAiState conversation = settled(state, AiTaskStatus::failed);
+  if (conversation.turns.isEmpty() || conversation.turns.last().isUser()) return conversation;
+  const AiTurn& answer = conversation.turns.last();
+  const QString note = TabAiNotifier::kInterruptedNote;
   TabAiStateChanges changes;
-  changes.turns = state.turns.first(question);
-  changes.sources = QList<AiSourceRef>();
-  return state.copyWith(changes);
+  changes.turns = conversation.turns;
+  changes.turns->last() = answer.copyWith(
+      {.content = answer.content.isEmpty() ? note : answer.content + QStringLiteral("\n\n") + note});
+  return conversation.copyWith(changes);
 }
 
 }  // namespace
@@ -231,7 +234,7 @@ void TabAiNotifier::dispose() {
 TabAiSessions TabAiNotifier::storable(const TabAiSessions& sessions) {
   TabAiSessions stored;
   for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
-    TabAiState conversation = it->isBusy() ? withoutRequestInFlight(*it) : *it;
+    TabAiState conversation = it->isBusy() ? interrupted(*it) : *it;
     if (conversation.turns.size() > kMaxStoredTurns) {
       TabAiStateChanges changes;
       changes.turns = conversation.turns.last(kMaxStoredTurns);

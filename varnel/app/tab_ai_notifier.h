@@ -43,6 +43,9 @@ class TabAiNotifier : public foundation::StateHolder<TabAiSessions> {
   static constexpr int kMaxStoredTurns = 40;
   static inline const QString kPartialDraftPrefix =
       QStringLiteral("Task stopped before final verification. Partial draft:");
+  // Ends the stored answer of a request that was still running when its conversation was saved.
+  static inline const QString kInterruptedNote =
+      QStringLiteral("The answer stops here: Varnel was closed while it was being written.");
 
   // Writes the conversations it is given; its failures are logged and dropped.
   using Save = std::function<QCoro::Task<void>(TabAiSessions)>;
@@ -92,8 +95,9 @@ class TabAiNotifier : public foundation::StateHolder<TabAiSessions> {
   // Stops all running work, saves once more and ends: later changes are ignored.
   void dispose();
 
-  // What a save hands on: no request in flight (a busy conversation loses its last question and the
-  // answer after it, and the sources of that answer) and at most the last 40 turns of each.
+  // What a save hands on: at most the last 40 turns of each conversation, and a request in flight as
+  // it would be left if the program ended now (its question, and its answer so far ending in
+  // kInterruptedNote), since a save may be the last one.
   static TabAiSessions storable(const TabAiSessions& sessions);
 
  private:

@@ -132,8 +132,9 @@ TEST_F(ConversationRestartTest, AConversationComesBackAfterARestartAndAClosedTab
 }
 
 // Nothing is saved before the quit (the delayed save never comes due), so only the save on quit can keep
-// the turns; a visit whose write still waits for the preference store must not hold that save up.
-TEST_F(ConversationRestartTest, QuittingWhileAnAnswerStreamsKeepsTheEarlierTurns) {
+// the turns and the answer that was still streaming; a visit whose write still waits for the preference store
+// must not hold that save up.
+TEST_F(ConversationRestartTest, QuittingWhileAnAnswerStreamsKeepsEveryTurnAndThePartialAnswerMarked) {
   for (const bool visitWaits : {false, true}) {
     SCOPED_TRACE(visitWaits ? "a visit's write waits" : "nothing else writes");
     const QString file = QStringLiteral("preferences-%1.json").arg(visitWaits);
@@ -163,9 +164,12 @@ TEST_F(ConversationRestartTest, QuittingWhileAnAnswerStreamsKeepsTheEarlierTurns
     auto run = start(file);
     ASSERT_EQ(run->activeTab(), tab);
     const varnel::TabAiState back = run->ai->stateFor(tab);
-    ASSERT_EQ(back.turns.size(), 20);
+    ASSERT_EQ(back.turns.size(), 22);
     EXPECT_EQ(back.turns.first().content, QStringLiteral("q1"));
-    EXPECT_EQ(back.turns.last().content, QStringLiteral("a10"));
+    EXPECT_EQ(back.turns[19].content, QStringLiteral("a10"));
+    EXPECT_EQ(back.turns[20].content, QStringLiteral("q11"));
+    EXPECT_EQ(back.turns.last().content, "half of a11\n\n" + TabAiNotifier::kInterruptedNote);
+    EXPECT_EQ(back.phase, AiPhase::idle);
   }
 }
 
