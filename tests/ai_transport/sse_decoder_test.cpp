@@ -8,6 +8,7 @@
 #include "run_task.h"
 
 #include <QCoroAsyncGenerator>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,31 @@ TEST(DecodeSse, ReleasesTheBodyWhenTheConsumerStopsAfterTheFirstEvent) {
   };
   EXPECT_EQ(test::runTask(read()), QStringLiteral("one"));
   EXPECT_TRUE(*released);
+}
+
+// A server can send tens of thousands of events in one piece: while they are handed out, the event loop
+// gets turns, so the window paints and takes input.
+TEST(DecodeSse, OnePieceOfManyEventsLetsTheEventLoopRunWhileTheyAreHandedOut) {
+  constexpr int kEvents = 30000;
+  const auto released = std::make_shared<bool>(false);
+  auto read = [&]() -> QCoro::Task<std::pair<int, int>> {
+    auto events = decodeSse(pieces({QByteArray("data: x\n\n").repeated(kEvents)}, released));
+    int count = 0;
+    int beforeTheLoopRan = -1;
+    const auto loopRan = std::make_shared<bool>(false);
+    auto it = co_await events.begin();
+    QTimer::singleShot(0, [loopRan] { *loopRan = true; });
+    while (it != events.end()) {
+      ++count;
+      if (*loopRan && beforeTheLoopRan < 0) beforeTheLoopRan = count;
+      co_await ++it;
+    }
+    co_return std::pair(count, beforeTheLoopRan);
+  };
+  const auto [count, beforeTheLoopRan] = test::runTask(read());
+  EXPECT_EQ(count, kEvents);
+  EXPECT_GT(beforeTheLoopRan, 0);
+  EXPECT_LT(beforeTheLoopRan, kEvents / 2);
 }
 
 TEST(DecodeSse, ReadsAServerStreamUntilMalformedUtf8) {

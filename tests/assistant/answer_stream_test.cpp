@@ -102,6 +102,22 @@ TEST_F(AnswerStreamTest, StagesMoveThePhaseAndAnsweringCountsAsSynthesizing) {
   EXPECT_EQ(answer(), QStringLiteral("Part"));
 }
 
+// Thousands of pieces that arrive together reach the conversation together: handing on each one would
+// copy the whole answer and publish every conversation anew for every piece.
+TEST_F(AnswerStreamTest, PiecesThatArriveTogetherAreHandedOnTogether) {
+  QByteArray events;
+  for (int i = 0; i < 3000; ++i) events += test::sseEvent(R"({"content":"a"})", "token");
+  cloud_.setChatEvents({events});
+  int published = 0;
+  auto subscription = conversations_->listen([&published](const varnel::app::TabAiSessions& sessions) {
+    const auto turns = sessions.value(QStringLiteral("a")).turns;
+    if (!turns.isEmpty() && !turns.last().isUser() && !turns.last().content.isEmpty()) ++published;
+  });
+  ask(QStringLiteral("What is this?"));
+  EXPECT_EQ(answer(), QString(3000, u'a'));
+  EXPECT_LT(published, 30);
+}
+
 TEST_F(AnswerStreamTest, CloudFailuresFallBackOnlyBeforeAnyText) {
   struct Case {
     const char* name;

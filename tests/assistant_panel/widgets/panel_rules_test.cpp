@@ -269,6 +269,15 @@ TEST(MarkdownPieces, CutOnlyBeforeBlocksNothingEarlierCanTakeIn) {
        "Hours:\n| a |\n|---|\n\nOk.\n",
        {"Hours:\n| a |\n|---|\n\n", "Ok.\n"}},
       {"a pipe inside a fence is code", "Code:\n\n```\n| a |\n```\n", {"Code:\n\n```\n| a |\n```\n"}},
+      {"a line that runs on is cut after the last space that fits",
+       "word word word word word word word word word word word word ",
+       {"word word word word word word word word ", "word word word word "}},
+      {"a line without a space is cut where it reaches the longest piece",
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+       {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "xxxxxxxxxx"}},
+      {"a long fence stays whole",
+       "```\nyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n```\n",
+       {"```\nyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n```\n"}},
   };
   for (const auto& c : cases) {
     const QString markdown = QString::fromUtf8(c.markdown);
@@ -282,6 +291,7 @@ TEST(MarkdownPieces, StreamedTextKeepsItsEarlierPieces) {
   QString answer;
   for (int i = 0; i < 30; ++i) {
     answer += QStringLiteral("### Part %1\n\nSome **words** about it.\n\n- a\n- b\n\n").arg(i);
+    if (i % 5 == 0) answer += QStringLiteral("A paragraph that runs on and on. ").repeated(30) + u'\n';
     if (i % 4 == 0) answer += QStringLiteral("```\ncode\n\nmore\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n");
   }
   const QStringList whole = markdownPieces(answer, 120);

@@ -1,7 +1,9 @@
+#include "foundation/released_memory.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/assistant/ai_failure_text.h"
 #include "varnel/browser/assistant/assistant_chat_context.h"
 #include "varnel/browser/assistant/page_assistant.h"
+#include "varnel/browser/assistant/streamed_answer.h"
 #include "varnel/security/ai_privacy_exception.h"
 #include "varnel/security/ai_request.h"
 #include "varnel/services/answer_cap.h"
@@ -106,7 +108,9 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
     if (phase != phases.constEnd()) conversations->setPhase(tabId, *phase, requestId);
   };
 
-  QString answer;
+  StreamedAnswer answer([conversations, tabId, requestId, alive](const QString& text) {
+    if (alive) conversations->appendAnswer(tabId, text, requestId);
+  });
   std::exception_ptr cloudFailure;
   try {
     QCoro::AsyncGenerator<QString> stream = services::AnswerCap::bounded(
@@ -114,14 +118,14 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
     auto piece = co_await stream.begin();
     while (piece != stream.end()) {
       if (!alive || !isCurrent(tabId, requestId)) break;
-      answer += *piece;
-      conversations->appendAnswer(tabId, answer, requestId);
+      answer.append(*piece);
       co_await ++piece;
     }
   } catch (...) {
     cloudFailure = std::current_exception();
   }
   if (!alive) co_return;
+  answer.publish();
 
   std::exception_ptr failure;
   if (cloudFailure) {
@@ -150,20 +154,22 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
         auto piece = co_await stream.begin();
         while (piece != stream.end()) {
           if (!alive || !isCurrent(tabId, requestId)) break;
-          answer += *piece;
-          conversations->appendAnswer(tabId, answer, requestId);
+          answer.append(*piece);
           co_await ++piece;
         }
       } catch (...) {
         failure = std::current_exception();
       }
       if (!alive) co_return;
+      answer.publish();
     } else {
       failure = cloudFailure;
     }
   }
   conversations->setAbortHandler(tabId, {}, requestId);
   cloud->cancel();
+  // A stream of many pieces leaves much freed memory behind, which the allocator would otherwise keep.
+  foundation::releaseFreedMemory();
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -1,6 +1,7 @@
 // fake_cloud_server [PORT]: the fake Olvek cloud on 127.0.0.1:PORT (8796 by default) for trying the
 // program by hand. Chat answers are a Markdown answer with a wide table and a long line, or, for a question
-// about "opening hours", a short table of two columns; web searches find two sources; the agent's planner
+// about "opening hours", a short table of two columns; a question that says "endless" is answered one
+// character at a time, past the answer limit; web searches find two sources; the agent's planner
 // fills the field of the page at /demo (so the user can deny it), or, for a task that says "broken", asks
 // for a screenshot, which fails on a page that is not a web page; a task that says "remind me" saves a
 // reminder due in 90 seconds, one that says "save my details" keeps the current form's fields as a
@@ -52,11 +53,12 @@ const char* const kHoursAnswer =
     "| Saturday | 10:00 to 14:00 |\n\n"
     "It is closed on Sundays and public holidays.";
 
-QList<QByteArray> streamed(const QString& text) {
+QList<QByteArray> streamed(const QString& text, qsizetype pieceLength = 40) {
   QList<QByteArray> blocks{sseEvent(R"({"stage":"thinking"})", "stage")};
-  for (qsizetype at = 0; at < text.size(); at += 40) {
+  for (qsizetype at = 0; at < text.size(); at += pieceLength) {
     blocks.append(sseEvent(
-        foundation::dumpJsonUtf8(Json{{"content", foundation::jsonString(text.mid(at, 40))}}), "token"));
+        foundation::dumpJsonUtf8(Json{{"content", foundation::jsonString(text.mid(at, pieceLength))}}),
+        "token"));
   }
   blocks.append(sseEvent("[DONE]"));
   return blocks;
@@ -110,6 +112,8 @@ int main(int argc, char** argv) {
   server.route("POST", test::FakeOlvekCloud::kChatPath, [](const FakeRequest& request) {
     print(request);
     if (isPlannerRequest(request)) return plan(request);
+    // A question that says "endless" gets an answer longer than any answer may be, one character a piece.
+    if (request.body.contains("endless")) return FakeReply::events(streamed(QString(300000, u'x'), 1));
     const bool hours = request.body.contains("opening hours");
     return FakeReply::events(streamed(QString::fromUtf8(hours ? kHoursAnswer : kAnswer)));
   });

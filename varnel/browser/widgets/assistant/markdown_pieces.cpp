@@ -74,16 +74,43 @@ bool hasReferenceDefinition(const QString& markdown) {
   return false;
 }
 
+// Cuts pieces of at most `longest` characters off the text from `pieceStart` while the text up to `end`
+// runs on past that without another place to cut: each ends after the last space that fits or, where
+// none does, anywhere but inside a surrogate pair. A cut depends only on the `longest` characters before
+// it, so streamed text never moves it.
+void cutRunOn(const QString& markdown, qsizetype end, qsizetype longest, qsizetype& pieceStart,
+              QStringList& pieces) {
+  while (end - pieceStart > longest) {
+    qsizetype cut = pieceStart + longest;
+    const qsizetype space = markdown.lastIndexOf(u' ', cut - 1);
+    if (space >= pieceStart) {
+      cut = space + 1;
+    } else if (markdown.at(cut - 1).isHighSurrogate()) {
+      --cut;
+    }
+    pieces.append(markdown.mid(pieceStart, cut - pieceStart));
+    pieceStart = cut;
+  }
+}
+
 }  // namespace
 
 QStringList markdownPieces(const QString& markdown, qsizetype minimum) {
   if (hasReferenceDefinition(markdown)) return {markdown};
+  const qsizetype longest = kLongestPieceFactor * minimum;
   QStringList pieces;
   qsizetype pieceStart = 0;
   qsizetype lineStart = 0;
   std::optional<Fence> fence;
   bool afterBlank = false;
   bool pieceHasTable = false;
+  bool pieceHasFence = false;
+  const auto cutBefore = [&](qsizetype at) {
+    pieces.append(markdown.mid(pieceStart, at - pieceStart));
+    pieceStart = at;
+    pieceHasTable = false;
+    pieceHasFence = false;
+  };
   // The last line may still be arriving: only whole lines can take a cut.
   for (qsizetype end = markdown.indexOf(u'\n'); end >= 0; end = markdown.indexOf(u'\n', lineStart)) {
     const QStringView line = QStringView(markdown).mid(lineStart, end - lineStart);
@@ -93,16 +120,24 @@ QStringList markdownPieces(const QString& markdown, qsizetype minimum) {
     } else {
       const bool tableLine = isTableLine(line);
       const bool longEnough = lineStart - pieceStart >= minimum || tableLine || pieceHasTable;
-      if (afterBlank && longEnough && startsFreeBlock(line)) {
-        pieces.append(markdown.mid(pieceStart, lineStart - pieceStart));
-        pieceStart = lineStart;
-        pieceHasTable = false;
-      }
+      if (afterBlank && longEnough && startsFreeBlock(line)) cutBefore(lineStart);
       pieceHasTable = pieceHasTable || tableLine;
       fence = opensFence(line);
+      pieceHasFence = pieceHasFence || fence.has_value();
       afterBlank = !fence && isBlank(line);
     }
+    // Code and tables are never cut inside: that would change what they show.
+    if (!pieceHasFence && !pieceHasTable) cutRunOn(markdown, end + 1, longest, pieceStart, pieces);
     lineStart = end + 1;
+  }
+  // A last line still arriving that already runs on past the longest piece is read as a whole one
+  // would be: its start, which decides what it is, has arrived.
+  const QStringView last = QStringView(markdown).mid(lineStart);
+  if (!fence && last.size() > longest && !opensFence(last) && !isTableLine(last)) {
+    if (afterBlank && (lineStart - pieceStart >= minimum || pieceHasTable) && startsFreeBlock(last)) {
+      cutBefore(lineStart);
+    }
+    if (!pieceHasFence && !pieceHasTable) cutRunOn(markdown, markdown.size(), longest, pieceStart, pieces);
   }
   pieces.append(markdown.mid(pieceStart));
   return pieces;
