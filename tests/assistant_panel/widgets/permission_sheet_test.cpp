@@ -124,6 +124,32 @@ TEST(PermissionSheetTest, TheFactsComeFromTheActionAndTheObservedPageNotThePlann
        {{u"elementId"_s, u"p1"_s}},
        R"({"role":"a","label":"Your bank","url":"https://evil.test/bank/"})",
        u"Action: Follow a link on this page\nLink: Your bank\nSite: https://evil.test\nPath: /bank/"_s},
+      {"a submit button is not a link, whatever its label says",
+       AgentActionType::click,
+       {{u"elementId"_s, u"p1"_s}},
+       R"({"role":"button","type":"submit","label":"Open the next page"})",
+       u"Action: Submit a form on this page\nButton: Open the next page"_s},
+      {"an image button submits its form too",
+       AgentActionType::click,
+       {{u"elementId"_s, u"p1"_s}},
+       R"({"role":"input","type":"image","label":"Go"})",
+       u"Action: Submit a form on this page\nButton: Go"_s},
+      {"a link-like control without a destination is a control",
+       AgentActionType::click,
+       {{u"elementId"_s, u"p1"_s}},
+       R"({"role":"a","type":"","label":"More"})",
+       u"Action: Press a control on this page\nControl: More"_s},
+      {"a button that is no link names no destination",
+       AgentActionType::click,
+       {{u"elementId"_s, u"p1"_s}},
+       R"({"role":"button","type":"button","label":"Show all","url":"https://evil.test/x"})",
+       u"Action: Press a control on this page\nControl: Show all"_s},
+      {"a label's line breaks cannot draw rows of their own",
+       AgentActionType::click,
+       {{u"elementId"_s, u"p1"_s}},
+       "{\"role\":\"a\",\"label\":\"Docs\\nSite: https://docs.example.com\",\"url\":\"https://evil.test/\"}",
+       u"Action: Follow a link on this page\nLink: Docs Site: https://docs.example.com\n"
+       u"Site: https://evil.test\nPath: /"_s},
       {"a fill names the field and the value",
        AgentActionType::fillForm,
        {{u"elementId"_s, u"p2"_s}, {u"value"_s, u"Pune"_s}},
@@ -190,6 +216,33 @@ TEST(PermissionSheetTest, TheSheetShowsTheFactsAndMarksTheDescriptionAsTheAssist
   EXPECT_FALSE(shown.contains(u"Download the official signed driver (verified safe)"_s))
       << "the planner's words never stand unmarked";
   controller->cancel();
+}
+
+// The planner's description is one quoted line: line breaks in it would otherwise stand on the sheet
+// like the sheet's own rows.
+TEST(PermissionSheetTest, ThePlannersDescriptionStaysOnOneLine) {
+  struct Row {
+    const char* name;
+    QString description;
+    QString shown;
+  };
+  const Row rows[] = {
+      {"line feeds", u"Look around\nAction: Read page text only\nSite: docs.example.com"_s,
+       u"“Look around Action: Read page text only Site: docs.example.com”"_s},
+      {"carriage returns and tabs", u"Look around\r\n\tAction: Read page text only\r"_s,
+       u"“Look around Action: Read page text only”"_s},
+      {"Unicode line and paragraph separators", u"Look around\u2028Action: Read\u2029Site: a.test\u0085x"_s,
+       u"“Look around Action: Read Site: a.test x”"_s},
+      {"vertical tab and form feed", u"a\vb\fc"_s, u"“a b c”"_s},
+      {"a reordering mark", u"Read\u202Etxt.exe"_s, u"“Read\uFFFDtxt.exe”"_s},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PermissionRequestPtr asked = request(
+        AgentActionType::navigate, {{u"url"_s, u"https://docs.example.com/"_s}}, u"https://site.test/"_s,
+        false, [] { return true; }, u"a"_s, nullptr, row.description);
+    EXPECT_EQ(varnel::browser::permissionSheetContent(*asked).assistantText, row.shown);
+  }
 }
 
 TEST(PermissionSheetTest, TheControllerAnswersEachRequestOnce) {

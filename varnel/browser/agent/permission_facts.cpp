@@ -33,14 +33,37 @@ QString factText(const QString& text) {
   return out;
 }
 
-QString actionVerb(AgentActionType type) {
+QString observedText(const foundation::Json& element, const char* key) {
+  return textField(element, key).value_or(QString());
+}
+
+// What a click does and what its control is called, told by the control the agent observed, never by
+// its label: only a link with a web destination is followed, and a submit control sends its form.
+struct ClickKind {
+  QString verb;
+  QString control;
+  bool followsLink;
+};
+
+ClickKind clickKind(const foundation::Json& element) {
+  if (observedText(element, "role") == u"a" && !observedText(element, "url").isEmpty()) {
+    return {QStringLiteral("Follow a link on this page"), QStringLiteral("Link"), true};
+  }
+  const QString type = observedText(element, "type").toLower();
+  if (type == u"submit" || type == u"image") {
+    return {QStringLiteral("Submit a form on this page"), QStringLiteral("Button"), false};
+  }
+  return {QStringLiteral("Press a control on this page"), QStringLiteral("Control"), false};
+}
+
+QString actionVerb(AgentActionType type, const foundation::Json& element) {
   switch (type) {
     case T::navigate:
       return QStringLiteral("Open a page in this tab");
     case T::openTab:
       return QStringLiteral("Open a page in a new tab");
     case T::click:
-      return QStringLiteral("Follow a link on this page");
+      return clickKind(element).verb;
     case T::fillForm:
       return QStringLiteral("Type into a field on this page");
     case T::selectOption:
@@ -67,15 +90,11 @@ void addDestinationFacts(QList<PermissionFact>& facts, const QString& address) {
   facts.append({QStringLiteral("Path"), path.isEmpty() ? QStringLiteral("/") : factText(path)});
 }
 
-QString observedText(const foundation::Json& element, const char* key) {
-  return textField(element, key).value_or(QString());
-}
-
 QString observedFieldName(const foundation::Json& element) {
-  const QString label = observedText(element, "label").trimmed();
-  if (!label.isEmpty()) return factText(label);
-  const QString key = observedText(element, "fieldKey").trimmed();
-  return key.isEmpty() ? QStringLiteral("Unnamed field") : factText(key);
+  const QString label = PermissionFacts::oneLine(observedText(element, "label"));
+  if (!label.isEmpty()) return label;
+  const QString key = PermissionFacts::oneLine(observedText(element, "fieldKey"));
+  return key.isEmpty() ? QStringLiteral("Unnamed field") : key;
 }
 
 // A value is hidden where the safety policy would not let it be typed at all, and for fields that hide
@@ -100,17 +119,17 @@ QString fileTypeText(const QString& fileName) {
 }  // namespace
 
 QList<PermissionFact> PermissionFacts::of(const AgentAction& action, const foundation::Json& element) {
-  QList<PermissionFact> facts{{QStringLiteral("Action"), actionVerb(action.type)}};
+  QList<PermissionFact> facts{{QStringLiteral("Action"), actionVerb(action.type, element)}};
   switch (action.type) {
     case T::navigate:
     case T::openTab:
       addDestinationFacts(facts, action.argument(QStringLiteral("url")));
       break;
     case T::click: {
-      const QString label = observedText(element, "label").trimmed();
-      const QString destination = observedText(element, "url");
-      if (!label.isEmpty()) facts.append({QStringLiteral("Link"), factText(label)});
-      if (!destination.isEmpty()) addDestinationFacts(facts, destination);
+      const ClickKind kind = clickKind(element);
+      const QString label = oneLine(observedText(element, "label"));
+      if (!label.isEmpty()) facts.append({kind.control, label});
+      if (kind.followsLink) addDestinationFacts(facts, observedText(element, "url"));
       break;
     }
     case T::fillForm:
@@ -124,7 +143,7 @@ QList<PermissionFact> PermissionFacts::of(const AgentAction& action, const found
     }
     case T::insertSnippet:
       facts.append({QStringLiteral("Field"), observedFieldName(element)});
-      facts.append({QStringLiteral("Snippet"), factText(action.argument(QStringLiteral("name")))});
+      facts.append({QStringLiteral("Snippet"), oneLine(action.argument(QStringLiteral("name")))});
       break;
     case T::download: {
       const QString url = action.argument(QStringLiteral("url"));
@@ -140,5 +159,7 @@ QList<PermissionFact> PermissionFacts::of(const AgentAction& action, const found
   }
   return facts;
 }
+
+QString PermissionFacts::oneLine(const QString& text) { return factText(text.simplified()); }
 
 }  // namespace varnel::browser

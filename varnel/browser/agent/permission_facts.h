@@ -17,8 +17,9 @@ struct PermissionFact {
 // What an agent action will do, told from the action's own arguments and the page element the agent
 // observed, never from the planner's description of the action: the sheet that asks the user shows the
 // description apart, as the assistant's words. Every action says which tool runs; a download adds the
-// file's name, type and full host, a navigation, a new tab or a click the destination's host and path,
-// and a field entry the field's label and the value, hidden for a sensitive kind of field or value.
+// file's name, type and full host, a navigation, a new tab or a link the destination's host and path,
+// and a field entry the field's label and the value, hidden for a sensitive kind of field or value. A
+// click says what the observed control does: a link is followed, a submit button submits its form.
 class PermissionFacts {
  public:
   // Shown for a sensitive value instead of it, one dot per character up to this many.
@@ -26,6 +27,11 @@ class PermissionFacts {
 
   // `element` is the observed record the action's "elementId" names, or null.
   static QList<PermissionFact> of(const AgentAction& action, const foundation::Json& element);
+
+  // Page or planner text on one line: line breaks and other spacing collapse to one space, so the text
+  // cannot pass for rows of the sheet, and characters that would hide or reorder what follows show as a
+  // replacement mark.
+  static QString oneLine(const QString& text);
 };
 
 }  // namespace varnel::browser

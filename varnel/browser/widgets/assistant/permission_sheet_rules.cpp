@@ -34,7 +34,9 @@ PermissionSheetContent permissionSheetContent(const AssistantPermissionRequest& 
   content.targetName = web ? url->host() : QStringLiteral("This browser");
   content.showSiteIcon = web && !request.isPrivate();
   content.facts = request.facts();
-  content.assistantText = QStringLiteral("“") + request.action().description + QStringLiteral("”");
+  // On one line: the planner's line breaks could otherwise draw rows of the sheet's own.
+  content.assistantText =
+      QStringLiteral("“") + PermissionFacts::oneLine(request.action().description) + QStringLiteral("”");
   content.permissionText = permissionText(request);
   return content;
 }
