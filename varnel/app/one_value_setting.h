@@ -22,6 +22,7 @@ class OneValueSetting : public foundation::StateHolder<T> {
  public:
   using Load = std::function<QCoro::Task<T>(storage::LocalStore&)>;
   using Save = std::function<QCoro::Task<void>(storage::LocalStore&, T)>;
+  using Forget = std::function<QCoro::Task<void>(storage::LocalStore&)>;
 
   OneValueSetting(LocalStorePtr store, T initial, Load load, Save save = {})
       : foundation::StateHolder<T>(std::move(initial)),
@@ -41,10 +42,21 @@ class OneValueSetting : public foundation::StateHolder<T> {
     co_await enqueueSave(value);
   }
 
+  // Drops the stored choice, in turn with the writes before it, and shows `fallback`, the default a
+  // read works out while nothing is stored.
+  QCoro::Task<void> forgetValue(T fallback, Forget forget) {
+    life_->userChanged = true;
+    this->set(std::move(fallback));
+    co_await enqueueForget(std::move(forget));
+  }
+
  private:
   // Not a coroutine: lambdas with captures are built outside coroutine frames.
   QCoro::Task<void> enqueueSave(const T& value) {
     return writes_.enqueue([store = store_, save = save_, value]() { return save(*store, value); });
+  }
+  QCoro::Task<void> enqueueForget(Forget forget) {
+    return writes_.enqueue([store = store_, forget = std::move(forget)]() { return forget(*store); });
   }
 
   struct Life {

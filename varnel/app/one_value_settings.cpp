@@ -30,6 +30,10 @@ SearchEngineNotifier::SearchEngineNotifier(LocalStorePtr store)
     : OneValueSetting(std::move(store), browser::SearchEngineRegistry::defaultEngine().id,
                       &LocalStore::searchEngine, &LocalStore::setSearchEngine) {}
 
+QCoro::Task<void> SearchEngineNotifier::resetEngine() {
+  return forgetValue(browser::SearchEngineRegistry::defaultEngine().id, &LocalStore::clearSearchEngine);
+}
+
 ThemeModeNotifier::ThemeModeNotifier(LocalStorePtr store)
     : OneValueSetting(std::move(store), ThemeMode::system, loadThemeMode, saveThemeMode) {}
 

@@ -15,6 +15,9 @@ class SearchEngineNotifier : public OneValueSetting<QString> {
  public:
   explicit SearchEngineNotifier(LocalStorePtr store);
   QCoro::Task<void> setEngine(QString id) { return setValue(std::move(id)); }
+  // Back to the build's default engine, which is worked out again on every read: only a choice the user
+  // made is ever stored.
+  QCoro::Task<void> resetEngine();
 };
 
 class ThemeModeNotifier : public OneValueSetting<ThemeMode> {

@@ -519,6 +519,11 @@ QCoro::Task<QString> LocalStore::searchEngine() {
 QCoro::Task<void> LocalStore::setSearchEngine(QString engine) {
   return setTextSetting(kSearchEngineKey, std::move(engine));
 }
+QCoro::Task<void> LocalStore::clearSearchEngine() {
+  PreferenceStore* prefs = co_await store();
+  const bool removed = co_await prefs->remove(keyOf(kSearchEngineKey));
+  if (!removed) throw foundation::StateError(QStringLiteral("The search engine could not be reset."));
+}
 QCoro::Task<QString> LocalStore::themeMode() { return textSetting(kThemeKey, QStringLiteral("system")); }
 QCoro::Task<void> LocalStore::setThemeMode(QString mode) {
   return setTextSetting(kThemeKey, std::move(mode));

@@ -148,6 +148,8 @@ class LocalStore {
   QCoro::Task<void> setBackendUrl(QString url);
   QCoro::Task<QString> searchEngine();
   QCoro::Task<void> setSearchEngine(QString engine);
+  // Raises StateError "The search engine could not be reset." when the store refuses.
+  QCoro::Task<void> clearSearchEngine();
   QCoro::Task<QString> themeMode();
   QCoro::Task<void> setThemeMode(QString mode);
   QCoro::Task<QString> wallpaperId();

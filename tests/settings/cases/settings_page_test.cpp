@@ -8,6 +8,7 @@
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/secure_storage_provider.h"
+#include "varnel/browser/search_engine_registry.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/varnel_page_header.h"
 #include "varnel/pages/privacy_center_content.h"
@@ -17,6 +18,7 @@
 #include "varnel/pages/settings/settings_link.h"
 #include "varnel/pages/settings/settings_shell.h"
 #include "varnel/pages/settings/wallpaper_preview.h"
+#include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_design/kit/message_bar.h"
 
 #include <QAbstractButton>
@@ -356,6 +358,27 @@ TEST_F(ResetSectionTest, RestoresThePersonalPreferences) {
   EXPECT_EQ(engine->state(), QStringLiteral("google"));
   EXPECT_EQ(translate->state(), QStringLiteral("en"));
   EXPECT_DOUBLE_EQ(appearance->state().textScale, 1.0);
+}
+
+// The default engine depends on the build: one with a cloud of its own searches with Olvek. A reset
+// forgets the user's choice instead of writing down this build's default, so a later build with a cloud
+// does not read "google" as a choice of the user's.
+TEST_F(ResetSectionTest, ForgetsTheSearchEngineChoiceInsteadOfStoringTheDefault) {
+  const QString key = QString::fromLatin1(varnel::storage::LocalStore::kSearchEngineKey);
+  auto engine = container_.read(varnel::app::searchEngineProvider);
+  test::runTask(engine->setEngine(QStringLiteral("bing")));
+  ASSERT_EQ(app_.prefs.getString(key), QStringLiteral("bing"));
+  auto page = open(1200);
+  click(find(*page, QStringLiteral("settings-nav-reset")));
+  confirm(*page);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return page->messages()->shownText() == QStringLiteral("Default preferences restored."); },
+      test::kEventWaitMs));
+  EXPECT_FALSE(app_.prefs.contains(key)) << app_.prefs.getString(key).value_or(QString()).toStdString();
+  EXPECT_EQ(engine->state(), varnel::browser::SearchEngineRegistry::defaultEngine().id);
+
+  const varnel::services::OlvekCloudOriginOverride cloud(QUrl(QStringLiteral("https://cloud.example")));
+  EXPECT_EQ(test::runTask(app_.store->searchEngine()), QStringLiteral("olvek"));
 }
 
 TEST_F(ResetSectionTest, AFailingStepStopsTheRestWithTheFailureSentence) {

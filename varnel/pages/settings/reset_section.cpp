@@ -3,7 +3,6 @@
 #include "foundation/async/spawn.h"
 #include "varnel/app/appearance_settings_notifier.h"
 #include "varnel/app/one_value_settings.h"
-#include "varnel/browser/search_engine_registry.h"
 #include "varnel/browser/widgets/page_kit/browser_settings_card.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/pages/settings/save_preference.h"
@@ -24,7 +23,7 @@ QCoro::Task<void> restoreInOrder(app::AppearanceSettingsNotifier* appearance, ap
   co_await appearance->reset();
   co_await theme->setMode(app::ThemeMode::system);
   co_await wallpaper->setWallpaper(QStringLiteral("paper"));
-  co_await engine->setEngine(browser::SearchEngineRegistry::defaultEngine().id);
+  co_await engine->resetEngine();
   co_await translate->setTarget(QStringLiteral("en"));
 }
 
