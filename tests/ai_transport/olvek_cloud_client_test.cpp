@@ -78,6 +78,38 @@ TEST_F(OlvekCloudClientTest, SignedInChatSendsTheBearerTokenAndTheGuardedContext
   EXPECT_EQ(guests_->guestMessageCount(), 0);
 }
 
+// A build whose cloud runs on this machine sends tokens and chats only while the cloud's port is held
+// by this user's process; another user's listener on that port gets nothing, from the chat, the search,
+// the text recognition or the token renewal.
+TEST_F(OlvekCloudClientTest, ALocalCloudPortHeldByAnotherUserGetsNothing) {
+  signIn();
+  const qsizetype before = cloud_.requests().size();
+  QList<quint16> asked;
+  const varnel::services::OlvekCloudOriginOverride heldByOther(cloud_.origin(), [&asked](quint16 port) {
+    asked.append(port);
+    return false;
+  });
+  const QString refused = QStringLiteral(
+      "The cloud's port on this computer is held by another user's program, so nothing was sent.");
+  EXPECT_EQ(chat().failure, refused);
+  EXPECT_EQ(searchFailure(), refused);
+  try {
+    test::runTask(client_.recognizeText(QByteArray("%PDF-1.4"), QStringLiteral("a.pdf")));
+    ADD_FAILURE() << "text recognition went ahead";
+  } catch (...) {
+    EXPECT_EQ(test::failureText(std::current_exception()), refused);
+  }
+  try {
+    test::runTask(OlvekAuthService::refreshSession(QStringLiteral("refresh-token-of-the-user")));
+    ADD_FAILURE() << "the renewal went ahead";
+  } catch (...) {
+    EXPECT_EQ(test::failureText(std::current_exception()), refused);
+  }
+  EXPECT_EQ(cloud_.requests().size(), before);
+  ASSERT_FALSE(asked.isEmpty());
+  EXPECT_EQ(asked.front(), cloud_.origin().port());
+}
+
 TEST_F(OlvekCloudClientTest, ATokenAboutToExpireIsRenewedOnceForThreeConcurrentChats) {
   cloud_.setTokenLifetime(std::chrono::seconds(30));
   signIn();

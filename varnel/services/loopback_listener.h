@@ -9,9 +9,9 @@
 namespace varnel::services {
 
 // Who listens on a loopback port. On a machine shared by several users, any of them may listen on the
-// optional backend's or the measurement service's port; before every connection to a service on this
-// machine the browser makes sure that service runs as this user (or root), so another user's process
-// never receives our chats, files or credentials.
+// optional backend's, the measurement service's or a local cloud's port; before every connection to a
+// service on this machine the browser makes sure that service runs as this user (or root), so another
+// user's process never receives our chats, files or credentials.
 class LoopbackListener {
  public:
   // Whether the listener on a loopback port may be trusted: isOwnedByCurrentUser, or a test's stand-in.

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QScopedPointer>
+#include <QtDebug>
 
 namespace varnel::services {
 
@@ -195,6 +196,11 @@ QCoro::Task<HttpResponse> OlvekAuthService::send(HttpRequest request) {
   request.headers.emplaceBack("X-Olvek-Product", "varnel-browser");
   request.headerTimeout = kHeadTimeout;
   request.maxBodyBytes = kMaxAnswerBytes;
+  if (!olvekCloudListenerTrusted()) {
+    qWarning() << "The identity service's loopback port is held by another user's process; not signing in.";
+    throw OlvekAuthException(QStringLiteral(
+        "The cloud's port on this computer is held by another user's program, so nothing was sent."));
+  }
   QScopedPointer<foundation::http::HttpClient, QScopedPointerDeleteLater> client(
       new foundation::http::HttpClient);
   auto stream = co_await client->open(std::move(request));

@@ -20,6 +20,11 @@ QUrl& current() {
   return origin;
 }
 
+LoopbackListener::PortCheck& currentCheck() {
+  static LoopbackListener::PortCheck check = &LoopbackListener::isOwnedByCurrentUser;
+  return check;
+}
+
 }  // namespace
 
 QUrl olvekCloudOrigin() { return current(); }
@@ -35,13 +40,20 @@ bool hasOlvekCloud() {
   return host != u"invalid" && !host.endsWith(QStringLiteral(".invalid"));
 }
 
-OlvekCloudOriginOverride::OlvekCloudOriginOverride(const QUrl& origin) : previous_(current()) {
+bool olvekCloudListenerTrusted() { return LoopbackListener::admits(current(), currentCheck()); }
+
+OlvekCloudOriginOverride::OlvekCloudOriginOverride(const QUrl& origin, LoopbackListener::PortCheck portCheck)
+    : previous_(current()), previousCheck_(currentCheck()) {
   if (!isAllowedOrigin(origin)) {
     throw std::invalid_argument("the Olvek cloud origin must be https, or http on a loopback host");
   }
   current() = origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+  currentCheck() = portCheck ? std::move(portCheck) : &LoopbackListener::isOwnedByCurrentUser;
 }
 
-OlvekCloudOriginOverride::~OlvekCloudOriginOverride() { current() = previous_; }
+OlvekCloudOriginOverride::~OlvekCloudOriginOverride() {
+  current() = previous_;
+  currentCheck() = previousCheck_;
+}
 
 }  // namespace varnel::services

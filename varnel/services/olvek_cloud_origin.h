@@ -1,5 +1,7 @@
 #pragma once
 
+#include "varnel/services/loopback_listener.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -14,19 +16,25 @@ QUrl olvekCloudUrl(const QString& path);
 // False while the origin lies under the reserved ".invalid" domain, the default of a build made without
 // a cloud of its own: nothing could answer there.
 bool hasOlvekCloud();
+// Whether a request to the cloud may be sent now. An origin on this machine (a build made to try the
+// assistant against a local stand-in) takes sign-in tokens and chats only while its port is held by
+// this user's process or root's, checked right before each connection, as the port may change hands.
+bool olvekCloudListenerTrusted();
 
 // Points every cloud and identity request of the process at another origin while it lives (tests: a
-// fake cloud on the loopback interface). Raises std::invalid_argument for an origin that is neither
-// https nor http on a loopback host.
+// fake cloud on the loopback interface), with `portCheck` judging who listens there
+// (LoopbackListener::isOwnedByCurrentUser when empty). Raises std::invalid_argument for an origin that
+// is neither https nor http on a loopback host.
 class OlvekCloudOriginOverride {
  public:
-  explicit OlvekCloudOriginOverride(const QUrl& origin);
+  explicit OlvekCloudOriginOverride(const QUrl& origin, LoopbackListener::PortCheck portCheck = {});
   ~OlvekCloudOriginOverride();
   OlvekCloudOriginOverride(const OlvekCloudOriginOverride&) = delete;
   OlvekCloudOriginOverride& operator=(const OlvekCloudOriginOverride&) = delete;
 
  private:
   QUrl previous_;
+  LoopbackListener::PortCheck previousCheck_;
 };
 
 }  // namespace varnel::services
