@@ -3,6 +3,7 @@
 #include "engine/startup_timeline.h"
 #include "foundation/url.h"
 #include "plugins/webview/cursor_shape_name.h"
+#include "plugins/webview/page_key_input.h"
 #include "plugins/webview/permission_kinds.h"
 #include "plugins/webview/web_error_status.h"
 #include "plugins/webview/web_page_hooks.h"
@@ -302,14 +303,10 @@ void NativeWebview::noteContextInput(QEvent* event) {
 
 // A page may ask the app to save a file of its own only after the user acted on it; this tells the app
 // when that was. What counts is what counts as activation on the web: a mouse button pressed, a key
-// pressed (not Escape, a lone modifier or a held key's repeats) and a touch ended.
+// pressed that the page receives (not the browser's own shortcuts) and a touch ended.
 void NativeWebview::noteUserInput(QEvent* event) {
   bool active = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchEnd;
-  if (event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const bool modifier = key->key() >= Qt::Key_Shift && key->key() <= Qt::Key_ScrollLock;
-    active = !key->isAutoRepeat() && !modifier && key->key() != Qt::Key_Escape;
-  }
+  if (event->type() == QEvent::KeyPress) active = isPageKeyInput(*static_cast<QKeyEvent*>(event));
   if (active) sendBrowserEvent(EncodableMap{{entry("kind"), entry("userInput")}});
 }
 

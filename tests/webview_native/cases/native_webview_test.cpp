@@ -201,6 +201,30 @@ TEST_F(NativeWebviewTest, TheUsersPressesAndKeysInTheViewAreReportedButNotEscape
   ASSERT_TRUE(waitFor([&inputs] { return inputs == 2; }));
   QTest::qWait(100);
   EXPECT_EQ(inputs, 2) << "Escape and a lone modifier are no input on the page";
+
+  // The browser's own keys are no input on the page, as on the web; the editing keys a page receives are.
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* name;
+  } browserKeys[] = {
+      {Qt::Key_L, Qt::ControlModifier, "Ctrl+L"},
+      {Qt::Key_T, Qt::ControlModifier, "Ctrl+T"},
+      {Qt::Key_Tab, Qt::NoModifier, "Tab"},
+      {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"},
+      {Qt::Key_Tab, Qt::ControlModifier, "Ctrl+Tab"},
+      {Qt::Key_Left, Qt::AltModifier, "Alt+Left"},
+      {Qt::Key_F5, Qt::NoModifier, "F5"},
+      {Qt::Key_F12, Qt::NoModifier, "F12"},
+      {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+N"},
+  };
+  for (const auto& press : browserKeys) {
+    QTest::keyClick(target, press.key, press.modifiers);
+    QTest::qWait(20);
+    EXPECT_EQ(inputs, 2) << press.name << " counted as input on the page";
+  }
+  QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(waitFor([&inputs] { return inputs == 3; })) << "a paste is input on the page";
 }
 
 TEST_F(NativeWebviewTest, ScriptsSettlePromisesAndReportFailures) {
