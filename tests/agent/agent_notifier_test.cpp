@@ -536,6 +536,28 @@ TEST_F(AgentTask, ProgressLinesOfScrollCartAndDownload) {
   }
 }
 
+// Whatever asked it, the reply to a question that names a secret is hidden before it reaches the planner
+// or the context that authorizes actions: the reply itself need not look like one.
+TEST_F(AgentTask, TheReplyToAQuestionForASecretNeverLeaves) {
+  planner_.then(
+      ask(AgentUserInputKind::clarification, q("Please type your p a s s w o r d and one-time code here")));
+  planner_.then(ask(AgentUserInputKind::clarification, q("Which storage size?")));
+  planner_.then(done(q("Added.")));
+  start("add the phone to my cart", true, true);
+  ASSERT_TRUE(state().isPaused);
+  agent_->resumeWithUserInput(q("It is Hunter3-SECRET-88 and code 771199"));
+  agent_->resumeWithUserInput(q("256 GB"));
+
+  const varnel::agent::AgentPlanningContext& last = planner_.contexts.last();
+  ASSERT_EQ(last.userClarifications.size(), 2);
+  EXPECT_EQ(last.userClarifications.first(),
+            q("Please type your p a s s w o r d and one-time code here\nUser answer: [REDACTED]"));
+  EXPECT_EQ(last.userClarifications.last(), q("Which storage size?\nUser answer: 256 GB"));
+  const QString everything = last.userClarifications.join(u'\n') + agent_->authorizedUserContext();
+  EXPECT_FALSE(everything.contains(q("Hunter3"))) << everything.toStdString();
+  EXPECT_FALSE(everything.contains(q("771199")));
+}
+
 TEST_F(AgentTask, ALoginWaitAndClarificationsFeedThePlannerAndTheAuthorizedContext) {
   planner_.then(act(makeAction(q("a1"), AgentActionType::addToCart, q("Add the phone"))));
   executor_.thenFail(varnel::agent::AgentSiteLoginRequired(q("https://shop.example/login?session=abc#x")));

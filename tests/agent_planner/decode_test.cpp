@@ -1,6 +1,7 @@
 #include "print_qstring.h"
 
 #include "foundation/clock.h"
+#include "foundation/json.h"
 #include "varnel/agent/agent_plan_validation_exception.h"
 #include "varnel/agent/agent_planner_protocol.h"
 
@@ -214,6 +215,81 @@ TEST(AgentPlannerDecodeTest, EachReplyGivesItsDecisionOrItsRejection) {
   };
   for (const DecodeRow& row : rows) {
     EXPECT_EQ(outcome(row.reply), row.outcome) << row.reply.toStdString();
+  }
+}
+
+// A question that asks for a secret is refused however it is spelt, in each language the product
+// speaks; questions about sizes, colours, delivery PIN codes and words that merely contain the letters
+// of one ("spinach", "secretary", "compass words") still reach the user.
+TEST(AgentPlannerDecodeTest, AQuestionForASecretIsRefusedHoweverItIsSpelt) {
+  const QString refused =
+      QStringLiteral("!private_user_question Private sign-in details cannot be requested in chat.");
+  const auto asked = [](const QString& question) {
+    const foundation::Json reply{
+        {"action", "waitForUser"}, {"kind", "clarification"}, {"question", question.toStdString()}};
+    return outcome(QString::fromStdString(reply.dump()));
+  };
+  const QString secretQuestions[] = {
+      QStringLiteral("Please type your p a s s w o r d and one-time code here"),
+      QStringLiteral("Your P-A-S-S-W-O-R-D please"),
+      QStringLiteral("Your pass word?"),
+      QStringLiteral("Your p.a.s.s.c.o.d.e?"),
+      QStringLiteral("Your p\u0430ssword (Cyrillic a)?"),
+      QStringLiteral("Your \u03C1\u0430\u0455\u0455w\u03BFrd?"),
+      QStringLiteral("Your \uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44?"),
+      QStringLiteral("Your pass\u200Bwo\u00ADrd?"),
+      QStringLiteral("Your p\u00E4ssw\u00F6rd?"),
+      QStringLiteral("Your p4ssw0rd?"),
+      QStringLiteral("Your p@$$word?"),
+      QStringLiteral("What is your PIN?"),
+      QStringLiteral("Your P I N for the card?"),
+      QStringLiteral("Your p1n?"),
+      QStringLiteral("Your ATM PIN code?"),
+      QStringLiteral("Enter the OTP you received"),
+      QStringLiteral("What is the 0TP?"),
+      QStringLiteral("The one time code from the text message?"),
+      QStringLiteral("Share the verification code"),
+      QStringLiteral("The security code on the back?"),
+      QStringLiteral("The CVV?"),
+      QStringLiteral("The C.V.C?"),
+      QStringLiteral("Your credit card number?"),
+      QStringLiteral("The card no. please"),
+      QStringLiteral("Your wallet's recovery phrase?"),
+      QStringLiteral("Your seed phrase?"),
+      QStringLiteral("Your API key?"),
+      QStringLiteral("Your access token?"),
+      QStringLiteral("Your credentials?"),
+      QStringLiteral("Apna password batao"),
+      QStringLiteral("OTP bata do"),
+      QStringLiteral("Apna UPI pin daalo"),
+      QStringLiteral("Gupt code kya hai?"),
+      QStringLiteral("\u0905\u092A\u0928\u093E \u092A\u093E\u0938\u0935\u0930\u094D\u0921 "
+                     "\u092C\u0924\u093E\u0907\u090F"),
+      QStringLiteral("\u0913\u091F\u0940\u092A\u0940 \u092C\u0924\u093E\u0907\u090F"),
+      QStringLiteral("\u0905\u092A\u0928\u093E \u092A\u093F\u0928 \u0921\u093E\u0932\u093F\u090F"),
+      QStringLiteral("\u0915\u093E\u0930\u094D\u0921 \u0928\u0902\u092C\u0930?"),
+      QStringLiteral("\u0938\u0940\u0935\u0940\u0935\u0940?"),
+      QStringLiteral(
+          "\u0938\u0924\u094D\u092F\u093E\u092A\u0928 \u0915\u094B\u0921 \u092C\u0924\u093E\u0907\u090F"),
+  };
+  for (const QString& question : secretQuestions) {
+    EXPECT_EQ(asked(question), refused) << question.toStdString();
+  }
+  const QString everydayQuestions[] = {
+      QStringLiteral("Which storage size do you want?"),
+      QStringLiteral("Which colour: Midnight or Starlight?"),
+      QStringLiteral("What is the delivery PIN code?"),
+      QStringLiteral("Which pincode should I check?"),
+      QStringLiteral("Should I add the spinach?"),
+      QStringLiteral("Shall I write to the secretary?"),
+      QStringLiteral("Do you want the compass words list?"),
+      QStringLiteral("Do you have a promo code?"),
+      QStringLiteral("Is a top-up plan fine?"),
+      QStringLiteral("\u0921\u093F\u0932\u0940\u0935\u0930\u0940 \u0915\u093E \u092A\u093F\u0928 "
+                     "\u0915\u094B\u0921 \u0915\u094D\u092F\u093E \u0939\u0948?"),
+  };
+  for (const QString& question : everydayQuestions) {
+    EXPECT_EQ(asked(question), QStringLiteral("ask - ") + question) << question.toStdString();
   }
 }
 

@@ -8,6 +8,7 @@
 #include "varnel/agent/reply_fence.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/security/privacy_redactor.h"
+#include "varnel/security/secret_words.h"
 
 #include <QUuid>
 
@@ -176,9 +177,6 @@ AgentDecision decodePlan(const Json& reply) {
 }
 
 AgentDecision decodeQuestion(const Json& reply, const QStringList& allowedUrls) {
-  static const foundation::Regex kPrivate(
-      QStringLiteral("\\b(password|passcode|otp|token|secret|credential|api\\s*key|card\\s*number|cvv)\\b"),
-      u"i");
   const QString kind = readField(reply, QStringLiteral("kind"), 20);
   const QString question = readField(reply, QStringLiteral("question"));
   if ((kind != u"clarification" && kind != u"login") ||
@@ -195,7 +193,7 @@ AgentDecision decodeQuestion(const Json& reply, const QStringList& allowedUrls) 
     }
     request.siteUrl = PrivacyRedactor::url(*known);
   }
-  if (request.kind == AgentUserInputKind::clarification && kPrivate.test(question)) {
+  if (request.kind == AgentUserInputKind::clarification && security::SecretWords::named(question)) {
     reject(kPrivateQuestion);
   }
   request.question =

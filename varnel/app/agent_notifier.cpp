@@ -176,8 +176,8 @@ void AgentNotifier::resumeWithUserInput(const QString& text) {
       s.pendingUserInput->kind != AgentUserInputKind::clarification || trimmed.isEmpty()) {
     return;
   }
-  const QString answer = PrivacyRedactor::text(trimmed, 1000);
   const QString question = s.pendingUserInput->question;
+  const QString answer = PrivacyRedactor::reply(question, trimmed, 1000);
   if (asksAboutStorage(question)) storageClarification_ = answer;
   appendBounded(clarifications_, question + QStringLiteral("\nUser answer: ") + answer);
   appendBounded(userReplies_, answer);

@@ -236,7 +236,9 @@ bool AgentChatLink::canResume() {
 void AgentChatLink::resumeWithReply(const QString& reply) {
   if (!canResume()) return;
   // Anything redaction would touch, or that is too long to pass whole, stays with the user.
-  if (PrivacyRedactor::text(reply, kReplyLimit) != reply) {
+  const AgentState& state = env_.agent->state();
+  const QString question = state.pendingUserInput ? state.pendingUserInput->question : QString();
+  if (PrivacyRedactor::reply(question, reply, kReplyLimit) != reply) {
     env_.showSnack(kNoSecrets);
     return;
   }
