@@ -2,6 +2,11 @@
 
 #include "varnel_platform/system_known_folders.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+
 namespace varnel::platform {
 
 namespace {
@@ -15,6 +20,17 @@ KnownFolders*& current() {
 }  // namespace
 
 KnownFolders& currentKnownFolders() { return *current(); }
+
+QString pickerStartFolder(PickerFolder preferred) {
+  const KnownFolders& folders = currentKnownFolders();
+  const std::array<std::optional<QString>, 2> order =
+      preferred == PickerFolder::downloads ? std::array{folders.downloads(), folders.documents()}
+                                           : std::array{folders.documents(), folders.downloads()};
+  for (const std::optional<QString>& folder : order) {
+    if (folder && QFileInfo(*folder).isDir()) return *folder;
+  }
+  return QDir::homePath();
+}
 
 KnownFoldersOverride::KnownFoldersOverride(KnownFolders& folders) : previous_(current()) {
   current() = &folders;

@@ -22,6 +22,12 @@ class KnownFolders {
 // from places that hold no container.
 KnownFolders& currentKnownFolders();
 
+// Where a file or folder picker opens: the first of the user's Downloads and Documents folders that
+// exists, `preferred` first, else the home folder. A picker given no folder opens in the folder the
+// program happened to be started from, which means nothing to the user.
+enum class PickerFolder { downloads, documents };
+QString pickerStartFolder(PickerFolder preferred);
+
 // Replaces the process's known folders for its own lifetime (tests), restoring the previous ones.
 class KnownFoldersOverride {
  public:

@@ -1,11 +1,11 @@
 #include "varnel_platform/system_save_file_chooser.h"
 
 #include "foundation/async/completion.h"
+#include "varnel_platform/known_folders.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace varnel::platform {
@@ -23,7 +23,7 @@ QString nameFilter(const QStringList& extensions) {
 }  // namespace
 
 QCoro::Task<std::optional<QString>> SystemSaveFileChooser::chooseSaveFile(SaveFileRequest request) {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString folder = pickerStartFolder(PickerFolder::documents);
   auto* dialog = new QFileDialog(QApplication::activeWindow(), request.title,
                                  QDir(folder).filePath(request.suggestedName));
   dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 using varnel::platform::currentKnownFolders;
 using varnel::platform::FakeKnownFolders;
 using varnel::platform::KnownFoldersOverride;
+using varnel::platform::PickerFolder;
+using varnel::platform::pickerStartFolder;
 using varnel::platform::SystemKnownFolders;
 
 // A home folder of its own, with the desktop's folder settings written as xdg-user-dirs writes them.
@@ -55,6 +59,39 @@ TEST_F(SystemKnownFoldersTest, DownloadsSetToTheHomeFolderCountsAsNone) {
   EXPECT_EQ(folders.downloads(), std::nullopt);
   EXPECT_EQ(folders.documents(), home_ + QStringLiteral("/Papers"));
 }
+
+struct PickerCase {
+  const char* userDirs;
+  std::vector<const char*> existing;  // folders under the home folder that exist
+  PickerFolder preferred;
+  const char* opensIn;  // under the home folder; empty for the home folder itself
+};
+
+class PickerStartFolderTest : public SystemKnownFoldersTest,
+                              public ::testing::WithParamInterface<PickerCase> {};
+
+// A fresh home has no Downloads or Documents folder yet: a picker told to open in one that is missing
+// opens in the folder the program was started from instead.
+TEST_P(PickerStartFolderTest, OpensInTheFirstKnownFolderThatExistsElseTheHome) {
+  writeUserDirs(GetParam().userDirs);
+  for (const char* folder : GetParam().existing) {
+    ASSERT_TRUE(QDir(home_).mkpath(QString::fromUtf8(folder)));
+  }
+  const QString opensIn = QString::fromUtf8(GetParam().opensIn);
+  EXPECT_EQ(QDir::cleanPath(pickerStartFolder(GetParam().preferred)),
+            opensIn.isEmpty() ? home_ : home_ + QStringLiteral("/") + opensIn);
+}
+
+const char* const kBothFolders = "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PickerStartFolderTest,
+    ::testing::Values(PickerCase{kBothFolders, {"Fetched", "Papers"}, PickerFolder::downloads, "Fetched"},
+                      PickerCase{kBothFolders, {"Fetched", "Papers"}, PickerFolder::documents, "Papers"},
+                      PickerCase{kBothFolders, {"Papers"}, PickerFolder::downloads, "Papers"},
+                      PickerCase{kBothFolders, {"Fetched"}, PickerFolder::documents, "Fetched"},
+                      PickerCase{kBothFolders, {}, PickerFolder::downloads, ""},
+                      PickerCase{"XDG_DOWNLOAD_DIR=\"$HOME/\"\n", {}, PickerFolder::downloads, ""}));
 
 TEST(KnownFoldersOverrideTest, ReplacesTheProcessFoldersForItsLifetime) {
   FakeKnownFolders outer(QStringLiteral("/outer"), std::nullopt);

@@ -10,8 +10,11 @@
 #include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_platform/fake_known_folders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 
 namespace {
@@ -149,6 +152,29 @@ TEST_F(AttachmentTest, CloudAiSwitchedOffRefusesBeforePicking) {
   picked = writeFile(QStringLiteral("a.txt"), 3, "abc");
   test::runTask(panel->pickFile());
   EXPECT_EQ(notice(), QStringLiteral("Enable AI in Settings to attach a document."));
+  EXPECT_TRUE(panel->attachments().isEmpty());
+}
+
+// Started from a terminal, the desktop's picker opened in whatever folder that was.
+TEST_F(AttachmentTest, ThePickerOpensInTheUsersDocuments) {
+  ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Documents"))));
+  platform::FakeKnownFolders folders(path(QStringLiteral("Downloads")), path(QStringLiteral("Documents")));
+  const platform::KnownFoldersOverride useFolders(folders);
+  makePanel();
+  bool done = false;
+  foundation::spawn(
+      [](AIPanelV2* panel, bool* done) -> QCoro::Task<void> {
+        co_await panel->pickFile();
+        *done = true;
+      }(panel.get(), &done),
+      QStringLiteral("picking in a test"));
+  QFileDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (dialog = panel->findChild<QFileDialog*>()) != nullptr && dialog->isVisible(); },
+      test::kEventWaitMs));
+  EXPECT_EQ(dialog->directory().absolutePath(), path(QStringLiteral("Documents")));
+  dialog->reject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, test::kEventWaitMs));
   EXPECT_TRUE(panel->attachments().isEmpty());
 }
 

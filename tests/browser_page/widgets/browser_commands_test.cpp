@@ -222,6 +222,19 @@ TEST_F(BrowserCommandsTest, APdfIsACompletedDownloadNamedInTheMessage) {
                            .arg(items.front().id));
 }
 
+TEST_F(BrowserCommandsTest, APdfSavedAfterAScreenshotShowsOnlyItsOwnMessage) {
+  auto& page = start();
+  browse(QStringLiteral("https://a.example/"));
+  hosts_.replies[QStringLiteral("capturePng")] =
+      engine::EncodableValue(QByteArray("\x89PNG\r\n\x1a\n-image-bytes-of-a-png-", 30));
+  runTask(page.captureScreenshot());
+  ASSERT_TRUE(page.pageMessage()->shownText().startsWith(QStringLiteral("Screenshot saved: ")));
+  hosts_.replies[QStringLiteral("printToPdf")] = engine::EncodableValue(QByteArray("%PDF-1.4\nbody\n%%EOF"));
+  runTask(page.saveAsPdf());
+  EXPECT_TRUE(message().startsWith(QStringLiteral("Saved page_"))) << message().toStdString();
+  EXPECT_FALSE(page.pageMessage()->isVisible()) << page.pageMessage()->shownText().toStdString();
+}
+
 TEST_F(BrowserCommandsTest, APrivateScreenshotIsAPrivateDownloadAndItsMessageOffersShare) {
   auto& page = start();
   newTab({.isPrivate = true});

@@ -1,6 +1,7 @@
 #include "varnel/pages/settings/downloads_section.h"
 #include "app_container.h"
 #include "event_wait.h"
+#include "foundation/async/spawn.h"
 #include "foundation/provider_container.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "run_task.h"
@@ -9,10 +10,13 @@
 #include "varnel/pages/settings/folder_chooser.h"
 #include "varnel/pages/settings/settings_page.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_platform/fake_known_folders.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +119,34 @@ TEST_F(DownloadsSectionTest, CancelUncreatableAndUnwritableKeepTheOldFolder) {
     EXPECT_EQ(location_->state(), dir_.path());
     EXPECT_EQ(shownFolder_, dir_.path());
   }
+}
+
+// Started from a terminal, the desktop's picker opened in whatever folder that was.
+TEST(DialogFolderChooserTest, OpensInTheUsersDownloads) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Downloads")));
+  varnel::platform::FakeKnownFolders folders(dir.filePath(QStringLiteral("Downloads")),
+                                             dir.filePath(QStringLiteral("Documents")));
+  const varnel::platform::KnownFoldersOverride useFolders(folders);
+  QWidget parent;
+  parent.show();
+  varnel::pages::DialogFolderChooser chooser;
+  std::optional<std::optional<QString>> chosen;
+  foundation::spawn(
+      [](varnel::pages::DialogFolderChooser* chooser, QWidget* parent,
+         std::optional<std::optional<QString>>* chosen) -> QCoro::Task<void> {
+        *chosen = co_await chooser->choose(parent, QStringLiteral("Choose download folder"));
+      }(&chooser, &parent, &chosen),
+      QStringLiteral("choosing in a test"));
+  QFileDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (dialog = parent.findChild<QFileDialog*>()) != nullptr && dialog->isVisible(); },
+      test::kEventWaitMs));
+  EXPECT_EQ(dialog->directory().absolutePath(), dir.filePath(QStringLiteral("Downloads")));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose download folder"));
+  dialog->reject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }, test::kEventWaitMs));
+  EXPECT_EQ(*chosen, std::nullopt);
 }
 
 }  // namespace

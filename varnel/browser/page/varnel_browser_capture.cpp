@@ -48,7 +48,10 @@ QCoro::Task<void> VarnelBrowser::saveAsPdf() {
   } catch (const std::exception& error) {
     text = QStringLiteral("Could not save the PDF: ") + PageCapture::describeFailure(error);
   }
-  if (self) showSnack(text);
+  if (!self) co_return;
+  // A screenshot's message stays until closed; left up, it would read as the outcome of this save.
+  pageMessage_->dismiss();
+  showSnack(text);
 }
 
 QCoro::Task<void> VarnelBrowser::captureScreenshot() {

@@ -1,6 +1,7 @@
 #include "varnel/pages/settings/folder_chooser.h"
 
 #include "varnel_design/kit/open_dialog.h"
+#include "varnel_platform/known_folders.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -12,6 +13,7 @@ QCoro::Task<std::optional<QString>> DialogFolderChooser::choose(QWidget* parent,
   QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->setDirectory(platform::pickerStartFolder(platform::PickerFolder::downloads));
   const int answer = co_await design::openDialog(dialog);
   std::optional<QString> chosen;
   if (dialog) {

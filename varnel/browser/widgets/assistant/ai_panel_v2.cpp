@@ -34,6 +34,7 @@
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/kit/text_scale.h"
 #include "varnel_platform/clipboard.h"
+#include "varnel_platform/known_folders.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -68,6 +69,7 @@ QCoro::Task<std::optional<QString>> pickWithDialog(QWidget* parent) {
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setNameFilter(kAcceptedFilter);
+  dialog->setDirectory(platform::pickerStartFolder(platform::PickerFolder::documents));
   QPointer<QFileDialog> guard = dialog;
   const int code = co_await design::openDialog(dialog);
   std::optional<QString> path;
