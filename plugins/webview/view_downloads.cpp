@@ -46,7 +46,8 @@ bool ViewDownloads::takeAgain(QWebEngineDownloadRequest* download) {
   // The engine numbers downloads per profile.
   if (download->parent() != profile_.get()) return false;
   const auto found = running_.find(download->id());
-  if (found == running_.end() || found->request == download) return false;
+  if (found == running_.end()) return false;
+  if (found->request == download) return true;
   // The engine no longer reports through the request it replaced; it stays the engine's to delete.
   if (found->request) found->request->disconnect(this);
   found->request = download;

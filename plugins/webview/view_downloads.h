@@ -18,7 +18,8 @@ namespace plugins::webview {
 
 // The engine downloads one view's pages started. They belong to the profile, not to the page: they
 // go on when the view closes and keep reporting through the view's event channel, which they keep
-// open, until the last one ends. Each is written under a safe name of its own, never over a file.
+// open, until the last one ends. Each is written under a safe name of its own, never over a file, and
+// one that fails or is refused leaves nothing of itself on disk.
 class ViewDownloads : public QObject {
   Q_OBJECT
 
@@ -34,7 +35,7 @@ class ViewDownloads : public QObject {
   void take(QWebEngineDownloadRequest* download, bool held);
   // Takes the engine's new request for a download it already runs (it asks again where a download goes
   // when it picks a broken connection up): the download goes on at its path and under its id, held as
-  // it was. False for any other request.
+  // it was. False for a request of no download here.
   bool takeAgain(QWebEngineDownloadRequest* download);
   void release(quint32 id);
   void discard(quint32 id);
