@@ -196,10 +196,10 @@ TEST_F(AgentChatLinkTest, TheAssistantShowsTheTaskConversationOnlyBesideTheTask)
 TEST_F(AgentChatLinkTest, RepliesGoToTheTaskOnlyWhenTheyMayAndAreSafe) {
   begin();
   tabs_.activeTabId = QStringLiteral("task");
-  const auto waiting = [](AgentUserInputKind kind) {
-    return running([kind](AgentState& s) {
+  const auto waiting = [](AgentUserInputKind kind, const QString& question = QStringLiteral("Which size?")) {
+    return running([kind, question](AgentState& s) {
       s.isPaused = true;
-      s.pendingUserInput = varnel::AgentUserInputRequest{kind, QStringLiteral("Which size?"), std::nullopt};
+      s.pendingUserInput = varnel::AgentUserInputRequest{kind, question, std::nullopt};
     });
   };
   agent_->set(running());
@@ -210,6 +210,13 @@ TEST_F(AgentChatLinkTest, RepliesGoToTheTaskOnlyWhenTheyMayAndAreSafe) {
   EXPECT_EQ(snacks_.takeLast(), AgentChatLink::kNoSecrets);
   EXPECT_TRUE(link_.handleUserReply(QString(1001, QLatin1Char('a'))));
   EXPECT_EQ(snacks_.takeLast(), AgentChatLink::kNoSecrets);
+  EXPECT_TRUE(agent_->state().pendingUserInput.has_value());
+
+  // A reply to a question for a secret is one, whatever it looks like.
+  agent_->set(waiting(AgentUserInputKind::clarification, QStringLiteral("Type your p a s s w o r d here")));
+  EXPECT_TRUE(link_.handleUserReply(QStringLiteral("It is Hunter3-SECRET-88")));
+  ASSERT_EQ(snacks_, QStringList{AgentChatLink::kNoSecrets});
+  snacks_.clear();
   EXPECT_TRUE(agent_->state().pendingUserInput.has_value());
 
   agent_->set(waiting(AgentUserInputKind::login));
