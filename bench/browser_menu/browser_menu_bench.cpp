@@ -58,16 +58,22 @@ struct Page : DownloadFolder, bench::OffscreenBrowserPage {
   }
 };
 
+// The first opening asks the keyring whether the user is signed in. Without a session bus in the
+// environment, finding the keyring can mean starting a bus: run it with and without one
+// (env -u DBUS_SESSION_BUS_ADDRESS under a display) and the first opening keeps its goal either way.
 void BM_OpenMenuOverAFullLibrary(benchmark::State& state) {
   Page page;
   page.fillLibrary();
   double worstMs = 0;
+  double firstMs = -1;
   for (auto _ : state) {
     QElapsedTimer step;
     step.start();
     page.browser->openMenuSheet();
     settle();
-    worstMs = std::max(worstMs, step.nsecsElapsed() / 1e6);
+    const double ms = step.nsecsElapsed() / 1e6;
+    if (firstMs < 0) firstMs = ms;
+    worstMs = std::max(worstMs, ms);
     state.PauseTiming();
     auto* sheet = page.browser->findChild<varnel::design::SideSheet*>(QStringLiteral("browser-menu-sidebar"));
     if (sheet) sheet->dismiss();
@@ -75,7 +81,8 @@ void BM_OpenMenuOverAFullLibrary(benchmark::State& state) {
     settle();
     state.ResumeTiming();
   }
-  bench::reportGoal(state, "worst_ms", worstMs, {16});
+  state.counters["session_bus"] = qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ? 0 : 1;
+  bench::reportGoals(state, {{"first_ms", firstMs, {16}}, {"worst_ms", worstMs, {16}}});
 }
 BENCHMARK(BM_OpenMenuOverAFullLibrary)->Unit(benchmark::kMillisecond)->Iterations(30);
 

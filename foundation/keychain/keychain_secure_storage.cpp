@@ -1,13 +1,15 @@
 #include "foundation/keychain/keychain_secure_storage.h"
 
 #include <qt6keychain/keychain.h>
+#include <QCoroFuture>
 #include <QCoroSignal>
+#include <QFuture>
 #include <QLibrary>
+#include <QPromise>
 #include <QThreadPool>
 #include <QtDebug>
 
 #include <memory>
-#include <mutex>
 
 namespace foundation {
 
@@ -41,9 +43,54 @@ QCoro::Task<void> run(QKeychain::Job* job) {
   }
 }
 
+const QString kUnavailable = QStringLiteral("Secure storage is unavailable.");
+
 [[noreturn]] void fail(const QKeychain::Job& job) {
   qWarning() << "Keyring operation failed:" << job.error() << job.errorString();
-  throw SecureStorageError(QStringLiteral("Secure storage is unavailable."));
+  throw SecureStorageError(kUnavailable);
+}
+
+// Connects the process to the session bus as the keyring library does, and keeps the connection for the
+// program's life, so the library finds it made. Without a bus in the environment, making one can mean
+// starting a bus daemon (D-Bus autolaunch) and waiting for it: the library would do that on the thread
+// that asks, the UI thread, the first time anything asks (opening the menu asks whether the user is
+// signed in). False when no bus can be had.
+bool connectSessionBus() {
+  QLibrary gio(QStringLiteral("gio-2.0"), 0);
+  gio.setLoadHints(QLibrary::PreventUnloadHint);
+  using BusGetSync = void* (*)(int busType, void* cancellable, void** error);
+  const auto busGetSync = reinterpret_cast<BusGetSync>(gio.resolve("g_bus_get_sync"));
+  constexpr int kSessionBus = 2;  // G_BUS_TYPE_SESSION
+  return busGetSync != nullptr && busGetSync(kSessionBus, nullptr, nullptr) != nullptr;
+}
+
+// Loads the keyring library and connects to the session bus once, on a worker thread: the library's
+// first load takes some 10 ms, and the bus may have to be started. Every operation waits for this
+// without holding the UI thread.
+QFuture<bool> sessionBus() {
+  static const QFuture<bool> connected = [] {
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise] {
+      QLibrary keyring(QStringLiteral("secret-1"), 0);
+      keyring.setLoadHints(QLibrary::PreventUnloadHint);
+      keyring.load();
+      const bool bus = connectSessionBus();
+      if (!bus) qWarning() << "No session bus: the keyring cannot be reached.";
+      promise->addResult(bus);
+      promise->finish();
+    });
+    return future;
+  }();
+  return connected;
+}
+
+// Without a bus the keyring library would look for one again, on the UI thread.
+QCoro::Task<void> requireSessionBus() {
+  const QFuture<bool> connecting = sessionBus();
+  const bool bus = co_await connecting;
+  if (!bus) throw SecureStorageError(kUnavailable);
 }
 
 }  // namespace
@@ -51,6 +98,7 @@ QCoro::Task<void> run(QKeychain::Job* job) {
 KeychainSecureStorage::KeychainSecureStorage(QString service) : service_(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(const QString& key) {
+  co_await requireSessionBus();
   auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
   co_await run(job.get());
   if (job->error() == QKeychain::EntryNotFound) {
@@ -63,6 +111,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(const QString& k
 }
 
 QCoro::Task<void> KeychainSecureStorage::write(const QString& key, const QString& value) {
+  co_await requireSessionBus();
   auto job = makeJob<QKeychain::WritePasswordJob>(service_, key);
   job->setTextData(value);
   co_await run(job.get());
@@ -72,6 +121,7 @@ QCoro::Task<void> KeychainSecureStorage::write(const QString& key, const QString
 }
 
 QCoro::Task<void> KeychainSecureStorage::remove(const QString& key) {
+  co_await requireSessionBus();
   auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
   co_await run(job.get());
   if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
@@ -79,19 +129,7 @@ QCoro::Task<void> KeychainSecureStorage::remove(const QString& key) {
   }
 }
 
-// QtKeychain reaches the desktop keyring through libsecret, which it loads on the calling thread the first
-// time it is asked anything: some 10 ms of the UI thread, paid by whatever first asks (opening the menu
-// asks whether the user is signed in). Loaded once on a worker beforehand, it is only looked up then.
-void KeychainSecureStorage::warmUp() {
-  static std::once_flag started;
-  std::call_once(started, [] {
-    QThreadPool::globalInstance()->start([] {
-      QLibrary keyring(QStringLiteral("secret-1"), 0);
-      keyring.setLoadHints(QLibrary::PreventUnloadHint);
-      keyring.load();
-    });
-  });
-}
+void KeychainSecureStorage::warmUp() { sessionBus(); }
 
 QCoro::Task<bool> KeychainSecureStorage::containsKey(const QString& key) {
   co_return (co_await read(key)).has_value();
