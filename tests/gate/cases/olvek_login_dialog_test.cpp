@@ -205,6 +205,18 @@ TEST_F(OlvekLoginDialogTest, WithoutAViewHostSignInCannotStart) {
   EXPECT_EQ(*dialog_->error(), OlvekLoginDialog::kStartFailed);
 }
 
+// The sign-in form takes the account password: a cloud on this machine whose port another user's
+// program holds is not loaded at all.
+TEST_F(OlvekLoginDialogTest, ALocalCloudPortHeldByAnotherUserIsNotOpened) {
+  const varnel::services::OlvekCloudOriginOverride heldByOther(cloud_.origin(),
+                                                               [](quint16) { return false; });
+  open({hosts_.appMessenger(), &views_});
+  ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->error().has_value(); }, test::kEventWaitMs));
+  EXPECT_EQ(*dialog_->error(), OlvekLoginDialog::kUntrustedCloud);
+  EXPECT_TRUE(hosts_.created.empty());
+  EXPECT_TRUE(cloud_.requests().isEmpty());
+}
+
 TEST_F(OlvekLoginDialogTest, TheCloseButtonAnswersFalseAndASmallFrameTurnsCompact) {
   open({hosts_.appMessenger(), &views_});
   dialog_->findChild<QAbstractButton*>("olvek-sign-in-close")->click();

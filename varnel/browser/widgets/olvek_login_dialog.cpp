@@ -9,6 +9,7 @@
 #include "varnel/browser/widgets/webview_surface.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_auth_service.h"
+#include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_design/kit/progress_ring.h"
 #include "varnel_design/kit/sheet_overlay.h"
 #include "varnel_design/theme_applier.h"
@@ -195,11 +196,17 @@ QCoro::Task<> OlvekLoginDialog::start() {
   finishing_ = false;
   loading_ = true;
   redraw();
-  bool failed = false;
+  std::optional<QString> failure;
   try {
     co_await releaseWindows();
     if (!self || !isCurrent(attempt)) {
       co_return;
+    }
+    // The sign-in form takes the user's account password: it is loaded from a cloud on this machine
+    // only while the port is this user's.
+    if (!services::olvekCloudListenerTrusted()) {
+      failure = kUntrustedCloud;
+      throw foundation::StateError(kUntrustedCloud);
     }
     if (!environment_.messenger || !environment_.views) {
       throw foundation::StateError(QStringLiteral("No web view host."));
@@ -225,11 +232,11 @@ QCoro::Task<> OlvekLoginDialog::start() {
       redraw();
     }
   } catch (...) {
-    failed = true;
+    if (!failure) failure = kStartFailed;
   }
-  if (failed && self && isCurrent(attempt)) {
+  if (failure && self && isCurrent(attempt)) {
     loading_ = false;
-    error_ = kStartFailed;
+    error_ = *failure;
     redraw();
   }
 }

@@ -48,6 +48,8 @@ class OlvekLoginDialog : public QWidget {
       QStringLiteral("Secure sign-in could not start. Update your browser runtime and retry.");
   static inline const QString kLoadFailed =
       QStringLiteral("The secure sign-in page could not load. Check your connection and retry.");
+  static inline const QString kUntrustedCloud = QStringLiteral(
+      "Sign-in did not open: the cloud's port on this computer is held by another user's program.");
   static inline const QString kVerifyFailed =
       QStringLiteral("Sign-in could not be verified or securely saved. Start a new sign-in attempt.");
   static inline const QString kCallbackScheme = QStringLiteral("olvek-browser");
