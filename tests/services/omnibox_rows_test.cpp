@@ -124,18 +124,48 @@ TEST_P(TitleMatch, FollowsLowercase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TitleMatch,
-    ::testing::Values(TitleMatchCase{"mixed_case_middle", "Zebra Facts", "RA FA", true},
-                      TitleMatchCase{"at_the_end", "Zebra Facts", "facts", true},
-                      TitleMatchCase{"longer_than_title", "Zeb", "zebra", false},
-                      TitleMatchCase{"partial_overlap_then_match", "aab", "ab", true},
-                      TitleMatchCase{"symbols_are_not_letters", "a@b", "A`B", false},
-                      TitleMatchCase{"accented_title", QStringLiteral("\u00C9COLE Guide"),
-                                     QStringLiteral("\u00E9cole"), true},
-                      TitleMatchCase{"kelvin_sign_query", "Kiwi", QStringLiteral("\u212A"), true},
-                      TitleMatchCase{"dotted_capital_i_title", QStringLiteral("\u0130stanbul"), "stan", true},
-                      TitleMatchCase{"no_match_outside_ascii", QStringLiteral("Stra\u00DFe"), "strasse",
-                                     false}),
+    ::testing::Values(
+        TitleMatchCase{"mixed_case_middle", "Zebra Facts", "RA FA", true},
+        TitleMatchCase{"at_the_end", "Zebra Facts", "facts", true},
+        TitleMatchCase{"longer_than_title", "Zeb", "zebra", false},
+        TitleMatchCase{"partial_overlap_then_match", "aab", "ab", true},
+        TitleMatchCase{"symbols_are_not_letters", "a@b", "A`B", false},
+        TitleMatchCase{"accented_title", QStringLiteral("\u00C9COLE Guide"), QStringLiteral("\u00E9cole"),
+                       true},
+        TitleMatchCase{"kelvin_sign_query", "Kiwi", QStringLiteral("\u212A"), true},
+        TitleMatchCase{"dotted_capital_i_title", QStringLiteral("\u0130stanbul"), "stan", true},
+        TitleMatchCase{"no_match_outside_ascii", QStringLiteral("Stra\u00DFe"), "strasse", false},
+        TitleMatchCase{
+            "devanagari_title",
+            QStringLiteral("\u0926\u0948\u0928\u093F\u0915 \u0938\u092E\u093E\u091A\u093E\u0930 News"),
+            QStringLiteral("\u0938\u092E\u093E\u091A\u093E\u0930 n"), true},
+        TitleMatchCase{"devanagari_other_word", QStringLiteral("\u0926\u0948\u0928\u093F\u0915"),
+                       QStringLiteral("\u0938\u092E"), false},
+        TitleMatchCase{"cyrillic_capitals",
+                       QStringLiteral("\u041D\u041E\u0412\u041E\u0421\u0422\u0418 \u0434\u043D\u044F"),
+                       QStringLiteral("\u043D\u043E\u0432\u043E\u0441\u0442\u0438"), true},
+        TitleMatchCase{"greek_capital_sigma", QStringLiteral("\u039F\u0394\u039F\u03A3"),
+                       QStringLiteral("\u03BF\u03B4\u03BF\u03C3"), true},
+        TitleMatchCase{"deseret_capitals_outside_the_bmp", QStringLiteral("\U00010400\U00010401 x"),
+                       QStringLiteral("\U00010428\U00010429"), true},
+        TitleMatchCase{"dotted_capital_i_lowers_to_two_units", QStringLiteral("\u0130stanbul"),
+                       QStringLiteral("i\u0307stan"), true},
+        TitleMatchCase{"lone_surrogate_in_title",
+                       QStringLiteral("a") + QChar(char16_t(0xD800)) + QStringLiteral(" Zebra"), "zebra",
+                       true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every character of the Basic Multilingual Plane is found by the full lowercase of itself, amid text.
+TEST(TitleMatchEveryCharacter, FollowsQtLowercase) {
+  for (char32_t c = 1; c < 0x10000; ++c) {
+    if (QChar::isSurrogate(c)) continue;
+    const QString title = QStringLiteral("<") + QChar(char16_t(c)) + QStringLiteral(">");
+    OmniboxLocalSources s;
+    s.history = {visit("https://a.example/", title)};
+    const auto rows = OmniboxRows::buildLocal(title.toLower(), s);
+    ASSERT_EQ(rows.size(), 2) << "U+" << std::hex << static_cast<unsigned>(c);
+  }
+}
 
 TEST(LocalRowsFields, TabRowCarriesHostAndId) {
   const auto rows = OmniboxRows::buildLocal("news", sources());

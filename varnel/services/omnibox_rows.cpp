@@ -3,7 +3,11 @@
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/url_cleaner.h"
 
+#include <QChar>
 #include <QSet>
+
+#include <array>
+#include <memory>
 
 namespace varnel::services {
 
@@ -13,25 +17,71 @@ using browser::UrlCleaner;
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
-// Whether `text`, lowercased, contains `lowerNeedle`. Every keystroke runs this over the whole library,
-// so text that is all ASCII (nearly every address and most titles) is compared in place; other text takes
-// the full Unicode lowercase, whose length may differ from the original.
-bool containsLowered(const QString& text, const QString& lowerNeedle) {
-  const qsizetype needleSize = lowerNeedle.size();
-  const qsizetype textSize = text.size();
-  const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
-  char16_t seen = 0;
-  for (qsizetype i = 0; i < textSize; ++i) seen |= chars[i];
-  if (seen >= 0x80) return text.toLower().contains(lowerNeedle);
-  if (needleSize == 0) return true;
-  const char16_t* needle = reinterpret_cast<const char16_t*>(lowerNeedle.constData());
-  for (qsizetype start = 0; start + needleSize <= textSize; ++start) {
-    if (asciiLower(chars[start]) != needle[0]) continue;
+// The lowercase of every UTF-16 code unit, as QString::toLower gives it for the unit alone: built once,
+// so a keystroke looks each character up instead of asking Qt's case tables for it. Surrogates map to
+// themselves.
+const std::array<char16_t, 0x10000>& lowercaseUnits() {
+  static const auto table = [] {
+    auto units = std::make_unique<std::array<char16_t, 0x10000>>();
+    for (char32_t c = 0; c < 0x10000; ++c) {
+      const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+      (*units)[c] = surrogate ? char16_t(c) : char16_t(QChar::toLower(c));
+    }
+    return units;
+  }();
+  return *table;
+}
+
+// Whether the lowercase of `text` is not its units each lowered alone: U+0130 lowers to two units, and a
+// character outside the BMP lowers as a pair. A first pass without branches finds nearly all text clear.
+bool lowersAsAWhole(const char16_t* chars, qsizetype size) {
+  constexpr char16_t kCapitalIWithDot = 0x130;
+  // Kept in 16 bits, so the compiler checks many units at once.
+  char16_t suspect = 0;
+  for (qsizetype i = 0; i < size; ++i) {
+    suspect |= char16_t((chars[i] == kCapitalIWithDot) | ((chars[i] & 0xF800) == 0xD800));
+  }
+  if (suspect == 0) return false;
+  for (qsizetype i = 0; i < size; ++i) {
+    if (chars[i] == kCapitalIWithDot) return true;
+    if (QChar::isHighSurrogate(chars[i]) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1])) {
+      const char32_t pair = QChar::surrogateToUcs4(chars[i], chars[i + 1]);
+      if (QChar::toLower(pair) != pair) return true;
+      ++i;
+    }
+  }
+  return false;
+}
+
+// Whether `chars`, each lowered by `lower`, contain `needle`.
+template <typename Lower>
+bool containsLoweredUnits(const char16_t* chars, qsizetype size, const char16_t* needle, qsizetype needleSize,
+                          Lower lower) {
+  for (qsizetype start = 0; start + needleSize <= size; ++start) {
+    if (lower(chars[start]) != needle[0]) continue;
     qsizetype matched = 1;
-    while (matched < needleSize && asciiLower(chars[start + matched]) == needle[matched]) ++matched;
+    while (matched < needleSize && lower(chars[start + matched]) == needle[matched]) ++matched;
     if (matched == needleSize) return true;
   }
   return false;
+}
+
+// Whether `text`, lowercased, contains `lowerNeedle`. Every keystroke runs this over the whole library,
+// so the text is lowered unit by unit as it is compared, in place: through a comparison for ASCII, through
+// a table in any other script. Only text with a character that lowers otherwise takes QString::toLower.
+bool containsLowered(const QString& text, const QString& lowerNeedle) {
+  const qsizetype size = text.size();
+  const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+  char16_t seen = 0;
+  for (qsizetype i = 0; i < size; ++i) seen |= chars[i];
+  const bool ascii = seen < 0x80;
+  if (!ascii && lowersAsAWhole(chars, size)) return text.toLower().contains(lowerNeedle);
+  if (lowerNeedle.isEmpty()) return true;
+  const char16_t* needle = reinterpret_cast<const char16_t*>(lowerNeedle.constData());
+  if (ascii) return containsLoweredUnits(chars, size, needle, lowerNeedle.size(), asciiLower);
+  const std::array<char16_t, 0x10000>& lowercase = lowercaseUnits();
+  return containsLoweredUnits(chars, size, needle, lowerNeedle.size(),
+                              [&lowercase](char16_t c) { return lowercase[c]; });
 }
 
 // Collects the rows of one keystroke: one row per address, at most kMaxLocalRows rows.
