@@ -359,6 +359,12 @@ void OnboardingPage::apply() {
   later_->setEnabled(!busy_);
   errorLabel_->setVisible(error_.has_value());
   errorLabel_->setText(error_.value_or(QString()));
+  // A window shorter than the page scrolls: a new step starts at its top bar, wherever the last one
+  // was scrolled to.
+  if (step_ != shownStep_) {
+    shownStep_ = step_;
+    scroll_->verticalScrollBar()->setValue(0);
+  }
 }
 
 void OnboardingPage::relayout() {

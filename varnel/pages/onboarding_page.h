@@ -85,6 +85,7 @@ class OnboardingPage : public QWidget, public design::BackRequestHandler {
   OnboardingCallbacks callbacks_;
   std::shared_ptr<platform::UrlLauncher> launcher_;
   int step_ = 0;
+  int shownStep_ = 0;
   bool busy_ = false;
   std::optional<QString> error_;
   bool wide_ = false;

@@ -203,6 +203,22 @@ TEST_F(OnboardingPageTest, EightHundredPixelsIsWide) {
   }
 }
 
+// A window shorter than the page scrolls; each step still opens with its top bar in sight.
+TEST_F(OnboardingPageTest, EveryStepOpensAtItsTopInAShortWindow) {
+  stack_.resize(1280, 680);
+  settle();
+  EXPECT_GE(button("onboarding-skip")->mapTo(page_, QPoint(0, 0)).y(), 0) << "step 0";
+  for (const int step : {1, 2}) {
+    const char* key = step == 1 ? "onboarding-primary" : "onboarding-later";
+    QTest::mouseClick(button(key), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(page_->step(), step);
+    QAbstractButton* previous = button("onboarding-previous");
+    EXPECT_GE(previous->mapTo(page_, QPoint(0, 0)).y(), 0) << "step " << step;
+    EXPECT_EQ(previous->visibleRegion().boundingRect(), previous->rect()) << "step " << step;
+  }
+}
+
 TEST_F(OnboardingPageTest, TheFooterLinksOpenThePoliciesOverOnboarding) {
   button("onboarding-terms")->click();
   ASSERT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 1; }, test::kEventWaitMs));
