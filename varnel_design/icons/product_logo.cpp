@@ -19,4 +19,16 @@ void paintProductLogo(QPainter& painter, const QRectF& box, const QColor& fill, 
   painter.restore();
 }
 
+ProductLogo::ProductLogo(int size, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("product-logo"));
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ProductLogo::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintProductLogo(painter, QRectF(rect()), palette().color(QPalette::Highlight),
+                   palette().color(QPalette::HighlightedText));
+}
+
 }  // namespace varnel::design

@@ -20,10 +20,13 @@
 #include "varnel/pages/settings/wallpaper_preview.h"
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_design/theme_applier.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -88,6 +91,31 @@ TEST_F(SettingsPageTest, NineHundredPixelsIsTheWideLayoutAndOneLessIsTheList) {
   EXPECT_FALSE(find(*narrow, QStringLiteral("settings-sidebar"))->isVisible());
   EXPECT_NE(find(*narrow, QStringLiteral("settings-category-account")), nullptr);
   EXPECT_EQ(narrow->shell()->header()->titleLabel()->text(), QStringLiteral("Settings"));
+}
+
+// The mark heads the sidebar in the accent with its "V" on it, in dark as in light: drawn in the text
+// colour it was a blank white square on a dark theme.
+TEST_F(SettingsPageTest, TheSidebarLogoIsTheAccentBadgeInBothThemes) {
+  for (const bool dark : {false, true}) {
+    auto page = open(1200);
+    const varnel::design::VarnelTheme theme =
+        dark ? varnel::design::varnelDarkTheme() : varnel::design::varnelLightTheme();
+    varnel::design::applyTheme(page.get(), theme);
+    QApplication::processEvents();
+    QWidget* sidebar = find(*page, QStringLiteral("settings-sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    QLayoutItem* brand = sidebar->layout()->itemAt(0);
+    ASSERT_NE(brand->layout(), nullptr);
+    QWidget* logo = brand->layout()->itemAt(0)->widget();
+    ASSERT_NE(logo, nullptr);
+    ASSERT_EQ(logo->size(), QSize(32, 32));
+    const QImage image = logo->grab().toImage();
+    const QPalette palette = varnel::design::paletteFor(theme);
+    // The badge beside the stroke, and the foot of the "V".
+    EXPECT_EQ(image.pixelColor(3, 16).rgb(), palette.color(QPalette::Highlight).rgb()) << "dark " << dark;
+    EXPECT_EQ(image.pixelColor(16, 23).rgb(), palette.color(QPalette::HighlightedText).rgb())
+        << "dark " << dark;
+  }
 }
 
 TEST_F(SettingsPageTest, NarrowBackReturnsToTheListBeforeLeavingThePage) {

@@ -45,13 +45,9 @@ QWidget* aboutSection(const SettingsContext& context, QWidget* parent) {
   auto* product = new QWidget;
   auto* productColumn = new QVBoxLayout(product);
   productColumn->setContentsMargins(0, 0, 0, 12);
-  productColumn->addWidget(new browser::SettingsRow(
-      new browser::PaintedIcon(
-          [](QPainter& painter, const QRectF& box, const QColor& color) {
-            design::paintProductLogo(painter, box, color, Qt::white);
-          },
-          28),
-      QStringLiteral("Varnel by OLVEK"), QStringLiteral("Version ") + kBuildVersion, nullptr));
+  productColumn->addWidget(new browser::SettingsRow(new design::ProductLogo(28),
+                                                    QStringLiteral("Varnel by OLVEK"),
+                                                    QStringLiteral("Version ") + kBuildVersion, nullptr));
   QLabel* motto = browser::page_kit::plainLabel(
       QStringLiteral(
           "Browse. Understand. Research. Build. Debug. Act.\nA focused browser with native rendering, "

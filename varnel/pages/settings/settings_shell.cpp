@@ -118,11 +118,7 @@ SettingsShell::SettingsShell(QList<SettingsCategory> categories, QString selecte
   auto* brand = new QHBoxLayout;
   brand->setContentsMargins(18, 8, 18, 16);
   brand->setSpacing(10);
-  brand->addWidget(new browser::PaintedIcon(
-      [](QPainter& painter, const QRectF& box, const QColor& color) {
-        design::paintProductLogo(painter, box, color, Qt::white);
-      },
-      32, std::nullopt, sidebar_));
+  brand->addWidget(new design::ProductLogo(32, sidebar_));
   brand->addWidget(browser::page_kit::plainLabel(QStringLiteral("VARNEL"), 17, QFont::Bold, sidebar_), 1);
   sidebarColumn->addLayout(brand);
   sidebarRows_ = new QVBoxLayout;
