@@ -40,10 +40,18 @@ QWidget* centred(QWidget* content, QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(32, 24, 32, kRoomForAddButton);
-  column->addStretch(1);
-  column->addWidget(content, 0, Qt::AlignHCenter);
-  column->addStretch(2);
+  // Centred between two spacers that only take what the content leaves, rather than by alignment: an
+  // aligned item is given the height its wrapped text needs at the column's whole width, and its
+  // narrower self then cut off the lines that wrapped further.
   content->setMaximumWidth(460);
+  content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout;
+  row->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+  row->addWidget(content);
+  row->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+  column->addStretch(1);
+  column->addLayout(row);
+  column->addStretch(2);
   return holder;
 }
 

@@ -16,12 +16,14 @@
 #include "varnel_platform/fake_clipboard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -214,6 +216,43 @@ TEST_F(PasswordVaultPageTest, WithoutAKeyringThePageSaysTheVaultIsNotAvailable) 
   open();
   EXPECT_EQ(page_->body(), PasswordVaultPage::Body::unavailable);
 }
+
+class VaultMessageTest : public PasswordVaultPageTest, public ::testing::WithParamInterface<bool> {};
+
+// Each line of an empty or unavailable vault's message shows whole, under its icon, at any width.
+TEST_P(VaultMessageTest, ShowsWhole) {
+  const bool unavailable = GetParam();
+  storage_->setUnavailable(unavailable);
+  open();
+  ASSERT_EQ(page_->body(),
+            unavailable ? PasswordVaultPage::Body::unavailable : PasswordVaultPage::Body::empty);
+  auto* state = page_->findChild<QWidget*>(unavailable ? QStringLiteral("vault-unavailable")
+                                                       : QStringLiteral("vault-empty"));
+  ASSERT_NE(state, nullptr);
+  for (const QSize size : {QSize(1280, 680), QSize(800, 640), QSize(420, 640)}) {
+    page_->resize(size);
+    QApplication::processEvents();
+    QList<QWidget*> parts;
+    for (auto* part : state->findChildren<QWidget*>()) {
+      if (part->parentWidget()->objectName() == QStringLiteral("varnel-empty-state")) parts.append(part);
+    }
+    ASSERT_EQ(parts.size(), 3);
+    std::sort(parts.begin(), parts.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    int bottom = 0;
+    for (QWidget* part : parts) {
+      const std::string where =
+          QStringLiteral("%1 at %2 wide").arg(part->objectName()).arg(size.width()).toStdString();
+      EXPECT_GE(part->y(), bottom) << where << ": overlaps what is above it";
+      bottom = part->geometry().bottom() + 1;
+      if (auto* label = qobject_cast<QLabel*>(part)) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << where;
+      }
+      EXPECT_EQ(part->visibleRegion().boundingRect(), part->rect()) << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyOrUnavailable, VaultMessageTest, ::testing::Bool());
 
 TEST_F(PasswordVaultPageTest, AFailedWriteSaysSoAndTheListStaysAsStored) {
   store({entry("1", "https://a.example", "alice")});

@@ -41,9 +41,11 @@ VarnelEmptyState::VarnelEmptyState(IconPainter icon, const QString& title, const
                                    QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("varnel-empty-state"));
+  // Centred by stretches, not by aligning the layout: an aligned layout takes its preferred width, and
+  // a message that wraps into more lines there than at the width it was measured for is cut off.
   auto* column = new QVBoxLayout(this);
-  column->setAlignment(Qt::AlignCenter);
   column->setSpacing(12);
+  column->addStretch(1);
   column->addWidget(new IconCircle(std::move(icon), this), 0, Qt::AlignHCenter);
   QLabel* heading = page_kit::plainLabel(title, 16, QFont::Bold, this);
   heading->setObjectName(QStringLiteral("varnel-empty-state-title"));
@@ -56,6 +58,7 @@ VarnelEmptyState::VarnelEmptyState(IconPainter icon, const QString& title, const
   body->setWordWrap(true);
   page_kit::setMuted(body);
   column->addWidget(body);
+  column->addStretch(1);
 }
 
 }  // namespace varnel::browser
