@@ -38,11 +38,13 @@ class AutomationWebTest : public ::testing::Test {
            "</p></body></html>";
   }
 
-  varnel::browser::VarnelBrowser& open(const QString& launchUrl) {
-    return live_.open(launchUrl, {1100, 760}, [this](foundation::ProviderContainer& container) {
+  varnel::browser::VarnelBrowser& open(const QString& launchUrl,
+                                       const LiveBrowserPage::Configure& configure = {}) {
+    return live_.open(launchUrl, {1100, 760}, [this, configure](foundation::ProviderContainer& container) {
       container.overrideWith(
           varnel::app::secureStorageProvider,
           [this](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> { return secure_; });
+      if (configure) configure(container);
     });
   }
 

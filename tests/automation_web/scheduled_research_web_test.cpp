@@ -6,6 +6,7 @@
 #include "varnel/pages/research_task_card.h"
 #include "varnel/pages/scheduled_research_page.h"
 #include "varnel/pages/scheduled_research_page_entry.h"
+#include "varnel/services/public_address.h"
 #include "varnel_design/kit/page_stack.h"
 
 #include <QAbstractButton>
@@ -37,7 +38,14 @@ class ScheduledResearchWebTest : public AutomationWebTest {
 };
 
 TEST_F(ScheduledResearchWebTest, ADueTaskRunsTheAgentKeepsItsAnswerAndOpensItsSource) {
-  auto& browser = open(pages_.url(QStringLiteral("/start")).toString());
+  // A run refuses a start page on the user's own network: the local server stands in for a public site.
+  auto& browser = open(pages_.url(QStringLiteral("/start")).toString(), [](foundation::ProviderContainer& c) {
+    c.overrideWith(varnel::services::hostResolverProvider, [](foundation::Ref&) {
+      return varnel::services::HostResolver([](QString) -> QCoro::Task<QList<QHostAddress>> {
+        co_return QList<QHostAddress>{QHostAddress(QStringLiteral("93.184.215.14"))};
+      });
+    });
+  });
   ASSERT_TRUE(live_.activeShows(QStringLiteral("Start")));
   const QString startTab = live_.active().tabId;
   live_.allowPageContext();

@@ -77,4 +77,9 @@ QCoro::Task<QList<QHostAddress>> resolveHost(QString host) {
   co_return co_await resolved.wait();
 }
 
+const foundation::Provider<HostResolver> hostResolverProvider(QStringLiteral("hostResolverProvider"),
+                                                              [](foundation::Ref&) {
+                                                                return HostResolver(resolveHost);
+                                                              });
+
 }  // namespace varnel::services

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/provider_container.h"
+
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QList>
@@ -23,5 +25,9 @@ using HostResolver = std::function<QCoro::Task<QList<QHostAddress>>(QString host
 
 // Resolves through the system (QHostInfo). An address literal resolves to itself.
 QCoro::Task<QList<QHostAddress>> resolveHost(QString host);
+
+// The resolver behind the browser's checks of where a background read or run may go (resolveHost);
+// tests put a local server in a public site's place through it.
+extern const foundation::Provider<HostResolver> hostResolverProvider;
 
 }  // namespace varnel::services

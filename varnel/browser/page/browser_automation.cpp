@@ -7,6 +7,7 @@
 #include "varnel/app/app_lifecycle.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/services/public_address.h"
 
 namespace varnel::browser {
 
@@ -33,6 +34,7 @@ BrowserAutomation::BrowserAutomation(foundation::ProviderContainer& container, P
     if (!shown || !widget || !widget->isVisible()) throw foundation::StateError(kNotInFront);
   };
   background.canNotify = [this] { return inFront(); };
+  background.resolver = container.read(services::hostResolverProvider);
   background.canRunResearch = [this] { return canRunResearch(); };
   background.runResearch = [host = page_.research](
                                services::AutomationRef<services::AutomationResearchTask> claimed,

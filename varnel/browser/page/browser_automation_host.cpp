@@ -47,7 +47,8 @@ QString BrowserAutomationHost::searchAddress(const QString& query) const {
 }
 
 QCoro::Task<QList<QHostAddress>> BrowserAutomationHost::addressesOf(QString host) {
-  co_return co_await services::resolveHost(std::move(host));
+  const services::HostResolver resolve = container_.read(services::hostResolverProvider);
+  co_return co_await resolve(std::move(host));
 }
 
 QCoro::Task<QString> BrowserAutomationHost::createTab(QString url, QString title) {
