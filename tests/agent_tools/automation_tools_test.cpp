@@ -6,6 +6,8 @@
 #include "varnel/services/browser_automation_store.h"
 #include "varnel/services/watch_request.h"
 
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 namespace test {
@@ -136,10 +138,12 @@ TEST_F(AutomationToolsTest, RemindersAndResearchNeedAFutureTimeAndTakeTheTaskTab
   EXPECT_TRUE(store_->reminders().isEmpty());
 
   const QString when = futureWhen(std::chrono::minutes(90));
-  const QString local = (clock_.now() + std::chrono::minutes(90))
-                            .toLocal()
-                            .toIso8601(clock_.timeZone())
-                            .replace(QLatin1Char('T'), QLatin1Char(' '));
+  // The confirmation writes the due time for people: in the user's zone and locale, without seconds.
+  clock_.setTimeZone(QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+  const QLocale userLocale;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(userLocale); });
+  const QString local = QStringLiteral("Wed, Nov 15 at 12:43 AM");
   EXPECT_EQ(run(AgentActionType::createReminder,
                 {{QStringLiteral("when"), when}, {QStringLiteral("title"), QStringLiteral("Call")}}),
             QStringLiteral("Reminder saved for ") + local +

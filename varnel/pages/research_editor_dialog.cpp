@@ -164,7 +164,7 @@ QString ResearchEditorDialog::fieldError(QWidget* field) const {
 }
 
 void ResearchEditorDialog::showDueAt() {
-  time_->setText(scheduled_research::dateText(dueAt_, foundation::currentClock().timeZone()));
+  time_->setText(scheduled_research::dateText(dueAt_));
   time_->updateGeometry();
 }
 

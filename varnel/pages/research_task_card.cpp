@@ -1,6 +1,7 @@
 #include "varnel/pages/research_task_card.h"
 
-#include "foundation/clock.h"
+#include "varnel/browser/widgets/assistant/answer_markdown_view.h"
+#include "varnel/browser/widgets/assistant/answer_resources.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/pages/research_clock_glyph.h"
@@ -41,7 +42,6 @@ ResearchTaskCard::ResearchTaskCard(const services::AutomationResearchTask& task,
                                    QWidget* parent)
     : CardSurface(parent) {
   setObjectName(QStringLiteral("research-") + task.id);
-  const QTimeZone zone = foundation::currentClock().timeZone();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 16, 12);
 
@@ -57,7 +57,7 @@ ResearchTaskCard::ResearchTaskCard(const services::AutomationResearchTask& task,
   title->setFont(design::TextScale::font(header, 15, QFont::DemiBold));
   headerColumn->addWidget(title);
   auto* status = kit::plainLabel(scheduled_research::statusLabel(task.status) + QStringLiteral(" · ") +
-                                     scheduled_research::dateText(task.dueAt, zone),
+                                     scheduled_research::dateText(task.dueAt),
                                  12, QFont::Normal, header);
   status->setObjectName(QStringLiteral("research-status"));
   kit::setMuted(status);
@@ -89,13 +89,19 @@ ResearchTaskCard::ResearchTaskCard(const services::AutomationResearchTask& task,
     line.setColor(QPalette::Window, kit::outline(this));
     divider->setPalette(line);
     details->addWidget(divider);
-    SelectableText* output = selectable(*task.output, details_);
+    // Written like the assistant's answers, so it reads the same as the answer it would have given.
+    auto* output = new browser::AnswerMarkdownView(
+        [this](const QString& url) {
+          if (browser::answerUrlTarget(url)) emit sourceRequested(url);
+        },
+        details_);
     output->setObjectName(QStringLiteral("research-output"));
+    output->setMarkdownText(*task.output);
     details->addWidget(output);
     if (task.completedAt) {
-      QLabel* completed = kit::plainLabel(
-          QStringLiteral("Completed ") + scheduled_research::dateText(*task.completedAt, zone), 11,
-          QFont::Normal, details_);
+      QLabel* completed =
+          kit::plainLabel(QStringLiteral("Completed ") + scheduled_research::dateText(*task.completedAt), 11,
+                          QFont::Normal, details_);
       kit::setMuted(completed);
       details->addWidget(completed);
     }

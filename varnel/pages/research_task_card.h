@@ -8,7 +8,8 @@ class QAbstractButton;
 namespace varnel::pages {
 
 // One research task: title, status and due time, opening to the question, the saved answer, its
-// source addresses and the task's actions. Everything the task holds shows as plain text.
+// source addresses and the task's actions. The answer shows as the assistant shows answers; everything
+// else the task holds shows as plain text.
 class ResearchTaskCard : public browser::page_kit::CardSurface {
   Q_OBJECT
 

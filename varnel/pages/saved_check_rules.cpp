@@ -33,7 +33,7 @@ QString checkStatusLabel(AutomationStatus status, bool enabled) {
   }
 }
 
-SavedCheckView watchView(const AutomationWatch& watch, const QTimeZone& zone) {
+SavedCheckView watchView(const AutomationWatch& watch) {
   SavedCheckView view;
   view.key = QStringLiteral("watch-") + watch.id;
   view.title = watch.name;
@@ -43,7 +43,7 @@ SavedCheckView watchView(const AutomationWatch& watch, const QTimeZone& zone) {
   const bool unusable = !services::isAutomationUrl(watch.url);
   view.status = checkStatusLabel(unusable ? AutomationStatus::error : watch.status, watch.enabled) +
                 QStringLiteral(" · ") +
-                (watch.lastCheckedAt ? QStringLiteral("Last checked ") + dateText(*watch.lastCheckedAt, zone)
+                (watch.lastCheckedAt ? QStringLiteral("Last checked ") + dateText(*watch.lastCheckedAt)
                                      : QStringLiteral("Not checked yet"));
   view.error =
       unusable ? QString::fromUtf8(services::BrowserAutomationRunner::kUnusableAddress) : watch.lastError;
@@ -54,15 +54,14 @@ SavedCheckView watchView(const AutomationWatch& watch, const QTimeZone& zone) {
   return view;
 }
 
-SavedCheckView reminderView(const AutomationReminder& reminder, const QTimeZone& zone) {
+SavedCheckView reminderView(const AutomationReminder& reminder) {
   SavedCheckView view;
   view.key = QStringLiteral("reminder-") + reminder.id;
   view.title = reminder.title;
-  view.place = QStringLiteral("Due ") + dateText(reminder.dueAt, zone);
+  view.place = QStringLiteral("Due ") + dateText(reminder.dueAt);
   if (reminder.url) view.place += QStringLiteral(" · ") + *reminder.url;
   view.status = checkStatusLabel(reminder.status, reminder.enabled);
-  if (reminder.lastFiredAt)
-    view.status += QStringLiteral(" · Shown ") + dateText(*reminder.lastFiredAt, zone);
+  if (reminder.lastFiredAt) view.status += QStringLiteral(" · Shown ") + dateText(*reminder.lastFiredAt);
   view.error = reminder.lastError;
   view.removal = {QStringLiteral("remove-reminder-dialog"), QStringLiteral("Remove reminder?"),
                   reminder.title + QStringLiteral(" is removed from this device and will not be shown."),

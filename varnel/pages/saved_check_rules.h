@@ -6,7 +6,6 @@
 #include "varnel/services/browser_automation_store.h"
 
 #include <QString>
-#include <QTimeZone>
 
 #include <optional>
 
@@ -30,8 +29,8 @@ struct SavedCheckView {
 // "Paused" for a record that is switched off; else "Scheduled", "Checking", "No change", "Changed",
 // "Notified", "Needs attention", or "Needs review" for anything else.
 QString checkStatusLabel(services::AutomationStatus status, bool enabled);
-SavedCheckView watchView(const services::AutomationWatch& watch, const QTimeZone& zone);
-SavedCheckView reminderView(const services::AutomationReminder& reminder, const QTimeZone& zone);
+SavedCheckView watchView(const services::AutomationWatch& watch);
+SavedCheckView reminderView(const services::AutomationReminder& reminder);
 
 // Watches by name; reminders with the latest due time first, like the research.
 services::AutomationRecords<services::AutomationWatch> orderedWatches(

@@ -1,7 +1,6 @@
 #include "varnel/pages/scheduled_research_page.h"
 
 #include "foundation/async/spawn.h"
-#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "varnel/browser/widgets/page_kit/card_surface.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
@@ -207,7 +206,6 @@ void ScheduledResearchPage::rebuild() {
 }
 
 void ScheduledResearchPage::rebuildChecks() {
-  const QTimeZone zone = foundation::currentClock().timeZone();
   const auto watches = scheduled_research::orderedWatches(store_->watches());
   const auto reminders = scheduled_research::orderedReminders(store_->reminders());
   checksColumn_->removeWidget(watchesHeading_);
@@ -219,13 +217,13 @@ void ScheduledResearchPage::rebuildChecks() {
   watchesHeading_->setVisible(!watches.isEmpty());
   if (!watches.isEmpty()) checksColumn_->addWidget(watchesHeading_);
   for (const auto& watch : watches) {
-    addCheckCard(scheduled_research::watchView(*watch, zone),
+    addCheckCard(scheduled_research::watchView(*watch),
                  [store = store_, id = watch->id] { return store->deleteWatch(id); });
   }
   remindersHeading_->setVisible(!reminders.isEmpty());
   if (!reminders.isEmpty()) checksColumn_->addWidget(remindersHeading_);
   for (const auto& reminder : reminders) {
-    addCheckCard(scheduled_research::reminderView(*reminder, zone),
+    addCheckCard(scheduled_research::reminderView(*reminder),
                  [store = store_, id = reminder->id] { return store->deleteReminder(id); });
   }
 }

@@ -1,8 +1,8 @@
 #include "varnel/pages/scheduled_research_rules.h"
 
+#include "foundation/clock.h"
+#include "foundation/readable_time.h"
 #include "varnel/services/automation_id.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <chrono>
@@ -29,12 +29,9 @@ QString statusLabel(AutomationStatus status) {
   }
 }
 
-QString dateText(const foundation::Time& time, const QTimeZone& zone) {
-  const foundation::CivilTime civil = time.civil(zone);
-  const QDateTime local(QDate(civil.year, civil.month, civil.day), QTime(civil.hour, civil.minute));
-  const QLocale english(QLocale::English, QLocale::UnitedStates);
-  return english.toString(local, QStringLiteral("ddd, MMM d")) + QStringLiteral(" · ") +
-         english.toString(local, QStringLiteral("h:mm AP"));
+QString dateText(const foundation::Time& time) {
+  const foundation::ReadableTime readable = foundation::readableTime(time, foundation::currentClock());
+  return readable.date + QStringLiteral(" · ") + readable.timeOfDay;
 }
 
 services::AutomationRecords<AutomationResearchTask> ordered(

@@ -15,8 +15,9 @@ namespace varnel::pages::scheduled_research {
 
 // "Scheduled", "Researching", "Completed", "Needs retry", "Cancelled", else "Needs review".
 QString statusLabel(services::AutomationStatus status);
-// "Wed, May 1 · 3:30 PM" in `zone`: the short weekday, month and day, then the time of day.
-QString dateText(const foundation::Time& time, const QTimeZone& zone);
+// "Wed, May 1 · 3:30 PM" in American English: the date and the time of day as the user's locale writes
+// them, in the current clock's zone.
+QString dateText(const foundation::Time& time);
 // Latest due time first, whatever the status.
 services::AutomationRecords<services::AutomationResearchTask> ordered(
     services::AutomationRecords<services::AutomationResearchTask> tasks);

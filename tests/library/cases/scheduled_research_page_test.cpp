@@ -4,6 +4,8 @@
 #include "foundation/clock.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "library_page_fixture.h"
+#include "varnel/browser/widgets/assistant/answer_markdown_view.h"
+#include "varnel/browser/widgets/assistant/answer_text_view.h"
 #include "varnel/pages/research_editor_dialog.h"
 #include "varnel/pages/research_task_card.h"
 #include "varnel/pages/saved_check_card.h"
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -41,7 +45,10 @@ class ScheduledResearchPageTest : public test::LibraryPageTest {
     pickers_.pickTime = [this](QWidget*, QTime) -> QCoro::Task<std::optional<QTime>> {
       co_return pickedTime_;
     };
+    // Dates are written in the user's locale: these tests read them in American English.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   }
+  ~ScheduledResearchPageTest() override { QLocale::setDefault(userLocale_); }
 
   ScheduledResearchPage* open() {
     auto* page = push(new ScheduledResearchPage(store_, {}, pickers_));
@@ -69,6 +76,7 @@ class ScheduledResearchPageTest : public test::LibraryPageTest {
     return page->editor();
   }
 
+  const QLocale userLocale_;
   foundation::FakeClock clock_{Time::fromUtc({2024, 5, 1, 9, 0, 0, 0}), QTimeZone(QByteArrayLiteral("UTC"))};
   foundation::ClockOverride clockOverride_{clock_};
   std::shared_ptr<varnel::services::BrowserAutomationStore> store_;
@@ -176,8 +184,9 @@ TEST_F(ScheduledResearchPageTest, ReschedulingDropsTheAnswerAndASourceOpensInThe
   auto* page = open();
   ResearchTaskCard* card = page->card(QStringLiteral("done"));
   card->setExpanded(true);
-  EXPECT_EQ(card->findChild<SelectableText*>(QStringLiteral("research-output"))->toPlainText(),
-            QStringLiteral("Phone A costs less."));
+  EXPECT_EQ(
+      card->findChild<varnel::browser::AnswerMarkdownView*>(QStringLiteral("research-output"))->plainText(),
+      QStringLiteral("Phone A costs less."));
 
   card->button(QStringLiteral("research-reschedule"))->click();
   ResearchEditorDialog* editor = editorOf(page);
@@ -196,6 +205,48 @@ TEST_F(ScheduledResearchPageTest, ReschedulingDropsTheAnswerAndASourceOpensInThe
   QTest::qWait(0);
   page->card(QStringLiteral("done"))->setExpanded(true);
   page->card(QStringLiteral("done"))->button(QStringLiteral("research-source"))->click();
+  ASSERT_TRUE(pageClosed());
+  EXPECT_EQ(result(), QStringLiteral("https://shop.test/a"));
+}
+
+TEST_F(ScheduledResearchPageTest, DatesAreWrittenInTheUsersZoneAndLocale) {
+  clock_.setTimeZone(QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  // Stored in UTC, as the editor saves it: 10:00 UTC is noon in Berlin.
+  test::runTask(store_->saveResearchTask(task(QStringLiteral("berlin"), clock_.now().toUtc() + 1h)));
+  auto* page = open();
+  EXPECT_EQ(statusOf(page->card(QStringLiteral("berlin"))),
+            QStringLiteral("Scheduled · Mi., 1. Mai · 12:00"));
+}
+
+TEST_F(ScheduledResearchPageTest, AnAnswerReadsAsTheAssistantWritesItAndOnlyItsWebLinksOpen) {
+  AutomationResearchTask done = task(QStringLiteral("done"), clock_.now() - 1h, AutomationStatus::complete);
+  done.output = QStringLiteral(
+      "## What I found\n\n| Phone | Price |\n|---|---|\n| A | $199 |\n\n"
+      "Phone **A** is [cheaper](https://shop.test/a); [run](javascript:alert(1)).");
+  done.completedAt = clock_.now() - 30min;
+  test::runTask(store_->saveResearchTask(done));
+  auto* page = open();
+  ResearchTaskCard* card = page->card(QStringLiteral("done"));
+  card->setExpanded(true);
+  auto* answer = card->findChild<varnel::browser::AnswerMarkdownView*>(QStringLiteral("research-output"));
+  ASSERT_NE(answer, nullptr);
+  const QString shown = answer->plainText();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("What I found"))) << shown.toStdString();
+  for (const char* markup : {"##", "|---|", "**", "](", "| A |"})
+    EXPECT_FALSE(shown.contains(QString::fromLatin1(markup))) << markup << " in " << shown.toStdString();
+  int tables = 0;
+  for (varnel::browser::AnswerTextView* piece : answer->pieces()) {
+    for (QTextFrame* frame : piece->document()->rootFrame()->childFrames())
+      tables += qobject_cast<QTextTable*>(frame) != nullptr;
+  }
+  EXPECT_EQ(tables, 1);
+
+  varnel::browser::AnswerTextView* text = answer->pieces().last();
+  emit text->anchorClicked(QUrl(QStringLiteral("javascript:alert(1)")));
+  QTest::qWait(0);
+  EXPECT_FALSE(closed_->has_value());
+  emit text->anchorClicked(QUrl(QStringLiteral("https://shop.test/a")));
   ASSERT_TRUE(pageClosed());
   EXPECT_EQ(result(), QStringLiteral("https://shop.test/a"));
 }
@@ -321,14 +372,13 @@ TEST(SavedCheckRules, AWatchThatCannotBeCheckedSaysSo) {
   watch.status = AutomationStatus::scheduled;
   for (const char* url : {"https://trail-.example.com/", "ftp://example.com/", "https://user@example.com/"}) {
     watch.url = QString::fromLatin1(url);
-    const scheduled_research::SavedCheckView view = scheduled_research::watchView(watch, QTimeZone::utc());
+    const scheduled_research::SavedCheckView view = scheduled_research::watchView(watch);
     EXPECT_EQ(view.status, QStringLiteral("Needs attention · Not checked yet")) << url;
     EXPECT_EQ(view.error, QStringLiteral("This watch has no valid page address, so it cannot be checked."))
         << url;
   }
   watch.url = QStringLiteral("https://shop.example/sale/50%off");
-  EXPECT_EQ(scheduled_research::watchView(watch, QTimeZone::utc()).status,
-            QStringLiteral("Scheduled · Not checked yet"));
+  EXPECT_EQ(scheduled_research::watchView(watch).status, QStringLiteral("Scheduled · Not checked yet"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "foundation/readable_time.h"
 #include "varnel/browser/agent_tools/agent_host_observation.h"
 #include "varnel/browser/agent_tools/agent_tool_context.h"
 #include "varnel/browser/agent_tools/agent_tool_errors.h"
@@ -222,7 +223,8 @@ foundation::Time AutomationTools::futureTime(const AgentToolCall& call, const ch
 }
 
 QString AutomationTools::localText(const foundation::Time& time) const {
-  return time.toLocal().toIso8601(context_.clock.timeZone()).replace(QLatin1Char('T'), QLatin1Char(' '));
+  const foundation::ReadableTime readable = foundation::readableTime(time, context_.clock);
+  return readable.date + QStringLiteral(" at ") + readable.timeOfDay;
 }
 
 std::optional<QString> AutomationTools::webAddress(const BrowserTab& tab) {

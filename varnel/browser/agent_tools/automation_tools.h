@@ -54,6 +54,7 @@ class AutomationTools {
   }
   // The due time of `when`, refusing a time that is not after now with `refusal`.
   foundation::Time futureTime(const AgentToolCall& call, const char* refusal) const;
+  // "Wed, Dec 16 at 7:46 AM": the due time as the user's locale writes it, in the user's zone.
   QString localText(const foundation::Time& time) const;
   // The task tab's address when it shows a web page.
   static std::optional<QString> webAddress(const BrowserTab& tab);
