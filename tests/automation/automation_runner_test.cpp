@@ -43,6 +43,7 @@ class AutomationRunner : public ::testing::Test {
     if (!options.notify) {
       options.notify = [this](AutomationNotification notification) -> QCoro::Task<> {
         notices_.append(notification.title + QStringLiteral(": ") + notification.body);
+        notifications_.append(notification);
         if (failNotices_) throw foundation::StateError(QStringLiteral("The browser is closed."));
         co_return;
       };
@@ -88,6 +89,7 @@ class AutomationRunner : public ::testing::Test {
   int observations_ = 0;
   QStringList observed_;
   QStringList notices_;
+  QList<AutomationNotification> notifications_;
   bool failNotices_ = false;
 };
 
@@ -200,10 +202,12 @@ TEST_F(AutomationRunner, AWatchWithADamagedAddressIsToldToTheUserAndTheRestOfThe
   damaged.name = QStringLiteral("Old phone");
   foundation::Json damagedJson = damaged.toJson();
   damagedJson["url"] = "shop.test/phone in stock";
+  AutomationReminder shopReminder = reminder(QStringLiteral("r"), clock_.now());
+  shopReminder.url = QStringLiteral("https://shop.test/contact");
   const foundation::Json document{
       {"version", 1},
       {"watches", foundation::Json::array({damagedJson, watch(QStringLiteral("good")).toJson()})},
-      {"reminders", foundation::Json::array({reminder(QStringLiteral("r"), clock_.now()).toJson()})}};
+      {"reminders", foundation::Json::array({shopReminder.toJson()})}};
   prefs_.setRaw(QString::fromLatin1(BrowserAutomationStore::kPublicKey),
                 foundation::Json(foundation::dumpJson(document).toStdString()));
   page_.complete(inStock(true));
@@ -214,6 +218,10 @@ TEST_F(AutomationRunner, AWatchWithADamagedAddressIsToldToTheUserAndTheRestOfThe
   ASSERT_EQ(notices_.size(), 3) << notices_.join(u'|').toStdString();
   EXPECT_EQ(notices_.first(), QStringLiteral("Old phone: ") + unusable);
   EXPECT_EQ(notices_.last(), QStringLiteral("Call the shop: Your saved reminder is due."));
+  // The reminder is told as one, with its page, so the browser keeps it on screen and can open it.
+  EXPECT_FALSE(notifications_.first().isReminder);
+  EXPECT_TRUE(notifications_.last().isReminder);
+  EXPECT_EQ(notifications_.last().url, QStringLiteral("https://shop.test/contact"));
 
   const auto checked = runTask(runner->checkWatch(QStringLiteral("bad")));
   ASSERT_NE(checked, nullptr);

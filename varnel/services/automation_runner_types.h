@@ -11,6 +11,10 @@ namespace varnel::services {
 struct AutomationNotification {
   QString title;
   QString body;
+  // A reminder stays on screen until the user dismisses or opens it; a watch's change goes by.
+  bool isReminder = false;
+  // The page a reminder refers to.
+  std::optional<QString> url{};
 };
 
 // The answer of a scheduled research run and the pages it cites.

@@ -160,8 +160,8 @@ QCoro::Task<bool> BrowserAutomationRunner::deliverReminder(AutomationRef<Automat
       throw foundation::StateError(QString::fromUtf8(
           "Reminder is due. Open Scheduled research to view it; notifications are not connected."));
     }
-    QCoro::Task<> shown = options_.notify(
-        AutomationNotification{reminder->title, QStringLiteral("Your saved reminder is due.")});
+    QCoro::Task<> shown = options_.notify(AutomationNotification{
+        reminder->title, QStringLiteral("Your saved reminder is due."), true, reminder->url});
     co_await foundation::async::timeout(std::move(shown), options_.timeout, QString::fromUtf8(kTimedOut),
                                         timers());
     if (outdated(generation)) co_return false;

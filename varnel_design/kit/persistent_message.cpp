@@ -11,12 +11,13 @@
 
 namespace varnel::design {
 
-PersistentMessage::PersistentMessage(QWidget* window)
+PersistentMessage::PersistentMessage(QWidget* window, int bottomMargin)
     : OverlayHost(window),
       bubble_(new QWidget(this)),
       label_(new QLabel(bubble_)),
       action_(new QPushButton(bubble_)),
-      close_(new QPushButton(QStringLiteral("✕"), bubble_)) {
+      close_(new QPushButton(QStringLiteral("✕"), bubble_)),
+      bottomMargin_(bottomMargin) {
   setObjectName(QStringLiteral("persistent-message"));
   label_->setObjectName(QStringLiteral("persistent-message-text"));
   label_->setTextFormat(Qt::PlainText);
@@ -60,7 +61,9 @@ void PersistentMessage::present(const QString& text, const QString& actionLabel,
 
 void PersistentMessage::dismiss() {
   onAction_ = {};
+  if (isHidden()) return;
   hide();
+  emit dismissed();
 }
 
 QString PersistentMessage::shownText() const { return isVisible() ? label_->text() : QString(); }
@@ -71,7 +74,7 @@ void PersistentMessage::place() {
   const int width = std::min(560, std::max(0, this->width() - 32));
   bubble_->setFixedWidth(width);
   bubble_->adjustSize();
-  bubble_->move((this->width() - width) / 2, height() - bubble_->height() - 16);
+  bubble_->move((this->width() - width) / 2, height() - bubble_->height() - bottomMargin_);
   setMask(QRegion(bubble_->geometry()));
   update();
 }

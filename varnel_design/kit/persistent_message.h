@@ -11,12 +11,13 @@ namespace varnel::design {
 
 // A message at the bottom of the window that stays until the user closes it or takes its one action
 // ("Downloaded: report.pdf" with "Downloads"). A new message replaces the one shown. Only the message
-// takes the pointer; the rest of the window stays usable.
+// takes the pointer; the rest of the window stays usable. `bottomMargin` lifts a second kind of message
+// above the slot of the first, so neither hides the other.
 class PersistentMessage : public OverlayHost {
   Q_OBJECT
 
  public:
-  explicit PersistentMessage(QWidget* window);
+  explicit PersistentMessage(QWidget* window, int bottomMargin = 16);
 
   void present(const QString& text, const QString& actionLabel, std::function<void()> action);
   void dismiss();
@@ -24,6 +25,10 @@ class PersistentMessage : public OverlayHost {
   QString shownText() const;
   QPushButton* actionButton() const { return action_; }
   QPushButton* closeButton() const { return close_; }
+
+ signals:
+  // The message went away: closed, its action taken, or dismissed by the app.
+  void dismissed();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -37,6 +42,7 @@ class PersistentMessage : public OverlayHost {
   QPushButton* action_;
   QPushButton* close_;
   std::function<void()> onAction_;
+  int bottomMargin_;
 };
 
 }  // namespace varnel::design

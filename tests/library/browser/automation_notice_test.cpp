@@ -9,9 +9,13 @@
 #include "varnel/pages/library_page_entries.h"
 #include "varnel/services/browser_automation_store.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/message_queue.h"
 #include "varnel_design/kit/page_stack.h"
+#include "varnel_design/kit/persistent_message.h"
 
 #include <gtest/gtest.h>
+
+#include <QPushButton>
 
 #include <chrono>
 
@@ -50,6 +54,10 @@ class AutomationNoticeTest : public test::BrowserPageTest {
     return container_.read(varnel::services::browserAutomationStoreProvider);
   }
   AutomationReminder reminder() { return *store()->reminders().first(); }
+  varnel::design::PersistentMessage* reminderNotice() {
+    return browser()->automation().reminders()->message();
+  }
+  QString reminderText() { return reminderNotice()->shownText(); }
   AutomationResearchTask task() { return *store()->researchTasks().first(); }
 
   // One pass of the background runner, to its end.
@@ -104,14 +112,14 @@ TEST_F(AutomationNoticeTest, AReminderDueUnderHistoryIsShownAndStoredAsFiredOnly
   std::optional<QString> shownWhenFired;
   const foundation::Subscription watching = store()->listen([&] {
     if (!shownWhenFired && store()->reminders().first()->lastFiredAt) {
-      shownWhenFired = browser()->isVisible() ? browser()->messages()->shownText() : QString();
+      shownWhenFired = browser()->isVisible() ? reminderText() : QString();
     }
   });
 
   ASSERT_TRUE(passEnds());
   EXPECT_FALSE(reminder().lastFiredAt);
   EXPECT_EQ(reminder().status, AutomationStatus::scheduled);
-  EXPECT_NE(browser()->messages()->queue().current(), kNotice);
+  EXPECT_TRUE(browser()->automation().reminders()->message()->isHidden());
   EXPECT_EQ(task().status, AutomationStatus::scheduled);
   EXPECT_FALSE(task().executionToken);
 
@@ -121,6 +129,50 @@ TEST_F(AutomationNoticeTest, AReminderDueUnderHistoryIsShownAndStoredAsFiredOnly
   EXPECT_EQ(reminder().status, AutomationStatus::notified);
   // The research waited for the page too, and starts now that it is in front.
   ASSERT_TRUE(QTest::qWaitFor([this] { return task().status != AutomationStatus::scheduled; }, 30000));
+  browser()->automation().background()->stop();
+}
+
+TEST_F(AutomationNoticeTest, ADueReminderStaysUntilTheUserDismissesOrOpensItAndTheNextFollows) {
+  startApp();
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride override(timers);
+  AutomationReminder rent;
+  rent.id = QStringLiteral("r1");
+  rent.title = QStringLiteral("Pay the rent");
+  rent.url = QStringLiteral("https://bank.test/rent");
+  rent.dueAt = foundation::Time::now() - 2min;
+  test::runTask(store()->saveReminder(rent));
+  AutomationReminder call = rent;
+  call.id = QStringLiteral("r2");
+  call.title = QStringLiteral("Call the shop");
+  call.url.reset();
+  call.dueAt = foundation::Time::now() - 1min;
+  test::runTask(store()->saveReminder(call));
+
+  ASSERT_TRUE(passEnds());
+  EXPECT_EQ(reminderText(), kNotice);
+  EXPECT_EQ(reminderNotice()->actionButton()->text(), QStringLiteral("Open page"));
+  EXPECT_EQ(browser()->automation().reminders()->waiting(), 1U);
+  // Both are on screen or next in line, where the user will see them: neither is shown again.
+  for (const auto& stored : store()->reminders())
+    EXPECT_TRUE(stored->lastFiredAt) << stored->title.toStdString();
+  // Far longer than any passing message lasts.
+  timers.advance(varnel::design::MessageQueue::kLong * 10);
+  QTest::qWait(0);
+  EXPECT_EQ(reminderText(), kNotice);
+
+  const qsizetype tabsBefore = tabs().state().tabs.size();
+  reminderNotice()->actionButton()->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return tabs().state().tabs.size() == tabsBefore + 1; }, test::kEventWaitMs));
+  EXPECT_EQ(active().url, QStringLiteral("https://bank.test/rent"));
+  EXPECT_FALSE(active().isPrivate);
+  EXPECT_EQ(reminderText(), QStringLiteral("Call the shop: Your saved reminder is due."));
+  EXPECT_EQ(reminderNotice()->actionButton()->text(), QStringLiteral("View"));
+
+  reminderNotice()->closeButton()->click();
+  EXPECT_TRUE(reminderNotice()->isHidden());
+  EXPECT_EQ(browser()->automation().reminders()->waiting(), 0U);
   browser()->automation().background()->stop();
 }
 

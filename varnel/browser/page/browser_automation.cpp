@@ -21,12 +21,19 @@ const QString kNotInFront = QStringLiteral("The notice could not be shown while 
 BrowserAutomation::BrowserAutomation(foundation::ProviderContainer& container, Page page)
     : container_(container),
       page_(std::move(page)),
-      store_(container.read(services::browserAutomationStoreProvider)) {
+      store_(container.read(services::browserAutomationStoreProvider)),
+      reminders_(page_.widget ? std::make_unique<ReminderNotices>(page_.widget, page_.openReminder)
+                              : nullptr) {
   services::BrowserAutomationRunnerOptions background;
-  background.notify = [widget = page_.widget,
-                       show = page_.showNotice](services::AutomationNotification notice) -> QCoro::Task<> {
+  background.notify = [widget = page_.widget, show = page_.showNotice, reminders = reminders_.get()](
+                          services::AutomationNotification notice) -> QCoro::Task<> {
     if (!widget) throw foundation::StateError(QStringLiteral("The browser is closed."));
     if (!widget->isVisible()) throw foundation::StateError(kNotInFront);
+    if (notice.isReminder) {
+      // On screen at once, and there until the user acts on it.
+      reminders->show(std::move(notice));
+      co_return;
+    }
     const foundation::async::Completion<bool> seen;
     show(notice.title + QStringLiteral(": ") + notice.body, [seen](bool shown) { seen.complete(shown); });
     // Delivered only once on screen: a message that came up under an internal page went unseen.

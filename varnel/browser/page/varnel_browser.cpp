@@ -140,16 +140,16 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   });
   automationHost_ = std::make_shared<BrowserAutomationHost>(*this, container);
   automation_ = std::make_unique<BrowserAutomation>(
-      container, BrowserAutomation::Page{this,
-                                         [this](const QString& text, design::MessageQueue::Seen seen) {
-                                           messages_->queue().show(text, design::MessageQueue::kShort,
-                                                                   std::move(seen));
-                                         },
-                                         [this] { return assistant_->pageAssistant().aiBusy(); },
-                                         [this](QString tabId, QString script) {
-                                           return evaluateJsOnTab(std::move(tabId), std::move(script));
-                                         },
-                                         automationHost_});
+      container, BrowserAutomation::Page{
+                     this,
+                     [this](const QString& text, design::MessageQueue::Seen seen) {
+                       messages_->queue().show(text, design::MessageQueue::kShort, std::move(seen));
+                     },
+                     [this] { return assistant_->pageAssistant().aiBusy(); },
+                     [this](QString tabId, QString script) {
+                       return evaluateJsOnTab(std::move(tabId), std::move(script));
+                     },
+                     automationHost_, [this](const std::optional<QString>& url) { openReminder(url); }});
   AgentAutomationServices automationTools;
   automationTools.background = automation_->background();
   automationTools.workflows = automation_->workflows();

@@ -231,6 +231,8 @@ class VarnelBrowser : public QWidget {
   LocalFormAssistant& formAssistant() const { return *formAssistant_; }
   // The automation runners over the app's automation store.
   BrowserAutomation& automation() const { return *automation_; }
+  // Opens a due reminder's page in a new regular tab, or the saved reminders when it names no page.
+  void openReminder(const std::optional<QString>& url);
 
   bool sessionRestored() const { return sessionRestored_; }
   bool findBarOpen() const { return findBarOpen_; }

@@ -79,6 +79,19 @@ QCoro::Task<void> VarnelBrowser::openInNewTab(QString url, BrowserTab opener, bo
   co_await tabs_->createTab(tab);
 }
 
+void VarnelBrowser::openReminder(const std::optional<QString>& url) {
+  // Stored records can be edited outside the app: the address passes the gate like any other.
+  const std::optional<QUrl> web = url ? NavigationPolicy::webUri(*url) : std::nullopt;
+  if (!web) {
+    startPageTask(navigateToPage(InternalPage::scheduledResearch), "Opening the saved reminders");
+    return;
+  }
+  NewTab tab;
+  tab.url = *url;
+  tab.title = web->host().replace(QStringLiteral("www."), QString());
+  startPageTask(tabs_->createTab(tab), "Opening a reminder's page");
+}
+
 void VarnelBrowser::recordBlockedPopup(const QString& tabId, int count) {
   blockedPopupCounts_[tabId] += count;
   rebuild();
