@@ -32,8 +32,12 @@ namespace {
 
 constexpr int kDefaultRuns = 7;
 constexpr qint64 kRunTimeoutMs = 60000;
-// Varnel's start to the page's load event against Falkon's, both medians of the same interleaved runs.
+// Varnel's start to the page's load event against Falkon's, both medians of the same interleaved runs,
+// both composing pages the same way.
 constexpr bench::Goal kLoadAgainstFalkon{0.8, "x Falkon's median"};
+// The composition both browsers are held to for the goal: each browser otherwise chooses its own, and
+// where the only OpenGL draws on the CPU Varnel composes in software while Falkon goes through OpenGL.
+constexpr char kSameComposition[] = "QT_QUICK_BACKEND=software";
 constexpr char kUsage[] =
     "Usage: startup_program_bench [--runs N] [--restored-tabs N] [--against] [--other-build PROGRAM]\n"
     "\n"
@@ -45,8 +49,10 @@ constexpr char kUsage[] =
     "  --restored-tabs N  no address on the command line: N tabs are stored, the page's tab active\n"
     "                     among them, as a restart restores them\n"
     "  --against          Falkon too (on the same web engine), on the same page with fresh folders each\n"
-    "                     run, interleaved, and the ratio of Varnel's median start to load event to\n"
-    "                     Falkon's beside its goal; Falkon reports no window time.\n"
+    "                     run, interleaved: both as shipped, each composing pages its own way, and both\n"
+    "                     with QT_QUICK_BACKEND=software; the ratio of Varnel's median start to load\n"
+    "                     event to Falkon's on the same composition is held to its goal, the one as\n"
+    "                     shipped printed beside it. Falkon reports no window time.\n"
     "                     bench/startup_program/against_falkon installs Falkon when it is missing (it\n"
     "                     is not part of scripts/setup) and runs this on a 1920x1080 virtual screen\n"
     "  --other-build PROGRAM  another build of varnel, started the same way, interleaved, with the ratio\n"
@@ -110,6 +116,8 @@ struct Browser {
   QString name;
   QString program;
   bool varnel = true;
+  // NAME=VALUE set for this browser's runs only.
+  QString environment = QString();
 };
 
 struct Run {
@@ -168,6 +176,10 @@ std::optional<Run> runOnce(const Browser& browser, PageServer& server, const QTe
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
   env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
   env.insert(QString::fromLatin1(engine::StartupTimeline::kVariable), timeline);
+  if (!browser.environment.isEmpty()) {
+    const qsizetype equals = browser.environment.indexOf(u'=');
+    env.insert(browser.environment.left(equals), browser.environment.mid(equals + 1));
+  }
   QDir().mkpath(root + QStringLiteral("/home"));
   QDir().mkpath(root + QStringLiteral("/runtime"));
   QFile::setPermissions(root + QStringLiteral("/runtime"),
@@ -259,13 +271,24 @@ QByteArray loadAverage() {
   return fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2] : QByteArray("unknown");
 }
 
-void printGoal(const Figures& varnel, const Figures& falkon) {
-  const double ratio = static_cast<double>(spread(varnel.load).median) /
-                       static_cast<double>(std::max<qint64>(1, spread(falkon.load).median));
-  std::printf("Varnel's start to load event: %lld ms, Falkon's %lld ms (medians), ratio %.2f; %s\n",
-              static_cast<long long>(spread(varnel.load).median),
-              static_cast<long long>(spread(falkon.load).median), ratio,
-              bench::goalNote(ratio, kLoadAgainstFalkon).c_str());
+double loadRatio(const Figures& varnel, const Figures& falkon) {
+  return static_cast<double>(spread(varnel.load).median) /
+         static_cast<double>(std::max<qint64>(1, spread(falkon.load).median));
+}
+
+// The goal on the same composition, with the figure as shipped beside it.
+void printGoal(const Figures& varnel, const Figures& falkon, const Figures& varnelShipped,
+               const Figures& falkonShipped) {
+  const double same = loadRatio(varnel, falkon);
+  std::printf(
+      "Varnel's start to load event, both with %s: %lld ms, Falkon's %lld ms (medians), ratio %.2f; %s\n",
+      kSameComposition, static_cast<long long>(spread(varnel.load).median),
+      static_cast<long long>(spread(falkon.load).median), same,
+      bench::goalNote(same, kLoadAgainstFalkon).c_str());
+  std::printf("As shipped, each composing its own way: %lld ms, Falkon's %lld ms (medians), ratio %.2f\n",
+              static_cast<long long>(spread(varnelShipped.load).median),
+              static_cast<long long>(spread(falkonShipped.load).median),
+              loadRatio(varnelShipped, falkonShipped));
 }
 
 void printRatio(const Browser& a, const Figures& of, const Browser& b, const Figures& to) {
@@ -316,7 +339,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Falkon is not installed: bench/startup_program/against_falkon installs it.\n");
       return 1;
     }
-    browsers.push_back({QStringLiteral("Falkon"), falkon, false});
+    const QString same = QString::fromLatin1(kSameComposition);
+    browsers.push_back({QStringLiteral("Falkon as shipped"), falkon, false});
+    browsers.push_back({QStringLiteral("Varnel with ") + same, browsers.front().program, true, same});
+    browsers.push_back({QStringLiteral("Falkon with ") + same, falkon, false, same});
+    browsers.front().name = QStringLiteral("Varnel as shipped");
   }
 
   PageServer server;
@@ -352,6 +379,9 @@ int main(int argc, char** argv) {
   for (std::size_t index = 1; index < browsers.size(); ++index) {
     printRatio(browsers[0], figures[0], browsers[index], figures[index]);
   }
-  if (againstFalkon) printGoal(figures.front(), figures.back());
+  if (againstFalkon) {
+    const std::size_t last = browsers.size() - 1;
+    printGoal(figures[last - 1], figures[last], figures[0], figures[last - 2]);
+  }
   return 0;
 }

@@ -36,6 +36,12 @@ bool rendererDrawsOnTheCpu(const QByteArray& renderer) {
 }
 
 void chooseWebComposition() {
+  // Qt Quick reads QT_QUICK_BACKEND only when it makes its first window, after the browser's window was
+  // prepared: told at once, the window is prepared for the software composition asked for.
+  if (qEnvironmentVariable("QT_QUICK_BACKEND") == u"software") {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return;
+  }
   if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
   if (rendererDrawsOnTheCpu(openGlRenderer())) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }

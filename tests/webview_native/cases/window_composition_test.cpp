@@ -1,11 +1,15 @@
 #include "plugins/webview/composition/window_composition.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using plugins::webview::prepareWindowForWebViews;
 using plugins::webview::rendererDrawsOnTheCpu;
 
 TEST(WindowComposition, PagesAreComposedInSoftwareOnlyWhereOpenGlDrawsOnTheCpu) {
@@ -26,6 +30,34 @@ TEST(WindowComposition, PagesAreComposedInSoftwareOnlyWhereOpenGlDrawsOnTheCpu) 
   for (const auto& c : cases) {
     EXPECT_EQ(rendererDrawsOnTheCpu(QByteArray(c.renderer)), c.onTheCpu) << c.renderer;
   }
+}
+
+// Run only as the child of the test below, whose environment asks for software composition; the test
+// main has made the program's choice of composition already.
+TEST(WindowCompositionChild, AWindowPreparedUnderSoftwareCompositionStaysPlain) {
+  if (qEnvironmentVariable("VARNEL_TEST_COMPOSITION_CHILD").isEmpty()) GTEST_SKIP() << "runs only as a child";
+  QWidget window;
+  prepareWindowForWebViews(&window);
+  EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("web-view-composition")), nullptr);
+}
+
+// Software composition chosen in the environment holds for the window too: prepared for OpenGL
+// composition, it would be drawn through OpenGL while its pages are drawn in software, the slowest of
+// both.
+TEST(WindowComposition, SoftwareCompositionChosenInTheEnvironmentLeavesTheWindowPlain) {
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+  environment.remove(QStringLiteral("QSG_RHI_BACKEND"));
+  environment.insert(QStringLiteral("VARNEL_TEST_COMPOSITION_CHILD"), QStringLiteral("1"));
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=WindowCompositionChild.*")});
+  ASSERT_TRUE(child.waitForFinished(60'000));
+  const QByteArray output = child.readAll();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 }  // namespace
