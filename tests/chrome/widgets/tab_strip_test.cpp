@@ -7,6 +7,7 @@
 #include "varnel/storage/local_store.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -212,6 +213,39 @@ TEST_F(TabStripTest, APageTitleThatLooksLikeMarkupShowsLiterallyInTheTooltips) {
             "<h1 style='font-size:90px'>Huge</h1> & <b>bold</b>\nhttps://a.example/x?a=1&b=<2>");
   auto* close = strip_->tile(0)->findChild<QWidget*>("tab-close");
   EXPECT_EQ(test::shownToolTip(close->toolTip()), "Close <h1 style='font-size:90px'>Huge</h1> & <b>bold</b>");
+}
+
+// Paints of the tiles watched.
+struct TilePaints : QObject {
+  QHash<QObject*, int> counts;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++counts[watched];
+    return false;
+  }
+};
+
+// A loading page updates its tab on every event; the tiles of the tabs that show the same are not drawn
+// again, and the one that changed is.
+TEST_F(TabStripTest, AnUpdateRedrawsOnlyTheTileWhoseTabChanged) {
+  create(3);
+  // Whatever was still to draw of the new strip is drawn first.
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  TilePaints paints;
+  for (qsizetype i = 0; i < 3; ++i) strip_->tile(i)->installEventFilter(&paints);
+
+  for (int i = 0; i < 5; ++i) {
+    tabs_.updateTab(QStringLiteral("t2"), {.canGoBack = true});
+    rebuild();
+  }
+  EXPECT_EQ(paints.counts.value(strip_->tile(0)), 0);
+  EXPECT_EQ(paints.counts.value(strip_->tile(1)), 0);
+  EXPECT_EQ(paints.counts.value(strip_->tile(2)), 0);
+
+  tabs_.updateTab(QStringLiteral("t2"), {.title = QStringLiteral("Renamed")});
+  rebuild();
+  EXPECT_EQ(paints.counts.value(strip_->tile(0)), 0);
+  EXPECT_GT(paints.counts.value(strip_->tile(1)), 0);
+  EXPECT_EQ(strip_->tile(1)->label(), QStringLiteral("Renamed"));
 }
 
 }  // namespace

@@ -53,7 +53,11 @@ TabTile::TabTile(VarnelTabBar* bar, QWidget* parent)
   setAccessibleDescription(QStringLiteral("tab"));
 }
 
+// A page reports many events while it loads, each a new strip for the page to hand on; a tile whose tab
+// shows the same as before is not drawn again.
 void TabTile::setItem(const TabItem& item, qsizetype index, bool active) {
+  if (given_ && item == item_ && index == index_ && active == active_ && markColor() == mark_) return;
+  given_ = true;
   item_ = item;
   index_ = index;
   active_ = active;
@@ -64,7 +68,8 @@ void TabTile::setItem(const TabItem& item, qsizetype index, bool active) {
   close_->setToolTip(design::plainToolTip(QStringLiteral("Close ") + label_));
   close_->setAccessibleName(QStringLiteral("Close ") + label_);
   ring_->setVisible(item.loading);
-  static_cast<design::ProgressRing*>(ring_)->setColor(markColor());
+  mark_ = markColor();
+  static_cast<design::ProgressRing*>(ring_)->setColor(mark_);
   update();
 }
 

@@ -28,6 +28,8 @@ struct TabItem {
   QString url;
   bool loading = false;
   bool isPrivate = false;
+
+  bool operator==(const TabItem&) const = default;
 };
 
 struct TabStripCallbacks {
@@ -131,6 +133,9 @@ class TabTile : public QWidget {
   TabItem item_;
   qsizetype index_ = 0;
   bool active_ = false;
+  // Whether it was given an item yet, and the colour its marks were drawn in.
+  bool given_ = false;
+  QColor mark_;
   QString label_;
   QWidget* ring_;
   QWidget* close_;
