@@ -1,8 +1,12 @@
 #include "plugins/webview/webview_page.h"
 
 #include "plugins/webview/navigation_rule.h"
+#include "plugins/webview/upload_picker.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace plugins::webview {
 
@@ -29,6 +33,25 @@ void WebviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, 
   if (level == ErrorMessageLevel) {
     emit consoleError(message);
   }
+}
+
+QStringList WebviewPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                     const QStringList& acceptedMimeTypes) {
+  const QString previous = oldFiles.isEmpty() ? QString() : oldFiles.first();
+  const QString folder = previous.isEmpty() ? uploadStartFolder() : QFileInfo(previous).absolutePath();
+  QFileDialog dialog(QWebEngineView::forPage(this), QString(), folder);
+  dialog.setObjectName(QStringLiteral("page-file-picker"));
+  if (mode == FileSelectUploadFolder) {
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+  } else {
+    dialog.setFileMode(mode == FileSelectOpenMultiple ? QFileDialog::ExistingFiles
+                                                      : QFileDialog::ExistingFile);
+    dialog.setNameFilters(uploadNameFilters(acceptedMimeTypes));
+  }
+  // The engine asks for the files and waits for them, so the picker runs to its end here.
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
 }
 
 }  // namespace plugins::webview

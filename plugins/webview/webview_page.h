@@ -24,6 +24,10 @@ class WebviewPage : public QWebEnginePage {
   QWebEnginePage* createWindow(WebWindowType type) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
                                 const QString& sourceId) override;
+  // The engine's own picker opens wherever the program was started; this one opens in the user's
+  // Documents and lists the files the page accepts first.
+  QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                          const QStringList& acceptedMimeTypes) override;
 };
 
 }  // namespace plugins::webview
