@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   // No COM step: nothing here needs a per-thread apartment.
 
   plugins::webview::RefusedSchemeHandler::registerSchemes();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  plugins::webview::prepareApplicationForWebComposition();
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   plugins::webview::chooseWebComposition();

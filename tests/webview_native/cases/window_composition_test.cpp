@@ -2,13 +2,18 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using plugins::webview::hasGpuDevice;
 using plugins::webview::prepareWindowForWebViews;
 using plugins::webview::rendererDrawsOnTheCpu;
 
@@ -29,6 +34,37 @@ TEST(WindowComposition, PagesAreComposedInSoftwareOnlyWhereOpenGlDrawsOnTheCpu) 
   };
   for (const auto& c : cases) {
     EXPECT_EQ(rendererDrawsOnTheCpu(QByteArray(c.renderer)), c.onTheCpu) << c.renderer;
+  }
+}
+
+// Without a GPU device, pages are composed in software before OpenGL is ever started.
+TEST(WindowComposition, AGpuIsADrmCardOrRenderNodeOrAnNvidiaDevice) {
+  const struct {
+    const char* name;
+    QStringList entries;
+    bool gpu;
+  } cases[] = {
+      {"nothing", {}, false},
+      {"an empty dri folder", {QStringLiteral("dri/")}, false},
+      {"a render node", {QStringLiteral("dri/renderD128")}, true},
+      {"a card", {QStringLiteral("dri/card0")}, true},
+      {"an nvidia device", {QStringLiteral("nvidia0")}, true},
+      {"only nvidia's control device", {QStringLiteral("nvidiactl")}, false},
+      {"other devices",
+       {QStringLiteral("null"), QStringLiteral("tty0"), QStringLiteral("dri/by-path/")},
+       false},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dev;
+    for (const QString& entry : c.entries) {
+      if (entry.endsWith(u'/')) {
+        QDir(dev.path()).mkpath(entry);
+      } else {
+        QDir(dev.path()).mkpath(QFileInfo(dev.filePath(entry)).path());
+        QFile(dev.filePath(entry)).open(QIODevice::WriteOnly);
+      }
+    }
+    EXPECT_EQ(hasGpuDevice(QDir(dev.path())), c.gpu) << c.name;
   }
 }
 
