@@ -19,13 +19,13 @@ QString mediumDatePattern(const QLocale& locale, bool withYear) {
   return pattern.trimmed();
 }
 
-// The locale's short time of day without seconds, which a C locale would show.
-QString timeOfDayPattern(const QLocale& locale) {
+}  // namespace
+
+// The locale's short time of day without the seconds that a C locale would show.
+QString timeOfDayFormat(const QLocale& locale) {
   static const QRegularExpression seconds(QStringLiteral(R"([:.]ss?)"));
   return locale.timeFormat(QLocale::ShortFormat).remove(seconds);
 }
-
-}  // namespace
 
 ReadableTime readableTime(const Time& time, const Clock& clock, const QLocale& locale) {
   const QTimeZone zone = clock.timeZone();
@@ -35,7 +35,7 @@ ReadableTime readableTime(const Time& time, const Clock& clock, const QLocale& l
   const bool withYear = civil.year != clock.now().toLocal().civil(zone).year;
   return ReadableTime{
       .date = locale.toString(date, mediumDatePattern(locale, withYear)),
-      .timeOfDay = locale.toString(QTime(civil.hour, civil.minute), timeOfDayPattern(locale)),
+      .timeOfDay = locale.toString(QTime(civil.hour, civil.minute), timeOfDayFormat(locale)),
   };
 }
 

@@ -17,5 +17,7 @@ struct ReadableTime {
 };
 
 ReadableTime readableTime(const Time& time, const Clock& clock, const QLocale& locale = QLocale());
+// The format of the time of day above ("h:mm AP", "HH:mm"), for fields where the user enters one.
+QString timeOfDayFormat(const QLocale& locale = QLocale());
 
 }  // namespace foundation

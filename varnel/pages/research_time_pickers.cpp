@@ -1,5 +1,6 @@
 #include "varnel/pages/research_time_pickers.h"
 
+#include "foundation/readable_time.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/kit/open_dialog.h"
 
@@ -54,7 +55,7 @@ QCoro::Task<std::optional<QDate>> pickDateInDialog(QWidget* parent, scheduled_re
 QCoro::Task<std::optional<QTime>> pickTimeInDialog(QWidget* parent, QTime initial) {
   auto* field = new QTimeEdit(initial);
   field->setObjectName(QStringLiteral("research-time-picker"));
-  field->setDisplayFormat(QStringLiteral("h:mm AP"));
+  field->setDisplayFormat(foundation::timeOfDayFormat());
   QPointer<QTimeEdit> alive(field);
   QPointer<QDialog> dialog = pickerDialog(parent, QStringLiteral("Choose a time"), field);
   const int result = co_await design::openDialog(dialog);

@@ -15,11 +15,13 @@
 #include "varnel/services/browser_automation_runner.h"
 #include "varnel_design/kit/elided_label.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTimeEdit>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,32 @@ TEST_F(ScheduledResearchPageTest, DatesAreWrittenInTheUsersZoneAndLocale) {
   auto* page = open();
   EXPECT_EQ(statusOf(page->card(QStringLiteral("berlin"))),
             QStringLiteral("Scheduled · Mi., 1. Mai · 12:00"));
+}
+
+TEST_F(ScheduledResearchPageTest, TheTimePickerWritesTheTimeAsTheUsersLocaleDoes) {
+  struct Case {
+    QLocale locale;
+    const char* shown;
+  };
+  const Case cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "2:30 PM"},
+                        {QLocale(QLocale::German, QLocale::Germany), "14:30"}};
+  for (const Case& c : cases) {
+    QLocale::setDefault(c.locale);
+    QWidget parent;
+    parent.show();
+    auto picked = std::make_shared<std::optional<std::optional<QTime>>>();
+    [](QWidget* parent, std::shared_ptr<std::optional<std::optional<QTime>>> picked) -> QCoro::Task<> {
+      *picked = co_await ResearchTimePickers::dialogs().pickTime(parent, QTime(14, 30));
+    }(&parent, picked);
+    QTimeEdit* field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (field = parent.findChild<QTimeEdit*>(QStringLiteral("research-time-picker"))); },
+        test::kEventWaitMs));
+    EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+    qobject_cast<QDialog*>(field->window())->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked->has_value(); }, test::kEventWaitMs));
+    EXPECT_EQ(**picked, QTime(14, 30));
+  }
 }
 
 TEST_F(ScheduledResearchPageTest, AnAnswerReadsAsTheAssistantWritesItAndOnlyItsWebLinksOpen) {
