@@ -1,6 +1,6 @@
 #include "varnel/pages/add_bookmark_dialog.h"
 
-#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel_core/millis_id.h"
 
 #include <QDialogButtonBox>
@@ -17,7 +17,7 @@ AddBookmarkDialog::AddBookmarkDialog(std::optional<Bookmark> editing, QWidget* p
   setObjectName(QStringLiteral("add-bookmark-dialog"));
   setWindowTitle(editing_ ? QStringLiteral("Edit Bookmark") : QStringLiteral("Add Bookmark"));
   auto* column = new QVBoxLayout(this);
-  column->addWidget(browser::page_kit::plainLabel(windowTitle(), 18, QFont::Bold, this));
+  column->addWidget(browser::page_kit::dialogTitle(windowTitle(), this));
   auto* form = new QFormLayout;
   title_ = new QLineEdit(editing_ ? editing_->title : QString(), this);
   title_->setObjectName(QStringLiteral("bookmark-title-field"));
@@ -38,6 +38,7 @@ AddBookmarkDialog::AddBookmarkDialog(std::optional<Bookmark> editing, QWidget* p
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   column->addWidget(buttons);
   setMinimumWidth(380);
+  browser::page_kit::dressAsPanel(this);
   title_->setFocus();
 }
 

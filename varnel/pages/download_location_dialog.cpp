@@ -1,5 +1,6 @@
 #include "varnel/pages/download_location_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 
 #include <QDialogButtonBox>
@@ -15,8 +16,7 @@ DownloadLocationDialog::DownloadLocationDialog(const QString& folder, QWidget* p
   setObjectName(QStringLiteral("download-location-dialog"));
   setWindowTitle(QStringLiteral("Download location"));
   auto* column = new QVBoxLayout(this);
-  column->addWidget(
-      browser::page_kit::plainLabel(QStringLiteral("Download location"), 18, QFont::Bold, this));
+  column->addWidget(browser::page_kit::dialogTitle(windowTitle(), this));
   QLabel* text = browser::page_kit::plainLabel(
       QStringLiteral(
           "Enter the folder where downloads are saved. Leave a relative name (e.g. \"Downloads\") to use "
@@ -46,6 +46,7 @@ DownloadLocationDialog::DownloadLocationDialog(const QString& folder, QWidget* p
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   column->addWidget(buttons);
   setMinimumWidth(400);
+  browser::page_kit::dressAsPanel(this);
   field_->setFocus();
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/async/spawn.h"
 #include "foundation/clock.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/pages/research_clock_glyph.h"
@@ -51,8 +52,7 @@ ResearchEditorDialog::ResearchEditorDialog(std::optional<services::AutomationRes
   setObjectName(QStringLiteral("research-editor"));
   setWindowTitle(task_ ? QStringLiteral("Reschedule research") : QStringLiteral("Schedule research"));
   auto* outer = new QVBoxLayout(this);
-  auto* heading = browser::page_kit::plainLabel(windowTitle(), 20, QFont::DemiBold, this);
-  outer->addWidget(heading);
+  outer->addWidget(browser::page_kit::dialogTitle(windowTitle(), this));
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -146,6 +146,8 @@ ResearchEditorDialog::ResearchEditorDialog(std::optional<services::AutomationRes
   actions->addWidget(save_);
   outer->addLayout(actions);
   resize(520, 560);
+  browser::page_kit::dressAsPanel(this);
+  title_->setFocus(Qt::OtherFocusReason);
 }
 
 QAbstractButton* ResearchEditorDialog::timeButton() const { return time_; }

@@ -1,7 +1,7 @@
 #include "varnel/pages/research_time_pickers.h"
 
 #include "foundation/readable_time.h"
-#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel_design/kit/open_dialog.h"
 
 #include <QCalendarWidget>
@@ -22,13 +22,15 @@ QDialog* pickerDialog(QWidget* parent, const QString& title, QWidget* picker) {
   auto* dialog = new QDialog(parent);
   dialog->setWindowTitle(title);
   auto* column = new QVBoxLayout(dialog);
-  column->addWidget(browser::page_kit::plainLabel(title, 18, QFont::Bold, dialog));
+  column->addWidget(browser::page_kit::dialogTitle(title, dialog));
   picker->setParent(dialog);
   column->addWidget(picker);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Ok, dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   column->addWidget(buttons);
+  browser::page_kit::dressAsPanel(dialog);
+  picker->setFocus(Qt::OtherFocusReason);
   return dialog;
 }
 

@@ -54,6 +54,9 @@ TEST_F(TranslationFlowTest, ARegularPageAsksOnceAndTheBarSwitchesBackToTheOrigin
   QMessageBox* box = consent();
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text(), QStringLiteral("Use Google page translation?"));
+  // A rounded panel of the browser's own, with no frame of the window manager's around it.
+  EXPECT_TRUE(box->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_FALSE(box->mask().contains(QPoint(1, 1)));
   EXPECT_TRUE(box->informativeText().endsWith(
       QStringLiteral("\n\na.example\nYou can disable this service in Privacy Center.")));
   answer(box, true);

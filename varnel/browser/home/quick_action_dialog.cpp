@@ -1,6 +1,6 @@
 #include "varnel/browser/home/quick_action_dialog.h"
 
-#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -19,8 +19,7 @@ QuickActionDialog::QuickActionDialog(const HomeQuickAction& action, QWidget* par
   setWindowTitle(action.title());
   setModal(true);
   auto* column = new QVBoxLayout(this);
-  // The dialog says what it starts in its own frame, where no system title bar does.
-  QLabel* title = page_kit::plainLabel(action.title(), 18, QFont::Bold, this);
+  QLabel* title = page_kit::dialogTitle(action.title(), this);
   title->setObjectName(QStringLiteral("home-quick-action-title"));
   column->addWidget(title);
   field_->setObjectName(QStringLiteral("home-quick-action-field"));
@@ -41,6 +40,7 @@ QuickActionDialog::QuickActionDialog(const HomeQuickAction& action, QWidget* par
   column->addWidget(buttons);
   connect(field_, &QPlainTextEdit::textChanged, this, &QuickActionDialog::fitField);
   fitField();
+  page_kit::dressAsPanel(this);
   field_->setFocus(Qt::OtherFocusReason);
 }
 

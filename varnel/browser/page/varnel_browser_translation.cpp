@@ -3,6 +3,7 @@
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/varnel_browser.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/translation_bar.h"
 #include "varnel_design/kit/open_dialog.h"
 
@@ -31,6 +32,7 @@ QMessageBox* consentDialog(bool isPrivate, const QString& host, QWidget* parent)
   QPushButton* accept = dialog->addButton(QStringLiteral("Translate this page"), QMessageBox::AcceptRole);
   accept->setObjectName(QStringLiteral("translation-accept"));
   dialog->setDefaultButton(accept);
+  page_kit::dressAsPanel(dialog);
   return dialog;
 }
 

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/tab_group_dialogs.h"
 
 #include "varnel/browser/widgets/menu_glyphs.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/plain_text.h"
 
@@ -42,17 +43,14 @@ AddToGroupDialog::AddToGroupDialog(const QList<TabGroup>& groups,
   setObjectName(QStringLiteral("add-to-group-dialog"));
   setWindowTitle(QStringLiteral("Add tab to group"));
   auto* column = new QVBoxLayout(this);
-  auto* title = new QLabel(QStringLiteral("Add tab to group"), this);
-  title->setTextFormat(Qt::PlainText);
-  QFont titleFont = title->font();
-  titleFont.setBold(true);
-  title->setFont(titleFont);
-  column->addWidget(title);
+  column->addWidget(page_kit::dialogTitle(windowTitle(), this));
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setFixedWidth(320);
+  // The keys go from row to row, starting at the first, rather than to the list around them.
+  scroll->setFocusPolicy(Qt::NoFocus);
   auto* list = new QWidget(scroll);
   auto* rows = new QVBoxLayout(list);
   rows->setContentsMargins(0, 0, 0, 0);
@@ -92,6 +90,8 @@ AddToGroupDialog::AddToGroupDialog(const QList<TabGroup>& groups,
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   actions->addWidget(cancel);
   column->addLayout(actions);
+  page_kit::dressAsPanel(this);
+  rows->itemAt(0)->widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void AddToGroupDialog::choose(const QString& value) {
@@ -104,9 +104,7 @@ NewTabGroupDialog::NewTabGroupDialog(QWidget* parent)
   setObjectName(QStringLiteral("new-tab-group-dialog"));
   setWindowTitle(QStringLiteral("New tab group"));
   auto* column = new QVBoxLayout(this);
-  auto* title = new QLabel(QStringLiteral("New tab group"), this);
-  title->setTextFormat(Qt::PlainText);
-  column->addWidget(title);
+  column->addWidget(page_kit::dialogTitle(windowTitle(), this));
   auto* label = new QLabel(QStringLiteral("Group name"), this);
   label->setBuddy(field_);
   column->addWidget(label);
@@ -123,6 +121,8 @@ NewTabGroupDialog::NewTabGroupDialog(QWidget* parent)
   actions->addWidget(cancel);
   create_->setObjectName(QStringLiteral("create-group"));
   create_->setAutoDefault(false);
+  // The filled action of the panel; Enter in the field has already created the group by then.
+  create_->setDefault(true);
   create_->setEnabled(false);
   connect(create_, &QPushButton::clicked, this, &NewTabGroupDialog::submit);
   actions->addWidget(create_);
@@ -132,6 +132,7 @@ NewTabGroupDialog::NewTabGroupDialog(QWidget* parent)
     create_->setEnabled(!pending_.isEmpty());
   });
   connect(field_, &QLineEdit::returnPressed, this, &NewTabGroupDialog::submit);
+  page_kit::dressAsPanel(this);
   field_->setFocus(Qt::OtherFocusReason);
 }
 

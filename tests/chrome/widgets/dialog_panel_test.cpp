@@ -1,0 +1,125 @@
+#include "event_wait.h"
+#include "run_task.h"
+#include "varnel/browser/home/home_quick_actions.h"
+#include "varnel/browser/home/quick_action_dialog.h"
+#include "varnel/browser/widgets/tab_group_dialogs.h"
+#include "varnel/pages/add_bookmark_dialog.h"
+#include "varnel/pages/download_location_dialog.h"
+#include "varnel/pages/research_editor_dialog.h"
+#include "varnel_design/kit/open_dialog.h"
+#include "varnel_design/theme_applier.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using varnel::design::toQColor;
+
+struct Case {
+  QString title;
+  std::function<QDialog*(QWidget* parent)> make;
+  // The field that takes the keys when the dialog opens.
+  QString firstField;
+};
+
+varnel::browser::HomeQuickAction quickAction(const QString& title) {
+  for (const auto& action : varnel::browser::homeQuickActions()) {
+    if (action.title() == title) return action;
+  }
+  return {};
+}
+
+QLabel* shownLabel(const QDialog* dialog, const QString& text) {
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->text() == text && label->isVisible()) return label;
+  }
+  return nullptr;
+}
+
+// Opens each dialog from a dark window whose field has the keys, and closes it with Escape.
+TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThemBack) {
+  const Case cases[] = {
+      {QStringLiteral("Edit Bookmark"),
+       [](QWidget* parent) {
+         return new varnel::pages::AddBookmarkDialog(
+             varnel::Bookmark{.id = QStringLiteral("1"), .url = QStringLiteral("https://a.example/")},
+             parent);
+       },
+       QStringLiteral("bookmark-title-field")},
+      {QStringLiteral("Download location"),
+       [](QWidget* parent) {
+         return new varnel::pages::DownloadLocationDialog(QStringLiteral("Downloads"), parent);
+       },
+       QStringLiteral("download-location-field")},
+      {QStringLiteral("Add tab to group"),
+       [](QWidget* parent) {
+         return new varnel::browser::AddToGroupDialog({{QStringLiteral("g1"), QStringLiteral("Work")}},
+                                                      std::nullopt, parent);
+       },
+       QStringLiteral("group-row")},
+      {QStringLiteral("New tab group"),
+       [](QWidget* parent) { return new varnel::browser::NewTabGroupDialog(parent); },
+       QStringLiteral("group-name")},
+      {QStringLiteral("Research a topic"),
+       [](QWidget* parent) {
+         return new varnel::browser::QuickActionDialog(quickAction(QStringLiteral("Research a topic")),
+                                                       parent);
+       },
+       QStringLiteral("home-quick-action-field")},
+      {QStringLiteral("Schedule research"),
+       [](QWidget* parent) { return new varnel::pages::ResearchEditorDialog(std::nullopt, {}, parent); },
+       QStringLiteral("research-title")},
+  };
+  const varnel::design::VarnelTheme dark = varnel::design::varnelDarkTheme();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title.toStdString());
+    QWidget window;
+    varnel::design::applyTheme(&window, dark);
+    auto* field = new QLineEdit(&window);
+    window.resize(900, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    QPointer<QDialog> dialog = c.make(&window);
+    QCoro::Task<int> closed = varnel::design::openDialog(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == dialog->windowHandle(); },
+                                test::kEventWaitMs));
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+    // Kept above the window it opened from.
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), window.windowHandle());
+
+    // Named inside its own frame, in the window's colours.
+    QLabel* title = shownLabel(dialog, c.title);
+    ASSERT_TRUE(title);
+    EXPECT_LT(title->mapTo(dialog.data(), QPoint()).y(), 40);
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), toQColor(dark.scheme.onSurface));
+    const QImage shot = dialog->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(dialog->width() / 2, 3).rgb(), toQColor(dark.scheme.surface).rgb());
+    // Rounded: the corners are cut from the window itself.
+    EXPECT_FALSE(dialog->mask().contains(QPoint(1, 1)));
+    EXPECT_FALSE(dialog->mask().contains(QPoint(dialog->width() - 2, dialog->height() - 2)));
+    EXPECT_TRUE(dialog->mask().contains(dialog->rect().center()));
+
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), c.firstField);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(test::runTask(std::move(closed)), QDialog::Rejected);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, test::kEventWaitMs));
+    delete dialog;
+  }
+}
+
+}  // namespace

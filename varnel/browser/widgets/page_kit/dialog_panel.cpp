@@ -1,0 +1,102 @@
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
+
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/theme_applier.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QWindow>
+
+namespace varnel::browser::page_kit {
+
+namespace {
+
+constexpr double kCornerRadius = 22;
+
+QPainterPath panelShape(const QRectF& rect) {
+  QPainterPath path;
+  path.addRoundedRect(rect, kCornerRadius, kCornerRadius);
+  return path;
+}
+
+// Watches the dressed dialog: keeps its shape to its size, paints it, and hands the keys back.
+class DialogPanel : public QObject {
+ public:
+  explicit DialogPanel(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != dialog_) return false;
+    switch (event->type()) {
+      case QEvent::Resize:
+        // A mask rather than a see-through window: without a compositor the corners would show black.
+        dialog_->setMask(QRegion(panelShape(dialog_->rect()).toFillPolygon().toPolygon()));
+        break;
+      case QEvent::Paint:
+        paint();
+        break;
+      case QEvent::Show:
+        remember();
+        // The keys go to the panel's first field once it is up, also where no window manager activates
+        // it: asked before, the activation of a window not yet shown is dropped.
+        QMetaObject::invokeMethod(
+            dialog_, [dialog = dialog_] { dialog->activateWindow(); }, Qt::QueuedConnection);
+        break;
+      case QEvent::Hide:
+        giveBack();
+        break;
+      case QEvent::MouseButtonPress:
+        // Without a title bar the panel itself is where it is taken to move it.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && dialog_->windowHandle())
+          dialog_->windowHandle()->startSystemMove();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  // The surface over whatever the window filled in, so the panel has the theme's colours under any
+  // style; its rounded edge in place of the square one the style may draw.
+  void paint() {
+    QPainter painter(dialog_);
+    paintOutlinedSurface(painter, dialog_, kCornerRadius, 1.0);
+  }
+
+  void remember() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->window() != dialog_) focusBefore_ = focused;
+  }
+
+  // The window under a closed dialog gets the keys again even where no window manager hands them back.
+  void giveBack() {
+    if (!focusBefore_ || !focusBefore_->isVisible()) return;
+    focusBefore_->window()->activateWindow();
+    focusBefore_->setFocus(Qt::OtherFocusReason);
+  }
+
+  QDialog* dialog_;
+  QPointer<QWidget> focusBefore_;
+};
+
+}  // namespace
+
+void dressAsPanel(QDialog* dialog) {
+  dialog->setWindowFlag(Qt::FramelessWindowHint);
+  if (const QWidget* parent = dialog->parentWidget()) design::adoptLook(dialog, parent);
+  dialog->installEventFilter(new DialogPanel(dialog));
+}
+
+QLabel* dialogTitle(const QString& text, QWidget* parent) {
+  QLabel* title = plainLabel(text, 18, QFont::Bold, parent);
+  title->setObjectName(QStringLiteral("dialog-title"));
+  return title;
+}
+
+}  // namespace varnel::browser::page_kit
