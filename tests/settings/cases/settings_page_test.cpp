@@ -26,8 +26,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
