@@ -47,6 +47,10 @@ class DownloadEvents {
     const auto event = last(id);
     return event && (*event)["state"] == state;
   }
+  // Whether some download has stopped, as completed or as failed.
+  bool anyStopped() const {
+    return std::ranges::any_of(events, [](const auto& event) { return event["state"] != 0; });
+  }
 
   std::vector<nlohmann::ordered_json> events;
   bool ended = false;
@@ -143,9 +147,7 @@ TEST_F(NativeWebviewTest, ADownloadWhoseConnectionIsCutGoesOnUnderItsOwnIdAndNam
   DownloadEvents downloads(*controller);
   test::runTask(controller->setDownloadDirectory(folder));
   test::runTask(controller->loadUrl(server_.url("/cut.bin").toString()));
-  ASSERT_TRUE(waitFor([&] {
-    return std::ranges::any_of(downloads.events, [](const auto& event) { return event["state"] != 0; });
-  }));
+  ASSERT_TRUE(waitFor([&] { return downloads.anyStopped(); }));
   QTest::qWait(test::kQuietWaitMs);
   EXPECT_EQ(served, 2);
   ASSERT_EQ(downloads.ids().size(), 1u);
@@ -179,9 +181,7 @@ TEST_F(NativeWebviewTest, ADownloadWhoseConnectionIsCutAfterItsViewClosedGoesOnU
   server.reset();
   server = std::make_unique<test::FakeHttpServer>(port);
   server->route("GET", "/cut.bin", attachment("attachment; filename=\"cut.bin\"", QByteArray(kWhole, 'c')));
-  ASSERT_TRUE(waitFor([&] {
-    return std::ranges::any_of(downloads.events, [](const auto& event) { return event["state"] != 0; });
-  }));
+  ASSERT_TRUE(waitFor([&] { return downloads.anyStopped(); }));
   ASSERT_EQ(downloads.ids().size(), 1u);
   EXPECT_EQ((*downloads.last(*downloads.ids().begin()))["state"], 2);
   EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("cut.bin")});
@@ -205,9 +205,7 @@ TEST_F(NativeWebviewTest, ADownloadThatFailsLeavesNoPartialFile) {
   DownloadEvents downloads(*controller);
   test::runTask(controller->setDownloadDirectory(folder));
   test::runTask(controller->loadUrl(server_.url("/cut.bin").toString()));
-  ASSERT_TRUE(waitFor([&] {
-    return std::ranges::any_of(downloads.events, [](const auto& event) { return event["state"] != 0; });
-  }));
+  ASSERT_TRUE(waitFor([&] { return downloads.anyStopped(); }));
   EXPECT_EQ(downloads.events.back()["state"], 1);
   EXPECT_FALSE(downloads.events.back().contains("reason"));
   EXPECT_TRUE(waitFor([&] { return filesIn(folder).isEmpty(); })) << filesIn(folder).join(u',').toStdString();
