@@ -21,6 +21,10 @@ namespace {
 
 using foundation::jsonString;
 
+// After an answer this long, the memory its pieces and copies took is handed back to the system; handing
+// it back takes a walk over the allocator's free lists, which short answers are not worth.
+constexpr qsizetype kLongAnswer = 32 * 1024;
+
 services::BackendChatMessage backendMessage(const foundation::Json& message) {
   return {foundation::toQString(message.value("role", foundation::Json(""))),
           foundation::toQString(message.value("content", foundation::Json("")))};
@@ -168,8 +172,7 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
   }
   conversations->setAbortHandler(tabId, {}, requestId);
   cloud->cancel();
-  // A stream of many pieces leaves much freed memory behind, which the allocator would otherwise keep.
-  foundation::releaseFreedMemory();
+  if (answer.text().size() >= kLongAnswer) foundation::releaseFreedMemory();
   if (failure) std::rethrow_exception(failure);
 }
 
