@@ -46,9 +46,8 @@ std::vector<std::string> pageNames(const nlohmann::json& page, const char* membe
 
 std::unique_ptr<engine::FilterEngine> buildEmbeddedEngine() {
   const Bundle& bundle = embeddedBundle();
-  // The lists are joined with a line feed so that the last line of one never runs into the first of the next.
-  const std::string_view pieces[] = {bundle.easyList, "\n", bundle.easyPrivacy};
-  std::unique_ptr<engine::FilterEngine> built = engine::FilterEngine::build(pieces);
+  const std::string_view lists[] = {bundle.easyList, bundle.easyPrivacy};
+  std::unique_ptr<engine::FilterEngine> built = engine::FilterEngine::build(lists);
   // The build leaves megabytes of freed parsing scratch in small blocks between the engine's own; the pages
   // they free go back to the system rather than stay resident for the life of the process.
   malloc_trim(0);

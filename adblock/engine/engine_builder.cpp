@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <deque>
 #include <set>
 #include <stdexcept>
 
@@ -106,12 +105,12 @@ class EngineBuilder {
   // A token scoring beyond this is too common to find a site-specific filter by.
   static constexpr std::uint64_t kCommonTokenScore = 256;
 
-  std::unique_ptr<FilterEngine> build(std::span<const std::string_view> pieces) {
+  std::unique_ptr<FilterEngine> build(std::span<const std::string_view> lists) {
     // Read with the lists rather than on the first request that asks which site a host belongs to.
     publicSuffixes();
     engine_.reset(new FilterEngine());
     std::size_t bytes = 0;
-    for (std::string_view piece : pieces) bytes += piece.size();
+    for (std::string_view list : lists) bytes += list.size();
     // Rough sizes from the lists' shape, so the big arrays grow in place instead of being copied.
     pending_.reserve(bytes / 24);
     tokens_.reserve(bytes / 16);
@@ -121,7 +120,7 @@ class EngineBuilder {
     // Generous reservations cost address space only: pages never written are never made resident.
     engine_->patterns_.reserve(bytes * 3 / 4);
     engine_->domains_.reserve(bytes / 16);
-    readLines(pieces);
+    readLines(lists);
     reserveGroups();
     GroupKeys blocking, exceptions, pages;
     blocking.nearTokens.reserve(engine_->blocking_.filters.capacity());
@@ -157,40 +156,27 @@ class EngineBuilder {
     std::uint32_t tokensCount;
   };
 
-  void readLines(std::span<const std::string_view> pieces) {
-    std::string carry;
-    for (std::string_view piece : pieces) {
+  // Each list's "!#if" blocks are its own: one left open at the end of a list ends with it, and cannot take
+  // the lines of the next list with it.
+  void readLines(std::span<const std::string_view> lists) {
+    for (std::string_view list : lists) {
+      ListConditions conditions;
       std::size_t start = 0;
-      while (true) {
-        std::size_t end = piece.find('\n', start);
-        if (end == std::string_view::npos) {
-          carry += piece.substr(start);
-          break;
-        }
-        std::string_view line = piece.substr(start, end - start);
-        if (carry.empty()) {
-          addLine(line);
-        } else {
-          carry += line;
-          addLine(keep(std::move(carry)));
-          carry.clear();
-        }
+      while (start < list.size()) {
+        std::size_t end = std::min(list.find('\n', start), list.size());
+        addLine(list.substr(start, end - start), conditions);
         start = end + 1;
       }
     }
-    if (!carry.empty()) addLine(keep(std::move(carry)));
   }
 
-  // A line that crossed a piece boundary, kept alive for the rest of the build.
-  std::string_view keep(std::string&& line) { return carried_.emplace_back(std::move(line)); }
-
-  void addLine(std::string_view line) {
+  void addLine(std::string_view line, ListConditions& conditions) {
     LineReport& report = engine_->lineReport_;
-    switch (conditions_.read(line)) {
+    switch (conditions.read(line)) {
       case LineRole::kFilter:
         break;
       case LineRole::kExcluded:
-        ++report.excluded;
+        if (!isCommentLine(line)) ++report.excluded;
         return;
       case LineRole::kDirective:
         return;
@@ -445,14 +431,12 @@ class EngineBuilder {
   // The quick keys of the tokens floating filters are stored under, repeats included.
   std::vector<std::uint64_t> floatingQuickKeys_;
   TokenCounter tokenCounts_;
-  std::deque<std::string> carried_;
-  ListConditions conditions_;
   std::set<std::string, std::less<>> badfilterKeys_;
   std::set<std::string, std::less<>> badfilterPatterns_;
 };
 
-std::unique_ptr<FilterEngine> FilterEngine::build(std::span<const std::string_view> pieces) {
-  return EngineBuilder().build(pieces);
+std::unique_ptr<FilterEngine> FilterEngine::build(std::span<const std::string_view> lists) {
+  return EngineBuilder().build(lists);
 }
 
 }  // namespace adblock::engine

@@ -36,8 +36,8 @@ struct CosmeticResources {
   bool genericHide = false;
 };
 
-// How the lines of the lists were taken: how many became filters, how many "!#if" blocks left out, and how
-// many were refused, by reason. Comments and blank lines are none of these.
+// How the lines of the lists were taken: how many became filters, how many rules "!#if" blocks left out, and
+// how many were refused, by reason. Comments and blank lines are none of these, inside a block or not.
 struct LineReport {
   std::size_t filters = 0;
   std::size_t excluded = 0;
@@ -104,8 +104,8 @@ struct FilterGroup {
 // the engine never changes, so any number of threads may query it at once.
 class FilterEngine {
  public:
-  // The pieces are read as one list, as if concatenated.
-  static std::unique_ptr<FilterEngine> build(std::span<const std::string_view> pieces);
+  // Each list is read on its own, with "!#if" blocks of its own; the filters of all of them make one engine.
+  static std::unique_ptr<FilterEngine> build(std::span<const std::string_view> lists);
 
   CheckResult check(const Request& request) const;
   CosmeticResources cosmeticResources(std::string_view pageUrl) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "engine/ascii.h"
 #include "engine/host_parser.h"
@@ -101,6 +102,46 @@ bool parseMethods(std::string_view value, ParsedNetworkFilter& filter, std::stri
 // Options that change nothing this engine decides (element collapsing is the caller's affair).
 bool isNeutralOption(std::string_view name) { return name == "collapse"; }
 
+bool isOptionNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool isOptionName(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isOptionNameChar);
+}
+
+// Whether text, what follows a "$" of a network filter, begins as a list of options does: a name, "~" before
+// it allowed, then "=", "," or the end. Reads no further than the name, so that trying every "$" of a line
+// stays linear.
+bool startsOptions(std::string_view text) {
+  if (text.starts_with('~')) text.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < text.size() && isOptionNameChar(text[end])) ++end;
+  return end > 0 && (end == text.size() || text[end] == '=' || text[end] == ',');
+}
+
+bool isRegexPattern(std::string_view pattern) {
+  return pattern.size() > 2 && pattern.front() == '/' && pattern.back() == '/';
+}
+
+// Where a network filter's options begin: at the last "$" that options follow. A regular expression ("/.../")
+// holds "$" as its end anchor, and option values hold expressions of their own (removeparam=/^utm_.*$/), so
+// after an expression only a "$" right after its closing slash starts them. npos when the filter has none,
+// nothing when it has a "$" that starts nothing readable.
+std::optional<std::size_t> optionsSeparator(std::string_view body) {
+  std::optional<std::size_t> last;
+  for (std::size_t at = body.rfind('$'); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : body.rfind('$', at - 1)) {
+    if (!startsOptions(body.substr(at + 1))) continue;
+    if (isRegexPattern(body.substr(0, at))) return at;
+    if (!last) last = at;
+  }
+  if (isRegexPattern(body)) return std::string_view::npos;
+  if (last) return last;
+  if (body.find('$') != std::string_view::npos) return std::nullopt;
+  return std::string_view::npos;
+}
+
 bool parseOptions(std::string_view text, ParsedNetworkFilter& filter, std::string& why) {
   std::uint32_t positiveTypes = 0, negatedTypes = 0;
   bool pageLevelOnly = false;
@@ -150,7 +191,8 @@ bool parseOptions(std::string_view text, ParsedNetworkFilter& filter, std::strin
       continue;
     } else {
       // Named without its value, so that lines refused for one option are counted together.
-      why = std::string("option ") + (negated ? "~" : "") + std::string(name);
+      why = isOptionName(name) ? std::string("option ") + (negated ? "~" : "") + std::string(name)
+                               : std::string("unreadable options");
       return false;
     }
   }
@@ -180,21 +222,18 @@ bool parseNetworkFilter(std::string_view line, ParsedNetworkFilter& filter, std:
     filter.flags |= kException;
     body.remove_prefix(2);
   }
-  std::size_t optionsAt = std::string_view::npos;
-  // A regex filter keeps its own "$" signs: its options start after the closing slash.
-  std::size_t slashDollar = body.rfind("/$");
-  if (body.starts_with('/') && slashDollar != std::string_view::npos && slashDollar > 0) {
-    optionsAt = slashDollar + 1;
-  } else if (!(body.starts_with('/') && body.ends_with('/'))) {
-    optionsAt = body.rfind('$');
+  std::optional<std::size_t> optionsAt = optionsSeparator(body);
+  if (!optionsAt) {
+    why = "unreadable options";
+    return false;
   }
-  std::string_view pattern = body.substr(0, optionsAt);
-  if (optionsAt != std::string_view::npos) {
-    if (!parseOptions(body.substr(optionsAt + 1), filter, why)) return false;
+  std::string_view pattern = body.substr(0, *optionsAt);
+  if (*optionsAt != std::string_view::npos) {
+    if (!parseOptions(body.substr(*optionsAt + 1), filter, why)) return false;
   } else {
     filter.types = kDefaultTypes;
   }
-  if (pattern.size() > 2 && pattern.front() == '/' && pattern.back() == '/') {
+  if (isRegexPattern(pattern)) {
     filter.flags |= kRegex;
     filter.pattern = std::string(pattern.substr(1, pattern.size() - 2));
     return true;
@@ -331,7 +370,7 @@ ParsedFilter parseFilterLine(std::string_view line) {
   line = trim(line);
   // A list cannot be followed into another one fetched from elsewhere.
   if (line.starts_with("!#include")) return RefusedLine{"!#include"};
-  if (line.empty() || line.front() == '!' || line.front() == '[') return std::monostate{};
+  if (isCommentLine(line)) return std::monostate{};
   ParsedFilter cosmetic;
   if (parseCosmeticFilter(line, cosmetic)) return cosmetic;
   ParsedNetworkFilter filter;
@@ -344,9 +383,17 @@ ParsedFilter parseFilterLine(std::string_view line) {
   return filter;
 }
 
+bool isCommentLine(std::string_view line) {
+  line = trim(line);
+  return line.empty() || line.front() == '!' || line.front() == '[';
+}
+
 std::string badfilterKey(std::string_view line) {
   line = trim(line);
-  std::size_t optionsAt = line.rfind('$');
+  std::size_t prefix = line.starts_with("@@") ? 2 : 0;
+  std::optional<std::size_t> separator = optionsSeparator(line.substr(prefix));
+  std::size_t optionsAt =
+      separator && *separator != std::string_view::npos ? *separator + prefix : std::string_view::npos;
   std::string pattern = lowerAscii(line.substr(0, optionsAt));
   if (optionsAt == std::string_view::npos) return pattern;
   std::vector<std::string> options;

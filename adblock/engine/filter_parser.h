@@ -68,6 +68,9 @@ using ParsedFilter = std::variant<std::monostate, ParsedNetworkFilter, ParsedCos
 // filter is applied with all of its options or not at all.
 ParsedFilter parseFilterLine(std::string_view line);
 
+// Whether a line is a comment, a header or blank rather than a rule.
+bool isCommentLine(std::string_view line);
+
 // The identity of a network filter for $badfilter: its text with option order and the badfilter option itself
 // taken out, so that "x$badfilter,image" names "x$image".
 std::string badfilterKey(std::string_view line);

@@ -1,5 +1,5 @@
-// Fuzzes list parsing and engine building: the input is a filter list, and the engine built from it answers a
-// few fixed requests and cosmetic queries.
+// Fuzzes list parsing and engine building: the input, cut in two, is two filter lists, and the engine built
+// from them answers a few fixed requests and cosmetic queries.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,9 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view list(reinterpret_cast<const char*>(data), size);
-  // Split the input in two pieces so that lines across piece boundaries are exercised as well.
-  const std::string_view pieces[] = {list.substr(0, size / 2), list.substr(size / 2)};
-  auto engine = adblock::engine::FilterEngine::build(pieces);
+  // Split the input in two lists so that blocks and lines cut at the end of a list are exercised as well.
+  const std::string_view lists[] = {list.substr(0, size / 2), list.substr(size / 2)};
+  auto engine = adblock::engine::FilterEngine::build(lists);
   static const char* const kRequests[][3] = {
       {"https://ads.example.com/banner/ad.js?x=1", "https://news.example.org/", "script"},
       {"http://192.168.0.1:8080/track.gif", "https://a.b.example.co.uk/page", "image"},

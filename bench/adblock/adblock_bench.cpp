@@ -6,8 +6,8 @@
 // expressions. Each file's figures come as a whole and per URL length, since a request's cost must not grow
 // with its URL, with its slowest requests by name. The last line of output is one JSON object with the
 // figures. --decisions writes each file's decisions as one JSON array per line. Before that last line, each
-// embedded list's lines are accounted for: how many became filters, how many "!#if" blocks left out, and how
-// many the engine refused, by reason.
+// embedded list's lines are accounted for: how many became filters, how many rules "!#if" blocks left out,
+// and how many the engine refused, by the option or form it does not apply.
 //
 // Goals: no request costs more than 25 times the engine's median over all the files' requests, a request's
 // cost being the median of its timed passes, so that only what is slow every time counts; for the default

@@ -220,7 +220,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"regex_lookahead_dropped", "/(?=ads)/", "https://ads.example/",
                            "https://n.example/", "script", "GET", 0},
                       Case{"regex_backreference_dropped", "/(a)\\1/", "https://aa.example/",
-                           "https://n.example/", "script", "GET", 0}),
+                           "https://n.example/", "script", "GET", 0},
+                      // "/$" inside an expression is an escaped slash before its end anchor, not where
+                      // options start.
+                      Case{"regex_slash_before_end_anchor", "/^https?:\\/\\/ads\\.example\\/$/",
+                           "https://ads.example/", "https://n.example/", "script", "GET", 1},
+                      Case{"regex_slash_before_end_anchor_only_there", "/^https?:\\/\\/ads\\.example\\/$/",
+                           "https://ads.example/x", "https://n.example/", "script", "GET", 0},
+                      Case{"regex_anchored_alternative", "/\\/pixel\\/$|\\/beacon\\.gif$/",
+                           "https://t.example/beacon.gif", "https://n.example/", "image", "GET", 1},
+                      Case{"regex_end_anchor_then_options", "/\\/ads\\/$/$image", "https://x.example/ads/",
+                           "https://n.example/", "image", "GET", 1},
+                      Case{"regex_end_anchor_then_options_type", "/\\/ads\\/$/$image",
+                           "https://x.example/ads/", "https://n.example/", "script", "GET", 0}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,15 +258,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"supported_still_works", "||ok.example^$script,third-party",
                            "https://ok.example/a.js", "https://n.example/", "script", "GET", 1}),
     caseName);
-
-TEST(EngineTest, PiecesReadAsOneList) {
-  const std::string_view pieces[] = {"||one.example^", "\n", "||two.", "example^\n"};
-  auto engine = FilterEngine::build(pieces);
-  for (const char* url : {"https://one.example/", "https://two.example/"}) {
-    auto request = Request::make(url, "https://n.example/", "script", "GET");
-    EXPECT_TRUE(engine->check(*request).blocked) << url;
-  }
-}
 
 // An expression filter blocks a URL whose match lies past a long run of word bytes that fails to match, as
 // a page may build to get a request through.

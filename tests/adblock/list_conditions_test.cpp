@@ -145,5 +145,49 @@ TEST(ListConditionsTest, EasyPrivacyBlocksForOtherBlockersStayOut) {
   }
 }
 
+struct ListsCase {
+  const char* name;
+  const char* first;
+  const char* second;
+  const char* blocked;  // the hosts, a to d, whose rules apply
+  std::size_t excluded;
+  std::size_t refused;
+};
+
+class EachListTest : public ::testing::TestWithParam<ListsCase> {};
+
+// Each list's blocks are its own: a block left open at the end of one list, in either branch, ends with it,
+// and a stray "!#endif" in the next list closes nothing of the one before. The lines a block leaves out are
+// counted only when they are rules, not comments or blank lines.
+TEST_P(EachListTest, BlocksEndWithTheirList) {
+  const ListsCase& c = GetParam();
+  const std::string_view lists[] = {c.first, c.second};
+  auto engine = FilterEngine::build(lists);
+  for (char host = 'a'; host <= 'd'; ++host) {
+    std::string url = std::string("https://") + host + ".example/x.js";
+    auto request = Request::make(url, testing::kPage, "script", "GET");
+    bool expected = std::string(c.blocked).find(host) != std::string::npos;
+    EXPECT_EQ(engine->check(*request).blocked, expected) << url;
+  }
+  const LineReport& report = engine->lineReport();
+  EXPECT_EQ(report.excluded, c.excluded);
+  std::size_t refused = 0;
+  for (const auto& [reason, count] : report.refused) refused += count;
+  EXPECT_EQ(refused, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, EachListTest,
+    ::testing::Values(ListsCase{"open_block",
+                                "||a.example^\n!#if ext_ublock\n! for one blocker only\n\n||b.example^\n",
+                                "||c.example^\n||d.example^\n", "acd", 1, 0},
+                      ListsCase{"open_else", "!#if env_chromium\n||a.example^\n!#else\n||b.example^",
+                                "||c.example^\n!#endif\n||d.example^", "acd", 1, 1},
+                      ListsCase{"open_nested",
+                                "!#if !ext_ublock\n!#if ext_abp\n! EOF\n||a.example^\n||b.example^",
+                                "||c.example^\n||d.example^\n", "cd", 2, 0},
+                      ListsCase{"last_line_unended", "||a.example^", "||b.example^\n", "ab", 0, 0}),
+    [](const ::testing::TestParamInfo<ListsCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace adblock::engine

@@ -134,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"||x.example^$generichide", "page option on a blocking filter"},
         RefusedCase{"||x.example^$image,~image", "no request type left"},
         RefusedCase{"/(?=ads)/$script", "unsupported regular expression"},
+        // Option values that hold a "$" of their own, and options that are no names at all.
+        RefusedCase{"||x.example^$removeparam=/^utm_[a-z]+$/", "option removeparam"},
+        RefusedCase{"@@||x.example^$replace=/ads$//", "option replace"},
+        RefusedCase{"||x.example^$script,/banner$", "unreadable options"},
+        RefusedCase{"||x.example^$/banner/", "unreadable options"},
         RefusedCase{"||x.example/a b^", "space in pattern"},
         RefusedCase{"!#include easylist_specific.txt", "!#include"},
         RefusedCase{"!#endif", "unreadable !#if block"}));
