@@ -18,6 +18,7 @@ foundation::Json AiTurn::toMap() const {
   map["content"] = json_fields::text(content);
   if (!sources.isEmpty()) map["sources"] = aiSourcesToJson(sources);
   if (taskProgress) map["taskProgress"] = taskProgress->toMap();
+  if (!carriesPage) map["carriesPage"] = false;
   return map;
 }
 
@@ -32,6 +33,8 @@ std::optional<AiTurn> AiTurn::fromMap(const foundation::Json& map) {
   if (const auto progress = map.find("taskProgress"); progress != map.end() && progress->is_object()) {
     turn.taskProgress = AiTaskProgress::fromMap(*progress);
   }
+  const auto page = map.find("carriesPage");
+  turn.carriesPage = page == map.end() || !page->is_boolean() || page->get<bool>();
   return turn;
 }
 

@@ -29,6 +29,10 @@ struct AiTurn {
   QList<AiSourceRef> sources{};
   // Only on an assistant turn that shows an agent task.
   std::optional<AiTaskProgress> taskProgress{};
+  // The request of this turn could carry the page: its text, title or address, selected text, another
+  // tab's text, or an agent's reading of pages. Only a question asked while page sharing was off, and
+  // its answer, are known to carry none; turns stored before this was recorded count as carrying it.
+  bool carriesPage = true;
 
   bool isUser() const { return role == kUser; }
   AiTurn copyWith(const AiTurnChanges& changes) const;

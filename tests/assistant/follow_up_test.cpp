@@ -55,6 +55,43 @@ TEST_F(FollowUpTest, TheBackendGetsTheEarlierTurnsBetweenItsPromptAndTheQuestion
   EXPECT_EQ(lines.mid(1), (QStringList{"user: What is compost?", "assistant: Backend answer", "user: Why?"}));
 }
 
+TEST_F(FollowUpTest, WhilePageSharingIsOffNoEarlierTurnThatCarriedThePageIsSent) {
+  setPrivacy([](varnel::PrivacySettings& s) { s.backendEnabled = true; });
+  setPageText(QStringLiteral("a"), QStringLiteral("Router settings. Wi-Fi key: lantern-orbit-42"));
+  const auto answering = [](const char* text) {
+    return QList<QByteArray>{test::sseEvent(QByteArray(R"({"content":")") + text + R"("})", "token"),
+                             test::sseEvent("[DONE]")};
+  };
+  cloud_.setChatReplies({answering("The router's key is lantern-orbit-42."),
+                         answering("The selection is the key lantern-orbit-42."), answering("Hello there")});
+  ask(QStringLiteral("Which network name does the router use?"));
+  varnel::browser::AskOptions selection;
+  selection.allowActions = false;
+  selection.selectedText = QStringLiteral("Wi-Fi key: lantern-orbit-42");
+  ask(QStringLiteral("Explain the selection"), selection);
+  setPrivacy([](varnel::PrivacySettings& s) { s.sharePageContext = false; });
+  ask(QStringLiteral("What is compost?"));
+  cloud_.failNext(test::FakeOlvekCloud::kChatPath, 502);
+  ask(QStringLiteral("Why?"));
+
+  const QList<test::FakeRequest> asked = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath);
+  ASSERT_EQ(asked.size(), 4);
+  EXPECT_FALSE(chatContext(2).contains("conversation")) << chatContext(2).dump();
+  EXPECT_EQ(roleLines(chatContext(3)["conversation"]),
+            (QStringList{"user: What is compost?", "assistant: Hello there"}));
+  const QList<test::FakeRequest> chats = backend_.requestsTo(test::FakeBackend::kChatPath);
+  ASSERT_EQ(chats.size(), 1);
+  const QStringList lines = roleLines(foundation::parseJson(QString::fromUtf8(chats.at(0).body))["messages"]);
+  EXPECT_EQ(lines.mid(1), (QStringList{"user: What is compost?", "assistant: Hello there", "user: Why?"}));
+  for (const QByteArray& body : {asked.at(2).body, asked.at(3).body, chats.at(0).body})
+    EXPECT_FALSE(body.contains("lantern")) << body.toStdString();
+
+  // Shared again, the whole conversation goes with the next question.
+  setPrivacy([](varnel::PrivacySettings& s) { s.sharePageContext = true; });
+  ask(QStringLiteral("And mulch?"));
+  EXPECT_EQ(roleLines(chatContext(4)["conversation"]).size(), 8);
+}
+
 TEST(EarlierMessagesTest, KeepsTheNewestTurnsThatSaySomethingCutAndInOrder) {
   QList<AiTurn> turns;
   for (int i = 1; i <= 14; ++i) {
@@ -63,7 +100,7 @@ TEST(EarlierMessagesTest, KeepsTheNewestTurnsThatSaySomethingCutAndInOrder) {
   }
   turns[25].content = QStringLiteral("  ");
   turns[27].content = QString(AssistantChatContext::kEarlierTurnLimit + 50, QLatin1Char('x'));
-  const QStringList lines = roleLines(AssistantChatContext::earlierMessages(turns));
+  const QStringList lines = roleLines(AssistantChatContext::earlierMessages(turns, true));
   ASSERT_EQ(lines.size(), AssistantChatContext::kMaxEarlierTurns);
   EXPECT_EQ(lines.first(), QStringLiteral("assistant: a8"));
   EXPECT_EQ(lines.mid(9, 2), (QStringList{"user: q13", "user: q14"})) << "a blank answer is left out";
@@ -71,7 +108,7 @@ TEST(EarlierMessagesTest, KeepsTheNewestTurnsThatSaySomethingCutAndInOrder) {
             QStringLiteral("assistant: ").size() + AssistantChatContext::kEarlierTurnLimit);
 
   turns = {{AiTurn::kUser, QStringLiteral(" ")}, {AiTurn::kAssistant, QString()}};
-  EXPECT_TRUE(AssistantChatContext::earlierMessages(turns).empty());
+  EXPECT_TRUE(AssistantChatContext::earlierMessages(turns, true).empty());
 }
 
 }  // namespace

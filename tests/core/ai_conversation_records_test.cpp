@@ -117,7 +117,7 @@ TEST(TabAiStateJson, WritesTheStoredKeysInOrderAndReadsThemBack) {
   progress.status = AiTaskStatus::completed;
   progress.researchOnly = true;
   TabAiState state;
-  state.turns = {AiTurn{AiTurn::kUser, u"Find a kettle"_s, {}, std::nullopt},
+  state.turns = {AiTurn{AiTurn::kUser, u"Find a kettle"_s, {}, std::nullopt, false},
                  AiTurn{AiTurn::kAssistant,
                         u"Here **it** is"_s,
                         {AiSourceRef{u"Kettle"_s, u"https://shop.example/k"_s, u"shop.example"_s}},
@@ -129,7 +129,8 @@ TEST(TabAiStateJson, WritesTheStoredKeysInOrderAndReadsThemBack) {
   state.error = u"Network down"_s;
 
   const QString expected = QString::fromUtf8(
-      R"({"turns":[{"role":"user","content":"Find a kettle"},{"role":"assistant","content":"Here **it** is",)"
+      R"({"turns":[{"role":"user","content":"Find a kettle","carriesPage":false},)"
+      R"({"role":"assistant","content":"Here **it** is",)"
       R"("sources":[{"title":"Kettle","url":"https://shop.example/k","domain":"shop.example"}],"taskProgress":)"
       R"({"taskId":"task-1","plan":[{"title":"Open the shop","status":"completed"}],"updates":["Opened"],)"
       R"("status":"completed","scheduled":true}}],"sources":[{"title":"Kettle","url":"https://shop.example/k"}],)"

@@ -72,7 +72,7 @@ void TabAiNotifier::setPageContext(const QString& tabId, const QString& title, c
   put(tabId, current.copyWith(changes));
 }
 
-int TabAiNotifier::beginRequest(const QString& tabId, const QString& text) {
+int TabAiNotifier::beginRequest(const QString& tabId, const QString& text, bool carriesPage) {
   runAbortHandler(tabId);
   const int requestId = ++requestCounter_;
   currentRequests_.insert(tabId, requestId);
@@ -80,8 +80,8 @@ int TabAiNotifier::beginRequest(const QString& tabId, const QString& text) {
   const TabAiState current = settled(stateFor(tabId), AiTaskStatus::cancelled);
   TabAiStateChanges changes;
   changes.turns = current.turns;
-  changes.turns->append(AiTurn{AiTurn::kUser, text, {}, std::nullopt});
-  changes.turns->append(AiTurn{AiTurn::kAssistant, QString(), {}, std::nullopt});
+  changes.turns->append(AiTurn{AiTurn::kUser, text, {}, std::nullopt, carriesPage});
+  changes.turns->append(AiTurn{AiTurn::kAssistant, QString(), {}, std::nullopt, carriesPage});
   changes.sources = QList<AiSourceRef>();
   changes.phase = AiPhase::readingPage;
   changes.clearError = true;

@@ -62,8 +62,9 @@ class TabAiNotifier : public foundation::StateHolder<TabAiSessions> {
   bool isCancelRequested(const QString& tabId) const;
 
   void setPageContext(const QString& tabId, const QString& title, const QString& url);
-  // Adds the question and an empty answer, and answers the new request's id.
-  int beginRequest(const QString& tabId, const QString& text);
+  // Adds the question and an empty answer, and answers the new request's id. `carriesPage` false marks
+  // a request that sends nothing of any page (AiTurn::carriesPage).
+  int beginRequest(const QString& tabId, const QString& text, bool carriesPage = true);
   // A request that carries an agent task: its answer turn shows the task's progress from the start.
   int beginTaskRequest(const QString& tabId, const QString& text, bool researchOnly, const QString& taskId);
 

@@ -38,7 +38,7 @@ foundation::Json AssistantChatContext::build(const AssistantChatContextInput& in
     context["tab_url"] = jsonString(input.activeTab.url);
     if (context.contains("untrustedPageContent")) context["page_content"] = context["untrustedPageContent"];
   }
-  foundation::Json earlier = earlierMessages(input.earlierTurns);
+  foundation::Json earlier = earlierMessages(input.earlierTurns, input.sharePageContext);
   if (!earlier.empty()) context["conversation"] = std::move(earlier);
   if (input.attachments.is_array() && !input.attachments.empty())
     context["attached_files"] = input.attachments;
@@ -61,10 +61,10 @@ foundation::Json AssistantChatContext::build(const AssistantChatContextInput& in
   return context;
 }
 
-foundation::Json AssistantChatContext::earlierMessages(const QList<AiTurn>& turns) {
+foundation::Json AssistantChatContext::earlierMessages(const QList<AiTurn>& turns, bool sharePageContext) {
   QList<const AiTurn*> kept;
   for (auto it = turns.crbegin(); it != turns.crend() && kept.size() < kMaxEarlierTurns; ++it) {
-    if (!it->content.trimmed().isEmpty()) kept.prepend(&*it);
+    if (!it->content.trimmed().isEmpty() && (sharePageContext || !it->carriesPage)) kept.prepend(&*it);
   }
   foundation::Json messages = foundation::Json::array();
   for (const AiTurn* turn : kept) {

@@ -38,8 +38,9 @@ class AssistantChatContext {
   static foundation::Json build(const AssistantChatContextInput& input);
   // The newest earlier turns that say something, oldest first, as {"role", "content"} messages: a
   // follow-up ("Go deeper", "Why?") means nothing without the exchange before it. Each is redacted and
-  // cut, so a long conversation costs a bounded request.
-  static foundation::Json earlierMessages(const QList<AiTurn>& turns);
+  // cut, so a long conversation costs a bounded request. While page sharing is off, turns that carried
+  // the page stay behind: a summary asked for earlier holds the page it summed up.
+  static foundation::Json earlierMessages(const QList<AiTurn>& turns, bool sharePageContext);
 };
 
 }  // namespace varnel::browser

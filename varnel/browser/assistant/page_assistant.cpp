@@ -124,7 +124,9 @@ QCoro::Task<void> PageAssistant::runRequest(QString question, AskOptions options
   const agent::AiQuestionScope scope = agent::classifyAiQuestion(question, pageReadable);
   conversations->setPageContext(tabId, active.title, active.url);
   const QList<AiTurn> earlierTurns = conversations->stateFor(tabId).turns;
-  const int requestId = conversations->beginRequest(tabId, security::PrivacyRedactor::text(question));
+  const int requestId =
+      conversations->beginRequest(tabId, security::PrivacyRedactor::text(question),
+                                  settings.sharePageContext || hasText(options.selectedText));
   if (screen_.mounted()) setBusy(true);
 
   std::exception_ptr failure;

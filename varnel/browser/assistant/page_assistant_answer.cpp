@@ -33,12 +33,14 @@ services::BackendChatMessage backendMessage(const foundation::Json& message) {
 // The request's system prompt, then the earlier turns, then the question: the backend reads the last
 // message as the request and the ones before it as the conversation.
 QList<services::BackendChatMessage> backendMessages(const foundation::Json& messages,
-                                                    const QList<AiTurn>& earlierTurns) {
+                                                    const QList<AiTurn>& earlierTurns,
+                                                    bool sharePageContext) {
   QList<services::BackendChatMessage> list;
   if (!messages.is_array()) return list;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     if (i == 1) {
-      for (const foundation::Json& turn : AssistantChatContext::earlierMessages(earlierTurns))
+      for (const foundation::Json& turn :
+           AssistantChatContext::earlierMessages(earlierTurns, sharePageContext))
         list.append(backendMessage(turn));
     }
     list.append(backendMessage(messages[i]));
@@ -150,8 +152,9 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
           if (!alive || !isCurrent(tabId, requestId)) abort();
         };
         QCoro::AsyncGenerator<QString> stream = services::AnswerCap::bounded(
-            backend->streamChat(context, backendMessages(aiRequest.messages, request.earlierTurns),
-                                registerAbort, services_.providerId(), kind),
+            backend->streamChat(
+                context, backendMessages(aiRequest.messages, request.earlierTurns, settings.sharePageContext),
+                registerAbort, services_.providerId(), kind),
             [backendAbort] {
               if (*backendAbort) (*backendAbort)();
             });

@@ -54,7 +54,8 @@ QCoro::Task<void> PageAssistant::doResearch(QString question) {
 
   conversations->setPageContext(tabId, active->title, active->url);
   // The question is stored with the conversation: a secret pasted into it must not be.
-  const int requestId = conversations->beginRequest(tabId, security::PrivacyRedactor::text(question));
+  // Research sends the question alone.
+  const int requestId = conversations->beginRequest(tabId, security::PrivacyRedactor::text(question), false);
   std::exception_ptr failure;
   try {
     conversations->setPhase(tabId, AiPhase::searching, requestId);
