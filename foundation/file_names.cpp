@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace foundation {
 
@@ -29,17 +30,36 @@ bool shapesPrevious(char32_t u) {
   return u == 0x200C || u == 0x200D || (u >= 0xFE00 && u <= 0xFE0F) || (u >= 0xE0100 && u <= 0xE01EF);
 }
 
+constexpr char32_t kEmojiPresentation = 0xFE0F;
+constexpr char32_t kKeycap = 0x20E3;
+
+// Letters of the alphabets that never join or take a variant: a joiner after one of them, or after a
+// digit, shapes nothing and only makes "a\u200Db.exe" a name apart from "ab.exe".
+bool isPlainAlphabetic(char32_t u) {
+  switch (QChar::script(u)) {
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Characters that draw as blank space yet are no space, so nothing shows that they are there.
+bool isBlankGlyph(char32_t u) { return u == 0x2800; }
+
+bool isBlank(char32_t u) { return QChar::isSpace(u) || isBlankGlyph(u) || isDefaultIgnorable(u); }
+
+// A joiner or selector after one of these shapes it; after a mark, what the mark is drawn on decides.
 bool isShapeable(char32_t u) {
+  if (isPlainAlphabetic(u)) return false;
   switch (QChar::category(u)) {
     case QChar::Letter_Uppercase:
     case QChar::Letter_Lowercase:
     case QChar::Letter_Titlecase:
     case QChar::Letter_Modifier:
     case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
     case QChar::Number_Letter:
     case QChar::Number_Other:
     case QChar::Symbol_Math:
@@ -50,6 +70,12 @@ bool isShapeable(char32_t u) {
     default:
       return false;
   }
+}
+
+bool isMark(char32_t u) {
+  const QChar::Category category = QChar::category(u);
+  return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+         category == QChar::Mark_Enclosing;
 }
 
 // Characters drawn like "/" or "\": "docs\u2044invoice.pdf" reads as a file in a folder "docs".
@@ -65,15 +91,19 @@ bool isUnsafeInFileName(char32_t u, bool afterShapeable) {
   // Line and paragraph separators, and halves of pairs that have no other half.
   if (u == 0x2028 || u == 0x2029 || QChar::isSurrogate(u)) return true;
   if (isDefaultIgnorable(u)) return !(afterShapeable && shapesPrevious(u));
-  if (looksLikeSeparator(u)) return true;
+  if (looksLikeSeparator(u) || isBlankGlyph(u)) return true;
   return u < 0x80 && kSeparatorsAndWildcards.contains(QChar(u));
 }
 
-// Every unsafe code point as one "_".
-QString withUnsafeReplaced(const QString& name) {
-  QString safe;
-  safe.reserve(name.size());
-  bool afterShapeable = false;
+struct CodePoint {
+  char32_t value;
+  qsizetype at;
+  qsizetype width;
+};
+
+std::vector<CodePoint> codePoints(const QString& name) {
+  std::vector<CodePoint> points;
+  points.reserve(static_cast<std::size_t>(name.size()));
   for (qsizetype i = 0; i < name.size();) {
     char32_t u = name.at(i).unicode();
     qsizetype width = 1;
@@ -81,14 +111,48 @@ QString withUnsafeReplaced(const QString& name) {
       u = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
       width = 2;
     }
-    if (isUnsafeInFileName(u, afterShapeable)) {
-      safe.append(u'_');
-      afterShapeable = false;
-    } else {
-      safe.append(QStringView(name).mid(i, width));
-      afterShapeable = isShapeable(u);
-    }
+    points.push_back({u, i, width});
     i += width;
+  }
+  return points;
+}
+
+// The blank characters right before the last dot, [first, dot): wide, repeated or invisible spaces
+// there push the real extension out of sight ("report.pdf\u3000.exe" shows as a document).
+std::pair<std::size_t, std::size_t> blankRunBeforeExtension(const std::vector<CodePoint>& points) {
+  const auto dot = std::ranges::find(points.rbegin(), points.rend(), U'.', &CodePoint::value);
+  if (dot == points.rend()) return {0, 0};
+  const std::size_t end = static_cast<std::size_t>(points.rend() - dot) - 1;
+  std::size_t first = end;
+  while (first > 0 && isBlank(points[first - 1].value)) --first;
+  return {first, end};
+}
+
+// The emoji form of a keycap: a digit, "#" or "*", U+FE0F and the enclosing keycap.
+bool isKeycapPresentation(const std::vector<CodePoint>& points, std::size_t i) {
+  if (points[i].value != kEmojiPresentation || i == 0 || i + 1 >= points.size()) return false;
+  const char32_t base = points[i - 1].value;
+  const bool keyLabel = (base >= U'0' && base <= U'9') || base == U'#' || base == U'*';
+  return keyLabel && points[i + 1].value == kKeycap;
+}
+
+// Every unsafe code point as one "_", and the blank run before the extension as one "_" too.
+QString withUnsafeReplaced(const QString& name) {
+  const std::vector<CodePoint> points = codePoints(name);
+  const auto [runStart, runEnd] = blankRunBeforeExtension(points);
+  QString safe;
+  safe.reserve(name.size());
+  bool afterShapeable = false;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const CodePoint& point = points[i];
+    const bool inRun = i >= runStart && i < runEnd;
+    if (inRun || (!isKeycapPresentation(points, i) && isUnsafeInFileName(point.value, afterShapeable))) {
+      if (!inRun || i == runStart) safe.append(u'_');
+      afterShapeable = false;
+      continue;
+    }
+    safe.append(QStringView(name).mid(point.at, point.width));
+    if (!isMark(point.value)) afterShapeable = isShapeable(point.value);
   }
   return safe;
 }

@@ -14,8 +14,11 @@ inline constexpr qsizetype kMaxFileNameBytes = 200;
 // NUL and terminal escapes), the Unicode line and paragraph separators, characters drawn like a slash
 // or a backslash, halves of surrogate pairs standing alone, and the code points that draw nothing
 // (zero-width spaces and joiners, word joiners, the marks that reorder text on screen: a right-to-left
-// override makes "photo<RLO>gnp.sh" read as "photohs.png") each become one "_". Joiners and variation
-// selectors stay right after a letter, mark, digit or symbol, where words and emoji need them.
+// override makes "photo<RLO>gnp.sh" read as "photohs.png"), and the blank Braille pattern each become
+// one "_". Joiners and variation selectors stay right after a letter of a script that needs them (not a
+// Latin, Greek or Cyrillic one), a symbol or the mark on one, and in an emoji keycap; after a digit or a
+// plain letter they only make a name look like another. The blank run right before the extension (spaces
+// of any width, or invisible ones) becomes one "_", so "report.pdf<120 spaces>.exe" shows what it is.
 // Leading dots go, so no name hides itself or lands on a dotfile; a blank name becomes
 // "download_<milliseconds>"; a long name is cut keeping its extension (an extension that leaves no
 // room counts as none). Never splits a surrogate pair.

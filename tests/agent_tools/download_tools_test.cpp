@@ -25,7 +25,7 @@ using varnel::DownloadStatus;
 
 // Downloads through the real download manager from a local server. Its 30-second completion wait runs
 // on the fake timers, so whether a file counts as complete or pending depends only on what the server
-// sends, never on how fast the machine is: "/slow.bin" sends its first kilobyte and then nothing more.
+// sends, never on how fast the machine is: "/slow.dat" sends its first kilobyte and then nothing more.
 class DownloadToolsTest : public AgentToolsTest {
  protected:
   void SetUp() override {
@@ -35,7 +35,7 @@ class DownloadToolsTest : public AgentToolsTest {
     server_.route("GET", "/small.txt", FakeReply::text("hello file"));
     FakeReply slow = FakeReply::chunkedBody({QByteArray(1024, 'x')});
     slow.stallAfterBody = true;
-    server_.route("GET", "/slow.bin", slow);
+    server_.route("GET", "/slow.dat", slow);
     downloads_ = container_.read(varnel::services::downloadProvider);
     runTask(downloads_->ready());
   }
@@ -81,9 +81,9 @@ TEST_F(DownloadToolsTest, ASmallFileCompletesAndASlowOnePends) {
       << done.toStdString();
 
   auto slow = tools_->executeBrowserTool(
-      action(AgentActionType::download, {{QStringLiteral("url"), url("/slow.bin")}}),
+      action(AgentActionType::download, {{QStringLiteral("url"), url("/slow.dat")}}),
       tab(QStringLiteral("t1")));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return isActive(QStringLiteral("slow.bin")); }, kEventWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return isActive(QStringLiteral("slow.dat")); }, kEventWaitMs));
   const QString pending = runAdvancing(std::move(slow));
   EXPECT_TRUE(pending.contains(QStringLiteral("completion is pending"))) << pending.toStdString();
   EXPECT_TRUE(pending.contains(QStringLiteral("Status active"))) << pending.toStdString();

@@ -36,19 +36,29 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{u"Setup.EXE", std::nullopt, true}, NameCase{u"report.pdf", std::nullopt, false},
         NameCase{u"macro.docm", std::nullopt, true}, NameCase{u"letter.docx", std::nullopt, false},
         NameCase{u"archive.tar.gz", std::nullopt, false}, NameCase{u"script.PS1", std::nullopt, true},
-        NameCase{u"exe", std::nullopt, false}, NameCase{u"notes.exe.txt", std::nullopt, false},
+        NameCase{u"exe", "text/plain", false}, NameCase{u"notes.exe.txt", std::nullopt, false},
         NameCase{u"run.exe ", std::nullopt, false},
         // The Linux part of the list.
         NameCase{u"firefox.desktop", std::nullopt, true},
         NameCase{u"Tool-x86_64.AppImage", std::nullopt, true},
         NameCase{u"driver-installer.run", std::nullopt, true}, NameCase{u"install.sh", std::nullopt, true},
-        NameCase{u"desktop", std::nullopt, false},
+        NameCase{u"desktop", "text/plain", false},
+        // What else runs or installs software here: shell scripts, software-centre references, and a
+        // file without an extension that the server cannot name a type for, as executables come.
+        NameCase{u"setup.flatpakref", std::nullopt, true}, NameCase{u"tool.snap", std::nullopt, true},
+        NameCase{u"env.ZSH", std::nullopt, true}, NameCase{u"firmware-update.bin", std::nullopt, true},
+        NameCase{u"app.flatpak", std::nullopt, true},
+        NameCase{u"report", "application/vnd.flatpak.ref", true},
+        NameCase{u"tool", "application/x-pie-executable", true},
+        NameCase{u"tool", "application/octet-stream", true}, NameCase{u"tool", std::nullopt, true},
+        NameCase{u"tool.", std::nullopt, true}, NameCase{u"README", "text/plain", false},
+        NameCase{u"data.xyz", "application/octet-stream", false},
         NameCase{u"download", "Application/X-MsDownload; charset=binary", true},
         NameCase{u"download", " text/javascript ", true},
         NameCase{u"download", "application/x-shellscript", true},
         NameCase{u"download", "application/x-desktop", true},
         NameCase{u"download", "application/vnd.appimage", true},
-        NameCase{u"download", "application/pdf", false}, NameCase{u"download", "", false}));
+        NameCase{u"download", "application/pdf", false}, NameCase{u"download", "", true}));
 
 struct AssessCase {
   const char16_t* name;

@@ -16,9 +16,11 @@ constexpr std::array<std::u16string_view, 46> kRiskyExtensions = {
     u"pkg",  u"deb",  u"rpm",     u"crx",        u"xpi",  u"lnk", u"url", u"reg", u"iso", u"img",
     u"docm", u"dotm", u"xlsm",    u"xlam",       u"pptm", u"ppam"};
 
-// The Linux part of the list: launchers, self-running images and installers that a file manager
-// starts with one double click on this platform.
-constexpr std::array<std::u16string_view, 4> kLinuxRiskyExtensions = {u"desktop", u"appimage", u"run", u"sh"};
+// The Linux part of the list: launchers, self-running images, shell scripts and installers that a file
+// manager or a software centre starts or installs with one double click on this platform.
+constexpr std::array<std::u16string_view, 14> kLinuxRiskyExtensions = {
+    u"desktop", u"appimage", u"run",  u"bin",        u"sh",          u"zsh",     u"csh",
+    u"ksh",     u"tcsh",     u"fish", u"flatpakref", u"flatpakrepo", u"flatpak", u"snap"};
 
 constexpr std::array<std::string_view, 7> kRiskyMediaTypes = {
     "application/x-msdownload", "application/x-msdos-program", "application/vnd.android.package-archive",
@@ -26,8 +28,21 @@ constexpr std::array<std::string_view, 7> kRiskyMediaTypes = {
     "application/x-executable"};
 
 // The Linux part of the list, by declared type.
-constexpr std::array<std::string_view, 3> kLinuxRiskyMediaTypes = {
-    "application/x-shellscript", "application/x-desktop", "application/vnd.appimage"};
+constexpr std::array<std::string_view, 11> kLinuxRiskyMediaTypes = {"application/x-shellscript",
+                                                                    "application/x-csh",
+                                                                    "application/x-desktop",
+                                                                    "application/vnd.appimage",
+                                                                    "application/x-iso9660-appimage",
+                                                                    "application/x-pie-executable",
+                                                                    "application/x-sharedlib",
+                                                                    "application/vnd.flatpak",
+                                                                    "application/vnd.flatpak.ref",
+                                                                    "application/vnd.flatpak.repo",
+                                                                    "application/vnd.snap"};
+
+// What a server declares for a file it knows nothing about: with no extension either, that is how an
+// executable of this platform comes, and it runs from the file manager once marked executable.
+constexpr std::string_view kUnknownBinary = "application/octet-stream";
 
 struct Signature {
   std::string_view bytes;
@@ -117,6 +132,12 @@ std::optional<QString> alnumExtension(const QString& fileName) {
   return asciiLower(tail);
 }
 
+// A dot with something before and after it.
+bool hasExtension(const QString& fileName) {
+  const qsizetype dot = fileName.lastIndexOf(u'.');
+  return dot > 0 && dot + 1 < fileName.size();
+}
+
 template <std::size_t N>
 bool endsWithListedExtension(const QString& lowerName, const std::array<std::u16string_view, N>& list) {
   for (std::u16string_view ext : list) {
@@ -199,7 +220,8 @@ Sniffed sniff(const QByteArray& head) {
 bool DownloadSafety::riskyName(const QString& fileName, const std::optional<QString>& mimeType) {
   if (hasRiskyExtension(fileName)) return true;
   const std::optional<std::string> key = mediaTypeKey(mimeType);
-  return key && (contains(kRiskyMediaTypes, *key) || contains(kLinuxRiskyMediaTypes, *key));
+  if (key && (contains(kRiskyMediaTypes, *key) || contains(kLinuxRiskyMediaTypes, *key))) return true;
+  return !hasExtension(fileName) && (!key || key->empty() || *key == kUnknownBinary);
 }
 
 DownloadSafetyAssessment DownloadSafety::assess(const std::optional<QString>& mimeType,

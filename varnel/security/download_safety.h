@@ -21,7 +21,8 @@ class DownloadSafety {
   // Only this many leading bytes are looked at.
   static constexpr qsizetype kHeadSize = 4096;
 
-  // Whether the name or the declared media type (parameters after ";" ignored) can run code.
+  // Whether the name or the declared media type (parameters after ";" ignored) can run code: a listed
+  // extension or type, or a name without an extension that declares no type or an unknown binary one.
   static bool riskyName(const QString& fileName, const std::optional<QString>& mimeType);
 
   // Sniffs the type from `bytes`, compares it with the name and the declared type, and says whether

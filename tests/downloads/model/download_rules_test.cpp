@@ -46,7 +46,7 @@ TEST_F(SanitizeFileNameTest, ReplacesForbiddenCharactersAndLeadingDots) {
       // What a hostile page or server names its files: the name shown is the name written, with its
       // real extension, on one line, with nothing a terminal or the screen would act on.
       {QStringLiteral("photo\u202Egnp.sh"), QStringLiteral("photo_gnp.sh")},
-      {QStringLiteral("\u202Dleft\u2066iso\u2069\u200F.txt"), QStringLiteral("_left_iso__.txt")},
+      {QStringLiteral("\u202Dleft\u2066iso\u2069\u200F.txt"), QStringLiteral("_left_iso_.txt")},
       {QStringLiteral("a\u061Cb\u200Ec.pdf"), QStringLiteral("a_b_c.pdf")},
       {QStringLiteral("two\nlines\r.txt"), QStringLiteral("two_lines_.txt")},
       {QStringLiteral("next\u0085line\u2028and\u2029para.txt"), QStringLiteral("next_line_and_para.txt")},
@@ -70,6 +70,20 @@ TEST_F(SanitizeFileNameTest, ReplacesForbiddenCharactersAndLeadingDots) {
        QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308.png")},
       {QStringLiteral("\u200D.hidden"), QStringLiteral("_.hidden")},
       {QStringLiteral("a \u200C\uFE0Fb.\u200Dexe"), QStringLiteral("a __b._exe")},
+      {QStringLiteral("\u0915\u094D\u200D\u0937.txt"), QStringLiteral("\u0915\u094D\u200D\u0937.txt")},
+      {QStringLiteral("1\uFE0F\u20E3 done.png"), QStringLiteral("1\uFE0F\u20E3 done.png")},
+      {QStringLiteral("a\u200Db.exe"), QStringLiteral("a_b.exe")},
+      {QStringLiteral("\u0430\u200Cb.exe"), QStringLiteral("\u0430_b.exe")},
+      {QStringLiteral("e\u0301\u200Dx.txt"), QStringLiteral("e\u0301_x.txt")},
+      {QStringLiteral("v2\uFE0F.exe"), QStringLiteral("v2_.exe")},
+      // Blanks that hide where the name ends: one "_" before the extension, the Braille blank anywhere.
+      {QStringLiteral("a\u2800b.exe"), QStringLiteral("a_b.exe")},
+      {QStringLiteral("report.pdf\u3000.exe"), QStringLiteral("report.pdf_.exe")},
+      {QStringLiteral("invoice.pdf\u2003\u2003.desktop"), QStringLiteral("invoice.pdf_.desktop")},
+      {QStringLiteral("invoice.pdf") + QString(120, u' ') + QStringLiteral(".exe"),
+       QStringLiteral("invoice.pdf_.exe")},
+      {QStringLiteral("scan \u2800\u00A0\u200B.png"), QStringLiteral("scan_.png")},
+      {QStringLiteral("\u6587\u3000\u4EF6 notes.txt"), QStringLiteral("\u6587\u3000\u4EF6 notes.txt")},
   };
   for (const Case& c : cases) EXPECT_EQ(DownloadRules::sanitizeFileName(c.in), c.out) << c.in.toStdString();
 }

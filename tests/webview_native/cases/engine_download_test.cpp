@@ -253,6 +253,7 @@ TEST_F(NativeWebviewTest, HostileNamesAreWrittenUnderTheirSafeFormAndNeverOverAF
       {"/zero-width", "attachment; filename*=UTF-8''a%E2%80%8Bb.exe", QStringLiteral("a_b.exe")},
       {"/joiner", "attachment; filename*=UTF-8''%E2%81%A0.hidden", QStringLiteral("_.hidden")},
       {"/slash", "attachment; filename*=UTF-8''docs%E2%81%84invoice.pdf", QStringLiteral("docs_invoice.pdf")},
+      {"/wide", "attachment; filename*=UTF-8''report.pdf%E3%80%80.exe", QStringLiteral("report.pdf_.exe")},
   };
   const QString folder = dataPath(QStringLiteral("downloads"));
   QDir().mkpath(folder);
