@@ -219,8 +219,8 @@ TEST_F(AutomationRunner, AWatchWithADamagedAddressIsToldToTheUserAndTheRestOfThe
   EXPECT_EQ(notices_.first(), QStringLiteral("Old phone: ") + unusable);
   EXPECT_EQ(notices_.last(), QStringLiteral("Call the shop: Your saved reminder is due."));
   // The reminder is told as one, with its page, so the browser keeps it on screen and can open it.
-  EXPECT_FALSE(notifications_.first().isReminder);
-  EXPECT_TRUE(notifications_.last().isReminder);
+  EXPECT_FALSE(notifications_.first().lasting);
+  EXPECT_TRUE(notifications_.last().lasting);
   EXPECT_EQ(notifications_.last().url, QStringLiteral("https://shop.test/contact"));
 
   const auto checked = runTask(runner->checkWatch(QStringLiteral("bad")));
@@ -253,6 +253,65 @@ TEST_F(AutomationRunner, AReminderIsShownOnceAndAFailedNoticeIsShownAgainNextPas
   EXPECT_EQ(store_->reminders()[1]->lastError,
             QStringLiteral(
                 "Reminder is due. Open Scheduled research to view it; notifications are not connected."));
+}
+
+// Two reminders fall due together, or were due at start: the second waits in the store, unmarked, while
+// the first is on screen, so a quit meanwhile cannot lose it; it follows as soon as the first is gone.
+TEST_F(AutomationRunner, RemindersDueTogetherAreShownAndMarkedOneAfterTheOther) {
+  runTask(store_->saveReminder(reminder(QStringLiteral("a"), clock_.now() - 2min)));
+  runTask(store_->saveReminder(reminder(QStringLiteral("b"), clock_.now() - 1min)));
+  const auto fired = [this] {
+    const auto reminders = store_->reminders();
+    return std::count_if(reminders.begin(), reminders.end(),
+                         [](const auto& reminder) { return reminder->lastFiredAt.has_value(); });
+  };
+  bool onScreen = false;
+  auto runner = makeRunner({.notify = [&](AutomationNotification notification) -> QCoro::Task<> {
+                              notifications_.append(notification);
+                              onScreen = true;
+                              co_return;
+                            },
+                            .lastingFree = [&] { return !onScreen; }});
+  runner->start();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(notifications_.size(), 1);
+  EXPECT_EQ(fired(), 1);
+  // Passes meanwhile show nothing over it.
+  timers_.advance(60s);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(notifications_.size(), 1);
+  EXPECT_EQ(fired(), 1);
+  for (const auto& stored : store_->reminders()) {
+    EXPECT_EQ(stored->status, stored->lastFiredAt ? AutomationStatus::notified : AutomationStatus::scheduled);
+  }
+
+  onScreen = false;
+  runTask(runner->showWaiting());
+  ASSERT_EQ(notifications_.size(), 2);
+  EXPECT_TRUE(notifications_.last().lasting);
+  EXPECT_EQ(fired(), 2);
+  onScreen = false;
+  runTask(runner->showWaiting());
+  EXPECT_EQ(notifications_.size(), 2);
+  runner->dispose();
+}
+
+// At start the window is hidden for a moment, which stops the runner, and shown again: the pass of that
+// restart runs at once, although the pass the stop left behind is still waiting.
+TEST_F(AutomationRunner, ARestartRunsItsPassAtOnceWhileTheStoppedPassStillWaits) {
+  runTask(store_->saveWatch(watch(QStringLiteral("w"))));
+  runTask(store_->saveReminder(reminder(QStringLiteral("r"), clock_.now() - 1min)));
+  auto runner = makeRunner({.timeout = 120s});
+  runner->start();
+  ASSERT_EQ(observations_, 1);
+  runner->stop();
+  runner->start();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(notices_, QStringList{"Call the shop: Your saved reminder is due."});
+  EXPECT_TRUE(store_->reminders()[0]->lastFiredAt.has_value());
+  page_.complete(inStock(true));
+  QCoreApplication::processEvents();
+  runner->dispose();
 }
 
 TEST_F(AutomationRunner, WhileNoticesCannotBeSeenDueWatchesAndRemindersWaitForALaterPass) {
@@ -504,6 +563,12 @@ TEST_F(AutomationRunner, StoppingOrRunningOutOfTimeEndsTheResearchAttempt) {
   EXPECT_EQ(store_->researchTask(QStringLiteral("t"))->lastError,
             QStringLiteral("Research was interrupted. Choose a new time to try again."));
   EXPECT_TRUE(store_->activeResearchTokens().isEmpty());
+  // A stop comes when the browser leaves the screen: the user is told when it is back.
+  EXPECT_TRUE(notices_.isEmpty());
+  runner->start();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(notices_, QStringList{"Phones t: Research was interrupted. Choose a new time to try again."});
+  runner->stop();
 
   runTask(store_->saveResearchTask(task(QStringLiteral("t"), clock_.now())));
   Completion<AutomationResearchResult> never;
@@ -515,6 +580,36 @@ TEST_F(AutomationRunner, StoppingOrRunningOutOfTimeEndsTheResearchAttempt) {
   runTask(std::move(slowPass));
   EXPECT_EQ(store_->researchTask(QStringLiteral("t"))->lastError,
             QStringLiteral("Research timed out. Choose a new time to try again."));
+}
+
+// The task list only says that a task needs a retry: why it failed is told as a lasting notice once one
+// can be seen, and only while the task still stands failed for that reason.
+TEST_F(AutomationRunner, AFailedResearchTaskIsToldWhyOnceALastingNoticeCanBeSeen) {
+  runTask(store_->saveResearchTask(task(QStringLiteral("t"), clock_.now())));
+  runTask(store_->saveResearchTask(task(QStringLiteral("u"), clock_.now())));
+  const QString why = QStringLiteral("Research needs a valid public webpage.");
+  ResearchFake fake;
+  fake.answer = [&](const AutomationResearchTask&) -> AutomationResearchResult {
+    throw foundation::StateError(why);
+  };
+  bool free = false;
+  auto runner = makeRunner({.runResearch = fake.callback(), .lastingFree = [&] { return free; }});
+  runTask(runner->runDue());
+  EXPECT_EQ(fake.ran.size(), 2);
+  EXPECT_EQ(store_->researchTask(QStringLiteral("t"))->lastError, why);
+  EXPECT_TRUE(notices_.isEmpty());
+  // Scheduled again meanwhile: nothing is left to tell of that one.
+  runTask(store_->saveResearchTask(task(QStringLiteral("u"), clock_.now() + 1h)));
+
+  free = true;
+  runTask(runner->showWaiting());
+  EXPECT_EQ(notices_, QStringList{"Phones t: " + why});
+  ASSERT_FALSE(notifications_.isEmpty());
+  EXPECT_TRUE(notifications_.last().lasting);
+  EXPECT_FALSE(notifications_.last().url.has_value());
+  runTask(runner->showWaiting());
+  runTask(runner->runDue());
+  EXPECT_EQ(notices_.size(), 1) << "told once";
 }
 
 // A workflow of navigate, fillDraft and observe steps, with a draft saved for the second.

@@ -7,12 +7,14 @@
 
 namespace varnel::services {
 
-// What the runner asks the browser to show: a reminder that fell due, a watch that changed.
+// What the runner asks the browser to show: a reminder that fell due, a watch that changed, scheduled
+// research that failed.
 struct AutomationNotification {
   QString title;
   QString body;
-  // A reminder stays on screen until the user dismisses or opens it; a watch's change goes by.
-  bool isReminder = false;
+  // A reminder or a failed research task stays on screen until the user dismisses or opens it; a watch's
+  // change goes by.
+  bool lasting = false;
   // The page a reminder refers to.
   std::optional<QString> url{};
 };

@@ -68,6 +68,10 @@ bool BrowserAutomationRunner::outdated(quint64 generation) const {
 
 bool BrowserAutomationRunner::noticesSeen() const { return !options_.canNotify || options_.canNotify(); }
 
+bool BrowserAutomationRunner::lastingSeen() const {
+  return noticesSeen() && (!options_.lastingFree || options_.lastingFree());
+}
+
 void BrowserAutomationRunner::start() {
   if (disposed_ || tick_) return;
   scheduleTick();
@@ -125,14 +129,17 @@ QString BrowserAutomationRunner::errorText(std::exception_ptr failure) {
 }
 
 QCoro::Task<> BrowserAutomationRunner::runDue() {
-  if (disposed_ || running_) co_return;
+  if (disposed_ || runningPass_ == generation_) co_return;
   const auto self = shared_from_this();
-  running_ = true;
-  struct ClearRunning {
-    bool& running;
-    ~ClearRunning() { running = false; }
-  } clear{running_};
   const quint64 generation = generation_;
+  runningPass_ = generation;
+  struct ClearRunning {
+    std::optional<quint64>& running;
+    quint64 generation;
+    ~ClearRunning() {
+      if (running == generation) running.reset();
+    }
+  } clear{runningPass_, generation};
   co_await store_->loadPublic();
   // Unread records cannot be marked as done: a due reminder would be shown again every minute.
   if (store_->publicLoadError()) co_return;
@@ -143,13 +150,36 @@ QCoro::Task<> BrowserAutomationRunner::runDue() {
     if (!watch->enabled || !noticesSeen()) continue;
     if (!watch->nextCheckAt || !(*watch->nextCheckAt > passTime)) co_await checkWatch(watch->id);
   }
+  if (!co_await deliverDueReminders(passTime, generation)) co_return;
+  if (outdated(generation)) co_return;
+  co_await runDueResearch(generation);
+}
+
+QCoro::Task<> BrowserAutomationRunner::showWaiting() {
+  if (disposed_) co_return;
+  const auto self = shared_from_this();
+  const quint64 generation = generation_;
+  co_await store_->loadPublic();
+  if (store_->publicLoadError() || outdated(generation)) co_return;
+  if (!co_await deliverDueReminders(foundation::currentClock().now(), generation)) co_return;
+  co_await tellResearchFailures(generation);
+}
+
+// One lasting notice at a time: the reminders after the first that is shown wait in the store, unmarked,
+// so one that never reached the screen before a quit is shown after the next start.
+QCoro::Task<bool> BrowserAutomationRunner::deliverDueReminders(foundation::Time passTime,
+                                                               quint64 generation) {
   for (const AutomationRef<AutomationReminder>& reminder : store_->reminders()) {
-    if (outdated(generation)) co_return;
-    if (!reminder->enabled || reminder->lastFiredAt || reminder->dueAt > passTime || !noticesSeen()) continue;
+    if (outdated(generation)) co_return false;
+    if (!reminder->enabled || reminder->lastFiredAt || reminder->dueAt > passTime ||
+        delivering_.contains(reminder->id) || !lastingSeen()) {
+      continue;
+    }
+    const SetMembership delivering(delivering_, reminder->id);
     const bool delivered = co_await deliverReminder(reminder, passTime, generation);
-    if (!delivered) co_return;
+    if (!delivered) co_return false;
   }
-  if (!outdated(generation)) co_await runDueResearch(generation);
+  co_return true;
 }
 
 QCoro::Task<bool> BrowserAutomationRunner::deliverReminder(AutomationRef<AutomationReminder> reminder,

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace varnel::services {
 
@@ -36,6 +38,10 @@ struct BrowserAutomationRunnerOptions {
   // Whether a notice would be seen now. While it says no, due watches and reminders wait for a later
   // pass, so nothing is announced, or marked as announced, where the user cannot see it.
   std::function<bool()> canNotify{};
+  // Whether a lasting notice (a due reminder, a failed research task) would be on screen at once. While
+  // one waits for the user, due reminders stay unshown and unmarked in the store and failures stay untold,
+  // until `showWaiting` is called once it is gone.
+  std::function<bool()> lastingFree{};
   // Bounds each observation, notification and workflow step.
   std::chrono::milliseconds timeout = std::chrono::seconds(15);
   foundation::async::TimerSource* timers = nullptr;
@@ -45,7 +51,8 @@ struct BrowserAutomationRunnerOptions {
 };
 
 // Runs the saved automations. Once a minute while started it checks the watches that are due, shows
-// the reminders that are due and starts the research tasks that are due; on request it checks one
+// the reminders that are due and starts the research tasks that are due, telling the user why one failed;
+// reminders and failures are lasting notices, shown one at a time. On request it checks one
 // watch at once or runs a saved workflow step by step. It keeps no records: every result goes back to
 // the store, and only over the record it was computed for. `stop` raises the run generation, so work
 // in flight drops its result at its next wait.
@@ -69,8 +76,11 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
   void dispose();
   bool isTicking() const { return tick_ != nullptr; }
 
-  // One pass over what is due. A pass already running makes this return at once.
+  // One pass over what is due. A pass already running makes this return at once, unless a stop
+  // left it behind: that one ends at its next step and no longer holds back the pass of a restart.
   QCoro::Task<> runDue();
+  // Shows the next lasting notice that waits: a due reminder, else a research failure not told yet.
+  QCoro::Task<> showWaiting();
   // Checks one watch now; the watch as stored afterwards, or null for an unknown id. A watch whose
   // stored address is not a page address cannot be checked or saved: it comes back with the reason as
   // its error, and the user is told once.
@@ -88,9 +98,11 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
   QCoro::Task<> scheduledRun();
   bool outdated(quint64 generation) const;
   bool noticesSeen() const;
+  bool lastingSeen() const;
   foundation::async::TimerSource& timers() const;
 
-  // Returns false when the pass must end (a stop or dispose while the notice was shown).
+  // Both return false when the pass must end (a stop or dispose while a notice was shown).
+  QCoro::Task<bool> deliverDueReminders(foundation::Time passTime, quint64 generation);
   QCoro::Task<bool> deliverReminder(AutomationRef<AutomationReminder> reminder, foundation::Time passTime,
                                     quint64 generation);
   QCoro::Task<AutomationRef<AutomationWatch>> checkClaimedWatch(AutomationRef<AutomationWatch> watch);
@@ -102,6 +114,7 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
   QCoro::Task<> attemptResearch(AutomationRef<AutomationResearchTask> task, quint64 generation);
   bool researchCurrent(const QString& token, const QString& taskId, quint64 generation) const;
   QCoro::Task<> failResearch(AutomationRef<AutomationResearchTask> task, QString message);
+  QCoro::Task<> tellResearchFailures(quint64 generation);
 
   QCoro::Task<AutomationRef<AutomationWorkflow>> runClaimedWorkflow(QString id, StepExecutor executor,
                                                                     quint64 generation);
@@ -116,9 +129,14 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
   std::unique_ptr<foundation::http::HttpClient> http_;
   std::unique_ptr<foundation::async::TimerHandle> tick_;
   bool disposed_ = false;
-  bool running_ = false;
+  // The generation of the pass under way.
+  std::optional<quint64> runningPass_;
   quint64 generation_ = 0;
   QSet<QString> checking_;
+  // Reminders between their notice and their mark in the store.
+  QSet<QString> delivering_;
+  // Research tasks that failed, by id with their failure, that the user was not told of yet.
+  QList<std::pair<QString, QString>> untoldFailures_;
   // Watches with an unusable address that the user was told about.
   QSet<QString> toldUnusable_;
   QSet<QString> runningWorkflows_;

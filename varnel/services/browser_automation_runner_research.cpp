@@ -6,6 +6,8 @@
 #include "foundation/http/http_error.h"
 #include "varnel/services/automation_id.h"
 
+#include <QDebug>
+
 namespace varnel::services {
 
 namespace {
@@ -79,6 +81,7 @@ QCoro::Task<> BrowserAutomationRunner::runDueResearch(quint64 generation) {
                     "The previous research attempt was interrupted. Choose a new time to try again."));
     }
   }
+  co_await tellResearchFailures(generation);
   if (!options_.runResearch) co_return;
   for (const AutomationRef<AutomationResearchTask>& task : store_->researchTasks()) {
     if (outdated(generation)) co_return;
@@ -89,6 +92,7 @@ QCoro::Task<> BrowserAutomationRunner::runDueResearch(quint64 generation) {
     if (!store_->activeResearchTokens().isEmpty()) co_return;
     if (options_.canRunResearch && !options_.canRunResearch()) co_return;
     co_await attemptResearch(task, generation);
+    co_await tellResearchFailures(generation);
   }
 }
 
@@ -163,7 +167,29 @@ QCoro::Task<> BrowserAutomationRunner::failResearch(AutomationRef<AutomationRese
   AutomationResearchTaskChanges failed;
   failed.lastError = message;
   failed.completedAt = foundation::currentClock().now();
-  co_await store_->updateResearchTaskIfCurrent(task, task->copyWith(AutomationStatus::error, failed));
+  // The list only says that the task needs a retry: the user is told why once a notice can be seen.
+  if (co_await store_->updateResearchTaskIfCurrent(task, task->copyWith(AutomationStatus::error, failed)))
+    untoldFailures_.append({task->id, message});
+}
+
+QCoro::Task<> BrowserAutomationRunner::tellResearchFailures(quint64 generation) {
+  while (!untoldFailures_.isEmpty()) {
+    if (outdated(generation) || !options_.notify || !lastingSeen()) co_return;
+    const auto [id, message] = untoldFailures_.takeFirst();
+    // A task retried, edited or removed since has nothing left to tell.
+    const AutomationRef<AutomationResearchTask> task = store_->researchTask(id);
+    if (!task || task->status != AutomationStatus::error || task->lastError != message) continue;
+    try {
+      QCoro::Task<> shown = options_.notify(AutomationNotification{task->title, message, true});
+      co_await foundation::async::timeout(std::move(shown), options_.timeout,
+                                          QString::fromUtf8("The notice could not be shown in time."),
+                                          timers());
+    } catch (const std::exception& error) {
+      qDebug() << "A research failure could not be told:" << error.what();
+      untoldFailures_.prepend({id, message});
+      co_return;
+    }
+  }
 }
 
 }  // namespace varnel::services

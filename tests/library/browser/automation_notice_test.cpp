@@ -7,7 +7,10 @@
 #include "varnel/browser/page/internal_page_registry.h"
 #include "varnel/pages/history_page.h"
 #include "varnel/pages/library_page_entries.h"
+#include "varnel/pages/scheduled_research_page.h"
+#include "varnel/pages/scheduled_research_page_entry.h"
 #include "varnel/services/browser_automation_store.h"
+#include "varnel/services/public_address.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/message_queue.h"
 #include "varnel_design/kit/page_stack.h"
@@ -17,6 +20,7 @@
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -42,6 +46,7 @@ class AutomationNoticeTest : public test::BrowserPageTest {
     stack_.show();
     registry_ = std::make_shared<varnel::browser::InternalPageRegistry>(&stack_, [](const QString&) {});
     varnel::pages::addLibraryPages(*registry_, container_, {});
+    varnel::pages::addScheduledResearchPage(*registry_, container_);
     varnel::browser::BrowserHandoffs handoffs = browser()->handoffs();
     handoffs.pages = registry_;
     browser()->setHandoffs(std::move(handoffs));
@@ -54,11 +59,18 @@ class AutomationNoticeTest : public test::BrowserPageTest {
     return container_.read(varnel::services::browserAutomationStoreProvider);
   }
   AutomationReminder reminder() { return *store()->reminders().first(); }
-  varnel::design::PersistentMessage* reminderNotice() {
-    return browser()->automation().reminders()->message();
+  varnel::design::PersistentMessage* lastingNotice() {
+    return browser()->automation().lastingNotice()->message();
   }
-  QString reminderText() { return reminderNotice()->shownText(); }
+  QString lastingText() { return lastingNotice()->shownText(); }
   AutomationResearchTask task() { return *store()->researchTasks().first(); }
+  void allowResearch() {
+    varnel::PrivacySettingsChanges privacy;
+    privacy.cloudAiEnabled = true;
+    privacy.sharePageContext = true;
+    privacy.aiConsentVersion = 1;
+    test::runTask(container_.read(varnel::app::privacySettingsProvider)->update(privacy));
+  }
 
   // One pass of the background runner, to its end.
   bool passEnds() {
@@ -80,11 +92,7 @@ class AutomationNoticeTest : public test::BrowserPageTest {
 TEST_F(AutomationNoticeTest, AReminderDueUnderHistoryIsShownAndStoredAsFiredOnlyOnceHistoryCloses) {
   startApp();
   // Everything a research run needs is allowed: only the page in front may hold it back.
-  varnel::PrivacySettingsChanges privacy;
-  privacy.cloudAiEnabled = true;
-  privacy.sharePageContext = true;
-  privacy.aiConsentVersion = 1;
-  test::runTask(container_.read(varnel::app::privacySettingsProvider)->update(privacy));
+  allowResearch();
 
   foundation::spawn(registry_->navigateToPage(varnel::browser::InternalPage::history),
                     QStringLiteral("History over the browser"));
@@ -112,14 +120,14 @@ TEST_F(AutomationNoticeTest, AReminderDueUnderHistoryIsShownAndStoredAsFiredOnly
   std::optional<QString> shownWhenFired;
   const foundation::Subscription watching = store()->listen([&] {
     if (!shownWhenFired && store()->reminders().first()->lastFiredAt) {
-      shownWhenFired = browser()->isVisible() ? reminderText() : QString();
+      shownWhenFired = browser()->isVisible() ? lastingText() : QString();
     }
   });
 
   ASSERT_TRUE(passEnds());
   EXPECT_FALSE(reminder().lastFiredAt);
   EXPECT_EQ(reminder().status, AutomationStatus::scheduled);
-  EXPECT_TRUE(browser()->automation().reminders()->message()->isHidden());
+  EXPECT_TRUE(lastingNotice()->isHidden());
   EXPECT_EQ(task().status, AutomationStatus::scheduled);
   EXPECT_FALSE(task().executionToken);
 
@@ -148,31 +156,78 @@ TEST_F(AutomationNoticeTest, ADueReminderStaysUntilTheUserDismissesOrOpensItAndT
   call.url.reset();
   call.dueAt = foundation::Time::now() - 1min;
   test::runTask(store()->saveReminder(call));
+  const auto notShown = [this] {
+    const auto reminders = store()->reminders();
+    return std::any_of(reminders.begin(), reminders.end(), [](const auto& r) { return !r->lastFiredAt; });
+  };
 
   ASSERT_TRUE(passEnds());
-  EXPECT_EQ(reminderText(), kNotice);
-  EXPECT_EQ(reminderNotice()->actionButton()->text(), QStringLiteral("Open page"));
-  EXPECT_EQ(browser()->automation().reminders()->waiting(), 1U);
-  // Both are on screen or next in line, where the user will see them: neither is shown again.
-  for (const auto& stored : store()->reminders())
-    EXPECT_TRUE(stored->lastFiredAt) << stored->title.toStdString();
+  EXPECT_EQ(lastingText(), kNotice);
+  EXPECT_EQ(lastingNotice()->actionButton()->text(), QStringLiteral("Open page"));
+  // The second waits unshown, so it is stored as not shown yet: after a quit now it comes at the next start.
+  for (const auto& stored : store()->reminders()) {
+    EXPECT_EQ(stored->lastFiredAt.has_value(), stored->id == rent.id) << stored->title.toStdString();
+  }
   // Far longer than any passing message lasts.
   timers.advance(varnel::design::MessageQueue::kLong * 10);
   QTest::qWait(0);
-  EXPECT_EQ(reminderText(), kNotice);
+  EXPECT_EQ(lastingText(), kNotice);
 
   const qsizetype tabsBefore = tabs().state().tabs.size();
-  reminderNotice()->actionButton()->click();
+  lastingNotice()->actionButton()->click();
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return tabs().state().tabs.size() == tabsBefore + 1; }, test::kEventWaitMs));
   EXPECT_EQ(active().url, QStringLiteral("https://bank.test/rent"));
   EXPECT_FALSE(active().isPrivate);
-  EXPECT_EQ(reminderText(), QStringLiteral("Call the shop: Your saved reminder is due."));
-  EXPECT_EQ(reminderNotice()->actionButton()->text(), QStringLiteral("View"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lastingText().isEmpty(); }, test::kEventWaitMs));
+  EXPECT_EQ(lastingText(), QStringLiteral("Call the shop: Your saved reminder is due."));
+  EXPECT_EQ(lastingNotice()->actionButton()->text(), QStringLiteral("View"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notShown(); }, test::kEventWaitMs));
 
-  reminderNotice()->closeButton()->click();
-  EXPECT_TRUE(reminderNotice()->isHidden());
-  EXPECT_EQ(browser()->automation().reminders()->waiting(), 0U);
+  lastingNotice()->closeButton()->click();
+  EXPECT_TRUE(lastingNotice()->isHidden());
+  ASSERT_TRUE(passEnds());
+  EXPECT_TRUE(lastingNotice()->isHidden());
+  browser()->automation().background()->stop();
+}
+
+// The task list says only that a task needs a retry: why it failed stays on the page, as a due reminder
+// does, and leads to the list.
+TEST_F(AutomationNoticeTest, ScheduledResearchThatFailsSaysWhyUntilTheUserActs) {
+  // The start page resolves into the user's own network, where unattended research may not go.
+  container_.overrideWith(varnel::services::hostResolverProvider, [](foundation::Ref&) {
+    return varnel::services::HostResolver([](QString) -> QCoro::Task<QList<QHostAddress>> {
+      co_return QList<QHostAddress>{QHostAddress(QStringLiteral("192.168.1.20"))};
+    });
+  });
+  startApp();
+  allowResearch();
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride override(timers);
+  AutomationResearchTask research;
+  research.id = QStringLiteral("t1");
+  research.title = QStringLiteral("Phones");
+  research.request = QStringLiteral("Compare two phones");
+  research.url = QStringLiteral("https://phones.example/compare");
+  research.dueAt = foundation::Time::now() - 1min;
+  research.status = AutomationStatus::scheduled;
+  test::runTask(store()->saveResearchTask(research));
+
+  ASSERT_TRUE(passEnds());
+  EXPECT_EQ(task().status, AutomationStatus::error);
+  EXPECT_EQ(lastingText(), QStringLiteral("Phones: Research needs a valid public webpage."));
+  timers.advance(varnel::design::MessageQueue::kLong * 10);
+  QTest::qWait(0);
+  EXPECT_EQ(lastingText(), QStringLiteral("Phones: Research needs a valid public webpage."));
+
+  ASSERT_EQ(lastingNotice()->actionButton()->text(), QStringLiteral("View"));
+  lastingNotice()->actionButton()->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return qobject_cast<varnel::pages::ScheduledResearchPage*>(stack_.top()); },
+                      test::kEventWaitMs));
+  ASSERT_TRUE(stack_.back());
+  ASSERT_TRUE(passEnds());
+  EXPECT_TRUE(lastingNotice()->isHidden()) << "told once";
   browser()->automation().background()->stop();
 }
 

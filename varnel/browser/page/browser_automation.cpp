@@ -22,16 +22,17 @@ BrowserAutomation::BrowserAutomation(foundation::ProviderContainer& container, P
     : container_(container),
       page_(std::move(page)),
       store_(container.read(services::browserAutomationStoreProvider)),
-      reminders_(page_.widget ? std::make_unique<ReminderNotices>(page_.widget, page_.openReminder)
-                              : nullptr) {
+      lasting_(page_.widget ? std::make_unique<LastingNotice>(page_.widget, page_.openReminder,
+                                                              [this] { showWaiting(); })
+                            : nullptr) {
   services::BrowserAutomationRunnerOptions background;
-  background.notify = [widget = page_.widget, show = page_.showNotice, reminders = reminders_.get()](
-                          services::AutomationNotification notice) -> QCoro::Task<> {
+  background.notify = [widget = page_.widget, show = page_.showNotice,
+                       lasting = lasting_.get()](services::AutomationNotification notice) -> QCoro::Task<> {
     if (!widget) throw foundation::StateError(QStringLiteral("The browser is closed."));
     if (!widget->isVisible()) throw foundation::StateError(kNotInFront);
-    if (notice.isReminder) {
+    if (notice.lasting) {
       // On screen at once, and there until the user acts on it.
-      reminders->show(std::move(notice));
+      lasting->show(notice);
       co_return;
     }
     const foundation::async::Completion<bool> seen;
@@ -41,6 +42,7 @@ BrowserAutomation::BrowserAutomation(foundation::ProviderContainer& container, P
     if (!shown || !widget || !widget->isVisible()) throw foundation::StateError(kNotInFront);
   };
   background.canNotify = [this] { return inFront(); };
+  background.lastingFree = [this] { return !lasting_ || !lasting_->busy(); };
   background.resolver = container.read(services::hostResolverProvider);
   background.canRunResearch = [this] { return canRunResearch(); };
   background.runResearch = [host = page_.research](
@@ -91,6 +93,11 @@ BrowserAutomation::~BrowserAutomation() {
 
 void BrowserAutomation::pageShown() {
   if (background_->isTicking()) foundation::spawn(background_->runDue(), QStringLiteral("Automation pass"));
+}
+
+void BrowserAutomation::showWaiting() {
+  if (background_->isTicking())
+    foundation::spawn(background_->showWaiting(), QStringLiteral("Showing a waiting notice"));
 }
 
 bool BrowserAutomation::inFront() const { return page_.widget && page_.widget->isVisible(); }

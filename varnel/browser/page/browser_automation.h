@@ -2,7 +2,7 @@
 
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
-#include "varnel/browser/page/reminder_notices.h"
+#include "varnel/browser/page/lasting_notice.h"
 #include "varnel/browser/scheduled_research_run.h"
 #include "varnel/browser/tab_watch_observer.h"
 #include "varnel/services/browser_automation_runner.h"
@@ -20,10 +20,11 @@ namespace varnel::browser {
 
 // The browser page's two automation runners over the app's one store: the background runner, started
 // now and again whenever the app comes back to the foreground and stopped while it is hidden, which
-// checks watches, shows reminders (each stays until the user dismisses or opens it) and runs due research in
-// a new tab with the agent while the page is in front (an internal page over it holds them until it closes);
-// and the workflow runner, never started, which runs saved workflows for the agent and is stopped whenever
-// the agent stops running. Both are disposed with this object.
+// checks watches, shows reminders and runs due research in a new tab with the agent while the page is in
+// front (an internal page over it holds them until it closes), where a reminder or a research failure
+// stays until the user dismisses or opens it and the next one waiting follows; and the workflow runner,
+// never started, which runs saved workflows for the agent and is stopped whenever the agent stops running.
+// Both are disposed with this object.
 class BrowserAutomation {
  public:
   struct Page {
@@ -38,8 +39,8 @@ class BrowserAutomation {
     TabWatchObserver::Evaluate evaluate;
     // Where a due research task runs.
     std::shared_ptr<ResearchRunHost> research;
-    // Opens what a reminder the user took up is about: its page, or the saved reminders.
-    ReminderNotices::Open openReminder;
+    // Opens what a notice the user took up is about: a reminder's page, or the saved automations.
+    LastingNotice::Open openReminder;
   };
 
   BrowserAutomation(foundation::ProviderContainer& container, Page page);
@@ -50,20 +51,22 @@ class BrowserAutomation {
   const std::shared_ptr<services::BrowserAutomationStore>& store() const { return store_; }
   const std::shared_ptr<services::BrowserAutomationRunner>& background() const { return background_; }
   const std::shared_ptr<services::BrowserAutomationRunner>& workflows() const { return workflows_; }
-  // The due reminders on the page; none without a page.
-  ReminderNotices* reminders() const { return reminders_.get(); }
+  // The notice of a due reminder or a failed research task on the page; none without a page.
+  LastingNotice* lastingNotice() const { return lasting_.get(); }
 
   // The page came back in front: what waited for it is handled now rather than at the next tick.
   void pageShown();
 
  private:
+  // The lasting notice is gone: the next reminder or failure that waited for it follows.
+  void showWaiting();
   bool inFront() const;
   bool canRunResearch() const;
 
   foundation::ProviderContainer& container_;
   Page page_;
   std::shared_ptr<services::BrowserAutomationStore> store_;
-  std::unique_ptr<ReminderNotices> reminders_;
+  std::unique_ptr<LastingNotice> lasting_;
   std::shared_ptr<services::BrowserAutomationRunner> background_;
   std::shared_ptr<services::BrowserAutomationRunner> workflows_;
   bool agentRunning_ = false;
