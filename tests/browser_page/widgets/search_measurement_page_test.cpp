@@ -10,6 +10,8 @@
 #include "varnel/browser/widgets/context_menu_sheet.h"
 #include "varnel/services/search_measurement_provider.h"
 
+#include <QAbstractButton>
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -400,8 +400,11 @@ void VarnelBrowser::resizeEvent(QResizeEvent* event) {
 void VarnelBrowser::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   automation_->pageShown();
-  // The window that holds the page tells when the app leaves the foreground.
-  lifecycle_->watch(window()->windowHandle());
+  // The window that holds the page tells when the app leaves the foreground. At the window's first show
+  // the page is shown before the window is: it is followed once that is on screen, or the app would be
+  // told it is hidden for a moment, which stops the work that falls due at start.
+  QMetaObject::invokeMethod(
+      this, [this] { lifecycle_->watch(window()->windowHandle()); }, Qt::QueuedConnection);
   // Shortcuts work while the focus is inside the page: it takes the focus when first shown.
   if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
     setFocus(Qt::OtherFocusReason);
