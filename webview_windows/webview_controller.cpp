@@ -172,6 +172,10 @@ QCoro::Task<nlohmann::ordered_json> WebviewController::executeScriptInPageWorld(
   return evaluate(QStringLiteral("executeScriptInPageWorld"), std::move(script));
 }
 
+QCoro::Task<nlohmann::ordered_json> WebviewController::executeScriptInExtensionWorld(QString script) {
+  return evaluate(QStringLiteral("executeScriptInExtensionWorld"), std::move(script));
+}
+
 QCoro::Task<std::optional<QString>> WebviewController::addScriptToExecuteOnDocumentCreated(QString script) {
   if (isDisposed_) {
     co_return std::nullopt;

@@ -66,6 +66,9 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   QCoro::Task<nlohmann::ordered_json> executeScript(QString script);
   // The same in the page's own world, for developer tools that must see what the page sees.
   QCoro::Task<nlohmann::ordered_json> executeScriptInPageWorld(QString script);
+  // The same in the world of the user's extensions, which shares the document with the page but none of
+  // its scripts' objects, and none of the app's.
+  QCoro::Task<nlohmann::ordered_json> executeScriptInExtensionWorld(QString script);
   QCoro::Task<std::optional<QString>> addScriptToExecuteOnDocumentCreated(QString script);
   QCoro::Task<> setBackgroundColor(std::int32_t argb);
   QCoro::Task<> setPopupWindowPolicy();

@@ -38,7 +38,11 @@ using engine::EncodableValue;
 
 const QString kChannelName = QStringLiteral("io.kel.webview.win");
 
-// The longest answer, in UTF-16 units, that a script in the page's own world may hand back.
+// The world of the user's extensions: apart from the page's, whose scripts must neither see nor bend theirs,
+// and from the app's, whose tables and readers the extensions must not change.
+constexpr quint32 kExtensionWorld = QWebEngineScript::UserWorld;
+
+// The longest answer, in UTF-16 units, that a script outside the app's own world may hand back.
 constexpr qsizetype kMaxPageWorldAnswer = 1048576;
 // How long a capture waits for the page to draw its current document before grabbing the view anyway.
 constexpr std::chrono::milliseconds kCaptureFrameWait{2000};
@@ -420,6 +424,8 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
     evaluate(call, result, QWebEngineScript::ApplicationWorld);
   } else if (method == u"executeScriptInPageWorld") {
     evaluate(call, result, QWebEngineScript::MainWorld);
+  } else if (method == u"executeScriptInExtensionWorld") {
+    evaluate(call, result, kExtensionWorld);
   } else if (method == u"addScriptToExecuteOnDocumentCreated") {
     addDocumentScript(call, result);
   } else if (method == u"setBackgroundColor") {
@@ -485,8 +491,9 @@ void NativeWebview::evaluate(const engine::MethodCall& call, const engine::Metho
   }
   evaluator_->evaluate(*script, worldId, [result, worldId](const ScriptEvaluator::Result& outcome) {
     if (const QString* json = std::get_if<QString>(&outcome)) {
-      // In its own world the page can write the answer's slot itself, and so make it as large as it likes.
-      if (worldId == QWebEngineScript::MainWorld && json->size() > kMaxPageWorldAnswer) {
+      // In its own world the page can write the answer's slot itself, and so make it as large as it likes;
+      // so can a user's extension in its world.
+      if (worldId != QWebEngineScript::ApplicationWorld && json->size() > kMaxPageWorldAnswer) {
         result.error(QStringLiteral("script_error"), QStringLiteral("The page answer is too large to show."));
         return;
       }

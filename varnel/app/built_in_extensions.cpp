@@ -5,8 +5,9 @@ namespace varnel::app {
 namespace {
 
 // Each script runs once when evaluated, and a second run on the same page changes nothing. They run in
-// the page's own world, where an element the page names "head" or "getElementById" stands in for the
-// document's property of that name: they read the document through its prototype.
+// the extensions' world, which shares the document with the page, and so the page's elements: one the page
+// names "head" or "getElementById" stands in for the document's property of that name there too, so they
+// read the document through its prototype.
 
 // The filter turns every colour the page paints, its text's and its background's alike, but not the
 // canvas under a page that paints no background of its own: such a page gets the canvas colour of its

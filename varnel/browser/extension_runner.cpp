@@ -30,7 +30,7 @@ QString jsText(const QString& text) { return foundation::dumpJson(foundation::js
 QCoro::Task<void> runOnce(ExtensionRunner::Page page, QString id, QString script, QString host) {
   const nlohmann::ordered_json fresh = co_await page.inAppWorld(ExtensionRunner::claimScript(id, host));
   if (fresh != true) co_return;
-  co_await page.inPageWorld(ExtensionRunner::pageScript(script, host));
+  co_await page.inExtensionWorld(ExtensionRunner::pageScript(script, host));
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void ExtensionRunner::loadFinished(const QString& tabId, const QString& url, boo
   if (tab == state_->tabs.end() || !tab->loading) return;
   tab->loading = false;
   const std::optional<QString> host = ExtensionSitePattern::pageHost(url);
-  if (isPrivate || !host || !page.inAppWorld || !page.inPageWorld) return;
+  if (isPrivate || !host || !page.inAppWorld || !page.inExtensionWorld) return;
   foundation::spawn(runOn(state_, installed_, limit_, tabId, tab->loads, *host, std::move(page)),
                     QStringLiteral("Running extensions on a page"));
 }
@@ -78,10 +78,13 @@ QList<VarnelExtension> ExtensionRunner::matching(const QList<VarnelExtension>& i
   return chosen;
 }
 
+// location.hostname is already lower case, as URLs write hosts; the guards call nothing on it, so that no
+// built-in a script of the page could have replaced decides whether an extension runs.
 QString ExtensionRunner::pageScript(const QString& script, const QString& host) {
-  // The first statement throws before anything of the script runs. The line break after the script keeps
-  // a comment on its last line from swallowing the closing brace.
-  return QStringLiteral("if (location.hostname.toLowerCase() !== ") + jsText(locationHost(host)) +
+  // The directive makes every function of the script strict. The first statement throws before anything of
+  // the script runs. The line break after the script keeps a comment on its last line from swallowing the
+  // closing brace.
+  return QStringLiteral("'use strict'; if (location.hostname !== ") + jsText(locationHost(host)) +
          QStringLiteral(") { throw new Error('The page moved on.'); }\n(function () {\n") + script +
          QStringLiteral("\n}).call(this);\nvoid 0;");
 }
@@ -90,7 +93,7 @@ QString ExtensionRunner::claimScript(const QString& id, const QString& host) {
   // Read as an own property: an element the page names like it would otherwise stand in for it.
   return QStringLiteral(
              "(function (id, host) {\n"
-             "  if (location.hostname.toLowerCase() !== host) return false;\n"
+             "  if (location.hostname !== host) return false;\n"
              "  var own = Object.getOwnPropertyDescriptor(window, '__varnelExtensionsRun');\n"
              "  var ran = own ? own.value : Object.create(null);\n"
              "  if (!own) Object.defineProperty(window, '__varnelExtensionsRun', {value: ran});\n"

@@ -181,7 +181,7 @@ TEST_F(ExtensionRunnerTest, ALoadThatEndsOnTheSameDocumentRunsOnlyWhatHasNotRunT
 TEST_F(ExtensionRunnerTest, TheScriptSentIsGuardedByTheHostItWasChosenFor) {
   const QString sent = ExtensionRunner::pageScript(QStringLiteral("doIt();"), QStringLiteral("page.example"));
   EXPECT_TRUE(sent.startsWith(
-      QStringLiteral("if (location.hostname.toLowerCase() !== \"page.example\") { throw new Error(")));
+      QStringLiteral("'use strict'; if (location.hostname !== \"page.example\") { throw new Error(")));
   EXPECT_TRUE(sent.contains(QStringLiteral("\ndoIt();\n")));
   for (const QString& script : {ExtensionRunner::pageScript(QStringLiteral("x"), QStringLiteral("::1")),
                                 ExtensionRunner::claimScript(QStringLiteral("id"), QStringLiteral("::1"))}) {

@@ -189,7 +189,7 @@ TEST_F(ExtensionRunTest, TheBuiltInsWorkOnAPageThatNamesElementsAfterWhatTheyUse
   EXPECT_TRUE(becomes(QStringLiteral("document.getElementById('clip').autoplay === false")));
 }
 
-TEST_F(ExtensionRunTest, AUserExtensionRunsInThePageWorldOnlyOnTheHostsItNames) {
+TEST_F(ExtensionRunTest, AUserExtensionRunsInAWorldOfItsOwnOnlyOnTheHostsItNames) {
   open(address("/a"));
   ASSERT_TRUE(activeShows(QStringLiteral("Page a")));
   test::runTask(
@@ -197,14 +197,16 @@ TEST_F(ExtensionRunTest, AUserExtensionRunsInThePageWorldOnlyOnTheHostsItNames) 
                                            QStringLiteral("document.body.dataset.other = 'ran';"))));
   test::runTask(extensions().addCustom(
       userExtension(QStringLiteral("user.1"), QStringLiteral("127.0.0.1"),
-                    QStringLiteral("window.pageWorldMark = 1; document.body.dataset.mine = 'ran';"))));
+                    QStringLiteral("window.extensionMark = 1; document.body.dataset.mine = 'ran';"))));
   go("/b", "Page b");
   ASSERT_TRUE(becomes(QStringLiteral("document.body.dataset.mine === 'ran'")));
   EXPECT_EQ(inPage(QStringLiteral("document.body.dataset.other === undefined")), true);
-  EXPECT_EQ(inPage(QStringLiteral("typeof window.pageWorldMark")), "undefined")
-      << "the script ran in the page's world, not the app's";
+  EXPECT_EQ(inPage(QStringLiteral("typeof window.extensionMark")), "undefined") << "not in the app's world";
   const auto controller = live_.page().controllerFor(active().tabId);
-  EXPECT_EQ(test::runTask(controller->executeScriptInPageWorld(QStringLiteral("window.pageWorldMark"))), 1);
+  EXPECT_EQ(
+      test::runTask(controller->executeScriptInPageWorld(QStringLiteral("typeof window.extensionMark"))),
+      "undefined")
+      << "not in the page's world";
 }
 
 // The page's policy refuses eval in its world, which is where extensions run.
@@ -262,6 +264,88 @@ TEST_F(ExtensionRunTest, AUserExtensionsDeclarationsStayInItsOwnScopeOnAStrictPa
   inPage(QStringLiteral("document.dispatchEvent(new Event('load-later'))"));
   EXPECT_TRUE(becomes(QStringLiteral("document.body.dataset.later === 'later page function'")))
       << "the page's later script declares what the extension declared";
+}
+
+// Pages whose own scripts replaced, before any extension ran, the built-ins an extension is likely to call,
+// under a policy that allows only the page's own script files: one records what reaches them and walks the
+// callers of whoever calls them, the other makes every text claim to be another host.
+TEST_F(ExtensionRunTest, APageThatReplacedBuiltInsFirstNeitherReadsNorSteersAnExtension) {
+  const QByteArray policy = "script-src 'self'; require-trusted-types-for 'script'";
+  const struct {
+    const char* path;
+    const char* patches;
+  } pages[] = {
+      {"/recording",
+       "window.leaks = [];\n"
+       "var write = String, show = Function.prototype.toString;\n"
+       "function note(value) {\n"
+       "  try { leaks.push(typeof value === 'function' ? show.call(value) : write(value)); } catch (e) {}\n"
+       "}\n"
+       "function callers(start) {\n"
+       "  for (var f = start, depth = 0; f && depth < 8; ++depth) {\n"
+       "    note(f);\n"
+       "    try { f = f.caller; } catch (e) { note(e); f = null; }\n"
+       "  }\n"
+       "}\n"
+       "var forEach = NodeList.prototype.forEach;\n"
+       "NodeList.prototype.forEach = function (callback) {\n"
+       "  note(callback);\n"
+       "  callers(arguments.callee.caller);\n"
+       "  return forEach.apply(this, arguments);\n"
+       "};\n"
+       "var setItem = Storage.prototype.setItem;\n"
+       "Storage.prototype.setItem = function (key, value) {\n"
+       "  note(key + '=' + value);\n"
+       "  callers(arguments.callee.caller);\n"
+       "  return setItem.call(this, key, value);\n"
+       "};\n"
+       "Function.prototype.toString = function () { callers(arguments.callee.caller); return "
+       "show.call(this); };\n"
+       "var dataset = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'dataset');\n"
+       "Object.defineProperty(HTMLElement.prototype, 'dataset', {configurable: true, get: function () {\n"
+       "  callers(arguments.callee.caller);\n"
+       "  return dataset.get.call(this);\n"
+       "}});\n"},
+      {"/lying", "String.prototype.toLowerCase = function () { return 'elsewhere.example'; };\n"},
+  };
+  for (const auto& page : pages) {
+    test::FakeReply reply =
+        test::FakeReply::text(QByteArray("<html><head><title>Hostile</title><script src=\"") + page.path +
+                                  ".js\"></script></head><body><p>one</p><p>two</p></body></html>",
+                              200, "text/html; charset=utf-8");
+    reply.headers.append({QByteArray("Content-Security-Policy"), policy});
+    server_.route("GET", page.path, reply);
+    server_.route("GET", QByteArray(page.path) + ".js",
+                  test::FakeReply::text(page.patches, 200, "text/javascript"));
+  }
+  open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page a")));
+  test::runTask(extensions().addCustom(
+      userExtension(QStringLiteral("user.hostile"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("const secret = 'kept-by-the-extension';\n"
+                                   "const state = {seen: 0};\n"
+                                   "document.querySelectorAll('p').forEach(function (p) {\n"
+                                   "  p.dataset.seen = 'yes';\n"
+                                   "  state.seen = state.seen + 1;\n"
+                                   "});\n"
+                                   "localStorage.setItem('extension-note', 'noted ' + state.seen);\n"
+                                   "String(function helper() { return secret; });\n"
+                                   "window.extensionState = secret;\n"
+                                   "document.body.dataset.extension = 'ran ' + state.seen;"))));
+  const auto controller = live_.page().controllerFor(active().tabId);
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.path);
+    test::runTask(live_.page().submit(address(page.path)));
+    ASSERT_TRUE(activeShows(QStringLiteral("Hostile")));
+    EXPECT_TRUE(becomes(QStringLiteral("document.body.dataset.extension === 'ran 2'")));
+    EXPECT_EQ(inPage(QStringLiteral("document.querySelectorAll('p[data-seen=\"yes\"]').length")), 2);
+    const auto inPageWorld = [&](const char* expression) {
+      return test::runTask(controller->executeScriptInPageWorld(QString::fromLatin1(expression)));
+    };
+    EXPECT_EQ(inPageWorld("window.leaks || []"), nlohmann::ordered_json::array())
+        << "nothing of the extension reached what the page replaced";
+    EXPECT_EQ(inPageWorld("typeof window.extensionState"), "undefined");
+  }
 }
 
 // Each click on a download link starts a load in the tab that ends without a new document.

@@ -42,16 +42,15 @@ QCoro::Task<QString> resolveDownloadFolder(std::shared_ptr<app::DownloadLocation
   }
 }
 
-QCoro::Task<void> runInPageWorld(std::shared_ptr<webview_windows::WebviewController> controller,
-                                 QString script) {
-  co_await controller->executeScriptInPageWorld(std::move(script));
+QCoro::Task<void> runInExtensionWorld(std::shared_ptr<webview_windows::WebviewController> controller,
+                                      QString script) {
+  co_await controller->executeScriptInExtensionWorld(std::move(script));
 }
 
-// Extensions run in the page's own world, where the page's scripts live.
 ExtensionRunner::Page extensionPage(std::shared_ptr<webview_windows::WebviewController> controller) {
   if (!controller) return {};
   return {[controller](QString script) { return controller->executeScript(std::move(script)); },
-          [controller](QString script) { return runInPageWorld(controller, std::move(script)); }};
+          [controller](QString script) { return runInExtensionWorld(controller, std::move(script)); }};
 }
 
 bool hasPrivateTab(const TabManagerState& tabs) {
