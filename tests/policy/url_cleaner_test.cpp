@@ -4,6 +4,8 @@
 #include "print_qstring.h"
 #include "varnel/services/olvek_cloud_origin.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace varnel::browser {
@@ -220,13 +222,26 @@ class TimeDisplayTest : public ::testing::Test {
   foundation::ClockOverride override_{clock_};
 };
 
-TEST_F(TimeDisplayTest, ClockTimeUsesTwelveHours) {
-  EXPECT_EQ(UrlCleaner::clockTime(at(2026, 6, 15, 0, 5)), QStringLiteral("12:05 AM"));
-  EXPECT_EQ(UrlCleaner::clockTime(at(2026, 6, 15, 9, 7)), QStringLiteral("9:07 AM"));
-  EXPECT_EQ(UrlCleaner::clockTime(at(2026, 6, 15, 12, 0)), QStringLiteral("12:00 PM"));
-  EXPECT_EQ(UrlCleaner::clockTime(at(2026, 6, 15, 23, 59)), QStringLiteral("11:59 PM"));
-  // A time read as UTC still shows the local wall clock.
-  EXPECT_EQ(UrlCleaner::clockTime(at(2026, 6, 15, 9, 7).toUtc()), QStringLiteral("9:07 AM"));
+// The time of day as the user's locale writes it: a 12-hour clock in American English, 24 hours in German.
+TEST_F(TimeDisplayTest, ClockTimeFollowsTheUsersLocale) {
+  struct Case {
+    QLocale locale;
+    int hour;
+    int minute;
+    const char* shown;
+  };
+  const QLocale us(QLocale::English, QLocale::UnitedStates);
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const Case cases[] = {{us, 0, 5, "12:05 AM"},   {us, 9, 7, "9:07 AM"},   {us, 12, 0, "12:00 PM"},
+                        {us, 23, 59, "11:59 PM"}, {german, 0, 5, "00:05"}, {german, 23, 59, "23:59"}};
+  const QLocale userLocale;
+  for (const Case& c : cases) {
+    QLocale::setDefault(c.locale);
+    EXPECT_EQ(UrlCleaner::clockTime(at(2026, 6, 15, c.hour, c.minute)), q(c.shown));
+    // A time read as UTC still shows the local wall clock.
+    EXPECT_EQ(UrlCleaner::clockTime(at(2026, 6, 15, c.hour, c.minute).toUtc()), q(c.shown));
+  }
+  QLocale::setDefault(userLocale);
 }
 
 TEST_F(TimeDisplayTest, DayGroups) {

@@ -1,6 +1,7 @@
 #include "varnel/browser/url_cleaner.h"
 
 #include "foundation/clock.h"
+#include "foundation/readable_time.h"
 #include "foundation/url.h"
 #include "varnel/services/olvek_cloud_origin.h"
 
@@ -307,12 +308,7 @@ QString UrlCleaner::decodeFileName(const QString& name) {
 }
 
 QString UrlCleaner::clockTime(const foundation::Time& time) {
-  const foundation::CivilTime wall = time.toLocal().civil(localZone());
-  const int hour = wall.hour % 12 == 0 ? 12 : wall.hour % 12;
-  return QStringLiteral("%1:%2 %3")
-      .arg(hour)
-      .arg(wall.minute, 2, 10, QLatin1Char('0'))
-      .arg(wall.hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+  return foundation::readableTime(time, foundation::currentClock()).timeOfDay;
 }
 
 QString UrlCleaner::dayGroup(const foundation::Time& time) {

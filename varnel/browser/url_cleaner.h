@@ -39,7 +39,7 @@ class UrlCleaner {
   // server chose: it is never a path until the download manager's file-name sanitiser has cleaned it.
   static QString decodeFileName(const QString& name);
 
-  // "9:05 AM".
+  // The time of day as the user's locale writes it, as everywhere else: "9:05 AM", "09:05".
   static QString clockTime(const foundation::Time& time);
   // "Today", "Yesterday", "Two days ago", "5 Mar" or, in another year, "5 Mar 2024".
   static QString dayGroup(const foundation::Time& time);

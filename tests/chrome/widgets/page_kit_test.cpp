@@ -7,6 +7,8 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,9 @@ TEST(PageKitRules, MetaTextKeepsOnlyPartsWithSomethingToSay) {
 TEST(PageKitRules, PageRowMetaNamesTheSiteTheNoteAndTheLocalTime) {
   foundation::FakeClock clock(foundation::Time::parse(u"2026-03-01T12:00:00Z"), QTimeZone("Asia/Kolkata"));
   foundation::ClockOverride fixed(clock);
+  const QLocale userLocale;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(userLocale); });
   // 18:35 UTC is five past midnight in India.
   const auto late = foundation::Time::parse(u"2026-03-01T18:35:00Z");
   EXPECT_EQ(PageKitRules::pageRowMeta("data:text/plain,hi", std::nullopt, std::nullopt), "Inline content");

@@ -1,15 +1,18 @@
 #include "varnel/pages/history_page.h"
 #include "event_wait.h"
 #include "library_page_fixture.h"
+#include "print_qstring.h"
 #include "varnel/app/history_notifier.h"
 #include "varnel/browser/widgets/page_kit/page_row.h"
 #include "varnel/browser/widgets/page_kit/varnel_search_field.h"
 #include "varnel/browser/widgets/page_kit/varnel_section_header.h"
+#include "varnel/pages/scheduled_research_rules.h"
 #include "varnel/pages/swipe_to_delete.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/icon_button.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,30 @@ TEST_F(HistoryPageTest, ASwipeTowardsTheStartRemovesTheEntryAndATapOpensIt) {
   QTest::mouseClick(page->rows()[0]->content(), Qt::LeftButton);
   ASSERT_TRUE(pageClosed());
   EXPECT_EQ(result(), QStringLiteral("https://a.example/"));
+}
+
+// History and Scheduled research write a time of day alike, as the user's locale does.
+TEST_F(HistoryPageTest, AVisitTimeReadsAsScheduledResearchWritesItInTheUsersLocale) {
+  struct Case {
+    QLocale locale;
+    const char* time;
+  };
+  const Case cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "2:05 PM"},
+                        {QLocale(QLocale::English, QLocale::UnitedKingdom), "14:05"},
+                        {QLocale(QLocale::German, QLocale::Germany), "14:05"}};
+  const QLocale userLocale;
+  const auto restore = qScopeGuard([&] { QLocale::setDefault(userLocale); });
+  const foundation::Time visited = foundation::Time::fromUtc({2026, 6, 15, 14, 5, 0, 0});
+  visit("1", "https://a.example/", "A", visited);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    QLocale::setDefault(c.locale);
+    HistoryPage* page = open();
+    ASSERT_EQ(page->rows().size(), 1);
+    const QString meta = static_cast<varnel::browser::PageRow*>(page->rows()[0]->content())->meta();
+    EXPECT_EQ(meta, QStringLiteral("a.example  \u00B7  ") + QString::fromLatin1(c.time));
+    EXPECT_TRUE(varnel::pages::scheduled_research::dateText(visited).endsWith(QString::fromLatin1(c.time)));
+  }
 }
 
 }  // namespace
