@@ -171,13 +171,36 @@ TEST_F(AutomationToolsTest, RemindersAndResearchNeedAFutureTimeAndTakeTheTaskTab
   EXPECT_EQ(store_->researchTasks().first()->status, AutomationStatus::scheduled);
 }
 
-TEST_F(AutomationToolsTest, ANewWatchIsCheckedAtOnceAndAFailedFirstCheckIsReportedNotRaised) {
-  const varnel::AgentArguments phone{{QStringLiteral("title"), QStringLiteral("Phone")},
-                                     {QStringLiteral("url"), QStringLiteral("https://shop.test/phone")},
-                                     {QStringLiteral("condition"), QStringLiteral("back in stock")}};
-  EXPECT_EQ(run(AgentActionType::createWatch, phone),
-            QStringLiteral("Scheduled check saved. Available Checks run while Varnel is open and active."));
-  ASSERT_EQ(store_->watches().size(), 1);
+// The confirmation names the page and what is watched, and what the first check found, but never pastes
+// the page's text: the observation here reads "Phone in stock", at 450.
+TEST_F(AutomationToolsTest, ANewWatchIsCheckedAtOnceAndItsConfirmationSaysWhatIsWatchedWhere) {
+  struct Case {
+    const char* title;
+    const char* condition;
+    const char* confirmation;
+  };
+  const Case cases[] = {
+      {"Phone", "back in stock",
+       "Scheduled check saved for Phone (shop.test): the item coming back in stock. First check: in stock."},
+      {"Prices", "when it changes",
+       "Scheduled check saved for Prices (shop.test): changes to the page. First check done."},
+      {"Laptop", R"({"kind":"price","targetPrice":499,"currency":"USD"})",
+       "Scheduled check saved for Laptop (shop.test): a price of USD 499.00 or less. First check: USD "
+       "450.00."},
+      {"Sale", R"({"kind":"availability","expectedText":"Sale ends"})",
+       "Scheduled check saved for Sale (shop.test): the text \u201CSale ends\u201D. First check: the text is "
+       "not on the page."},
+  };
+  for (const Case& c : cases) {
+    const QString title = QString::fromUtf8(c.title);
+    EXPECT_EQ(
+        run(AgentActionType::createWatch,
+            {{QStringLiteral("title"), title},
+             {QStringLiteral("url"), QStringLiteral("https://www.shop.test/") + title},
+             {QStringLiteral("condition"), QString::fromUtf8(c.condition)}}),
+        QString::fromUtf8(c.confirmation) + QStringLiteral(" Checks run while Varnel is open and active."));
+  }
+  ASSERT_EQ(store_->watches().size(), 4);
   EXPECT_EQ(store_->watches().first()->kind, varnel::services::AutomationWatchKind::restock);
 
   failingPage = QStringLiteral("Tablet");
@@ -186,15 +209,16 @@ TEST_F(AutomationToolsTest, ANewWatchIsCheckedAtOnceAndAFailedFirstCheckIsReport
                                          {QStringLiteral("url"), QStringLiteral("https://shop.test/tablet")},
                                          {QStringLiteral("condition"), QStringLiteral("under 300")}});
   EXPECT_EQ(reply,
-            QStringLiteral("Scheduled check saved. The page could not be read. Checks run while Varnel is "
-                           "open and active."));
+            QStringLiteral("Scheduled check saved for Tablet (shop.test): a price of 300.00 or less. First "
+                           "check failed. The page could not be read. Checks run while Varnel is open and "
+                           "active."));
 
   EXPECT_EQ(
       failure(AgentActionType::createWatch, {{QStringLiteral("title"), QStringLiteral("Odd")},
                                              {QStringLiteral("url"), QStringLiteral("https://shop.test/odd")},
                                              {QStringLiteral("condition"), QStringLiteral("whenever")}}),
       QStringLiteral("Specify a price, restock, page change, or an availability rule with expectedText."));
-  EXPECT_EQ(store_->watches().size(), 2);
+  EXPECT_EQ(store_->watches().size(), 5);
 }
 
 TEST_F(AutomationToolsTest, CheckWatchesChecksTheFirstTenEnabledAndCountsFailuresAfterStoringAll) {
@@ -217,8 +241,12 @@ TEST_F(AutomationToolsTest, CheckWatchesChecksTheFirstTenEnabledAndCountsFailure
   observed.clear();
   failingPage = QStringLiteral("w3");
   clock_.advance(std::chrono::hours(2));
-  EXPECT_EQ(failure(AgentActionType::checkWatches),
-            QStringLiteral("1 page check(s) failed. Open Scheduled research to review and retry them."));
+  // Scheduled research offers a failed watch's error and its removal, not a retry: the text says what it
+  // offers and when the watch is checked again.
+  EXPECT_EQ(
+      failure(AgentActionType::checkWatches),
+      QStringLiteral("1 page check failed. Scheduled research shows what went wrong; the watch is checked "
+                     "again at its next time."));
   EXPECT_EQ(observed.size(), 10);
   for (const AutomationRef<AutomationWatch>& watch : store_->watches()) {
     if (watch->name == u"w3") {

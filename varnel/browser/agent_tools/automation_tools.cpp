@@ -9,6 +9,7 @@
 #include "varnel/browser/agent_tools/agent_tool_host.h"
 #include "varnel/browser/handoff_tabs.h"
 #include "varnel/browser/navigation_policy.h"
+#include "varnel/browser/url_cleaner.h"
 #include "varnel/services/automation_id.h"
 #include "varnel/services/watch_request.h"
 
@@ -23,6 +24,8 @@ using services::AutomationWatch;
 using services::AutomationWorkflow;
 
 constexpr int kWatchCheckLimit = 10;
+// The watched text as the confirmation quotes it.
+constexpr qsizetype kQuotedTextLimit = 80;
 
 [[noreturn]] void fail(const char* message) { throw foundation::StateError(QString::fromUtf8(message)); }
 
@@ -36,6 +39,46 @@ Json watchSummary(const AutomationWatch& watch) {
           {"status", foundation::jsonString(services::automationStatusName(watch.status))},
           {"value", optionalText(watch.lastValue)},
           {"error", optionalText(watch.lastError)}};
+}
+
+// What a new watch looks for, in words: "a price of USD 30.00 or less".
+QString watchedFor(const AutomationWatch& watch) {
+  switch (watch.kind) {
+    case services::AutomationWatchKind::price: {
+      const QString target = watch.targetPrice ? QString::number(*watch.targetPrice, 'f', 2) : QString();
+      return QStringLiteral("a price of ") + (watch.currency.value_or(QString()) + u' ' + target).trimmed() +
+             QStringLiteral(" or less");
+    }
+    case services::AutomationWatchKind::restock:
+      return QStringLiteral("the item coming back in stock");
+    case services::AutomationWatchKind::availability:
+      return QStringLiteral("the text \u201C") +
+             watch.expectedText.value_or(QString()).left(kQuotedTextLimit) + QStringLiteral("\u201D");
+    case services::AutomationWatchKind::pageChange:
+      break;
+  }
+  return QStringLiteral("changes to the page");
+}
+
+// What the first check found, without the page's own text: a page-change watch keeps what it read to
+// compare the next check with, which is no news to the user.
+QString firstCheck(const AutomationRef<AutomationWatch>& checked) {
+  if (checked && checked->lastError) return QStringLiteral("First check failed. ") + *checked->lastError;
+  if (!checked || !checked->lastValue) return QStringLiteral("Initial check pending.");
+  const bool available = checked->observedAvailable.value_or(false);
+  switch (checked->kind) {
+    case services::AutomationWatchKind::price:
+      return QStringLiteral("First check: ") + *checked->lastValue + u'.';
+    case services::AutomationWatchKind::restock:
+      return available ? QStringLiteral("First check: in stock.")
+                       : QStringLiteral("First check: out of stock.");
+    case services::AutomationWatchKind::availability:
+      return available ? QStringLiteral("First check: the text is on the page.")
+                       : QStringLiteral("First check: the text is not on the page.");
+    case services::AutomationWatchKind::pageChange:
+      break;
+  }
+  return QStringLiteral("First check done.");
 }
 
 }  // namespace
@@ -84,14 +127,9 @@ QCoro::Task<QString> AutomationTools::createWatch(AgentToolCall call) {
   AgentToolErrors::ensureAlive(alive);
   const std::shared_ptr<services::BrowserAutomationRunner> runner = ready(services_.background);
   const AutomationRef<AutomationWatch> checked = co_await runner->checkWatch(watch.id);
-  QString outcome = QStringLiteral("Initial check pending.");
-  if (checked && checked->lastError) {
-    outcome = *checked->lastError;
-  } else if (checked && checked->lastValue) {
-    outcome = *checked->lastValue;
-  }
-  co_return QStringLiteral("Scheduled check saved. ") + outcome +
-      QStringLiteral(" Checks run while Varnel is open and active.");
+  co_return QStringLiteral("Scheduled check saved for ") + watch.name + QStringLiteral(" (") +
+      UrlCleaner::subtitle(watch.url) + QStringLiteral("): ") + watchedFor(watch) + QStringLiteral(". ") +
+      firstCheck(checked) + QStringLiteral(" Checks run while Varnel is open and active.");
 }
 
 // One watch after the other, with the session check before each, so a stopped task ends the loop.
@@ -112,10 +150,17 @@ QCoro::Task<QString> AutomationTools::checkWatches(AgentToolCall call) {
     AgentToolErrors::ensureAlive(alive);
     if (checked && checked->lastError) ++failed;
   }
-  if (failed > 0) {
+  // The failed watches are checked again at their next time; Scheduled research shows each one's error.
+  if (failed == 1) {
+    throw foundation::StateError(QStringLiteral(
+        "1 page check failed. Scheduled research shows what went wrong; the watch is checked again at its "
+        "next time."));
+  }
+  if (failed > 1) {
     throw foundation::StateError(
         QString::number(failed) +
-        QStringLiteral(" page check(s) failed. Open Scheduled research to review and retry them."));
+        QStringLiteral(" page checks failed. Scheduled research shows what went wrong; each watch is checked "
+                       "again at its next time."));
   }
   Json summaries = Json::array();
   for (const AutomationRef<AutomationWatch>& watch : store->watches())
