@@ -146,7 +146,7 @@ TEST_F(FormFillScenarioTest, ReviewedDetailsFillOneFormAndAreKeptForTheNext) {
   EXPECT_EQ(valueOf(QStringLiteral("email")), QStringLiteral("ada@example.test"));
   EXPECT_EQ(valueOf(QStringLiteral("password")), QString());
   EXPECT_EQ(valueOf(QStringLiteral("card")), QString());
-  EXPECT_EQ(lastAnswer(), QStringLiteral("2") + LocalFormAssistant::kFilled);
+  EXPECT_EQ(lastAnswer(), LocalFormAssistant::filledText(2));
   // The inspection's registries are gone from the page, and nothing was submitted.
   EXPECT_EQ(varnel::agent::AgentPage::decodeResult(runTask(live_.page().evaluateJsOnTab(
                 live_.active().tabId, QStringLiteral("typeof window.__varnelLocalFormNonce + typeof "
@@ -177,7 +177,7 @@ TEST_F(FormFillScenarioTest, ReviewedDetailsFillOneFormAndAreKeptForTheNext) {
   });
   EXPECT_EQ(valueOf(QStringLiteral("mail")), QStringLiteral("ada@example.test"));
   EXPECT_EQ(valueOf(QStringLiteral("who")), QStringLiteral("Ada Lovelace"));
-  EXPECT_EQ(lastAnswer(), QStringLiteral("2") + LocalFormAssistant::kFilled);
+  EXPECT_EQ(lastAnswer(), LocalFormAssistant::filledText(2));
   EXPECT_EQ(store->profiles().size(), 1);
 }
 

@@ -191,7 +191,7 @@ TEST_F(LocalFormAssistantTest, ATypedRequestIsReviewedFilledVerifiedAndItsDetail
                          QStringLiteral("saveDetails"), QStringLiteral("openAi")}));
   EXPECT_EQ(host_.filledText, LocalFormAssistant::filledFormText(2, false));
   EXPECT_EQ(host_.snacks, QStringList{LocalFormAssistant::kSaved});
-  EXPECT_EQ(answers(formTab_), QStringList{QStringLiteral("2") + LocalFormAssistant::kFilled});
+  EXPECT_EQ(answers(formTab_), QStringList{LocalFormAssistant::filledText(2)});
   EXPECT_EQ(audit(), (QStringList{QStringLiteral("fillForm/local_review/none"),
                                   QStringLiteral("fillForm/local_verified/true"),
                                   QStringLiteral("saveProfile/local_save_consent/true")}));
@@ -362,6 +362,33 @@ TEST_F(LocalFormAssistantTest, ATypedRequestThatFailsSaysSoWithoutRepeatingTheFi
   EXPECT_EQ(fills(), 1);
 }
 
+// The conversation shows what the user asked, and the counts read as words that agree with them.
+TEST_F(LocalFormAssistantTest, AFillOfOneFieldAnswersTheUsersOwnRequestInTheSingular) {
+  fill_ = QStringLiteral(R"({"success":true,"fieldCount":1,"message":"Reviewed field values verified."})");
+  const Started<bool> handled =
+      start(assistant_->handleLocalFormRequest(QStringLiteral("please fill the signup form"), tab(formTab_)));
+  settle(handled);
+  ReviewedFormValues one = reviewedNameAndEmail();
+  one.values.remove(QStringLiteral("f1"));
+  one.fields.removeLast();
+  host_.review.complete(one);
+  settle(handled);
+  ASSERT_TRUE(handled.done());
+  EXPECT_EQ(
+      host_.filledText,
+      QStringLiteral("1 field value was verified. Review it on the page and enter sensitive fields yourself "
+                     "before submitting. You can choose to save permitted details securely on this device."));
+  QStringList conversation;
+  for (const varnel::AiTurn& turn : container_.read(varnel::app::tabAiProvider)->stateFor(formTab_).turns)
+    conversation.append(turn.content);
+  EXPECT_EQ(conversation,
+            (QStringList{
+                QStringLiteral("please fill the signup form"),
+                QStringLiteral("1 field was filled and its value verified. Check it on the page. Password, "
+                               "OTP, CAPTCHA and payment verification fields stay manual. The form was not "
+                               "submitted.")}));
+}
+
 TEST_F(LocalFormAssistantTest, AFailedSaveAfterAVerifiedFillIsToldAndTheFillStillCounts) {
   const auto store = container_.read(varnel::services::browserAutomationStoreProvider);
   runTask(store->load());
@@ -375,7 +402,7 @@ TEST_F(LocalFormAssistantTest, AFailedSaveAfterAVerifiedFillIsToldAndTheFillStil
   ASSERT_EQ(host_.snacks.size(), 1);
   EXPECT_NE(host_.snacks.first(), LocalFormAssistant::kSaved);
   EXPECT_FALSE(host_.snacks.first().isEmpty());
-  EXPECT_EQ(answers(formTab_), QStringList{QStringLiteral("2") + LocalFormAssistant::kFilled});
+  EXPECT_EQ(answers(formTab_), QStringList{LocalFormAssistant::filledText(2)});
   EXPECT_TRUE(store->profiles().isEmpty());
 }
 

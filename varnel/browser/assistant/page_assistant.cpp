@@ -84,7 +84,7 @@ QCoro::Task<void> PageAssistant::askAi(QString question, AskOptions options) {
   if (options.allowActions && agent::ScheduleTaskIntent::requested(question) &&
       !agent::ScheduleTaskIntent::parse(question, active->title, active->url) &&
       !NavigationPolicy::webUri(active->url)) {
-    showLocalAssistantResult(tabId, kScheduleHint);
+    showLocalAssistantResult(tabId, question, kScheduleHint);
     co_return;
   }
   if (options.allowActions && plainQuestion &&
@@ -240,11 +240,12 @@ QCoro::Task<std::optional<QString>> PageAssistant::extractPageText(BrowserTab ta
   co_return security::PrivacyRedactor::text(text);
 }
 
-void PageAssistant::showLocalAssistantResult(const QString& tabId, const QString& text) {
+void PageAssistant::showLocalAssistantResult(const QString& tabId, const QString& question,
+                                             const QString& text) {
   screen_.openAi();
   const std::shared_ptr<app::TabAiNotifier> conversations = services_.conversations;
   if (conversations->stateFor(tabId).isBusy()) return;
-  const int requestId = conversations->beginRequest(tabId, kLocalResultQuestion);
+  const int requestId = conversations->beginRequest(tabId, security::PrivacyRedactor::text(question));
   conversations->appendAnswer(tabId, text, requestId);
   conversations->finish(tabId, {.requestId = requestId});
 }

@@ -45,7 +45,6 @@ class PageAssistant {
   static inline const QString kScheduleHint = QStringLiteral(
       "Open the product page or share its URL, and tell me the target price or change to check. Then I can "
       "set the scheduled task.");
-  static inline const QString kLocalResultQuestion = QStringLiteral("Browser task");
   static inline const QString kNoResearchSummary =
       QStringLiteral("No summary was returned for that question.");
   static inline const QString kResearchUnavailable = QStringLiteral("Research is unavailable right now. ");
@@ -63,8 +62,8 @@ class PageAssistant {
   QCoro::Task<void> doResearch(QString question);
   // Refuses a piracy request in the tab's conversation and then adds legal sources when it finds any.
   QCoro::Task<void> showCopyrightResponse(QString request, BrowserTab tab);
-  // A finished local answer: the question "Browser task" answered with `text`.
-  void showLocalAssistantResult(const QString& tabId, const QString& text);
+  // A finished local answer: the user's question answered with `text`.
+  void showLocalAssistantResult(const QString& tabId, const QString& question, const QString& text);
 
   // True when AI may be used in the tab; asks once per private tab.
   QCoro::Task<bool> allowPrivateAi(BrowserTab tab);

@@ -12,6 +12,7 @@
 #include "varnel/browser/script_value_text.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/security/agent_audit_store.h"
+#include "varnel/security/privacy_redactor.h"
 #include "varnel/services/automation_id.h"
 #include "varnel/services/browser_automation_store.h"
 
@@ -26,7 +27,6 @@ using foundation::Json;
 using services::AutomationFormField;
 using services::AutomationProfile;
 
-const QString kLocalResultQuestion = QStringLiteral("Browser task");
 const QString kPresetId = QStringLiteral("review");
 const QString kPresetName = QStringLiteral("Selected saved details");
 const QString kFillTool = QStringLiteral("fillForm");
@@ -81,12 +81,22 @@ bool LocalFormAssistant::isFormRequest(const QString& text) {
 }
 
 QString LocalFormAssistant::filledFormText(int count, bool isPrivate) {
-  return QString::number(count) +
-         QStringLiteral(
-             " field values were verified. Review them on the page and enter sensitive fields "
-             "yourself before submitting. ") +
+  return (count == 1 ? QStringLiteral("1 field value was verified. Review it on the page")
+                     : QString::number(count) +
+                           QStringLiteral(" field values were verified. Review them on the page")) +
+         QStringLiteral(" and enter sensitive fields yourself before submitting. ") +
          (isPrivate ? QStringLiteral("Details are not offered for saving in this private tab.")
                     : QStringLiteral("You can choose to save permitted details securely on this device."));
+}
+
+QString LocalFormAssistant::filledText(int count) {
+  return (count == 1
+              ? QStringLiteral("1 field was filled and its value verified. Check it on the page.")
+              : QString::number(count) + QStringLiteral(" fields were filled and their values verified. "
+                                                        "Check them on the page.")) +
+         QStringLiteral(
+             " Password, OTP, CAPTCHA and payment verification fields stay manual. The form was not "
+             "submitted.");
 }
 
 QCoro::Task<bool> LocalFormAssistant::handleLocalFormRequest(QString text, BrowserTab tab) {
@@ -96,18 +106,18 @@ QCoro::Task<bool> LocalFormAssistant::handleLocalFormRequest(QString text, Brows
     co_return true;
   }
   if (!NavigationPolicy::webUri(tab.url)) {
-    showLocalAssistantResult(tab.tabId, kOpenFormFirst);
+    showLocalAssistantResult(tab.tabId, text, kOpenFormFirst);
     co_return true;
   }
   const foundation::async::LifetimeToken alive = lifetime_.token();
   try {
     const std::optional<int> filled = co_await reviewAndFillForm(tab);
     if (alive && filled && host_.mounted()) {
-      showLocalAssistantResult(tab.tabId, QString::number(*filled) + kFilled);
+      showLocalAssistantResult(tab.tabId, text, filledText(*filled));
     }
   } catch (const std::exception& error) {
     qWarning("Local form fill ended: %s", error.what());
-    if (alive && host_.mounted()) showLocalAssistantResult(tab.tabId, kFailed);
+    if (alive && host_.mounted()) showLocalAssistantResult(tab.tabId, text, kFailed);
   }
   co_return true;
 }
@@ -221,11 +231,12 @@ QCoro::Task<void> LocalFormAssistant::offerSaveFormDetails(QList<AutomationFormF
   if (alive) host_.showSnack(kSaved);
 }
 
-void LocalFormAssistant::showLocalAssistantResult(const QString& tabId, const QString& text) {
+void LocalFormAssistant::showLocalAssistantResult(const QString& tabId, const QString& request,
+                                                  const QString& text) {
   host_.openAi();
   const std::shared_ptr<app::TabAiNotifier> conversations = container_.read(app::tabAiProvider);
   if (conversations->stateFor(tabId).isBusy()) return;
-  const int requestId = conversations->beginRequest(tabId, kLocalResultQuestion);
+  const int requestId = conversations->beginRequest(tabId, security::PrivacyRedactor::text(request));
   conversations->appendAnswer(tabId, text, requestId);
   app::TabAiFinish finish;
   finish.requestId = requestId;

@@ -27,9 +27,6 @@ class LocalFormAssistant {
   static inline const QString kOpenFormFirst = QStringLiteral(
       "Open the form page first. I will inspect its fields, ask for the details and let you review them "
       "before filling.");
-  static inline const QString kFilled = QStringLiteral(
-      " fields were filled and their values verified. Check them on the page. Password, OTP, CAPTCHA "
-      "and payment verification fields stay manual. The form was not submitted.");
   static inline const QString kFailed = QStringLiteral(
       "The form could not be filled or verified. Check the page; an action that may have partially "
       "filled fields will not be repeated automatically.");
@@ -50,6 +47,8 @@ class LocalFormAssistant {
   static bool isFormRequest(const QString& text);
   // "Check the filled form" text after `count` values were verified.
   static QString filledFormText(int count, bool isPrivate);
+  // The assistant's answer after `count` values were filled and verified.
+  static QString filledText(int count);
 
   // True when the text asks for a form to be filled and was answered here, whatever the outcome; the
   // caller then sends nothing to the AI and starts no agent task.
@@ -67,7 +66,8 @@ class LocalFormAssistant {
   QCoro::Task<std::optional<int>> run(BrowserTab tab, QString nonce, std::optional<quint64> agentSession,
                                       std::optional<QList<services::AutomationFormField>> preset);
   QCoro::Task<void> offerSaveFormDetails(QList<services::AutomationFormField> fields, QString host);
-  void showLocalAssistantResult(const QString& tabId, const QString& text);
+  // The user's request answered with `text` in the tab's conversation.
+  void showLocalAssistantResult(const QString& tabId, const QString& request, const QString& text);
   // Raises `sentence` unless the page is shown and `tab` is still active at `url`.
   void requireSamePage(const BrowserTab& tab, const QString& url, const QString& sentence) const;
   bool isActive(const QString& tabId) const;
