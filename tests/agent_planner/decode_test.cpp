@@ -293,6 +293,51 @@ TEST(AgentPlannerDecodeTest, AQuestionForASecretIsRefusedHoweverItIsSpelt) {
   }
 }
 
+// The page that was open while a reminder was saved is no source of the confirmation: an answer after
+// nothing but saves lists no read page, unless it names one. Any other action, or none, keeps the list.
+TEST(AgentPlannerDecodeTest, AnAnswerThatOnlyConfirmsWhatWasSavedListsNoReadPage) {
+  using varnel::AgentAction;
+  using varnel::AgentActionStatus;
+  using varnel::AgentActionType;
+  using ReadPages = AgentPlannerProtocol::ReadPages;
+  const auto actions = [](std::initializer_list<std::pair<AgentActionType, AgentActionStatus>> list) {
+    QList<AgentAction> made;
+    for (const auto& [type, status] : list) made.append(AgentAction{.type = type, .status = status});
+    return made;
+  };
+  constexpr auto done = AgentActionStatus::completed;
+  const struct {
+    const char* name;
+    QList<AgentAction> actions;
+    ReadPages readPages;
+  } cases[] = {
+      {"a reminder", actions({{AgentActionType::createReminder, done}}), ReadPages::unlisted},
+      {"a watch and a schedule",
+       actions({{AgentActionType::createWatch, done}, {AgentActionType::scheduleResearch, done}}),
+       ReadPages::unlisted},
+      {"a page read, then a reminder",
+       actions({{AgentActionType::readPage, done}, {AgentActionType::createReminder, done}}),
+       ReadPages::listed},
+      {"a reminder and a failed click",
+       actions(
+           {{AgentActionType::createReminder, done}, {AgentActionType::click, AgentActionStatus::failed}}),
+       ReadPages::unlisted},
+      {"no action", {}, ReadPages::listed},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AgentPlannerProtocol::readPagesFor(c.actions), c.readPages) << c.name;
+
+  const QString saved =
+      QStringLiteral(R"({"action":"done","success":true,"summary":"Saved.","evidence":"Saved."})");
+  EXPECT_EQ(
+      AgentPlannerProtocol::decode(saved, kAllowed, kElements, kReadStories, ReadPages::unlisted).summary,
+      QStringLiteral("Saved."));
+  const QString named = QStringLiteral(
+      R"({"action":"done","success":true,"summary":"Saved for https://news.test/story","evidence":"Saved."})");
+  EXPECT_EQ(
+      AgentPlannerProtocol::decode(named, kAllowed, kElements, kReadStories, ReadPages::unlisted).summary,
+      QStringLiteral("Saved for https://news.test/story"));
+}
+
 TEST(AgentPlannerDecodeTest, TheLengthLimitCountsTheReplyWithoutItsFence) {
   const QString head = QStringLiteral(R"({"action":"back","description":"Go back")");
   const QString exact = head + QString(24000 - head.size() - 1, u' ') + u'}';

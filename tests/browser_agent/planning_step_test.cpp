@@ -199,6 +199,20 @@ TEST_F(PlanningStepTest, APageReadInOneStepIsTheSourceTheNextStepMayCite) {
   EXPECT_TRUE(second.contains(u"The museum opens at nine."_s)) << "the step's result reached the planner";
 }
 
+// A reminder saved while a page was open is told without that page as its source: no "Sources" list.
+TEST_F(PlanningStepTest, AnAnswerAfterSavingAReminderListsNoSource) {
+  cloud_.setChatReplies(
+      {test::plannerReply(
+           u"{\"action\":\"createReminder\",\"description\":\"Remind you\",\"title\":\"Water the plants\","
+           u"\"when\":\"2030-01-01T10:00:00Z\"}"_s),
+       test::plannerReply(done(u"Saved."_s))});
+  start(u"remind me to water the plants"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(page_.tools, QStringList{u"createReminder|a"_s});
+  EXPECT_TRUE(agent_->state().completedSuccessfully) << log().toStdString();
+  EXPECT_EQ(agent_->state().completionSummary, u"Saved."_s);
+}
+
 TEST_F(PlanningStepTest, PlaybackTheModelCallsDoneIsCheckedAgainstThePage) {
   cloud_.setChatEvents(test::plannerReply(done(u"Playing now."_s)));
   start(u"play a song by the beatles on youtube"_s);

@@ -283,7 +283,7 @@ AgentDecision decodeAction(const Json& reply, const QString& name, const QString
 
 AgentDecision AgentPlannerProtocol::decode(const QString& reply, const QStringList& allowedUrls,
                                            const QSet<QString>& observedElementIds,
-                                           const QStringList& observedSourceUrls) {
+                                           const QStringList& observedSourceUrls, ReadPages readPages) {
   const QString text = withoutReplyFence(reply);
   if (text.size() > kMaxReplyLength) {
     reject(kOversizedPlan);
@@ -316,13 +316,26 @@ AgentDecision AgentPlannerProtocol::decode(const QString& reply, const QStringLi
   AgentDecision decision;
   decision.success = parsed.at("success").get<bool>();
   decision.summary = visibleCompletion(allowedUrls, evidence, observedSourceUrls,
-                                       parsed.value("sources", Json()), decision.success, summary);
+                                       parsed.value("sources", Json()), decision.success, summary, readPages);
   return decision;
+}
+
+AgentPlannerProtocol::ReadPages AgentPlannerProtocol::readPagesFor(const QList<AgentAction>& actions) {
+  static const QSet<AgentActionType> kSaves = {
+      AgentActionType::createReminder, AgentActionType::scheduleResearch, AgentActionType::createWatch,
+      AgentActionType::saveWorkflow,   AgentActionType::saveHandoff,      AgentActionType::saveProfile};
+  bool saved = false;
+  for (const AgentAction& action : actions) {
+    if (action.status != AgentActionStatus::completed) continue;
+    if (!kSaves.contains(action.type)) return ReadPages::listed;
+    saved = true;
+  }
+  return saved ? ReadPages::unlisted : ReadPages::listed;
 }
 
 QString AgentPlannerProtocol::visibleCompletion(const QStringList& allowedUrls, const QString& evidence,
                                                 const QStringList& observedSourceUrls, const Json& sources,
-                                                bool success, const QString& summary) {
+                                                bool success, const QString& summary, ReadPages readPages) {
   const QStringList readKeys = planner_links::sourceKeys(observedSourceUrls);
   QStringList cited;
   if (!sources.is_null()) {
@@ -351,7 +364,7 @@ QString AgentPlannerProtocol::visibleCompletion(const QStringList& allowedUrls, 
       reject(kUnreadSourceInText);
     }
   }
-  if (cited.isEmpty()) {
+  if (cited.isEmpty() && readPages == ReadPages::listed) {
     cited = readKeys.mid(0, 9);
   }
   if (cited.size() > 9 || cited.join(QString()).size() > 8000) {

@@ -22,6 +22,11 @@ namespace varnel::agent {
 // answer may cite).
 class AgentPlannerProtocol {
  public:
+  // Whether a finished answer that names no page of its own lists the pages the task read as its
+  // sources. An answer that only confirms what the task saved does not: the page open while a reminder
+  // was saved is no source of it.
+  enum class ReadPages { listed, unlisted };
+
   // The longest model reply a decision or an answer preview is read from.
   static constexpr qsizetype kMaxReplyLength = 24000;
 
@@ -42,7 +47,11 @@ class AgentPlannerProtocol {
   // must be one the task has seen, an element must be in the current observation, and a finished
   // answer may cite only pages whose content the model was given. Raises AgentPlanValidationException.
   static AgentDecision decode(const QString& reply, const QStringList& allowedUrls,
-                              const QSet<QString>& observedElementIds, const QStringList& observedSourceUrls);
+                              const QSet<QString>& observedElementIds, const QStringList& observedSourceUrls,
+                              ReadPages readPages = ReadPages::listed);
+  // `unlisted` when every action the task carried out saved something for the user (a reminder, a
+  // research schedule, a watch, a workflow, a hand-off, form details), `listed` otherwise.
+  static ReadPages readPagesFor(const QList<AgentAction>& actions);
 
   // The finished answer while it streams in, cut before the first address that is not a read source;
   // nothing for any other reply. Never raises.
@@ -63,7 +72,7 @@ class AgentPlannerProtocol {
   // summary does not already name.
   static QString visibleCompletion(const QStringList& allowedUrls, const QString& evidence,
                                    const QStringList& observedSourceUrls, const foundation::Json& sources,
-                                   bool success, const QString& summary);
+                                   bool success, const QString& summary, ReadPages readPages);
 };
 
 }  // namespace varnel::agent

@@ -252,7 +252,8 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
   if (!alive) throw foundation::StateError(kStopped);
 
   agent::AgentDecision decision =
-      agent::AgentPlannerProtocol::decode(reply, destinations, observedIds, sourceUrls);
+      agent::AgentPlannerProtocol::decode(reply, destinations, observedIds, sourceUrls,
+                                          agent::AgentPlannerProtocol::readPagesFor(context.actions));
   host_.validateCartCompletion(decision);
   if (unavailable && decision.action && decision.action->type != AgentActionType::search &&
       decision.action->type != AgentActionType::navigate &&
