@@ -58,20 +58,23 @@ std::optional<std::string> privateProfileFolder() {
 }
 
 std::optional<std::string> privateRuntimeFolder() {
-  std::string folder;
+  // A shell can outlive its session: the session's runtime folder, and the message bus in it, are gone
+  // then and cannot be made again, or the folder is another user's after su. The data folder serves
+  // instead, as where no session folder is set.
   if (const std::string runtime = environment("XDG_RUNTIME_DIR"); !runtime.empty()) {
-    folder = runtime + "/varnel";
-  } else {
-    std::string data = environment("XDG_DATA_HOME");
-    if (data.empty()) {
-      const std::string home = environment("HOME");
-      if (home.empty()) {
-        return std::nullopt;
-      }
-      data = home + "/.local/share";
+    if (const std::string folder = runtime + "/varnel"; ensurePrivateFolder(folder)) {
+      return folder;
     }
-    folder = data + "/varnel/run";
   }
+  std::string data = environment("XDG_DATA_HOME");
+  if (data.empty()) {
+    const std::string home = environment("HOME");
+    if (home.empty()) {
+      return std::nullopt;
+    }
+    data = home + "/.local/share";
+  }
+  const std::string folder = data + "/varnel/run";
   if (!ensurePrivateFolder(folder)) {
     return std::nullopt;
   }

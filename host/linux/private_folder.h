@@ -5,9 +5,9 @@
 
 namespace host::linux {
 
-// The folder for the hand-off socket: "varnel" in $XDG_RUNTIME_DIR, or, when that
-// is not set, "varnel/run" in the user's data folder ($XDG_DATA_HOME, else ~/.local/share). Created
-// when missing; nothing when it cannot be made private (see ensurePrivateFolder).
+// The folder for the hand-off socket: "varnel" in $XDG_RUNTIME_DIR, or, when that is not set or no
+// private folder can be made there, "varnel/run" in the user's data folder ($XDG_DATA_HOME, else
+// ~/.local/share). Created when missing; nothing when neither can be made private (see ensurePrivateFolder).
 std::optional<std::string> privateRuntimeFolder();
 
 // The folder of the user's preferences, which the profile lock guards; created private when missing.

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -118,13 +120,36 @@ TEST_F(ProfileLockTest, PrivateFolderIsNarrowedToTheUserAndSymbolicLinksAreRefus
   EXPECT_FALSE(host::linux::ensurePrivateFolder("relative/folder"));
 }
 
-TEST_F(ProfileLockTest, PrivateRuntimeFolderFollowsXdgRuntimeDir) {
-  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_RUNTIME_DIR", dir_.filePath("runtime").toUtf8());
-  const std::optional<std::string> folder = host::linux::privateRuntimeFolder();
-  qputenv("XDG_RUNTIME_DIR", saved);
-  ASSERT_TRUE(folder.has_value());
-  EXPECT_EQ(*folder, dir_.filePath("runtime/varnel").toStdString());
+// A shell that outlived its session keeps the session's runtime folder in its environment, though the
+// folder is gone and cannot be made again (here a file stands where it would be).
+TEST_F(ProfileLockTest, PrivateRuntimeFolderFollowsXdgRuntimeDirWhileAFolderCanBeMadeThere) {
+  std::ofstream(dir_.filePath("ended").toStdString()) << "x";
+  const struct {
+    const char* runtime;
+    const char* folder;
+  } rows[] = {
+      {"runtime", "runtime/varnel"},
+      {"ended/runtime", "data/varnel/run"},
+      {nullptr, "data/varnel/run"},
+  };
+  const std::optional<QByteArray> savedRuntime =
+      qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt;
+  const std::optional<QByteArray> savedData =
+      qEnvironmentVariableIsSet("XDG_DATA_HOME") ? std::optional(qgetenv("XDG_DATA_HOME")) : std::nullopt;
+  qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
+  for (const auto& row : rows) {
+    if (row.runtime) {
+      qputenv("XDG_RUNTIME_DIR", dir_.filePath(row.runtime).toUtf8());
+    } else {
+      qunsetenv("XDG_RUNTIME_DIR");
+    }
+    const std::optional<std::string> folder = host::linux::privateRuntimeFolder();
+    EXPECT_EQ(folder, dir_.filePath(row.folder).toStdString()) << (row.runtime ? row.runtime : "unset");
+  }
+  for (const auto& [name, value] :
+       {std::pair{"XDG_RUNTIME_DIR", savedRuntime}, {"XDG_DATA_HOME", savedData}}) {
+    value ? qputenv(name, *value) : qunsetenv(name);
+  }
 }
 
 TEST_F(ProfileLockTest, ForwardingIsRefusedByTheOwnerAndForBadUrls) {

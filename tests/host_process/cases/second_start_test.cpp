@@ -60,6 +60,7 @@ class SecondStartTest : public ::testing::Test {
     env.insert(QStringLiteral("VARNEL_TEST_RECORD"), recordPath());
     env.insert(QStringLiteral("VARNEL_STARTUP_TIMELINE"), dir_.filePath(QStringLiteral("timeline.txt")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (withoutBus_) env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     return env;
   }
 
@@ -112,6 +113,7 @@ class SecondStartTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QString runtimeFolder_ = QStringLiteral("runtime");
+  bool withoutBus_ = false;
   std::vector<std::unique_ptr<QProcess>> running_;
 };
 
@@ -133,6 +135,32 @@ TEST_F(SecondStartTest, ASecondStartWithTheSameProfileButAnotherRuntimeFolderHan
   runtimeFolder_ = QStringLiteral("other-runtime");
   EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/elsewhere")}), 0);
   EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/elsewhere")));
+}
+
+// A shell that outlived its session has no message bus, and the session's runtime folder named in its
+// environment is gone and cannot be made again (here a file stands where it would be). Starts from it
+// hand over to the running instance, or run as the instance when there is none.
+TEST_F(SecondStartTest, StartsFromAShellWhoseSessionEndedHandOverOrRunAsTheInstance) {
+  QProcess* first = start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForWarmEngine());
+  QFile ended(dir_.filePath(QStringLiteral("ended")));
+  ASSERT_TRUE(ended.open(QIODevice::WriteOnly));
+  ended.close();
+  runtimeFolder_ = QStringLiteral("ended/runtime");
+  withoutBus_ = true;
+  EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/no-bus")}), 0);
+  EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/no-bus")));
+
+  first->kill();
+  ASSERT_TRUE(first->waitForFinished(30000));
+  QFile::remove(recordPath());
+  QFile::remove(dir_.filePath(QStringLiteral("timeline.txt")));
+  start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForWarmEngine());
+  EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/again")}), 0);
+  EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/again")));
 }
 
 TEST_F(SecondStartTest, ASecondStartWithoutAUrlOnlyRaisesTheWindow) {
