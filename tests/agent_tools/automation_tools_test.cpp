@@ -4,6 +4,7 @@
 #include "varnel/browser/handoff_tabs.h"
 #include "varnel/services/automation_id.h"
 #include "varnel/services/browser_automation_store.h"
+#include "varnel/services/public_address.h"
 #include "varnel/services/watch_request.h"
 
 #include <QLocale>
@@ -56,6 +57,16 @@ class AutomationToolsTest : public AgentToolsTest {
  protected:
   void SetUp() override {
     AgentToolsTest::SetUp();
+    // Only shop.test has an address, a public one; the system resolver is never asked.
+    container_.overrideWith(varnel::services::hostResolverProvider, [](foundation::Ref&) {
+      return varnel::services::HostResolver([](QString host) -> QCoro::Task<QList<QHostAddress>> {
+        const QHostAddress literal(host);
+        if (!literal.isNull()) co_return QList<QHostAddress>{literal};
+        if (host == u"shop.test")
+          co_return QList<QHostAddress>{QHostAddress(QStringLiteral("93.184.216.34"))};
+        co_return QList<QHostAddress>{};
+      });
+    });
     store_ = container_.read(varnel::services::browserAutomationStoreProvider);
     varnel::services::BrowserAutomationRunnerOptions background;
     background.timers = &timers_;
@@ -169,6 +180,33 @@ TEST_F(AutomationToolsTest, RemindersAndResearchNeedAFutureTimeAndTakeTheTaskTab
   ASSERT_EQ(store_->researchTasks().size(), 1);
   EXPECT_EQ(store_->researchTasks().first()->url, std::nullopt) << "the home page is no start page";
   EXPECT_EQ(store_->researchTasks().first()->status, AutomationStatus::scheduled);
+}
+
+// Research runs unattended: a start page on this machine, or one without a known address, is refused when
+// the agent saves the task, whether the planner named it or it is the page the task tab shows.
+TEST_F(AutomationToolsTest, AResearchStartPageThatIsNotPublicIsRefusedWhenTheTaskIsSaved) {
+  const auto research = [this](std::optional<QString> url) {
+    varnel::AgentArguments arguments{{QStringLiteral("when"), futureWhen(std::chrono::minutes(30))},
+                                     {QStringLiteral("title"), QStringLiteral("Prices")},
+                                     {QStringLiteral("request"), QStringLiteral("Compare prices")}};
+    if (url) arguments.insert(QStringLiteral("url"), *url);
+    return arguments;
+  };
+  for (const char* start : {"http://foo.localhost:8080/", "http://localhost.:8080/", "http://127.0.0.1:9/",
+                            "http://[::1]/", "https://unknown.test/deals", "http://192.168.1.1/"}) {
+    EXPECT_EQ(failure(AgentActionType::scheduleResearch, research(QString::fromLatin1(start))),
+              QStringLiteral("Research needs a valid public webpage."))
+        << start;
+    EXPECT_EQ(failure(AgentActionType::scheduleResearch, research(std::nullopt),
+                      tab(QStringLiteral("t1"), QString::fromLatin1(start))),
+              QStringLiteral("Research needs a valid public webpage."))
+        << "the task tab on " << start;
+  }
+  EXPECT_TRUE(store_->researchTasks().isEmpty());
+
+  run(AgentActionType::scheduleResearch, research(QStringLiteral("https://shop.test/deals")));
+  ASSERT_EQ(store_->researchTasks().size(), 1);
+  EXPECT_EQ(store_->researchTasks().first()->url, QStringLiteral("https://shop.test/deals"));
 }
 
 // The confirmation names the page and what is watched, and what the first check found, but never pastes

@@ -6,6 +6,7 @@
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "run_task.h"
 #include "varnel/services/browser_automation_runner.h"
+#include "varnel/services/olvek_cloud_origin.h"
 
 #include <QTimeZone>
 
@@ -32,12 +33,15 @@ class FakeHost : public ResearchRunHost {
   std::optional<BrowserTab> activeTab() const override { return active_; }
   bool hasLiveView(const QString&) const override { return true; }
   QString searchAddress(const QString& query) const override {
-    return QStringLiteral("https://search.test/?q=") + QString::fromLatin1(QUrl::toPercentEncoding(query));
+    return searchPage + QString::fromLatin1(QUrl::toPercentEncoding(query));
   }
-  // Names resolve to a public address unless listed; address literals to themselves.
+  // Names resolve to a public address unless listed, or to nothing at all; address literals to
+  // themselves.
   QCoro::Task<QList<QHostAddress>> addressesOf(QString host) override {
     const QHostAddress literal(host);
     if (!literal.isNull()) co_return QList<QHostAddress>{literal};
+    resolved.append(host);
+    if (resolvesNothing) co_return QList<QHostAddress>{};
     co_return QList<QHostAddress>{QHostAddress(localNames.contains(host) ? QStringLiteral("192.168.1.1")
                                                                          : QStringLiteral("93.184.216.34"))};
   }
@@ -86,6 +90,9 @@ class FakeHost : public ResearchRunHost {
   std::optional<BrowserTab> active_;
   QStringList readyState;
   QStringList localNames;
+  bool resolvesNothing = false;
+  QStringList resolved;
+  QString searchPage = QStringLiteral("https://search.test/?q=");
   bool agentStarts = true;
   int agentPolls = 3;
   QString summary = QStringLiteral(
@@ -164,6 +171,42 @@ TEST_F(ScheduledResearchRunTest, AStartPageOnTheUsersOwnNetworkIsRefused) {
                                              isCurrent_, timers_))
                 .output,
             host_->summary);
+}
+
+// The web engine loads "localhost" names from loopback whatever a resolver says, and a name no resolver
+// knows may still reach something: neither is a public webpage.
+TEST_F(ScheduledResearchRunTest, ALoopbackNameOrAHostWithoutAnAddressIsRefusedWithoutOpeningIt) {
+  host_->resolvesNothing = true;
+  for (const char* start : {"http://foo.localhost:8080/", "http://localhost.:8080/", "http://LOCALHOST/",
+                            "http://wifi.router.localhost./admin", "https://unknown.test/"}) {
+    EXPECT_EQ(
+        failure(ScheduledResearchRun::run(host_, task(QString::fromLatin1(start)), isCurrent_, timers_)),
+        QStringLiteral("Research needs a valid public webpage."))
+        << start;
+  }
+  EXPECT_TRUE(host_->opened.isEmpty());
+  EXPECT_EQ(host_->resolved, QStringList{"unknown.test"}) << "loopback names are never looked up";
+}
+
+// A task saved without a start page opens the search for its request, also where that search is the
+// page of a cloud on this machine (a build made with a local stand-in), as long as its port is the user's.
+TEST_F(ScheduledResearchRunTest, ATaskWithoutAStartPageRunsFromTheSearchPageOfACloudOnThisMachine) {
+  bool portIsOurs = true;
+  const OlvekCloudOriginOverride cloud(QUrl(QStringLiteral("http://127.0.0.1:8796")),
+                                       [&portIsOurs](quint16 port) { return port == 8796 && portIsOurs; });
+  host_->searchPage = QStringLiteral("http://127.0.0.1:8796/search?q=");
+  host_->resolvesNothing = true;
+  EXPECT_EQ(finish(ScheduledResearchRun::run(host_, task(), isCurrent_, timers_)).output, host_->summary);
+  EXPECT_EQ(host_->opened, QStringList({"http://127.0.0.1:8796/search?q=compare%20phones Phones"}));
+
+  portIsOurs = false;
+  host_ = std::make_shared<FakeHost>();
+  host_->searchPage = QStringLiteral("http://127.0.0.1:8796/search?q=");
+  EXPECT_EQ(
+      failure(ScheduledResearchRun::run(host_, task(), isCurrent_, timers_)),
+      QStringLiteral("The cloud's port on this computer is held by another user's program, so nothing was "
+                     "sent."));
+  EXPECT_TRUE(host_->opened.isEmpty());
 }
 
 TEST_F(ScheduledResearchRunTest, EachWayOutSaysWhatStoppedTheRun) {

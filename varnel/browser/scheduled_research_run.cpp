@@ -8,6 +8,7 @@
 #include "varnel/agent/agent_page.h"
 #include "varnel/browser/document_property_script.h"
 #include "varnel/browser/navigation_policy.h"
+#include "varnel/services/olvek_cloud_origin.h"
 #include "varnel/services/public_address.h"
 #include "varnel/services/research_sources.h"
 
@@ -71,12 +72,18 @@ QCoro::Task<services::AutomationResearchResult> ScheduledResearchRun::run(
   const QString start = task->url ? *task->url : host->searchAddress(task->request);
   const std::optional<QUrl> startUrl = NavigationPolicy::webUri(start);
   if (!startUrl) fail("Research needs a valid public webpage.");
-  // The agent runs unattended here, so as for page checks the start page must not be on the user's own
-  // network or machine.
-  const QList<QHostAddress> addresses = co_await host->addressesOf(foundation::urlHost(*startUrl));
-  checkCurrent(*host, isCurrent);
-  for (const QHostAddress& address : addresses) {
-    if (!services::isPublicAddress(address)) fail("Research needs a valid public webpage.");
+  if (task->url) {
+    // The agent runs unattended here, so as for page checks the start page must not be on the user's own
+    // network or machine.
+    // Named: GCC 12 destroys a temporary passed to a coroutine twice.
+    services::HostResolver resolve = [host](QString name) { return host->addressesOf(std::move(name)); };
+    const bool isPublic =
+        co_await services::reachesOnlyPublicAddresses(foundation::urlHost(*startUrl), std::move(resolve));
+    checkCurrent(*host, isCurrent);
+    if (!isPublic) fail("Research needs a valid public webpage.");
+  } else if (!services::olvekCloudAdmitsPage(*startUrl)) {
+    // The search page is the browser's own choice, public but for the cloud's own on this machine.
+    throw foundation::StateError(services::kUntrustedCloudListener);
   }
   const QString tabId = co_await host->createTab(start, task->title);
   checkCurrent(*host, isCurrent);

@@ -48,8 +48,8 @@ class ResearchRunHost {
   virtual void clearResearchOnly() = 0;
 };
 
-// Carries out one claimed research task in the open browser: opens the start page (the task's own, or
-// the search for its request, which must be on the public internet) in a new tab, waits until it is usable,
+// Carries out one claimed research task in the open browser: opens the start page (the task's own, which
+// must be on the public internet, or the search for its request) in a new tab, waits until it is usable,
 // runs the agent on the request in research-only mode and gives back its answer with the addresses it cites.
 // Gives up with "Scheduled research was stopped or changed." as soon as `isCurrent` says the claim is gone;
 // once the agent has started, every way out stops the research task and leaves research-only mode. The tab

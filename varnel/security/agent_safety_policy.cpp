@@ -305,8 +305,12 @@ AgentPolicyDecision AgentSafetyPolicy::evaluate(const AgentAction& action,
                        "more tabs until the task ends.")
             .arg(context.openedTabs)};
   }
+  // Scheduled research later runs the agent with nobody watching, from a start page the user has not
+  // seen named: the user sees it before the task is saved.
+  const bool runsUnattended = action.type == T::scheduleResearch;
   if (!requiresIndividualConfirmation(action.type) &&
-      (action.type == T::addToCart || isScheduling(action.type) || !action.needsConfirmation)) {
+      (action.type == T::addToCart || (isScheduling(action.type) && !runsUnattended) ||
+       !action.needsConfirmation)) {
     return AgentPolicyDecision::allowed();
   }
   return {AgentPermission::confirm, QStringLiteral("review_required"),

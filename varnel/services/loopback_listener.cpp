@@ -4,7 +4,6 @@
 #include "varnel/services/loopback_host.h"
 
 #include <QFile>
-#include <QHostAddress>
 #include <QList>
 
 #include <optional>
@@ -66,11 +65,7 @@ QByteArray readTable(const char* path) {
 }  // namespace
 
 bool LoopbackListener::admits(const QUrl& url, const PortCheck& check) {
-  QString host = foundation::urlHost(url);
-  if (host.endsWith(QLatin1Char('.'))) host.chop(1);
-  const bool onThisMachine =
-      isLoopbackHost(host) || host.endsWith(QStringLiteral(".localhost")) || QHostAddress(host).isLoopback();
-  if (!onThisMachine) return true;
+  if (!namesThisMachine(foundation::urlHost(url))) return true;
   const std::optional<int> port = foundation::effectivePort(url);
   return port && check(static_cast<quint16>(*port));
 }

@@ -198,8 +198,7 @@ QCoro::Task<HttpResponse> OlvekAuthService::send(HttpRequest request) {
   request.maxBodyBytes = kMaxAnswerBytes;
   if (!olvekCloudListenerTrusted()) {
     qWarning() << "The identity service's loopback port is held by another user's process; not signing in.";
-    throw OlvekAuthException(QStringLiteral(
-        "The cloud's port on this computer is held by another user's program, so nothing was sent."));
+    throw OlvekAuthException(kUntrustedCloudListener);
   }
   QScopedPointer<foundation::http::HttpClient, QScopedPointerDeleteLater> client(
       new foundation::http::HttpClient);

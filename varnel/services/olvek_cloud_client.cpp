@@ -30,8 +30,6 @@ using security::AiTransferKind;
 
 const QString kGuestDevice = QStringLiteral("dev_guest");
 const QString kAccountChanged = QStringLiteral("Your account changed. Please try again.");
-const QString kUntrustedListener = QStringLiteral(
-    "The cloud's port on this computer is held by another user's program, so nothing was sent.");
 
 QList<VarnelSearchResult> decodeResults(const QByteArray& body, int limit) {
   const Json answer = foundation::parseJson(body, foundation::kMessageLimits);
@@ -204,7 +202,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> OlvekCloudClient::attempt(HttpClient* c
   request.headerTimeout = headTimeout;
   if (!olvekCloudListenerTrusted()) {
     qWarning() << "The cloud's loopback port is held by another user's process; sending nothing to it.";
-    throw CloudRequestException(kUntrustedListener);
+    throw CloudRequestException(kUntrustedCloudListener);
   }
   co_return co_await client->open(std::move(request));
 }

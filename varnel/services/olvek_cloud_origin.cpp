@@ -42,6 +42,13 @@ bool hasOlvekCloud() {
 
 bool olvekCloudListenerTrusted() { return LoopbackListener::admits(current(), currentCheck()); }
 
+bool olvekCloudAdmitsPage(const QUrl& url) {
+  return foundation::urlOrigin(url) != foundation::urlOrigin(current()) || olvekCloudListenerTrusted();
+}
+
+const QString kUntrustedCloudListener = QStringLiteral(
+    "The cloud's port on this computer is held by another user's program, so nothing was sent.");
+
 OlvekCloudOriginOverride::OlvekCloudOriginOverride(const QUrl& origin, LoopbackListener::PortCheck portCheck)
     : previous_(current()), previousCheck_(currentCheck()) {
   if (!isAllowedOrigin(origin)) {

@@ -20,6 +20,12 @@ bool hasOlvekCloud();
 // assistant against a local stand-in) takes sign-in tokens and chats only while its port is held by
 // this user's process or root's, checked right before each connection, as the port may change hands.
 bool olvekCloudListenerTrusted();
+// Whether a page at `url` may be opened in a tab now: anywhere but on the cloud's own origin, and there
+// only while olvekCloudListenerTrusted, since a search typed in the address field carries its words to
+// the cloud's search page as a chat carries them to its API.
+bool olvekCloudAdmitsPage(const QUrl& url);
+// Why nothing went to a cloud on this machine.
+extern const QString kUntrustedCloudListener;
 
 // Points every cloud and identity request of the process at another origin while it lives (tests: a
 // fake cloud on the loopback interface), with `portCheck` judging who listens there

@@ -1,9 +1,11 @@
 #include "varnel/services/public_address.h"
 
 #include "foundation/async/completion.h"
+#include "varnel/services/loopback_host.h"
 
 #include <QHostInfo>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -75,6 +77,12 @@ QCoro::Task<QList<QHostAddress>> resolveHost(QString host) {
     resolved.complete(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
   });
   co_return co_await resolved.wait();
+}
+
+QCoro::Task<bool> reachesOnlyPublicAddresses(QString host, HostResolver resolve) {
+  if (isLoopbackName(host)) co_return false;
+  const QList<QHostAddress> addresses = co_await resolve(std::move(host));
+  co_return !addresses.isEmpty() && std::all_of(addresses.begin(), addresses.end(), isPublicAddress);
 }
 
 const foundation::Provider<HostResolver> hostResolverProvider(QStringLiteral("hostResolverProvider"),

@@ -30,4 +30,11 @@ QCoro::Task<QList<QHostAddress>> resolveHost(QString host);
 // tests put a local server in a public site's place through it.
 extern const foundation::Provider<HostResolver> hostResolverProvider;
 
+// Whether every address of a host lies on the public internet, for a page the agent is to open with
+// nobody watching (the start page of scheduled research, when it is saved and when it runs). A name of
+// this machine ("localhost", "*.localhost", also with a trailing dot) is refused before any resolving,
+// as the web engine loads those from loopback whatever a resolver says; so is a host for which `resolve`
+// (which maps an address literal to itself) finds no address, since the web engine may still find one.
+QCoro::Task<bool> reachesOnlyPublicAddresses(QString host, HostResolver resolve);
+
 }  // namespace varnel::services

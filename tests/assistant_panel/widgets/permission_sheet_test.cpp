@@ -194,6 +194,38 @@ TEST(PermissionSheetTest, TheFactsComeFromTheActionAndTheObservedPageNotThePlann
   }
 }
 
+// Research the agent schedules runs later with nobody watching: the sheet names the page it will start
+// on, the one the planner named, else the task tab's, else a web search.
+TEST(PermissionSheetTest, ScheduledResearchNamesThePageItWillStartOn) {
+  const struct {
+    const char* name;
+    const char* url;
+    const char* taskUrl;
+    QString facts;
+  } rows[] = {
+      {"a page seen on the task tab", "http://router.localhost:8080/admin?x=1", "https://shop.test/",
+       u"Research: Wi-Fi\nSite: http://router.localhost:8080\nPath: /admin"_s},
+      {"the task tab's own page", "", "https://shop.test/deals",
+       u"Research: Wi-Fi\nSite: https://shop.test\nPath: /deals"_s},
+      {"no page at all", "", "varnel://home", u"Research: Wi-Fi\nStart page: A web search for the request"_s},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    varnel::AgentArguments arguments{{u"title"_s, u"Wi-Fi"_s},
+                                     {u"request"_s, u"Read the router's settings"_s},
+                                     {u"when"_s, u"2031-01-01T09:00:00Z"_s}};
+    if (*row.url) arguments.insert(u"url"_s, QString::fromUtf8(row.url));
+    const AgentAction action{u"x1"_s,
+                             AgentActionType::scheduleResearch,
+                             u"Save research"_s,
+                             varnel::AgentActionStatus::proposed,
+                             true,
+                             arguments};
+    EXPECT_EQ(factsOf(PermissionFacts::of(action, nullptr, QString::fromUtf8(row.taskUrl))),
+              u"Action: Schedule research that runs later on its own\n"_s + row.facts);
+  }
+}
+
 TEST(PermissionSheetTest, TheSheetShowsTheFactsAndMarksTheDescriptionAsTheAssistantsWords) {
   auto controller = std::make_shared<AssistantPermissionController>();
   varnel::browser::AssistantPermissionHost host(controller, u"a"_s, new QLabel(u"The assistant"_s), nullptr);

@@ -97,7 +97,7 @@ QCoro::Task<void> BrowserAgentRuntime::showAgentPermissionPrompt(QString actionI
                                  : security::AgentSafetyPolicy::confirmationText(*action, snapshot.activeUrl);
   const auto request = std::make_shared<const AssistantPermissionRequest>(
       *action, snapshot.assistantTabId, snapshot.activeUrl, std::move(isCurrent), weakActor,
-      active && active->isPrivate, PermissionFacts::of(*action, element), policyText);
+      active && active->isPrivate, PermissionFacts::of(*action, element, snapshot.activeUrl), policyText);
   foundation::Subscription watch =
       acting->listen([controller](const AgentState&) { controller->cancelIfInvalid(); });
   QCoro::Task<bool> answer = controller->request(request);

@@ -72,6 +72,8 @@ QString actionVerb(AgentActionType type, const foundation::Json& element) {
       return QStringLiteral("Insert a saved snippet into a field on this page");
     case T::download:
       return QStringLiteral("Download a file");
+    case T::scheduleResearch:
+      return QStringLiteral("Schedule research that runs later on its own");
     default:
       return QStringLiteral("Use the browser tool ") + agentActionTypeName(type);
   }
@@ -118,7 +120,8 @@ QString fileTypeText(const QString& fileName) {
 
 }  // namespace
 
-QList<PermissionFact> PermissionFacts::of(const AgentAction& action, const foundation::Json& element) {
+QList<PermissionFact> PermissionFacts::of(const AgentAction& action, const foundation::Json& element,
+                                          const QString& taskUrl) {
   QList<PermissionFact> facts{{QStringLiteral("Action"), actionVerb(action.type, element)}};
   switch (action.type) {
     case T::navigate:
@@ -152,6 +155,18 @@ QList<PermissionFact> PermissionFacts::of(const AgentAction& action, const found
       facts.append({QStringLiteral("File"), factText(fileName)});
       facts.append({QStringLiteral("Type"), fileTypeText(fileName)});
       addDestinationFacts(facts, url);
+      break;
+    }
+    case T::scheduleResearch: {
+      facts.append({QStringLiteral("Research"), oneLine(action.argument(QStringLiteral("title")))});
+      // Where the saved task will start: the page named, else the task tab's, else a web search.
+      const QString url = action.argument(QStringLiteral("url"));
+      const QString start = !url.isEmpty() ? url : foundation::webUrl(taskUrl) ? taskUrl : QString();
+      if (start.isEmpty()) {
+        facts.append({QStringLiteral("Start page"), QStringLiteral("A web search for the request")});
+      } else {
+        addDestinationFacts(facts, start);
+      }
       break;
     }
     default:

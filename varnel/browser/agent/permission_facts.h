@@ -20,13 +20,16 @@ struct PermissionFact {
 // file's name, type and full host, a navigation, a new tab or a link the destination's host and path,
 // and a field entry the field's label and the value, hidden for a sensitive kind of field or value. A
 // click says what the observed control does: a link is followed, a submit button submits its form.
+// Scheduled research names the page it will start on unattended.
 class PermissionFacts {
  public:
   // Shown for a sensitive value instead of it, one dot per character up to this many.
   static constexpr qsizetype kMaskedLength = 12;
 
-  // `element` is the observed record the action's "elementId" names, or null.
-  static QList<PermissionFact> of(const AgentAction& action, const foundation::Json& element);
+  // `element` is the observed record the action's "elementId" names, or null; `taskUrl` the address of
+  // the task's tab, where scheduled research starts when the action names no page.
+  static QList<PermissionFact> of(const AgentAction& action, const foundation::Json& element,
+                                  const QString& taskUrl = QString());
 
   // Page or planner text on one line: line breaks and other spacing collapse to one space, so the text
   // cannot pass for rows of the sheet, and characters that would hide or reorder what follows show as a

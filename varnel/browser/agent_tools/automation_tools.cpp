@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/readable_time.h"
+#include "foundation/url.h"
 #include "varnel/browser/agent_tools/agent_host_observation.h"
 #include "varnel/browser/agent_tools/agent_tool_context.h"
 #include "varnel/browser/agent_tools/agent_tool_errors.h"
@@ -11,6 +12,7 @@
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/url_cleaner.h"
 #include "varnel/services/automation_id.h"
+#include "varnel/services/public_address.h"
 #include "varnel/services/watch_request.h"
 
 namespace varnel::browser {
@@ -98,11 +100,22 @@ QCoro::Task<QString> AutomationTools::createReminder(AgentToolCall call) {
 }
 
 QCoro::Task<QString> AutomationTools::scheduleResearch(AgentToolCall call) {
+  const foundation::async::LifetimeToken alive = context_.lifetime.token();
   call.requireRegular();
   const foundation::Time due = futureTime(call, "Choose a future research time.");
   services::AutomationResearchTask task;
   task.url = call.optional(QStringLiteral("url"));
   if (!task.url) task.url = webAddress(call.tab);
+  // The run checks its start page again when it is due; refused here, no task waits to fail then.
+  if (task.url) {
+    const std::optional<QUrl> start = NavigationPolicy::webUri(*task.url);
+    if (!start) fail("Research needs a valid public webpage.");
+    services::HostResolver resolve = context_.container.read(services::hostResolverProvider);
+    const bool isPublic =
+        co_await services::reachesOnlyPublicAddresses(foundation::urlHost(*start), std::move(resolve));
+    AgentToolErrors::ensureAlive(alive);
+    if (!isPublic) fail("Research needs a valid public webpage.");
+  }
   task.id = services::newAutomationId();
   task.title = call.need(QStringLiteral("title"));
   task.request = call.need(QStringLiteral("request"));
