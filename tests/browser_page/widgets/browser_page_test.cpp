@@ -21,6 +21,7 @@
 #include "varnel/browser/widgets/toolbar.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel/security/site_permissions.h"
+#include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/text_scale.h"
 
@@ -475,6 +476,33 @@ TEST_F(BrowserPageTest, InternalSearchAddressGoesToTheCloudSearchPage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return active().url.startsWith(QStringLiteral("https://")); },
                               test::kEventWaitMs));
   EXPECT_EQ(active().url, QStringLiteral("https://api.olvek.invalid/search?q=two%20words"));
+}
+
+// In a build whose cloud is on this machine, a search typed in the address field carries its words to
+// the cloud's port: the page opens only while the user's own program holds it.
+TEST_F(BrowserPageTest, ASearchOnACloudOnThisMachineOpensOnlyWhileItsPortIsTheUsers) {
+  bool portIsOurs = false;
+  const varnel::services::OlvekCloudOriginOverride cloud(
+      QUrl(QStringLiteral("http://127.0.0.1:8796")),
+      [&portIsOurs](quint16 port) { return port == 8796 && portIsOurs; });
+  auto& page = start();
+  runTask(page.submit(QStringLiteral("varnel://search?q=kittens")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messageShown(page) == varnel::services::kUntrustedCloudListener; },
+                              test::kEventWaitMs));
+  EXPECT_EQ(active().url, QStringLiteral("varnel://search?q=kittens"));
+  for (const char* typed : {"kittens", "http://127.0.0.1:8796/search?q=kittens"}) {
+    EXPECT_THROW(runTask(page.submit(QString::fromLatin1(typed))), foundation::UserError) << typed;
+    EXPECT_EQ(active().url, QStringLiteral("varnel://search?q=kittens")) << typed;
+  }
+  EXPECT_THROW(runTask(page.navigateTo(active(), QStringLiteral("http://127.0.0.1:8796/anything"))),
+               foundation::UserError);
+
+  portIsOurs = true;
+  runTask(page.submit(QStringLiteral("kittens")));
+  EXPECT_EQ(active().url, QStringLiteral("http://127.0.0.1:8796/search?q=kittens"));
+  runTask(page.submit(QStringLiteral("http://127.0.0.1:9000/")));
+  EXPECT_EQ(active().url, QStringLiteral("http://127.0.0.1:9000/"))
+      << "other local pages are the user's to open";
 }
 
 TEST_F(BrowserPageTest, ANavigationBlockedEventStopsLoadingAndSaysSo) {

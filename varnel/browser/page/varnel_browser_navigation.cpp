@@ -17,6 +17,7 @@
 #include "varnel/browser/search_engine_registry.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/toolbar.h"
+#include "varnel/services/olvek_cloud_origin.h"
 #include "varnel/services/search_measurement_service.h"
 #include "varnel/storage/local_store.h"
 
@@ -152,6 +153,11 @@ QCoro::Task<void> VarnelBrowser::navigateTo(BrowserTab tab, QString url, std::op
                                             std::optional<QString> title) {
   const QPointer<VarnelBrowser> self(this);
   if (!OmniboxSubmit::isNavigable(url)) throw foundation::UserError(OmniboxSubmit::kInvalidAddress);
+  // A search on a cloud on this machine hands its words to whoever holds the cloud's port.
+  if (const std::optional<QUrl> web = foundation::webUrl(url); web && !services::olvekCloudAdmitsPage(*web)) {
+    showSnack(services::kUntrustedCloudListener);
+    throw foundation::UserError(services::kUntrustedCloudListener);
+  }
   if (url == BrowserState::kHomeUrl) {
     showHome(tab);
     co_return;
