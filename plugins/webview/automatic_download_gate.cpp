@@ -9,11 +9,15 @@ void AutomaticDownloadGate::noteUserInput() {
 }
 
 AutomaticDownloadGate::Verdict AutomaticDownloadGate::judge(const QString& origin) {
+  if (answer_ == Answer::asking) {
+    if (origin != answeredOrigin_ || waiting_ >= kMostWaiting) return Verdict::refuse;
+    ++waiting_;
+    return Verdict::wait;
+  }
   if (inputUnused_) {
     inputUnused_ = false;
     return Verdict::start;
   }
-  if (answer_ == Answer::asking) return Verdict::refuse;
   if (answer_ != Answer::none && answeredOrigin_ == origin) {
     return answer_ == Answer::allowed ? Verdict::start : Verdict::refuse;
   }
@@ -23,6 +27,7 @@ AutomaticDownloadGate::Verdict AutomaticDownloadGate::judge(const QString& origi
   }
   answer_ = Answer::asking;
   answeredOrigin_ = origin;
+  waiting_ = 0;
   return Verdict::ask;
 }
 

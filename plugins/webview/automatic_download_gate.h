@@ -7,13 +7,16 @@ namespace plugins::webview {
 // Decides on the downloads a page starts in one view. A real input of the user's in the view lets
 // the next download start; a page downloading on its own gets a few starts, then the user is asked
 // before the next. What the user answers holds for the page's origin until the next input: after
-// "allow" its downloads start, after anything else they are refused without asking again, and while a
-// question is open further ones are refused.
+// "allow" its downloads start, after anything else they are refused without asking again. While a
+// question is open, the asking page's further downloads (a few) wait for its answer, whatever the user
+// does meanwhile, and any other page's are refused.
 class AutomaticDownloadGate {
  public:
   static constexpr int kStartsWithoutAsking = 3;
+  static constexpr int kMostWaiting = 10;
 
-  enum class Verdict { start, ask, refuse };
+  // `wait`: held for the open question's answer, as the download that asked it.
+  enum class Verdict { start, ask, wait, refuse };
 
   void noteUserInput();
   Verdict judge(const QString& origin);
@@ -24,6 +27,7 @@ class AutomaticDownloadGate {
 
   bool inputUnused_ = false;
   int automaticStarts_ = 0;
+  int waiting_ = 0;
   Answer answer_ = Answer::none;
   QString answeredOrigin_;
 };

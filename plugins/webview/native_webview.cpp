@@ -210,7 +210,12 @@ void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {
       break;
     case AutomaticDownloadGate::Verdict::ask:
       downloads_->take(download, true);
-      askAboutAutomaticDownload(download->id(), origin);
+      awaitingAnswer_ = {download->id()};
+      askAboutAutomaticDownload(origin);
+      break;
+    case AutomaticDownloadGate::Verdict::wait:
+      downloads_->take(download, true);
+      awaitingAnswer_.append(download->id());
       break;
     case AutomaticDownloadGate::Verdict::refuse:
       // Left unaccepted, the engine drops it.
@@ -218,22 +223,24 @@ void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {
   }
 }
 
-void NativeWebview::askAboutAutomaticDownload(quint32 downloadId, const QString& origin) {
+void NativeWebview::askAboutAutomaticDownload(const QString& origin) {
   const EncodableMap question{{entry("url"), origin},
                               {entry("permissionKind"), kMultipleAutomaticDownloadsKind},
                               {entry("isUserInitiated"), false}};
   methodChannel_->invokeMethod(QStringLiteral("permissionRequested"), EncodableValue(question),
-                               [self = QPointer(this), downloadId, origin](engine::MethodReply reply) {
+                               [self = QPointer(this), origin](engine::MethodReply reply) {
                                  if (!self) {
                                    return;
                                  }
                                  const bool allowed = reply.kind == engine::MethodReply::Kind::Success &&
                                                       reply.value.toBool() == true;
                                  self->downloadGate_.answered(origin, allowed);
-                                 if (allowed) {
-                                   self->downloads_->release(downloadId);
-                                 } else {
-                                   self->downloads_->discard(downloadId);
+                                 for (const quint32 id : std::exchange(self->awaitingAnswer_, {})) {
+                                   if (allowed) {
+                                     self->downloads_->release(id);
+                                   } else {
+                                     self->downloads_->discard(id);
+                                   }
                                  }
                                });
 }
@@ -343,7 +350,10 @@ bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
       if (event->spontaneous()) {
         if (event->type() != QEvent::TouchEnd && event->type() != QEvent::TouchCancel) {
           sinceInput_.start();
-          downloadGate_.noteUserInput();
+          // As for a page's own file: the browser's keys are no input on the page.
+          if (event->type() != QEvent::KeyPress || isPageKeyInput(*static_cast<QKeyEvent*>(event))) {
+            downloadGate_.noteUserInput();
+          }
         }
         noteContextInput(event);
         noteUserInput(event);

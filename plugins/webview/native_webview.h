@@ -86,7 +86,7 @@ class NativeWebview : public QObject {
   void reportHistory();
   void returnToShownPage();
   void switchFullScreen(QWebEngineFullScreenRequest request);
-  void askAboutAutomaticDownload(quint32 downloadId, const QString& origin);
+  void askAboutAutomaticDownload(const QString& origin);
   void reportPopup(QWebEngineNewWindowRequest& request);
   void askPermission(const QUrl& origin, QWebEnginePage::Feature feature);
   void watchRenderWidget(QObject* child);
@@ -115,6 +115,8 @@ class NativeWebview : public QObject {
   std::shared_ptr<DownloadPaths> downloadPaths_;
   std::shared_ptr<ViewDownloads> downloads_;
   AutomaticDownloadGate downloadGate_;
+  // The downloads held for the open automatic-downloads question.
+  QList<quint32> awaitingAnswer_;
   std::optional<std::pair<bool, bool>> lastHistory_;
   // The address of the last load when it failed without replacing the document: the view still shows
   // the page before it (or nothing), and the history holds no entry for the failed address.

@@ -3,7 +3,6 @@
 #include "plugins/webview/download_state.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -35,10 +34,14 @@ ViewDownloads::~ViewDownloads() {
 void ViewDownloads::take(QWebEngineDownloadRequest* download, bool held) {
   const QString folder = directory_.isEmpty() ? download->downloadDirectory() : directory_;
   const QString path = paths_->claim(folder, download->suggestedFileName());
+  const QString written = held ? paths_->holdingPath() : path;
   // Left unaccepted, the engine drops the download.
-  if (path.isEmpty()) return;
+  if (path.isEmpty() || written.isEmpty()) {
+    paths_->release(path);
+    return;
+  }
   Running& running = running_[download->id()];
-  running = Running{download, QUuid::createUuid().toString(QUuid::WithoutBraces), path, held, 0};
+  running = Running{download, QUuid::createUuid().toString(QUuid::WithoutBraces), path, written, held};
   start(download, running);
 }
 
@@ -56,7 +59,7 @@ bool ViewDownloads::takeAgain(QWebEngineDownloadRequest* download) {
 }
 
 void ViewDownloads::start(QWebEngineDownloadRequest* download, Running& running) {
-  const QFileInfo target(running.path);
+  const QFileInfo target(running.written);
   download->setDownloadDirectory(target.absolutePath());
   download->setDownloadFileName(target.fileName());
   const quint32 id = download->id();
@@ -83,12 +86,11 @@ void ViewDownloads::discard(quint32 id) {
   const auto found = running_.find(id);
   if (found == running_.end()) return;
   const QPointer<QWebEngineDownloadRequest> request = found->request;
-  const QString path = found->path;
   if (request) {
     request->disconnect(this);
     if (request->state() == QWebEngineDownloadRequest::DownloadCompleted) {
       // Finished before anyone agreed to it: the file was never wanted.
-      QFile::remove(path);
+      QFile::remove(found->written);
     } else if (request->state() == QWebEngineDownloadRequest::DownloadInterrupted) {
       dropPartialFile(*found);
     } else if (!request->isFinished()) {
@@ -143,17 +145,29 @@ void ViewDownloads::changed(quint32 id, bool progressOnly) {
   if (progressOnly && QDateTime::currentMSecsSinceEpoch() - found->lastReportMs < kProgressReportIntervalMs) {
     return;
   }
+  putInPlace(*found, *paths_);
   report(*found);
   // An interrupted download is not finished to the engine, which could pick it up again; here it ends.
   const bool interrupted =
       found->request && found->request->state() == QWebEngineDownloadRequest::DownloadInterrupted;
   if (interrupted) dropPartialFile(*found);
-  if (interrupted || !found->request || found->request->isFinished()) forget(id);
+  if (interrupted || found->lost || !found->request || found->request->isFinished()) forget(id);
+}
+
+void ViewDownloads::putInPlace(Running& running, DownloadPaths& paths) {
+  if (running.written == running.path || !running.request ||
+      running.request->state() != QWebEngineDownloadRequest::DownloadCompleted) {
+    return;
+  }
+  const QString placed = paths.moveIntoPlace(running.written, running.path);
+  running.lost = placed.isEmpty();
+  if (!running.lost) running.path = placed;
+  running.written = running.path;
 }
 
 void ViewDownloads::dropPartialFile(const Running& running) {
   // A link there is removed itself, never what it points to.
-  QFile::remove(running.path + kPartialSuffix);
+  QFile::remove(running.written + kPartialSuffix);
 }
 
 void ViewDownloads::report(Running& running) {
@@ -163,11 +177,13 @@ void ViewDownloads::report(Running& running) {
   EncodableMap event{
       {key("kind"), key("download")},
       {key("id"), running.tag},
-      {key("path"), QDir(download->downloadDirectory()).filePath(download->downloadFileName())},
+      {key("path"), running.path},
       {key("url"), download->url().toString()},
   };
   if (!download->mimeType().isEmpty()) event.insert(key("mime"), download->mimeType());
-  event.insert(key("state"), static_cast<int>(protocolDownloadState(download->state())));
+  const ProtocolDownloadState state =
+      running.lost ? ProtocolDownloadState::failedOrCancelled : protocolDownloadState(download->state());
+  event.insert(key("state"), static_cast<int>(state));
   const QString reason = protocolFailureReason(download->state(), download->interruptReason());
   if (!reason.isEmpty()) event.insert(key("reason"), reason);
   event.insert(key("received"), EncodableValue(std::max<qint64>(download->receivedBytes(), 0)));

@@ -19,7 +19,9 @@ namespace plugins::webview {
 // The engine downloads one view's pages started. They belong to the profile, not to the page: they
 // go on when the view closes and keep reporting through the view's event channel, which they keep
 // open, until the last one ends. Each is written under a safe name of its own, never over a file, and
-// one that fails or is refused leaves nothing of itself on disk.
+// one that fails or is refused leaves nothing of itself on disk. A download held for the user's answer
+// is written in the holding folder (DownloadPaths), since the engine goes on receiving what a paused
+// download sent; once let go and finished it moves to its own name.
 class ViewDownloads : public QObject {
   Q_OBJECT
 
@@ -30,8 +32,8 @@ class ViewDownloads : public QObject {
                 std::shared_ptr<DownloadPaths> paths);
   ~ViewDownloads() override;
 
-  // Names the download, starts it and reports it. A held one starts paused and stays unreported until
-  // it is released; a discarded one leaves no file and no report.
+  // Names the download, starts it and reports it. A held one starts paused in the holding folder and
+  // stays unreported until it is released; a discarded one leaves no file and no report.
   void take(QWebEngineDownloadRequest* download, bool held);
   // Takes the engine's new request for a download it already runs (it asks again where a download goes
   // when it picks a broken connection up): the download goes on at its path and under its id, held as
@@ -56,8 +58,13 @@ class ViewDownloads : public QObject {
     // The id its events carry. The engine numbers its downloads afresh in each run, and the app keeps
     // its records of them across runs: so never the engine's number.
     QString tag;
+    // Its own name in the download folder.
     QString path;
+    // Where the engine writes it: `path`, or a file in the holding folder while it is not in place.
+    QString written;
     bool held = false;
+    // A held file that could not be moved to its own name: the download failed.
+    bool lost = false;
     qint64 lastReportMs = 0;
   };
 
@@ -66,6 +73,8 @@ class ViewDownloads : public QObject {
   // Names the request's file after the path and starts it, paused when it is held.
   void start(QWebEngineDownloadRequest* download, Running& running);
   void changed(quint32 id, bool progressOnly);
+  // A finished download written in the holding folder goes to its own name.
+  static void putInPlace(Running& running, DownloadPaths& paths);
   // The engine keeps what an interrupted download wrote, to pick it up again; nothing here ever does.
   static void dropPartialFile(const Running& running);
   void report(Running& running);

@@ -11,7 +11,8 @@ namespace plugins::webview {
 
 namespace {
 
-QString userDataFolder() {
+QString dataFolderOrTheUsers(const QString& folder) {
+  if (!folder.isEmpty()) return folder;
   return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
       .filePath(QStringLiteral("varnel"));
 }
@@ -23,8 +24,10 @@ WebviewPlugin::WebviewPlugin(engine::Messenger* hostMessenger, engine::ViewRegis
     : messenger_(hostMessenger),
       views_(views),
       channel_(QStringLiteral("io.kel.webview.win"), hostMessenger),
-      profiles_(dataFolder.isEmpty() ? userDataFolder() : dataFolder,
-                [this](QWebEngineDownloadRequest* download) { routeDownload(download); }) {
+      profiles_(dataFolderOrTheUsers(dataFolder),
+                [this](QWebEngineDownloadRequest* download) { routeDownload(download); }),
+      downloadPaths_(std::make_shared<DownloadPaths>(
+          QDir(dataFolderOrTheUsers(dataFolder)).filePath(QStringLiteral("held-downloads")))) {
   channel_.setMethodCallHandler(
       [this](const engine::MethodCall& call, engine::MethodResult result) { handleCall(call, result); });
   // A closed page's memory is freed but kept by the allocator for reuse, so a session that opened

@@ -55,7 +55,7 @@ class WebviewPlugin : public QObject {
   engine::MethodChannel channel_;
   // Declared before the views and downloads so that every page and download is gone before its profile.
   WebProfiles profiles_;
-  std::shared_ptr<DownloadPaths> downloadPaths_ = std::make_shared<DownloadPaths>();
+  std::shared_ptr<DownloadPaths> downloadPaths_;
   std::map<std::int64_t, std::unique_ptr<NativeWebview>> webviews_;
   std::map<std::int64_t, std::shared_ptr<ViewDownloads>> keptDownloads_;
   // The page warmed up for the next regular view.

@@ -380,6 +380,129 @@ TEST_F(NativeWebviewTest, ABlockedDownloadLeavesNoFileEvenOnceItsConnectionBroke
   EXPECT_EQ(downloads.ids().size(), 3u);
 }
 
+// A page that starts `count` downloads of its own, `gapMs` apart, once the test calls its start().
+test::FakeReply downloadingPage(int count, int gapMs) {
+  return html(QStringLiteral("<html><body><script>"
+                             "let n = 0;"
+                             "function start() {"
+                             "  if (++n > %1) return;"
+                             "  const a = document.createElement('a');"
+                             "  a.href = '/f' + n; a.download = ''; document.body.appendChild(a); a.click();"
+                             "  setTimeout(start, %2);"
+                             "}"
+                             "</script></body></html>")
+                  .arg(count)
+                  .arg(gapMs)
+                  .toUtf8());
+}
+
+// Everything the user answers "Block" for is gone, also what the page started while the question was
+// open and the user typed on it; until the answer nothing of those files is in the user's folder, though
+// the engine goes on receiving what a held download was sent. "Allow" lets every one of them through.
+TEST_F(NativeWebviewTest, BlockRemovesEveryDownloadHeldForTheQuestionAndAllowKeepsThemAll) {
+  for (int n = 1; n <= 6; ++n) {
+    server_.route("GET", QStringLiteral("/f%1").arg(n).toLatin1(),
+                  attachment(QStringLiteral("attachment; filename=\"f%1.txt\"").arg(n).toLatin1(),
+                             QByteArray(200000, 'f')));
+  }
+  server_.route("GET", "/page", downloadingPage(6, 150));
+  const auto requested = [this](int n) {
+    const QByteArray path = QStringLiteral("/f%1").arg(n).toLatin1();
+    return std::ranges::any_of(server_.requests(),
+                               [&path](const test::FakeRequest& r) { return r.path == path; });
+  };
+  const QStringList free{QStringLiteral("f1.txt"), QStringLiteral("f2.txt"), QStringLiteral("f3.txt")};
+  for (const bool allow : {false, true}) {
+    server_.clearRequests();
+    const QString folder = dataPath(allow ? QStringLiteral("allowed") : QStringLiteral("blocked"));
+    QDir().mkpath(folder);
+    auto controller = createView();
+    QWebEngineView* view = shownView(*controller);
+    QStringList duringQuestion;
+    controller->setPermissionRequested(
+        [&](QString, WebviewPermissionKind, bool) -> QCoro::Task<WebviewPermissionDecision> {
+          // The user types on the page while the question is open.
+          QTest::keyClick(view->focusProxy() ? view->focusProxy() : view, Qt::Key_A);
+          while (!requested(6)) co_await QCoro::sleepFor(50ms);
+          co_await QCoro::sleepFor(std::chrono::milliseconds(test::kQuietWaitMs));
+          duringQuestion = filesIn(folder);
+          co_return allow ? WebviewPermissionDecision::allow : WebviewPermissionDecision::deny;
+        });
+    DownloadEvents downloads(*controller);
+    test::runTask(controller->setDownloadDirectory(folder));
+    test::runTask(controller->loadUrl(server_.url("/page").toString()));
+    ASSERT_TRUE(waitFor([&] {
+      return test::runTask(controller->executeScriptInPageWorld(QStringLiteral("typeof start"))) == "function";
+    }));
+    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start()")));
+    ASSERT_TRUE(waitFor([&] { return !duringQuestion.isEmpty(); }));
+    EXPECT_EQ(duringQuestion, free) << duringQuestion.join(u',').toStdString();
+    const qsizetype expected = allow ? 6 : 3;
+    ASSERT_TRUE(waitFor([&] {
+      return downloads.ids().size() == static_cast<std::size_t>(expected) &&
+             filesIn(folder).size() == expected;
+    })) << filesIn(folder).join(u',').toStdString();
+    QTest::qWait(test::kQuietWaitMs);
+    EXPECT_EQ(filesIn(folder).size(), expected) << filesIn(folder).join(u',').toStdString();
+    EXPECT_EQ(downloads.ids().size(), static_cast<std::size_t>(expected));
+    for (const std::string& id : downloads.ids()) EXPECT_TRUE(downloads.reached(id, 2)) << id;
+    if (!allow) {
+      EXPECT_EQ(filesIn(folder), free);
+    }
+    for (const QString& name : filesIn(folder)) {
+      EXPECT_EQ(QFileInfo(QDir(folder).filePath(name)).size(), 200000) << name.toStdString();
+    }
+  }
+}
+
+// Only what the page would count as the user's input gives it a download of the user's and its few
+// unasked ones again: the browser's own keys pressed in the view do not.
+TEST_F(NativeWebviewTest, TheBrowsersOwnKeysGiveAPageNoMoreDownloadsWithoutAsking) {
+  for (int n = 1; n <= 4; ++n) {
+    server_.route("GET", QStringLiteral("/f%1").arg(n).toLatin1(),
+                  attachment(QStringLiteral("attachment; filename=\"f%1.txt\"").arg(n).toLatin1()));
+  }
+  server_.route("GET", "/page", downloadingPage(4, 150));
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* name;
+    bool counts;
+  } presses[] = {
+      {Qt::Key_T, Qt::ControlModifier, "Ctrl+T", false}, {Qt::Key_L, Qt::ControlModifier, "Ctrl+L", false},
+      {Qt::Key_F5, Qt::NoModifier, "F5", false},         {Qt::Key_Tab, Qt::NoModifier, "Tab", false},
+      {Qt::Key_Escape, Qt::NoModifier, "Escape", false}, {Qt::Key_A, Qt::NoModifier, "a", true},
+  };
+  int run = 0;
+  for (const auto& press : presses) {
+    const QString folder = dataPath(QStringLiteral("run%1").arg(++run));
+    QDir().mkpath(folder);
+    auto controller = createView();
+    QWebEngineView* view = shownView(*controller);
+    int questions = 0;
+    controller->setPermissionRequested(
+        [&questions](QString, WebviewPermissionKind, bool) -> QCoro::Task<WebviewPermissionDecision> {
+          ++questions;
+          co_return WebviewPermissionDecision::deny;
+        });
+    test::runTask(controller->setDownloadDirectory(folder));
+    test::runTask(controller->loadUrl(server_.url("/page").toString()));
+    ASSERT_TRUE(waitFor([&] {
+      return test::runTask(controller->executeScriptInPageWorld(QStringLiteral("typeof start"))) == "function";
+    }));
+    QTest::keyClick(view->focusProxy() ? view->focusProxy() : view, press.key, press.modifiers);
+    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start()")));
+    const qsizetype expected = press.counts ? 4 : 3;
+    ASSERT_TRUE(waitFor([&] {
+      return filesIn(folder).size() == expected && (press.counts || questions == 1);
+    })) << press.name
+        << ": " << filesIn(folder).join(u',').toStdString();
+    QTest::qWait(test::kQuietWaitMs);
+    EXPECT_EQ(questions, press.counts ? 0 : 1) << press.name;
+    EXPECT_EQ(filesIn(folder).size(), expected) << press.name;
+  }
+}
+
 TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilTheNextInput) {
   using Verdict = AutomaticDownloadGate::Verdict;
   const QString site = QStringLiteral("https://a.test");
@@ -389,10 +512,15 @@ TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilThe
   for (int i = 0; i < AutomaticDownloadGate::kStartsWithoutAsking; ++i)
     EXPECT_EQ(gate.judge(site), Verdict::start);
   EXPECT_EQ(gate.judge(site), Verdict::ask);
-  // While the question is open nothing else starts, not even from another page.
+  // While the question is open nothing else starts, not even after an input: the page's next downloads
+  // wait for the answer, up to a few, and another page's are refused.
+  gate.noteUserInput();
+  for (int i = 0; i < AutomaticDownloadGate::kMostWaiting; ++i) EXPECT_EQ(gate.judge(site), Verdict::wait);
   EXPECT_EQ(gate.judge(site), Verdict::refuse);
   EXPECT_EQ(gate.judge(other), Verdict::refuse);
   gate.answered(site, false);
+  // The input came before the answer, and its download is let through once.
+  EXPECT_EQ(gate.judge(site), Verdict::start);
   EXPECT_EQ(gate.judge(site), Verdict::refuse);
   EXPECT_EQ(gate.judge(site), Verdict::refuse);
 
@@ -409,7 +537,7 @@ TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilThe
   EXPECT_EQ(gate.judge(other), Verdict::ask);
   // A late answer for another question changes nothing.
   gate.answered(site, true);
-  EXPECT_EQ(gate.judge(other), Verdict::refuse);
+  EXPECT_EQ(gate.judge(other), Verdict::wait);
 }
 
 }  // namespace
