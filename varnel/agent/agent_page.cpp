@@ -23,6 +23,7 @@ function varnelEntry(el, id) {
     consequential: !varnelSafeClick(el),
     sensitive: varnelSensitive(el)
   };
+  if (varnelSubmitsForm(el)) { entry.submitsForm = true; }
   if (tag === 'select') {
     entry.options = Array.prototype.filter.call(el.options, varnelOptionEnabled).slice(0, 50).map(function (option) {
       return { value: varnelCut(option.value, 2000), label: varnelCut(option.text, 160) };

@@ -150,14 +150,17 @@ function varnelEditable(el) {
   var tag = varnelTag(el);
   return tag === 'textarea' || tag === 'select' || (tag === 'input' && varnelEditableTypes.indexOf(varnelType(el)) >= 0);
 }
+function varnelSubmitsForm(el) {
+  var tag = varnelTag(el);
+  var type = varnelType(el);
+  var submits = (tag === 'button' && type === 'submit') || (tag === 'input' && (type === 'submit' || type === 'image'));
+  return submits && el.form instanceof HTMLFormElement;
+}
 function varnelSafeClick(el) {
   if (varnelSensitive(el)) { return false; }
   var words = [varnelLabel(el), varnelAttr(el, 'title'), varnelAttr(el, 'id'), varnelAttr(el, 'name'), varnelHref(el)].join(' ');
   if (varnelUnsafeClick.test(words.toLowerCase())) { return false; }
-  var tag = varnelTag(el);
-  var type = varnelType(el);
-  var submits = (tag === 'button' && type === 'submit') || (tag === 'input' && (type === 'submit' || type === 'image'));
-  if (submits && el.form instanceof HTMLFormElement) {
+  if (varnelSubmitsForm(el)) {
     var facts = varnelFormFacts(el.form);
     return facts.role === 'search' || facts.hasSearch;
   }

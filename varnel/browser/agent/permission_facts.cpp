@@ -38,7 +38,8 @@ QString observedText(const foundation::Json& element, const char* key) {
 }
 
 // What a click does and what its control is called, told by the control the agent observed, never by
-// its label: only a link with a web destination is followed, and a submit control sends its form.
+// its label or the role the page gave it: a control with a web destination (the observation reads one
+// only from a link or an image-map area) is followed, a submit control with a form sends that form.
 struct ClickKind {
   QString verb;
   QString control;
@@ -46,11 +47,10 @@ struct ClickKind {
 };
 
 ClickKind clickKind(const foundation::Json& element) {
-  if (observedText(element, "role") == u"a" && !observedText(element, "url").isEmpty()) {
+  if (!observedText(element, "url").isEmpty()) {
     return {QStringLiteral("Follow a link on this page"), QStringLiteral("Link"), true};
   }
-  const QString type = observedText(element, "type").toLower();
-  if (type == u"submit" || type == u"image") {
+  if (isTrueField(element, "submitsForm")) {
     return {QStringLiteral("Submit a form on this page"), QStringLiteral("Button"), false};
   }
   return {QStringLiteral("Press a control on this page"), QStringLiteral("Control"), false};
