@@ -7,9 +7,12 @@
 #include "varnel/security/agent_safety_policy.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -378,6 +381,44 @@ TEST(PermissionSheetTest, APrivateRequestShowsNoSiteIconAndSwitchingTheConversat
   EXPECT_EQ(host.sheet()->findChild<varnel::browser::SiteIcon*>(), nullptr);
   controller->cancel();
   EXPECT_FALSE(test::runTask(asked->answer()));
+}
+
+// The names a screen reader finds under `root`, depth first.
+QStringList readableNames(QAccessibleInterface* root) {
+  QStringList names;
+  for (int i = 0; root && i < root->childCount(); ++i) {
+    QAccessibleInterface* child = root->child(i);
+    if (!child) continue;
+    if (const QString name = child->text(QAccessible::Name); !name.isEmpty()) names.append(name);
+    names.append(readableNames(child));
+  }
+  return names;
+}
+
+TEST(PermissionSheetTest, WhileTheQuestionShowsScreenReadersReachOnlyTheQuestion) {
+  auto controller = std::make_shared<AssistantPermissionController>();
+  auto* assistant = new QWidget;
+  auto* column = new QVBoxLayout(assistant);
+  column->addWidget(new QPushButton(u"Send message"_s));
+  varnel::browser::AssistantPermissionHost host(controller, u"a"_s, assistant, nullptr);
+  host.resize(400, 600);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, test::kEventWaitMs));
+  QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(&host);
+  ASSERT_NE(readable, nullptr);
+  EXPECT_TRUE(readableNames(readable).contains(u"Send message"_s));
+
+  const PermissionRequestPtr asked = request(AgentActionType::fillForm, {}, u"https://site.test/"_s);
+  auto answer = controller->request(asked);
+  ASSERT_TRUE(host.overlay());
+  const QStringList shown = readableNames(readable);
+  EXPECT_FALSE(shown.contains(u"Send message"_s)) << shown.join(u'|').toStdString();
+  EXPECT_TRUE(shown.contains(u"Allow once"_s)) << shown.join(u'|').toStdString();
+  EXPECT_TRUE(assistant->isVisible()) << "the assistant stays on screen under the scrim";
+
+  QTest::mouseClick(host.sheet()->denyButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(readableNames(readable).contains(u"Send message"_s));
 }
 
 }  // namespace

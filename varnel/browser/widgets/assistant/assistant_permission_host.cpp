@@ -4,6 +4,8 @@
 #include "varnel/services/favicon_source.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,6 +55,46 @@ class PermissionOverlay : public QWidget {
   std::function<void()> deny_;
 };
 
+// The host as screen readers see it: while the question shows, the assistant under it is not among its
+// children, so a reader cannot reach what the mouse and the keys cannot.
+class HostAccessible : public QAccessibleWidget {
+ public:
+  explicit HostAccessible(AssistantPermissionHost* host) : QAccessibleWidget(host, QAccessible::Grouping) {}
+
+  int childCount() const override { return static_cast<int>(reachable().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QWidget*> children = reachable();
+    return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
+                                                 : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child ? static_cast<int>(reachable().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+  }
+
+ private:
+  QList<QWidget*> reachable() const {
+    const auto* host = static_cast<const AssistantPermissionHost*>(widget());
+    QList<QWidget*> children;
+    for (QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child->isWindow() || (host->overlay() && child == host->child())) continue;
+      children.append(child);
+    }
+    return children;
+  }
+};
+
+QAccessibleInterface* hostAccessible(const QString&, QObject* object) {
+  auto* host = qobject_cast<AssistantPermissionHost*>(object);
+  return host ? new HostAccessible(host) : nullptr;
+}
+
+// Tells screen readers that the assistant left their reach, or came back.
+void announce(QWidget* child, bool reachable) {
+  if (!child) return;
+  QAccessibleEvent event(child, reachable ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+  QAccessible::updateAccessibility(&event);
+}
+
 }  // namespace
 
 AssistantPermissionHost::AssistantPermissionHost(std::shared_ptr<AssistantPermissionController> controller,
@@ -64,6 +106,11 @@ AssistantPermissionHost::AssistantPermissionHost(std::shared_ptr<AssistantPermis
       child_(child),
       favicons_(favicons) {
   setObjectName(QStringLiteral("assistant-permission-host"));
+  // Once for the program: the factory serves every host.
+  [[maybe_unused]] static const bool factoryInstalled = [] {
+    QAccessible::installFactory(&hostAccessible);
+    return true;
+  }();
   child_->setParent(this);
   child_->setGeometry(rect());
   subscription_ = controller_->listen([this](const PermissionRequestPtr& request) { showRequest(request); });
@@ -83,7 +130,10 @@ void AssistantPermissionHost::showRequest(const PermissionRequestPtr& request) {
   if (overlay_) overlay_->deleteLater();
   overlay_ = nullptr;
   sheet_ = nullptr;
-  if (!own) return;
+  if (!own) {
+    announce(child_, true);
+    return;
+  }
   const std::weak_ptr<AssistantPermissionController> weak = controller_;
   const auto answer = [weak, own](bool allowed) {
     if (const auto controller = weak.lock()) controller->resolve(own, allowed);
@@ -92,6 +142,7 @@ void AssistantPermissionHost::showRequest(const PermissionRequestPtr& request) {
   sheet_ = new AssistantPermissionSheet(
       *own, favicons_, [answer] { answer(false); }, [answer] { answer(true); }, overlay);
   overlay_ = overlay;
+  announce(child_, false);
   layOutOverlay();
   overlay->show();
   overlay->raise();
