@@ -15,6 +15,7 @@ class FakeTextToSpeechEngine final : public TextToSpeechEngine {
   FakeTextToSpeechEngine();
 
   bool available() const override { return available_; }
+  bool canBeHeard() const override { return heard_; }
   void setLanguage(const QString& tag) override { language_ = tag; }
   void say(const QString& text) override;
   void stop() override;
@@ -22,6 +23,8 @@ class FakeTextToSpeechEngine final : public TextToSpeechEngine {
   foundation::Subscription onStateChanged(std::function<void(TextToSpeechState)> listener) override;
 
   void setAvailable(bool available) { available_ = available; }
+  // As a system without a sound output.
+  void setHeard(bool heard) { heard_ = heard; }
   // say() leaves the state alone, as a synthesiser that never starts.
   void setSilent(bool silent) { silent_ = silent; }
   void finish() { moveTo(TextToSpeechState::ready); }
@@ -35,6 +38,7 @@ class FakeTextToSpeechEngine final : public TextToSpeechEngine {
   void moveTo(TextToSpeechState state);
 
   bool available_ = true;
+  bool heard_ = true;
   bool silent_ = false;
   TextToSpeechState state_ = TextToSpeechState::ready;
   QStringList spoken_;

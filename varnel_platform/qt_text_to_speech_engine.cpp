@@ -1,5 +1,7 @@
 #include "varnel_platform/qt_text_to_speech_engine.h"
 
+#include "varnel_platform/sound_output.h"
+
 #include <QLocale>
 #include <QTextToSpeech>
 #include <QThread>
@@ -67,6 +69,9 @@ bool QtTextToSpeechEngine::available() const {
   if (!available_) available_ = QTextToSpeech::availableEngines().contains(kEngine);
   return *available_;
 }
+
+// Asked at each use: a headset can be plugged in or a sound server started meanwhile.
+bool QtTextToSpeechEngine::canBeHeard() const { return hasSoundOutput(SoundOutputPlaces::ofThisSystem()); }
 
 void QtTextToSpeechEngine::post(std::function<void(QTextToSpeech&)> work) {
   if (!available()) return;

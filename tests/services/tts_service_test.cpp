@@ -136,7 +136,15 @@ TEST_F(TtsServiceTest, FailuresLeaveTheirSentence) {
   test::runTask(service_->speak("Hello", "m2"));
   EXPECT_EQ(service_->state().lastError, QString::fromUtf8(TtsService::kNoDeviceVoice));
 
+  // Without a sound output the synthesiser would start and never end: the speak ends at once instead.
   engine_->setAvailable(true);
+  engine_->setHeard(false);
+  test::runTask(service_->speak("Hello", "m2"));
+  EXPECT_EQ(service_->state().lastError, QString::fromUtf8(TtsService::kNoSoundOutput));
+  EXPECT_FALSE(service_->state().speaking);
+  EXPECT_TRUE(engine_->spoken().isEmpty());
+
+  engine_->setHeard(true);
   auto done = startSpeaking("Hello", "m3");
   engine_->fail();
   EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, test::kEventWaitMs));

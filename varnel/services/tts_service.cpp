@@ -122,6 +122,10 @@ QCoro::Task<> TtsService::speak(QString text, QString messageId) {
     if (!engine_ || !engine_->available()) {
       throw foundation::StateError(QString::fromUtf8(kNoDeviceVoice));
     }
+    // The synthesiser would start and never end, and Listen would wait on "Stop" for nothing.
+    if (!engine_->canBeHeard()) {
+      throw foundation::StateError(QString::fromUtf8(kNoSoundOutput));
+    }
     engine_->setLanguage(state().settings.language);
     co_await platform::speakToEnd(engine_, clean);
   } catch (const std::exception& failure) {

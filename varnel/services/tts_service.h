@@ -53,6 +53,8 @@ class TtsService : public foundation::StateHolder<TtsState>, public std::enable_
       "Sarvam playback is available on Android. Select Device voice on this platform.";
   static constexpr const char* kNoDeviceVoice =
       "This computer has no voice to read aloud with. Install Speech Dispatcher to use Device voice.";
+  static constexpr const char* kNoSoundOutput =
+      "This computer has no sound output to read aloud with. Connect speakers or headphones and try again.";
 
   static std::shared_ptr<TtsService> create(foundation::PreferenceStore::Source preferences,
                                             platform::TextToSpeechEnginePtr engine,

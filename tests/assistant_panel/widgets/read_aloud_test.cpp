@@ -105,7 +105,7 @@ TEST_F(ReadAloudTest, ListenReadsOneAnswerAtATimeAndStopEndsIt) {
   EXPECT_EQ(engine->spoken().size(), 2) << "Stop reads nothing again";
 }
 
-TEST_F(ReadAloudTest, TheDefaultVoiceReadsWithoutCloudAiOrSaysThereIsNoVoice) {
+TEST_F(ReadAloudTest, TheDefaultVoiceReadsWithoutCloudAiOrSaysWhyItCannot) {
   exchange(QStringLiteral("question?"), QStringLiteral("An answer."));
   makePanel();
   cloudAi(false);
@@ -119,6 +119,16 @@ TEST_F(ReadAloudTest, TheDefaultVoiceReadsWithoutCloudAiOrSaysThereIsNoVoice) {
   listen(0)->click();
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return notice() == QString::fromUtf8(services::TtsService::kNoDeviceVoice); },
+                      test::kEventWaitMs));
+  EXPECT_EQ(engine->spoken().size(), 1);
+  EXPECT_EQ(labels(), QStringList{QStringLiteral("Listen")});
+
+  // A machine without a sound output: Listen ends at once with why, instead of staying on "Stop".
+  engine->setAvailable(true);
+  engine->setHeard(false);
+  listen(0)->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return notice() == QString::fromUtf8(services::TtsService::kNoSoundOutput); },
                       test::kEventWaitMs));
   EXPECT_EQ(engine->spoken().size(), 1);
   EXPECT_EQ(labels(), QStringList{QStringLiteral("Listen")});
