@@ -99,7 +99,9 @@ QString DownloadPaths::moveIntoPlace(const QString& held, const QString& path) {
 
 bool DownloadPaths::isFree(const QString& path) const {
   const QFileInfo info(path);
-  return !claimed_.contains(path) && !info.exists() && !info.isSymLink();
+  const QFileInfo partial(path + kPartialSuffix);
+  return !claimed_.contains(path) && !info.exists() && !info.isSymLink() && !partial.exists() &&
+         !partial.isSymLink();
 }
 
 }  // namespace plugins::webview

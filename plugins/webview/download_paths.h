@@ -11,11 +11,15 @@ namespace plugins::webview {
 // that nothing of it is in the user's folder before they agreed.
 class DownloadPaths {
  public:
+  // The engine writes a download under its name followed by this until the download completes.
+  static inline const QString kPartialSuffix = QStringLiteral(".download");
+
   // Whatever a held download left in `holdingFolder` when the program last ended goes now.
   explicit DownloadPaths(QString holdingFolder);
 
   // A path in `folder` for the safe form of `name` that neither exists (a link counts, even a broken
-  // one) nor is claimed: the name itself, else "base (n).ext". Empty when every candidate is taken.
+  // one), nor is claimed, nor has the engine's partial file beside it, which would make the engine
+  // number the name itself: the name itself, else "base (n).ext". Empty when every candidate is taken.
   QString claim(const QString& folder, const QString& name);
   void release(const QString& path);
   // A fresh path in the holding folder, which is made, readable by the user alone, when missing. Empty

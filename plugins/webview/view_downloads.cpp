@@ -3,6 +3,7 @@
 #include "plugins/webview/download_state.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -17,9 +18,6 @@ using engine::EncodableMap;
 using engine::EncodableValue;
 
 EncodableValue key(const char* name) { return EncodableValue(name); }
-
-// The engine writes a download under its name followed by this until the download completes.
-const QString kPartialSuffix = QStringLiteral(".download");
 
 }  // namespace
 
@@ -167,17 +165,21 @@ void ViewDownloads::putInPlace(Running& running, DownloadPaths& paths) {
 
 void ViewDownloads::dropPartialFile(const Running& running) {
   // A link there is removed itself, never what it points to.
-  QFile::remove(running.written + kPartialSuffix);
+  QFile::remove(running.written + DownloadPaths::kPartialSuffix);
 }
 
 void ViewDownloads::report(Running& running) {
   running.lastReportMs = QDateTime::currentMSecsSinceEpoch();
   QWebEngineDownloadRequest* download = running.request;
   if (!download) return;
+  // The engine's own name where it writes in place: it may have numbered it to pass a file of its own.
+  const QString path = running.written == running.path
+                           ? QDir(download->downloadDirectory()).filePath(download->downloadFileName())
+                           : running.path;
   EncodableMap event{
       {key("kind"), key("download")},
       {key("id"), running.tag},
-      {key("path"), running.path},
+      {key("path"), path},
       {key("url"), download->url().toString()},
   };
   if (!download->mimeType().isEmpty()) event.insert(key("mime"), download->mimeType());

@@ -17,6 +17,13 @@ namespace varnel::services {
 namespace {
 
 const QString kInterrupted = QStringLiteral("Interrupted by app restart");
+// The web engine writes a download under its name followed by this until it completes, and keeps what
+// it wrote when the program ends mid-transfer.
+const QString kEnginePartialSuffix = QStringLiteral(".download");
+
+// The web engine's downloads have ids of the tab's and the engine's, joined by ":"; this manager's own
+// are UUIDs.
+bool isEngineDownload(const DownloadItem& item) { return item.id.contains(u':'); }
 
 }  // namespace
 
@@ -323,11 +330,17 @@ QCoro::Task<void> DownloadManager::loadPersisted() {
     changes.errorMessage = kInterrupted;
     changes.isPaused = false;
     items_.append(item.copyWith(changes));
-    if (item.localPath) cleanupPart(partPath(*item.localPath, item.id));
+    if (!item.localPath) continue;
+    cleanupPart(isEngineDownload(item) ? *item.localPath + kEnginePartialSuffix
+                                       : partPath(*item.localPath, item.id));
   }
   loaded_ = true;
   emitChange();
   co_await persist();
+}
+
+void DownloadManager::persistProgress() {
+  foundation::spawn(persist(), QStringLiteral("Storing the downloads' progress"));
 }
 
 bool DownloadManager::deleteVerified(const DownloadItem& item) const {

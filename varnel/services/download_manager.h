@@ -95,8 +95,12 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   QCoro::Task<std::optional<DownloadItem>> waitForCompletion(QString id);
 
   // Restores the stored list behind anything started meanwhile; downloads that were running are marked
-  // "Interrupted by app restart" and their temporary files deleted.
+  // "Interrupted by app restart" with the bytes they had, and their temporary files deleted (the web
+  // engine's partial file too).
   QCoro::Task<void> loadPersisted();
+  // Stores the list as it is now, with what running downloads have received: their progress is not
+  // stored as it comes, so the end of the program stores it once.
+  void persistProgress();
   // Removes finished downloads (never running ones). With deleteFiles, deletes only what is verified
   // to be the download's own: a completed download's regular file of its recorded size, else its own
   // temporary file.

@@ -1,6 +1,7 @@
 #include "browser_page_fixture.h"
 #include "event_wait.h"
 
+#include "varnel/app/local_store_provider.h"
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/native_download.h"
 #include "varnel/services/download_notifier.h"
@@ -33,6 +34,7 @@ class DownloadEventsTest : public BrowserPageTest {
   varnel::services::DownloadNotifier& downloads() {
     return *container_.read(varnel::services::downloadProvider);
   }
+  varnel::storage::LocalStore& store() { return *container_.read(varnel::app::localStoreProvider); }
   QString directoryGiven(std::int64_t view) {
     for (const auto& call : hosts_.calls) {
       if (call.view == view && call.method == u"setDownloadDirectory") return *call.arguments.asString();
@@ -125,6 +127,23 @@ TEST_F(DownloadEventsTest, PrivateTabsSaveIntoThePrivateFolderAndTheirDownloadsE
   runTask(tabs().closeTab(active().tabId));
   ASSERT_TRUE(QTest::qWaitFor([&] { return downloads().state().size() == 1; }, test::kEventWaitMs));
   EXPECT_FALSE(downloads().state().first().isPrivate);
+}
+
+// A download the end of the program cuts off keeps in its record what it had received, instead of
+// reading "0 B" at the next start.
+TEST_F(DownloadEventsTest, TheEndOfTheProgramStoresWhatARunningDownloadHadReceived) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  hosts_.load(view, active().url, QStringLiteral("A"));
+  const QString file = downloadsDir_.path() + QStringLiteral("/Downloads/file.zip");
+  hosts_.send(view, QStringLiteral("browserEvent"), downloadEvent(0, file, 0, 8192));
+  hosts_.send(view, QStringLiteral("browserEvent"), downloadEvent(0, file, 4096, 8192));
+  page_.reset();
+  test::FakeWebviewHosts::settle();
+  const QList<varnel::DownloadItem> stored = runTask(store().loadDownloads());
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored.first().status, DownloadStatus::active);
+  EXPECT_EQ(stored.first().bytesReceived, 4096);
 }
 
 // A download belongs to the browser, not to its page: after its tab closed or went Home, the view that
@@ -247,6 +266,10 @@ TEST_F(DownloadEventsTest, ATabThatOnlyStartedADownloadGoesBackToWhereItWas) {
     test::FakeWebviewHosts::settle();
     c.check(tabId);
     EXPECT_EQ(downloads().state().size(), listed + 1);
+    // Stored so at once: a program killed now does not open the file's address again at its next start.
+    const QList<varnel::BrowserTab> stored = runTask(store().loadTabs());
+    EXPECT_TRUE(
+        std::ranges::none_of(stored, [&](const varnel::BrowserTab& tab) { return tab.url == fileUrl; }));
   }
   // A download a page starts, later, leaves its tab as it is.
   newTab();

@@ -82,11 +82,16 @@ TEST_F(DownloadListTest, ATransferCutOffByTheEndOfTheProgramReadsInterruptedAtTh
 
 // The web engine's downloads are stored while they run too, so the next start knows of one the end of
 // the program cut off.
+// The engine's partial file goes with it; a file of that name beside a download of this manager's own is
+// someone else's.
 TEST_F(DownloadListTest, AnEngineDownloadCutOffByTheEndOfTheProgramReadsInterruptedAtTheNextStart) {
   const DownloadItem item =
       record(QStringLiteral("tab:1"), DownloadStatus::active, pathIn(QStringLiteral("e.bin")), 5);
+  writeFile(pathIn(QStringLiteral("e.bin.download")), "what the engine had");
+  writeFile(pathIn(QStringLiteral("own.zip.download")), "someone else's");
+  storeList({record(QStringLiteral("own"), DownloadStatus::active, pathIn(QStringLiteral("own.zip")), 2)});
   manager().observeNativeDownload(item, []() -> QCoro::Task<void> { co_return; });
-  ASSERT_TRUE(waitUntil([&] { return stored().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return stored().size() == 2; }));
   EXPECT_EQ(stored().first().status, DownloadStatus::active);
   manager_.reset();
 
@@ -95,6 +100,8 @@ TEST_F(DownloadListTest, AnEngineDownloadCutOffByTheEndOfTheProgramReadsInterrup
   EXPECT_EQ(restored->status, DownloadStatus::failed);
   EXPECT_EQ(restored->errorMessage, QStringLiteral("Interrupted by app restart"));
   EXPECT_EQ(restored->fileName, item.fileName);
+  EXPECT_EQ(restored->bytesReceived, 5);
+  EXPECT_EQ(filesIn(folder_), QStringList({"own.zip.download"}));
 }
 
 TEST_F(DownloadListTest, ClearingDeletesOnlyFilesVerifiedToBeTheDownloads) {

@@ -63,6 +63,7 @@ class ProgramWindowTest : public ::testing::Test {
     }
   }
 
+  // Without an address the program restores its last session.
   void start(const QString& url) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
@@ -73,7 +74,7 @@ class ProgramWindowTest : public ::testing::Test {
     program_ = std::make_unique<QProcess>();
     program_->setProcessEnvironment(env);
     program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program_->start(QStringLiteral(VARNEL_PROGRAM), {url});
+    program_->start(QStringLiteral(VARNEL_PROGRAM), url.isEmpty() ? QStringList() : QStringList{url});
     ASSERT_TRUE(program_->waitForStarted(test::kEventWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !windows().isEmpty(); }, test::kEventWaitMs)) << "no window";
   }

@@ -388,6 +388,7 @@ void VarnelBrowser::storeAtEnd() {
   storedAtEnd_ = true;
   tabs_->persistNow();
   tabAi_->flushPersist();
+  downloads_->manager().persistProgress();
 }
 
 void VarnelBrowser::resizeEvent(QResizeEvent* event) {

@@ -315,6 +315,8 @@ void VarnelBrowser::onEngineDownloadStarted(const QString& tabId, const QString&
       startPageTask(closeFileTab(this, tabId, fieldHoldsFile), "Closing a tab that only started a download");
       return;
   }
+  // Stored at once: a program that ends before the next store would open the file's address again.
+  startPageTask(tabs_->persist(), "Storing the tabs after a download started");
   if (fieldHoldsFile) releaseFileAddress();
 }
 

@@ -1,0 +1,91 @@
+#include "event_wait.h"
+#include "fake_http_server.h"
+#include "program_window_fixture.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program killed while it downloads a file opened from its address, and started again: the tab that
+// only started the download does not open the address again, and what the engine had written goes.
+class DownloadRestartProgramTest : public test::ProgramWindowTest {
+ protected:
+  void SetUp() override {
+    ProgramWindowTest::SetUp();
+    // The user's Downloads folder, inside the test's own.
+    QFile dirs(dir_.filePath(QStringLiteral("config/user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + dir_.filePath(QStringLiteral("downloads")).toUtf8() + "\"\n");
+    // 64 KiB pieces 20 ms apart, far more than the test lasts.
+    QList<QByteArray> pieces;
+    for (int i = 0; i < 2000; ++i) pieces.append(QByteArray(64 * 1024, 'z'));
+    test::FakeReply slow = test::FakeReply::chunkedBody(pieces, 20ms);
+    slow.headers.append({QByteArray("Content-Type"), QByteArray("application/octet-stream")});
+    slow.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"big.bin\"")});
+    server_.route("GET", "/big.bin", slow);
+  }
+
+  QString folder() const { return dir_.filePath(QStringLiteral("downloads/Downloads")); }
+
+  // A value of the preference file, which holds lists as JSON text.
+  QJsonArray storedList(const char* key) const {
+    QFile file(dir_.filePath(QStringLiteral("config/varnel/preferences.json")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QJsonValue value = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(key));
+    return QJsonDocument::fromJson(value.toString().toUtf8()).array();
+  }
+
+  bool storedTabsHold(const QString& url) const {
+    const QJsonArray tabs = storedList("varnel_tabs_v1");
+    return std::ranges::any_of(tabs, [&url](const QJsonValue& tab) { return tab[u"url"].toString() == url; });
+  }
+
+  int requestsForFile() const {
+    return static_cast<int>(std::ranges::count_if(
+        server_.requests(), [](const test::FakeRequest& request) { return request.path == "/big.bin"; }));
+  }
+
+  test::FakeHttpServer server_;
+};
+
+TEST_F(DownloadRestartProgramTest, AKilledDownloadIsNeitherStartedAgainNorLeftHalfWritten) {
+  const QString fileUrl = server_.url(QStringLiteral("/big.bin")).toString();
+  const QString partial = QDir(folder()).filePath(QStringLiteral("big.bin.download"));
+  start(fileUrl);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QFileInfo(partial).size() > 0 && !storedList("varnel_downloads_v1").isEmpty(); },
+      test::kEventWaitMs))
+      << "no download under way";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !storedTabsHold(fileUrl); }, test::kEventWaitMs))
+      << "the tab is stored under the file's address";
+  program_->kill();
+  ASSERT_TRUE(program_->waitForFinished(test::kEventWaitMs));
+  ASSERT_EQ(requestsForFile(), 1);
+
+  start(QString());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(partial); }, test::kEventWaitMs))
+      << "the engine's partial file is still there";
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QJsonArray downloads = storedList("varnel_downloads_v1");
+        return downloads.size() == 1 &&
+               downloads.first()[u"errorMessage"].toString() == u"Interrupted by app restart";
+      },
+      test::kEventWaitMs));
+  // The restored session would have asked for the file again by now.
+  QTest::qWait(4 * test::kQuietWaitMs);
+  EXPECT_EQ(requestsForFile(), 1) << "the file was downloaded again";
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList())
+      << QDir(folder()).entryList(QDir::Files | QDir::Hidden).join(u',').toStdString();
+}
+
+}  // namespace
