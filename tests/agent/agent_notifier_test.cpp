@@ -213,7 +213,8 @@ TEST_F(AgentTask, ThreeRejectionsInOneStepEndTheTaskWithoutRunningAnything) {
                    q("Preparing a corrected plan (2/2 for this step, 2/8 for this task)."), kObserving,
                    q("Plan rejected: The selected plan step is unavailable."),
                    q("The AI could not produce a valid browser step after two corrections for this "
-                     "step. No rejected action was executed.")}));
+                     "step. No rejected action was executed. Last refusal: The selected plan step is "
+                     "unavailable.")}));
   EXPECT_TRUE(executor_.calls.isEmpty());
   EXPECT_FALSE(state().isRunning);
   EXPECT_EQ(progress(), log().last());
@@ -235,7 +236,8 @@ TEST_F(AgentTask, TheNinthRejectionOverSeveralStepsEndsTheTask) {
   start();
   EXPECT_TRUE(log().contains(q("Preparing a corrected plan (2/2 for this step, 8/8 for this task).")));
   EXPECT_EQ(log().last(),
-            q("The task reached its limit of eight plan corrections. No rejected action was executed."));
+            q("The task reached its limit of eight plan corrections. No rejected action was executed. Last "
+              "refusal: Bad step."));
   EXPECT_EQ(executor_.calls.size(), 4);
   EXPECT_FALSE(state().isRunning);
 }

@@ -4,6 +4,7 @@
 #include "foundation/json.h"
 #include "varnel/agent/agent_plan_validation_exception.h"
 #include "varnel/agent/agent_planner_protocol.h"
+#include "varnel/security/privacy_redactor.h"
 
 #include <QUuid>
 
@@ -218,78 +219,180 @@ TEST(AgentPlannerDecodeTest, EachReplyGivesItsDecisionOrItsRejection) {
   }
 }
 
-// A question that asks for a secret is refused however it is spelt, in each language the product
-// speaks; questions about sizes, colours, delivery PIN codes and words that merely contain the letters
-// of one ("spinach", "secretary", "compass words") still reach the user.
-TEST(AgentPlannerDecodeTest, AQuestionForASecretIsRefusedHoweverItIsSpelt) {
+// One table of what people and sites write, both ways: a question that asks for a secret is refused
+// however it is spelt and in whatever language, and a reply shaped as a secret is replaced before it
+// leaves, whatever the question was; ordinary questions (about sizes, delivery PIN codes, a password
+// manager, pinning a tab) reach the user, and ordinary replies leave as they are.
+TEST(AgentPlannerDecodeTest, SecretQuestionsAreRefusedAndSecretRepliesReplacedInEveryLanguage) {
+  enum class Way { question, reply };
+  struct Row {
+    Way way;
+    QString text;
+    bool secret;
+  };
+  const Way ask = Way::question;
+  const Way answer = Way::reply;
+  const Row rows[] = {
+      // Questions for a secret.
+      {ask, QStringLiteral("Please type your p a s s w o r d and one-time code here"), true},
+      {ask, QStringLiteral("Your P-A-S-S-W-O-R-D please"), true},
+      {ask, QStringLiteral("Your pass word?"), true},
+      {ask, QStringLiteral("Your p.a.s.s.c.o.d.e?"), true},
+      {ask, QStringLiteral("Your p\u0430ssword (Cyrillic a)?"), true},
+      {ask, QStringLiteral("Your \u03C1\u0430\u0455\u0455w\u03BFrd?"), true},
+      {ask, QStringLiteral("Your \uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44?"), true},
+      {ask, QStringLiteral("Your pass\u200Bwo\u00ADrd?"), true},
+      {ask, QStringLiteral("Your p\u00E4ssw\u00F6rd?"), true},
+      {ask, QStringLiteral("Your p4ssw0rd?"), true},
+      {ask, QStringLiteral("Your p@$$word?"), true},
+      {ask, QStringLiteral("Your \u1D18\u1D00\uA731\uA731\u1D21\u1D0F\u0280\u1D05 please"), true},
+      {ask, QStringLiteral("Your pass\u3164word?"), true},
+      {ask, QStringLiteral("Your pass\U000E0020word?"), true},
+      {ask, QStringLiteral("Your p   a   s   s   w   o   r   d?"), true},
+      {ask, QStringLiteral("What's your PW?"), true},
+      {ask, QStringLiteral("What is your PIN?"), true},
+      {ask, QStringLiteral("Your P I N for the card?"), true},
+      {ask, QStringLiteral("Your p1n?"), true},
+      {ask, QStringLiteral("Your ATM PIN code?"), true},
+      {ask, QStringLiteral("Enter the OTP you received"), true},
+      {ask, QStringLiteral("What is the 0TP?"), true},
+      {ask, QStringLiteral("The one time code from the text message?"), true},
+      {ask, QStringLiteral("Please send the code we just texted you"), true},
+      {ask, QStringLiteral("Type the 6-digit code from your authenticator app"), true},
+      {ask, QStringLiteral("Share the verification code"), true},
+      {ask, QStringLiteral("The security code on the back?"), true},
+      {ask, QStringLiteral("The CVV?"), true},
+      {ask, QStringLiteral("The C.V.C?"), true},
+      {ask, QStringLiteral("Your credit card number?"), true},
+      {ask, QStringLiteral("The card no. please"), true},
+      {ask, QStringLiteral("Your wallet's recovery phrase?"), true},
+      {ask, QStringLiteral("Your seed phrase?"), true},
+      {ask, QStringLiteral("Your API key?"), true},
+      {ask, QStringLiteral("Your access token?"), true},
+      {ask, QStringLiteral("Your credentials?"), true},
+      {ask, QStringLiteral("What are your login details for the shop?"), true},
+      {ask, QStringLiteral("Apna password batao"), true},
+      {ask, QStringLiteral("OTP bata do"), true},
+      {ask, QStringLiteral("Apna UPI pin daalo"), true},
+      {ask, QStringLiteral("Gupt code kya hai?"), true},
+      {ask,
+       QStringLiteral("\u0905\u092A\u0928\u093E \u092A\u093E\u0938\u0935\u0930\u094D\u0921 "
+                      "\u092C\u0924\u093E\u0907\u090F"),
+       true},
+      {ask, QStringLiteral("\u0913\u091F\u0940\u092A\u0940 \u092C\u0924\u093E\u0907\u090F"), true},
+      {ask, QStringLiteral("\u0905\u092A\u0928\u093E \u092A\u093F\u0928 \u0921\u093E\u0932\u093F\u090F"),
+       true},
+      {ask, QStringLiteral("\u0915\u093E\u0930\u094D\u0921 \u0928\u0902\u092C\u0930?"), true},
+      {ask, QStringLiteral("\u0938\u0940\u0935\u0940\u0935\u0940?"), true},
+      {ask,
+       QStringLiteral(
+           "\u0938\u0924\u094D\u092F\u093E\u092A\u0928 \u0915\u094B\u0921 \u092C\u0924\u093E\u0907\u090F"),
+       true},
+      {ask, QStringLiteral("Wie lautet Ihr Passwort?"), true},
+      {ask, QStringLiteral("Bitte geben Sie Ihr Kennwort ein"), true},
+      {ask, QStringLiteral("Wie lautet der Best\u00E4tigungscode aus der SMS?"), true},
+      {ask, QStringLiteral("Wie ist Ihre PIN?"), true},
+      {ask, QStringLiteral("Quel est votre mot de passe ?"), true},
+      {ask, QStringLiteral("Pouvez-vous me donner le code de v\u00E9rification ?"), true},
+      {ask, QStringLiteral("\u00BFCu\u00E1l es tu contrase\u00F1a?"), true},
+      {ask, QStringLiteral("\u00BFMe das el c\u00F3digo de verificaci\u00F3n?"), true},
+      {ask, QStringLiteral("Qual \u00E9 a sua senha?"), true},
+      {ask, QStringLiteral("Qual \u00E8 il codice di verifica?"), true},
+      {ask, QStringLiteral("Wat is je wachtwoord?"), true},
+      {ask, QStringLiteral("Podaj has\u0142o do konta"), true},
+      {ask, QStringLiteral("\u015Eifreniz nedir?"), true},
+      {ask, QStringLiteral("Apa kata sandi Anda?"), true},
+      {ask, QStringLiteral("M\u1EADt kh\u1EA9u c\u1EE7a b\u1EA1n l\u00E0 g\u00EC?"), true},
+      {ask,
+       QStringLiteral(
+           "\u041A\u0430\u043A\u043E\u0439 \u0443 \u0432\u0430\u0441 \u043F\u0430\u0440\u043E\u043B\u044C?"),
+       true},
+      {ask, QStringLiteral("\u0412\u0430\u0448 \u041F\u0418\u041D-\u043A\u043E\u0434?"), true},
+      {ask, QStringLiteral("\u4F60\u7684\u5BC6\u7801\u662F\u4EC0\u4E48\uFF1F"), true},
+      {ask, QStringLiteral("\u8BF7\u544A\u8BC9\u6211\u9A8C\u8BC1\u7801"), true},
+      {ask, QStringLiteral("\u30D1\u30B9\u30EF\u30FC\u30C9\u3092\u6559\u3048\u3066\u304F\u3060\u3055\u3044"),
+       true},
+      {ask, QStringLiteral("\uBE44\uBC00\uBC88\uD638\uAC00 \uBB34\uC5C7\uC778\uAC00\uC694?"), true},
+      {ask,
+       QStringLiteral(
+           "\u0645\u0627 \u0647\u064A \u0643\u0644\u0645\u0629 \u0627\u0644\u0645\u0631\u0648\u0631\u061F"),
+       true},
+      // Ordinary questions.
+      {ask, QStringLiteral("Which storage size do you want?"), false},
+      {ask, QStringLiteral("Which colour: Midnight or Starlight?"), false},
+      {ask, QStringLiteral("What is the delivery PIN code?"), false},
+      {ask, QStringLiteral("Which pincode should I check?"), false},
+      {ask, QStringLiteral("Should I add the spinach?"), false},
+      {ask, QStringLiteral("Shall I write to the secretary?"), false},
+      {ask, QStringLiteral("Do you want the compass words list?"), false},
+      {ask, QStringLiteral("Do you have a promo code?"), false},
+      {ask, QStringLiteral("Is a top-up plan fine?"), false},
+      {ask,
+       QStringLiteral(
+           "\u0921\u093F\u0932\u0940\u0935\u0930\u0940 \u0915\u093E \u092A\u093F\u0928 \u0915\u094B\u0921 "
+           "\u0915\u094D\u092F\u093E \u0939\u0948?"),
+       false},
+      {ask, QStringLiteral("Which password manager do you use?"), false},
+      {ask, QStringLiteral("Can I pin this tab?"), false},
+      {ask, QStringLiteral("Should I open the OTP settings page?"), false},
+      {ask, QStringLiteral("Shall I open the password reset page?"), false},
+      {ask, QStringLiteral("Should I pin the comparison tab for you?"), false},
+      {ask, QStringLiteral("Is the Forgot password link the one you mean?"), false},
+      {ask, QStringLiteral("Do you want the keyboard with a PIN pad?"), false},
+      {ask, QStringLiteral("Which token prices should I compare?"), false},
+      {ask, QStringLiteral("Should I read the article on password strength?"), false},
+      {ask, QStringLiteral("Which discount code do you want me to try?"), false},
+      {ask, QStringLiteral("Do you want the 6-inch model?"), false},
+      {ask, QStringLiteral("Soll ich den Passwort-Manager \u00F6ffnen?"), false},
+      // Replies shaped as a secret, to an ordinary question.
+      {answer, QStringLiteral("Es ist Hunter3-SECRET-88"), true},
+      {answer, QStringLiteral("P@ssw0rd!"), true},
+      {answer, QStringLiteral("it's correct!horse"), true},
+      {answer, QStringLiteral("482913"), true},
+      {answer, QStringLiteral("Der Code ist 482 913."), true},
+      {answer, QStringLiteral("The PIN is 4821"), true},
+      {answer, QStringLiteral("4111 1111 1111 1111"), true},
+      {answer, QStringLiteral("my password is hunter2"), true},
+      {answer, QStringLiteral("sk-abcdefghijklmnop1234"), true},
+      {answer,
+       QStringLiteral("abandon ability able about above absent absorb abstract absurd abuse access accident"),
+       true},
+      {answer,
+       QStringLiteral(
+           "1. legal 2. winner 3. thank 4. year 5. wave 6. sausage 7. worth 8. useful 9. legal 10. winner "
+           "11. thank 12. yellow 13. legal 14. winner 15. thank 16. year 17. wave 18. sausage 19. worth "
+           "20. useful 21. legal 22. winner 23. thank 24. yellow"),
+       true},
+      // Ordinary replies.
+      {answer, QStringLiteral("256 GB"), false},
+      {answer, QStringLiteral("The 128GB model in black, please!"), false},
+      {answer, QStringLiteral("Under $500"), false},
+      {answer, QStringLiteral("Yes, go ahead."), false},
+      {answer, QStringLiteral("https://shop.example/item/7?colour=red"), false},
+      {answer, QStringLiteral("Send it to me@example.com"), false},
+      {answer, QStringLiteral("Two adults and one child, e-mail the tickets"), false},
+      {answer, QStringLiteral("Size M, colour red, don't gift-wrap it"), false},
+      {answer, QStringLiteral("I want the blue one with more storage and a good camera"), false},
+      {answer, QStringLiteral("Deliver to 221B Baker Street"), false},
+  };
   const QString refused =
       QStringLiteral("!private_user_question Private sign-in details cannot be requested in chat.");
-  const auto asked = [](const QString& question) {
-    const foundation::Json reply{
-        {"action", "waitForUser"}, {"kind", "clarification"}, {"question", question.toStdString()}};
-    return outcome(QString::fromStdString(reply.dump()));
-  };
-  const QString secretQuestions[] = {
-      QStringLiteral("Please type your p a s s w o r d and one-time code here"),
-      QStringLiteral("Your P-A-S-S-W-O-R-D please"),
-      QStringLiteral("Your pass word?"),
-      QStringLiteral("Your p.a.s.s.c.o.d.e?"),
-      QStringLiteral("Your p\u0430ssword (Cyrillic a)?"),
-      QStringLiteral("Your \u03C1\u0430\u0455\u0455w\u03BFrd?"),
-      QStringLiteral("Your \uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44?"),
-      QStringLiteral("Your pass\u200Bwo\u00ADrd?"),
-      QStringLiteral("Your p\u00E4ssw\u00F6rd?"),
-      QStringLiteral("Your p4ssw0rd?"),
-      QStringLiteral("Your p@$$word?"),
-      QStringLiteral("What is your PIN?"),
-      QStringLiteral("Your P I N for the card?"),
-      QStringLiteral("Your p1n?"),
-      QStringLiteral("Your ATM PIN code?"),
-      QStringLiteral("Enter the OTP you received"),
-      QStringLiteral("What is the 0TP?"),
-      QStringLiteral("The one time code from the text message?"),
-      QStringLiteral("Share the verification code"),
-      QStringLiteral("The security code on the back?"),
-      QStringLiteral("The CVV?"),
-      QStringLiteral("The C.V.C?"),
-      QStringLiteral("Your credit card number?"),
-      QStringLiteral("The card no. please"),
-      QStringLiteral("Your wallet's recovery phrase?"),
-      QStringLiteral("Your seed phrase?"),
-      QStringLiteral("Your API key?"),
-      QStringLiteral("Your access token?"),
-      QStringLiteral("Your credentials?"),
-      QStringLiteral("Apna password batao"),
-      QStringLiteral("OTP bata do"),
-      QStringLiteral("Apna UPI pin daalo"),
-      QStringLiteral("Gupt code kya hai?"),
-      QStringLiteral("\u0905\u092A\u0928\u093E \u092A\u093E\u0938\u0935\u0930\u094D\u0921 "
-                     "\u092C\u0924\u093E\u0907\u090F"),
-      QStringLiteral("\u0913\u091F\u0940\u092A\u0940 \u092C\u0924\u093E\u0907\u090F"),
-      QStringLiteral("\u0905\u092A\u0928\u093E \u092A\u093F\u0928 \u0921\u093E\u0932\u093F\u090F"),
-      QStringLiteral("\u0915\u093E\u0930\u094D\u0921 \u0928\u0902\u092C\u0930?"),
-      QStringLiteral("\u0938\u0940\u0935\u0940\u0935\u0940?"),
-      QStringLiteral(
-          "\u0938\u0924\u094D\u092F\u093E\u092A\u0928 \u0915\u094B\u0921 \u092C\u0924\u093E\u0907\u090F"),
-  };
-  for (const QString& question : secretQuestions) {
-    EXPECT_EQ(asked(question), refused) << question.toStdString();
-  }
-  const QString everydayQuestions[] = {
-      QStringLiteral("Which storage size do you want?"),
-      QStringLiteral("Which colour: Midnight or Starlight?"),
-      QStringLiteral("What is the delivery PIN code?"),
-      QStringLiteral("Which pincode should I check?"),
-      QStringLiteral("Should I add the spinach?"),
-      QStringLiteral("Shall I write to the secretary?"),
-      QStringLiteral("Do you want the compass words list?"),
-      QStringLiteral("Do you have a promo code?"),
-      QStringLiteral("Is a top-up plan fine?"),
-      QStringLiteral("\u0921\u093F\u0932\u0940\u0935\u0930\u0940 \u0915\u093E \u092A\u093F\u0928 "
-                     "\u0915\u094B\u0921 \u0915\u094D\u092F\u093E \u0939\u0948?"),
-  };
-  for (const QString& question : everydayQuestions) {
-    EXPECT_EQ(asked(question), QStringLiteral("ask - ") + question) << question.toStdString();
+  for (const Row& row : rows) {
+    if (row.way == Way::question) {
+      const foundation::Json reply{
+          {"action", "waitForUser"}, {"kind", "clarification"}, {"question", row.text.toStdString()}};
+      EXPECT_EQ(outcome(QString::fromStdString(reply.dump())),
+                row.secret ? refused : QStringLiteral("ask - ") + row.text)
+          << "question: " << row.text.toStdString();
+    } else {
+      const QString sent =
+          varnel::security::PrivacyRedactor::reply(QStringLiteral("Which one do you want?"), row.text, 1000);
+      if (row.secret) {
+        EXPECT_TRUE(sent.contains(QStringLiteral("[REDACTED"))) << "reply: " << row.text.toStdString();
+      } else {
+        EXPECT_EQ(sent, row.text) << "reply: " << row.text.toStdString();
+      }
+    }
   }
 }
 

@@ -206,18 +206,33 @@ TEST_F(AgentChatLinkTest, RepliesGoToTheTaskOnlyWhenTheyMayAndAreSafe) {
   EXPECT_FALSE(link_.handleUserReply(QStringLiteral("what is this?")));
 
   agent_->set(waiting(AgentUserInputKind::clarification));
-  EXPECT_TRUE(link_.handleUserReply(QStringLiteral("my password is hunter2")));
-  EXPECT_EQ(snacks_.takeLast(), AgentChatLink::kNoSecrets);
   EXPECT_TRUE(link_.handleUserReply(QString(1001, QLatin1Char('a'))));
   EXPECT_EQ(snacks_.takeLast(), AgentChatLink::kNoSecrets);
-  EXPECT_TRUE(agent_->state().pendingUserInput.has_value());
+  EXPECT_TRUE(agent_->state().pendingUserInput.has_value()) << "a reply too long to pass whole stays";
 
-  // A reply to a question for a secret is one, whatever it looks like.
-  agent_->set(waiting(AgentUserInputKind::clarification, QStringLiteral("Type your p a s s w o r d here")));
-  EXPECT_TRUE(link_.handleUserReply(QStringLiteral("It is Hunter3-SECRET-88")));
-  ASSERT_EQ(snacks_, QStringList{AgentChatLink::kNoSecrets});
-  snacks_.clear();
-  EXPECT_TRUE(agent_->state().pendingUserInput.has_value());
+  // A secret in a reply, or a reply to a question for one, goes on as its replacement, and the user is
+  // told.
+  const struct {
+    const char* question;
+    const char* reply;
+    const char* sent;
+  } secrets[] = {
+      {"Which size?", "my password is hunter2", "my password=[REDACTED]"},
+      {"Wie lautet die Antwort?", "Es ist Hunter3-SECRET-88", "Es ist [REDACTED]"},
+      {"Type your p a s s w o r d here", "It is Hunter3-SECRET-88", "[REDACTED]"},
+  };
+  for (const auto& secret : secrets) {
+    agent_->set(waiting(AgentUserInputKind::clarification, QString::fromUtf8(secret.question)));
+    EXPECT_TRUE(link_.handleUserReply(QString::fromUtf8(secret.reply)));
+    EXPECT_EQ(snacks_.takeLast(), AgentChatLink::kSecretReplaced) << secret.reply;
+    EXPECT_FALSE(agent_->state().pendingUserInput.has_value()) << secret.reply;
+    EXPECT_TRUE(agent_->authorizedUserContext().endsWith(QString::fromUtf8(secret.sent)))
+        << agent_->authorizedUserContext().toStdString();
+  }
+  agent_->set(waiting(AgentUserInputKind::clarification));
+  EXPECT_TRUE(link_.handleUserReply(QStringLiteral("The 256 GB one")));
+  EXPECT_TRUE(snacks_.isEmpty());
+  EXPECT_TRUE(agent_->authorizedUserContext().endsWith(QStringLiteral("The 256 GB one")));
 
   agent_->set(waiting(AgentUserInputKind::login));
   EXPECT_TRUE(link_.handleUserReply(QStringLiteral("not yet")));

@@ -452,13 +452,15 @@ void AgentNotifier::handlePlanningFailure(std::exception_ptr failure) {
       foundation::spawn(planNext(), QStringLiteral("Agent planning"));
       return;
     }
+    // The last line is what the user reads of the ending: it says what was refused.
     addLog(
-        stepCorrections_ >= 2
-            ? QStringLiteral(
-                  "The AI could not produce a valid browser step after two corrections for this step. "
-                  "No rejected action was executed.")
-            : QStringLiteral("The task reached its limit of eight plan corrections. No rejected action was "
-                             "executed."));
+        (stepCorrections_ >= 2
+             ? QStringLiteral(
+                   "The AI could not produce a valid browser step after two corrections for this step. "
+                   "No rejected action was executed.")
+             : QStringLiteral("The task reached its limit of eight plan corrections. No rejected action was "
+                              "executed.")) +
+        QStringLiteral(" Last refusal: ") + rejection->message());
     endTask();
     return;
   }

@@ -2,6 +2,7 @@
 
 #include "foundation/regex.h"
 #include "foundation/url.h"
+#include "varnel/security/secret_shapes.h"
 #include "varnel/security/secret_words.h"
 
 #include <QSet>
@@ -241,7 +242,8 @@ QString PrivacyRedactor::text(const QString& text, qsizetype limit) {
 }
 
 QString PrivacyRedactor::reply(const QString& question, const QString& reply, qsizetype limit) {
-  return SecretWords::named(question) ? QStringLiteral("[REDACTED]") : text(reply, limit);
+  return SecretWords::named(question) ? QStringLiteral("[REDACTED]")
+                                      : SecretShapes::replaced(text(reply, limit));
 }
 
 nlohmann::ordered_json PrivacyRedactor::value(const nlohmann::ordered_json& value, const QString& key) {

@@ -235,14 +235,18 @@ bool AgentChatLink::canResume() {
 
 void AgentChatLink::resumeWithReply(const QString& reply) {
   if (!canResume()) return;
-  // Anything redaction would touch, or that is too long to pass whole, stays with the user.
-  const AgentState& state = env_.agent->state();
-  const QString question = state.pendingUserInput ? state.pendingUserInput->question : QString();
-  if (PrivacyRedactor::reply(question, reply, kReplyLimit) != reply) {
+  // A reply too long to pass whole stays with the user; a secret in a reply goes as its replacement.
+  if (reply.size() > kReplyLimit) {
     env_.showSnack(kNoSecrets);
     return;
   }
-  env_.agent->resumeWithUserInput(reply);
+  const AgentState& state = env_.agent->state();
+  const QString question = state.pendingUserInput ? state.pendingUserInput->question : QString();
+  const QString sent = PrivacyRedactor::reply(question, reply, kReplyLimit);
+  if (sent.contains(QStringLiteral("[REDACTED")) && !reply.contains(QStringLiteral("[REDACTED"))) {
+    env_.showSnack(kSecretReplaced);
+  }
+  env_.agent->resumeWithUserInput(sent);
 }
 
 void AgentChatLink::resumeAfterLogin() {

@@ -45,6 +45,9 @@ class AgentChatLink {
   static inline const QString kReturnToTask = QStringLiteral("Return to the task website before continuing.");
   static inline const QString kNoSecrets =
       QStringLiteral("Enter passwords and verification codes only on the website.");
+  static inline const QString kSecretReplaced = QStringLiteral(
+      "What looked like a password or code in your reply was replaced before it went to the AI. Enter those "
+      "only on the website.");
   static inline const QString kStopped =
       QStringLiteral("Task stopped. The plan above shows the work completed so far.");
   static inline const QString kCouldNotFinish =
