@@ -132,13 +132,21 @@ void NativeWebview::sendBrowserEvent(EncodableMap event) { events_->sendBrowserE
 void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
-      failedAddress_.reset();
+      failedLoads_.loadStarted();
       engine::StartupTimeline::mark(engine::startup_phase::kNavigationStarted);
       send(QStringLiteral("loadingStateChanged"), 1);
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       if (const auto error = webErrorForLoad(info.errorDomain(), info.errorCode())) {
-        if (info.url() != page_->url()) failedAddress_ = info.url();
+        if (info.url() != page_->url()) {
+          failedLoads_.loadFailed(info.url());
+          // The user is on the failed address, as WebView2's error page would be: it is what the tab
+          // shows, titled by its host, however the load began (a link, Forward, the app).
+          send(QStringLiteral("urlChanged"), info.url().toString());
+          send(QStringLiteral("titleChanged"), info.url().host());
+        }
+        // The way back is known before the error is shown, which offers it first.
+        reportHistory();
         send(QStringLiteral("onLoadError"), static_cast<int>(*error));
       }
       send(QStringLiteral("loadingStateChanged"), 2);
@@ -157,8 +165,17 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
   reportHistory();
 }
 
+HistoryPosition NativeWebview::historyPosition() const {
+  QWebEngineHistory* history = page_->history();
+  const int index = history->currentItemIndex();
+  const QWebEngineHistoryItem next = history->itemAt(index + 1);
+  return {index, history->count(), next.isValid() ? next.url() : QUrl()};
+}
+
 void NativeWebview::reportHistory() {
-  const std::pair<bool, bool> now{page_->history()->canGoBack(), page_->history()->canGoForward()};
+  const std::pair<bool, bool> now =
+      failedLoads_.offered({page_->history()->canGoBack(), page_->history()->canGoForward()},
+                           !page_->url().isEmpty(), historyPosition());
   if (lastHistory_ == now) {
     return;
   }
@@ -171,11 +188,12 @@ void NativeWebview::reportHistory() {
 // before it: the failed address has no entry of its own, and the history's back would skip that page.
 // The app hears of it as of any other arrival on a page.
 void NativeWebview::returnToShownPage() {
-  failedAddress_.reset();
+  failedLoads_.returnedFrom(historyPosition());
   send(QStringLiteral("loadingStateChanged"), 1);
   send(QStringLiteral("urlChanged"), page_->url().toString());
   if (!page_->title().isEmpty()) send(QStringLiteral("titleChanged"), page_->title());
   send(QStringLiteral("loadingStateChanged"), 2);
+  reportHistory();
 }
 
 void NativeWebview::switchFullScreen(QWebEngineFullScreenRequest request) {
@@ -414,21 +432,25 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
     result.success();
   } else if (method == u"reload") {
     // After a failed load the view still holds the page before it: retrying means the failed address.
-    if (failedAddress_) {
-      page_->load(*failedAddress_);
+    if (const std::optional<QUrl>& failed = failedLoads_.failedAddress()) {
+      page_->load(*failed);
     } else {
       page_->triggerAction(QWebEnginePage::Reload);
     }
     result.success();
   } else if (method == u"goBack") {
-    if (failedAddress_ && !page_->url().isEmpty()) {
+    if (failedLoads_.failedAddress() && !page_->url().isEmpty()) {
       returnToShownPage();
     } else {
       page_->triggerAction(QWebEnginePage::Back);
     }
     result.success();
   } else if (method == u"goForward") {
-    page_->triggerAction(QWebEnginePage::Forward);
+    if (const std::optional<QUrl> ahead = failedLoads_.forwardAddress(historyPosition())) {
+      page_->load(*ahead);
+    } else {
+      page_->triggerAction(QWebEnginePage::Forward);
+    }
     result.success();
   } else if (method == u"executeScript") {
     evaluate(call, result, QWebEngineScript::ApplicationWorld);

@@ -5,6 +5,7 @@
 #include "engine/method_channel.h"
 #include "plugins/webview/automatic_download_gate.h"
 #include "plugins/webview/download_paths.h"
+#include "plugins/webview/failed_load_history.h"
 #include "plugins/webview/full_screen_window.h"
 #include "plugins/webview/page_message_bridge.h"
 #include "plugins/webview/script_evaluator.h"
@@ -83,6 +84,7 @@ class NativeWebview : public QObject {
   void send(const QString& type, engine::EncodableValue value);
   void sendBrowserEvent(engine::EncodableMap event);
   void reportLoading(const QWebEngineLoadingInfo& info);
+  HistoryPosition historyPosition() const;
   void reportHistory();
   void returnToShownPage();
   void switchFullScreen(QWebEngineFullScreenRequest request);
@@ -118,9 +120,8 @@ class NativeWebview : public QObject {
   // The downloads held for the open automatic-downloads question.
   QList<quint32> awaitingAnswer_;
   std::optional<std::pair<bool, bool>> lastHistory_;
-  // The address of the last load when it failed without replacing the document: the view still shows
-  // the page before it (or nothing), and the history holds no entry for the failed address.
-  std::optional<QUrl> failedAddress_;
+  // Loads that failed without replacing the document: the view still shows the page before them.
+  FailedLoadHistory failedLoads_;
   QElapsedTimer sinceInput_;
   QBasicTimer longPress_;
   QString lastCursor_;

@@ -15,11 +15,15 @@ void HistoryRecorder::loadStarted(const QString& tabId) {
 
 void HistoryRecorder::leftPage(const QString& tabId) { loadStarted(tabId); }
 
-void HistoryRecorder::cancel(const QString& tabId) { timers_.remove(tabId); }
+void HistoryRecorder::loadFailed(const QString& tabId) {
+  timers_.remove(tabId);
+  failedLoads_.insert(tabId, loadCounters_.value(tabId, 0));
+}
 
 void HistoryRecorder::schedule(const QString& tabId, const QString& url, const QString& title) {
   if (url.isEmpty()) return;
   const int snapshot = loadCounters_.value(tabId, 0);
+  if (failedLoads_.value(tabId, -1) == snapshot) return;
   timers_.remove(tabId);
   // The handle lives in the map: destroying the recorder or replacing the entry cancels the timer.
   timers_.insert(
@@ -48,11 +52,13 @@ void HistoryRecorder::fire(const QString& tabId, int snapshot, const QString& ur
 void HistoryRecorder::forget(const QString& tabId) {
   timers_.remove(tabId);
   loadCounters_.remove(tabId);
+  failedLoads_.remove(tabId);
 }
 
 void HistoryRecorder::clear() {
   timers_.clear();
   loadCounters_.clear();
+  failedLoads_.clear();
 }
 
 std::optional<int> HistoryRecorder::loadCount(const QString& tabId) const {

@@ -36,8 +36,8 @@ class HistoryRecorder {
   void loadStarted(const QString& tabId);
   // The tab went home: its page is left without an entry.
   void leftPage(const QString& tabId);
-  // The load failed: the pending entry goes, the count stays.
-  void cancel(const QString& tabId);
+  // The load failed: its pending entry goes, and its end, reported after the failure too, adds none.
+  void loadFailed(const QString& tabId);
   void schedule(const QString& tabId, const QString& url, const QString& title);
   // Forgets everything about a closed tab.
   void forget(const QString& tabId);
@@ -51,6 +51,8 @@ class HistoryRecorder {
 
   Hooks hooks_;
   QHash<QString, int> loadCounters_;
+  // Per tab, the count of the load that failed last.
+  QHash<QString, int> failedLoads_;
   QHash<QString, std::shared_ptr<foundation::async::TimerHandle>> timers_;
 };
 

@@ -419,6 +419,28 @@ TEST_F(BrowserPageTest, ViewEventsUpdateTheTabAndAFinishedLoadBecomesHistory) {
   EXPECT_EQ(runTask(app_.store->loadHistory()).size(), 1);
 }
 
+// The engine reports a failed load as an error and then, as for every load, that loading stopped: the
+// failed address is no page the user saw, whichever report comes last.
+TEST_F(BrowserPageTest, AFailedLoadLeavesNoHistoryEntryAndTheNextLoadIsRecorded) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("127.0.0.1:9/nothing"));
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride override(timers);
+  hosts_.send(view, QStringLiteral("loadingStateChanged"), EncodableValue(1));
+  hosts_.send(view, QStringLiteral("onLoadError"), EncodableValue(6));
+  hosts_.send(view, QStringLiteral("loadingStateChanged"), EncodableValue(2));
+  timers.advance(1000ms);
+  FakeWebviewHosts::settle();
+  EXPECT_TRUE(runTask(app_.store->loadHistory()).isEmpty());
+
+  hosts_.load(view, QStringLiteral("https://a.example/page"), QStringLiteral("A page"));
+  timers.advance(400ms);
+  FakeWebviewHosts::settle();
+  const auto history = runTask(app_.store->loadHistory());
+  ASSERT_EQ(history.size(), 1);
+  EXPECT_EQ(history[0].url, QStringLiteral("https://a.example/page"));
+}
+
 // Closing the window tears the page down without the program's quit signal and without another turn
 // of the event loop: a tab switch and a late title change must still be stored.
 TEST_F(BrowserPageTest, TearingThePageDownStoresTheActiveTabWithItsLatestTitle) {

@@ -77,7 +77,7 @@ TEST_F(HistoryRecorderTest, NothingIsWrittenWhenThePageWasLeftOrMayNotBeRecorded
   const std::vector<Case> cases = {
       {"went home", [](HistoryRecorderTest& t) { t.recorder_.leftPage(QStringLiteral("t")); }},
       {"new load", [](HistoryRecorderTest& t) { t.recorder_.loadStarted(QStringLiteral("t")); }},
-      {"load error", [](HistoryRecorderTest& t) { t.recorder_.cancel(QStringLiteral("t")); }},
+      {"load error", [](HistoryRecorderTest& t) { t.recorder_.loadFailed(QStringLiteral("t")); }},
       {"closed", [](HistoryRecorderTest& t) { t.tabs_.remove(QStringLiteral("t")); }},
       {"private",
        [](HistoryRecorderTest& t) {

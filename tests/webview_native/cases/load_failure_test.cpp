@@ -71,6 +71,10 @@ class LoadFailureTest : public NativeWebviewTest {
       errors_.push_back(webview_windows::webErrorStatusName(s));
     }));
     subscriptions_.push_back(controller_->url().listen([this](const QString& url) { urls_.push_back(url); }));
+    subscriptions_.push_back(
+        controller_->historyChanged().listen([this](const webview_windows::HistoryChanged& h) {
+          history_ = {h.canGoBack, h.canGoForward};
+        }));
   }
 
   // Loads the address and waits until the view stopped loading it.
@@ -91,6 +95,8 @@ class LoadFailureTest : public NativeWebviewTest {
   int completed_ = 0;
   std::vector<QString> errors_;
   std::vector<QString> urls_;
+  // Back and Forward as last reported.
+  std::pair<bool, bool> history_;
 };
 
 TEST_F(LoadFailureTest, AnHttpErrorWithABodyIsShownAsThePage) {
@@ -135,6 +141,64 @@ TEST_F(LoadFailureTest, BackFromAFailedLoadReturnsToThePageBeforeIt) {
   ASSERT_TRUE(
       waitFor([&] { return completed_ > before && !urls_.empty() && urls_.back().endsWith("/index"); }));
   EXPECT_EQ(pageText(), QStringLiteral("index"));
+}
+
+// A failed address is a step on from the page it was typed on, as a page that loaded would be: the
+// pages ahead of that page are left behind, and Back returns to it even where the page itself has
+// nothing behind it.
+TEST_F(LoadFailureTest, AFailedLoadIsAStepOnFromThePageItWasTypedOn) {
+  const QString failing = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+  load(server_.url("/index").toString());
+  load(server_.url("/image").toString());
+  int before = completed_;
+  test::runTask(controller_->goBack());
+  ASSERT_TRUE(waitFor([&] { return completed_ > before && pageText() == QStringLiteral("index"); }));
+  ASSERT_EQ(history_, std::make_pair(false, true));
+
+  load(failing);
+  ASSERT_EQ(errors_.size(), 1U);
+  EXPECT_EQ(history_, std::make_pair(true, false)) << "Back and Forward on the failed address";
+  ASSERT_FALSE(urls_.empty());
+  EXPECT_EQ(urls_.back(), failing);
+
+  urls_.clear();
+  before = completed_;
+  test::runTask(controller_->goBack());
+  ASSERT_TRUE(waitFor([&] { return completed_ > before; }));
+  EXPECT_EQ(urls_, std::vector<QString>{server_.url("/index").toString()});
+  EXPECT_EQ(pageText(), QStringLiteral("index"));
+  EXPECT_EQ(history_, std::make_pair(false, true)) << "Back and Forward on the page before it";
+
+  // Forward tries the failed address again; the page left behind is never asked for.
+  server_.clearRequests();
+  before = completed_;
+  test::runTask(controller_->goForward());
+  ASSERT_TRUE(waitFor([&] { return completed_ > before; }, 30000));
+  EXPECT_EQ(errors_.size(), 2U);
+  EXPECT_TRUE(server_.requests().isEmpty());
+  EXPECT_EQ(urls_.back(), failing);
+  EXPECT_EQ(history_, std::make_pair(true, false));
+}
+
+// A link the page follows to an address that fails: the tab is on that address, titled by its host, and
+// Back returns to the page with the link.
+TEST_F(LoadFailureTest, ALinkThatFailsShowsItsAddressAndBackReturnsToThePage) {
+  const QString failing = QStringLiteral("http://127.0.0.1:%1/gone").arg(closedPort());
+  std::vector<QString> titles;
+  auto watching = controller_->title().listen([&titles](const QString& t) { titles.push_back(t); });
+  load(server_.url("/index").toString());
+  const int before = completed_;
+  test::runTask(controller_->executeScript(QStringLiteral("location.href = '%1'; 0").arg(failing)));
+  ASSERT_TRUE(waitFor([&] { return completed_ > before && !errors_.empty(); }, 30000));
+  ASSERT_FALSE(urls_.empty());
+  EXPECT_EQ(urls_.back(), failing);
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.back(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(history_, std::make_pair(true, false));
+
+  test::runTask(controller_->goBack());
+  ASSERT_TRUE(waitFor([&] { return urls_.back() == server_.url("/index").toString(); }));
+  EXPECT_EQ(titles.back(), QStringLiteral("Index"));
 }
 
 TEST_F(LoadFailureTest, BackAfterAnAddressThatTurnedOutADownloadGoesBackFromTheShownPage) {

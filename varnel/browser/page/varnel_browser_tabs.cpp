@@ -185,7 +185,7 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
     if (self) self->onViewHistory(id, canGoBack, canGoForward);
   };
   config.onLoadError = [self, id](const QString&) {
-    if (self) self->history_.cancel(id);
+    if (self) self->history_.loadFailed(id);
   };
   config.documentStartScript = PageBridgeScript::source();
   config.onWebMessage = [self, tab](const nlohmann::ordered_json& message) {
