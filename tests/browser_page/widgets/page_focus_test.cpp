@@ -1,5 +1,6 @@
 #include "browser_page_fixture.h"
 #include "event_wait.h"
+#include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
@@ -192,6 +193,39 @@ TEST_F(PageFocusTest, AFailedLoadPutsTheFocusOnGoBackAndGoingBackReturnsItToTheP
   test::FakeWebviewHosts::settle();
   EXPECT_EQ(hosts_.methods(view, QStringLiteral("goBack")).size(), 1U);
   EXPECT_EQ(focused(), renderWidget(view));
+}
+
+// What the field held belonged to the tab that was active: the tab the user comes to shows its own
+// address, and its page takes the keys, whether or not the assistant panel is open beside it.
+TEST_F(PageFocusTest, ClosingANewTabShowsTheRemainingPagesAddressAndGivesItTheKeys) {
+  for (const bool panelOpen : {false, true}) {
+    SCOPED_TRACE(panelOpen ? "panel open" : "panel closed");
+    VarnelBrowser& page = startActive();
+    const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+    hosts_.load(view, QStringLiteral("https://a.test/"), QStringLiteral("A"));
+    if (panelOpen) {
+      container_.read(varnel::app::uiChromeProvider)->toggleAi();
+      test::FakeWebviewHosts::settle();
+      ASSERT_NE(page.assistantPanel(), nullptr);
+    }
+    renderWidget(view)->setFocus(Qt::MouseFocusReason);
+    auto* field = page.toolbar()->field();
+
+    for (int round = 0; round < 2; ++round) {
+      QTest::keySequence(focused(), QKeySequence(Qt::CTRL | Qt::Key_T));
+      test::FakeWebviewHosts::settle();
+      ASSERT_EQ(tabs().state().tabs.size(), 2);
+      ASSERT_EQ(focused(), field);
+      QTest::keySequence(focused(), QKeySequence(Qt::CTRL | Qt::Key_W));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 1; }, test::kEventWaitMs));
+      test::FakeWebviewHosts::settle();
+      EXPECT_EQ(page.addressText(), QStringLiteral("https://a.test/")) << round;
+      EXPECT_EQ(field->text(), QStringLiteral("a.test")) << round;
+      EXPECT_EQ(focused(), renderWidget(view)) << round;
+    }
+    if (panelOpen) container_.read(varnel::app::uiChromeProvider)->toggleAi();
+    page_.reset();
+  }
 }
 
 TEST_F(PageFocusTest, EscapeInTheFieldLeavesTheFocusInThePage) {

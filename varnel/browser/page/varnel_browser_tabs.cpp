@@ -61,6 +61,10 @@ bool hasPrivateTab(const TabManagerState& tabs) {
 
 void VarnelBrowser::onTabsChanged(const TabManagerState& tabs) {
   const TabManagerState previous = std::exchange(lastTabs_, tabs);
+  // What the field held was typed for the tab that was active: the edit ends, the field shows the address
+  // of the tab the user comes to, and that tab's page takes the keys.
+  const bool editLeft = previous.activeTabId != tabs.activeTabId && toolbar_ && toolbar_->field()->hasFocus();
+  if (editLeft) toolbar_->field()->clearFocus();
   agentRuntime_->tabsChanged(tabs);
   QList<QString> closed;
   for (const BrowserTab& tab : previous.tabs) {
@@ -84,6 +88,7 @@ void VarnelBrowser::onTabsChanged(const TabManagerState& tabs) {
   // the restore is over: drawing them on the way would compose a whole window the user never needed to
   // see while the first page waits for the UI thread.
   if (sessionRestored_) rebuild();
+  if (editLeft) focusContent();
 }
 
 void VarnelBrowser::disposeView(const QString& tabId) {
