@@ -2,6 +2,7 @@
 
 #include "foundation/http/http_error.h"
 #include "varnel/browser/assistant/ai_failure_text.h"
+#include "varnel/services/sse_decoder.h"
 
 namespace {
 
@@ -154,6 +155,31 @@ TEST_F(AnswerStreamTest, CloudFailuresFallBackOnlyBeforeAnyText) {
   }
 }
 
+// An event over the reader's limit ends the stream; the user reads why, after what had arrived or instead
+// of an answer.
+TEST_F(AnswerStreamTest, AStreamCutForItsSizeSaysSo) {
+  const QByteArray oversized =
+      R"({"content":")" + QByteArray(varnel::services::SseDecoder::kMaxEventCharacters, 'x') + R"("})";
+  const struct {
+    const char* name;
+    QList<QByteArray> events;
+    QString answer;
+  } cases[] = {
+      {"after text",
+       {test::sseEvent(R"({"content":"Partial"})", "token"), test::sseEvent(oversized, "token")},
+       QStringLiteral("Partial")},
+      {"before any text", {test::sseEvent(oversized, "token")}, AiFailureText::kStreamTooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerStreamTest t;
+    t.cloud_.setChatEvents(c.events);
+    t.ask(QStringLiteral("What is this?"));
+    EXPECT_EQ(t.answer(), c.answer);
+    EXPECT_EQ(t.conversation().error, AiFailureText::kStreamTooLarge);
+  }
+}
+
 TEST_F(AnswerStreamTest, AStopDropsThePiecesThatArriveLater) {
   cloud_.setChatEvents({test::sseEvent(R"({"content":"First"})", "token"),
                         test::sseEvent(R"({"content":" second"})", "token"),
@@ -204,6 +230,7 @@ TEST(AiFailureTextTest, TheFirstMatchingRowWins) {
       {"OLVEK Cloud rejected this request. (HTTP 429)", AiFailureText::kRateLimited},
       {"OLVEK Cloud rejected this request. (HTTP 502)", AiFailureText::kServerError},
       {"OLVEK Cloud rejected this request. (HTTP 400)", AiFailureText::kOther},
+      {"Cloud stream event is too large.", AiFailureText::kStreamTooLarge},
       {"https://host.example/403/page failed", AiFailureText::kRejected},
   };
   for (const auto& c : cases)

@@ -9,9 +9,7 @@ namespace varnel::services {
 
 namespace {
 
-[[noreturn]] void tooLarge() {
-  throw foundation::FormatError(QStringLiteral("Cloud stream event is too large."));
-}
+[[noreturn]] void tooLarge() { throw foundation::FormatError(SseDecoder::kTooLarge); }
 
 // UTF-16 code units of valid UTF-8 bytes, counted without decoding: one per lead byte, two for the lead
 // bytes of four-byte sequences. Malformed bytes are refused later, when the line is decoded.

@@ -23,6 +23,8 @@ class SseDecoder {
   // No single line, whatever its field, may grow past this: a line that never ends would otherwise
   // collect without bound. The margin leaves room for "data: " before the largest allowed value.
   static constexpr qsizetype kMaxLineCharacters = kMaxEventCharacters + 1024;
+  // The message of the failure that ends a stream at either limit.
+  static inline const QString kTooLarge = QStringLiteral("Cloud stream event is too large.");
 
   // The events that this piece of the body completes, in order. Raises foundation::FormatError for
   // malformed UTF-8 and for an event or line over its limit; events the piece completes before such a

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/http/http_error.h"
 #include "varnel/services/cloud_request_exception.h"
+#include "varnel/services/sse_decoder.h"
 
 #include <initializer_list>
 
@@ -29,6 +30,7 @@ QString AiFailureText::describe(const std::exception_ptr& failure) {
 
 QString AiFailureText::describeText(const QString& text) {
   if (text.contains(QLatin1String("GUEST_LIMIT_REACHED"))) return kGuestLimit;
+  if (text.contains(services::SseDecoder::kTooLarge)) return kStreamTooLarge;
   if (containsAny(text, {"SocketException", "Connection refused", "Failed host lookup", "ClientException"})) {
     return kUnreachable;
   }

@@ -22,6 +22,9 @@ class AiFailureText {
       QStringLiteral("The AI provider is rate limiting requests. Try again shortly.");
   static inline const QString kServerError =
       QStringLiteral("The backend reported a server error. Try again shortly.");
+  // A stream ended by the reader because one of its events outgrew what it reads.
+  static inline const QString kStreamTooLarge =
+      QStringLiteral("The answer was cut off because the assistant sent a part too large to read.");
   static inline const QString kOther = QStringLiteral("Something went wrong while contacting the assistant.");
 
   static QString describe(const std::exception_ptr& failure);
