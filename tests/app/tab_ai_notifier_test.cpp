@@ -198,21 +198,31 @@ TEST_F(TabAiNotifierTest, UpdatesGoOnlyOntoTheirOwnAnswerTurn) {
   EXPECT_EQ(conversation().sources.size(), 1);
 }
 
-TEST_F(TabAiNotifierTest, ChangesAreSavedOnceTheyPauseAndAStreamedAnswerOnceItEnds) {
+// A program killed while an answer streams keeps what the last save held: the question from the moment
+// it is asked, and the answer as it stood at most a few seconds before.
+TEST_F(TabAiNotifierTest, AQuestionIsSavedAsItIsAskedAndItsAnswerEveryFewSecondsWhileItStreams) {
+  const QString note = TabAiNotifier::kInterruptedNote;
   const int id = ai_.beginRequest(kTab, QStringLiteral("Q"));
+  ASSERT_EQ(saves_.size(), 1u);
+  EXPECT_EQ(contents(saves_[0].value(kTab)), QStringList({"user:Q", "assistant:" + note}));
   QString answer;
   for (int piece = 0; piece < 50; ++piece) {
     answer += QStringLiteral("word ");
     ai_.appendAnswer(kTab, answer, id);
     timers_.advance(100ms);
   }
+  // One save 3 s after the first piece, with the 30 pieces that had come by then; the next one is not due.
+  ASSERT_EQ(saves_.size(), 2u);
+  EXPECT_EQ(contents(saves_[1].value(kTab)),
+            QStringList({"user:Q", "assistant:" + QStringLiteral("word ").repeated(30) + "\n\n" + note}));
   ai_.finish(kTab, {.requestId = id});
-  EXPECT_TRUE(saves_.empty());
   timers_.advance(799ms);
-  EXPECT_TRUE(saves_.empty());
+  EXPECT_EQ(saves_.size(), 2u);
   timers_.advance(1ms);
-  ASSERT_EQ(saves_.size(), 1u);
-  EXPECT_EQ(saves_[0].value(kTab).turns.last().content, answer);
+  ASSERT_EQ(saves_.size(), 3u);
+  EXPECT_EQ(saves_[2].value(kTab).turns.last().content, answer);
+  timers_.advance(5s);
+  EXPECT_EQ(saves_.size(), 3u);
 }
 
 TEST_F(TabAiNotifierTest, FlushSavesAtOnceInsteadOfAfterTheDelay) {
@@ -294,9 +304,8 @@ TEST_F(TabAiNotifierTest, RestoreAddsOnlyConversationsOfTabsWithoutOneAndDoesNot
   ai_.restore({{kTab, stored}, {QStringLiteral("tab-2"), stored}});
   EXPECT_EQ(contents(conversation()).first(), QStringLiteral("user:live"));
   EXPECT_EQ(contents(ai_.stateFor(QStringLiteral("tab-2"))), QStringList({"user:stored"}));
-  saves_.clear();
-  timers_.advance(800ms);
-  EXPECT_EQ(saves_.size(), 1u);  // the live request's own change, not the restore
+  timers_.advance(2s);
+  EXPECT_EQ(saves_.size(), 1u);  // the live question's, saved as it was asked, not the restore's
   ai_.restore({{QStringLiteral("tab-3"), stored}});
   timers_.advance(2s);
   EXPECT_EQ(saves_.size(), 1u);
@@ -328,15 +337,16 @@ TEST_F(TabAiNotifierTest, DisposeStopsAllWorkSavesOnceAndIgnoresLaterChanges) {
   const int two = ai_.beginRequest(QStringLiteral("tab-2"), QStringLiteral("Q2"));
   ai_.setAbortHandler(
       QStringLiteral("tab-2"), [&] { ++aborted; }, two);
+  const std::size_t asked = saves_.size();
   ai_.dispose();
   EXPECT_EQ(aborted, 2);
-  ASSERT_EQ(saves_.size(), 1u);
+  ASSERT_EQ(saves_.size(), asked + 1);
   EXPECT_FALSE(ai_.isRequestCurrent(kTab, one));
 
   ai_.beginRequest(kTab, QStringLiteral("after"));
   ai_.flushPersist();
   timers_.advance(2s);
-  EXPECT_EQ(saves_.size(), 1u);
+  EXPECT_EQ(saves_.size(), asked + 1);
   EXPECT_EQ(contents(conversation()).last(), QStringLiteral("assistant:"));
   EXPECT_EQ(conversation().turns.size(), 2);
 }

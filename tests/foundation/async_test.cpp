@@ -243,6 +243,27 @@ TEST(Debouncer, RunsTheLastActionOnceCallsPause) {
   EXPECT_EQ(ran, QStringList{QStringLiteral("b")});
 }
 
+TEST(Debouncer, WithALongestWaitRunsTheLastActionThenEvenWhileCallsGoOn) {
+  FakeTimerSource timers;
+  foundation::async::Debouncer debouncer(300ms, timers, 1000ms);
+  QStringList ran;
+  for (int call = 0; call < 12; ++call) {
+    debouncer.call([&ran, call] { ran << QString::number(call); });
+    timers.advance(200ms);
+  }
+  // Due at 1000 ms (after call 4) and again 1000 ms after call 5, the first one after that run.
+  EXPECT_EQ(ran, (QStringList{"4", "9"}));
+  timers.advance(300ms);
+  EXPECT_EQ(ran, (QStringList{"4", "9", "11"}));
+  EXPECT_FALSE(debouncer.isPending());
+  timers.advance(5s);
+  EXPECT_EQ(ran.size(), 3) << "nothing runs twice";
+  debouncer.call([&] { ran << QStringLiteral("cancelled"); });
+  debouncer.cancel();
+  timers.advance(5s);
+  EXPECT_EQ(ran.size(), 3);
+}
+
 TEST(Lifetime, ATokenTellsAfterAWaitThatTheOwnerIsGone) {
   FakeTimerSource timers;
   struct Owner {

@@ -50,7 +50,7 @@ TabAiState interrupted(const TabAiState& state) {
 TabAiNotifier::TabAiNotifier(Save save, foundation::async::TimerSource& timers)
     : foundation::StateHolder<TabAiSessions>(TabAiSessions()),
       save_(std::move(save)),
-      saveTimer_(kSaveDelay, timers) {}
+      saveTimer_(kSaveDelay, timers, kLongestSaveWait) {}
 
 TabAiState TabAiNotifier::stateFor(const std::optional<QString>& tabId) const {
   return tabId ? state().value(*tabId) : TabAiState();
@@ -86,6 +86,7 @@ int TabAiNotifier::beginRequest(const QString& tabId, const QString& text, bool 
   changes.phase = AiPhase::readingPage;
   changes.clearError = true;
   put(tabId, current.copyWith(changes));
+  flushPersist();
   return requestId;
 }
 

@@ -33,13 +33,15 @@ struct TabAiFinish {
 
 // Holds the assistant conversations of all tabs. One request per tab is current: starting another
 // stops the old one's work through its abort handler, and updates that name an old request id change
-// nothing. Changes are saved 800 ms after the last one, so a streamed answer is written once it stops.
+// nothing. A question is saved as it is asked; other changes 800 ms after the last one, and while an
+// answer streams on, every 3 s, so a program that is killed keeps the question and most of its answer.
 // Nothing is saved before the stored conversations have been restored: the stored value is replaced
 // whole, and a save made earlier (the window minimised, or the program closed, during start-up) would
 // replace the user's chats with nothing.
 class TabAiNotifier : public foundation::StateHolder<TabAiSessions> {
  public:
   static constexpr std::chrono::milliseconds kSaveDelay{800};
+  static constexpr std::chrono::milliseconds kLongestSaveWait{3000};
   static constexpr int kMaxStoredTurns = 40;
   static inline const QString kPartialDraftPrefix =
       QStringLiteral("Task stopped before final verification. Partial draft:");

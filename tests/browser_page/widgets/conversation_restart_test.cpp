@@ -78,6 +78,11 @@ class ConversationRestartTest : public test::TempDirTest {
       ai->finish(tab, {.requestId = id});
     }
     varnel::storage::AiSessionMap stored() { return test::runTask(store->loadAiSessions()); }
+    // The last turn of the tab's stored conversation, or nothing.
+    QString storedLastTurn(const QString& tab) {
+      const QList<varnel::AiTurn> turns = varnel::TabAiState::fromMap(stored().value(tab)).turns;
+      return turns.isEmpty() ? QString() : turns.last().content;
+    }
 
     std::unique_ptr<foundation::FilePreferenceStore> prefs;
     test::HeldStore held;
@@ -131,9 +136,9 @@ TEST_F(ConversationRestartTest, AConversationComesBackAfterARestartAndAClosedTab
   EXPECT_EQ(run->ai->state().size(), 1);
 }
 
-// Nothing is saved before the quit (the delayed save never comes due), so only the save on quit can keep
-// the turns and the answer that was still streaming; a visit whose write still waits for the preference store
-// must not hold that save up.
+// The answer that is still streaming is not saved before the quit (the delayed save never comes due), so
+// only the save on quit can keep it; a visit whose write still waits for the preference store must not hold
+// that save up.
 TEST_F(ConversationRestartTest, QuittingWhileAnAnswerStreamsKeepsEveryTurnAndThePartialAnswerMarked) {
   for (const bool visitWaits : {false, true}) {
     SCOPED_TRACE(visitWaits ? "a visit's write waits" : "nothing else writes");
@@ -150,7 +155,7 @@ TEST_F(ConversationRestartTest, QuittingWhileAnAnswerStreamsKeepsEveryTurnAndThe
       const int streaming = run->ai->beginRequest(tab, QStringLiteral("q11"));
       run->ai->setPhase(tab, AiPhase::answering, streaming);
       run->ai->appendAnswer(tab, QStringLiteral("half of a11"), streaming);
-      ASSERT_TRUE(run->stored().isEmpty());
+      ASSERT_FALSE(run->storedLastTurn(tab).startsWith(QStringLiteral("half of a11")));
       if (visitWaits) {
         run->held.holdNext();
         varnel::HistoryEntry entry;
@@ -181,10 +186,10 @@ TEST_F(ConversationRestartTest, LeavingTheForegroundWritesTheConversationsAtOnce
   auto run = start();
   const QString tab = run->activeTab();
   run->exchange(tab, QStringLiteral("Q"), QStringLiteral("A"));
-  EXPECT_TRUE(run->stored().isEmpty());
+  EXPECT_NE(run->storedLastTurn(tab), QStringLiteral("A"));
   run->container.read(varnel::app::appLifecycleProvider)->report(varnel::app::AppLifecycleState::hidden);
   FakeWebviewHosts::settle();
-  EXPECT_TRUE(run->stored().contains(tab));
+  EXPECT_EQ(run->storedLastTurn(tab), QStringLiteral("A"));
 }
 
 }  // namespace
