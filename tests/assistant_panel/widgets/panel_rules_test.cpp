@@ -6,6 +6,12 @@
 #include "varnel/browser/widgets/assistant/tab_context_rules.h"
 #include "varnel/browser/widgets/assistant/task_card_view.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+
 #include <gtest/gtest.h>
 
 namespace varnel::browser {
@@ -282,6 +288,130 @@ TEST(MarkdownPieces, CutOnlyBeforeBlocksNothingEarlierCanTakeIn) {
   for (const auto& c : cases) {
     const QString markdown = QString::fromUtf8(c.markdown);
     EXPECT_EQ(markdownPieces(markdown, 10), c.pieces) << c.name;
+  }
+}
+
+// What a reader sees of the pieces, laid out one after the other as the answer view lays them out: each
+// character with its look (bold, italic, struck, code, link, image) and the kind of block it stands in.
+// Spaces and line ends are left out: a cut inside a paragraph reads as a wrap.
+QString seen(const QStringList& pieces) {
+  QString out;
+  for (const QString& piece : pieces) {
+    QTextDocument document;
+    document.setMarkdown(piece, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                                QTextDocument::MarkdownNoHTML));
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      const QTextBlockFormat format = block.blockFormat();
+      const QString kind = QStringLiteral("h%1l%2q%3c%4")
+                               .arg(format.headingLevel())
+                               .arg(block.textList() ? block.textList()->format().style() : 0)
+                               .arg(format.intProperty(QTextFormat::BlockQuoteLevel))
+                               .arg(format.nonBreakableLines());
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat look = it.fragment().charFormat();
+        const QString key = QStringLiteral("{%1%2%3%4%5%6%7}")
+                                .arg(kind)
+                                .arg(look.fontWeight() >= QFont::Bold ? "b" : "")
+                                .arg(look.fontItalic() ? "i" : "")
+                                .arg(look.fontStrikeOut() ? "s" : "")
+                                .arg(look.fontFixedPitch() ? "c" : "")
+                                .arg(look.anchorHref())
+                                .arg(look.isImageFormat() ? look.toImageFormat().name() : QString());
+        for (const QChar c : it.fragment().text()) {
+          if (!c.isSpace()) out += c + key;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Where two readings part, with some of what comes before.
+std::string firstDifference(const QString& a, const QString& b) {
+  qsizetype at = 0;
+  while (at < a.size() && at < b.size() && a.at(at) == b.at(at)) ++at;
+  const qsizetype from = std::max<qsizetype>(0, at - 120);
+  return ("whole:  ..." + a.mid(from, 240) + "\npieces: ..." + b.mid(from, 240)).toStdString();
+}
+
+// A paragraph that runs on is cut inside, but never where the cut would show: not inside bold text, a
+// link or code, and never so that a piece starts as a list, heading or quote.
+TEST(MarkdownPieces, ALongParagraphIsCutOnlyWhereTheCutShowsNothing) {
+  const struct {
+    const char* name;
+    const char* markdown;
+  } cases[] = {
+      {"bold text across the longest piece",
+       "One two three four five **bold words six seven** eight nine ten."},
+      {"a link across it",
+       "Read all of this first: [the guide to it](https://a.example/guide) and then more."},
+      {"code across it", "Then run the command `make all install` and look at what it prints then."},
+      {"strikethrough and italics", "We had it ~~wrong all along~~ and _never saw it_ until now, the fools."},
+      // Each of these four is 40 characters up to the marker: where a cut after the last space within the
+      // longest piece would fall.
+      {"a list marker after the cut",
+       "There are three steps; do them in turn: 1. mix it well 2. bake it for an hour."},
+      {"a bullet after the cut",
+       "Bring these things with you to the fair - a hat - a cake - and a good mood too."},
+      {"a heading marker after the cut",
+       "Tag this post with the words you like:  # news # today # and more of them too."},
+      {"a quote marker after the cut",
+       "The shell prints its prompt, which is a > sign, and waits there for your input."},
+      {"an address written out", "Visit https://www.example.com/a_b_c_d_e or www.example.org/x*y*z today."},
+      {"emphasis that never closes", "Compute 2*x plus the rest of it, and then 3*y plus more words to it."},
+      {"a line break inside", "The first line of it runs here\nand the second line carries it on\nand on."},
+  };
+  for (const auto& c : cases) {
+    const QString markdown = QString::fromUtf8(c.markdown);
+    const QStringList pieces = markdownPieces(markdown, 10);
+    EXPECT_GT(pieces.size(), 1) << c.name;
+    EXPECT_EQ(pieces.join(QString()), markdown) << c.name;
+    EXPECT_EQ(seen(pieces), seen({markdown})) << c.name << "\n"
+                                              << firstDifference(seen({markdown}), seen(pieces));
+  }
+}
+
+// Paragraphs made of words, line ends and every kind of inline markup, complete and broken, in many
+// orders: the pieces read as the whole does.
+TEST(MarkdownPieces, PiecesOfParagraphsWithEveryKindOfMarkupReadAsTheWhole) {
+  const QStringList words = {"word", "words", "more", "x", "字字"};
+  const QStringList blockMarkers = {"1.", "2)", "-", "+", "#", ">", "|", "=", "\n", "  \n"};
+  const QStringList markers = {"**", "*", "_", "__", "~",       "~~",  "`", "``",
+                               "[",  "]", "(", ")",  "![image", "\\*", "\\"};
+  const QStringList runsInWords = {"x*", "*x", "x**", "**x", "x*y", "_x", "x_", "***x"};
+  const QStringList links = {
+      "](https://a.example/p)",  "](https://a.example/(p))", "](a b)",        "<c",
+      "<https://b.example/*x*>", "https://c.example/a_b_c",  "a_b@d.example", "www.e.example"};
+  const QStringList spans = {"**bold words**",    "*some italics*", "_more italics_",
+                             "`a code span`",     "~~struck out~~", "[a link text](https://a.example/q)",
+                             "***both at once***"};
+  const QStringList tokens = words + blockMarkers + markers + runsInWords + links + spans;
+  QRandomGenerator random(72);
+  for (int paragraph = 0; paragraph < 2000; ++paragraph) {
+    QString markdown = QStringLiteral("Start");
+    qsizetype word = markdown.size();
+    const int length = 20 + static_cast<int>(random.bounded(40));
+    for (int token = 0; token < length; ++token) {
+      QString next = tokens.at(random.bounded(tokens.size()));
+      // One paragraph: no blank line.
+      if (next.contains(u'\n') && markdown.mid(markdown.lastIndexOf(u'\n') + 1).trimmed().isEmpty())
+        next = QStringLiteral("word");
+      // No word as long as the longest piece: a cut inside one shows.
+      const bool joined = random.bounded(3) == 0 && word + next.size() < 40;
+      markdown += joined ? next : u' ' + next;
+      word = joined ? word + next.size() : next.size();
+    }
+    // The reader turns the block before a list item without text of its own into that item, wherever
+    // the item stands, so such text reads otherwise whole than in any pieces.
+    static const QRegularExpression emptyListItem(
+        QStringLiteral("(^|\\n)[ \\t>]*(([-*+]|[0-9]+[.)])[ \\t>]*)+(\\n|$)"));
+    if (markdown.contains(emptyListItem)) continue;
+    const QStringList pieces = markdownPieces(markdown, 10);
+    ASSERT_EQ(pieces.join(QString()), markdown);
+    const QString whole = seen({markdown});
+    const QString parts = seen(pieces);
+    ASSERT_EQ(parts, whole) << "pieces: " << pieces.join(QStringLiteral("\u2702")).toStdString() << "\n"
+                            << firstDifference(whole, parts);
   }
 }
 

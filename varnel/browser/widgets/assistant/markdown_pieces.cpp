@@ -1,7 +1,10 @@
 #include "varnel/browser/widgets/assistant/markdown_pieces.h"
 
+#include "varnel/browser/widgets/assistant/markdown_inline_spans.h"
+
 #include <QStringView>
 
+#include <algorithm>
 #include <optional>
 
 namespace varnel::browser {
@@ -74,73 +77,259 @@ bool hasReferenceDefinition(const QString& markdown) {
   return false;
 }
 
-// Cuts pieces of at most `longest` characters off the text from `pieceStart` while the text up to `end`
-// runs on past that without another place to cut: each ends after the last space that fits or, where
-// none does, anywhere but inside a surrogate pair. A cut depends only on the `longest` characters before
-// it, so streamed text never moves it.
-void cutRunOn(const QString& markdown, qsizetype end, qsizetype longest, qsizetype& pieceStart,
-              QStringList& pieces) {
-  while (end - pieceStart > longest) {
-    qsizetype cut = pieceStart + longest;
-    const qsizetype space = markdown.lastIndexOf(u' ', cut - 1);
-    if (space >= pieceStart) {
-      cut = space + 1;
-    } else if (markdown.at(cut - 1).isHighSurrogate()) {
-      --cut;
+bool isThematicBreak(QStringView text) {
+  const QChar mark = text.front();
+  if (mark != u'*' && mark != u'-' && mark != u'_') return false;
+  qsizetype marks = 0;
+  for (const QChar c : text) {
+    if (c == mark) {
+      ++marks;
+    } else if (c != u' ' && c != u'\t') {
+      return false;
     }
-    pieces.append(markdown.mid(pieceStart, cut - pieceStart));
-    pieceStart = cut;
+  }
+  return marks >= 3;
+}
+
+// A line of "=", "-", "|" and ":" under a paragraph's line makes that paragraph a heading or the head of a
+// table.
+bool isUnderline(QStringView line) {
+  const QStringView text = withoutIndent(line);
+  bool dash = false;
+  for (const QChar c : text) {
+    if (c == u'-' || c == u'=') {
+      dash = true;
+    } else if (c != u'|' && c != u':' && c != u' ' && c != u'\t') {
+      return false;
+    }
+  }
+  return dash;
+}
+
+// Text that starts no block of its own at the start of a line: not a heading, quote, list item, fence,
+// thematic break, table row or markup.
+bool isParagraphText(QStringView text) {
+  if (text.isEmpty() || QStringView(u"\t#>|<=").contains(text.front())) return false;
+  return !startsListItem(text) && !opensFence(text) && !isThematicBreak(text);
+}
+
+bool opensParagraph(QStringView line) { return startsFreeBlock(line) && isParagraphText(line); }
+
+bool isAtxHeading(QStringView text) {
+  const qsizetype marks = runOf(text, u'#');
+  return marks >= 1 && marks <= 6 &&
+         (marks == text.size() || text.at(marks) == u' ' || text.at(marks) == u'\t');
+}
+
+// What a line does to the paragraph right above it.
+enum class Under {
+  // It is more of the paragraph's text.
+  continues,
+  // It is blank, or starts a block that ends the paragraph and leaves it as it is.
+  ends,
+  // It takes the paragraph into the block it starts (an underline makes it a heading or a table's head),
+  // or may do so: the reader makes the block before some list items part of the list.
+  takesIn,
+};
+
+// A line still `arriving` takes the paragraph in when it may yet become such a line; whatever else it
+// becomes leaves the paragraph before it as it is.
+Under underParagraph(QStringView line, bool arriving) {
+  if (isBlank(line)) return Under::ends;
+  const QStringView text = withoutIndent(line);
+  if (arriving) {
+    const bool underlineSoFar = std::all_of(text.begin(), text.end(), [](QChar c) {
+      return c == u'-' || c == u'=' || c == u'|' || c == u':' || c == u' ' || c == u'\t';
+    });
+    const bool numberSoFar = text.size() <= 9 && std::all_of(text.begin(), text.end(),
+                                                             [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return underlineSoFar || numberSoFar || startsListItem(text) ? Under::takesIn : Under::ends;
+  }
+  // Indented as far as code would be, a line under a paragraph is more of it.
+  if (text.front() == u' ' || text.front() == u'\t') return Under::continues;
+  if (isUnderline(line)) return Under::takesIn;
+  if (isAtxHeading(text) || text.front() == u'>' || opensFence(text) || isThematicBreak(text))
+    return Under::ends;
+  if (startsListItem(text)) return Under::takesIn;
+  return Under::continues;
+}
+
+bool isCloseSet(QChar c) {
+  switch (c.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+      return true;
+    default:
+      return false;
   }
 }
+
+// Where a line may wrap, so that a cut there reads as a wrap: after a space or a line end, and between
+// two characters of scripts written without spaces.
+bool wrapsBefore(const QString& markdown, qsizetype at) {
+  const QChar before = markdown.at(at - 1);
+  return before == u' ' || before == u'\n' || (isCloseSet(before) && isCloseSet(markdown.at(at)));
+}
+
+// Whether a cut at a wrap point inside a paragraph leaves both sides reading as the paragraph's text.
+// The text after it, starting a piece of its own, must start as plain text does: with a letter (no
+// block marker, no markup, no indent). What the cut leaves of its line before it (from `lineStart`)
+// ends a piece, and must still read as text there: not as a thematic break, heading, list item or
+// underline. A backslash that ends the line before breaks the line there, but ending a piece it would
+// show.
+bool leavesTextOnBothSides(const QString& markdown, qsizetype at, qsizetype lineStart) {
+  if (!wrapsBefore(markdown, at) || !markdown.at(at).isLetter()) return false;
+  const QStringView left = QStringView(markdown).mid(lineStart, at - lineStart);
+  if (!left.isEmpty() && !left.front().isLetter() &&
+      (!isParagraphText(withoutIndent(left)) || isUnderline(left))) {
+    return false;
+  }
+  qsizetype before = at - 1;
+  while (before > 0 && (markdown.at(before) == u' ' || markdown.at(before) == u'\t')) --before;
+  return markdown.at(before) != u'\n' || before == 0 || markdown.at(before - 1) != u'\\';
+}
+
+// A cut forced into a word never falls between the two halves of a surrogate pair.
+qsizetype wholeCharacters(const QString& markdown, qsizetype at) {
+  return markdown.at(at - 1).isHighSurrogate() ? at - 1 : at;
+}
+
+class Cutter {
+ public:
+  Cutter(const QString& markdown, qsizetype minimum)
+      : markdown_(markdown), minimum_(minimum), longest_(kLongestPieceFactor * minimum) {}
+
+  QStringList cut() && {
+    qsizetype lineStart = 0;
+    // The last line may still be arriving: only whole lines, and a last line whose start tells what it
+    // is, can take a cut.
+    for (qsizetype end = markdown_.indexOf(u'\n'); end >= 0; end = markdown_.indexOf(u'\n', lineStart)) {
+      takeLine(lineStart, end);
+      lineStart = end + 1;
+    }
+    takeLastLine(lineStart);
+    pieces_.append(markdown_.mid(pieceStart_));
+    return std::move(pieces_);
+  }
+
+ private:
+  void takeLine(qsizetype start, qsizetype end) {
+    const QStringView line = QStringView(markdown_).mid(start, end - start);
+    if (fence_) {
+      if (closesFence(line, *fence_)) fence_.reset();
+      afterBlank_ = false;
+      return;
+    }
+    takeBlockStart(start, line);
+    pieceHasTable_ = pieceHasTable_ || isTableLine(line);
+    fence_ = opensFence(line);
+    afterBlank_ = !fence_ && isBlank(line);
+    if (!paragraph_ && !fence_ && !pieceHasTable_) cutWordsRunningOn(start, end);
+  }
+
+  // A last line still arriving that already runs on past the longest piece is read as a whole one would
+  // be: its start, which decides what it is, has arrived.
+  void takeLastLine(qsizetype start) {
+    if (fence_) return;
+    const QStringView line = QStringView(markdown_).mid(start);
+    if (line.size() <= longest_ || opensFence(line) || isTableLine(line)) {
+      if (paragraph_) endParagraph(start, underParagraph(line, true) != Under::takesIn);
+      return;
+    }
+    takeBlockStart(start, line);
+    if (paragraph_) {
+      endParagraph(markdown_.size(), true);
+    } else if (!pieceHasTable_) {
+      cutWordsRunningOn(start, markdown_.size());
+    }
+  }
+
+  // What a line outside a fence does to the paragraph before it and to the pieces: a cut before a block
+  // that nothing earlier can take in, and the start of a paragraph after a blank line.
+  void takeBlockStart(qsizetype start, QStringView line) {
+    if (paragraph_) {
+      const Under under = underParagraph(line, false);
+      if (under != Under::continues) endParagraph(start, under == Under::ends);
+    }
+    const bool tableLine = isTableLine(line);
+    const bool longEnough = start - pieceStart_ >= minimum_ || tableLine || pieceHasTable_;
+    if (afterBlank_ && longEnough && startsFreeBlock(line)) cutBefore(start);
+    if (!paragraph_ && (start == 0 || afterBlank_) && opensParagraph(line)) paragraph_ = start;
+  }
+
+  void cutBefore(qsizetype at) {
+    pieces_.append(markdown_.mid(pieceStart_, at - pieceStart_));
+    pieceStart_ = at;
+    pieceHasTable_ = false;
+  }
+
+  // Cuts the paragraph that ends at `end` where it runs on past the longest piece, where the cut changes
+  // nothing in the rendering; a paragraph that the line after it takes in is cut only where a word runs on.
+  void endParagraph(qsizetype end, bool cuttable) {
+    const qsizetype start = *std::exchange(paragraph_, std::nullopt);
+    if (!cuttable) {
+      cutWordsRunningOn(start, end);
+      return;
+    }
+    while (const std::optional<qsizetype> cut = paragraphCut(start, end)) cutBefore(*cut);
+  }
+
+  // Where the piece ends inside the paragraph from `start` to `end`, if the text so far tells: the last
+  // point within the longest piece where a cut changes nothing, else the first such point after it; a
+  // word that runs on for the longest piece without one is cut where it reaches it.
+  std::optional<qsizetype> paragraphCut(qsizetype start, qsizetype end) const {
+    const qsizetype from = std::max(pieceStart_, start);
+    MarkdownInlineSpans spans(QStringView(markdown_).mid(from, end - from));
+    std::optional<qsizetype> lastFit;
+    qsizetype wordStart = from;
+    qsizetype lineStart = from;
+    for (qsizetype at = from + 1; at < end; ++at) {
+      if (wrapsBefore(markdown_, at)) wordStart = at;
+      if (markdown_.at(at - 1) == u'\n') lineStart = at;
+      const bool free = leavesTextOnBothSides(markdown_, at, lineStart) && spans.closedAt(at - from);
+      if (at - pieceStart_ > longest_) {
+        if (lastFit) return lastFit;
+        if (free) return at;
+      } else if (free) {
+        lastFit = at;
+      }
+      if (at - wordStart >= longest_) return wholeCharacters(markdown_, at);
+    }
+    return std::nullopt;
+  }
+
+  // Outside paragraphs a piece runs on as far as its blocks do, but a word that runs on for the
+  // longest piece is cut where it reaches it: the view breaks such a word anywhere anyway.
+  void cutWordsRunningOn(qsizetype start, qsizetype end) {
+    qsizetype wordStart = std::max(start, pieceStart_);
+    for (qsizetype at = wordStart + 1; at < end; ++at) {
+      if (wrapsBefore(markdown_, at)) {
+        wordStart = at;
+      } else if (at - wordStart >= longest_) {
+        cutBefore(wholeCharacters(markdown_, at));
+        wordStart = pieceStart_;
+      }
+    }
+  }
+
+  const QString& markdown_;
+  const qsizetype minimum_;
+  const qsizetype longest_;
+  QStringList pieces_;
+  qsizetype pieceStart_ = 0;
+  std::optional<Fence> fence_;
+  bool afterBlank_ = false;
+  bool pieceHasTable_ = false;
+  // The start of the plain paragraph that the lines so far carry on.
+  std::optional<qsizetype> paragraph_;
+};
 
 }  // namespace
 
 QStringList markdownPieces(const QString& markdown, qsizetype minimum) {
   if (hasReferenceDefinition(markdown)) return {markdown};
-  const qsizetype longest = kLongestPieceFactor * minimum;
-  QStringList pieces;
-  qsizetype pieceStart = 0;
-  qsizetype lineStart = 0;
-  std::optional<Fence> fence;
-  bool afterBlank = false;
-  bool pieceHasTable = false;
-  bool pieceHasFence = false;
-  const auto cutBefore = [&](qsizetype at) {
-    pieces.append(markdown.mid(pieceStart, at - pieceStart));
-    pieceStart = at;
-    pieceHasTable = false;
-    pieceHasFence = false;
-  };
-  // The last line may still be arriving: only whole lines can take a cut.
-  for (qsizetype end = markdown.indexOf(u'\n'); end >= 0; end = markdown.indexOf(u'\n', lineStart)) {
-    const QStringView line = QStringView(markdown).mid(lineStart, end - lineStart);
-    if (fence) {
-      if (closesFence(line, *fence)) fence.reset();
-      afterBlank = false;
-    } else {
-      const bool tableLine = isTableLine(line);
-      const bool longEnough = lineStart - pieceStart >= minimum || tableLine || pieceHasTable;
-      if (afterBlank && longEnough && startsFreeBlock(line)) cutBefore(lineStart);
-      pieceHasTable = pieceHasTable || tableLine;
-      fence = opensFence(line);
-      pieceHasFence = pieceHasFence || fence.has_value();
-      afterBlank = !fence && isBlank(line);
-    }
-    // Code and tables are never cut inside: that would change what they show.
-    if (!pieceHasFence && !pieceHasTable) cutRunOn(markdown, end + 1, longest, pieceStart, pieces);
-    lineStart = end + 1;
-  }
-  // A last line still arriving that already runs on past the longest piece is read as a whole one
-  // would be: its start, which decides what it is, has arrived.
-  const QStringView last = QStringView(markdown).mid(lineStart);
-  if (!fence && last.size() > longest && !opensFence(last) && !isTableLine(last)) {
-    if (afterBlank && (lineStart - pieceStart >= minimum || pieceHasTable) && startsFreeBlock(last)) {
-      cutBefore(lineStart);
-    }
-    if (!pieceHasFence && !pieceHasTable) cutRunOn(markdown, markdown.size(), longest, pieceStart, pieces);
-  }
-  pieces.append(markdown.mid(pieceStart));
-  return pieces;
+  return Cutter(markdown, minimum).cut();
 }
 
 }  // namespace varnel::browser
