@@ -70,6 +70,8 @@ void DevToolsDock::setInputs(const DevToolsInputs& inputs, const DevToolsGeometr
   const QString key = inputs.selectedTab == kWorkspaceTab
                           ? QStringLiteral("workspace")
                           : inputs.pageKey + u'-' + QString::number(inputs.selectedTab);
+  const bool loaded = pageLoading_ && !inputs.pageLoading;
+  pageLoading_ = inputs.pageLoading;
   if (!panel_ || key != panelKey_) {
     discardPanel();
     panelKey_ = key;
@@ -79,6 +81,9 @@ void DevToolsDock::setInputs(const DevToolsInputs& inputs, const DevToolsGeometr
     panelArea_ = new PanelViewport(panel_, inputs.selectedTab == kConsoleTab ? 0 : 270, 380, panelHost_);
     panelLayout_->addWidget(panelArea_);
     panelArea_->show();
+  } else if (loaded && elements_) {
+    // The page that has loaded is the one to show, whatever the panel read as it began.
+    elements_->refresh();
   }
   if (console_) console_->setMessages(inputs.consoleMessages);
   if (network_) network_->setEvents(inputs.networkEvents);
@@ -97,7 +102,7 @@ void DevToolsDock::discardPanel() {
 QWidget* DevToolsDock::makePanel(int number, const DevToolsInputs& inputs) {
   switch (number) {
     case kElementsTab:
-      return new ElementsPanel(services_, panelHost_);
+      return elements_ = new ElementsPanel(services_, panelHost_);
     case kConsoleTab:
       return console_ = new ConsolePanel(inputs.consoleMessages, services_, panelHost_);
     case kSourcesTab:

@@ -16,6 +16,7 @@ namespace varnel::devtools {
 
 class ConsolePanel;
 class DevToolsAiPanel;
+class ElementsPanel;
 class DevToolsHeader;
 class DevToolsResizeHandle;
 class DevToolsTabStrip;
@@ -30,6 +31,9 @@ struct DevToolsInputs {
   NetworkEvents networkEvents;
   // The active tab's id, ":" and its address; a new key makes a new panel.
   QString pageKey;
+  // The active tab is loading: its address may already be the new one while the page before it is still
+  // shown, so what the Elements panel read may be the page before.
+  bool pageLoading = false;
 };
 
 // The dock's surface: the resize handle, the header, the strip of tabs and the selected tab's panel.
@@ -83,6 +87,8 @@ class DevToolsDock : public QWidget {
   QVBoxLayout* panelLayout_;
   QWidget* panel_ = nullptr;
   QString panelKey_;
+  bool pageLoading_ = false;
+  QPointer<ElementsPanel> elements_;
   QPointer<ConsolePanel> console_;
   QPointer<NetworkPanel> network_;
   QPointer<DevToolsAiPanel> ai_;

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -190,6 +191,48 @@ TEST_F(DockScenarioTest, TheConsoleWorksOnAPageWhosePolicyRefusesEval) {
   }
   EXPECT_EQ(answers.join(u" | ").toStdString(),
             "{name: strict, n: 2} | null | 42 | Error: missing is not defined");
+}
+
+// The tree is the document shown once the page has loaded, however the user left the page before it.
+TEST_F(DockScenarioTest, AfterANavigationTheElementsTreeIsTheNewPages) {
+  server_.route("GET", "/first",
+                html("<html><head><title>First</title></head><body><p id=\"first\">1</p>"
+                     "<a id=\"next\" href=\"/second\">next</a></body></html>"));
+  server_.route("GET", "/second",
+                html("<html><head><title>Second</title></head><body><section>2</section></body></html>"));
+  server_.route("GET", "/third",
+                html("<html><head><title>Third</title></head><body><article>3</article></body></html>"));
+  auto& page = open(QStringLiteral("/first"), QStringLiteral("First"));
+  ASSERT_TRUE(opensDock(QKeySequence(Qt::Key_F12)));
+  const auto elements = [this] { return qobject_cast<varnel::devtools::ElementsPanel*>(dock()->panel()); };
+  const auto treeHas = [&elements](const char* tag) {
+    return QTest::qWaitFor(
+        [&] {
+          return elements() && elements()->snapshot() &&
+                 elements()->snapshot()->findTag(QString::fromLatin1(tag)) != nullptr;
+        },
+        test::kEventWaitMs);
+  };
+  ASSERT_TRUE(treeHas("p"));
+
+  const struct {
+    const char* how;
+    std::function<void()> go;
+    const char* title;
+    const char* tag;
+  } moves[] = {
+      {"a link", [this] { pageValue(QStringLiteral("document.getElementById('next').click(), 0")); },
+       "Second", "section"},
+      {"a typed address",
+       [&page, this] { test::runTask(page.submit(server_.url(QStringLiteral("/third")).toString())); },
+       "Third", "article"},
+  };
+  for (const auto& move : moves) {
+    move.go();
+    ASSERT_TRUE(live_.activeShows(QString::fromLatin1(move.title))) << move.how;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !active().isLoading; }, test::kEventWaitMs)) << move.how;
+    EXPECT_TRUE(treeHas(move.tag)) << move.how;
+  }
 }
 
 TEST_F(DockScenarioTest, TheNetworkPanelKeepsItsEmptyStateAcrossNavigations) {

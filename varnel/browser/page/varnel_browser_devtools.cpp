@@ -28,8 +28,8 @@ void VarnelBrowser::updateDevTools(const std::optional<BrowserTab>& active,
                                    const app::UiChromeState& chrome) {
   // A new key makes the dock's panel anew: another tab or another address is another page.
   const QString pageKey = active ? active->tabId + u':' + active->url : QStringLiteral("null:null");
-  devTools_->setInputs(
-      {chrome.devToolsOpen, chrome.devToolsTabIndex, consoleMessages_, networkEvents_, pageKey});
+  devTools_->setInputs({chrome.devToolsOpen, chrome.devToolsTabIndex, consoleMessages_, networkEvents_,
+                        pageKey, active && active->isLoading});
 }
 
 void VarnelBrowser::toggleDeveloperTools() { uiChrome_->toggleDevTools(); }
