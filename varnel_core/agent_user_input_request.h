@@ -14,6 +14,9 @@ struct AgentUserInputRequest {
   QString question{};
   // The observed page the question is about, or the site that asks for a sign-in.
   std::optional<QString> siteUrl{};
+  // While a question waits: the kind of field the task's page has for a secret ("password", "one-time
+  // code" or "card"), which the user may fill on the device instead of answering the AI.
+  std::optional<QString> secretField{};
 };
 
 }  // namespace varnel

@@ -17,6 +17,7 @@ foundation::Json AiTaskInput::toMap() const {
   map["kind"] = json_fields::text(aiTaskInputKindName(kind));
   map["question"] = json_fields::text(question);
   if (siteUrl) map["siteUrl"] = json_fields::text(*siteUrl);
+  if (secretField) map["secretField"] = json_fields::text(*secretField);
   return map;
 }
 
@@ -24,7 +25,7 @@ std::optional<AiTaskInput> AiTaskInput::fromMap(const foundation::Json& map) {
   const QString question = json_fields::anyText(map, "question").value_or(QString()).trimmed();
   if (question.isEmpty()) return std::nullopt;
   return AiTaskInput{aiTaskInputKindFromName(json_fields::anyText(map, "kind").value_or(QString())), question,
-                     json_fields::anyText(map, "siteUrl")};
+                     json_fields::anyText(map, "siteUrl"), json_fields::anyText(map, "secretField")};
 }
 
 }  // namespace varnel

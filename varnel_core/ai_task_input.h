@@ -23,6 +23,8 @@ struct AiTaskInput {
   QString question{};
   // The site to sign in to, for a login request.
   std::optional<QString> siteUrl{};
+  // For a question: the kind of field the task's page has for a secret (AgentUserInputRequest).
+  std::optional<QString> secretField{};
 
   foundation::Json toMap() const;
   // Nothing for a value that is not an object or has no question after trimming.

@@ -36,7 +36,7 @@ QString inputOf(const AiTaskProgress& progress) {
   if (!progress.pendingInput) return {};
   const auto& input = *progress.pendingInput;
   return varnel::aiTaskInputKindName(input.kind) + u':' + input.question + u'@' +
-         input.siteUrl.value_or(u"-"_s);
+         input.siteUrl.value_or(u"-"_s) + (input.secretField ? u" field:"_s + *input.secretField : QString());
 }
 
 class TaskProgressReading : public ::testing::TestWithParam<ProgressCase> {};
@@ -85,6 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"taskId":"t","status":"completed","pendingInput":{"kind":"login","question":" Sign in ",
                         "siteUrl":"https://a.example"}})",
             "completed", "", "", "login:Sign in@https://a.example", false},
+        ProgressCase{
+            "pageField",
+            R"({"taskId":"t","status":"completed","pendingInput":{"kind":"clarification","question":"Which?",
+                        "secretField":"one-time code"}})",
+            "completed", "", "", "clarification:Which?@- field:one-time code", false},
         ProgressCase{
             "unknownKind",
             R"({"taskId":"t","status":"completed","pendingInput":{"kind":"voice","question":"Which?"}})",

@@ -237,6 +237,50 @@ if (slots && Object.prototype.hasOwnProperty.call(slots, TOKEN)) { delete slots[
 return null;
 )JS");
 
+// The first field the user could type a password, a one-time code or a payment card detail into: the
+// agent never sees these, but the user asked for one in chat should know the page has its own.
+const QString kFindSecretField = QStringLiteral(R"JS(
+var codeWords = /(one.?time|otp|verification|verify|2fa|mfa|two.?factor|sms.?code|auth.?code|passcode|\bpin\b|\btan\b)/i;
+var cardWords = /(card.?num|cc.?num|\bcvv|\bcvc|\bcsc|security.?code|expir)/i;
+var textTypes = ['text', 'tel', 'number', 'search', 'textarea'];
+function kindOf(el) {
+  var type = varnelType(el);
+  if (type === 'password') { return 'password'; }
+  if (textTypes.indexOf(type) < 0) { return null; }
+  var auto = varnelAttr(el, 'autocomplete').toLowerCase();
+  if (auto.indexOf('one-time-code') >= 0) { return 'one-time code'; }
+  if (/(^|\s)cc-/.test(auto)) { return 'card'; }
+  var words = [varnelAttr(el, 'name'), varnelAttr(el, 'id'), auto, varnelAttr(el, 'aria-label'),
+               varnelAttr(el, 'placeholder'), varnelLabel(el)].join(' ');
+  if (cardWords.test(words)) { return 'card'; }
+  return codeWords.test(words) ? 'one-time code' : null;
+}
+var fields = varnelAll(document, 'input,textarea');
+for (var i = 0; i < fields.length; i++) {
+  var field = fields[i];
+  if (field.disabled === true || field.readOnly === true || !varnelVisible(field)) { continue; }
+  var kind = kindOf(field);
+  if (kind) {
+    varnelKeep('__varnelSecretField', { nonce: NONCE, el: field });
+    return JSON.stringify({ kind: kind, label: varnelLabel(field) });
+  }
+}
+varnelKeep('__varnelSecretField', null);
+return JSON.stringify({ kind: null });
+)JS");
+
+const QString kTypeIntoSecretField = QStringLiteral(R"JS(
+var held = varnelOwnOf('__varnelSecretField');
+var el = held && held.nonce === NONCE ? held.el : null;
+if (!el || !el.isConnected || el.disabled === true || el.readOnly === true || !varnelVisible(el)) {
+  return JSON.stringify({ success: false, stale: true });
+}
+Element.prototype.scrollIntoView.call(el, { block: 'center', inline: 'center' });
+HTMLElement.prototype.focus.call(el);
+varnelWriteValue(el, VALUE);
+return JSON.stringify({ success: el.value === VALUE });
+)JS");
+
 // The guard's page test again, for scripts that look at the page a second time.
 QString stillCurrent(const QString& nonce, const QString& url) {
   return QStringLiteral(
@@ -305,6 +349,17 @@ QString AgentPage::waitForElement(const QString& elementId, const QString& nonce
       {page_script::baseHelpers(), stillCurrent(nonce, url), constant("ID", literal(elementId)),
        constant("TIMEOUT", QString::number(std::clamp(timeoutMs, 100, 30000))),
        page_script::asyncBody({page_script::guard(nonce, url, std::nullopt), kWaitForElement})});
+}
+
+QString AgentPage::findSecretField(const QString& nonce) {
+  return page_script::expression(
+      {page_script::baseHelpers(), constant("NONCE", literal(nonce)), kFindSecretField});
+}
+
+QString AgentPage::typeIntoSecretField(const QString& nonce, const QString& value) {
+  return page_script::expression({page_script::baseHelpers(), page_script::valueWriter(),
+                                  constant("NONCE", literal(nonce)), constant("VALUE", literal(value)),
+                                  kTypeIntoSecretField});
 }
 
 QString AgentPage::startAsync(const QString& token, const QString& script) {

@@ -52,6 +52,14 @@ class AgentPage {
   static QString waitForElement(const QString& elementId, const QString& nonce, int timeoutMs,
                                 const QString& url);
 
+  // The first field on the page the user could type a password, a one-time code or a payment card
+  // detail into, remembered under `nonce`: {"kind": "password", "one-time code", "card" or null,
+  // "label"}.
+  static QString findSecretField(const QString& nonce);
+  // Types `value` into the field findSecretField remembered under `nonce`, as the user's typing would
+  // reach it: {"success"}, or stale once the field is gone.
+  static QString typeIntoSecretField(const QString& nonce, const QString& value);
+
   // Starts an asynchronous script and answers {"pending": true} at once.
   static QString startAsync(const QString& token, const QString& script);
   // The pending marker, the finished outcome (handed out once), or stale when the slot is gone.

@@ -642,7 +642,8 @@ void AgentNotifier::waitForUser(const AgentUserInputRequest& request) {
   const QString question = PrivacyRedactor::text(request.question, 600);
   publish({.isPaused = true,
            .progressSummary = question,
-           .pendingUserInput = AgentUserInputRequest{request.kind, question, request.siteUrl},
+           .pendingUserInput =
+               AgentUserInputRequest{request.kind, question, request.siteUrl, request.secretField},
            .clearPendingPermission = true,
            .clearAnswerPreview = true});
   addLog(question);

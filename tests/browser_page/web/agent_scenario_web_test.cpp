@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,9 @@ using namespace Qt::StringLiterals;
 const QByteArray kFormPage = R"(<html><head><title>Visit form</title></head><body>
 <h1>Plan a visit</h1><label>City <input id="city" type="text" name="city"></label>
 <p><a id="next" href="/museum">Museum hours</a></p></body></html>)";
+const QByteArray kRouterPage = R"(<html><head><title>Router</title></head><body>
+<h1>Router settings</h1><form action="/unlock"><label>Admin password <input type="password" id="pw"></label>
+</form></body></html>)";
 const QByteArray kMuseumPage = R"(<html><head><title>Museum hours</title></head><body>
 <h1>Museum hours</h1><p>The city museum opens at nine in the morning.</p></body></html>)";
 
@@ -49,6 +53,7 @@ class AgentScenarioWebTest : public ::testing::Test {
     ASSERT_TRUE(home_.isValid());
     pages_.route("GET", "/form", test::FakeReply::text(kFormPage, 200, "text/html; charset=utf-8"));
     pages_.route("GET", "/museum", test::FakeReply::text(kMuseumPage, 200, "text/html; charset=utf-8"));
+    pages_.route("GET", "/router", test::FakeReply::text(kRouterPage, 200, "text/html; charset=utf-8"));
   }
 
   VarnelBrowser& open(const QString& launchUrl) {
@@ -194,6 +199,47 @@ TEST_F(AgentScenarioWebTest, AgentFillsFollowsReadsAndAnswersThenATabSwitchDenie
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return cardTitle(secondTask) == u"Task could not finish"; }, test::kEventWaitMs))
       << cardTitle(secondTask).toStdString();
+}
+
+// A question no word list recognises, asked on a page with a password field of its own: the reply box
+// says the answer goes to the cloud AI and types it into that field instead, on the device; the planner
+// hears only that the user filled the field.
+TEST_F(AgentScenarioWebTest, AgentAsksWhatThePageHasAFieldForAndTheAnswerStaysOnTheDevice) {
+  const QString routerUrl = pages_.url(u"/router"_s).toString();
+  VarnelBrowser& page = open(routerUrl);
+  ASSERT_TRUE(live_.activeShows(u"Router"_s));
+  const QString tab = active().tabId;
+  cloud_.setChatReplies({
+      plannerReply(
+          uR"({"action":"waitForUser","kind":"clarification","question":"What goes in the box?"})"_s),
+      plannerReply(
+          uR"({"action":"done","success":true,"summary":"Ready.","evidence":"The field is filled."})"_s),
+  });
+  page.startAgentTask(u"Unlock the router settings"_s, QString());
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return findShown(u"task-type-into-page"_s) != nullptr; }, test::kEventWaitMs));
+  auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s));
+  ASSERT_NE(composer, nullptr);
+  EXPECT_EQ(composer->placeholderText(), u"Your reply goes to the cloud AI..."_s);
+  auto* type = qobject_cast<QAbstractButton*>(findShown(u"task-type-into-page"_s));
+  EXPECT_EQ(type->text(), u"Type it into the page’s password field instead"_s);
+
+  const QString secret = u"Hunter3-SECRET-88"_s;
+  composer->setFocus();
+  QTest::keyClicks(composer, secret);
+  QTest::mouseClick(type, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+  EXPECT_TRUE(agent()->state().completedSuccessfully)
+      << agent()->state().activityLog.join(u" / "_s).toStdString();
+  EXPECT_TRUE(composer->toPlainText().isEmpty());
+  const std::optional<QString> typed =
+      test::runTask(page.evaluateJsOnTab(tab, u"document.getElementById('pw').value"_s));
+  EXPECT_EQ(typed ? foundation::toQString(foundation::parseJson(*typed)) : QString(), secret);
+
+  const QList<test::FakeRequest> chats = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath);
+  ASSERT_EQ(chats.size(), 2);
+  EXPECT_TRUE(chats.at(1).body.contains("I typed it into the page's password field myself."));
+  for (const test::FakeRequest& chat : chats) EXPECT_FALSE(chat.body.contains("Hunter3"));
 }
 
 }  // namespace

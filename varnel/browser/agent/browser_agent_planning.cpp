@@ -264,6 +264,13 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
         QStringLiteral("Choose search or navigate/openTab to an already allowed URL, or finish honestly from "
                        "previously observed sources. No rejected action was executed."));
   }
+  if (observed && decision.userInput && decision.userInput->kind == AgentUserInputKind::clarification) {
+    // The reply box tells the user when the page has a field of its own for a secret.
+    const std::optional<QString> field =
+        co_await host_.evaluateJsOnTab(tab.tabId, agent::AgentPage::findSecretField(observationNonce_));
+    guard();
+    decision.userInput->secretField = textField(agent::AgentPage::decodeResult(field), "kind");
+  }
   if (decision.summary && decision.success && !decision.action && wantsPlayback(context.request) &&
       !isTrueField(observation, "videoPlaying")) {
     co_return finished(kPlaybackUnverified, false);

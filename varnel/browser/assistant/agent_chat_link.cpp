@@ -139,7 +139,8 @@ AiTaskProgress AgentChatLink::progressFor(const AgentState& state,
     progress.pendingInput = AiTaskInput{state.pendingUserInput->kind == AgentUserInputKind::login
                                             ? AiTaskInputKind::login
                                             : AiTaskInputKind::clarification,
-                                        state.pendingUserInput->question, state.pendingUserInput->siteUrl};
+                                        state.pendingUserInput->question, state.pendingUserInput->siteUrl,
+                                        state.pendingUserInput->secretField};
   }
   progress.researchOnly = researchOnly_;
   return progress;

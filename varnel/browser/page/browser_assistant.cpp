@@ -231,6 +231,12 @@ AssistantPanelCallbacks BrowserAssistant::panelCallbacks(const QString& tabId, s
   callbacks.agentTask = [this, tabId](QString text) { startBrowserAgent(text, tabId); };
   callbacks.taskReply = [this](QString text) { agentChat_.resumeWithReply(text); };
   callbacks.continueAfterLogin = [this] { agentChat_.resumeAfterLogin(); };
+  callbacks.typeReplyIntoPage = [this](QString text) {
+    if (browser_) {
+      foundation::spawn(browser_->agentRuntime().typeReplyIntoPage(std::move(text)),
+                        QStringLiteral("Typing an answer into the page"));
+    }
+  };
   callbacks.ask = [this, tabId](QString text, QList<AssistantAttachment> attachments) {
     AskOptions options;
     options.conversationTabId = tabId;

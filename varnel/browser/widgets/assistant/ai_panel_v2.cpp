@@ -444,6 +444,7 @@ QWidget* AIPanelV2::buildTaskCard(const AiTaskProgress& progress, QWidget* paren
   actions.continueAfterLogin = [this] {
     if (callbacks_.continueAfterLogin) callbacks_.continueAfterLogin();
   };
+  actions.typeIntoPage = [this] { typeReplyIntoPage(); };
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 14);
@@ -640,6 +641,19 @@ void AIPanelV2::sendMessage(std::optional<QString> text) {
   attachments_.clear();
   applyComposer();
   scrollToEndSoon();
+}
+
+// The composer's text leaves for the page's own field, never for the AI; it is gone from the composer
+// either way, as a sent reply is.
+void AIPanelV2::typeReplyIntoPage() {
+  const QString text = composer_->text().trimmed();
+  if (text.isEmpty()) {
+    showNotice(QStringLiteral("Type the answer in the box below first."), design::MessageQueue::kLong);
+    return;
+  }
+  if (callbacks_.typeReplyIntoPage) callbacks_.typeReplyIntoPage(text);
+  composer_->setText(QString());
+  applyComposer();
 }
 
 void AIPanelV2::stopAnswer() {

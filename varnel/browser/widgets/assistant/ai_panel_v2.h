@@ -88,6 +88,8 @@ class AIPanelV2 : public QWidget {
 
   // Sends the composer's text, or `text` from a suggestion, under the same rules.
   void sendMessage(std::optional<QString> text = std::nullopt);
+  // Hands the composer's text to the page's own field for a secret instead of the running task's AI.
+  void typeReplyIntoPage();
   void stopAnswer();
   void stopAgentTask();
   void openTabContext();

@@ -26,6 +26,9 @@ struct AssistantPanelCallbacks {
   std::function<void(QString text)> taskReply{};
   // Lets a task waiting on a website sign-in go on.
   std::function<void()> continueAfterLogin{};
+  // Types the answer to the running task's question into the page's own field for a secret, on the
+  // device, instead of sending it.
+  std::function<void(QString text)> typeReplyIntoPage{};
   // Saves a restock watch and gives the text the card shows; fails when it cannot save. Without it the
   // panel offers no restock reminder.
   std::function<QCoro::Task<QString>(agent::RestockReminderRequest request)> saveRestockReminder{};

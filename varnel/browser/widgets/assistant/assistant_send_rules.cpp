@@ -67,10 +67,12 @@ ComposerView composerView(const ComposerSituation& s) {
   const bool login = pending == AiTaskInputKind::login;
 
   ComposerView view;
-  view.hint = clarification ? QStringLiteral("Reply to continue your task...")
-              : login       ? QStringLiteral("Sign in on the website to continue")
-              : s.agentMode ? QStringLiteral("Describe a browser task...")
-                            : QStringLiteral("Ask anything...");
+  const bool pageHoldsSecretField = clarification && s.liveTask->pendingInput->secretField;
+  view.hint = pageHoldsSecretField ? QStringLiteral("Your reply goes to the cloud AI...")
+              : clarification      ? QStringLiteral("Reply to continue your task...")
+              : login              ? QStringLiteral("Sign in on the website to continue")
+              : s.agentMode        ? QStringLiteral("Describe a browser task...")
+                                   : QStringLiteral("Ask anything...");
   view.fieldEnabled = !login && (!limitReached || s.agentMode || clarification);
   view.attachEnabled = !limitReached && !occupied && !s.agentMode && !s.processingFile;
   view.webSearchEnabled = !occupied && !s.agentMode;

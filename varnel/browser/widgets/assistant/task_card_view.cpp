@@ -46,15 +46,23 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
     if (view.detailsShown) view.earlierUpdates = progress.updates.mid(0, progress.updates.size() - 1);
   }
   if (progress.pendingInput) {
-    view.question = progress.pendingInput->question;
-    if (active) {
-      view.inputHint = progress.pendingInput->kind == AiTaskInputKind::clarification
+    const AiTaskInput& input = *progress.pendingInput;
+    view.question = input.question;
+    if (active && input.kind == AiTaskInputKind::clarification && input.secretField) {
+      view.secretField = input.secretField;
+      view.inputHint = QStringLiteral("Your reply below goes to the cloud AI. This page has a ") +
+                       *input.secretField +
+                       QStringLiteral(
+                           " field of its own: to keep the answer on this device, type it below and "
+                           "choose to type it into the page instead.");
+      view.buttons.append(TaskCardButton::typeIntoPage);
+    } else if (active) {
+      view.inputHint = input.kind == AiTaskInputKind::clarification
                            ? QStringLiteral("Reply below to continue this task.")
                            : QStringLiteral(
                                  "Sign in on the website, then continue here. Your password and OTP "
                                  "stay on that website.");
-      if (progress.pendingInput->kind == AiTaskInputKind::login)
-        view.buttons.append(TaskCardButton::continueAfterLogin);
+      if (input.kind == AiTaskInputKind::login) view.buttons.append(TaskCardButton::continueAfterLogin);
     }
   }
   if (active) {

@@ -12,7 +12,7 @@
 
 namespace varnel::browser {
 
-enum class TaskCardButton { pause, resume, stop, continueAfterLogin };
+enum class TaskCardButton { pause, resume, stop, continueAfterLogin, typeIntoPage };
 
 // What the task card shows for one task's progress.
 struct TaskCardView {
@@ -29,8 +29,11 @@ struct TaskCardView {
   // Oldest first; only while details are shown and there is more than one update.
   QStringList earlierUpdates{};
   std::optional<QString> question{};
-  // "Reply below to continue this task." or the sign-in hint, on the active card only.
+  // "Reply below to continue this task." or the sign-in hint, on the active card only; while the page
+  // has a field of its own for a secret, that the reply goes to the cloud AI and the field is nearer.
   std::optional<QString> inputHint{};
+  // The page's field for a secret that typeIntoPage fills: "password", "one-time code" or "card".
+  std::optional<QString> secretField{};
   QList<TaskCardButton> buttons{};
 };
 

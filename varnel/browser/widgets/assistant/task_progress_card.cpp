@@ -230,8 +230,17 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
     go->setObjectName(QStringLiteral("task-continue"));
     column->addWidget(go, 0, Qt::AlignLeft);
   }
+  if (view.buttons.contains(TaskCardButton::typeIntoPage)) {
+    column->addSpacing(6);
+    TextButton* type = control(QStringLiteral("Type it into the page’s ") +
+                                   view.secretField.value_or(QString()) + QStringLiteral(" field instead"),
+                               glyphPlay, actions.typeIntoPage, this);
+    type->setObjectName(QStringLiteral("task-type-into-page"));
+    column->addWidget(type, 0, Qt::AlignLeft);
+  }
   QList<TaskCardButton> controls = view.buttons;
   controls.removeAll(TaskCardButton::continueAfterLogin);
+  controls.removeAll(TaskCardButton::typeIntoPage);
   if (!controls.isEmpty()) {
     column->addSpacing(8);
     auto* row = new QHBoxLayout;
@@ -249,6 +258,7 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
           made = control(QStringLiteral("Stop"), glyphStop, actions.stop, this);
           break;
         case TaskCardButton::continueAfterLogin:
+        case TaskCardButton::typeIntoPage:
           break;
       }
       if (!made) continue;

@@ -15,6 +15,8 @@ struct TaskCardActions {
   std::function<void()> resume{};
   std::function<void()> stop{};
   std::function<void()> continueAfterLogin{};
+  // Types the composer's text into the page's own field for a secret.
+  std::function<void()> typeIntoPage{};
 };
 
 // An agent task inside its answer: status, plan, updates, the question it waits on and, on the running
