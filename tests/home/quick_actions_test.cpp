@@ -5,6 +5,7 @@
 
 #include "run_task.h"
 #include "varnel_design/kit/open_dialog.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,6 +49,26 @@ TEST(QuickActionsTest, TheGridHasTwoColumnsWhenNarrowAndSixFrom920Pixels) {
   grid.setShowAll(false);
   EXPECT_EQ(grid.heightForWidth(500), 3 * 64 + 2 * 9);
   EXPECT_EQ(homeQuickActions().last().title(), u"Check the weather"_s);
+}
+
+// At the largest text size a tile grows so both lines of its label, 16 px type, stay inside it.
+TEST(QuickActionsTest, AtTheLargestTextSizeBothLinesOfALabelFitTheirTile) {
+  QWidget root;
+  varnel::design::TextScale::apply(&root, 1.3);
+  auto* grid = new QuickActionGrid(&root);
+  grid->setWide(true);
+  root.resize(920, 400);
+  grid->resize(920, grid->heightForWidth(920));
+  root.show();
+  const QFontMetrics label(varnel::design::TextScale::font(grid, 12, QFont::Medium));
+  for (const auto* tile : grid->tiles()) {
+    if (!tile->isVisibleTo(grid)) continue;
+    const QRect text =
+        label.boundingRect(QRect(12, 30, tile->width() - 20, 1000), Qt::TextWordWrap, tile->text());
+    EXPECT_LE(text.bottom(), tile->height()) << tile->text().toStdString();
+  }
+  EXPECT_EQ(grid->heightForWidth(920), grid->tiles().first()->height());
+  EXPECT_GT(grid->tiles().first()->height(), 64);
 }
 
 TEST(QuickActionsTest, ThePromptIsThePrefixAndTheTrimmedAnswer) {

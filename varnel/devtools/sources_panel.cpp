@@ -7,6 +7,7 @@
 #include "varnel/devtools/swap_area.h"
 #include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -41,11 +42,19 @@ DevToolsGlyph glyphFor(ResourceKind kind) {
 
 // A dense row: the resource's symbol, its short name and, under it in small type, its host. Painted,
 // so that a page with thousands of resources costs no widget per row.
+QFont nameFont(const QWidget* view) { return design::TextScale::font(view, 13); }
+QFont hostFont(const QWidget* view) { return design::TextScale::font(view, 11); }
+
 class ResourceRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRowHeight}; }
+  // The two lines at the user's text size, and never lower than the dense row.
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    const auto* view = static_cast<const QWidget*>(parent());
+    const int lines = QFontMetrics(nameFont(view)).height() + 1 + QFontMetrics(hostFont(view)).height();
+    return {200, std::max(kRowHeight, lines + 8)};
+  }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* view = static_cast<const QWidget*>(parent());
@@ -63,8 +72,7 @@ class ResourceRowDelegate : public QStyledItemDelegate {
     paintDevToolsGlyph(*painter, glyphFor(sourceKindFor(url)),
                        QRectF(box.left() + 10, box.top() + 12, 18, 18), ink);
     const QRect textBox = box.adjusted(38, 4, -8, -4);
-    QFont name = option.font;
-    name.setPixelSize(13);
+    const QFont name = nameFont(view);
     painter->setFont(name);
     painter->setPen(ink);
     const QFontMetrics nameMetrics(name);
@@ -72,8 +80,7 @@ class ResourceRowDelegate : public QStyledItemDelegate {
         QRect(textBox.left(), textBox.top(), textBox.width(), nameMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
         nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textBox.width()));
-    QFont small = option.font;
-    small.setPixelSize(11);
+    const QFont small = hostFont(view);
     painter->setFont(small);
     painter->setPen(kit::muted(view));
     const QFontMetrics smallMetrics(small);

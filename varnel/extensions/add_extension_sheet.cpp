@@ -4,7 +4,9 @@
 #include "foundation/clock.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/kit/text_scale.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
@@ -28,6 +30,8 @@ QLineEdit* lineField(const QString& name, const QString& hint, QWidget* parent) 
   auto* field = new QLineEdit(parent);
   field->setObjectName(name);
   field->setPlaceholderText(hint);
+  // A font of its own: a field with a style sheet keeps the font it had when the sheet was applied.
+  field->setFont(design::TextScale::font(parent, 14));
   fillField(field);
   return field;
 }
@@ -59,11 +63,11 @@ AddExtensionSheet::AddExtensionSheet(Add add, QWidget* parent) : QWidget(parent)
   script_->setPlaceholderText(QStringLiteral("document.body.style.background = '#fafafa';"));
   script_->setTabChangesFocus(true);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPixelSize(13);
+  mono.setPixelSize(design::TextScale::font(this, 13).pixelSize());
   script_->setFont(mono);
   fillField(script_);
-  const int lineHeight = QFontMetrics(mono).lineSpacing();
-  script_->setFixedHeight(lineHeight * 6 + 24);
+  fitScript();
+  script_->installEventFilter(this);
   column->addWidget(block(QStringLiteral("Name"), name_));
   column->addWidget(block(QStringLiteral("Description (optional)"), description_));
   column->addWidget(block(QStringLiteral("Site pattern"), pattern_));
@@ -83,6 +87,16 @@ AddExtensionSheet::AddExtensionSheet(Add add, QWidget* parent) : QWidget(parent)
   submit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(submit_, &QAbstractButton::clicked, this, [this] { submit(); });
   column->addWidget(submit_);
+}
+
+// The script's own font follows the user's text size, and its height with it.
+bool AddExtensionSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == script_ && event->type() == QEvent::FontChange) fitScript();
+  return QWidget::eventFilter(watched, event);
+}
+
+void AddExtensionSheet::fitScript() {
+  script_->setFixedHeight(QFontMetrics(script_->font()).lineSpacing() * 6 + 24);
 }
 
 QWidget* AddExtensionSheet::block(const QString& label, QWidget* field) {

@@ -38,8 +38,13 @@ class AddExtensionSheet : public QWidget {
  signals:
   void added(const QString& name);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QWidget* block(const QString& label, QWidget* field);
+  // Six lines of the script at its text size.
+  void fitScript();
   void submit();
   static QCoro::Task<> addAndReport(QPointer<AddExtensionSheet> self, Add add, ExtensionManifest manifest);
 

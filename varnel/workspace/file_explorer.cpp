@@ -7,6 +7,7 @@
 #include "varnel/workspace/workspace_notifier.h"
 #include "varnel/workspace/workspace_rules.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,13 +23,19 @@ namespace {
 constexpr int kArrow = 16;
 constexpr int kIcon = 16;
 
+QFont nameFont(const QWidget* view, bool current) {
+  return design::TextScale::font(view, 13, current ? QFont::Bold : QFont::Normal);
+}
+
 // Paints a row: indentation, the arrow of a directory, the type icon and the name on one line.
 class ExplorerRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
+  // The dense row, or the name's line at the user's text size with room around it.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return {option.rect.width(), FileExplorer::kRowHeight};
+    const int line = QFontMetrics(nameFont(option.widget, false)).height();
+    return {option.rect.width(), std::max(FileExplorer::kRowHeight, line + 10)};
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -56,9 +63,7 @@ class ExplorerRowDelegate : public QStyledItemDelegate {
     const QColor iconColour = directory ? QColor(0x42, 0x85, 0xf4) : devtools::kit::muted(view);
     paintWorkspaceIcon(*painter, workspaceIcon({path, directory}), QRectF(x, top, kIcon, kIcon), iconColour);
     x += kIcon + 6;
-    QFont font = option.font;
-    font.setPixelSize(13);
-    font.setBold(current);
+    const QFont font = nameFont(view, current);
     painter->setFont(font);
     painter->setPen(ink);
     const QRectF textBox(x, row.top(), std::max(0.0, row.right() - x - 4), row.height());

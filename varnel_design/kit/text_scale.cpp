@@ -1,5 +1,6 @@
 #include "varnel_design/kit/text_scale.h"
 
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -11,6 +12,13 @@ namespace {
 constexpr char kFactor[] = "varnelTextScale";
 constexpr char kBaseSize[] = "varnelBaseFontPx";
 constexpr char kExempt[] = "varnelTextScaleExempt";
+
+// The root the factor was last applied to. A widget built before it is placed in a tree (a panel, a
+// sheet, a page's column) takes that root's factor, as it will be shown there.
+QPointer<QWidget>& lastRoot() {
+  static QPointer<QWidget> root;
+  return root;
+}
 
 // The size a widget's font has at the factor 1. A font set while `previous` was in effect (built through
 // TextScale::font) already carries that factor.
@@ -39,6 +47,7 @@ void TextScale::apply(QWidget* root, double factor) {
   if (!root || !(factor > 0)) return;
   const double previous = factorFor(root);
   root->setProperty(kFactor, factor);
+  lastRoot() = root;
   for (QWidget* child : root->findChildren<QWidget*>()) scaleOne(child, previous, factor);
 }
 
@@ -47,7 +56,8 @@ double TextScale::factorFor(const QWidget* widget) {
     const QVariant value = at->property(kFactor);
     if (value.isValid()) return value.toDouble();
   }
-  return 1.0;
+  const QWidget* root = lastRoot();
+  return root ? root->property(kFactor).toDouble() : 1.0;
 }
 
 QFont TextScale::font(const QWidget* widget, double pixelSize, int weight) {

@@ -13,7 +13,8 @@ namespace varnel::design {
 class TextScale {
  public:
   static void apply(QWidget* root, double factor);
-  // The factor last applied to `widget` or an ancestor; 1 when none was.
+  // The factor last applied to `widget` or an ancestor; for a widget not yet placed under such a root,
+  // the factor of the root it was last applied to, while that root lives; else 1.
   static double factorFor(const QWidget* widget);
   // A font of `pixelSize` logical px and `weight`, scaled by the factor in effect for `widget`.
   static QFont font(const QWidget* widget, double pixelSize, int weight = QFont::Normal);

@@ -347,7 +347,8 @@ QWidget* DiscoverCard::storyRow(const services::TrendingSearch& story) {
   auto* age = plainLabel(story.publicationLabel(foundation::Time::now()), row);
   age->setObjectName(QStringLiteral("discover-age"));
   age->setWordWrap(true);
-  age->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(grey.name()));
+  age->setFont(design::TextScale::font(this, 12));
+  age->setStyleSheet(QStringLiteral("color: %1;").arg(grey.name()));
   ageRow->addWidget(age, 1);
   text->addLayout(ageRow);
   text->addStretch();

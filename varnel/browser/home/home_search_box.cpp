@@ -5,6 +5,7 @@
 #include "varnel/browser/widgets/search_engine_selector.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_design/kit/themed_menu.h"
 
 #include <QEvent>
@@ -73,6 +74,8 @@ HomeSearchBox::HomeSearchBox(Engine engine, QWidget* parent)
   engine_->setObjectName(QStringLiteral("home-search-engine-selector"));
   field_->setObjectName(QStringLiteral("home-search-input"));
   field_->setFrame(false);
+  // Fonts of their own, at the user's text size: a size in the style sheet would stay as written.
+  field_->setFont(design::TextScale::font(field_, 17));
   design::useKitTextMenu(field_);
   clear_->setObjectName(QStringLiteral("home-search-clear"));
   voice_->setObjectName(QStringLiteral("home-voice"));
@@ -83,6 +86,7 @@ HomeSearchBox::HomeSearchBox(Engine engine, QWidget* parent)
     chip->setAutoExclusive(true);
     chip->setFocusPolicy(Qt::NoFocus);
     chip->setCursor(Qt::PointingHandCursor);
+    chip->setFont(design::TextScale::font(chip, 13));
   }
   // Room for the check mark, so the chips keep their width when the mode changes.
   searchChip_->setMinimumWidth(96);
@@ -165,10 +169,10 @@ void HomeSearchBox::restyle() {
   setStyleSheet(
       QStringLiteral(
           "#home-search-box { background: %1; border: 1px solid %2; border-radius: %7px; }"
-          "#home-search-input { background: transparent; color: %3; font-size: 17px; border: none;"
+          "#home-search-input { background: transparent; color: %3; border: none;"
           " padding: 6px 2px; }"
           "QPushButton { color: %4; background: transparent; border: 1px solid %2; border-radius: 15px;"
-          " padding: 5px 12px; font-size: 13px; min-height: 20px; }"
+          " padding: 5px 12px; min-height: 20px; }"
           "QPushButton:checked { color: %5; background: %6; border-color: %6; font-weight: 600; }")
           .arg(surface, border, text, chipText, accent, accentSoft,
                wide_ ? QStringLiteral("28") : QStringLiteral("22")));

@@ -1,13 +1,20 @@
 #include "varnel/browser/home/quick_action_grid.h"
 
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/kit/text_scale.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace varnel::browser {
 
 namespace {
+
+// Where the label starts, under the icon.
+constexpr int kLabelTop = 30;
+
+QFont labelFont(const QWidget* widget) { return design::TextScale::font(widget, 12, QFont::Medium); }
 
 void paintIcon(QPainter& painter, QuickActionIcon icon, const QRectF& box, const QColor& color) {
   painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -101,15 +108,16 @@ void QuickActionTile::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(page_kit::outline(this), 1));
   painter.setBrush(fill);
   painter.drawRoundedRect(box, 14, 14);
-  // Icon and both lines of the label fit the 64-pixel tile: a larger label ran off its bottom edge.
   paintIcon(painter, action_.icon, QRectF(12, 9, 18, 18), action_.color);
   painter.setPen(page_kit::primary(this));
-  QFont font = this->font();
-  font.setPixelSize(12);
-  font.setWeight(QFont::Medium);
-  painter.setFont(font);
-  painter.drawText(QRectF(12, 30, width() - 20, height() - 32),
+  painter.setFont(labelFont(this));
+  painter.drawText(QRectF(12, kLabelTop, width() - 20, height() - kLabelTop - 2),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, action_.label);
+}
+
+int QuickActionTile::tileHeight(const QWidget* widget) {
+  return std::max(QuickActionLayout::kMinTileHeight,
+                  kLabelTop + 2 * QFontMetrics(labelFont(widget)).lineSpacing() + 4);
 }
 
 QuickActionGrid::QuickActionGrid(QWidget* parent) : QWidget(parent) {
@@ -140,7 +148,15 @@ void QuickActionGrid::setShowAll(bool showAll) {
 int QuickActionGrid::heightForWidth(int width) const {
   const int columns = QuickActionLayout::of(wide_, width).columns;
   const int rows = (visibleQuickActions(showAll_) + columns - 1) / columns;
-  return rows * QuickActionLayout::kMinTileHeight + (rows - 1) * QuickActionLayout::kGap;
+  return rows * QuickActionTile::tileHeight(this) + (rows - 1) * QuickActionLayout::kGap;
+}
+
+// A new text size makes the tiles taller or lower.
+void QuickActionGrid::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::FontChange) return;
+  updateGeometry();
+  layOut();
 }
 
 void QuickActionGrid::resizeEvent(QResizeEvent* event) {
@@ -151,14 +167,14 @@ void QuickActionGrid::resizeEvent(QResizeEvent* event) {
 void QuickActionGrid::layOut() {
   const QuickActionLayout layout = QuickActionLayout::of(wide_, width());
   const int visible = visibleQuickActions(showAll_);
+  const int height = QuickActionTile::tileHeight(this);
   for (int i = 0; i < tiles_.size(); ++i) {
     QuickActionTile* tile = tiles_.at(i);
     tile->setVisible(i < visible);
     const int row = i / layout.columns;
     const int column = i % layout.columns;
     const double x = column * (layout.tileWidth + QuickActionLayout::kGap);
-    tile->setGeometry(qRound(x), row * (QuickActionLayout::kMinTileHeight + QuickActionLayout::kGap),
-                      qRound(layout.tileWidth), QuickActionLayout::kMinTileHeight);
+    tile->setGeometry(qRound(x), row * (height + QuickActionLayout::kGap), qRound(layout.tileWidth), height);
   }
 }
 

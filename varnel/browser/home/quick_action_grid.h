@@ -15,7 +15,9 @@ class QuickActionTile : public QAbstractButton {
  public:
   QuickActionTile(const HomeQuickAction& action, QWidget* parent = nullptr);
 
-  QSize sizeHint() const override { return {120, QuickActionLayout::kMinTileHeight}; }
+  QSize sizeHint() const override { return {120, tileHeight(this)}; }
+  // At least 64 px, and as high as the icon and the two lines of the label need at the user's text size.
+  static int tileHeight(const QWidget* widget);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -45,6 +47,7 @@ class QuickActionGrid : public QWidget {
   void chosen(const HomeQuickAction& action);
 
  protected:
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

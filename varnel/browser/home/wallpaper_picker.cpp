@@ -7,6 +7,7 @@
 #include "varnel/browser/home/home_look.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -77,9 +78,7 @@ void WallpaperTile::paintEvent(QPaintEvent*) {
   shade.setColorAt(0, QColor(0, 0, 0, 0));
   shade.setColorAt(1, QColor(0, 0, 0, 170));
   painter.fillRect(box, shade);
-  QFont bold = font();
-  bold.setBold(true);
-  bold.setPixelSize(14);
+  const QFont bold = design::TextScale::font(this, 14, QFont::Bold);
   painter.setFont(bold);
   painter.setPen(Qt::white);
   const QRectF nameBox(box.left() + 12, box.bottom() - 34, box.width() - 24, 24);
@@ -119,11 +118,9 @@ WallpaperPicker::WallpaperPicker(foundation::ProviderContainer& container, HomeA
   auto* titles = new QVBoxLayout();
   auto* title = new QLabel(QStringLiteral("Customize Wallpaper"), this);
   title->setObjectName(QStringLiteral("wallpaper-title"));
-  QFont titleFont = title->font();
-  titleFont.setPixelSize(20);
-  titleFont.setBold(true);
-  title->setFont(titleFont);
+  title->setFont(design::TextScale::font(this, 20, QFont::Bold));
   auto* subtitle = new QLabel(QStringLiteral("Select a background for your new tab page"), this);
+  subtitle->setFont(design::TextScale::font(this, 13));
   subtitle->setStyleSheet(QStringLiteral("color: %1;")
                               .arg(homeIsDark(this) ? QStringLiteral("#A1A1AA") : QStringLiteral("#6B6B74")));
   titles->addWidget(title);

@@ -2,6 +2,7 @@
 
 #include "varnel/browser/widgets/assistant/answer_table_rules.h"
 #include "varnel/browser/widgets/assistant/assistant_look.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_design/kit/themed_menu.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -140,6 +141,8 @@ void wrapCode(QTextDocument& document) {
 AnswerTextView::AnswerTextView(std::function<void(QString)> openLink, QWidget* parent)
     : QTextBrowser(parent), openLink_(std::move(openLink)) {
   setObjectName(QStringLiteral("answer-text"));
+  // The answer's documents take the view's font, which follows the user's text size.
+  setFont(design::TextScale::font(this, 15));
   setDocument(newDocument());
   setOpenLinks(false);
   setOpenExternalLinks(false);
@@ -168,9 +171,7 @@ QTextDocument* AnswerTextView::newDocument() {
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   document->setDefaultTextOption(option);
   document->setDefaultStyleSheet(QStringLiteral("a { color: #5748ff; text-decoration: underline; }"));
-  QFont font = this->font();
-  font.setPixelSize(15);
-  document->setDefaultFont(font);
+  document->setDefaultFont(font());
   return document;
 }
 
@@ -220,6 +221,16 @@ void AnswerTextView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = contextMenu(event->pos());
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
+}
+
+// A new text size reaches the document shown (the view hands it on) and one waiting to be shown, and the
+// answer takes the height of its text at that size.
+void AnswerTextView::changeEvent(QEvent* event) {
+  QTextBrowser::changeEvent(event);
+  if (event->type() != QEvent::FontChange) return;
+  if (pending_) pending_->setDefaultFont(font());
+  if (isVisible()) layOut(*document(), viewport()->width());
+  fitHeight();
 }
 
 void AnswerTextView::resizeEvent(QResizeEvent* event) {

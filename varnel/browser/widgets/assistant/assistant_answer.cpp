@@ -12,6 +12,7 @@
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/tool_glyphs.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -33,9 +34,7 @@ bool hasVisibleText(const QString& text) {
 
 ActionChip* actionChip(const QString& label, std::function<void(QString)> send, QWidget* parent) {
   auto* chip = new ActionChip(label, parent);
-  QFont font = chip->font();
-  font.setPixelSize(13);
-  chip->setFont(font);
+  chip->setFont(design::TextScale::font(chip, 13));
   QObject::connect(chip, &QAbstractButton::clicked, parent, [label, send = std::move(send)] {
     if (send) send(label);
   });

@@ -6,6 +6,7 @@
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/icons/browser_icon_button.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_design/kit/themed_menu.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -83,9 +84,7 @@ AssistantComposer::AssistantComposer(QWidget* parent) : QWidget(parent) {
   design::useKitTextMenu(field_);
   field_->viewport()->setAutoFillBackground(false);
   field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-  QFont font = field_->font();
-  font.setPixelSize(14);
-  field_->setFont(font);
+  field_->setFont(design::TextScale::font(field_, 14));
   connect(field_, &QPlainTextEdit::textChanged, this, &AssistantComposer::textEdited);
   // Typing or a new width changes how many lines the text takes; the field follows.
   connect(field_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,

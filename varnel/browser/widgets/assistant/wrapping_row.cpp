@@ -1,5 +1,7 @@
 #include "varnel/browser/widgets/assistant/wrapping_row.h"
 
+#include <QEvent>
+
 #include <algorithm>
 
 namespace varnel::browser {
@@ -31,6 +33,16 @@ QSize WrappingRow::sizeHint() const {
 // layout around it for room once more.
 void WrappingRow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  placeItems();
+}
+
+// A button whose size changed (a new text size, a new label) asks for room again.
+bool WrappingRow::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) placeItems();
+  return QWidget::event(event);
+}
+
+void WrappingRow::placeItems() {
   const int height = arrange(width(), true);
   if (height != minimumHeight()) setFixedHeight(height);
 }

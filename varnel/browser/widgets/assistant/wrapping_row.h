@@ -19,9 +19,12 @@ class WrappingRow : public QWidget {
   QSize minimumSizeHint() const override { return {0, arrange(width(), false)}; }
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Places the children for the row's width and takes the height they need.
+  void placeItems();
   // Places the children for `width` when `place`, and gives the height they take.
   int arrange(int width, bool place) const;
 
