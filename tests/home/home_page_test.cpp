@@ -23,6 +23,7 @@
 #include "varnel/services/speech_service.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/elided_label.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
 
 #include <QApplication>
@@ -373,6 +374,24 @@ TEST_F(HomePageTest, AiModeHidesThePanelAndSearchModeListsAgainAtOnce) {
   page_->findChild<QPushButton*>(QStringLiteral("home-mode-search"))->click();
   EXPECT_TRUE(QTest::qWaitFor([this] { return page_->suggestions().size() == 2; }, test::kEventWaitMs));
   EXPECT_TRUE(panel()->isVisible());
+}
+
+// At the largest text size each mode chip holds its whole label in semi-bold once checked, and neither
+// chip changes its width when the mode changes.
+TEST_F(HomePageTest, TheModeChipsHoldTheirCheckedLabelsAtTheLargestTextSize) {
+  makePage();
+  varnel::design::TextScale::apply(page_.get(), 1.3);
+  auto* search = page_->findChild<QPushButton*>(QStringLiteral("home-mode-search"));
+  auto* ai = page_->findChild<QPushButton*>(QStringLiteral("home-mode-ai"));
+  QCoreApplication::processEvents();
+  const QList<int> widths{search->width(), ai->width()};
+  for (QPushButton* chosen : {ai, search}) {
+    chosen->click();
+    QCoreApplication::processEvents();
+    EXPECT_GE(chosen->width(), QFontMetrics(chosen->font()).horizontalAdvance(chosen->text()) + 24)
+        << chosen->text().toStdString();
+    EXPECT_EQ((QList<int>{search->width(), ai->width()}), widths);
+  }
 }
 
 TEST_F(HomePageTest, DiscoverShowsThreeStoriesWithAgesAndAttribution) {

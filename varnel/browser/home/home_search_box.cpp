@@ -9,6 +9,7 @@
 #include "varnel_design/kit/themed_menu.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -18,6 +19,9 @@
 namespace varnel::browser {
 
 namespace {
+
+// The chips' room on each side of their label.
+constexpr int kChipPadding = 12;
 
 // The assistant's mark in place of the engine selector while the box asks the assistant.
 class AiMark : public QWidget {
@@ -87,10 +91,8 @@ HomeSearchBox::HomeSearchBox(Engine engine, QWidget* parent)
     chip->setFocusPolicy(Qt::NoFocus);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFont(design::TextScale::font(chip, 13));
+    chip->installEventFilter(this);
   }
-  // Room for the check mark, so the chips keep their width when the mode changes.
-  searchChip_->setMinimumWidth(96);
-  aiChip_->setMinimumWidth(62);
   grid_->setContentsMargins(14, 10, 10, 10);
   grid_->setHorizontalSpacing(8);
   grid_->setVerticalSpacing(6);
@@ -119,7 +121,25 @@ void HomeSearchBox::setMode(HomeSearchMode mode) {
   aiChip_->setChecked(ai);
   searchChip_->setText(ai ? QStringLiteral("Search") : QStringLiteral("✓ Search"));
   aiChip_->setText(ai ? QStringLiteral("✓ AI") : QStringLiteral("AI"));
+  fitChips();
   restyle();
+}
+
+void HomeSearchBox::fitChips() {
+  for (auto [chip, label] :
+       {std::pair{searchChip_, QStringLiteral("✓ Search")}, std::pair{aiChip_, QStringLiteral("✓ AI")}}) {
+    QFont font = chip->font();
+    font.setWeight(chip->isChecked() ? QFont::DemiBold : QFont::Normal);
+    // Setting an equal font sends no change, so this does not call itself again.
+    chip->setFont(font);
+    font.setWeight(QFont::DemiBold);
+    chip->setMinimumWidth(QFontMetrics(font).horizontalAdvance(label) + 2 * kChipPadding + 2);
+  }
+}
+
+bool HomeSearchBox::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FontChange && (watched == searchChip_ || watched == aiChip_)) fitChips();
+  return QFrame::eventFilter(watched, event);
 }
 
 void HomeSearchBox::setWide(bool wide) {
@@ -172,10 +192,10 @@ void HomeSearchBox::restyle() {
           "#home-search-input { background: transparent; color: %3; border: none;"
           " padding: 6px 2px; }"
           "QPushButton { color: %4; background: transparent; border: 1px solid %2; border-radius: 15px;"
-          " padding: 5px 12px; min-height: 20px; }"
-          "QPushButton:checked { color: %5; background: %6; border-color: %6; font-weight: 600; }")
+          " padding: 5px %8px; min-height: 20px; }"
+          "QPushButton:checked { color: %5; background: %6; border-color: %6; }")
           .arg(surface, border, text, chipText, accent, accentSoft,
-               wide_ ? QStringLiteral("28") : QStringLiteral("22")));
+               wide_ ? QStringLiteral("28") : QStringLiteral("22"), QString::number(kChipPadding)));
   for (design::IconButton* button : {clear_, voice_}) {
     button->setGlyphColor(QColor(chipText));
   }

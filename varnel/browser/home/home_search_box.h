@@ -48,9 +48,15 @@ class HomeSearchBox : public QFrame {
   void modeChosen(HomeSearchMode mode);
   void voicePressed();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void arrange();
   void restyle();
+  // The checked chip in semi-bold; each chip as wide as its checked label, so neither changes its width
+  // when the mode changes, at any text size.
+  void fitChips();
 
   HomeSearchMode mode_ = HomeSearchMode::search;
   bool wide_ = true;
