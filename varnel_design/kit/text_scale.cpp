@@ -1,6 +1,7 @@
 #include "varnel_design/kit/text_scale.h"
 
 #include <QPointer>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
@@ -32,10 +33,16 @@ double basePixelSize(QWidget* widget, double previous) {
   return base;
 }
 
-// Only fonts a widget set itself: the others come from the root, whose font the theme already scales.
-void scaleOne(QWidget* widget, double previous, double factor) {
-  if (widget->property(kExempt).toBool() || !widget->testAttribute(Qt::WA_SetFont)) return;
-  const double base = basePixelSize(widget, previous);
+// A widget under a style sheet keeps the font it inherited when the sheet was applied, as if it had set
+// it itself: it no longer follows the root's.
+bool holdsItsFont(const QWidget* widget) {
+  return widget->testAttribute(Qt::WA_SetFont) || widget->style()->inherits("QStyleSheetStyle");
+}
+
+// Only fonts a widget holds itself: the others come from the root, whose font the theme already scales.
+bool scales(const QWidget* widget) { return !widget->property(kExempt).toBool() && holdsItsFont(widget); }
+
+void scaleOne(QWidget* widget, double base, double factor) {
   QFont font = widget->font();
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(base * factor))));
   widget->setFont(font);
@@ -48,7 +55,13 @@ void TextScale::apply(QWidget* root, double factor) {
   const double previous = factorFor(root);
   root->setProperty(kFactor, factor);
   lastRoot() = root;
-  for (QWidget* child : root->findChildren<QWidget*>()) scaleOne(child, previous, factor);
+  // Every size is read before any is set: a widget's new font reaches the children that follow it, which
+  // would otherwise take the new size as their own.
+  QList<std::pair<QWidget*, double>> bases;
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (scales(child)) bases.append({child, basePixelSize(child, previous)});
+  }
+  for (const auto& [child, base] : bases) scaleOne(child, base, factor);
 }
 
 double TextScale::factorFor(const QWidget* widget) {

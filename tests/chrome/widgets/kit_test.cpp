@@ -250,6 +250,25 @@ TEST(TextScaleTest, ScalesEveryFontWithoutCompounding) {
   EXPECT_EQ(inherited->font(), rootFont) << "the theme sizes the root's font";
 }
 
+// A style sheet holds the font a widget inherited when it was applied, and a widget built before it is
+// placed under the root takes the factor it will be shown at.
+TEST(TextScaleTest, ReachesFontsAStyleSheetHoldsAndWidgetsNotYetPlaced) {
+  QWidget root;
+  QFont rootFont = root.font();
+  rootFont.setPixelSize(14);
+  root.setFont(rootFont);
+  auto* card = new QWidget(&root);
+  card->setStyleSheet(QStringLiteral("color: #333333;"));
+  auto* held = new QLabel("held", card);
+  root.show();
+  varnel::design::TextScale::apply(&root, 1.3);
+  EXPECT_EQ(held->font().pixelSize(), 18) << "14 px at 1.3";
+
+  QLabel unplaced("later");
+  unplaced.setFont(varnel::design::TextScale::font(&unplaced, 10));
+  EXPECT_EQ(unplaced.font().pixelSize(), 13);
+}
+
 TEST(MotionTest, DurationsStayBetween160And220) {
   EXPECT_EQ(varnel::design::motion::clampDuration(100), 160);
   EXPECT_EQ(varnel::design::motion::clampDuration(500), 220);

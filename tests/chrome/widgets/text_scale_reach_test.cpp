@@ -5,6 +5,7 @@
 #include "print_qstring.h"
 #include "run_task.h"
 #include "varnel/browser/home/home_page.h"
+#include "varnel/browser/home/home_suggestion_panel.h"
 #include "varnel/browser/widgets/assistant/assistant_answer.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel/devtools/sources_panel.h"
@@ -214,6 +215,15 @@ TEST_F(TextScaleReachTest, EveryTextOfEveryScreenIsDrawnAtTheUsersSize) {
        },
        hasVisible("discover-age"),
        {u"Search the web…"_s, u"AI"_s, u"Play a song"_s, u"Story 0"_s}},
+      {"the home search's suggestions",
+       [](QWidget* root) {
+         auto* panel = new varnel::browser::HomeSuggestionPanel(root);
+         root->layout()->addWidget(panel);
+         panel->setRows({{u"tea time"_s, u"tea time"_s, u"Bookmark"_s}});
+         panel->refreshLook();
+       },
+       hasVisible("home-ask-olvek"),
+       {u"tea time"_s, u"Bookmark"_s, u"Ask Olvek about this"_s}},
       {"the wallpaper picker",
        [this](QWidget* root) { varnel::browser::HomePage::showWallpaperPicker(container_, root); },
        // Once its sheet has slid all the way up.

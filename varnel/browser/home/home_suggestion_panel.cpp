@@ -69,7 +69,9 @@ class SuggestionRow : public QWidget {
     const QColor ink = dark ? QColor(0xFFF4F4F6) : QColor(0xFF141416);
     const QColor grey = dark ? QColor(0xFF9A9AA3) : QColor(0xFF6B6B74);
     glyph_(painter, QRectF(16, (height() - 18) / 2.0, 18, 18), grey);
-    QFontMetrics metrics(font());
+    // The panel's style sheet would hold an inherited font at the size it had then: the row sizes its own.
+    const QFont titleFont = design::TextScale::font(this, 14);
+    const QFontMetrics metrics(titleFont);
     int right = width() - 16;
     if (!badge_.isEmpty()) {
       const QFont small = design::TextScale::font(this, 11);
@@ -78,8 +80,8 @@ class SuggestionRow : public QWidget {
       painter.setPen(grey);
       painter.drawText(QRect(right - badgeWidth, 0, badgeWidth, height()), Qt::AlignVCenter, badge_);
       right -= badgeWidth + 12;
-      painter.setFont(font());
     }
+    painter.setFont(titleFont);
     painter.setPen(ink);
     const QRect textBox(46, 0, std::max(0, right - 46), height());
     painter.drawText(textBox, Qt::AlignVCenter, metrics.elidedText(title_, Qt::ElideRight, textBox.width()));
