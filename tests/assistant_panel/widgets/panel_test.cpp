@@ -2,12 +2,14 @@
 #include "panel_fixture.h"
 
 #include "foundation/json.h"
+#include "varnel/browser/widgets/assistant/action_chip.h"
 #include "varnel/browser/widgets/assistant/ai_tab_context_selector.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel/browser/widgets/assistant/assistant_panel_header.h"
 #include "varnel/browser/widgets/assistant/phase_indicator.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel_design/kit/elided_label.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -248,6 +250,26 @@ TEST_F(AssistantPanelTest, NewConversationEmptiesTheConversationAndTheDraft) {
   EXPECT_TRUE(ai->stateFor(tabId).turns.isEmpty());
   EXPECT_TRUE(panel->composer()->text().isEmpty());
   EXPECT_TRUE(find("assistant-empty-state")->isVisible());
+}
+
+// At the largest text size the welcome of a narrow panel wraps its lines and suggestions within it.
+TEST_F(AssistantPanelTest, TheWelcomeStaysWithinANarrowPanelAtTheLargestTextSize) {
+  QWidget window;
+  varnel::design::TextScale::apply(&window, 1.3);
+  makePanel();
+  panel->resize(340, 760);
+  settle();
+  auto* welcome = find("assistant-empty-state");
+  ASSERT_TRUE(welcome->isVisible());
+  QList<QWidget*> shown;
+  for (QLabel* label : welcome->findChildren<QLabel*>()) shown.append(label);
+  for (ActionChip* chip : welcome->findChildren<ActionChip*>()) shown.append(chip);
+  ASSERT_EQ(shown.size(), 4);
+  for (QWidget* part : shown) {
+    const QRect at(part->mapTo(panel.get(), QPoint()), part->size());
+    EXPECT_GE(at.left(), 0) << part->objectName().toStdString();
+    EXPECT_LE(at.right(), panel->width()) << part->objectName().toStdString();
+  }
 }
 
 TEST_F(AssistantPanelTest, WithoutAConversationTabNothingNeedingOneRuns) {

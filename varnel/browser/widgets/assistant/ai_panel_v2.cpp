@@ -20,6 +20,7 @@
 #include "varnel/browser/widgets/assistant/resource_sheet.h"
 #include "varnel/browser/widgets/assistant/task_progress_card.h"
 #include "varnel/browser/widgets/assistant/user_bubble.h"
+#include "varnel/browser/widgets/assistant/wrapping_row.h"
 #include "varnel/browser/widgets/assistant_sign_in_card.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
@@ -376,8 +377,8 @@ void AIPanelV2::showBody(bool hasMessages, bool isBusy, AiPhase phase) {
   scroll->setObjectName(QStringLiteral("assistant-empty-state"));
   scroll->setFrameShape(QFrame::NoFrame);
   // The empty state scrolls only up and down, and without a bar: a short panel (a window of 730 px
-  // with an attachment) lacks a few pixels, and a bar beside the welcome would look broken. A narrow
-  // column cuts the suggestions rather than scroll sideways.
+  // with an attachment) lacks a few pixels, and a bar beside the welcome would look broken. Its texts
+  // wrap to the column's width rather than scroll sideways.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
@@ -392,23 +393,24 @@ void AIPanelV2::showBody(bool hasMessages, bool isBusy, AiPhase phase) {
   QLabel* title = page_kit::plainLabel(QStringLiteral("A thoughtful companion\nfor whatever is next."), 20,
                                        QFont::Normal, empty);
   title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
   column->addWidget(title);
   column->addSpacing(16);
   QLabel* text = page_kit::plainLabel(
       QStringLiteral("Ask about the page, explore an idea,\nor let the assistant help with a task."), 13.5,
       QFont::Normal, empty);
   text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
   page_kit::setMuted(text);
   column->addWidget(text);
   column->addSpacing(28);
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(10);
-  chips->addStretch(1);
+  // At a large text size the suggestions go on to a second line rather than run past the column.
+  auto* chips = new WrappingRow(0, 10, empty);
+  chips->setCentered(true);
   const auto send = [this](const QString& label) { sendMessage(label); };
   chips->addWidget(suggestionChip(QStringLiteral("Summarize this page"), empty, send));
   chips->addWidget(suggestionChip(QStringLiteral("Find key insights"), empty, send));
-  chips->addStretch(1);
-  column->addLayout(chips);
+  column->addWidget(chips);
   column->addStretch(1);
   scroll->setWidget(empty);
   scroll->viewport()->setAutoFillBackground(false);

@@ -16,6 +16,11 @@ void WrappingRow::setRowSpacing(int spacing) {
   updateGeometry();
 }
 
+void WrappingRow::setCentered(bool centered) {
+  centered_ = centered;
+  placeItems();
+}
+
 void WrappingRow::addWidget(QWidget* widget) {
   widget->setParent(this);
   items_.append(widget);
@@ -49,21 +54,31 @@ void WrappingRow::placeItems() {
 
 int WrappingRow::arrange(int width, bool place) const {
   if (items_.isEmpty()) return 0;
-  int x = 0;
   int y = top_;
-  int lineHeight = 0;
-  for (QWidget* item : items_) {
-    const QSize size = item->sizeHint().expandedTo(item->minimumSize());
-    if (x > 0 && x + size.width() > width) {
-      x = 0;
-      y += lineHeight + rowSpacing_;
-      lineHeight = 0;
+  // One line at a time: its buttons are known before it is placed, so a centred line knows its width.
+  for (qsizetype first = 0; first < items_.size();) {
+    qsizetype end = first;
+    int lineWidth = 0;
+    int lineHeight = 0;
+    while (end < items_.size()) {
+      const QSize size = items_[end]->sizeHint().expandedTo(items_[end]->minimumSize());
+      const int grown = lineWidth + (end > first ? spacing_ : 0) + size.width();
+      if (end > first && grown > width) break;
+      lineWidth = grown;
+      lineHeight = std::max(lineHeight, size.height());
+      ++end;
     }
-    if (place) item->setGeometry(x, y, size.width(), size.height());
-    x += size.width() + spacing_;
-    lineHeight = std::max(lineHeight, size.height());
+    int x = centered_ ? std::max(0, (width - lineWidth) / 2) : 0;
+    for (qsizetype at = first; place && at < end; ++at) {
+      const QSize size = items_[at]->sizeHint().expandedTo(items_[at]->minimumSize());
+      items_[at]->setGeometry(x, y, size.width(), size.height());
+      x += size.width() + spacing_;
+    }
+    y += lineHeight;
+    first = end;
+    if (first < items_.size()) y += rowSpacing_;
   }
-  return y + lineHeight;
+  return y;
 }
 
 }  // namespace varnel::browser

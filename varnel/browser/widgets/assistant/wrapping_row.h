@@ -15,6 +15,8 @@ class WrappingRow : public QWidget {
   void addWidget(QWidget* widget);
   // Room between lines; the spacing between buttons unless set.
   void setRowSpacing(int spacing);
+  // Each line in the middle of the row rather than at its start.
+  void setCentered(bool centered);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return {0, arrange(width(), false)}; }
 
@@ -31,6 +33,7 @@ class WrappingRow : public QWidget {
   int top_;
   int spacing_;
   int rowSpacing_;
+  bool centered_ = false;
   QList<QWidget*> items_;
 };
 
