@@ -1,11 +1,14 @@
-// fake_cloud_server [PORT]: the fake Olvek cloud on 127.0.0.1:PORT (8796 by default) for trying the
-// program by hand. Chat answers are a Markdown answer with a wide table and a long line, or, for a question
-// about "opening hours", a short table of two columns; a question that says "endless" is answered one
-// character at a time, past the answer limit; web searches find two sources; the agent's planner
-// fills the field of the page at /demo (so the user can deny it), or, for a task that says "broken", asks
-// for a screenshot, which fails on a page that is not a web page; a task that says "remind me" saves a
-// reminder due in 90 seconds, one that says "save my details" keeps the current form's fields as a
-// profile, and each of those two then finishes. Every request is printed with its body.
+// fake_cloud_server [PORT]: the fake Olvek cloud on 127.0.0.1:PORT (8796 by default) for trying the program
+// by hand. Chat answers are a Markdown answer with a wide table and a long line, or, for a question about
+// "opening hours", a short table of two columns; a question that says "endless" is answered one character at
+// a time, past the answer limit; one that says "slowly" gets a long answer a few words every quarter of a
+// second, for about a minute; one that says "long paragraph" gets a paragraph of 9,000 characters with bold
+// text, links, code and list, heading and quote markers in its running text; one that says "too large" gets
+// a first piece and then an event over the size a stream may have; web searches find two sources; the
+// agent's planner fills the field of the page at /demo (so the user can deny it), or, for a task that says
+// "broken", asks for a screenshot, which fails on a page that is not a web page; a task that says "remind
+// me" saves a reminder due in 90 seconds, one that says "save my details" keeps the current form's fields as
+// a profile, and each of those two then finishes. Every request is printed with its body.
 
 #include "fake_olvek_cloud.h"
 
@@ -15,6 +18,7 @@
 #include <QDateTime>
 #include <QTextStream>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -62,6 +66,20 @@ QList<QByteArray> streamed(const QString& text, qsizetype pieceLength = 40) {
   }
   blocks.append(sseEvent("[DONE]"));
   return blocks;
+}
+
+// A paragraph in which a cut at any space could fall inside bold text, a link or code, or before "1. ",
+// "- ", "# " or "> ".
+QString longParagraph() {
+  QString text;
+  for (int sentence = 1; text.size() < 9000; ++sentence) {
+    text += QStringLiteral(
+                "Step %1 of the plan is **to water the seedlings early in the morning** and to read "
+                "[the guide to watering](https://www.example.com/watering/%1) before you use `drip "
+                "irrigation --slow` on them, then 1. check the soil - feel it # note it > move on. ")
+                .arg(sentence);
+  }
+  return text;
 }
 
 bool isPlannerRequest(const FakeRequest& request) {
@@ -114,6 +132,19 @@ int main(int argc, char** argv) {
     if (isPlannerRequest(request)) return plan(request);
     // A question that says "endless" gets an answer longer than any answer may be, one character a piece.
     if (request.body.contains("endless")) return FakeReply::events(streamed(QString(300000, u'x'), 1));
+    // Earlier turns travel in the body too: these look at the question alone.
+    const QString question =
+        foundation::toQString(foundation::parseJson(request.body).value("message", Json("")));
+    if (question.contains(u"slowly")) {
+      return FakeReply::events(
+          streamed((QString::fromUtf8(kAnswer) + QStringLiteral("\n\n")).repeated(4), 24),
+          std::chrono::milliseconds(250));
+    }
+    if (question.contains(u"long paragraph")) return FakeReply::events(streamed(longParagraph()));
+    if (question.contains(u"too large")) {
+      return FakeReply::events({sseEvent(R"({"content":"The first part of the answer."})", "token"),
+                                sseEvent("{\"content\":\"" + QByteArray(1 << 20, 'x') + "\"}", "token")});
+    }
     const bool hours = request.body.contains("opening hours");
     return FakeReply::events(streamed(QString::fromUtf8(hours ? kHoursAnswer : kAnswer)));
   });
