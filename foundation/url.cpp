@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace foundation {
@@ -236,7 +237,19 @@ QString normalizedUrlText(const QUrl& url) {
     normalized.setPort(-1);
   }
   normalized.setPath(removeDotSegments(normalized.path(QUrl::FullyEncoded)), QUrl::TolerantMode);
-  return normalized.toString(QUrl::FullyEncoded);
+  return encodedUrlText(normalized);
+}
+
+QString encodedUrlText(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
+
+QString encodedAddress(const QString& text) {
+  // The display form differs from the encoded one only by spaces and characters past ASCII.
+  const bool encoded =
+      std::none_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c.unicode() > 0x7F; });
+  if (encoded) return text;
+  QString spaced = text;
+  const std::optional<QUrl> url = webUrl(spaced.replace(QLatin1Char(' '), QStringLiteral("%20")));
+  return url ? encodedUrlText(*url) : text;
 }
 
 QString normalizeHost(const QString& host) {

@@ -41,6 +41,15 @@ std::optional<QString> webOrigin(const QString& text);
 // The URL as text: scheme and host lower-case, a default port dropped, dot segments removed, escapes
 // written in upper case.
 QString normalizedUrlText(const QUrl& url);
+// The URL as text with every part in its encoded form ("%20", "%C3%A9", "xn--"), the form the web
+// engine loads. Addresses cross between the engine and the app in this form only: Qt's default text
+// form decodes "%20" to a space, which the strict reader refuses, and escapes to letters.
+QString encodedUrlText(const QUrl& url);
+// Stored text read as an address in its encoded form. Earlier versions stored the engine's addresses
+// in Qt's display form, with a literal space where the address held "%20", letters for escapes and
+// hosts in their own script: such a web address is read as the address it was. Any other text, and
+// text already in encoded form, comes back unchanged.
+QString encodedAddress(const QString& text);
 
 // A host name as typed: trimmed, lower-cased, internationalised names in ASCII form. Empty when the
 // name is not a valid host.

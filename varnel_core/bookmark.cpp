@@ -27,7 +27,7 @@ Bookmark Bookmark::fromJson(const nlohmann::ordered_json& json) {
   foundation::requireObjectValue(json);
   return Bookmark{
       .id = jf::requiredText(json, "id"),
-      .url = jf::requiredText(json, "url"),
+      .url = jf::requiredAddress(json, "url"),
       .title = jf::requiredText(json, "title"),
       .folderId = jf::optionalText(json, "folderId"),
       .createdAt = jf::requiredTime(json, "createdAt"),

@@ -44,7 +44,7 @@ BrowserTab BrowserTab::fromJson(const nlohmann::ordered_json& json) {
   foundation::requireObjectValue(json);
   return BrowserTab{
       .tabId = jf::requiredText(json, "tabId"),
-      .url = jf::textOr(json, "url", QString()),
+      .url = jf::addressOr(json, "url", QString()),
       .title = jf::textOr(json, "title", QStringLiteral("New Tab")),
       .isLoading = false,
       .isActive = jf::boolOr(json, "isActive", false),

@@ -19,7 +19,7 @@ HistoryEntry HistoryEntry::fromJson(const nlohmann::ordered_json& json) {
   foundation::requireObjectValue(json);
   return HistoryEntry{
       .id = jf::requiredText(json, "id"),
-      .url = jf::requiredText(json, "url"),
+      .url = jf::requiredAddress(json, "url"),
       .title = jf::requiredText(json, "title"),
       .visitedAt = jf::requiredTime(json, "visitedAt"),
   };

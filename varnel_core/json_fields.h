@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/time.h"
+#include "foundation/url.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,14 @@ inline std::optional<qint64> optionalInteger(const Json& object, std::string_vie
 }
 inline qint64 integerOr(const Json& object, std::string_view key, qint64 fallback) {
   return optionalInteger(object, key).value_or(fallback);
+}
+// A stored address, read in its encoded form (foundation::encodedAddress): earlier versions stored some
+// addresses in Qt's display form.
+inline QString requiredAddress(const Json& object, std::string_view key) {
+  return foundation::encodedAddress(requiredText(object, key));
+}
+inline QString addressOr(const Json& object, std::string_view key, const QString& fallback) {
+  return foundation::encodedAddress(textOr(object, key, fallback));
 }
 inline foundation::Time requiredTime(const Json& object, std::string_view key) {
   return foundation::requireTime(object, key);

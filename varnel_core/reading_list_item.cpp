@@ -32,7 +32,7 @@ ReadingListItem ReadingListItem::fromJson(const nlohmann::ordered_json& json) {
   foundation::requireObjectValue(json);
   ReadingListItem item{
       .id = jf::requiredText(json, "id"),
-      .url = jf::textOr(json, "url", QString()),
+      .url = jf::addressOr(json, "url", QString()),
       .title = jf::textOr(json, "title", QString()),
       .addedAt = {},
       .isRead = jf::boolOr(json, "isRead", false),

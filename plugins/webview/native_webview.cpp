@@ -74,15 +74,15 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   connect(page_.get(), &WebviewPage::consoleError, evaluator_, &ScriptEvaluator::noteUncaughtError);
 
   connect(page_.get(), &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-    send(QStringLiteral("urlChanged"), url.toString());
+    send(QStringLiteral("urlChanged"), foundation::encodedUrlText(url));
     reportHistory();
   });
   connect(page_.get(), &QWebEnginePage::titleChanged, this,
           [this](const QString& title) { send(QStringLiteral("titleChanged"), title); });
   connect(page_.get(), &QWebEnginePage::loadingChanged, this, &NativeWebview::reportLoading);
   connect(page_.get(), &WebviewPage::navigationBlocked, this, [this](const QUrl& url) {
-    sendBrowserEvent(
-        EncodableMap{{entry("kind"), entry("navigationBlocked")}, {entry("url"), url.toString()}});
+    sendBrowserEvent(EncodableMap{{entry("kind"), entry("navigationBlocked")},
+                                  {entry("url"), foundation::encodedUrlText(url)}});
   });
   connect(page_.get(), &QWebEnginePage::newWindowRequested, this, &NativeWebview::reportPopup);
   connect(page_.get(), &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
@@ -190,7 +190,7 @@ void NativeWebview::reportHistory() {
 void NativeWebview::returnToShownPage() {
   failedLoads_.returnedFrom(historyPosition());
   send(QStringLiteral("loadingStateChanged"), 1);
-  send(QStringLiteral("urlChanged"), page_->url().toString());
+  send(QStringLiteral("urlChanged"), foundation::encodedUrlText(page_->url()));
   if (!page_->title().isEmpty()) send(QStringLiteral("titleChanged"), page_->title());
   send(QStringLiteral("loadingStateChanged"), 2);
   reportHistory();
@@ -213,7 +213,7 @@ void NativeWebview::switchFullScreen(QWebEngineFullScreenRequest request) {
 void NativeWebview::reportPopup(QWebEngineNewWindowRequest& request) {
   // Not accepted, so no window opens; the app decides what to do with the address.
   sendBrowserEvent(EncodableMap{{entry("kind"), entry("popup")},
-                                {entry("url"), request.requestedUrl().toString()},
+                                {entry("url"), foundation::encodedUrlText(request.requestedUrl())},
                                 {entry("userGesture"), request.isUserInitiated()}});
 }
 
@@ -221,7 +221,8 @@ void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {
   if (!downloads_) {
     return;
   }
-  const QString origin = foundation::urlOrigin(page_->url()).value_or(page_->url().toString());
+  const QString origin =
+      foundation::urlOrigin(page_->url()).value_or(foundation::encodedUrlText(page_->url()));
   switch (downloadGate_.judge(origin)) {
     case AutomaticDownloadGate::Verdict::start:
       downloads_->take(download, false);
@@ -281,7 +282,7 @@ void NativeWebview::askPermission(const QUrl& origin, QWebEnginePage::Feature fe
       page_->setFeaturePermission(origin, feature, QWebEnginePage::PermissionGrantedByUser);
       return;
     }
-    const EncodableMap question{{entry("url"), origin.toString()},
+    const EncodableMap question{{entry("url"), foundation::encodedUrlText(origin)},
                                 {entry("permissionKind"), kinds[index]},
                                 {entry("isUserInitiated"), userInitiated}};
     if (!methodChannel_) {

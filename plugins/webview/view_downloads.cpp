@@ -1,5 +1,6 @@
 #include "plugins/webview/view_downloads.h"
 
+#include "foundation/url.h"
 #include "plugins/webview/download_state.h"
 
 #include <QDateTime>
@@ -180,7 +181,7 @@ void ViewDownloads::report(Running& running) {
       {key("kind"), key("download")},
       {key("id"), running.tag},
       {key("path"), path},
-      {key("url"), download->url().toString()},
+      {key("url"), foundation::encodedUrlText(download->url())},
   };
   if (!download->mimeType().isEmpty()) event.insert(key("mime"), download->mimeType());
   const ProtocolDownloadState state =

@@ -115,6 +115,51 @@ TEST_F(LocalStoreFile, PrivateTabsStoredByHandAreDroppedOnLoad) {
   EXPECT_EQ(tabs[0].tabId, "b");
 }
 
+// Earlier versions stored the web engine's addresses in Qt's display form: a space where the address held
+// "%20", letters for escapes, a host in its own script. Each list reads them as the addresses they were.
+TEST_F(LocalStoreFile, AddressesStoredInTheDisplayFormAreReadInTheirEncodedForm) {
+  const std::pair<QString, QString> addresses[] = {
+      {"http://127.0.0.1:8000/My Doc.html", "http://127.0.0.1:8000/My%20Doc.html"},
+      {"https://example.com/café?q=a b#part two", "https://example.com/caf%C3%A9?q=a%20b#part%20two"},
+      {"https://пример.рф/", "https://xn--e1afmkfd.xn--p1ai/"},
+      {"https://example.com/My%20Doc.html", "https://example.com/My%20Doc.html"},
+      {"https://example.com/sale/50%25off", "https://example.com/sale/50%25off"},
+      {"varnel://home", "varnel://home"},
+      {"a search, not an address", "a search, not an address"},
+  };
+  const Time at = clock_.now();
+  foundation::Json tabs = foundation::Json::array();
+  foundation::Json visits = foundation::Json::array();
+  foundation::Json bookmarks = foundation::Json::array();
+  foundation::Json saved = foundation::Json::array();
+  for (const auto& [stored, read] : addresses) {
+    tabs.push_back(tab(QString::number(tabs.size())).copyWith({.url = stored}).toJson());
+    visits.push_back(
+        HistoryEntry{.id = varnel::newMillisId(), .url = stored, .title = "t", .visitedAt = at}.toJson());
+    bookmarks.push_back(
+        varnel::Bookmark{.id = varnel::newMillisId(), .url = stored, .title = "t", .createdAt = at}.toJson());
+    saved.push_back(
+        varnel::ReadingListItem{.id = varnel::newMillisId(), .url = stored, .title = "t", .addedAt = at}
+            .toJson());
+  }
+  putText(LocalStore::kTabsKey, foundation::dumpJson(tabs));
+  putText(LocalStore::kHistoryKey, foundation::dumpJson(visits));
+  putText(LocalStore::kBookmarksKey, foundation::dumpJson(bookmarks));
+  putText(LocalStore::kReadingListKey, foundation::dumpJson(saved));
+
+  const auto urls = [](const auto& records) {
+    QStringList list;
+    for (const auto& record : records) list << record.url;
+    return list;
+  };
+  QStringList expected;
+  for (const auto& [stored, read] : addresses) expected << read;
+  EXPECT_EQ(urls(test::runTask(store_->loadTabs())), expected);
+  EXPECT_EQ(urls(history()), expected);
+  EXPECT_EQ(urls(test::runTask(store_->loadBookmarks())), expected);
+  EXPECT_EQ(urls(test::runTask(store_->loadReadingList())), expected);
+}
+
 // One damaged stored value under a strictly read key.
 struct StrictCase {
   const char* name;

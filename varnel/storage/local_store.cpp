@@ -255,8 +255,9 @@ QCoro::Task<void> LocalStore::addHistory(HistoryEntry entry) {
   if (!list.empty()) {
     Json& newest = list.front();
     const auto newestUrl = newest.find("url");
-    const QString oldUrl =
-        newestUrl != newest.end() && newestUrl->is_string() ? foundation::toQString(*newestUrl) : QString();
+    const QString oldUrl = newestUrl != newest.end() && newestUrl->is_string()
+                               ? foundation::encodedAddress(foundation::toQString(*newestUrl))
+                               : QString();
     if (browser::UrlCleaner::samePage(oldUrl, entry.url)) {
       newest["url"] = foundation::jsonString(entry.url);
       const QString title = entry.title.trimmed();

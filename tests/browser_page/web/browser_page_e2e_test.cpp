@@ -1,6 +1,7 @@
 #include "event_wait.h"
 #include "fake_http_server.h"
 #include "live_browser_page.h"
+#include "print_qstring.h"
 #include "run_task.h"
 #include "varnel/app/appearance_settings_notifier.h"
 #include "varnel/app/bookmark_notifier.h"
@@ -325,6 +326,93 @@ TEST_F(BrowserPageEndToEndTest, ErrorPagesShowAndBackFromAFailedLoadLandsOnThePa
   }
   EXPECT_EQ(requestsFor("/b"), 1) << "the page before the failure was shown again, not fetched again";
   EXPECT_EQ(requestsFor("/missing"), 1);
+}
+
+// An address written with "%20" in a link is a web page wherever it comes from: each way of opening it
+// asks the server for the path as the link wrote it, once per load, and the tab keeps that address
+// through a restart, also when an earlier version stored it with a literal space.
+TEST_F(BrowserPageEndToEndTest, AddressesAsWrittenInALinkLoadStoreAndRestoreAsWritten) {
+  server_.route("GET", "/links",
+                test::FakeReply::text("<html><head><title>Links</title><style>"
+                                      "body { margin: 0 } a, button { display: block; height: 150px;"
+                                      " width: 100%; margin: 0; border: 0; padding: 0 }</style></head><body>"
+                                      "<a href='/My%20Doc.html'>In this tab</a>"
+                                      "<a href='/My%20Doc.html' target='_blank'>In a new tab</a>"
+                                      "<button onclick=\"window.open('/My%20Doc.html')\">By script</button>"
+                                      "</body></html>",
+                                      200, "text/html; charset=utf-8"));
+  server_.route("GET", "/My%20Doc.html", page("My Doc"));
+  const QString doc = QStringLiteral("http://127.0.0.1:%1/My%20Doc.html").arg(server_.port());
+  const auto loads = [this] {
+    int count = 0;
+    for (const auto& request : server_.requests()) count += request.path.startsWith("/My") ? 1 : 0;
+    return count;
+  };
+  // Whether the document was asked for `count` times in all, each time as the link wrote it.
+  const auto loaded = [&](int count) {
+    const bool reached = QTest::qWaitFor([&] { return loads() >= count; }, test::kEventWaitMs);
+    for (const auto& request : server_.requests()) {
+      if (request.path.startsWith("/My")) {
+        EXPECT_EQ(request.target, "/My%20Doc.html");
+      }
+    }
+    return reached && loads() == count;
+  };
+  // Clicks the links page, whose links are stacked 150 px apart from its top.
+  const auto click = [this](int link) {
+    auto* surface = browserPage().viewFor(active().tabId)->findChild<varnel::browser::WebviewSurface*>();
+    ASSERT_NE(surface, nullptr);
+    QWidget* native = surface->nativeView();
+    QTest::mouseClick(native->focusProxy() ? native->focusProxy() : native, Qt::LeftButton, {},
+                      QPoint(200, 75 + 150 * link));
+  };
+
+  auto& browser = open(address("/links"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Links")));
+  const QString links = active().tabId;
+  for (const int link : {1, 2}) {
+    click(link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active().tabId != links; }, test::kEventWaitMs)) << link;
+    ASSERT_TRUE(activeShows(QStringLiteral("My Doc"))) << link;
+    EXPECT_EQ(active().url, doc) << link;
+    ASSERT_TRUE(loaded(link)) << link;
+    tabs().switchTab(links);
+  }
+  click(0);
+  ASSERT_TRUE(activeShows(QStringLiteral("My Doc")));
+  EXPECT_EQ(active().url, doc);
+  ASSERT_TRUE(loaded(3));
+  browser.openMenuSheet();
+  ASSERT_NE(browser.menu(), nullptr);
+  EXPECT_TRUE(browser.menu()->inputs().hasWebPage)
+      << "Find on page, Translate, the star and Reload are offered";
+  browser.menu()->inputs().onClose();
+  test::runTask(browser.controllerFor(links)->reload());
+  ASSERT_TRUE(loaded(4));
+
+  press(QKeySequence(Qt::CTRL | Qt::Key_W));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().indexOf(links) < 0; }, test::kEventWaitMs));
+  press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == doc; }, test::kEventWaitMs));
+  ASSERT_TRUE(activeShows(QStringLiteral("My Doc")));
+  ASSERT_TRUE(loaded(5));
+
+  test::runTask(tabs().persist());
+  open(std::nullopt);
+  ASSERT_TRUE(activeShows(QStringLiteral("My Doc")));
+  EXPECT_EQ(active().url, doc);
+  ASSERT_TRUE(loaded(6));
+
+  // The tab list as an earlier version stored it: the engine's display form, with a space.
+  live_.close();
+  varnel::storage::LocalStore store;
+  QList<varnel::BrowserTab> stored = test::runTask(store.loadTabs());
+  for (varnel::BrowserTab& tab : stored) tab = tab.copyWith({.url = QString(tab.url).replace("%20", " ")});
+  test::runTask(store.saveTabs(stored));
+  open(std::nullopt);
+  ASSERT_TRUE(activeShows(QStringLiteral("My Doc")));
+  EXPECT_EQ(active().url, doc);
+  EXPECT_TRUE(loaded(7));
 }
 
 }  // namespace

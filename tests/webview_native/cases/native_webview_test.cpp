@@ -116,7 +116,9 @@ TEST_F(NativeWebviewTest, DownloadIsStartedThenCompletedInTheViewsFolder) {
   test::FakeReply file = test::FakeReply::text("file body", 200, "application/octet-stream");
   file.headers.append(
       std::pair<QByteArray, QByteArray>("Content-Disposition", "attachment; filename=\"report.bin\""));
-  server_.route("GET", "/report.bin", file);
+  server_.route("GET", "/My%20report.bin", file);
+  // The address as the engine loads it, "%20" and all.
+  const QString address = QStringLiteral("http://127.0.0.1:%1/My%20report.bin").arg(server_.port());
   auto controller = createView();
   const QString folder = dataPath(QStringLiteral("downloads"));
   QDir().mkpath(folder);
@@ -127,13 +129,13 @@ TEST_F(NativeWebviewTest, DownloadIsStartedThenCompletedInTheViewsFolder) {
     }
   });
   test::runTask(controller->setDownloadDirectory(folder));
-  test::runTask(controller->loadUrl(server_.url("/report.bin").toString()));
+  test::runTask(controller->loadUrl(address));
   ASSERT_TRUE(waitFor([&downloads] { return !downloads.empty() && downloads.back()["state"] == 2; }));
 
   EXPECT_EQ(downloads.front()["state"], 0);
   const auto& done = downloads.back();
   EXPECT_EQ(done["id"], downloads.front()["id"]);
-  EXPECT_EQ(done["url"], server_.url("/report.bin").toString().toStdString());
+  EXPECT_EQ(done["url"], address.toStdString());
   EXPECT_EQ(done["received"], 9);
   const QString path = QString::fromStdString(done["path"].get<std::string>());
   EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
@@ -274,9 +276,9 @@ TEST_F(NativeWebviewTest, CapturePngGivesTheVisibleView) {
 }
 
 TEST_F(NativeWebviewTest, AddressesOutsideTheNavigationRuleAreBlocked) {
-  server_.route(
-      "GET", "/page",
-      html("<html><body><script>location.href = 'olvek-browser://signed-in?code=1';</script></body></html>"));
+  server_.route("GET", "/page",
+                html("<html><body><script>location.href = "
+                     "'olvek-browser://signed-in?code=1%202';</script></body></html>"));
   auto controller = createView();
   std::vector<std::string> blocked;
   auto subscription = controller->browserEvents().listen([&blocked](const nlohmann::ordered_json& e) {
@@ -291,7 +293,7 @@ TEST_F(NativeWebviewTest, AddressesOutsideTheNavigationRuleAreBlocked) {
   test::runTask(controller->loadUrl(QStringLiteral("mailto:someone@example.com")));
   ASSERT_TRUE(waitFor([&blocked] { return blocked.size() == 3; }));
   EXPECT_EQ(blocked[0], "file:///etc/hostname");
-  EXPECT_EQ(blocked[1], "olvek-browser://signed-in?code=1");
+  EXPECT_EQ(blocked[1], "olvek-browser://signed-in?code=1%202");
   EXPECT_EQ(blocked[2], "mailto:someone@example.com");
 }
 
