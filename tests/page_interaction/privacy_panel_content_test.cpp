@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         BlockingCase{{true, true, {"a.test"}}, "https://www.a.test/", "Request blocking is on: "},
         BlockingCase{{true, true, {"www.a.test"}}, "https://a.test/", "Request blocking is on: "},
         BlockingCase{{true, true, {"b.test"}}, "https://a.test/", "Request blocking is on: "},
+        // Allowed hosts are kept in their ASCII form, as the engine compares them.
+        BlockingCase{{true, true, {"xn--e1afmkfd.xn--p1ai"}},
+                     "https://xn--e1afmkfd.xn--p1ai/",
+                     "Request blocking is on, but this site"},
         BlockingCase{{true, false, {}}, "https://a.test/", "Request blocking is not enabled in this build."},
         BlockingCase{
             {false, true, {}}, "https://a.test/", "Request blocking is not enabled in this build."}));

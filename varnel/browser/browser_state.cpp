@@ -31,8 +31,8 @@ std::optional<QString> BrowserState::takeClosed() {
 
 QString BrowserState::restoredTitle(const QString& url) {
   const std::optional<QUrl> parsed = foundation::parseUrl(url);
-  if (!parsed || parsed->host().isEmpty()) return QStringLiteral("Restored");
-  return parsed->host();
+  const QString host = parsed ? foundation::urlHost(*parsed) : QString();
+  return host.isEmpty() ? QStringLiteral("Restored") : host;
 }
 
 void BrowserState::forget(const QString& tabId) {

@@ -1,5 +1,7 @@
 #include "varnel/browser/context_menu_items.h"
 
+#include "foundation/url.h"
+
 #include <QUrl>
 
 namespace varnel::browser {
@@ -130,11 +132,12 @@ QList<ContextMenuItem> ContextMenuItems::build(const ContextMenuTarget& target,
 }
 
 std::optional<QString> ContextMenuItems::nameFromUrl(const QString& url) {
-  const QUrl parsed(url, QUrl::TolerantMode);
-  if (!parsed.isValid()) return std::nullopt;
-  const QStringList segments = parsed.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
+  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+  if (!parsed) return std::nullopt;
+  const QStringList segments = parsed->path(QUrl::FullyEncoded).split(QLatin1Char('/'));
   for (auto it = segments.crbegin(); it != segments.crend(); ++it) {
-    if (!it->trimmed().isEmpty()) return *it;
+    const QString segment = foundation::decodeUriComponent(*it);
+    if (!segment.trimmed().isEmpty()) return segment;
   }
   return std::nullopt;
 }

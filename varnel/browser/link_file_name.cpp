@@ -1,5 +1,6 @@
 #include "varnel/browser/link_file_name.h"
 
+#include "foundation/url.h"
 #include "varnel/browser/url_cleaner.h"
 #include "varnel/services/download_manager.h"
 
@@ -10,8 +11,8 @@
 namespace varnel::browser {
 
 QString linkFileName(const QString& url) {
-  const QUrl parsed(url, QUrl::StrictMode);
-  const QString path = parsed.isValid() ? parsed.path(QUrl::FullyEncoded) : QString();
+  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+  const QString path = parsed ? parsed->path(QUrl::FullyEncoded) : QString();
   const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (segments.isEmpty()) {
     return QStringLiteral("download_") + QString::number(QDateTime::currentMSecsSinceEpoch());

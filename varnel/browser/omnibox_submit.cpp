@@ -5,6 +5,7 @@
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/omnibox_classifier.h"
 #include "varnel/browser/search_engine_registry.h"
+#include "varnel/browser/url_cleaner.h"
 
 namespace varnel::browser {
 
@@ -35,8 +36,8 @@ std::optional<NavigationRequest> OmniboxSubmit::plan(const QString& text, const 
 QString OmniboxSubmit::navigationTitle(const QString& url, const std::optional<QString>& title) {
   if (title) return *title;
   const std::optional<QUrl> parsed = foundation::parseUrl(url);
-  if (!parsed || parsed->host().isEmpty()) return url;
-  return parsed->host().remove(QStringLiteral("www."));
+  const QString host = parsed ? UrlCleaner::shownHost(*parsed) : QString();
+  return host.isEmpty() ? url : host;
 }
 
 bool OmniboxSubmit::isNavigable(const QString& url) {

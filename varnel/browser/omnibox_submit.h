@@ -34,7 +34,8 @@ class OmniboxSubmit {
   static bool recordsRecentSearch(bool tabIsPrivate, bool recordHistory) {
     return !tabIsPrivate && recordHistory;
   }
-  // The title a tab shows while it loads: the given one, else the host without "www.", else the address.
+  // The title a tab shows while it loads: the given one, else the host as shown (UrlCleaner::shownHost),
+  // else the address.
   static QString navigationTitle(const QString& url, const std::optional<QString>& title);
   // Whether a tab may be sent to the address: internal addresses always, others through the policy.
   static bool isNavigable(const QString& url);

@@ -1,5 +1,7 @@
 #include "varnel/browser/privacy_panel_content.h"
 
+#include "foundation/url.h"
+
 #include <QUrl>
 
 namespace varnel::browser {
@@ -18,7 +20,8 @@ QString blockingNoteFor(const app::PrivacyState& state, const BlockingFacts& blo
     return QStringLiteral(
         "Request blocking is not enabled in this build. VARNEL reports only what it can verify.");
   }
-  if (state.hasPage() && allowedFor(QUrl(state.url).host(), blocking.allowedHosts)) {
+  const std::optional<QUrl> page = foundation::parseUrl(state.url);
+  if (state.hasPage() && page && allowedFor(foundation::urlHost(*page), blocking.allowedHosts)) {
     return QStringLiteral(
         "Request blocking is on, but this site is allowed: its advertising and tracking requests are "
         "not blocked.");

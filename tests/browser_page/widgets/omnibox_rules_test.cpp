@@ -102,6 +102,12 @@ TEST(OmniboxSubmitTest, TitlesAndNavigability) {
             QStringLiteral("example.com"));
   EXPECT_EQ(OmniboxSubmit::navigationTitle(QStringLiteral("varnel://other"), std::nullopt),
             QStringLiteral("other"));
+  // As the address field shows the host: a look-alike name in another script is not spelt in it, and
+  // only a leading "www." goes.
+  EXPECT_EQ(OmniboxSubmit::navigationTitle(QStringLiteral("http://xn--80ak6aa92e.com/"), std::nullopt),
+            QStringLiteral("xn--80ak6aa92e.com"));
+  EXPECT_EQ(OmniboxSubmit::navigationTitle(QStringLiteral("https://paypal.www.com/login"), std::nullopt),
+            QStringLiteral("paypal.www.com"));
   EXPECT_EQ(OmniboxSubmit::navigationTitle(QStringLiteral("x"), QStringLiteral("Given")),
             QStringLiteral("Given"));
   EXPECT_TRUE(OmniboxSubmit::isNavigable(QStringLiteral("varnel://home")));

@@ -55,6 +55,8 @@ TEST(BrowserStateTest, ClosedRegularTabsReopenNewestFirstAndPrivateOnesAreNotKep
   EXPECT_EQ(BrowserState::restoredTitle(QStringLiteral("https://two.example/x")),
             QStringLiteral("two.example"));
   EXPECT_EQ(BrowserState::restoredTitle(QStringLiteral("not a url")), QStringLiteral("Restored"));
+  EXPECT_EQ(BrowserState::restoredTitle(QStringLiteral("http://xn--80ak6aa92e.com/")),
+            QStringLiteral("xn--80ak6aa92e.com"));
 }
 
 TEST(BrowserStateTest, TabShortcutsWrapAndStayWithinTheStrip) {

@@ -24,7 +24,10 @@ TEST(OmniboxDisplayTest, DisplayAddress) {
       {"ftp://https://x/", true, "ftp://https://x"},
       {"https://http://x", true, "http://x"},
       {"https://www.example.com/path?q=1", false, "example.com"},
-      {"https://news.www.example.com/", false, "news.example.com"},
+      {"https://news.www.example.com/", false, "news.www.example.com"},
+      {"https://paypal.www.com/login", false, "paypal.www.com"},
+      {"http://xn--80ak6aa92e.com/", false, "xn--80ak6aa92e.com"},
+      {"http://xn--80ak6aa92e.com/", true, "xn--80ak6aa92e.com"},
       {"about:blank", false, ""},
       {"http://exa mple.com/%zz", false, "http://exa mple.com/%zz"},
   };

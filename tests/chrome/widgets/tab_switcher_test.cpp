@@ -67,6 +67,11 @@ TEST(TabSwitcherRulesTest, CardsNameTheirTabAndHost) {
   EXPECT_EQ(TabSwitcherRules::cardSubtitle(home), QStringLiteral("home"));
   EXPECT_EQ(TabSwitcherRules::cardTitle(site), QStringLiteral("Headlines"));
   EXPECT_EQ(TabSwitcherRules::cardSubtitle(site), QStringLiteral("news.example"));
+  // The host as the address field shows it, only a leading "www." left out.
+  site.url = QStringLiteral("http://xn--80ak6aa92e.com/");
+  EXPECT_EQ(TabSwitcherRules::cardSubtitle(site), QStringLiteral("xn--80ak6aa92e.com"));
+  site.url = QStringLiteral("https://paypal.www.com/");
+  EXPECT_EQ(TabSwitcherRules::cardSubtitle(site), QStringLiteral("paypal.www.com"));
   EXPECT_EQ(TabSwitcherRules::askLabel(0), QStringLiteral("Select tabs to ask AI"));
   EXPECT_EQ(TabSwitcherRules::askLabel(1), QStringLiteral("\u2726 Ask AI (1 tab)"));
   EXPECT_EQ(TabSwitcherRules::askLabel(2), QStringLiteral("\u2726 Ask AI (2 tabs)"));

@@ -1,6 +1,7 @@
 #include "varnel/browser/page/varnel_browser.h"
 
 #include "foundation/errors.h"
+#include "foundation/url.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/browser/link_file_name.h"
 #include "varnel/browser/page/page_task.h"
@@ -70,7 +71,8 @@ QCoro::Task<void> VarnelBrowser::handleBlobDownload(PageFile file, BrowserTab ta
   TabWebView* view = pageArea_->view(tab.tabId);
   if (!view || !pageFileGate_.admit(tab.tabId, tab.url)) co_return;
   const QString name = services::DownloadManager::sanitizeFileName(file.fileName);
-  const QString host = QUrl(tab.url).host();
+  const std::optional<QUrl> page = foundation::parseUrl(tab.url);
+  const QString host = page ? foundation::urlHost(*page) : QString();
   Question question;
   question.key = QStringLiteral("page-file-dialog");
   question.title = QStringLiteral("Save this page’s file?");
@@ -115,7 +117,8 @@ QCoro::Task<bool> VarnelBrowser::allowAutomaticDownloads(QString origin, QString
     return active && active->tabId == tabId;
   };
   if (!inFront()) co_return false;
-  const QString host = QUrl(origin).host();
+  const std::optional<QUrl> page = foundation::parseUrl(origin);
+  const QString host = page ? foundation::urlHost(*page) : QString();
   Question question;
   question.key = QStringLiteral("automatic-downloads-dialog");
   question.title = QStringLiteral("Download multiple files?");

@@ -106,7 +106,7 @@ QCoro::Task<void> VarnelBrowser::openExternalBrowserLink(QString link) {
   }
   NewTab tab;
   tab.url = url;
-  tab.title = web->host();
+  tab.title = foundation::urlHost(*web);
   co_await tabs_->createTab(tab);
 }
 

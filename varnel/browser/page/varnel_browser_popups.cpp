@@ -4,6 +4,7 @@
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/page/page_task.h"
+#include "varnel/browser/url_cleaner.h"
 #include "varnel/security/popup_permissions.h"
 #include "varnel/services/download_manager.h"
 
@@ -72,7 +73,7 @@ QCoro::Task<void> VarnelBrowser::openInNewTab(QString url, BrowserTab opener, bo
   }
   NewTab tab;
   tab.url = url;
-  tab.title = web->host().replace(QStringLiteral("www."), QString());
+  tab.title = UrlCleaner::shownHost(*web);
   tab.isPrivate = isPrivate || opener.isPrivate;
   tab.activate = !background;
   tab.openerTabId = opener.tabId;
@@ -88,7 +89,7 @@ void VarnelBrowser::openReminder(const std::optional<QString>& url) {
   }
   NewTab tab;
   tab.url = *url;
-  tab.title = web->host().replace(QStringLiteral("www."), QString());
+  tab.title = UrlCleaner::shownHost(*web);
   startPageTask(tabs_->createTab(tab), "Opening a reminder's page");
 }
 

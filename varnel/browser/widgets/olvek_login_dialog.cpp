@@ -3,6 +3,7 @@
 #include "foundation/async/completion.h"
 #include "foundation/async/spawn.h"
 #include "foundation/errors.h"
+#include "foundation/url.h"
 #include "varnel/browser/document_property_script.h"
 #include "varnel/browser/widgets/olvek_sign_in_frame.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
@@ -305,8 +306,8 @@ void OlvekLoginDialog::onBrowserEvent(quint64 attempt, const nlohmann::ordered_j
   const auto url = event.find("url");
   const QString address =
       url != event.end() && url->is_string() ? QString::fromStdString(url->get<std::string>()) : QString();
-  const QUrl parsed(address, QUrl::StrictMode);
-  if (parsed.isValid() && parsed.scheme().compare(kCallbackScheme, Qt::CaseInsensitive) == 0) {
+  const std::optional<QUrl> parsed = foundation::parseUrl(address);
+  if (parsed && parsed->scheme().compare(kCallbackScheme, Qt::CaseInsensitive) == 0) {
     foundation::spawn(callback(address, attempt), QStringLiteral("sign-in callback"));
   }
 }

@@ -1,6 +1,8 @@
 #include "varnel/browser/widgets/omnibox_display.h"
 
+#include "foundation/url.h"
 #include "varnel/browser/browser_state.h"
+#include "varnel/browser/url_cleaner.h"
 
 #include <QUrl>
 
@@ -39,12 +41,8 @@ QString OmniboxDisplay::displayAddress(const QString& address, bool wide) {
     if (text.endsWith(u'/')) text.chop(1);
     return text;
   }
-  const QUrl url(address, QUrl::StrictMode);
-  if (!url.isValid()) return address;
-  QString host = url.host();
-  const auto www = host.indexOf(QStringLiteral("www."));
-  if (www >= 0) host.remove(www, 4);
-  return host;
+  const std::optional<QUrl> url = foundation::parseUrl(address);
+  return url ? UrlCleaner::shownHost(*url) : address;
 }
 
 QString OmniboxDisplay::boundedAddress(const QString& address) {

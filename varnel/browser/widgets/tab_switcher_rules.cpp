@@ -53,10 +53,7 @@ QString TabSwitcherRules::cardSubtitle(const BrowserTab& tab) {
   if (tab.isPrivate) return QStringLiteral("Not recorded in history");
   const std::optional<QUrl> url = foundation::parseUrl(tab.url);
   if (!url || tab.url.isEmpty()) return QStringLiteral("Home");
-  QString host = url->host();
-  const qsizetype www = host.indexOf(QStringLiteral("www."));
-  if (www >= 0) host.remove(www, 4);
-  return host;
+  return UrlCleaner::shownHost(*url);
 }
 
 QString TabSwitcherRules::askLabel(int selected) {

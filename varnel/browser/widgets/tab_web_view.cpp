@@ -348,7 +348,7 @@ QCoro::Task<WebviewPermissionDecision> TabWebView::decidePermission(QString url,
     co_return WebviewPermissionDecision::deny;
   }
   // The answer counts only for the page still shown: a different origin never inherits it.
-  const std::optional<QString> currentOrigin = foundation::urlOrigin(QUrl(*self->currentUrl_));
+  const std::optional<QString> currentOrigin = foundation::webOrigin(*self->currentUrl_);
   const std::optional<QString> requestingOrigin = foundation::urlOrigin(*requesting);
   if (!currentOrigin || currentOrigin != requestingOrigin) {
     co_return WebviewPermissionDecision::deny;
