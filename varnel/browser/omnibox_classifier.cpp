@@ -1,5 +1,6 @@
 #include "varnel/browser/omnibox_classifier.h"
 
+#include "foundation/public_suffixes.h"
 #include "foundation/url.h"
 
 #include <QRegularExpression>
@@ -15,9 +16,16 @@ const QRegularExpression& localhostPattern() {
   return pattern;
 }
 
+// A dotted name, its last label captured, an optional port and what follows the host.
 const QRegularExpression& hostPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A[^\s/?#@]+\.[a-zA-Z]{2,}(:\d+)?([/?#].*)?\z)"),
-                                          QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression pattern(
+      QStringLiteral(R"(\A[^\s/?#@]+\.([^\s/?#@:.]+)(:\d+)?([/?#].*)?\z)"),
+      QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+const QRegularExpression& latinTopLevelPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A[a-zA-Z]{2,}\z)"));
   return pattern;
 }
 
@@ -37,6 +45,14 @@ bool hasWhiteSpace(const QString& text) {
     if (c.isSpace()) return true;
   }
   return false;
+}
+
+// A name whose last label is two Latin letters or more, or a public suffix in any script ("рф", "भारत",
+// "中国") or in its ASCII form ("xn--fiqs8s"), is typed as an address.
+bool isHostName(const QRegularExpressionMatch& host) {
+  if (!host.hasMatch()) return false;
+  const QString label = host.captured(1);
+  return latinTopLevelPattern().match(label).hasMatch() || foundation::isPublicSuffix(label);
 }
 
 // An address for the text after "https://", when it parses to a dotted host.
@@ -68,7 +84,8 @@ std::optional<QString> OmniboxClassifier::tryAsUrl(const QString& input) {
   if (text.isEmpty() || hasWhiteSpace(text)) return std::nullopt;
   if (localhostPattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
   const QRegularExpressionMatch host = hostPattern().match(text);
-  if (host.hasMatch() && host.capturedLength(1) > 0) return asHttpsHost(text);
+  const bool hostName = isHostName(host);
+  if (hostName && host.capturedLength(2) > 0) return asHttpsHost(text);
   const QRegularExpressionMatch scheme = schemePattern().match(text);
   if (scheme.hasMatch()) {
     const QString name = scheme.captured(1).toLower();
@@ -81,7 +98,7 @@ std::optional<QString> OmniboxClassifier::tryAsUrl(const QString& input) {
     return std::nullopt;
   }
   if (ipv4Pattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
-  if (host.hasMatch()) return asHttpsHost(text);
+  if (hostName) return asHttpsHost(text);
   return std::nullopt;
 }
 

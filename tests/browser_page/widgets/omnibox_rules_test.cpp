@@ -62,7 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cats", OmniboxInputKind::search, "cats"},
         Case{"two words", OmniboxInputKind::search, "two words"},
         Case{"what is example.com?", OmniboxInputKind::search, "what is example.com?"},
-        Case{"user@example.com", OmniboxInputKind::search, "user@example.com"}));
+        Case{"user@example.com", OmniboxInputKind::search, "user@example.com"},
+        // A name whose last label is a public suffix, in any script or in its ASCII form, is an address;
+        // a single word in any script is a search.
+        Case{"пример.рф", OmniboxInputKind::url, "https://xn--e1afmkfd.xn--p1ai"},
+        Case{"उदाहरण.भारत", OmniboxInputKind::url, "https://xn--p1b6ci4b4b3a.xn--h2brj9c"},
+        Case{"食狮.中国", OmniboxInputKind::url, "https://xn--85x722f.xn--fiqs8s"},
+        Case{"shishi.xn--fiqs8s", OmniboxInputKind::url, "https://shishi.xn--fiqs8s"},
+        Case{"пример.рф:8080/путь", OmniboxInputKind::url,
+             "https://xn--e1afmkfd.xn--p1ai:8080/%D0%BF%D1%83%D1%82%D1%8C"},
+        Case{"пример", OmniboxInputKind::search, "пример"}, Case{"भारत", OmniboxInputKind::search, "भारत"},
+        Case{"中国", OmniboxInputKind::search, "中国"},
+        Case{"пример.путь", OmniboxInputKind::search, "пример.путь"},
+        Case{"version 2.5", OmniboxInputKind::search, "version 2.5"},
+        Case{"3.14", OmniboxInputKind::search, "3.14"}));
 
 TEST(OmniboxSubmitTest, SearchGoesToTheEnginesResultsWithQueryAndTitle) {
   const auto bing = SearchEngineRegistry::resolve(QStringLiteral("bing"));

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace foundation {
+
+// Whether the name is a public suffix: a name under which anyone may register their own, such as "com",
+// "co.uk", "рф" or its ASCII form "xn--p1ai". Only the list's own rules count; a name the list does not
+// know is no public suffix. The list is the newest one the build machine had, the one the ad-block library
+// tells sites apart by.
+bool isPublicSuffix(const QString& name);
+
+}  // namespace foundation
