@@ -142,8 +142,8 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
           failedLoads_.loadFailed(info.url());
           // The user is on the failed address, as WebView2's error page would be: it is what the tab
           // shows, titled by its host, however the load began (a link, Forward, the app).
-          send(QStringLiteral("urlChanged"), info.url().toString());
-          send(QStringLiteral("titleChanged"), info.url().host());
+          send(QStringLiteral("urlChanged"), foundation::encodedUrlText(info.url()));
+          send(QStringLiteral("titleChanged"), foundation::urlHost(info.url()));
         }
         // The way back is known before the error is shown, which offers it first.
         reportHistory();

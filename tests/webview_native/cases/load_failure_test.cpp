@@ -183,7 +183,8 @@ TEST_F(LoadFailureTest, AFailedLoadIsAStepOnFromThePageItWasTypedOn) {
 // A link the page follows to an address that fails: the tab is on that address, titled by its host, and
 // Back returns to the page with the link.
 TEST_F(LoadFailureTest, ALinkThatFailsShowsItsAddressAndBackReturnsToThePage) {
-  const QString failing = QStringLiteral("http://127.0.0.1:%1/gone").arg(closedPort());
+  // Shown as the link wrote it, "%20" and all.
+  const QString failing = QStringLiteral("http://127.0.0.1:%1/gone%20away").arg(closedPort());
   std::vector<QString> titles;
   auto watching = controller_->title().listen([&titles](const QString& t) { titles.push_back(t); });
   load(server_.url("/index").toString());
