@@ -222,7 +222,11 @@ TEST_F(AgentScenarioWebTest, AgentAsksWhatThePageHasAFieldForAndTheAnswerStaysOn
   ASSERT_NE(composer, nullptr);
   EXPECT_EQ(composer->placeholderText(), u"Your reply goes to the cloud AI..."_s);
   auto* type = qobject_cast<QAbstractButton*>(findShown(u"task-type-into-page"_s));
-  EXPECT_EQ(type->text(), u"Type it into the page’s password field instead"_s);
+  EXPECT_EQ(type->text(), u"Type into the page instead"_s);
+  auto* hint = qobject_cast<QLabel*>(findShown(u"task-input-hint"_s));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->text().contains(u"This page has a password field of its own"_s))
+      << hint->text().toStdString();
 
   const QString secret = u"Hunter3-SECRET-88"_s;
   composer->setFocus();

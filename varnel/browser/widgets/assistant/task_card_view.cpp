@@ -49,12 +49,11 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
     const AiTaskInput& input = *progress.pendingInput;
     view.question = input.question;
     if (active && input.kind == AiTaskInputKind::clarification && input.secretField) {
-      view.secretField = input.secretField;
       view.inputHint = QStringLiteral("Your reply below goes to the cloud AI. This page has a ") +
                        *input.secretField +
                        QStringLiteral(
-                           " field of its own: to keep the answer on this device, type it below and "
-                           "choose to type it into the page instead.");
+                           " field of its own: to keep the answer on this device, type it below, then "
+                           "choose “Type into the page instead”.");
       view.buttons.append(TaskCardButton::typeIntoPage);
     } else if (active) {
       view.inputHint = input.kind == AiTaskInputKind::clarification

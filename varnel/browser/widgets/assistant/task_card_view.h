@@ -32,8 +32,6 @@ struct TaskCardView {
   // "Reply below to continue this task." or the sign-in hint, on the active card only; while the page
   // has a field of its own for a secret, that the reply goes to the cloud AI and the field is nearer.
   std::optional<QString> inputHint{};
-  // The page's field for a secret that typeIntoPage fills: "password", "one-time code" or "card".
-  std::optional<QString> secretField{};
   QList<TaskCardButton> buttons{};
 };
 

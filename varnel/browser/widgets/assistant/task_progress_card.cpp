@@ -232,9 +232,8 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
   }
   if (view.buttons.contains(TaskCardButton::typeIntoPage)) {
     column->addSpacing(6);
-    TextButton* type = control(QStringLiteral("Type it into the page’s ") +
-                                   view.secretField.value_or(QString()) + QStringLiteral(" field instead"),
-                               glyphPlay, actions.typeIntoPage, this);
+    TextButton* type =
+        control(QStringLiteral("Type into the page instead"), glyphPlay, actions.typeIntoPage, this);
     type->setObjectName(QStringLiteral("task-type-into-page"));
     column->addWidget(type, 0, Qt::AlignLeft);
   }
