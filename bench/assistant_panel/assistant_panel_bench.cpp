@@ -1,6 +1,8 @@
 // The assistant panel while an answer streams: one streamed piece of a 24,000-character Markdown answer
 // after 40 earlier turns should take well under a frame (8 ms median, never over 16 ms) from the
-// conversation store's change to the painted panel; opening the panel on that conversation under 150 ms.
+// conversation store's change to the painted panel, and so should one of an answer that is a single
+// paragraph of 40,000 characters with bold text, links and code all through it; opening the panel on
+// that conversation under 150 ms.
 
 #include "bench_goal.h"
 #include "foundation/preferences/memory_preference_store.h"
@@ -90,10 +92,10 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void BM_StreamedPieceAfterFortyTurns(benchmark::State& state) {
+// Streams `answer` into a new request 400 characters at a time, each step timed until the panel is painted.
+void streamInSteps(benchmark::State& state, const QString& answer) {
   Panel fixture;
   auto panel = fixture.open();
-  const QString answer = longAnswer();
   std::vector<double> steps;
   for (auto _ : state) {
     state.PauseTiming();
@@ -116,7 +118,7 @@ void BM_StreamedPieceAfterFortyTurns(benchmark::State& state) {
     fixture.ai->clearTab(fixture.tabId);
     for (int i = 0; i < 20; ++i) {
       const int earlier = fixture.ai->beginRequest(fixture.tabId, QStringLiteral("Question %1?").arg(i));
-      fixture.ai->appendAnswer(fixture.tabId, answer.left(1500), earlier);
+      fixture.ai->appendAnswer(fixture.tabId, longAnswer().left(1500), earlier);
       fixture.ai->finish(fixture.tabId, {.requestId = earlier});
     }
     panel->refreshNow();
@@ -127,7 +129,24 @@ void BM_StreamedPieceAfterFortyTurns(benchmark::State& state) {
                       {"worst_ms", steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end()), {16}}});
   state.counters["pieces"] = static_cast<double>(steps.size());
 }
+
+void BM_StreamedPieceAfterFortyTurns(benchmark::State& state) { streamInSteps(state, longAnswer()); }
 BENCHMARK(BM_StreamedPieceAfterFortyTurns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One paragraph that runs on: it is laid out in parts only where a cut changes nothing, which must still
+// keep each streamed piece small.
+void BM_StreamedPieceOfALongParagraph(benchmark::State& state) {
+  QString paragraph;
+  for (int sentence = 1; paragraph.size() < 40000; ++sentence) {
+    paragraph += QStringLiteral(
+                     "Step %1 is **to water the seedlings early in the morning** and to read [the guide to "
+                     "watering](https://example.com/watering/%1) before you use `drip irrigation --slow` on "
+                     "them, then 1. check the soil - feel it # note it > move on. ")
+                     .arg(sentence);
+  }
+  streamInSteps(state, paragraph.left(40000));
+}
+BENCHMARK(BM_StreamedPieceOfALongParagraph)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenOnFortyTurns(benchmark::State& state) {
   Panel fixture;
