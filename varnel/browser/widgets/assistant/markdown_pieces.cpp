@@ -154,7 +154,8 @@ Under underParagraph(QStringView line, bool arriving) {
   return Under::continues;
 }
 
-bool isCloseSet(QChar c) {
+// Chinese and Japanese, which wrap between any two of their characters.
+bool isWrittenWithoutSpaces(QChar c) {
   switch (c.script()) {
     case QChar::Script_Han:
     case QChar::Script_Hiragana:
@@ -169,7 +170,8 @@ bool isCloseSet(QChar c) {
 // two characters of scripts written without spaces.
 bool wrapsBefore(const QString& markdown, qsizetype at) {
   const QChar before = markdown.at(at - 1);
-  return before == u' ' || before == u'\n' || (isCloseSet(before) && isCloseSet(markdown.at(at)));
+  return before == u' ' || before == u'\n' ||
+         (isWrittenWithoutSpaces(before) && isWrittenWithoutSpaces(markdown.at(at)));
 }
 
 // Whether a cut at a wrap point inside a paragraph leaves both sides reading as the paragraph's text.

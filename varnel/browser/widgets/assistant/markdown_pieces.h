@@ -18,9 +18,10 @@ namespace varnel::browser {
 // starts as plain text and never as a list, heading or quote; at the last such point within that length, else
 // at the first after it. Other blocks stay whole however long they run, but a word that runs on for that
 // length is cut where it reaches it, as the view breaks such a word anywhere anyway. A cut depends only on
-// the text before it and the line it falls on, or for a cut inside a paragraph on the paragraph up to that
-// length past the piece's start, so text streamed on never moves an earlier cut; only a paragraph that a
-// later underline turns into a heading or a table's head is put back together.
+// the text before it and the line it falls on, or for a cut inside a paragraph on the paragraph up to the
+// cut or up to that length past the piece's start, so text streamed on never moves an earlier cut; only a
+// paragraph that the line after it takes in (an underline that makes it a heading or a table's head, a list
+// item) is put back together.
 inline constexpr qsizetype kLongestPieceFactor = 4;
 QStringList markdownPieces(const QString& markdown, qsizetype minimum);
 
