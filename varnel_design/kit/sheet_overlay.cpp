@@ -35,7 +35,9 @@ SheetOverlay::SheetOverlay(QWidget* window, QWidget* content)
 void SheetOverlay::open() {
   if (open_) return;
   open_ = true;
-  focusBefore_ = QApplication::focusWidget();
+  // What has the keys in this window, even while another window has them for now, such as a picker that
+  // is closing: the keys go back there, never into a window that is gone.
+  focusBefore_ = window()->focusWidget();
   show();
   raise();
   setFocus(Qt::OtherFocusReason);

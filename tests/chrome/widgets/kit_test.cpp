@@ -210,6 +210,28 @@ TEST_F(SheetTest, AClosedSheetGivesTheKeysBackOrLetsGoOfThem) {
   }
 }
 
+// A sheet may open while a window that is closing, such as a file picker, still has the keys: they go back
+// to what had them in the sheet's own window, never to the window that went.
+TEST_F(SheetTest, ASheetOpenedWhileAnotherWindowHasTheKeysGivesThemBackInItsOwnWindow) {
+  auto* picker = new QLineEdit;
+  picker->show();
+  picker->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(picker, test::kEventWaitMs));
+  picker->setFocus();
+  auto* entry = new QPushButton("Entry");
+  varnel::design::BottomSheet sheet(&window_, entry, 0.5);
+  sheet.open();
+  delete picker;
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_, test::kEventWaitMs));
+  settle(sheet);
+  QTest::mouseClick(entry, Qt::LeftButton);
+  entry->setFocus(Qt::MouseFocusReason);
+  sheet.dismiss();
+  settle(sheet);
+  EXPECT_EQ(QApplication::focusWidget(), behind_);
+}
+
 TEST_F(SheetTest, PopupHangsUnderTheFieldAndNeverTakesItsFocus) {
   auto* list = new QPushButton("row");
   varnel::design::AnchoredPopup popup(behind_, list, 6);

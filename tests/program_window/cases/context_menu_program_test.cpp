@@ -7,8 +7,6 @@ namespace {
 
 const QColor kOpenerColour(0xd0, 0x10, 0x10);
 const QColor kTargetColour(0x10, 0xb0, 0x10);
-// The surface of a sheet in the light theme.
-const QColor kSheetColour(0xfa, 0xf9, 0xf6);
 
 // A page that is one link below a strip of plain page, both of the opener's colour; the link's page is
 // of another colour.
@@ -32,7 +30,7 @@ class ContextMenuProgramTest : public test::ProgramWindowTest {
   // The sheet rises from the bottom over the page, which darkens behind it.
   void expectSheet(const char* step) {
     const bool sheet = screenShows(
-        {{0.5, 0.95}}, [](const QColor& seen) { return test::nearColour(seen, kSheetColour); }, 30000);
+        {{0.5, 0.95}}, [](const QColor& seen) { return test::nearColour(seen, test::kSheetColour); }, 30000);
     const bool dimmed =
         sheet &&
         screenShows(

@@ -32,6 +32,9 @@ inline QString xdotool(const QStringList& arguments) {
   return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// The surface of a sheet in the light theme.
+inline const QColor kSheetColour(0xfa, 0xf9, 0xf6);
+
 inline bool nearColour(const QColor& seen, const QColor& wanted) {
   const auto near = [](int a, int b) { return std::abs(a - b) <= 8; };
   return near(seen.red(), wanted.red()) && near(seen.green(), wanted.green()) &&
@@ -106,6 +109,13 @@ class ProgramWindowTest : public ::testing::Test {
     ASSERT_FALSE(now.isEmpty()) << "the window is gone";
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), now.first()});
     xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+  }
+
+  // Keys pressed as a person presses them, to whichever window has the keyboard now: nothing hands the
+  // program's window the keyboard first.
+  static void pressKeys(const QString& keys) {
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
+            keys.split(u' ', Qt::SkipEmptyParts));
   }
 
   // A real click of `button` (1 left, 3 right) at a point of the window given as fractions of its size.

@@ -33,6 +33,7 @@
 #include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/open_dialog.h"
+#include "varnel_design/kit/return_keys.h"
 #include "varnel_design/kit/text_scale.h"
 #include "varnel_platform/clipboard.h"
 #include "varnel_platform/known_folders.h"
@@ -66,6 +67,9 @@ const QString kAcceptedFilter = QStringLiteral(
     "*.docx)");
 
 QCoro::Task<std::optional<QString>> pickWithDialog(QWidget* parent) {
+  // Where the keys were: the picker, a window of its own, takes them until it is gone.
+  const QPointer<QWidget> window = parent->window();
+  const QPointer<QWidget> focused = window->focusWidget();
   auto* dialog = new QFileDialog(parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   dialog->setFileMode(QFileDialog::ExistingFile);
@@ -76,7 +80,10 @@ QCoro::Task<std::optional<QString>> pickWithDialog(QWidget* parent) {
   std::optional<QString> path;
   if (guard && code == QDialog::Accepted && !guard->selectedFiles().isEmpty())
     path = guard->selectedFiles().first();
-  if (guard) guard->deleteLater();
+  // At once, with the list of names its field may still show: while such a list is open, the widgets pay
+  // no heed to the browser's window getting the keys back.
+  delete guard.data();
+  if (window) design::returnKeys(window, focused);
   co_return path;
 }
 

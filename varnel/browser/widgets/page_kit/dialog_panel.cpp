@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
 
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/kit/return_keys.h"
 #include "varnel_design/theme_applier.h"
 
 #include <QApplication>
@@ -77,8 +78,7 @@ class DialogPanel : public QObject {
   // The window under a closed dialog gets the keys again even where no window manager hands them back.
   void giveBack() {
     if (!focusBefore_ || !focusBefore_->isVisible()) return;
-    focusBefore_->window()->activateWindow();
-    focusBefore_->setFocus(Qt::OtherFocusReason);
+    design::returnKeys(focusBefore_->window(), focusBefore_);
   }
 
   QDialog* dialog_;
