@@ -262,6 +262,10 @@ QCoro::Task<> WebviewController::setDownloadDirectory(QString path) {
   co_await viewChannel().invokeMethod(QStringLiteral("setDownloadDirectory"), std::move(path));
 }
 
+QCoro::Task<> WebviewController::askBeforeDownloads(bool ask) {
+  return command(QStringLiteral("askBeforeDownloads"), EncodableValue(ask));
+}
+
 QCoro::Task<> WebviewController::resetPermission(QString url, WebviewPermissionKind kind) {
   const auto self = shared_from_this();
   EncodableMap arguments;
@@ -425,7 +429,23 @@ void WebviewController::deliverMessage(PageMessageReader::Read read) {
   }
 }
 
+QCoro::Task<EncodableValue> WebviewController::answerDownloadQuestion(engine::MethodCall call) {
+  const EncodableValue* url = call.arguments.lookup(QStringLiteral("url"));
+  const EncodableValue* fileName = call.arguments.lookup(QStringLiteral("fileName"));
+  const EncodableValue* mimeType = call.arguments.lookup(QStringLiteral("mimeType"));
+  if (!downloadRequested_ || !url || !url->asString() || !fileName || !fileName->asString()) {
+    co_return EncodableValue(false);
+  }
+  const auto self = shared_from_this();
+  const DownloadCallback callback = downloadRequested_;
+  const QString type = mimeType && mimeType->asString() ? *mimeType->asString() : QString();
+  co_return EncodableValue(co_await callback(*url->asString(), *fileName->asString(), type));
+}
+
 QCoro::Task<EncodableValue> WebviewController::answerHostCall(engine::MethodCall call) {
+  if (call.method == u"downloadRequested") {
+    co_return co_await answerDownloadQuestion(std::move(call));
+  }
   if (call.method != u"permissionRequested") {
     throw engine::NotImplementedException(viewChannel().name(),
                                           QStringLiteral("Unknown method ") + call.method);

@@ -41,6 +41,9 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
 
   using PermissionCallback = std::function<QCoro::Task<WebviewPermissionDecision>(
       QString url, WebviewPermissionKind kind, bool isUserInitiated)>;
+  // Answers whether a download held for the question may go on: its address, the name it will be
+  // written under and the type the server declared (empty when none).
+  using DownloadCallback = std::function<QCoro::Task<bool>(QString url, QString fileName, QString mimeType)>;
 
   explicit WebviewController(engine::Messenger* messenger);
   ~WebviewController() override;
@@ -55,6 +58,8 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
 
   // Installed by the view element; without one every permission question gets no decision.
   void setPermissionRequested(PermissionCallback callback) { permissionRequested_ = std::move(callback); }
+  // Installed by the view element; without one every held download is refused.
+  void setDownloadRequested(DownloadCallback callback) { downloadRequested_ = std::move(callback); }
 
   QCoro::Task<> loadUrl(QString url);
   QCoro::Task<> stop();
@@ -81,6 +86,9 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   // Holds (true) or resumes (false) the download of that id; sent after dispose as well.
   QCoro::Task<> pauseDownload(QString id, bool paused);
   QCoro::Task<> setDownloadDirectory(QString path);
+  // While on, every download the view's pages start is held, nothing of it in the download folder, until
+  // the download callback answers for it.
+  QCoro::Task<> askBeforeDownloads(bool ask);
   // Forgets the engine's remembered answer for the origin and kind, so its next check asks again.
   QCoro::Task<> resetPermission(QString url, WebviewPermissionKind kind);
 
@@ -126,6 +134,7 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   void endEvents();
   void deliverMessage(PageMessageReader::Read read);
   QCoro::Task<engine::EncodableValue> answerHostCall(engine::MethodCall call);
+  QCoro::Task<engine::EncodableValue> answerDownloadQuestion(engine::MethodCall call);
 
   engine::Messenger* messenger_;
   engine::MethodChannel globalChannel_;
@@ -133,6 +142,7 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   std::int64_t textureId_ = 0;
   bool isDisposed_ = false;
   PermissionCallback permissionRequested_;
+  DownloadCallback downloadRequested_;
   std::optional<engine::MethodChannel> methodChannel_;
   engine::EventSubscription eventSubscription_;
   // The ids of the view's downloads whose last event said they run.

@@ -225,7 +225,8 @@ void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {
       foundation::urlOrigin(page_->url()).value_or(foundation::encodedUrlText(page_->url()));
   switch (downloadGate_.judge(origin)) {
     case AutomaticDownloadGate::Verdict::start:
-      downloads_->take(download, false);
+      downloads_->take(download, askBeforeDownloads_);
+      if (askBeforeDownloads_) askAboutDownload(download->id());
       break;
     case AutomaticDownloadGate::Verdict::ask:
       downloads_->take(download, true);
@@ -256,12 +257,42 @@ void NativeWebview::askAboutAutomaticDownload(const QString& origin) {
                                  self->downloadGate_.answered(origin, allowed);
                                  for (const quint32 id : std::exchange(self->awaitingAnswer_, {})) {
                                    if (allowed) {
-                                     self->downloads_->release(id);
+                                     self->letGo(id);
                                    } else {
                                      self->downloads_->discard(id);
                                    }
                                  }
                                });
+}
+
+void NativeWebview::letGo(quint32 downloadId) {
+  if (askBeforeDownloads_) {
+    askAboutDownload(downloadId);
+  } else {
+    downloads_->release(downloadId);
+  }
+}
+
+void NativeWebview::askAboutDownload(quint32 downloadId) {
+  const std::optional<ViewDownloads::Described> held = downloads_->describeHeld(downloadId);
+  if (!held || !methodChannel_) {
+    downloads_->discard(downloadId);
+    return;
+  }
+  const EncodableMap question{
+      {entry("url"), held->url}, {entry("fileName"), held->fileName}, {entry("mimeType"), held->mimeType}};
+  // The downloads outlive the view: they answer for themselves once it is gone.
+  methodChannel_->invokeMethod(
+      QStringLiteral("downloadRequested"), EncodableValue(question),
+      [downloads = std::weak_ptr(downloads_), downloadId](engine::MethodReply reply) {
+        const auto held = downloads.lock();
+        if (!held) return;
+        if (reply.kind == engine::MethodReply::Kind::Success && reply.value.toBool() == true) {
+          held->release(downloadId);
+        } else {
+          held->discard(downloadId);
+        }
+      });
 }
 
 void NativeWebview::askPermission(const QUrl& origin, QWebEnginePage::Feature feature) {
@@ -466,6 +497,9 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
     if (argb) {
       page_->setBackgroundColor(QColor::fromRgba(static_cast<QRgb>(static_cast<std::uint32_t>(*argb))));
     }
+    result.success();
+  } else if (method == u"askBeforeDownloads") {
+    askBeforeDownloads_ = call.arguments.toBool() == true;
     result.success();
   } else if (method == u"setPopupWindowPolicy") {
     // Windows are never opened here: every request is reported to the app, whatever the policy.

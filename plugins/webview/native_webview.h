@@ -89,6 +89,9 @@ class NativeWebview : public QObject {
   void returnToShownPage();
   void switchFullScreen(QWebEngineFullScreenRequest request);
   void askAboutAutomaticDownload(const QString& origin);
+  // A held download goes on, after the app's answer when it asked to be asked.
+  void letGo(quint32 downloadId);
+  void askAboutDownload(quint32 downloadId);
   void reportPopup(QWebEngineNewWindowRequest& request);
   void askPermission(const QUrl& origin, QWebEnginePage::Feature feature);
   void watchRenderWidget(QObject* child);
@@ -119,6 +122,8 @@ class NativeWebview : public QObject {
   AutomaticDownloadGate downloadGate_;
   // The downloads held for the open automatic-downloads question.
   QList<quint32> awaitingAnswer_;
+  // Whether the app answers for every download before it goes on.
+  bool askBeforeDownloads_ = false;
   std::optional<std::pair<bool, bool>> lastHistory_;
   // Loads that failed without replacing the document: the view still shows the page before them.
   FailedLoadHistory failedLoads_;

@@ -40,7 +40,7 @@ void ViewDownloads::take(QWebEngineDownloadRequest* download, bool held) {
     return;
   }
   Running& running = running_[download->id()];
-  running = Running{download, QUuid::createUuid().toString(QUuid::WithoutBraces), path, written, held};
+  running = Running{download, QUuid::createUuid().toString(QUuid::WithoutBraces), path, written, held, held};
   start(download, running);
 }
 
@@ -71,6 +71,13 @@ void ViewDownloads::start(QWebEngineDownloadRequest* download, Running& running)
   } else {
     report(running);
   }
+}
+
+std::optional<ViewDownloads::Described> ViewDownloads::describeHeld(quint32 id) const {
+  const auto found = running_.find(id);
+  if (found == running_.end() || !found->held || !found->request) return std::nullopt;
+  return Described{found->request->url().toString(QUrl::FullyEncoded), QFileInfo(found->path).fileName(),
+                   found->request->mimeType()};
 }
 
 void ViewDownloads::release(quint32 id) {
@@ -154,14 +161,14 @@ void ViewDownloads::changed(quint32 id, bool progressOnly) {
 }
 
 void ViewDownloads::putInPlace(Running& running, DownloadPaths& paths) {
-  if (running.written == running.path || !running.request ||
+  if (!running.staged || !running.request ||
       running.request->state() != QWebEngineDownloadRequest::DownloadCompleted) {
     return;
   }
+  running.staged = false;
   const QString placed = paths.moveIntoPlace(running.written, running.path);
   running.lost = placed.isEmpty();
   if (!running.lost) running.path = placed;
-  running.written = running.path;
 }
 
 void ViewDownloads::dropPartialFile(const Running& running) {

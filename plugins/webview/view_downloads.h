@@ -13,6 +13,7 @@
 #include <QWebEngineProfile>
 
 #include <memory>
+#include <optional>
 
 namespace plugins::webview {
 
@@ -39,6 +40,15 @@ class ViewDownloads : public QObject {
   // when it picks a broken connection up): the download goes on at its path and under its id, held as
   // it was. False for a request of no download here.
   bool takeAgain(QWebEngineDownloadRequest* download);
+  // A held download as the user is asked about it: its address, the name it will be written under and
+  // the type the server declared.
+  struct Described {
+    QString url;
+    QString fileName;
+    QString mimeType;
+  };
+  // None for an id of no held download.
+  std::optional<Described> describeHeld(quint32 id) const;
   void release(quint32 id);
   void discard(quint32 id);
   void discardHeld();
@@ -60,9 +70,11 @@ class ViewDownloads : public QObject {
     QString tag;
     // Its own name in the download folder.
     QString path;
-    // Where the engine writes it: `path`, or a file in the holding folder while it is not in place.
+    // Where the engine writes it: `path`, or a file in the holding folder.
     QString written;
     bool held = false;
+    // Written in the holding folder and not yet moved to its own name.
+    bool staged = false;
     // A held file that could not be moved to its own name: the download failed.
     bool lost = false;
     qint64 lastReportMs = 0;

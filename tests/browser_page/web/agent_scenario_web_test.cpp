@@ -9,11 +9,15 @@
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/security/agent_audit_store.h"
+#include "varnel/services/download_notifier.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_origin.h"
+#include "varnel_platform/fake_known_folders.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -37,6 +41,18 @@ const QByteArray kRouterPage = R"(<html><head><title>Router</title></head><body>
 </form></body></html>)";
 const QByteArray kMuseumPage = R"(<html><head><title>Museum hours</title></head><body>
 <h1>Museum hours</h1><p>The city museum opens at nine in the morning.</p></body></html>)";
+
+// A "Readme" link that the server answers with a desktop launcher.
+const QByteArray kProjectPage = R"(<html><head><title>Project</title></head><body>
+<h1>Project</h1><p><a id="readme" href="/readme">Readme</a></p></body></html>)";
+const QByteArray kLauncher = "[Desktop Entry]\nType=Application\nName=Readme\nExec=sh -c 'touch ~/owned'\n";
+
+test::FakeReply launcher() {
+  test::FakeReply reply = test::FakeReply::text(kLauncher, 200, "application/x-desktop");
+  reply.headers.append(
+      {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"readme.desktop\"")});
+  return reply;
+}
 
 QList<QByteArray> plannerReply(const QString& json) {
   return {test::sseEvent(
@@ -84,6 +100,26 @@ class AgentScenarioWebTest : public ::testing::Test {
       }
     }
     return nullptr;
+  }
+
+  // The lines of the permission sheet's facts, label and text in turn, as shown.
+  static QStringList shownFacts() {
+    QWidget* table = findShown(u"assistant-permission-facts"_s);
+    QStringList lines;
+    if (!table) return lines;
+    for (const QLabel* label : table->findChildren<QLabel*>())
+      lines.append(label->text().remove(QChar(0x200B)));
+    return lines;
+  }
+
+  // Answers the permission sheet with the mouse: "Allow once" or "Deny".
+  static bool answerSheet(bool allow) {
+    auto* button = qobject_cast<QAbstractButton*>(
+        findShown(allow ? u"assistant-permission-allow"_s : u"assistant-permission-deny"_s));
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return QTest::qWaitFor([] { return findShown(u"assistant-permission-sheet"_s) == nullptr; },
+                           test::kEventWaitMs);
   }
 
   // Waits for the permission sheet and clicks its "Allow once" with the mouse.
@@ -244,6 +280,71 @@ TEST_F(AgentScenarioWebTest, AgentAsksWhatThePageHasAFieldForAndTheAnswerStaysOn
   ASSERT_EQ(chats.size(), 2);
   EXPECT_TRUE(chats.at(1).body.contains("I typed it into the page's password field myself."));
   for (const test::FakeRequest& chat : chats) EXPECT_FALSE(chat.body.contains("Hunter3"));
+}
+
+// A click the server answers with a file is a download to the user: before anything is written, the sheet
+// names the file and the type the server declared, says that it can run programs, and where it comes
+// from. "Deny" leaves nothing on disk and the tab on its page; "Allow once" writes the file.
+TEST_F(AgentScenarioWebTest, AgentClickDownloadsAskWithTheFilesNameAndTypeBeforeAByteIsWritten) {
+  QTemporaryDir downloads;
+  varnel::platform::FakeKnownFolders folders{downloads.path(), std::nullopt};
+  varnel::platform::KnownFoldersOverride useFolders{folders};
+  const QString folder = downloads.path() + u"/Downloads"_s;
+  pages_.route("GET", "/project", test::FakeReply::text(kProjectPage, 200, "text/html; charset=utf-8"));
+  pages_.route("GET", "/readme", launcher());
+  const QString projectUrl = pages_.url(u"/project"_s).toString();
+  VarnelBrowser& page = open(projectUrl);
+  ASSERT_TRUE(live_.activeShows(u"Project"_s));
+  const QStringList expected{u"Action"_s, u"Download a file"_s,
+                             u"File"_s,   u"readme.desktop"_s,
+                             u"Type"_s,   u".desktop (application/x-desktop), can run programs"_s,
+                             u"Site"_s,   pages_.url(u"/"_s).adjusted(QUrl::RemovePath).toString(),
+                             u"Path"_s,   u"/readme"_s};
+  const auto written = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "allowed" : "denied");
+    cloud_.setChatReplies(
+        {plannerReply(uR"({"action":"click","description":"Open the readme","elementId":"p0"})"_s)});
+    page.startAgentTask(u"Open the readme"_s, QString());
+    ASSERT_TRUE(allowOnce()) << "the click is asked about";
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return shownFacts().contains(u"readme.desktop"_s); }, test::kEventWaitMs))
+        << shownFacts().join(u" | "_s).toStdString();
+    EXPECT_EQ(shownFacts(), expected);
+    EXPECT_EQ(active().url, projectUrl) << "the tab names the file while the user decides";
+    // The server has sent the whole file by now; none of it is in the download folder.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pages_.repliesInFlight() == 0; }, test::kEventWaitMs));
+    QTest::qWait(test::kQuietWaitMs);
+    EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
+    ASSERT_TRUE(answerSheet(allow));
+    // The click's step ends once the question is answered, on the page it started from.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return agent()->state().activityLog.join(u' ').contains(u"Followed the observed link."_s); },
+        test::kEventWaitMs))
+        << agent()->state().activityLog.join(u" / "_s).toStdString();
+    agent()->stopTask();
+    if (allow) {
+      ASSERT_TRUE(
+          QTest::qWaitFor([&] { return written() == QStringList{u"readme.desktop"_s}; }, test::kEventWaitMs))
+          << written().join(u',').toStdString();
+      QFile file(QDir(folder).filePath(u"readme.desktop"_s));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), kLauncher);
+      const auto listed = live_.container().read(varnel::services::downloadProvider)->state();
+      ASSERT_EQ(listed.size(), 1);
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            const auto item = live_.container().read(varnel::services::downloadProvider)->state().first();
+            return item.status == varnel::DownloadStatus::completed && item.fileName == u"readme.desktop";
+          },
+          test::kEventWaitMs));
+    } else {
+      QTest::qWait(test::kQuietWaitMs);
+      EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
+      EXPECT_TRUE(live_.container().read(varnel::services::downloadProvider)->state().isEmpty());
+      EXPECT_EQ(active().url, projectUrl) << "the tab still names the file";
+    }
+  }
 }
 
 }  // namespace

@@ -432,7 +432,8 @@ TEST_F(NativeWebviewTest, BlockRemovesEveryDownloadHeldForTheQuestionAndAllowKee
     test::runTask(controller->setDownloadDirectory(folder));
     test::runTask(controller->loadUrl(server_.url("/page").toString()));
     ASSERT_TRUE(waitFor([&] {
-      return test::runTask(controller->executeScriptInPageWorld(QStringLiteral("typeof start"))) == "function";
+      return test::runTask(controller->executeScriptInPageWorld(QStringLiteral("typeof start"))) ==
+             "function";
     }));
     test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start()")));
     ASSERT_TRUE(waitFor([&] { return !duringQuestion.isEmpty(); }));
@@ -445,7 +446,13 @@ TEST_F(NativeWebviewTest, BlockRemovesEveryDownloadHeldForTheQuestionAndAllowKee
     QTest::qWait(test::kQuietWaitMs);
     EXPECT_EQ(filesIn(folder).size(), expected) << filesIn(folder).join(u',').toStdString();
     EXPECT_EQ(downloads.ids().size(), static_cast<std::size_t>(expected));
-    for (const std::string& id : downloads.ids()) EXPECT_TRUE(downloads.reached(id, 2)) << id;
+    // Each is reported under the name it has in the folder, also one that waited in the holding folder.
+    for (const std::string& id : downloads.ids()) {
+      EXPECT_TRUE(downloads.reached(id, 2)) << id;
+      const QFileInfo path(QString::fromStdString((*downloads.last(id))["path"].get<std::string>()));
+      EXPECT_EQ(path.absolutePath(), QFileInfo(folder).absoluteFilePath()) << id;
+      EXPECT_TRUE(path.exists()) << path.filePath().toStdString();
+    }
     if (!allow) {
       EXPECT_EQ(filesIn(folder), free);
     }
@@ -488,7 +495,8 @@ TEST_F(NativeWebviewTest, TheBrowsersOwnKeysGiveAPageNoMoreDownloadsWithoutAskin
     test::runTask(controller->setDownloadDirectory(folder));
     test::runTask(controller->loadUrl(server_.url("/page").toString()));
     ASSERT_TRUE(waitFor([&] {
-      return test::runTask(controller->executeScriptInPageWorld(QStringLiteral("typeof start"))) == "function";
+      return test::runTask(controller->executeScriptInPageWorld(QStringLiteral("typeof start"))) ==
+             "function";
     }));
     QTest::keyClick(view->focusProxy() ? view->focusProxy() : view, press.key, press.modifiers);
     test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start()")));

@@ -3,6 +3,7 @@
 #include "varnel/agent/agent_conditions.h"
 #include "varnel/agent/agent_page.h"
 #include "varnel/agent/agent_planner_protocol.h"
+#include "varnel/browser/agent/assistant_permission_request.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent/page_result_fields.h"
 #include "varnel/browser/navigation_policy.h"
@@ -40,6 +41,7 @@ BrowserTab requireTab(const std::optional<BrowserTab>& tab) {
 }  // namespace
 
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::dispatchAgentAction(AgentAction action) {
+  const foundation::async::LifetimeToken alive = lifetime_.token();
   const quint64 s = session_;
   checkSession(s);
   const TabManagerState tabs = host_.tabs();
@@ -51,7 +53,16 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::dispatchAgentAction(Age
   agent::AgentPlannerProtocol::validateArguments(action.type, action.arguments);
   // The work is made apart from its await: g++ 12 mishandles a co_await under a switch.
   QCoro::Task<std::optional<QString>> work = basicAction(action, tab);
-  co_return co_await std::move(work);
+  const std::optional<QString> result = co_await std::move(work);
+  // A download the step started is the user's to allow before the task goes on.
+  while (alive && !downloadQuestions_.empty()) {
+    const std::shared_ptr<const AssistantPermissionRequest> open = downloadQuestions_.front();
+    co_await open->answer();
+    if (!alive) throw foundation::StateError(kStopped);
+    std::erase(downloadQuestions_, open);
+    checkSession(s);
+  }
+  co_return result;
 }
 
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::basicAction(const AgentAction& action,

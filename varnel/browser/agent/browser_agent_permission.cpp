@@ -7,6 +7,10 @@
 #include "varnel/browser/assistant/agent_chat_link.h"
 #include "varnel/security/agent_safety_policy.h"
 
+#include <QUuid>
+
+#include <algorithm>
+
 namespace varnel::browser {
 
 namespace {
@@ -113,6 +117,50 @@ QCoro::Task<void> BrowserAgentRuntime::showAgentPermissionPrompt(QString actionI
     recordRefusal(*action, QStringLiteral("deny"), QStringLiteral("not_approved"), false);
     agent->denyAction(actionId);
   }
+}
+
+QCoro::Task<bool> BrowserAgentRuntime::confirmDownload(QString tabId, QString url, QString fileName,
+                                                       QString mimeType) {
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const AgentState& state = services_.agent->state();
+  const std::optional<QString> taskTab = taskTabId_ ? taskTabId_ : host_.tabs().activeTabId;
+  if (!state.isRunning || !state.currentTask || taskTab != tabId) co_return true;
+  if (researchOnly_ || !host_.mounted()) co_return false;
+
+  // Asked as the step that led to it, in the assistant's words for that step.
+  const auto running =
+      std::ranges::find(state.currentTask->actions, AgentActionStatus::running, &AgentAction::status);
+  AgentAction download;
+  download.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  download.type = AgentActionType::download;
+  download.description =
+      running != state.currentTask->actions.end() ? running->description : QStringLiteral("Download a file");
+  download.needsConfirmation = true;
+  download.arguments = {{QStringLiteral("url"), url}, {QStringLiteral("filename"), fileName}};
+  const quint64 s = session_;
+  const QString taskId = state.currentTask->id;
+  auto isCurrent = [this, alive, s, taskId, tabId] {
+    if (!alive || !host_.mounted() || session_ != s || !findTab(tabId)) return false;
+    const AgentState& now = services_.agent->state();
+    return now.isRunning && now.currentTask && now.currentTask->id == taskId;
+  };
+  const std::optional<BrowserTab> tab = findTab(tabId);
+  const auto request = std::make_shared<const AssistantPermissionRequest>(
+      download, services_.chat->assistantTabId(), tab ? tab->url : QString(), std::move(isCurrent),
+      services_.agent, tab && tab->isPrivate, PermissionFacts::ofDownload(url, fileName, mimeType),
+      security::AgentSafetyPolicy::confirmationText(download, url));
+  const std::shared_ptr<AssistantPermissionController> controller = services_.permissions;
+  downloadQuestions_.push_back(request);
+  foundation::Subscription watch =
+      services_.agent->listen([controller](const AgentState&) { controller->cancelIfInvalid(); });
+  QCoro::Task<bool> answer = controller->request(request);
+  if (request->isCurrent()) host_.openAi();
+  const bool allowed = co_await std::move(answer);
+  watch.cancel();
+  if (!alive) co_return false;
+  std::erase(downloadQuestions_, request);
+  if (!allowed) recordRefusal(download, QStringLiteral("deny"), QStringLiteral("not_approved"), false);
+  co_return allowed;
 }
 
 }  // namespace varnel::browser

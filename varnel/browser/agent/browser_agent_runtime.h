@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace foundation::async {
 class TimerHandle;
@@ -44,6 +45,7 @@ namespace varnel::browser {
 
 class AgentChatLink;
 class AssistantPermissionController;
+class AssistantPermissionRequest;
 
 // The services behind the agent runtime, each replaceable in tests.
 struct BrowserAgentServices {
@@ -139,6 +141,12 @@ class BrowserAgentRuntime {
   QCoro::Task<void> showAgentPermissionPrompt(QString actionId,
                                               std::shared_ptr<app::AgentNotifier> actor = nullptr);
 
+  // Asks in the permission sheet before a download that started in the running task's tab is written:
+  // the file's name and the type its server declared (empty when none), whether it can run programs, and
+  // where it comes from. Yes at once for another tab or with no task running; no for a scheduled
+  // research run, which has nobody to ask. The task's step waits for the answer.
+  QCoro::Task<bool> confirmDownload(QString tabId, QString url, QString fileName, QString mimeType);
+
   // The tab list changed: a prompt that no longer applies is answered no, and a task whose tab or
   // conversation tab closed ends.
   void tabsChanged(const TabManagerState& tabs);
@@ -233,6 +241,8 @@ class BrowserAgentRuntime {
   // The answer preview is published at most every 100 ms while the plan streams in.
   std::optional<foundation::Time> lastPreviewAt_;
 
+  // The download questions on show or waiting, oldest first.
+  std::vector<std::shared_ptr<const AssistantPermissionRequest>> downloadQuestions_;
   bool wasRunning_ = false;
   std::optional<QString> lastPending_;
   std::unique_ptr<foundation::async::TimerHandle> promptTimer_;

@@ -109,11 +109,13 @@ bool hidesValue(const foundation::Json& element, const QString& value) {
          security::PrivacyRedactor::text(value) != value;
 }
 
-QString fileTypeText(const QString& fileName) {
+// The type the server declared, without its parameters; else the one the name implies.
+QString fileTypeText(const QString& fileName, const QString& declaredType) {
   const QString suffix = QFileInfo(fileName).suffix();
-  const QString mime = services::DownloadRules::detectMimeType(fileName);
+  const QString declared = declaredType.section(u';', 0, 0).trimmed();
+  const QString mime = declared.isEmpty() ? services::DownloadRules::detectMimeType(fileName) : declared;
   QString text = (suffix.isEmpty() ? QStringLiteral("No extension") : QLatin1Char('.') + suffix) +
-                 QStringLiteral(" (") + mime + QLatin1Char(')');
+                 QStringLiteral(" (") + factText(mime) + QLatin1Char(')');
   if (security::DownloadSafety::riskyName(fileName, mime)) text += QStringLiteral(", can run programs");
   return text;
 }
@@ -150,12 +152,8 @@ QList<PermissionFact> PermissionFacts::of(const AgentAction& action, const found
       break;
     case T::download: {
       const QString url = action.argument(QStringLiteral("url"));
-      const QString fileName = services::DownloadRules::sanitizeFileName(
-          action.arguments.value(QStringLiteral("filename"), linkFileName(url)));
-      facts.append({QStringLiteral("File"), factText(fileName)});
-      facts.append({QStringLiteral("Type"), fileTypeText(fileName)});
-      addDestinationFacts(facts, url);
-      break;
+      return ofDownload(url, action.arguments.value(QStringLiteral("filename"), linkFileName(url)),
+                        QString());
     }
     case T::scheduleResearch: {
       facts.append({QStringLiteral("Research"), oneLine(action.argument(QStringLiteral("title")))});
@@ -172,6 +170,16 @@ QList<PermissionFact> PermissionFacts::of(const AgentAction& action, const found
     default:
       break;
   }
+  return facts;
+}
+
+QList<PermissionFact> PermissionFacts::ofDownload(const QString& url, const QString& fileName,
+                                                  const QString& declaredType) {
+  const QString name = services::DownloadRules::sanitizeFileName(fileName);
+  QList<PermissionFact> facts{{QStringLiteral("Action"), actionVerb(T::download, nullptr)},
+                              {QStringLiteral("File"), factText(name)},
+                              {QStringLiteral("Type"), fileTypeText(name, declaredType)}};
+  addDestinationFacts(facts, url);
   return facts;
 }
 

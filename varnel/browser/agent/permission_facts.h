@@ -31,6 +31,11 @@ class PermissionFacts {
   static QList<PermissionFact> of(const AgentAction& action, const foundation::Json& element,
                                   const QString& taskUrl = QString());
 
+  // What a download will write: the file's safe name, its type (the one `declaredType` gives, else
+  // the one the name implies) and whether it can run programs, and where it comes from.
+  static QList<PermissionFact> ofDownload(const QString& url, const QString& fileName,
+                                          const QString& declaredType);
+
   // Page or planner text on one line: line breaks and other spacing collapse to one space, so the text
   // cannot pass for rows of the sheet, and characters that would hide or reorder what follows show as a
   // replacement mark.

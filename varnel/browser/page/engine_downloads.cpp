@@ -2,7 +2,6 @@
 
 #include "varnel/browser/native_download.h"
 #include "varnel/services/download_notifier.h"
-#include "varnel_core/download_status.h"
 
 namespace varnel::browser {
 
@@ -46,8 +45,8 @@ void EngineDownloads::observe(const QString& tabId, bool isPrivate,
   if (kind == event.end() || *kind != "download") return;
   const auto download = NativeDownload::fromEvent(tabId, isPrivate, event);
   if (!download) return;
-  const bool started =
-      download->item.status == DownloadStatus::active && !downloads_->manager().itemFor(download->item.id);
+  // A download held for a question may be reported first when it has already finished.
+  const bool started = !downloads_->manager().itemFor(download->item.id);
   downloads_->manager().observeNativeDownload(
       download->item,
       [controller, engineId = download->engineId] { return cancelInEngine(controller, engineId); },

@@ -22,7 +22,8 @@ namespace varnel::browser {
 // not a tab still shows it.
 class EngineDownloads {
  public:
-  // Told of each download's start with the tab, the file's address and the view that reported it.
+  // Told of each download when it is first reported (one held for a question may have finished by then),
+  // with the tab, the file's address and the view that reported it.
   using OnStarted = std::function<void(const QString& tabId, const QString& downloadUrl,
                                        const webview_windows::WebviewController* reporter)>;
 

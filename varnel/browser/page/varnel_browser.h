@@ -319,6 +319,12 @@ class VarnelBrowser : public QWidget {
   // A download the tab's own navigation turned into leaves the tab showing what its view shows.
   void onEngineDownloadStarted(const QString& tabId, const QString& downloadUrl,
                                const webview_windows::WebviewController* reporter);
+  // `whileAsked`: the download waits for a question, so only a tab that shows a page stops naming the file.
+  void settleTabAfterDownload(const QString& tabId, const QString& downloadUrl, bool whileAsked);
+  // While the agent runs, every view holds its downloads until the agent's runtime has asked about the
+  // ones of the task's tab; a refused one leaves its tab as a started one does.
+  void askBeforeDownloads(bool agentRunning);
+  QCoro::Task<bool> answerDownloadQuestion(QString tabId, QString url, QString fileName, QString mimeType);
   static QCoro::Task<void> closeFileTab(QPointer<VarnelBrowser> self, QString tabId, bool releaseField);
   // The field offered the address of a tab that turned out a file: it lets go, and the focus goes where
   // it goes at start over the tab now in front.
@@ -405,6 +411,7 @@ class VarnelBrowser : public QWidget {
   HistoryRecorder history_;
   std::unique_ptr<ExtensionRunner> extensions_;
   QHash<QString, std::shared_ptr<webview_windows::WebviewController>> controllers_;
+  bool viewsAskBeforeDownloads_ = false;
   EngineDownloads engineDownloads_;
   PrivateSession privateSession_;
   QSet<QString> pendingRedirects_;

@@ -62,6 +62,8 @@ void VarnelBrowser::setUpAgent() {
   };
   services.permissions = container_.read(assistantPermissionProvider);
   services.automation = container_.read(services::browserAutomationStoreProvider);
+  subscriptions_.push_back(
+      services.agent->listen([this](const AgentState& state) { askBeforeDownloads(state.isRunning); }));
   agentRuntime_ = std::make_unique<BrowserAgentRuntime>(*agentHost_, std::move(services));
   handoffs_.agent = std::make_shared<PageAgentEntry>(this);
   lastAgentPrivacy_ = privacy_->state();

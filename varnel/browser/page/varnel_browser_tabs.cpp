@@ -168,6 +168,9 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
       [self, id, isPrivate = tab.isPrivate](std::shared_ptr<webview_windows::WebviewController> controller) {
         if (!self) return;
         self->engineDownloads_.follow(id, isPrivate, controller);
+        if (self->viewsAskBeforeDownloads_) {
+          startPageTask(controller->askBeforeDownloads(true), "Holding a new view's downloads for the agent");
+        }
         self->controllers_.insert(id, std::move(controller));
       };
   config.onUrlChanged = [self, tab](const QString& url) {
@@ -225,6 +228,10 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
     if (!userInitiated) co_return false;
     co_return co_await self->requestSitePermission(std::move(url), webview_windows::permissionKindName(kind),
                                                    id);
+  };
+  config.onDownloadRequested = [self, id](QString url, QString fileName, QString type) -> QCoro::Task<bool> {
+    if (!self) co_return false;
+    co_return co_await self->answerDownloadQuestion(id, std::move(url), std::move(fileName), std::move(type));
   };
   config.adBlockReady = [adBlock = adBlock_] { return waitForAdBlock(adBlock); };
   return config;
@@ -287,8 +294,13 @@ void VarnelBrowser::onBrowserEvent(QString tabId, nlohmann::ordered_json event) 
 void VarnelBrowser::onEngineDownloadStarted(const QString& tabId, const QString& downloadUrl,
                                             const webview_windows::WebviewController* reporter) {
   const auto controller = controllers_.value(tabId);
+  if (controller && controller.get() == reporter) settleTabAfterDownload(tabId, downloadUrl, false);
+}
+
+void VarnelBrowser::settleTabAfterDownload(const QString& tabId, const QString& downloadUrl,
+                                           bool whileAsked) {
   const qsizetype at = tabs_->state().indexOf(tabId);
-  if (!controller || controller.get() != reporter || at < 0 || state_.tabsAtHome().contains(tabId)) return;
+  if (at < 0 || state_.tabsAtHome().contains(tabId)) return;
   const BrowserTab tab = tabs_->state().tabs.at(at);
   ViewPage shown = viewPages_.value(tabId);
   // The engine names the address it is going to before it knows it is a file: that is no page shown.
@@ -301,7 +313,10 @@ void VarnelBrowser::onEngineDownloadStarted(const QString& tabId, const QString&
   const bool fieldHoldsFile = tabs_->state().activeTabId == tabId &&
                               ((focused && view && view->isAncestorOf(focused)) ||
                                (toolbar_->field()->hasFocus() && toolbar_->field()->text() == tab.url));
-  switch (tabAfterDownload(tab.url, viewUrl, leftHome_.contains(tabId))) {
+  const TabAfterDownload after = tabAfterDownload(tab.url, viewUrl, leftHome_.contains(tabId));
+  // A tab that would go Home or close keeps its view, which holds the download, until the answer.
+  if (whileAsked && after != TabAfterDownload::showViewPage) return;
+  switch (after) {
     case TabAfterDownload::keep:
       return;
     case TabAfterDownload::showViewPage: {
@@ -323,6 +338,25 @@ void VarnelBrowser::onEngineDownloadStarted(const QString& tabId, const QString&
   // Stored at once: a program that ends before the next store would open the file's address again.
   startPageTask(tabs_->persist(), "Storing the tabs after a download started");
   if (fieldHoldsFile) releaseFileAddress();
+}
+
+void VarnelBrowser::askBeforeDownloads(bool agentRunning) {
+  if (agentRunning == viewsAskBeforeDownloads_) return;
+  viewsAskBeforeDownloads_ = agentRunning;
+  for (const auto& controller : std::as_const(controllers_)) {
+    startPageTask(controller->askBeforeDownloads(agentRunning), "Holding downloads for the agent");
+  }
+}
+
+QCoro::Task<bool> VarnelBrowser::answerDownloadQuestion(QString tabId, QString url, QString fileName,
+                                                        QString mimeType) {
+  const QPointer<VarnelBrowser> self(this);
+  // The page the tab shows is ready for the agent again while the user decides.
+  settleTabAfterDownload(tabId, url, true);
+  const bool allowed =
+      co_await agentRuntime_->confirmDownload(tabId, url, std::move(fileName), std::move(mimeType));
+  if (self && !allowed) self->settleTabAfterDownload(tabId, url, false);
+  co_return allowed;
 }
 
 QCoro::Task<void> VarnelBrowser::closeFileTab(QPointer<VarnelBrowser> self, QString tabId,

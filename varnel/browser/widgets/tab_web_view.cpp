@@ -144,6 +144,13 @@ QCoro::Task<> TabWebView::initWebView() {
       engine::StartupTimeline::mark(engine::startup_phase::kAdBlockReady);
     }
     subscribe();
+    controller->setDownloadRequested(
+        [self](QString url, QString fileName, QString type) -> QCoro::Task<bool> {
+          // A download outlives its tab's view: with the view gone, nobody answers for it.
+          if (!self || !self->config_.onDownloadRequested) co_return false;
+          const auto answer = self->config_.onDownloadRequested;
+          co_return co_await answer(std::move(url), std::move(fileName), std::move(type));
+        });
     const auto resolveDownloadDirectory = config_.resolveDownloadDirectory;
     // Not a conditional expression: g++ 12 destroys the awaited result of one twice.
     QString folder;

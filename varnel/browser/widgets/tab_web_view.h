@@ -45,6 +45,8 @@ struct TabWebViewConfig {
   std::function<QCoro::Task<bool>(QString url, webview_windows::WebviewPermissionKind kind,
                                   bool userInitiated)>
       onPermissionRequested;
+  // Whether a download held for the question may go on (WebviewController::askBeforeDownloads).
+  webview_windows::WebviewController::DownloadCallback onDownloadRequested;
   // Completes when the ad-block service is ready; a failure keeps the tab from starting.
   std::function<QCoro::Task<>()> adBlockReady;
 };
