@@ -41,11 +41,13 @@ QLabel* wrapped(const QString& text, double size, QWidget* parent) {
 
 ScheduledResearchPage::ScheduledResearchPage(std::shared_ptr<services::BrowserAutomationStore> store,
                                              std::function<void(const QString&)> openAddress,
-                                             ResearchTimePickers pickers, QWidget* parent)
+                                             ResearchTimePickers pickers, services::HostResolver resolve,
+                                             QWidget* parent)
     : QWidget(parent),
       store_(std::move(store)),
       openAddress_(std::move(openAddress)),
-      pickers_(std::move(pickers)) {
+      pickers_(std::move(pickers)),
+      resolve_(std::move(resolve)) {
   setObjectName(QStringLiteral("scheduled-research-page"));
   setAutoFillBackground(true);
   if (!openAddress_) {
@@ -256,8 +258,12 @@ QCoro::Task<> ScheduledResearchPage::edit(std::optional<services::AutomationRese
   const std::optional<services::AutomationResearchTask> saved = dialog->result();
   dialog->deleteLater();
   if (result != QDialog::Accepted || !saved) co_return;
-  std::function<QCoro::Task<>()> save = [store = store_, saved = *saved] {
-    return store->saveResearchTask(saved);
+  // The task runs the agent with nobody watching: its start page is checked before it is saved, as
+  // when it runs.
+  std::function<QCoro::Task<>()> save = [store = store_, saved = *saved,
+                                         resolve = resolve_]() -> QCoro::Task<> {
+    if (saved.url) co_await services::requirePublicStartPage(*saved.url, resolve);
+    co_await store->saveResearchTask(saved);
   };
   co_await change(std::move(save));
 }

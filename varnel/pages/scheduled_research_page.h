@@ -6,6 +6,7 @@
 #include "varnel/pages/research_time_pickers.h"
 #include "varnel/pages/saved_check_rules.h"
 #include "varnel/services/browser_automation_store.h"
+#include "varnel/services/public_address.h"
 
 #include <QPointer>
 #include <QSet>
@@ -41,10 +42,12 @@ class ScheduledResearchPage : public QWidget {
   static inline const QString kSaveFailed =
       QStringLiteral("This change could not be saved. Please try again.");
 
+  // `resolve` finds the addresses of a task's start page, which must all be public for the task to be
+  // saved.
   ScheduledResearchPage(std::shared_ptr<services::BrowserAutomationStore> store,
                         std::function<void(const QString& address)> openAddress = {},
                         ResearchTimePickers pickers = ResearchTimePickers::dialogs(),
-                        QWidget* parent = nullptr);
+                        services::HostResolver resolve = services::resolveHost, QWidget* parent = nullptr);
 
   bool isLoading() const { return loading_; }
   QAbstractButton* scheduleButton() const { return schedule_; }
@@ -74,6 +77,7 @@ class ScheduledResearchPage : public QWidget {
   std::shared_ptr<services::BrowserAutomationStore> store_;
   std::function<void(const QString&)> openAddress_;
   ResearchTimePickers pickers_;
+  services::HostResolver resolve_;
   bool loading_ = true;
   QSet<QString> expanded_;
   QVBoxLayout* cardsColumn_;

@@ -9,7 +9,9 @@ void addScheduledResearchPage(browser::InternalPageRegistry& registry,
                               foundation::ProviderContainer& container) {
   registry.add(browser::InternalPage::scheduledResearch,
                [&container](const browser::PageRequest&) -> QWidget* {
-                 return new ScheduledResearchPage(container.read(services::browserAutomationStoreProvider));
+                 return new ScheduledResearchPage(container.read(services::browserAutomationStoreProvider),
+                                                  {}, ResearchTimePickers::dialogs(),
+                                                  container.read(services::hostResolverProvider));
                });
 }
 

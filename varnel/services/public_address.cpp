@@ -1,6 +1,9 @@
 #include "varnel/services/public_address.h"
 
 #include "foundation/async/completion.h"
+#include "foundation/errors.h"
+#include "foundation/url.h"
+#include "varnel/browser/navigation_policy.h"
 #include "varnel/services/loopback_host.h"
 
 #include <QHostInfo>
@@ -83,6 +86,14 @@ QCoro::Task<bool> reachesOnlyPublicAddresses(QString host, HostResolver resolve)
   if (isLoopbackName(host)) co_return false;
   const QList<QHostAddress> addresses = co_await resolve(std::move(host));
   co_return !addresses.isEmpty() && std::all_of(addresses.begin(), addresses.end(), isPublicAddress);
+}
+
+QCoro::Task<> requirePublicStartPage(QString url, HostResolver resolve) {
+  const std::optional<QUrl> start = browser::NavigationPolicy::webUri(url);
+  const QString refusal = QStringLiteral("Research needs a valid public webpage.");
+  if (!start) throw foundation::FormatError(refusal);
+  const bool isPublic = co_await reachesOnlyPublicAddresses(foundation::urlHost(*start), std::move(resolve));
+  if (!isPublic) throw foundation::FormatError(refusal);
 }
 
 const foundation::Provider<HostResolver> hostResolverProvider(QStringLiteral("hostResolverProvider"),

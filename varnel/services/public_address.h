@@ -37,4 +37,8 @@ extern const foundation::Provider<HostResolver> hostResolverProvider;
 // (which maps an address literal to itself) finds no address, since the web engine may still find one.
 QCoro::Task<bool> reachesOnlyPublicAddresses(QString host, HostResolver resolve);
 
+// Raises FormatError "Research needs a valid public webpage." unless `url` is a web address whose host
+// reachesOnlyPublicAddresses: the check of a research task's start page when it is saved.
+QCoro::Task<> requirePublicStartPage(QString url, HostResolver resolve);
+
 }  // namespace varnel::services

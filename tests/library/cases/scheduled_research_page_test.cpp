@@ -53,7 +53,7 @@ class ScheduledResearchPageTest : public test::LibraryPageTest {
   ~ScheduledResearchPageTest() override { QLocale::setDefault(userLocale_); }
 
   ScheduledResearchPage* open() {
-    auto* page = push(new ScheduledResearchPage(store_, {}, pickers_));
+    auto* page = push(new ScheduledResearchPage(store_, {}, pickers_, resolve_));
     EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, test::kEventWaitMs));
     return page;
   }
@@ -86,6 +86,11 @@ class ScheduledResearchPageTest : public test::LibraryPageTest {
   std::optional<QDate> pickedDate_ = QDate(2024, 5, 3);
   std::optional<QTime> pickedTime_ = QTime(14, 30);
   std::optional<scheduled_research::DateRange> offered_;
+  // Only shop.test has an address, a public one; the system resolver is never asked.
+  varnel::services::HostResolver resolve_ = [](QString host) -> QCoro::Task<QList<QHostAddress>> {
+    if (host == u"shop.test") co_return QList<QHostAddress>{QHostAddress(QStringLiteral("93.184.216.34"))};
+    co_return QList<QHostAddress>{};
+  };
 };
 
 TEST_F(ScheduledResearchPageTest, ListsTasksLatestFirstWithWhatEachStatusOffers) {
@@ -159,6 +164,26 @@ TEST_F(ScheduledResearchPageTest, TheEditorKeepsItsRulesAndAskForAFutureTime) {
   EXPECT_FALSE(saved->url.has_value());
   EXPECT_EQ(saved->dueAt, Time::fromUtc({2024, 5, 3, 14, 30, 0, 0}));
   EXPECT_TRUE(saved->dueAt.isUtc());
+}
+
+// A scheduled task runs the agent with nobody watching: a start page on this machine, or one no address
+// is known for, is refused when the task is saved, not only when it is due.
+TEST_F(ScheduledResearchPageTest, AStartPageThatIsNotPublicIsRefusedWhenTheTaskIsSaved) {
+  auto* page = open();
+  for (const char* start : {"http://foo.localhost:8080/", "http://localhost.:8080/admin",
+                            "https://unknown.test/", "https://shop.test/deals"}) {
+    page->scheduleButton()->click();
+    ResearchEditorDialog* editor = editorOf(page);
+    ASSERT_NE(editor, nullptr);
+    editor->titleField()->setText(QStringLiteral("Router deals"));
+    editor->requestField()->setPlainText(QStringLiteral("Compare the router deals"));
+    editor->urlField()->setText(QString::fromLatin1(start));
+    editor->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->editor() == nullptr; }, test::kEventWaitMs)) << start;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([this] { return store_->researchTasks().size() == 1; }, test::kEventWaitMs));
+  EXPECT_EQ(store_->researchTasks().first()->url, QStringLiteral("https://shop.test/deals"));
+  EXPECT_EQ(page->messages()->shownText(), QStringLiteral("Research needs a valid public webpage."));
 }
 
 TEST_F(ScheduledResearchPageTest, TextPastTheQuestionLimitIsDroppedWhereItWentIn) {

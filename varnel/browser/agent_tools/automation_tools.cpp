@@ -3,7 +3,6 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/readable_time.h"
-#include "foundation/url.h"
 #include "varnel/browser/agent_tools/agent_host_observation.h"
 #include "varnel/browser/agent_tools/agent_tool_context.h"
 #include "varnel/browser/agent_tools/agent_tool_errors.h"
@@ -108,13 +107,10 @@ QCoro::Task<QString> AutomationTools::scheduleResearch(AgentToolCall call) {
   if (!task.url) task.url = webAddress(call.tab);
   // The run checks its start page again when it is due; refused here, no task waits to fail then.
   if (task.url) {
-    const std::optional<QUrl> start = NavigationPolicy::webUri(*task.url);
-    if (!start) fail("Research needs a valid public webpage.");
+    // Named: GCC 12 destroys a temporary passed to a coroutine twice.
     services::HostResolver resolve = context_.container.read(services::hostResolverProvider);
-    const bool isPublic =
-        co_await services::reachesOnlyPublicAddresses(foundation::urlHost(*start), std::move(resolve));
+    co_await services::requirePublicStartPage(*task.url, std::move(resolve));
     AgentToolErrors::ensureAlive(alive);
-    if (!isPublic) fail("Research needs a valid public webpage.");
   }
   task.id = services::newAutomationId();
   task.title = call.need(QStringLiteral("title"));
