@@ -3,9 +3,11 @@
 namespace plugins::webview {
 
 void AutomaticDownloadGate::noteUserInput() {
+  // Typing on the page while the question is open is no answer to it.
+  if (answer_ == Answer::asking) return;
   inputUnused_ = true;
   automaticStarts_ = 0;
-  if (answer_ != Answer::asking) answer_ = Answer::none;
+  answer_ = Answer::none;
 }
 
 AutomaticDownloadGate::Verdict AutomaticDownloadGate::judge(const QString& origin) {
@@ -16,6 +18,7 @@ AutomaticDownloadGate::Verdict AutomaticDownloadGate::judge(const QString& origi
   }
   if (inputUnused_) {
     inputUnused_ = false;
+    ++automaticStarts_;
     return Verdict::start;
   }
   if (answer_ != Answer::none && answeredOrigin_ == origin) {

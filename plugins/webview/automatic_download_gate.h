@@ -4,12 +4,14 @@
 
 namespace plugins::webview {
 
-// Decides on the downloads a page starts in one view. A real input of the user's in the view lets
-// the next download start; a page downloading on its own gets a few starts, then the user is asked
-// before the next. What the user answers holds for the page's origin until the next input: after
-// "allow" its downloads start, after anything else they are refused without asking again. While a
-// question is open, the asking page's further downloads (a few) wait for its answer, whatever the user
-// does meanwhile, and any other page's are refused.
+// Decides on the downloads a page starts in one view. A page gets a few starts, then the user is asked
+// before the next. A real input of the user's in the view lets the next download start whatever was
+// answered before, and gives the page its few again, that download the first of them: a click that
+// starts a burst of downloads asks before the fourth file, as a page downloading on its own does. What
+// the user answers holds for the page's origin until the next input: after "allow" its downloads
+// start, after anything else they are refused without asking again. While a question is open, the
+// asking page's further downloads (a few) wait for its answer, and any other page's are refused; an
+// input meanwhile counts for nothing.
 class AutomaticDownloadGate {
  public:
   static constexpr int kStartsWithoutAsking = 3;

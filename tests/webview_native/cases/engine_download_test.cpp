@@ -380,32 +380,30 @@ TEST_F(NativeWebviewTest, ABlockedDownloadLeavesNoFileEvenOnceItsConnectionBroke
   EXPECT_EQ(downloads.ids().size(), 3u);
 }
 
-// A page that starts `count` downloads of its own, `gapMs` apart, once the test calls its start().
-test::FakeReply downloadingPage(int count, int gapMs) {
-  return html(QStringLiteral("<html><body><script>"
-                             "let n = 0;"
-                             "function start() {"
-                             "  if (++n > %1) return;"
-                             "  const a = document.createElement('a');"
-                             "  a.href = '/f' + n; a.download = ''; document.body.appendChild(a); a.click();"
-                             "  setTimeout(start, %2);"
-                             "}"
-                             "</script></body></html>")
-                  .arg(count)
-                  .arg(gapMs)
-                  .toUtf8());
+// A page whose start(first, last) downloads "/f<first>" to "/f<last>" of its own, 150 ms apart.
+test::FakeReply downloadingPage() {
+  return html(
+      "<html><body><script>"
+      "function start(n, last) {"
+      "  if (n > last) return;"
+      "  const a = document.createElement('a');"
+      "  a.href = '/f' + n; a.download = ''; document.body.appendChild(a); a.click();"
+      "  setTimeout(() => start(n + 1, last), 150);"
+      "}"
+      "</script></body></html>");
 }
 
-// Everything the user answers "Block" for is gone, also what the page started while the question was
-// open and the user typed on it; until the answer nothing of those files is in the user's folder, though
-// the engine goes on receiving what a held download was sent. "Allow" lets every one of them through.
+// A click of the user's starts a burst of downloads: three go, the fourth asks. Everything the user
+// answers "Block" for is gone, also what the page started while the question was open and the user typed
+// on it; until the answer nothing of those files is in the user's folder, though the engine goes on
+// receiving what a held download was sent. "Allow" lets every one of them through.
 TEST_F(NativeWebviewTest, BlockRemovesEveryDownloadHeldForTheQuestionAndAllowKeepsThemAll) {
   for (int n = 1; n <= 6; ++n) {
     server_.route("GET", QStringLiteral("/f%1").arg(n).toLatin1(),
                   attachment(QStringLiteral("attachment; filename=\"f%1.txt\"").arg(n).toLatin1(),
                              QByteArray(200000, 'f')));
   }
-  server_.route("GET", "/page", downloadingPage(6, 150));
+  server_.route("GET", "/page", downloadingPage());
   const auto requested = [this](int n) {
     const QByteArray path = QStringLiteral("/f%1").arg(n).toLatin1();
     return std::ranges::any_of(server_.requests(),
@@ -435,7 +433,9 @@ TEST_F(NativeWebviewTest, BlockRemovesEveryDownloadHeldForTheQuestionAndAllowKee
       return test::runTask(controller->executeScriptInPageWorld(QStringLiteral("typeof start"))) ==
              "function";
     }));
-    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start()")));
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 200));
+    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(1, 6)")));
     ASSERT_TRUE(waitFor([&] { return !duringQuestion.isEmpty(); }));
     EXPECT_EQ(duringQuestion, free) << duringQuestion.join(u',').toStdString();
     const qsizetype expected = allow ? 6 : 3;
@@ -462,14 +462,14 @@ TEST_F(NativeWebviewTest, BlockRemovesEveryDownloadHeldForTheQuestionAndAllowKee
   }
 }
 
-// Only what the page would count as the user's input gives it a download of the user's and its few
-// unasked ones again: the browser's own keys pressed in the view do not.
+// Only what the page would count as the user's input lets a download through after "Block": the
+// browser's own keys pressed in the view do not.
 TEST_F(NativeWebviewTest, TheBrowsersOwnKeysGiveAPageNoMoreDownloadsWithoutAsking) {
-  for (int n = 1; n <= 4; ++n) {
+  for (int n = 1; n <= 5; ++n) {
     server_.route("GET", QStringLiteral("/f%1").arg(n).toLatin1(),
                   attachment(QStringLiteral("attachment; filename=\"f%1.txt\"").arg(n).toLatin1()));
   }
-  server_.route("GET", "/page", downloadingPage(4, 150));
+  server_.route("GET", "/page", downloadingPage());
   const struct {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -498,16 +498,21 @@ TEST_F(NativeWebviewTest, TheBrowsersOwnKeysGiveAPageNoMoreDownloadsWithoutAskin
       return test::runTask(controller->executeScriptInPageWorld(QStringLiteral("typeof start"))) ==
              "function";
     }));
+    // Three files, then "Block" for the fourth.
+    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(1, 4)")));
+    ASSERT_TRUE(waitFor([&] { return questions == 1 && filesIn(folder).size() == 3; }))
+        << press.name << ": " << filesIn(folder).join(u',').toStdString();
+    // A call after the answer reaches the view after it: the question is closed by now.
+    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("0")));
     QTest::keyClick(view->focusProxy() ? view->focusProxy() : view, press.key, press.modifiers);
-    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start()")));
+    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(5, 5)")));
     const qsizetype expected = press.counts ? 4 : 3;
-    ASSERT_TRUE(waitFor([&] {
-      return filesIn(folder).size() == expected && (press.counts || questions == 1);
-    })) << press.name
-        << ": " << filesIn(folder).join(u',').toStdString();
+    ASSERT_TRUE(waitFor([&] { return filesIn(folder).size() == expected; }))
+        << press.name << ": " << filesIn(folder).join(u',').toStdString();
+    // A download let through too late would show now.
     QTest::qWait(test::kQuietWaitMs);
-    EXPECT_EQ(questions, press.counts ? 0 : 1) << press.name;
     EXPECT_EQ(filesIn(folder).size(), expected) << press.name;
+    EXPECT_EQ(questions, 1) << press.name;
   }
 }
 
@@ -527,14 +532,12 @@ TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilThe
   EXPECT_EQ(gate.judge(site), Verdict::refuse);
   EXPECT_EQ(gate.judge(other), Verdict::refuse);
   gate.answered(site, false);
-  // The input came before the answer, and its download is let through once.
-  EXPECT_EQ(gate.judge(site), Verdict::start);
   EXPECT_EQ(gate.judge(site), Verdict::refuse);
   EXPECT_EQ(gate.judge(site), Verdict::refuse);
 
-  // An input of the user's lets one download start and gives the page its few again.
+  // An input of the user's lets one download start after the refusal and gives the page its few again,
+  // that one the first of them.
   gate.noteUserInput();
-  EXPECT_EQ(gate.judge(site), Verdict::start);
   for (int i = 0; i < AutomaticDownloadGate::kStartsWithoutAsking; ++i)
     EXPECT_EQ(gate.judge(site), Verdict::start);
   EXPECT_EQ(gate.judge(site), Verdict::ask);
