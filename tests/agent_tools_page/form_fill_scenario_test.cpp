@@ -90,7 +90,12 @@ class FormFillScenarioTest : public ::testing::Test {
         << name.toStdString();
     return found;
   }
-  FormReviewDialog* review() { return waitForChild<FormReviewDialog>(QStringLiteral("form-review-dialog")); }
+  // Each question is a panel of the browser's own, without the window manager's frame.
+  FormReviewDialog* review() {
+    auto* dialog = waitForChild<FormReviewDialog>(QStringLiteral("form-review-dialog"));
+    EXPECT_TRUE(dialog && dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+    return dialog;
+  }
   void press(QWidget* dialog, const QString& button) {
     ASSERT_NE(dialog, nullptr);
     auto* found = dialog->findChild<QPushButton*>(button);
@@ -100,6 +105,7 @@ class FormFillScenarioTest : public ::testing::Test {
   // Answers the question shown after the fill and, for "Save details…", the one that follows.
   void answerAfterFill(bool save) {
     auto* check = waitForChild<QMessageBox>(QStringLiteral("check-filled-form-dialog"));
+    EXPECT_TRUE(check && check->windowFlags().testFlag(Qt::FramelessWindowHint));
     press(check, save ? QStringLiteral("check-filled-form-dialog-yes")
                       : QStringLiteral("check-filled-form-dialog-no"));
     if (save)

@@ -1,5 +1,6 @@
 #include "varnel/devtools/inline_style_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/devtools/panel_kit.h"
 
 #include <QDialogButtonBox>
@@ -40,6 +41,7 @@ InlineStyleDialog::InlineStyleDialog(QWidget* parent) : QDialog(parent) {
   connect(property_, &QLineEdit::textChanged, this, &InlineStyleDialog::updateApply);
   connect(value_, &QLineEdit::textChanged, this, &InlineStyleDialog::updateApply);
   updateApply();
+  browser::page_kit::dressAsPanel(this);
 }
 
 std::optional<std::pair<QString, QString>> InlineStyleDialog::declaration() const {

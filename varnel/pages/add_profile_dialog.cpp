@@ -1,5 +1,6 @@
 #include "varnel/pages/add_profile_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_core/millis_id.h"
 
@@ -35,6 +36,7 @@ AddProfileDialog::AddProfileDialog(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   column->addWidget(buttons);
   setMinimumWidth(340);
+  browser::page_kit::dressAsPanel(this);
   name_->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "varnel/pages/confirm_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel_design/kit/open_dialog.h"
 
 #include <QMessageBox>
@@ -18,6 +19,7 @@ QCoro::Task<bool> askToConfirm(QPointer<QWidget> parent, ConfirmQuestion questio
   box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   QPushButton* yes = box->addButton(question.action, QMessageBox::AcceptRole);
   yes->setObjectName(question.key + QStringLiteral("-confirm"));
+  browser::page_kit::dressAsPanel(box);
   co_await design::openDialog(box);
   if (!box) co_return false;
   const bool confirmed = box->clickedButton() == yes;

@@ -1,5 +1,6 @@
 #include "varnel/pages/delete_login_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/pages/vault_page_rules.h"
@@ -42,6 +43,7 @@ DeleteLoginDialog::DeleteLoginDialog(const services::VaultEntry& entry, QWidget*
   delete_ = confirm;
   connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
   connect(delete_, &QAbstractButton::clicked, this, &QDialog::accept);
+  browser::page_kit::dressAsPanel(this);
 }
 
 }  // namespace varnel::pages

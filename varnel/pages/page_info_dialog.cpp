@@ -1,10 +1,12 @@
 #include "varnel/pages/page_info_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace varnel::pages {
@@ -15,7 +17,7 @@ PageInfoDialog::PageInfoDialog(const QList<QPair<QString, QString>>& lines, cons
   setObjectName(QStringLiteral("page-info-dialog"));
   setWindowTitle(QStringLiteral("Page info"));
   auto* column = new QVBoxLayout(this);
-  column->addWidget(browser::page_kit::plainLabel(QStringLiteral("Page info"), 18, QFont::Bold, this));
+  column->addWidget(browser::page_kit::dialogTitle(QStringLiteral("Page info"), this));
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(12);
   grid->setColumnMinimumWidth(0, 64);
@@ -41,10 +43,13 @@ PageInfoDialog::PageInfoDialog(const QList<QPair<QString, QString>>& lines, cons
   browser::page_kit::setMuted(why);
   column->addWidget(why);
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+  QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+  close->setObjectName(QStringLiteral("page-info-close"));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   column->addWidget(buttons);
   setMinimumWidth(420);
+  browser::page_kit::dressAsPanel(this);
+  close->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace varnel::pages

@@ -13,6 +13,7 @@
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/ai_privacy_notice.h"
 #include "varnel/browser/widgets/page_kit/browser_settings_card.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/browser/widgets/page_kit/painted_icon.h"
@@ -368,6 +369,7 @@ QCoro::Task<void> PrivacyCenterContent::showProviders(QPointer<PrivacyCenterCont
   buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   column->addWidget(buttons);
+  browser::page_kit::dressAsPanel(dialog);
   dialog->open();
 }
 

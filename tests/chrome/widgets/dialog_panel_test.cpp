@@ -2,9 +2,14 @@
 #include "run_task.h"
 #include "varnel/browser/home/home_quick_actions.h"
 #include "varnel/browser/home/quick_action_dialog.h"
+#include "varnel/browser/widgets/clear_browsing_data_dialog.h"
+#include "varnel/browser/widgets/form_review_dialog.h"
+#include "varnel/browser/widgets/rename_download_dialog.h"
+#include "varnel/browser/widgets/save_form_details_dialog.h"
 #include "varnel/browser/widgets/tab_group_dialogs.h"
 #include "varnel/pages/add_bookmark_dialog.h"
 #include "varnel/pages/download_location_dialog.h"
+#include "varnel/pages/page_info_dialog.h"
 #include "varnel/pages/research_editor_dialog.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/theme_applier.h"
@@ -78,6 +83,46 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
       {QStringLiteral("Schedule research"),
        [](QWidget* parent) { return new varnel::pages::ResearchEditorDialog(std::nullopt, {}, parent); },
        QStringLiteral("research-title")},
+      {QStringLiteral("Fill this form"),
+       [](QWidget* parent) {
+         return new varnel::browser::FormReviewDialog(
+             QStringLiteral("https://forms.test"),
+             {varnel::services::LocalFormField{.id = QStringLiteral("f0"),
+                                               .label = QStringLiteral("Full name"),
+                                               .type = QStringLiteral("text"),
+                                               .formId = QStringLiteral("0")}},
+             {}, {}, parent);
+       },
+       QStringLiteral("form-review-field-f0")},
+      {QStringLiteral("Save these form details?"),
+       [](QWidget* parent) {
+         return new varnel::browser::SaveFormDetailsDialog(
+             QStringLiteral("Details for forms.test"),
+             {varnel::services::AutomationFormField{.name = QStringLiteral("name"),
+                                                    .value = QStringLiteral("Ada"),
+                                                    .label = QStringLiteral("Full name")}},
+             parent);
+       },
+       QStringLiteral("save-form-details-save")},
+      {QStringLiteral("Clear browsing data"),
+       [](QWidget* parent) {
+         return new varnel::browser::ClearBrowsingDataDialog(true, false, std::nullopt, parent);
+       },
+       QStringLiteral("browsingHistory")},
+      {QStringLiteral("Rename download"),
+       [](QWidget* parent) {
+         return new varnel::browser::RenameDownloadDialog(
+             QStringLiteral("report.pdf"), [](const QString&) -> QCoro::Task<bool> { co_return true; },
+             parent);
+       },
+       QStringLiteral("rename-download-field")},
+      {QStringLiteral("Page info"),
+       [](QWidget* parent) {
+         return new varnel::pages::PageInfoDialog({{QStringLiteral("Title"), QStringLiteral("A page")}},
+                                                  QStringLiteral("https://a.example/"),
+                                                  QStringLiteral("Kept."), parent);
+       },
+       QStringLiteral("page-info-close")},
   };
   const varnel::design::VarnelTheme dark = varnel::design::varnelDarkTheme();
   for (const Case& c : cases) {

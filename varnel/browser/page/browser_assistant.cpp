@@ -20,6 +20,7 @@
 #include "varnel/browser/widgets/assistant/assistant_panel_header.h"
 #include "varnel/browser/widgets/assistant/assistant_permission_host.h"
 #include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/security/agent_audit_store.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_client.h"
@@ -338,6 +339,7 @@ QCoro::Task<std::optional<bool>> BrowserAssistant::confirmPrivateAi() {
   cancel->setObjectName(QStringLiteral("private-ai-cancel"));
   allow->setObjectName(QStringLiteral("private-ai-allow"));
   dialog->setDefaultButton(allow);
+  page_kit::dressAsPanel(dialog);
   co_await design::openDialog(dialog);
   if (!dialog) co_return std::nullopt;
   const QAbstractButton* clicked = dialog->clickedButton();

@@ -3,6 +3,7 @@
 #include "varnel/browser/page/browser_tool_host.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/widgets/form_review_dialog.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/save_form_details_dialog.h"
 #include "varnel_design/kit/open_dialog.h"
 
@@ -31,6 +32,7 @@ QCoro::Task<bool> ask(QWidget* parent, QString objectName, QString title, QStrin
     yes->setObjectName(objectName + QStringLiteral("-yes"));
     dialog->setDefaultButton(yes);
   }
+  page_kit::dressAsPanel(dialog);
   co_await design::openDialog(dialog);
   if (!dialog) co_return false;
   const bool accepted = yes && dialog->clickedButton() == yes;

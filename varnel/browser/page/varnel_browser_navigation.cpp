@@ -16,6 +16,7 @@
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/search_engine_registry.h"
 #include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/toolbar.h"
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel/services/search_measurement_service.h"
@@ -306,6 +307,7 @@ void VarnelBrowser::confirmExit() {
   QPushButton* exit = dialog->addButton(QStringLiteral("Exit"), QMessageBox::AcceptRole);
   exit->setObjectName(QStringLiteral("exit-confirm"));
   connect(exit, &QPushButton::clicked, this, [this] { exitApp(); });
+  page_kit::dressAsPanel(dialog);
   dialog->open();
 }
 

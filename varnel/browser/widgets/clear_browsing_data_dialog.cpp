@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/clear_browsing_data_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/kit/open_dialog.h"
 
@@ -40,7 +41,7 @@ ClearBrowsingDataDialog::ClearBrowsingDataDialog(bool regularEngineAvailable, bo
   scroll->setWidgetResizable(true);
   auto* body = new QWidget(scroll);
   auto* column = new QVBoxLayout(body);
-  column->addWidget(page_kit::plainLabel(QStringLiteral("Clear browsing data"), 18, QFont::DemiBold, body));
+  column->addWidget(page_kit::dialogTitle(QStringLiteral("Clear browsing data"), body));
   QLabel* intro =
       page_kit::plainLabel(QStringLiteral("Choose what to remove from this device. Time range: all time."),
                            13, QFont::Normal, body);
@@ -87,6 +88,8 @@ ClearBrowsingDataDialog::ClearBrowsingDataDialog(bool regularEngineAvailable, bo
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   outer->addWidget(buttons);
   updateClear();
+  page_kit::dressAsPanel(this);
+  history_->setFocus(Qt::OtherFocusReason);
 }
 
 QCheckBox* ClearBrowsingDataDialog::add(const QString& key, const QString& title,

@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/download_request_dialogs.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/services/download_manager.h"
 #include "varnel_design/kit/open_dialog.h"
@@ -30,6 +31,7 @@ DialogFrame makeDialog(QWidget* parent, const QString& key, const QString& title
   dialog->setObjectName(key);
   dialog->setWindowTitle(title);
   auto* column = new QVBoxLayout(dialog);
+  column->addWidget(page_kit::dialogTitle(title, dialog));
   auto* buttons = new QDialogButtonBox(dialog);
   QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
   cancel->setObjectName(key + QStringLiteral("-cancel"));
@@ -39,6 +41,7 @@ DialogFrame makeDialog(QWidget* parent, const QString& key, const QString& title
   QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
   column->addStretch();
   column->addWidget(buttons);
+  page_kit::dressAsPanel(dialog);
   return {dialog, column, confirm};
 }
 

@@ -5,6 +5,7 @@
 #include "varnel/browser/widgets/download_glyphs.h"
 #include "varnel/browser/widgets/download_progress_line.h"
 #include "varnel/browser/widgets/download_tile.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel/browser/widgets/rename_download_dialog.h"
@@ -67,6 +68,7 @@ QCoro::Task<bool> ask(QPointer<QWidget> parent, QString key, QString title, QStr
   box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   QPushButton* yes = box->addButton(confirm, QMessageBox::AcceptRole);
   yes->setObjectName(key + QStringLiteral("-confirm"));
+  page_kit::dressAsPanel(box);
   co_await design::openDialog(box);
   if (!box) co_return false;
   const bool confirmed = box->clickedButton() == yes;

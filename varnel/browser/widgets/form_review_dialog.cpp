@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/form_review_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/varnel_theme.h"
 
@@ -89,6 +90,7 @@ FormReviewDialog::FormReviewDialog(const QString& origin, QList<LocalFormField> 
   });
   connect(allow_, &QPushButton::clicked, this, &FormReviewDialog::allowFilling);
   rebuild();
+  page_kit::dressAsPanel(this);
 }
 
 QCoro::Task<std::optional<services::ReviewedFormValues>> FormReviewDialog::review(
@@ -137,6 +139,12 @@ void FormReviewDialog::rebuild() {
   allow_->setVisible(reviewing);
   // Enter moves on to the review; allowing the fill always takes a deliberate click.
   next_->setDefault(!reviewing);
+  // The keys go to the first field to fill; on the review, to the dialog's buttons.
+  for (QWidget* widget : reviewing ? QList<QWidget*>() : content->findChildren<QWidget*>()) {
+    if (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QComboBox*>(widget)) continue;
+    widget->setFocus(Qt::OtherFocusReason);
+    break;
+  }
 }
 
 QLabel* FormReviewDialog::addText(QVBoxLayout* column, const QString& text, const QString& objectName) {
@@ -149,11 +157,10 @@ QLabel* FormReviewDialog::addText(QVBoxLayout* column, const QString& text, cons
 }
 
 void FormReviewDialog::addTitle(QVBoxLayout* column, const QString& text) {
-  QLabel* title = addText(column, text, QStringLiteral("form-review-title"));
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-  titleFont.setBold(true);
-  title->setFont(titleFont);
+  QLabel* title = page_kit::dialogTitle(text, this);
+  title->setObjectName(QStringLiteral("form-review-title"));
+  title->setWordWrap(true);
+  column->addWidget(title);
 }
 
 void FormReviewDialog::addEditStep(QVBoxLayout* column) {

@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/question_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel_design/kit/open_dialog.h"
 
 #include <QMessageBox>
@@ -20,6 +21,7 @@ QCoro::Task<std::optional<bool>> askQuestion(QPointer<QWidget> parent, Question 
   QPushButton* yes = box->addButton(question.yes, QMessageBox::AcceptRole);
   yes->setObjectName(question.key + QStringLiteral("-yes"));
   box->setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+  page_kit::dressAsPanel(box);
   co_await design::openDialog(box);
   if (!box) co_return std::nullopt;
   std::optional<bool> answer;

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/rename_download_dialog.h"
 
 #include "foundation/async/spawn.h"
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@ RenameDownloadDialog::RenameDownloadDialog(const QString& initialName, OnRename 
   setObjectName(QStringLiteral("rename-download-dialog"));
   setWindowTitle(QStringLiteral("Rename download"));
   auto* column = new QVBoxLayout(this);
+  column->addWidget(page_kit::dialogTitle(QStringLiteral("Rename download"), this));
 
   auto* label = new QLabel(QStringLiteral("File name"), this);
   label->setTextFormat(Qt::PlainText);
@@ -50,6 +52,7 @@ RenameDownloadDialog::RenameDownloadDialog(const QString& initialName, OnRename 
 
   connect(cancel_, &QPushButton::clicked, this, &RenameDownloadDialog::reject);
   connect(rename_, &QPushButton::clicked, this, &RenameDownloadDialog::save);
+  page_kit::dressAsPanel(this);
 }
 
 void RenameDownloadDialog::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/save_form_details_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel_design/kit/open_dialog.h"
 
 #include <QDialogButtonBox>
@@ -31,6 +32,7 @@ SaveFormDetailsDialog::SaveFormDetailsDialog(const QString& name,
   setWindowTitle(QStringLiteral("Save these form details?"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(page_kit::dialogTitle(QStringLiteral("Save these form details?"), this));
 
   auto* content = new QWidget();
   content->setFixedWidth(kContentWidth);
@@ -72,6 +74,8 @@ SaveFormDetailsDialog::SaveFormDetailsDialog(const QString& name,
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
+  page_kit::dressAsPanel(this);
+  save_->setFocus(Qt::OtherFocusReason);
 }
 
 QString SaveFormDetailsDialog::lineText(const services::AutomationFormField& field) {

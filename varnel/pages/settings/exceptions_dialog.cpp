@@ -1,5 +1,6 @@
 #include "varnel/pages/settings/exceptions_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 
@@ -41,6 +42,7 @@ ExceptionsDialog::ExceptionsDialog(const QString& hosts, QWidget* parent) : QDia
   save_ = save;
   connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
   connect(save, &QAbstractButton::clicked, this, &QDialog::accept);
+  browser::page_kit::dressAsPanel(this);
 }
 
 QString ExceptionsDialog::text() const { return field_->toPlainText(); }

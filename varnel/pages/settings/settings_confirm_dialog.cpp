@@ -1,5 +1,6 @@
 #include "varnel/pages/settings/settings_confirm_dialog.h"
 
+#include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 
@@ -37,6 +38,7 @@ SettingsConfirmDialog::SettingsConfirmDialog(const QString& title, const QString
   confirm_ = confirm;
   connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
   connect(confirm_, &QAbstractButton::clicked, this, &QDialog::accept);
+  browser::page_kit::dressAsPanel(this);
 }
 
 }  // namespace varnel::pages
