@@ -191,10 +191,10 @@ QCoro::Task<> ResearchEditorDialog::chooseTime() {
   const foundation::Clock& clock = foundation::currentClock();
   const QTimeZone zone = clock.timeZone();
   const scheduled_research::DateRange range = scheduled_research::pickerRange(dueAt_, clock.now(), zone);
-  const std::optional<QDate> day = co_await pickers_.pickDate(this, range);
+  const std::optional<QDate> day = co_await pickers_.pickDate(time_, range);
   if (!day || !alive) co_return;
   const foundation::CivilTime current = dueAt_.civil(zone);
-  const std::optional<QTime> time = co_await pickers_.pickTime(this, QTime(current.hour, current.minute));
+  const std::optional<QTime> time = co_await pickers_.pickTime(time_, QTime(current.hour, current.minute));
   if (!time || !alive) co_return;
   dueAt_ = foundation::Time::fromLocal(
       {day->year(), day->month(), day->day(), time->hour(), time->minute(), 0, 0}, zone);

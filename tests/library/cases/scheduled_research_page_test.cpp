@@ -15,10 +15,12 @@
 #include "varnel/services/browser_automation_runner.h"
 #include "varnel_design/kit/elided_label.h"
 
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimeEdit>
@@ -270,6 +272,54 @@ TEST_F(ScheduledResearchPageTest, TheTimePickerWritesTheTimeAsTheUsersLocaleDoes
     ASSERT_TRUE(QTest::qWaitFor([&] { return picked->has_value(); }, test::kEventWaitMs));
     EXPECT_EQ(**picked, QTime(14, 30));
   }
+}
+
+// A picker opens under its field, or above it at the foot of the screen, and never off the screen.
+TEST(ResearchTimePickersTest, APickerOpensBesideItsField) {
+  const QRect screen(0, 0, 1280, 800);
+  const struct {
+    QRect field;
+    QPoint at;
+  } cases[] = {
+      {{100, 200, 240, 48}, {100, 254}},  // under the field, its left edge aligned
+      {{100, 700, 240, 48}, {100, 394}},  // no room below: above it
+      {{1200, 200, 60, 48}, {980, 254}},  // kept on the screen at its right edge
+  };
+  for (const auto& c : cases) EXPECT_EQ(pickerPosition(c.field, {300, 300}, screen), c.at) << c.field.y();
+}
+
+// The calendar opens beside the time field it belongs to, and the days before the first one it offers
+// read as not offered, weekends included.
+TEST_F(ScheduledResearchPageTest, TheDatePickerOpensBesideItsFieldAndOffersNoPastDay) {
+  QWidget window;
+  window.setGeometry(50, 50, 900, 700);
+  auto* field = new QPushButton(QStringLiteral("Wed, Jun 17 · 2:30 PM"), &window);
+  field->setGeometry(300, 120, 220, 40);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kEventWaitMs));
+  const QDate today(2026, 6, 17);
+  auto picked = std::make_shared<std::optional<std::optional<QDate>>>();
+  [](QWidget* field, QDate today,
+     std::shared_ptr<std::optional<std::optional<QDate>>> picked) -> QCoro::Task<> {
+    *picked = co_await ResearchTimePickers::dialogs().pickDate(
+        field, scheduled_research::DateRange{today, today.addYears(5), today});
+  }(field, today, picked);
+  QCalendarWidget* calendar = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (calendar = window.findChild<QCalendarWidget*>(QStringLiteral("research-date-picker"))); },
+      test::kEventWaitMs));
+  const QRect fieldOnScreen(field->mapToGlobal(QPoint()), field->size());
+  EXPECT_EQ(calendar->window()->pos(), QPoint(fieldOnScreen.left(), fieldOnScreen.bottom() + 7));
+
+  const QColor notOffered = calendar->palette().color(QPalette::Disabled, QPalette::Text);
+  for (const QDate& day : {today.addDays(-1), QDate(2026, 6, 14), QDate(2026, 6, 1)})
+    EXPECT_EQ(calendar->dateTextFormat(day).foreground().color(), notOffered) << day.toString().toStdString();
+  EXPECT_NE(calendar->dateTextFormat(today).foreground().color(), notOffered);
+  calendar->setSelectedDate(today.addDays(-2));
+  EXPECT_EQ(calendar->selectedDate(), today);
+  qobject_cast<QDialog*>(calendar->window())->accept();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picked->has_value(); }, test::kEventWaitMs));
+  EXPECT_EQ(**picked, today);
 }
 
 TEST_F(ScheduledResearchPageTest, AnAnswerReadsAsTheAssistantWritesItAndOnlyItsWebLinksOpen) {
