@@ -8,6 +8,7 @@
 #include "webview_windows/cursor_names.h"
 
 #include <QDebug>
+#include <QHash>
 
 #include <algorithm>
 #include <utility>
@@ -443,13 +444,52 @@ QCoro::Task<EncodableValue> WebviewController::answerDownloadQuestion(engine::Me
 }
 
 QCoro::Task<EncodableValue> WebviewController::answerHostCall(engine::MethodCall call) {
-  if (call.method == u"downloadRequested") {
-    co_return co_await answerDownloadQuestion(std::move(call));
-  }
-  if (call.method != u"permissionRequested") {
-    throw engine::NotImplementedException(viewChannel().name(),
-                                          QStringLiteral("Unknown method ") + call.method);
-  }
+  if (call.method == u"downloadRequested") co_return co_await answerDownloadQuestion(std::move(call));
+  if (call.method == u"permissionRequested") co_return co_await answerPermission(std::move(call));
+  if (call.method == u"scriptDialog") co_return co_await answerScriptDialog(std::move(call));
+  throw engine::NotImplementedException(viewChannel().name(),
+                                        QStringLiteral("Unknown method ") + call.method);
+}
+
+namespace {
+
+std::optional<QString> textAt(const EncodableValue& map, const QString& key) {
+  const EncodableValue* value = map.lookup(key);
+  return value && value->asString() ? std::optional<QString>(*value->asString()) : std::nullopt;
+}
+
+// The question a "scriptDialog" call carries, or nothing when it is malformed.
+std::optional<ScriptDialog> scriptDialogOf(const EncodableValue& arguments) {
+  static const QHash<QString, ScriptDialogKind> kKinds{{QStringLiteral("alert"), ScriptDialogKind::alert},
+                                                       {QStringLiteral("confirm"), ScriptDialogKind::confirm},
+                                                       {QStringLiteral("prompt"), ScriptDialogKind::prompt}};
+  const std::optional<QString> kind = textAt(arguments, QStringLiteral("kind"));
+  const std::optional<QString> message = textAt(arguments, QStringLiteral("message"));
+  if (!kind || !message || !kKinds.contains(*kind)) return std::nullopt;
+  return ScriptDialog{.kind = kKinds.value(*kind),
+                      .message = *message,
+                      .defaultText = textAt(arguments, QStringLiteral("defaultText")).value_or(QString()),
+                      .url = textAt(arguments, QStringLiteral("url")).value_or(QString())};
+}
+
+}  // namespace
+
+// A page's alert, confirm or prompt: {"kind", "message", "defaultText", "url"} in, {"accepted", "text"}
+// out; null, which the view takes as dismissed, when nobody shows it or the question is malformed.
+QCoro::Task<EncodableValue> WebviewController::answerScriptDialog(engine::MethodCall call) {
+  const std::optional<ScriptDialog> dialog = scriptDialogOf(call.arguments);
+  if (!scriptDialogRequested_ || !dialog) co_return EncodableValue();
+  const auto self = shared_from_this();
+  const ScriptDialogCallback callback = scriptDialogRequested_;
+  // Named before the wait: g++ 12 may destroy temporaries of an awaited expression twice.
+  QCoro::Task<ScriptDialogAnswer> asked = callback(*dialog);
+  const ScriptDialogAnswer answer = co_await std::move(asked);
+  engine::EncodableMap reply{{EncodableValue("accepted"), EncodableValue(answer.accepted)},
+                             {EncodableValue("text"), EncodableValue(answer.text)}};
+  co_return EncodableValue(std::move(reply));
+}
+
+QCoro::Task<EncodableValue> WebviewController::answerPermission(engine::MethodCall call) {
   if (!permissionRequested_) {
     co_return EncodableValue();
   }

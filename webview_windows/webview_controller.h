@@ -7,6 +7,7 @@
 #include "webview_windows/event_stream.h"
 #include "webview_windows/page_message_reader.h"
 #include "webview_windows/readiness.h"
+#include "webview_windows/script_dialog.h"
 #include "webview_windows/webview_enums.h"
 #include "webview_windows/webview_value.h"
 
@@ -44,6 +45,7 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   // Answers whether a download held for the question may go on: its address, the name it will be
   // written under and the type the server declared (empty when none).
   using DownloadCallback = std::function<QCoro::Task<bool>(QString url, QString fileName, QString mimeType)>;
+  using ScriptDialogCallback = std::function<QCoro::Task<ScriptDialogAnswer>(ScriptDialog dialog)>;
 
   explicit WebviewController(engine::Messenger* messenger);
   ~WebviewController() override;
@@ -60,6 +62,10 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   void setPermissionRequested(PermissionCallback callback) { permissionRequested_ = std::move(callback); }
   // Installed by the view element; without one every held download is refused.
   void setDownloadRequested(DownloadCallback callback) { downloadRequested_ = std::move(callback); }
+  // Installed by the view element; without one a page's alert, confirm and prompt are dismissed.
+  void setScriptDialogRequested(ScriptDialogCallback callback) {
+    scriptDialogRequested_ = std::move(callback);
+  }
 
   QCoro::Task<> loadUrl(QString url);
   QCoro::Task<> stop();
@@ -135,6 +141,8 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   void deliverMessage(PageMessageReader::Read read);
   QCoro::Task<engine::EncodableValue> answerHostCall(engine::MethodCall call);
   QCoro::Task<engine::EncodableValue> answerDownloadQuestion(engine::MethodCall call);
+  QCoro::Task<engine::EncodableValue> answerPermission(engine::MethodCall call);
+  QCoro::Task<engine::EncodableValue> answerScriptDialog(engine::MethodCall call);
 
   engine::Messenger* messenger_;
   engine::MethodChannel globalChannel_;
@@ -143,6 +151,7 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   bool isDisposed_ = false;
   PermissionCallback permissionRequested_;
   DownloadCallback downloadRequested_;
+  ScriptDialogCallback scriptDialogRequested_;
   std::optional<engine::MethodChannel> methodChannel_;
   engine::EventSubscription eventSubscription_;
   // The ids of the view's downloads whose last event said they run.

@@ -92,6 +92,9 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   });
   connect(page_.get(), &QWebEnginePage::featurePermissionRequested, this, &NativeWebview::askPermission);
   connect(page_.get(), &QWebEnginePage::fullScreenRequested, this, &NativeWebview::switchFullScreen);
+  page_->setScriptQuestionAsker([this](const WebviewPage::ScriptQuestion& question) {
+    return methodChannel_ ? questions_.ask(*methodChannel_, question) : WebviewPage::ScriptAnswer{};
+  });
   if (hooks == PageHooks::announced) {
     WebPageHooks::instance().announce(page_.get());
   }

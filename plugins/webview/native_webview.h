@@ -9,6 +9,7 @@
 #include "plugins/webview/full_screen_window.h"
 #include "plugins/webview/page_message_bridge.h"
 #include "plugins/webview/script_evaluator.h"
+#include "plugins/webview/script_questions.h"
 #include "plugins/webview/view_downloads.h"
 #include "plugins/webview/view_events.h"
 #include "plugins/webview/webview_page.h"
@@ -68,6 +69,11 @@ class NativeWebview : public QObject {
   // None before start.
   const std::shared_ptr<ViewDownloads>& downloads() const { return downloads_; }
 
+  // While the page waits for the user's answer to its alert, confirm or prompt it must not be destroyed.
+  bool asking() const { return questions_.waiting(); }
+  // Dismisses the question the page waits on.
+  void stopAsking() { questions_.close(); }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
@@ -116,6 +122,7 @@ class NativeWebview : public QObject {
   PageMessageBridge bridge_;
   QWebChannel channel_;
   ScriptEvaluator* evaluator_;
+  ScriptQuestions questions_;
 
   std::shared_ptr<DownloadPaths> downloadPaths_;
   std::shared_ptr<ViewDownloads> downloads_;

@@ -54,4 +54,24 @@ QStringList WebviewPage::chooseFiles(FileSelectionMode mode, const QStringList& 
   return dialog.selectedFiles();
 }
 
+WebviewPage::ScriptAnswer WebviewPage::ask(const QString& kind, const QUrl& origin, const QString& message,
+                                           const QString& defaultText) {
+  return ask_ ? ask_({kind, origin, message, defaultText}) : ScriptAnswer{};
+}
+
+void WebviewPage::javaScriptAlert(const QUrl& securityOrigin, const QString& message) {
+  ask(QStringLiteral("alert"), securityOrigin, message);
+}
+
+bool WebviewPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message) {
+  return ask(QStringLiteral("confirm"), securityOrigin, message).accepted;
+}
+
+bool WebviewPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& message,
+                                   const QString& defaultValue, QString* result) {
+  const ScriptAnswer answer = ask(QStringLiteral("prompt"), securityOrigin, message, defaultValue);
+  if (answer.accepted && result) *result = answer.text;
+  return answer.accepted;
+}
+
 }  // namespace plugins::webview

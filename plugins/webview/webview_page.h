@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include <functional>
+
 namespace plugins::webview {
 
 // A page that keeps its top-level address within the navigation rule and never opens windows itself:
@@ -13,7 +15,24 @@ class WebviewPage : public QWebEnginePage {
   Q_OBJECT
 
  public:
+  // A page's alert, confirm or prompt, and the user's answer to it.
+  struct ScriptQuestion {
+    QString kind;
+    QUrl origin;
+    QString message;
+    QString defaultText;
+  };
+  struct ScriptAnswer {
+    bool accepted = false;
+    QString text;
+  };
+  // Answers a question before it returns, as the engine waits for it.
+  using AskScriptQuestion = std::function<ScriptAnswer(const ScriptQuestion& question)>;
+
   explicit WebviewPage(QWebEngineProfile* profile, QObject* parent = nullptr);
+
+  // The app shows the page's questions in its own panels; without an asker they are dismissed.
+  void setScriptQuestionAsker(AskScriptQuestion ask) { ask_ = std::move(ask); }
 
  signals:
   void navigationBlocked(const QUrl& url);
@@ -28,6 +47,16 @@ class WebviewPage : public QWebEnginePage {
   // Documents and lists the files the page accepts first.
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                           const QStringList& acceptedMimeTypes) override;
+  void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
+  bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
+  bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
+                        QString* result) override;
+
+ private:
+  ScriptAnswer ask(const QString& kind, const QUrl& origin, const QString& message,
+                   const QString& defaultText = {});
+
+  AskScriptQuestion ask_;
 };
 
 }  // namespace plugins::webview

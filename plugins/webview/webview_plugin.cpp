@@ -57,7 +57,7 @@ void WebviewPlugin::handleCall(const engine::MethodCall& call, const engine::Met
     create(call, result);
   } else if (call.method == u"dispose") {
     if (const auto id = call.arguments.toInt()) {
-      destroy(*id);
+      dispose(*id);
     }
     result.success();
   } else {
@@ -99,6 +99,18 @@ void WebviewPlugin::create(const engine::MethodCall& call, const engine::MethodR
   engine::StartupTimeline::mark(engine::startup_phase::kViewCreated);
   webviews_.emplace(id, std::move(webview));
   result.success(engine::EncodableMap{{engine::EncodableValue("textureId"), engine::EncodableValue(id)}});
+}
+
+// A page that waits for the answer to its alert, confirm or prompt is inside that question: its view goes
+// once the question, dismissed, has returned.
+void WebviewPlugin::dispose(std::int64_t id) {
+  NativeWebview* view = webview(id);
+  if (view && view->asking()) {
+    view->stopAsking();
+    QTimer::singleShot(0, this, [this, id] { dispose(id); });
+    return;
+  }
+  destroy(id);
 }
 
 void WebviewPlugin::destroy(std::int64_t id) {

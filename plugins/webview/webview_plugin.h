@@ -42,6 +42,7 @@ class WebviewPlugin : public QObject {
  private:
   void handleCall(const engine::MethodCall& call, const engine::MethodResult& result);
   void create(const engine::MethodCall& call, const engine::MethodResult& result);
+  void dispose(std::int64_t id);
   void destroy(std::int64_t id);
   void routeDownload(QWebEngineDownloadRequest* download);
   // A closed view's downloads go on: its channels stay open for them until the last one ends.

@@ -6,6 +6,7 @@
 #include "varnel/browser/widgets/form_review_dialog.h"
 #include "varnel/browser/widgets/rename_download_dialog.h"
 #include "varnel/browser/widgets/save_form_details_dialog.h"
+#include "varnel/browser/widgets/script_dialog_panel.h"
 #include "varnel/browser/widgets/tab_group_dialogs.h"
 #include "varnel/pages/add_bookmark_dialog.h"
 #include "varnel/pages/download_location_dialog.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
@@ -123,6 +125,21 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
                                                   QStringLiteral("Kept."), parent);
        },
        QStringLiteral("page-info-close")},
+      {QStringLiteral("a.example says"),
+       [](QWidget* parent) {
+         return new varnel::browser::ScriptDialogPanel(
+             {webview_windows::ScriptDialogKind::prompt, QStringLiteral("Your name?"), QStringLiteral("Ada"),
+              QStringLiteral("https://a.example/")},
+             parent);
+       },
+       QStringLiteral("script-dialog-field")},
+      {QStringLiteral("This page says"),
+       [](QWidget* parent) {
+         return new varnel::browser::ScriptDialogPanel(
+             {webview_windows::ScriptDialogKind::alert, QStringLiteral("Saved <b>1</b>"), {}, QString()},
+             parent);
+       },
+       QStringLiteral("script-dialog-ok")},
   };
   const varnel::design::VarnelTheme dark = varnel::design::varnelDarkTheme();
   for (const Case& c : cases) {
@@ -165,6 +182,43 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, test::kEventWaitMs));
     delete dialog;
   }
+}
+
+// A page's prompt answers with what the user typed once OK is pressed; Escape dismisses a question; the
+// page's message shows as the text it is, never as markup.
+TEST(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkAndDismissesOnEscape) {
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto asked = [&window](webview_windows::ScriptDialog dialog) {
+    auto answer = std::make_shared<std::optional<webview_windows::ScriptDialogAnswer>>();
+    [](QPointer<QWidget> parent, webview_windows::ScriptDialog dialog,
+       std::shared_ptr<std::optional<webview_windows::ScriptDialogAnswer>> answer) -> QCoro::Task<> {
+      *answer = co_await varnel::browser::ScriptDialogPanel::ask(parent, std::move(dialog));
+    }(&window, std::move(dialog), answer);
+    return answer;
+  };
+  auto typed = asked({webview_windows::ScriptDialogKind::prompt, QStringLiteral("<b>Name</b>?"),
+                      QStringLiteral("Ada"), QStringLiteral("https://a.example/")});
+  auto* panel = window.findChild<varnel::browser::ScriptDialogPanel*>();
+  ASSERT_TRUE(panel);
+  auto* message = panel->findChild<QLabel*>(QStringLiteral("script-dialog-message"));
+  EXPECT_EQ(message->textFormat(), Qt::PlainText);
+  EXPECT_EQ(message->text(), QStringLiteral("<b>Name</b>?"));
+  panel->field()->setText(QStringLiteral("Ada Lovelace"));
+  panel->okButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return typed->has_value(); }, test::kEventWaitMs));
+  EXPECT_TRUE((*typed)->accepted);
+  EXPECT_EQ((*typed)->text, QStringLiteral("Ada Lovelace"));
+
+  auto dismissed = asked({webview_windows::ScriptDialogKind::confirm, QStringLiteral("Leave?"), {}, {}});
+  QCoreApplication::processEvents();
+  panel = window.findChild<varnel::browser::ScriptDialogPanel*>(QStringLiteral("script-dialog"));
+  ASSERT_TRUE(panel);
+  QTest::keyClick(panel, Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed->has_value(); }, test::kEventWaitMs));
+  EXPECT_FALSE((*dismissed)->accepted);
 }
 
 }  // namespace

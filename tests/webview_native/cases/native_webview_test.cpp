@@ -1,11 +1,17 @@
 #include "native_webview_fixture.h"
+#include "print_qstring.h"
 
+#include "foundation/async/completion.h"
+#include "foundation/async/spawn.h"
 #include "foundation/errors.h"
 #include "webview_windows/webview_enums.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -321,6 +327,63 @@ TEST_F(NativeWebviewTest, PrivateViewsDoNotShareCookiesWithRegularOnes) {
   }));
   EXPECT_EQ(test::runTask(regular->executeScript(QStringLiteral("document.cookie"))), "who=regular");
   EXPECT_EQ(test::runTask(secret->executeScript(QStringLiteral("document.cookie"))), "");
+}
+
+// A page's alert, confirm and prompt reach the app with the page's origin and texts, and the page goes on
+// with the app's answers; a dismissed prompt gives null.
+TEST_F(NativeWebviewTest, APagesQuestionsReachTheAppAndTheAnswersReachThePage) {
+  server_.route("GET", "/page",
+                html("<html><body><script>"
+                     "alert('Saved <b>1</b>');"
+                     "const sure = confirm('Leave?');"
+                     "const named = prompt('Your name', 'Ada');"
+                     "const skipped = prompt('Your age');"
+                     "window.chrome.webview.postMessage([sure, named, skipped]);"
+                     "</script></body></html>"));
+  auto controller = createView();
+  std::vector<QString> asked;
+  controller->setScriptDialogRequested(
+      [&asked](webview_windows::ScriptDialog dialog) -> QCoro::Task<webview_windows::ScriptDialogAnswer> {
+        asked.push_back(QString::number(static_cast<int>(dialog.kind)) + u'|' + dialog.message + u'|' +
+                        dialog.defaultText + u'|' + dialog.url);
+        if (dialog.kind == webview_windows::ScriptDialogKind::prompt && dialog.defaultText.isEmpty())
+          co_return {};
+        co_return webview_windows::ScriptDialogAnswer{true, dialog.defaultText + QStringLiteral(" Lovelace")};
+      });
+  std::vector<std::string> messages;
+  auto subscription = controller->webMessage().listen(
+      [&messages](const nlohmann::ordered_json& m) { messages.push_back(m.dump()); });
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&messages] { return !messages.empty(); }));
+  const QString origin = server_.url("/").toString();
+  EXPECT_EQ(asked, (std::vector<QString>{u"0|Saved <b>1</b>||"_s + origin, u"1|Leave?||"_s + origin,
+                                         u"2|Your name|Ada|"_s + origin, u"2|Your age||"_s + origin}));
+  EXPECT_EQ(messages[0], R"([true,"Ada Lovelace",null])");
+}
+
+// The app closes a view whose page waits for the answer to its alert: the question ends unanswered and
+// the view goes once the page is out of it; an answer that comes after changes nothing. The page waits in
+// an event loop of its own, so the closing comes from the app's side of it, as a closed tab's would.
+TEST_F(NativeWebviewTest, AViewClosedWhileItsPageWaitsForAnAnswerGoesOnceTheQuestionHasEnded) {
+  server_.route("GET", "/page", html("<html><body><script>alert('Wait');</script></body></html>"));
+  auto controller = createView();
+  const foundation::async::Completion<webview_windows::ScriptDialogAnswer> late;
+  bool asked = false;
+  const std::weak_ptr<webview_windows::WebviewController> weak = controller;
+  controller->setScriptDialogRequested(
+      [&asked, late,
+       weak](webview_windows::ScriptDialog) -> QCoro::Task<webview_windows::ScriptDialogAnswer> {
+        asked = true;
+        QTimer::singleShot(0, [weak] {
+          if (const auto view = weak.lock()) foundation::spawn(view->dispose(), QStringLiteral("closing"));
+        });
+        co_return co_await late.wait();
+      });
+  const std::int64_t id = controller->textureId();
+  test::runTask(controller->loadUrl(server_.url("/page").toString()));
+  ASSERT_TRUE(waitFor([&asked] { return asked; }));
+  EXPECT_TRUE(waitFor([this, id] { return views_.view(id) == nullptr; }));
+  late.complete({true, QString()});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/webview_surface.h"
 
 #include "foundation/async/spawn.h"
+#include "varnel/browser/widgets/script_dialog_panel.h"
 
 #include <QDebug>
 #include <QMouseEvent>
@@ -35,6 +36,11 @@ WebviewSurface::WebviewSurface(std::shared_ptr<webview_windows::WebviewControlle
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   controller_->setPermissionRequested(std::move(permissionRequested));
+  // The page's alert, confirm and prompt show over the page that asks, as panels of the browser's own.
+  controller_->setScriptDialogRequested(
+      [self = QPointer<QWidget>(this)](webview_windows::ScriptDialog dialog) {
+        return ScriptDialogPanel::ask(self, std::move(dialog));
+      });
   cursorSubscription_ = controller_->cursor().listen([this](Qt::CursorShape shape) { setCursor(shape); });
   valueSubscription_ = controller_->listen([this](const webview_windows::WebviewValue& value) {
     if (value.isInitialized) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace webview_windows {
+
+// What a page asks with alert(), confirm() or prompt().
+enum class ScriptDialogKind { alert, confirm, prompt };
+
+// One such question as the native view reports it; every text is the page's own.
+struct ScriptDialog {
+  ScriptDialogKind kind = ScriptDialogKind::alert;
+  QString message{};
+  // The prompt's starting text; empty for the other kinds.
+  QString defaultText{};
+  // The origin of the page that asks.
+  QString url{};
+};
+
+// The user's answer: accepted by OK, else dismissed; a prompt's text when accepted.
+struct ScriptDialogAnswer {
+  bool accepted = false;
+  QString text{};
+};
+
+}  // namespace webview_windows
