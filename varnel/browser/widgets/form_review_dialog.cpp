@@ -139,7 +139,8 @@ void FormReviewDialog::rebuild() {
   allow_->setVisible(reviewing);
   // Enter moves on to the review; allowing the fill always takes a deliberate click.
   next_->setDefault(!reviewing);
-  // The keys go to the first field to fill; on the review, to the dialog's buttons.
+  // The keys go to the first field to fill; on the review, to "Edit details", never to the fill itself.
+  if (reviewing) edit_->setFocus(Qt::OtherFocusReason);
   for (QWidget* widget : reviewing ? QList<QWidget*>() : content->findChildren<QWidget*>()) {
     if (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QComboBox*>(widget)) continue;
     widget->setFocus(Qt::OtherFocusReason);

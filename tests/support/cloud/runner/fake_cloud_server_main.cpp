@@ -8,7 +8,8 @@
 // agent's planner fills the field of the page at /demo (so the user can deny it), or, for a task that says
 // "broken", asks for a screenshot, which fails on a page that is not a web page; a task that says "remind
 // me" saves a reminder due in 90 seconds, one that says "save my details" keeps the current form's fields as
-// a profile, and each of those two then finishes. Every request is printed with its body.
+// a profile, one that says "watch the prices" watches the page at /prices for changes, and each of those then
+// finishes. Every request is printed with its body.
 
 #include "fake_olvek_cloud.h"
 
@@ -33,6 +34,9 @@ constexpr quint16 kDefaultPort = 8796;
 const QByteArray kDemoPage = R"(<html><head><title>Visit form</title></head><body>
 <h1>Plan a visit</h1><label>City <input id="city" type="text" name="city"></label>
 <p><a href="/demo">Museum hours</a></p></body></html>)";
+
+const QByteArray kPricesPage = R"(<html><head><title>Prices</title></head><body>
+<h1>Watch page</h1><p>Prices</p><p>Price: 28</p></body></html>)";
 
 const char* const kAnswer =
     "Here is a comparison of composts for tomatoes.\n\n"
@@ -90,8 +94,9 @@ FakeReply planned(const Json& decision) {
   return FakeReply::events(streamed(foundation::dumpJson(decision)));
 }
 
-FakeReply plan(const FakeRequest& request) {
-  if (request.body.contains("Reminder saved for") || request.body.contains("permitted fields securely")) {
+FakeReply plan(const FakeRequest& request, const QUrl& origin) {
+  if (request.body.contains("Reminder saved for") || request.body.contains("permitted fields securely") ||
+      request.body.contains("Scheduled check saved")) {
     return planned(
         Json{{"action", "done"}, {"success", true}, {"summary", "Saved."}, {"evidence", "Saved."}});
   }
@@ -101,6 +106,14 @@ FakeReply plan(const FakeRequest& request) {
                         {"description", "Remind you to water the plants"},
                         {"title", "Water the plants"},
                         {"when", foundation::jsonString(due)}});
+  }
+  if (request.body.contains("watch the prices")) {
+    return planned(
+        Json{{"action", "createWatch"},
+             {"description", "Watch the prices page"},
+             {"title", "Prices"},
+             {"url", foundation::jsonString(origin.resolved(QUrl(QStringLiteral("/prices"))).toString())},
+             {"condition", "when it changes"}});
   }
   if (request.body.contains("save my details")) {
     return planned(Json{
@@ -127,27 +140,28 @@ int main(int argc, char** argv) {
   const quint16 port = argc > 1 ? static_cast<quint16>(QByteArray(argv[1]).toUShort()) : kDefaultPort;
   test::FakeOlvekCloud cloud(port);
   test::FakeHttpServer& server = cloud.server();
-  server.route("POST", test::FakeOlvekCloud::kChatPath, [](const FakeRequest& request) {
-    print(request);
-    if (isPlannerRequest(request)) return plan(request);
-    // A question that says "endless" gets an answer longer than any answer may be, one character a piece.
-    if (request.body.contains("endless")) return FakeReply::events(streamed(QString(300000, u'x'), 1));
-    // Earlier turns travel in the body too: these look at the question alone.
-    const QString question =
-        foundation::toQString(foundation::parseJson(request.body).value("message", Json("")));
-    if (question.contains(u"slowly")) {
-      return FakeReply::events(
-          streamed((QString::fromUtf8(kAnswer) + QStringLiteral("\n\n")).repeated(4), 24),
-          std::chrono::milliseconds(250));
-    }
-    if (question.contains(u"long paragraph")) return FakeReply::events(streamed(longParagraph()));
-    if (question.contains(u"too large")) {
-      return FakeReply::events({sseEvent(R"({"content":"The first part of the answer."})", "token"),
-                                sseEvent("{\"content\":\"" + QByteArray(1 << 20, 'x') + "\"}", "token")});
-    }
-    const bool hours = request.body.contains("opening hours");
-    return FakeReply::events(streamed(QString::fromUtf8(hours ? kHoursAnswer : kAnswer)));
-  });
+  server.route(
+      "POST", test::FakeOlvekCloud::kChatPath, [origin = cloud.origin()](const FakeRequest& request) {
+        print(request);
+        if (isPlannerRequest(request)) return plan(request, origin);
+        // A question that says "endless" gets an answer longer than any answer may be, one character a piece.
+        if (request.body.contains("endless")) return FakeReply::events(streamed(QString(300000, u'x'), 1));
+        // Earlier turns travel in the body too: these look at the question alone.
+        const QString question =
+            foundation::toQString(foundation::parseJson(request.body).value("message", Json("")));
+        if (question.contains(u"slowly")) {
+          return FakeReply::events(
+              streamed((QString::fromUtf8(kAnswer) + QStringLiteral("\n\n")).repeated(4), 24),
+              std::chrono::milliseconds(250));
+        }
+        if (question.contains(u"long paragraph")) return FakeReply::events(streamed(longParagraph()));
+        if (question.contains(u"too large")) {
+          return FakeReply::events({sseEvent(R"({"content":"The first part of the answer."})", "token"),
+                                    sseEvent("{\"content\":\"" + QByteArray(1 << 20, 'x') + "\"}", "token")});
+        }
+        const bool hours = request.body.contains("opening hours");
+        return FakeReply::events(streamed(QString::fromUtf8(hours ? kHoursAnswer : kAnswer)));
+      });
   server.route("POST", test::FakeOlvekCloud::kSearchPath, [](const FakeRequest& request) {
     print(request);
     return FakeReply::json(
@@ -155,6 +169,7 @@ int main(int argc, char** argv) {
         R"({"title":"Clay soil","url":"https://www.example.org/clay","snippet":"Loosening heavy soil."}]})");
   });
   server.route("GET", "/demo", FakeReply::text(kDemoPage, 200, "text/html; charset=utf-8"));
+  server.route("GET", "/prices", FakeReply::text(kPricesPage, 200, "text/html; charset=utf-8"));
   std::printf("fake Olvek cloud at %s\n", qPrintable(cloud.origin().toString()));
   std::fflush(stdout);
   return app.exec();
