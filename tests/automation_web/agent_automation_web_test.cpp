@@ -54,8 +54,9 @@ TEST_F(AgentAutomationWebTest, ATaskSavesAWatchCheckedInItsTabAndAHandoffOfTheOp
   live_.page().startAgentTask(QStringLiteral("Tell me when this phone is back in stock"), QString());
   ASSERT_TRUE(runToEnd()) << log().toStdString();
   EXPECT_TRUE(cloud_.requestsTo(FakeOlvekCloud::kChatPath).isEmpty());
-  EXPECT_TRUE(log().contains(
-      QStringLiteral("Scheduled check saved. Unavailable Checks run while Varnel is open and active.")))
+  EXPECT_TRUE(log().contains(QStringLiteral(
+      "Scheduled check saved for Phone (127.0.0.1): the item coming back in stock. First check: out "
+      "of stock. Checks run while Varnel is open and active.")))
       << log().toStdString();
   const auto saved = store();
   ASSERT_EQ(saved->watches().size(), 1);
