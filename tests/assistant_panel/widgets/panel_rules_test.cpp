@@ -284,6 +284,15 @@ TEST(MarkdownPieces, CutOnlyBeforeBlocksNothingEarlierCanTakeIn) {
       {"a long fence stays whole",
        "```\nyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n```\n",
        {"```\nyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n```\n"}},
+      {"a link that runs on in a list item stays whole",
+       "- Open [the map](https://a.example/ppppppppppppppppppppppppppppppppppppppppppppppppp) now.\n",
+       {"- Open [the map](https://a.example/ppppppppppppppppppppppppppppppppppppppppppppppppp) now.\n"}},
+      {"bold text that runs on in a heading stays whole",
+       "# A **bold ppppppppppppppppppppppppppppppppppppppppppppppppp** one\n",
+       {"# A **bold ppppppppppppppppppppppppppppppppppppppppppppppppp** one\n"}},
+      {"a word that runs on in a heading is cut before a letter, not before a quote marker",
+       "# pppppppppppppppppppppppppppppppppppppppp>x more\n",
+       {"# pppppppppppppppppppppppppppppppppppppppp>", "x more\n"}},
   };
   for (const auto& c : cases) {
     const QString markdown = QString::fromUtf8(c.markdown);
@@ -337,9 +346,11 @@ std::string firstDifference(const QString& a, const QString& b) {
 // A paragraph that runs on is cut inside, but never where the cut would show: not inside bold text, a
 // link or code, and never so that a piece starts as a list, heading or quote.
 TEST(MarkdownPieces, ALongParagraphIsCutOnlyWhereTheCutShowsNothing) {
+  // Longer than the longest piece, with no point where a line may wrap.
+  const QString runsOn = QString(60, u'p');
   const struct {
     const char* name;
-    const char* markdown;
+    QString markdown;
   } cases[] = {
       {"bold text across the longest piece",
        "One two three four five **bold words six seven** eight nine ten."},
@@ -360,9 +371,26 @@ TEST(MarkdownPieces, ALongParagraphIsCutOnlyWhereTheCutShowsNothing) {
       {"an address written out", "Visit https://www.example.com/a_b_c_d_e or www.example.org/x*y*z today."},
       {"emphasis that never closes", "Compute 2*x plus the rest of it, and then 3*y plus more words to it."},
       {"a line break inside", "The first line of it runs here\nand the second line carries it on\nand on."},
+      // A span that runs on past the longest piece stays whole, however long it is.
+      {"a link whose address runs on",
+       "Then open the map: [the planting map](https://a.example/" + runsOn + ") and plant it."},
+      {"an address written out that runs on",
+       "Then open the map: https://a.example/" + runsOn + " and plant it."},
+      {"an address in angle brackets that runs on",
+       "Then open the map: <https://a.example/" + runsOn + "> and plant it."},
+      {"an image whose address runs on",
+       "Then look at this: ![chart](data:image/png;base64," + runsOn + ") and plant it."},
+      {"code that runs on", "Then run this one: `" + runsOn + "` and plant it."},
+      {"bold text around a word that runs on", "Then look at this: **a " + runsOn + " b** and plant it."},
+      // A plain word is cut where it reaches the longest piece, as the view wraps such a word anyway.
+      {"a plain word that runs on", "Then look at this: " + runsOn + " and plant it."},
+      // Where that length is reached, the next piece would start as a quote, the piece before as a heading.
+      {"a word that runs on into a quote marker",
+       "Then look at this: " + QString(40, u'p') + ">x and plant it."},
+      {"a line of dashes that runs on", "Then look at this:\n" + QString(40, u'-') + "pp and plant it."},
   };
   for (const auto& c : cases) {
-    const QString markdown = QString::fromUtf8(c.markdown);
+    const QString& markdown = c.markdown;
     const QStringList pieces = markdownPieces(markdown, 10);
     EXPECT_GT(pieces.size(), 1) << c.name;
     EXPECT_EQ(pieces.join(QString()), markdown) << c.name;
@@ -385,7 +413,15 @@ TEST(MarkdownPieces, PiecesOfParagraphsWithEveryKindOfMarkupReadAsTheWhole) {
   const QStringList spans = {"**bold words**",    "*some italics*", "_more italics_",
                              "`a code span`",     "~~struck out~~", "[a link text](https://a.example/q)",
                              "***both at once***"};
-  const QStringList tokens = words + blockMarkers + markers + runsInWords + links + spans;
+  // Spans longer than the longest piece, which stay whole however long they run.
+  const QString runsOn = QString(45, u'p');
+  const QStringList longSpans = {"[a link](https://a.example/" + runsOn + ")",
+                                 "https://b.example/" + runsOn,
+                                 "<https://c.example/" + runsOn + ">",
+                                 "![chart](data:image/png;base64," + runsOn + ")",
+                                 "`" + runsOn + "`",
+                                 "**" + runsOn + "**"};
+  const QStringList tokens = words + blockMarkers + markers + runsInWords + links + spans + longSpans;
   QRandomGenerator random(72);
   for (int paragraph = 0; paragraph < 2000; ++paragraph) {
     QString markdown = QStringLiteral("Start");
@@ -396,7 +432,7 @@ TEST(MarkdownPieces, PiecesOfParagraphsWithEveryKindOfMarkupReadAsTheWhole) {
       // One paragraph: no blank line.
       if (next.contains(u'\n') && markdown.mid(markdown.lastIndexOf(u'\n') + 1).trimmed().isEmpty())
         next = QStringLiteral("word");
-      // No word as long as the longest piece: a cut inside one shows.
+      // No word joined to be as long as the longest piece: a cut inside one may start a block.
       const bool joined = random.bounded(3) == 0 && word + next.size() < 40;
       markdown += joined ? next : u' ' + next;
       word = joined ? word + next.size() : next.size();
@@ -423,6 +459,12 @@ TEST(MarkdownPieces, StreamedTextKeepsItsEarlierPieces) {
     answer += QStringLiteral("### Part %1\n\nSome **words** about it.\n\n- a\n- b\n\n").arg(i);
     if (i % 5 == 0) answer += QStringLiteral("A paragraph that runs on and on. ").repeated(30) + u'\n';
     if (i % 4 == 0) answer += QStringLiteral("```\ncode\n\nmore\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n");
+    // Spans longer than the longest piece.
+    if (i % 10 == 0) {
+      const QString runsOn = QString(500, u'p');
+      answer += "Open [the map](https://a.example/" + runsOn + ") or https://b.example/" + runsOn +
+                " and then `" + runsOn + "` too.\n\n";
+    }
   }
   const QStringList whole = markdownPieces(answer, 120);
   ASSERT_GT(whole.size(), 10);

@@ -174,14 +174,14 @@ bool wrapsBefore(const QString& markdown, qsizetype at) {
          (isWrittenWithoutSpaces(before) && isWrittenWithoutSpaces(markdown.at(at)));
 }
 
-// Whether a cut at a wrap point inside a paragraph leaves both sides reading as the paragraph's text.
-// The text after it, starting a piece of its own, must start as plain text does: with a letter (no
-// block marker, no markup, no indent). What the cut leaves of its line before it (from `lineStart`)
-// ends a piece, and must still read as text there: not as a thematic break, heading, list item or
-// underline. A backslash that ends the line before breaks the line there, but ending a piece it would
-// show.
+// Whether a cut inside a paragraph leaves both sides reading as the paragraph's text. The text after
+// it, starting a piece of its own, must start as plain text does: with a letter (no block marker, no
+// markup, no indent, not the second half of a surrogate pair). What the cut leaves of its line before
+// it (from `lineStart`) ends a piece, and must still read as text there: not as a thematic break,
+// heading, list item or underline. A backslash that ends the line before breaks the line there, but
+// ending a piece it would show.
 bool leavesTextOnBothSides(const QString& markdown, qsizetype at, qsizetype lineStart) {
-  if (!wrapsBefore(markdown, at) || !markdown.at(at).isLetter()) return false;
+  if (!markdown.at(at).isLetter()) return false;
   const QStringView left = QStringView(markdown).mid(lineStart, at - lineStart);
   if (!left.isEmpty() && !left.front().isLetter() &&
       (!isParagraphText(withoutIndent(left)) || isUnderline(left))) {
@@ -190,11 +190,6 @@ bool leavesTextOnBothSides(const QString& markdown, qsizetype at, qsizetype line
   qsizetype before = at - 1;
   while (before > 0 && (markdown.at(before) == u' ' || markdown.at(before) == u'\t')) --before;
   return markdown.at(before) != u'\n' || before == 0 || markdown.at(before - 1) != u'\\';
-}
-
-// A cut forced into a word never falls between the two halves of a surrogate pair.
-qsizetype wholeCharacters(const QString& markdown, qsizetype at) {
-  return markdown.at(at - 1).isHighSurrogate() ? at - 1 : at;
 }
 
 class Cutter {
@@ -221,13 +216,18 @@ class Cutter {
     if (fence_) {
       if (closesFence(line, *fence_)) fence_.reset();
       afterBlank_ = false;
+      restartSpans(end + 1);
       return;
     }
     takeBlockStart(start, line);
     pieceHasTable_ = pieceHasTable_ || isTableLine(line);
     fence_ = opensFence(line);
     afterBlank_ = !fence_ && isBlank(line);
-    if (!paragraph_ && !fence_ && !pieceHasTable_) cutWordsRunningOn(start, end);
+    if (fence_ || afterBlank_) {
+      restartSpans(end + 1);
+    } else if (!paragraph_ && !pieceHasTable_) {
+      cutWordsRunningOn(start, end);
+    }
   }
 
   // A last line still arriving that already runs on past the longest piece is read as a whole one would
@@ -278,8 +278,10 @@ class Cutter {
   }
 
   // Where the piece ends inside the paragraph from `start` to `end`, if the text so far tells: the last
-  // point within the longest piece where a cut changes nothing, else the first such point after it; a
-  // word that runs on for the longest piece without one is cut where it reaches it.
+  // wrap point within the longest piece where a cut changes nothing, else the first such point after it.
+  // A word that runs on for the longest piece without one is cut inside, as the view wraps such a word
+  // anywhere anyway, but only where a cut at a wrap point could fall: never inside a link, an image, an
+  // address or any other span, however long it runs.
   std::optional<qsizetype> paragraphCut(qsizetype start, qsizetype end) const {
     const qsizetype from = std::max(pieceStart_, start);
     MarkdownInlineSpans spans(QStringView(markdown_).mid(from, end - from));
@@ -287,32 +289,50 @@ class Cutter {
     qsizetype wordStart = from;
     qsizetype lineStart = from;
     for (qsizetype at = from + 1; at < end; ++at) {
-      if (wrapsBefore(markdown_, at)) wordStart = at;
+      const bool wraps = wrapsBefore(markdown_, at);
+      if (wraps) wordStart = at;
       if (markdown_.at(at - 1) == u'\n') lineStart = at;
-      const bool free = leavesTextOnBothSides(markdown_, at, lineStart) && spans.closedAt(at - from);
+      const bool runsOn = at - wordStart >= longest_;
+      const bool cuttable =
+          (wraps || runsOn) && leavesTextOnBothSides(markdown_, at, lineStart) && spans.closedAt(at - from);
       if (at - pieceStart_ > longest_) {
         if (lastFit) return lastFit;
-        if (free) return at;
-      } else if (free) {
+        if (cuttable) return at;
+      } else if (cuttable) {
         lastFit = at;
       }
-      if (at - wordStart >= longest_) return wholeCharacters(markdown_, at);
     }
     return std::nullopt;
   }
 
   // Outside paragraphs a piece runs on as far as its blocks do, but a word that runs on for the
-  // longest piece is cut where it reaches it: the view breaks such a word anywhere anyway.
+  // longest piece is cut inside, as the view breaks such a word anywhere anyway: before a letter, so that
+  // the next piece starts as text, and never inside a link, an image, an address or any other span,
+  // however long it runs.
   void cutWordsRunningOn(qsizetype start, qsizetype end) {
     qsizetype wordStart = std::max(start, pieceStart_);
+    // A span that began on a line before may run on through this one.
+    if (!closedAt(wordStart)) return;
     for (qsizetype at = wordStart + 1; at < end; ++at) {
       if (wrapsBefore(markdown_, at)) {
         wordStart = at;
-      } else if (at - wordStart >= longest_) {
-        cutBefore(wholeCharacters(markdown_, at));
-        wordStart = pieceStart_;
+      } else if (at - wordStart >= longest_ && markdown_.at(at).isLetter() && closedAt(at)) {
+        cutBefore(at);
+        wordStart = at;
       }
     }
+  }
+
+  // Spans never reach past a blank line or into a fence: the lines after one are read afresh.
+  void restartSpans(qsizetype at) {
+    spans_.reset();
+    spansFrom_ = at;
+  }
+
+  // Whether no span of the lines since the last restart is open at `at`, which may only grow.
+  bool closedAt(qsizetype at) {
+    if (!spans_) spans_.emplace(QStringView(markdown_).mid(spansFrom_));
+    return spans_->closedAt(at - spansFrom_);
   }
 
   const QString& markdown_;
@@ -325,6 +345,9 @@ class Cutter {
   bool pieceHasTable_ = false;
   // The start of the plain paragraph that the lines so far carry on.
   std::optional<qsizetype> paragraph_;
+  // The spans of the lines since the last blank line or fence, from `spansFrom_`.
+  std::optional<MarkdownInlineSpans> spans_;
+  qsizetype spansFrom_ = 0;
 };
 
 }  // namespace

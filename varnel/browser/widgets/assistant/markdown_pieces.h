@@ -16,12 +16,14 @@ namespace varnel::browser {
 // that no streamed piece costs much more to lay out than that: where a line may wrap (so that it reads as a
 // wrap), outside any code, emphasis, strikethrough or link, and before a letter, so that the next piece
 // starts as plain text and never as a list, heading or quote; at the last such point within that length, else
-// at the first after it. Other blocks stay whole however long they run, but a word that runs on for that
-// length is cut where it reaches it, as the view breaks such a word anywhere anyway. A cut depends only on
-// the text before it and the line it falls on, or for a cut inside a paragraph on the paragraph up to the
-// cut or up to that length past the piece's start, so text streamed on never moves an earlier cut; only a
-// paragraph that the line after it takes in (an underline that makes it a heading or a table's head, a list
-// item) is put back together.
+// at the first after it. Other blocks stay whole however long they run. In either, a word that runs on for
+// that length is cut inside, before a letter, as the view breaks such a word anywhere anyway; but no cut
+// ever falls inside a link, an image, an address or any other span, so such a span makes its piece as long
+// as it runs. A cut depends only on the text before it and the line it falls on, or for a cut inside a
+// paragraph on the paragraph up to the cut (to the end of the word, for a cut inside one) or up to that
+// length past the piece's start, so text streamed on never moves an earlier cut; only a paragraph that the
+// line after it takes in (an underline that makes it a heading or a table's head, a list item) is put back
+// together.
 inline constexpr qsizetype kLongestPieceFactor = 4;
 QStringList markdownPieces(const QString& markdown, qsizetype minimum);
 
