@@ -15,7 +15,7 @@ class FakeTextToSpeechEngine final : public TextToSpeechEngine {
   FakeTextToSpeechEngine();
 
   bool available() const override { return available_; }
-  bool canBeHeard() const override { return heard_; }
+  QCoro::Task<bool> canBeHeard() const override { co_return heard_; }
   void setLanguage(const QString& tag) override { language_ = tag; }
   void say(const QString& text) override;
   void stop() override;

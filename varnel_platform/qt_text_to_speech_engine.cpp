@@ -71,7 +71,9 @@ bool QtTextToSpeechEngine::available() const {
 }
 
 // Asked at each use: a headset can be plugged in or a sound server started meanwhile.
-bool QtTextToSpeechEngine::canBeHeard() const { return hasSoundOutput(SoundOutputPlaces::ofThisSystem()); }
+QCoro::Task<bool> QtTextToSpeechEngine::canBeHeard() const {
+  return hasSoundOutput(SoundOutputPlaces::ofThisSystem());
+}
 
 void QtTextToSpeechEngine::post(std::function<void(QTextToSpeech&)> work) {
   if (!available()) return;

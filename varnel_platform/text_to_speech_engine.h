@@ -2,6 +2,7 @@
 
 #include "foundation/subscription.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -18,8 +19,9 @@ class TextToSpeechEngine {
 
   // False when the system has no synthesiser the app can drive.
   virtual bool available() const = 0;
-  // False when nothing it says could be heard: the system has no sound output.
-  virtual bool canBeHeard() const = 0;
+  // False when nothing it says could be heard: the system has no sound output. Asked without holding the
+  // caller's thread, as a sound server over the network may be slow to answer.
+  virtual QCoro::Task<bool> canBeHeard() const = 0;
   // A BCP 47 tag. The closest voice is taken: the exact locale, else the same language in any region,
   // else the synthesiser's default voice.
   virtual void setLanguage(const QString& tag) = 0;

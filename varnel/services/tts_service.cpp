@@ -123,7 +123,11 @@ QCoro::Task<> TtsService::speak(QString text, QString messageId) {
       throw foundation::StateError(QString::fromUtf8(kNoDeviceVoice));
     }
     // The synthesiser would start and never end, and Listen would wait on "Stop" for nothing.
-    if (!engine_->canBeHeard()) {
+    const bool heard = co_await engine_->canBeHeard();
+    if (disposed_ || !generation_.isCurrent(mine)) {
+      co_return;
+    }
+    if (!heard) {
       throw foundation::StateError(QString::fromUtf8(kNoSoundOutput));
     }
     engine_->setLanguage(state().settings.language);
