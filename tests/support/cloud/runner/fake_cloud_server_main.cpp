@@ -3,7 +3,8 @@
 // "opening hours", a short table of two columns; a question that says "endless" is answered one character at
 // a time, past the answer limit; one that says "slowly" gets a long answer a few words every quarter of a
 // second, for about a minute; one that says "long paragraph" gets a paragraph of 9,000 characters with bold
-// text, links, code and list, heading and quote markers in its running text; one that says "too large" gets
+// text, links, code and list, heading and quote markers in its running text; one that says "long link" gets
+// a paragraph with a link, an address and an image each 4,780 characters long; one that says "too large" gets
 // a first piece and then an event over the size a stream may have; web searches find two sources; the
 // agent's planner fills the field of the page at /demo (so the user can deny it), or, for a task that says
 // "broken", asks for a screenshot, which fails on a page that is not a web page; a task that says "remind
@@ -86,6 +87,18 @@ QString longParagraph() {
   return text;
 }
 
+// A paragraph with spans longer than a part of an answer may be: a link, an address written out and an
+// image, each 4,780 characters long and about 2,400 characters after the one before.
+QString paragraphWithLongLinks() {
+  const QString filler =
+      QStringLiteral("The beds along the south fence get the most sun in spring. ").repeated(40);
+  const QString address = QStringLiteral("https://garden.example/map?beds=").leftJustified(4780, u'q');
+  const QString image = QStringLiteral("data:image/png;base64,").leftJustified(4780, u'A');
+  return filler + QStringLiteral("Open [the planting map](%1) to see where each bed goes. ").arg(address) +
+         filler + QStringLiteral("The same map is at %1 for printing. ").arg(address) + filler +
+         QStringLiteral("See ![chart](%1) for the yields. ").arg(image) + filler;
+}
+
 bool isPlannerRequest(const FakeRequest& request) {
   return request.body.contains("choose exactly ONE next action");
 }
@@ -155,6 +168,7 @@ int main(int argc, char** argv) {
               std::chrono::milliseconds(250));
         }
         if (question.contains(u"long paragraph")) return FakeReply::events(streamed(longParagraph()));
+        if (question.contains(u"long link")) return FakeReply::events(streamed(paragraphWithLongLinks()));
         if (question.contains(u"too large")) {
           return FakeReply::events({sseEvent(R"({"content":"The first part of the answer."})", "token"),
                                     sseEvent("{\"content\":\"" + QByteArray(1 << 20, 'x') + "\"}", "token")});
