@@ -71,7 +71,9 @@ void DevToolsDock::setInputs(const DevToolsInputs& inputs, const DevToolsGeometr
                           ? QStringLiteral("workspace")
                           : inputs.pageKey + u'-' + QString::number(inputs.selectedTab);
   const bool loaded = pageLoading_ && !inputs.pageLoading;
+  const bool arrived = pageArrivals_ != inputs.pageArrivals;
   pageLoading_ = inputs.pageLoading;
+  pageArrivals_ = inputs.pageArrivals;
   if (!panel_ || key != panelKey_) {
     discardPanel();
     panelKey_ = key;
@@ -81,8 +83,8 @@ void DevToolsDock::setInputs(const DevToolsInputs& inputs, const DevToolsGeometr
     panelArea_ = new PanelViewport(panel_, inputs.selectedTab == kConsoleTab ? 0 : 270, 380, panelHost_);
     panelLayout_->addWidget(panelArea_);
     panelArea_->show();
-  } else if (loaded && elements_) {
-    // The page that has loaded is the one to show, whatever the panel read as it began.
+  } else if ((arrived || loaded) && elements_) {
+    // The document shown now is the one to read, whatever the panel read before it came.
     elements_->refresh();
   }
   if (console_) console_->setMessages(inputs.consoleMessages);

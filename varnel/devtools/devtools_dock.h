@@ -34,6 +34,10 @@ struct DevToolsInputs {
   // The active tab is loading: its address may already be the new one while the page before it is still
   // shown, so what the Elements panel read may be the page before.
   bool pageLoading = false;
+  // How many addresses the active tab's view has reported arriving at. Each arrival brings a new
+  // document, often under the address the tab already showed (a typed one is shown before its page
+  // comes), and long before a load that waits on a slow image ends.
+  int pageArrivals = 0;
 };
 
 // The dock's surface: the resize handle, the header, the strip of tabs and the selected tab's panel.
@@ -88,6 +92,7 @@ class DevToolsDock : public QWidget {
   QWidget* panel_ = nullptr;
   QString panelKey_;
   bool pageLoading_ = false;
+  int pageArrivals_ = 0;
   QPointer<ElementsPanel> elements_;
   QPointer<ConsolePanel> console_;
   QPointer<NetworkPanel> network_;

@@ -132,6 +132,12 @@ QCoro::Task<> ElementsPanel::fetchDom() {
     co_return;
   }
   const foundation::Json result = decodeJsResult(answer);
+  // A document still arriving shows what it has so far, and is read again once all of it is there, which
+  // may be long before its load ends.
+  if (const foundation::Json& parsing = jsMember(result, "parsing");
+      parsing.is_boolean() && parsing.get<bool>()) {
+    foundation::spawn(refreshOnceParsed(generation), QStringLiteral("Waiting for the page's elements"));
+  }
   std::optional<DomSnapshot> snapshot = DomSnapshot::fromResult(result);
   if (!snapshot) {
     if (!result.is_object()) {
@@ -151,6 +157,14 @@ QCoro::Task<> ElementsPanel::fetchDom() {
   present();
   const DomNode* body = snapshot_->findTag(QStringLiteral("body"));
   inspect(body ? body->selector : snapshot_->root.selector);
+}
+
+QCoro::Task<> ElementsPanel::refreshOnceParsed(quint64 generation) {
+  const QPointer<ElementsPanel> self(this);
+  const JsAnswer answer = co_await answerOf(services_.evaluateJs, page_scripts::documentParsed());
+  // A failure means the document went: the next page's arrival reads that one.
+  if (!self || generation != domGeneration_ || isJsError(answer)) co_return;
+  if (decodeJsResult(answer) == foundation::Json(true)) refresh();
 }
 
 void ElementsPanel::failDom(const QString& message) {

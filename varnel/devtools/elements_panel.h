@@ -24,10 +24,11 @@ class AiElementCard;
 class DomTreeView;
 class ElementDetailsPane;
 
-// The Elements tab: the page's element tree from a snapshot taken when the panel is made, and the
-// properties of one element picked from the tree or by a selector. It reads the page only through its
-// fixed scripts; the one change it makes is an inline style the user asks for. An answer that arrives
-// after a newer snapshot or inspection started, or after the panel went, changes nothing.
+// The Elements tab: the page's element tree from a snapshot taken when the panel is made, when asked, and
+// once more when a document that was still arriving has come whole; and the properties of one element
+// picked from the tree or by a selector. It reads the page only through its fixed scripts; the one change
+// it makes is an inline style the user asks for. An answer that arrives after a newer snapshot or
+// inspection started, or after the panel went, changes nothing.
 class ElementsPanel : public QWidget {
   Q_OBJECT
 
@@ -66,6 +67,7 @@ class ElementsPanel : public QWidget {
 
  private:
   QCoro::Task<> fetchDom();
+  QCoro::Task<> refreshOnceParsed(quint64 generation);
   QCoro::Task<> runInspect(QString selector);
   QCoro::Task<> runAddStyle();
   void failDom(const QString& message);

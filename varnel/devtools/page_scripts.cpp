@@ -43,7 +43,8 @@ QString domSnapshot() {
   %DOCUMENT%
   try {
     var rootElement = documentRead('documentElement');
-    if (!rootElement) return JSON.stringify({error: 'No document is available.'});
+    var parsing = documentRead('readyState') === 'loading';
+    if (!rootElement) return JSON.stringify({error: 'No document is available.', parsing: parsing});
     var limit = 350, maxDepth = 8, visited = 0, truncated = false;
     var quiet = {script: 1, style: 1, textarea: 1, input: 1, select: 1, option: 1};
     function escape(text) {
@@ -108,10 +109,23 @@ QString domSnapshot() {
     var root = walk(rootElement, 0, '0', escape(rootElement.localName) + ':nth-of-type(1)');
     var type = documentRead('doctype');
     var doctype = type ? '<!DOCTYPE ' + type.name + '>' : '';
-    return JSON.stringify({root: root, doctype: doctype, truncated: truncated});
+    return JSON.stringify({root: root, doctype: doctype, truncated: truncated, parsing: parsing});
   } catch (error) {
     return JSON.stringify({error: describe(error)});
   }
+})())JS");
+}
+
+QString documentParsed() {
+  return script(R"JS(/* VARNEL_DOCUMENT_PARSED */
+(function () {
+  %DOCUMENT%
+  if (documentRead('readyState') !== 'loading') return JSON.stringify(true);
+  return new Promise(function (resolve) {
+    EventTarget.prototype.addEventListener.call(document, 'DOMContentLoaded', function () {
+      resolve(JSON.stringify(true));
+    }, {once: true});
+  });
 })())JS");
 }
 

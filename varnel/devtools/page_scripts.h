@@ -12,7 +12,10 @@ namespace page_scripts {
 // The element tree: at most 350 elements and 8 levels below the root, 8 attributes each cut to 180
 // characters and 100 characters of own text; no "value" or "on..." attributes and no text of form
 // controls or editable areas. An element's selector is "#id" only when no other element has its id.
+// `parsing` tells whether the document was still being parsed.
 QString domSnapshot();
+// true once the document has been parsed: at once, or when the parser reaches its end.
+QString documentParsed();
 // Style, rules (at most 40, after at most 1500 visited), computed style, box, inline handlers and
 // semantics of the first element matching the selector.
 QString elementDetails(const QString& selector);

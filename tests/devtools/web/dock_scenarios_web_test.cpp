@@ -235,6 +235,71 @@ TEST_F(DockScenarioTest, AfterANavigationTheElementsTreeIsTheNewPages) {
   }
 }
 
+// A load can go on long after the document is there (an image that never answers here): the tree follows
+// the new document as it comes, not the end of the load.
+TEST_F(DockScenarioTest, TheElementsTreeFollowsANewDocumentBeforeItsLoadEnds) {
+  test::FakeReply never = test::FakeReply::text("", 404);
+  never.gate = std::make_shared<test::FakeReplyGate>();
+  test::FakeReply late = test::FakeReply::text("document.title = 'Fourth';", 200, "text/javascript");
+  late.gate = std::make_shared<test::FakeReplyGate>();
+  for (const char* image : {"/never-2.png", "/never-3.png", "/never-4.png"})
+    server_.route("GET", image, never);
+  server_.route("GET", "/late.js", late);
+  server_.route("GET", "/first",
+                html("<html><head><title>First</title></head><body><p id=\"first\">1</p>"
+                     "<a id=\"next\" href=\"/second\">next</a></body></html>"));
+  server_.route("GET", "/second",
+                html("<html><head><title>Second</title></head><body><section>2</section>"
+                     "<img src=\"/never-2.png\"></body></html>"));
+  server_.route("GET", "/third",
+                html("<html><head><title>Third</title></head><body><article>3</article>"
+                     "<img src=\"/never-3.png\"></body></html>"));
+  // Parsing stops at the script until the test lets it answer.
+  server_.route("GET", "/fourth",
+                html("<html><head><title>Fourth</title></head><body><p>4</p>"
+                     "<img src=\"/never-4.png\"><script src=\"/late.js\"></script>"
+                     "<main>4</main></body></html>"));
+  auto& page = open(QStringLiteral("/first"), QStringLiteral("First"));
+  ASSERT_TRUE(opensDock(QKeySequence(Qt::Key_F12)));
+  const auto treeHas = [this](const char* tag) {
+    return QTest::qWaitFor(
+        [&] {
+          auto* elements = qobject_cast<varnel::devtools::ElementsPanel*>(dock()->panel());
+          return elements && elements->snapshot() &&
+                 elements->snapshot()->findTag(QString::fromLatin1(tag)) != nullptr;
+        },
+        test::kEventWaitMs);
+  };
+  ASSERT_TRUE(treeHas("a"));
+  const auto typed = [&page, this](const char* path) {
+    return [&page, this, path] {
+      test::runTask(page.submit(server_.url(QString::fromLatin1(path)).toString()));
+    };
+  };
+
+  const struct {
+    const char* how;
+    std::function<void()> go;
+    const char* tag;
+  } moves[] = {
+      {"a followed link", [this] { pageValue(QStringLiteral("document.getElementById('next').click(), 0")); },
+       "section"},
+      {"a typed address", typed("/third"), "article"},
+      {"a typed address whose page is parsed in two goes",
+       [typed, &late, this] {
+         typed("/fourth")();
+         ASSERT_TRUE(QTest::qWaitFor([this] { return requestsFor("/late.js") == 1; }, test::kEventWaitMs));
+         late.gate->open();
+       },
+       "main"},
+  };
+  for (const auto& move : moves) {
+    move.go();
+    EXPECT_TRUE(treeHas(move.tag)) << move.how;
+    EXPECT_TRUE(active().isLoading) << move.how;
+  }
+}
+
 TEST_F(DockScenarioTest, TheNetworkPanelKeepsItsEmptyStateAcrossNavigations) {
   server_.route("GET", "/one", html("<html><head><title>One</title></head><body>1</body></html>"));
   server_.route("GET", "/two", html("<html><head><title>Two</title></head><body>2</body></html>"));

@@ -282,6 +282,8 @@ class VarnelBrowser : public QWidget {
   void updateAssistantPanel(bool shown);
   void buildDevTools();
   void updateDevTools(const std::optional<BrowserTab>& active, const app::UiChromeState& chrome);
+  // The view of the tab reported a new document.
+  void followViewDocument(const QString& tabId);
   // The active tab's script run, for the developer tools; nothing without an active tab.
   QCoro::Task<std::optional<QString>> evaluateJs(QString script, ScriptWorld world) const;
   void installShortcuts();
@@ -421,6 +423,8 @@ class VarnelBrowser : public QWidget {
     QString title;
     // The address it reported before `url`.
     QString before;
+    // How many addresses it reported: each came with a document of its own.
+    int arrivals = 0;
   };
   QHash<QString, ViewPage> viewPages_;
   // The tabs whose last navigation left Home.

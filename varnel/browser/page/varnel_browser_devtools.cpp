@@ -29,7 +29,13 @@ void VarnelBrowser::updateDevTools(const std::optional<BrowserTab>& active,
   // A new key makes the dock's panel anew: another tab or another address is another page.
   const QString pageKey = active ? active->tabId + u':' + active->url : QStringLiteral("null:null");
   devTools_->setInputs({chrome.devToolsOpen, chrome.devToolsTabIndex, consoleMessages_, networkEvents_,
-                        pageKey, active && active->isLoading});
+                        pageKey, active && active->isLoading,
+                        active ? viewPages_.value(active->tabId).arrivals : 0});
+}
+
+void VarnelBrowser::followViewDocument(const QString& tabId) {
+  // The tab may have shown the address already, from the address field: its document is new all the same.
+  if (activeTabId() == tabId) updateDevTools(tabs_->state().activeTab(), uiChrome_->state());
 }
 
 void VarnelBrowser::toggleDeveloperTools() { uiChrome_->toggleDevTools(); }

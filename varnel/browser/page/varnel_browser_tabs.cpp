@@ -178,8 +178,14 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
     if (!url.isEmpty()) {
       ViewPage& shown = self->viewPages_[tab.tabId];
       shown.before = std::exchange(shown.url, url);
+      ++shown.arrivals;
     }
-    self->onViewUrl(tab, url);
+    // The new address may give the view a new configuration, and this function with it: what follows
+    // uses copies.
+    const QPointer<VarnelBrowser> browser = self;
+    const QString id = tab.tabId;
+    browser->onViewUrl(tab, url);
+    if (browser) browser->followViewDocument(id);
   };
   config.onTitleChanged = [self, tab](const QString& title) {
     if (!self) return;
