@@ -612,6 +612,36 @@ TEST_F(AutomationRunner, AFailedResearchTaskIsToldWhyOnceALastingNoticeCanBeSeen
   EXPECT_EQ(notices_.size(), 1) << "told once";
 }
 
+// A failure that waits behind a reminder on screen is still owed to the user after a quit: each start reads
+// the store anew, tells it once, and never again after that.
+TEST_F(AutomationRunner, AFailureNotToldBeforeAQuitIsToldOnceAfterTheNextStart) {
+  runTask(store_->saveResearchTask(task(QStringLiteral("t"), clock_.now())));
+  const QString why = QStringLiteral("Research needs a valid public webpage.");
+  ResearchFake fake;
+  fake.answer = [&](const AutomationResearchTask&) -> AutomationResearchResult {
+    throw foundation::StateError(why);
+  };
+  auto runner = makeRunner({.runResearch = fake.callback(), .lastingFree = [] { return false; }});
+  runTask(runner->runDue());
+  ASSERT_EQ(fake.ran.size(), 1);
+  EXPECT_TRUE(notices_.isEmpty());
+  runner->dispose();
+  const std::optional<QString> records =
+      prefs_.getString(QString::fromLatin1(BrowserAutomationStore::kPublicKey));
+
+  for (int start = 1; start <= 2; ++start) {
+    store_ = std::make_shared<BrowserAutomationStore>(held_.source(),
+                                                      std::make_shared<foundation::MemorySecureStorage>());
+    runner = makeRunner();
+    runTask(runner->runDue());
+    EXPECT_EQ(notices_, QStringList{"Phones t: " + why}) << "start " << start;
+    runner->dispose();
+  }
+  // The records read as they did: telling changed none of them.
+  EXPECT_EQ(prefs_.getString(QString::fromLatin1(BrowserAutomationStore::kPublicKey)), records);
+  EXPECT_EQ(store_->researchTask(QStringLiteral("t"))->status, AutomationStatus::error);
+}
+
 // A workflow of navigate, fillDraft and observe steps, with a draft saved for the second.
 class AutomationWorkflowRun : public AutomationRunner {
  protected:

@@ -9,7 +9,6 @@
 
 #include <QCoroTask>
 #include <QHash>
-#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 namespace varnel::services {
 
@@ -115,6 +113,8 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
   bool researchCurrent(const QString& token, const QString& taskId, quint64 generation) const;
   QCoro::Task<> failResearch(AutomationRef<AutomationResearchTask> task, QString message);
   QCoro::Task<> tellResearchFailures(quint64 generation);
+  // False when it could not be shown: the failure stays noted for a later pass.
+  QCoro::Task<bool> tellResearchFailure(BrowserAutomationStore::UntoldFailure failure);
 
   QCoro::Task<AutomationRef<AutomationWorkflow>> runClaimedWorkflow(QString id, StepExecutor executor,
                                                                     quint64 generation);
@@ -135,8 +135,8 @@ class BrowserAutomationRunner : public std::enable_shared_from_this<BrowserAutom
   QSet<QString> checking_;
   // Reminders between their notice and their mark in the store.
   QSet<QString> delivering_;
-  // Research tasks that failed, by id with their failure, that the user was not told of yet.
-  QList<std::pair<QString, QString>> untoldFailures_;
+  // Research tasks whose failure is being told.
+  QSet<QString> telling_;
   // Watches with an unusable address that the user was told about.
   QSet<QString> toldUnusable_;
   QSet<QString> runningWorkflows_;

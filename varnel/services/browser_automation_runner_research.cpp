@@ -164,32 +164,48 @@ bool BrowserAutomationRunner::researchCurrent(const QString& token, const QStrin
 QCoro::Task<> BrowserAutomationRunner::failResearch(AutomationRef<AutomationResearchTask> task,
                                                     QString message) {
   const auto self = shared_from_this();
+  const BrowserAutomationStore::UntoldFailure untold{task->id, foundation::currentClock().now()};
   AutomationResearchTaskChanges failed;
   failed.lastError = message;
-  failed.completedAt = foundation::currentClock().now();
-  // The list only says that the task needs a retry: the user is told why once a notice can be seen.
-  if (co_await store_->updateResearchTaskIfCurrent(task, task->copyWith(AutomationStatus::error, failed)))
-    untoldFailures_.append({task->id, message});
+  failed.completedAt = untold.failedAt;
+  // The list only says that the task needs a retry: the user is told why once a notice can be seen. The
+  // failure is noted before it is stored, so none is stored that the user would not hear of.
+  co_await store_->addUntoldFailure(untold);
+  if (!co_await store_->updateResearchTaskIfCurrent(task, task->copyWith(AutomationStatus::error, failed)))
+    co_await store_->removeUntoldFailure(untold);
 }
 
 QCoro::Task<> BrowserAutomationRunner::tellResearchFailures(quint64 generation) {
-  while (!untoldFailures_.isEmpty()) {
+  const QList<BrowserAutomationStore::UntoldFailure> untold = store_->untoldFailures();
+  for (const BrowserAutomationStore::UntoldFailure& failure : untold) {
     if (outdated(generation) || !options_.notify || !lastingSeen()) co_return;
-    const auto [id, message] = untoldFailures_.takeFirst();
-    // A task retried, edited or removed since has nothing left to tell.
-    const AutomationRef<AutomationResearchTask> task = store_->researchTask(id);
-    if (!task || task->status != AutomationStatus::error || task->lastError != message) continue;
+    if (telling_.contains(failure.taskId)) continue;
+    telling_.insert(failure.taskId);
+    const bool told = co_await tellResearchFailure(failure);
+    telling_.remove(failure.taskId);
+    if (!told) co_return;
+  }
+}
+
+QCoro::Task<bool> BrowserAutomationRunner::tellResearchFailure(
+    BrowserAutomationStore::UntoldFailure failure) {
+  const auto self = shared_from_this();
+  const AutomationRef<AutomationResearchTask> task = store_->researchTask(failure.taskId);
+  // A task retried, edited or removed since has nothing left to tell.
+  if (task && task->status == AutomationStatus::error && task->lastError && task->completedAt &&
+      task->completedAt->microsecondsSinceEpoch() == failure.failedAt.microsecondsSinceEpoch()) {
     try {
-      QCoro::Task<> shown = options_.notify(AutomationNotification{task->title, message, true});
+      QCoro::Task<> shown = options_.notify(AutomationNotification{task->title, *task->lastError, true});
       co_await foundation::async::timeout(std::move(shown), options_.timeout,
                                           QString::fromUtf8("The notice could not be shown in time."),
                                           timers());
     } catch (const std::exception& error) {
       qDebug() << "A research failure could not be told:" << error.what();
-      untoldFailures_.prepend({id, message});
-      co_return;
+      co_return false;
     }
   }
+  co_await store_->removeUntoldFailure(failure);
+  co_return true;
 }
 
 }  // namespace varnel::services

@@ -8,6 +8,9 @@
 #include "varnel/services/automation_reading.h"
 #include "varnel/services/automation_validation.h"
 
+#include <QDebug>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -81,6 +84,38 @@ Json documentOf(const std::optional<QString>& text, const char* versionFailure) 
     throw foundation::FormatError(QString::fromUtf8(versionFailure));
   }
   return document;
+}
+
+// A damaged list reads as empty: it only ever costs a notice.
+QList<BrowserAutomationStore::UntoldFailure> readUntoldFailures(const std::optional<QString>& text) {
+  QList<BrowserAutomationStore::UntoldFailure> failures;
+  if (!text) return failures;
+  try {
+    for (const Json& entry : ar::objectList(foundation::parseJson(*text))) {
+      const std::optional<QString> taskId = ar::optionalText(entry, "taskId");
+      const std::optional<foundation::Time> failedAt = ar::optionalTime(entry, "failedAt");
+      if (taskId && failedAt) failures.append({*taskId, *failedAt});
+    }
+  } catch (const std::exception&) {
+    failures.clear();
+  }
+  return failures;
+}
+
+Json untoldFailuresJson(const QList<BrowserAutomationStore::UntoldFailure>& failures) {
+  Json list = Json::array();
+  for (const BrowserAutomationStore::UntoldFailure& failure : failures) {
+    Json entry = Json::object();
+    entry["taskId"] = ar::text(failure.taskId);
+    entry["failedAt"] = ar::nullableTime(failure.failedAt.toUtc());
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+bool sameFailure(const BrowserAutomationStore::UntoldFailure& a,
+                 const BrowserAutomationStore::UntoldFailure& b) {
+  return a.taskId == b.taskId && a.failedAt.microsecondsSinceEpoch() == b.failedAt.microsecondsSinceEpoch();
 }
 
 // An edit whose result nobody needs.
@@ -187,6 +222,7 @@ QCoro::Task<> BrowserAutomationStore::readPublic() {
     // edit overwrites it.
     if (!text && store->contains(key)) throw foundation::FormatError(QString::fromUtf8(kPublicReadFailure));
     assignPublic(documentOf(text, "Unsupported automation storage version."), true);
+    untoldFailures_ = readUntoldFailures(store->getString(QString::fromLatin1(kUntoldFailuresKey)));
     publicRead_ = true;
     publicError_.reset();
   } catch (const std::exception&) {
@@ -298,6 +334,43 @@ QCoro::Task<> BrowserAutomationStore::write(Part part) {
   const bool saved = co_await store->setString(key, text);
   if (!saved) {
     throw foundation::StateError(QString::fromUtf8("The automation records could not be saved."));
+  }
+}
+
+QCoro::Task<> BrowserAutomationStore::addUntoldFailure(UntoldFailure failure) {
+  return changeUntoldFailures([this, failure] { untoldFailures_.append(failure); });
+}
+
+QCoro::Task<> BrowserAutomationStore::removeUntoldFailure(UntoldFailure failure) {
+  // One entry only: two notes of the same failure (a stop and the attempt it stopped) leave one to tell.
+  return changeUntoldFailures([this, failure] {
+    const auto found =
+        std::find_if(untoldFailures_.begin(), untoldFailures_.end(),
+                     [&failure](const UntoldFailure& untold) { return sameFailure(untold, failure); });
+    if (found != untoldFailures_.end()) untoldFailures_.erase(found);
+  });
+}
+
+QCoro::Task<> BrowserAutomationStore::changeUntoldFailures(std::function<void()> change) {
+  // No coroutine here: g++ 12 may destroy a closure that is a temporary of a co_await expression twice.
+  return chain_.enqueue([self = shared_from_this(), change = std::move(change)]() mutable {
+    return self->runUntoldChange(std::move(change));
+  });
+}
+
+QCoro::Task<> BrowserAutomationStore::runUntoldChange(std::function<void()> change) {
+  const auto self = shared_from_this();
+  try {
+    co_await loadPublic();
+    // Read with the records: while they cannot be read, the stored list is kept as it is.
+    if (!publicRead_) co_return;
+    change();
+    foundation::PreferenceStore* store = co_await openPreferences();
+    const bool saved = co_await store->setString(QString::fromLatin1(kUntoldFailuresKey),
+                                                 foundation::dumpJson(untoldFailuresJson(untoldFailures_)));
+    if (!saved) qWarning() << "The research failures not told yet could not be saved.";
+  } catch (const std::exception& error) {
+    qWarning() << "The research failures not told yet could not be saved:" << error.what();
   }
 }
 

@@ -49,6 +49,16 @@ using AutomationRecords = QList<AutomationRef<T>>;
 class BrowserAutomationStore : public std::enable_shared_from_this<BrowserAutomationStore> {
  public:
   static constexpr char kPublicKey[] = "varnel_browser_automation_v1";
+  // Research failures the user was not told of yet live under a key of their own, which no reader of the
+  // records sees: as a list of {"taskId", "failedAt"} objects, failedAt in UTC.
+  static constexpr char kUntoldFailuresKey[] = "varnel_research_failures_untold_v1";
+
+  // A research task's failure the user was not told of yet: the task, and the time it failed, which is
+  // the failed record's completedAt.
+  struct UntoldFailure {
+    QString taskId;
+    foundation::Time failedAt;
+  };
 
   BrowserAutomationStore(foundation::PreferenceStore::Source preferences,
                          std::shared_ptr<foundation::SecureStorage> secureStorage);
@@ -118,6 +128,14 @@ class BrowserAutomationStore : public std::enable_shared_from_this<BrowserAutoma
   QCoro::Task<> deleteProfile(QString id);
   QCoro::Task<> deleteDraft(QString id);
 
+  // The failures not told yet, oldest first: read with the public records, so one still untold at a quit is
+  // told after the next start.
+  QList<UntoldFailure> untoldFailures() const { return untoldFailures_; }
+  // Adds or drops one and writes the list, in turn with the edits of the records. These never fail: a list
+  // that cannot be read or written is logged, and costs a notice told again or not after a restart.
+  QCoro::Task<> addUntoldFailure(UntoldFailure failure);
+  QCoro::Task<> removeUntoldFailure(UntoldFailure failure);
+
   // Called after every load and every successful edit.
   foundation::Subscription listen(std::function<void()> listener);
 
@@ -142,6 +160,8 @@ class BrowserAutomationStore : public std::enable_shared_from_this<BrowserAutoma
   QCoro::Task<bool> edit(Part part, std::function<void()> change, std::function<bool()> condition = {});
   QCoro::Task<bool> runEdit(Part part, std::function<void()> change, std::function<bool()> condition);
   QCoro::Task<> write(Part part);
+  QCoro::Task<> changeUntoldFailures(std::function<void()> change);
+  QCoro::Task<> runUntoldChange(std::function<void()> change);
   QCoro::Task<foundation::PreferenceStore*> openPreferences() const;
   void notify();
 
@@ -157,6 +177,7 @@ class BrowserAutomationStore : public std::enable_shared_from_this<BrowserAutoma
   AutomationRecords<AutomationHandoff> handoffs_;
   AutomationRecords<AutomationProfile> profiles_;
   AutomationRecords<AutomationFormDraft> drafts_;
+  QList<UntoldFailure> untoldFailures_;
 
   bool publicRead_ = false;
   bool privateRead_ = false;
