@@ -12,7 +12,7 @@ inline constexpr char kAlreadyOpenText[] =
     "to that window, or close it and try again.";
 
 // The profile lock, beside the preferences it guards, and the hand-off endpoint of the running main
-// window, in the user's private runtime folder.
+// window, in the user's private runtime folder and beside the lock.
 inline constexpr char kProfileLockName[] = "OLVEK.Varnel.Profile";
 inline constexpr char kMainWindowName[] = "OLVEK_VARNEL_MAIN_WINDOW";
 

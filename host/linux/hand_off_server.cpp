@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace host::linux {
@@ -17,36 +18,55 @@ constexpr int kConnectionLimitMs = 2000;
 
 }  // namespace
 
-HandOffServer::HandOffServer(QString socketPath, Receiver receiver, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)), receiver_(std::move(receiver)) {
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  connect(&server_, &QLocalServer::newConnection, this, &HandOffServer::acceptConnections);
+HandOffServer::HandOffServer(const QStringList& socketPaths, Receiver receiver, QObject* parent)
+    : QObject(parent), receiver_(std::move(receiver)) {
+  for (const QString& path : socketPaths) {
+    if (path.isEmpty()) {
+      continue;
+    }
+    Place place{path, std::make_unique<QLocalServer>()};
+    QLocalServer* server = place.server.get();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server, &QLocalServer::newConnection, this, [this, server] { acceptConnections(server); });
+    places_.push_back(std::move(place));
+  }
 }
 
 HandOffServer::~HandOffServer() { stop(); }
 
 bool HandOffServer::listen() {
-  if (server_.isListening()) {
-    return true;
+  for (const Place& place : places_) {
+    if (!place.server->isListening()) {
+      QLocalServer::removeServer(place.path);
+      place.server->listen(place.path);
+    }
   }
-  QLocalServer::removeServer(socketPath_);
-  return server_.listen(socketPath_);
+  return isListening();
 }
 
 void HandOffServer::stop() {
-  if (!server_.isListening()) {
+  if (!isListening()) {
     return;
   }
-  server_.close();
-  QLocalServer::removeServer(socketPath_);
+  for (const Place& place : places_) {
+    if (place.server->isListening()) {
+      place.server->close();
+      QLocalServer::removeServer(place.path);
+    }
+  }
   for (QLocalSocket* socket : findChildren<QLocalSocket*>()) {
     socket->abort();
     socket->deleteLater();
   }
 }
 
-void HandOffServer::acceptConnections() {
-  while (QLocalSocket* socket = server_.nextPendingConnection()) {
+bool HandOffServer::isListening() const {
+  return std::any_of(places_.begin(), places_.end(),
+                     [](const Place& place) { return place.server->isListening(); });
+}
+
+void HandOffServer::acceptConnections(QLocalServer* server) {
+  while (QLocalSocket* socket = server->nextPendingConnection()) {
     if (!isSameUser(static_cast<int>(socket->socketDescriptor()))) {
       socket->abort();
       socket->deleteLater();

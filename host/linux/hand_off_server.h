@@ -3,15 +3,18 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QLocalSocket;
 
 namespace host::linux {
 
-// The running instance's end of the hand-off: a local socket in the user's private folder, listening
+// The running instance's end of the hand-off: local sockets in the user's private folders, listening
 // exactly while the main window is ready for hand-offs. Connections from other users are closed
 // unread. Each connection carries one message, answered with one byte once the receiver has decided.
 class HandOffServer : public QObject {
@@ -19,23 +22,29 @@ class HandOffServer : public QObject {
   // Decides on a URL that passed the message checks; true accepts it.
   using Receiver = std::function<bool(const std::string& url)>;
 
-  HandOffServer(QString socketPath, Receiver receiver, QObject* parent = nullptr);
+  // Empty paths are left out.
+  HandOffServer(const QStringList& socketPaths, Receiver receiver, QObject* parent = nullptr);
   ~HandOffServer() override;
 
-  // Starts listening, replacing a socket file left by an instance that ended without removing it (the
-  // caller owns the profile lock, so no live instance listens there).
+  // Starts listening at every path where it can, replacing a socket file left by an instance that ended
+  // without removing it (the caller owns the profile lock, so no live instance listens there). True when
+  // it listens at one at least.
   bool listen();
-  // Stops listening and removes the socket file; open connections are dropped unanswered.
+  // Stops listening and removes the socket files; open connections are dropped unanswered.
   void stop();
-  bool isListening() const { return server_.isListening(); }
+  bool isListening() const;
 
  private:
-  void acceptConnections();
+  void acceptConnections(QLocalServer* server);
   void serve(QLocalSocket* socket);
 
-  QString socketPath_;
+  struct Place {
+    QString path;
+    std::unique_ptr<QLocalServer> server;
+  };
+
   Receiver receiver_;
-  QLocalServer server_;
+  std::vector<Place> places_;
 };
 
 }  // namespace host::linux

@@ -71,6 +71,7 @@ QStringList toQStringList(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::linux::fillHomeFromPasswordDatabase();
   foundation::keepFreedMemoryForReuse();
   // No console step: a Linux program already writes to the standard streams its parent gave it.
   const std::optional<std::string> profile = host::linux::privateProfileFolder();
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
   std::weak_ptr<plugins::webview::WebviewPlugin> webview;
   MainWindow window(
       std::move(project), [&webview](engine::Engine& engine) { return registerPlugins(engine, webview); },
-      QString::fromStdString(lock.socketPath()));
+      {QString::fromStdString(lock.socketPath()), QString::fromStdString(lock.lockFolderSocketPath())});
   // The web engine starts once the window is on screen, so the window comes up as early as before, and
   // the engine, its profile and a render process get going while the app builds the browser.
   window.setOnShown([&webview] {

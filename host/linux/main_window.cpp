@@ -32,10 +32,10 @@ constexpr int kResizeBorder = 8;
 }  // namespace
 
 MainWindow::MainWindow(engine::EngineProject project, RegisterPlugins registerPlugins,
-                       QString handOffSocketPath)
+                       const QStringList& handOffSocketPaths)
     : project_(std::move(project)),
       registerPlugins_(std::move(registerPlugins)),
-      handOff_(std::move(handOffSocketPath), [this](const std::string& url) { return acceptHandOff(url); }),
+      handOff_(handOffSocketPaths, [this](const std::string& url) { return acceptHandOff(url); }),
       captionInput_(
           [this](std::string_view button) {
             if (!frame_) {

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -31,7 +32,9 @@ class MainWindow : public QWidget, public FrameWindow {
   using PluginHolder = std::shared_ptr<void>;
   using RegisterPlugins = std::function<std::vector<PluginHolder>(engine::Engine& engine)>;
 
-  MainWindow(engine::EngineProject project, RegisterPlugins registerPlugins, QString handOffSocketPath);
+  // Hand-offs come in at each of the sockets.
+  MainWindow(engine::EngineProject project, RegisterPlugins registerPlugins,
+             const QStringList& handOffSocketPaths);
   ~MainWindow() override;
 
   // Creates the window hidden, starts the engine and the app in it and starts accepting hand-offs.

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace host::linux {
 
@@ -30,6 +32,22 @@ bool makeParents(const std::string& path) {
 }
 
 }  // namespace
+
+void fillHomeFromPasswordDatabase() {
+  if (!environment("HOME").empty()) {
+    return;
+  }
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    ::setenv("HOME", found->pw_dir, 1);
+  }
+}
 
 bool ensurePrivateFolder(const std::string& path) {
   if (path.empty() || path.front() != '/' || !makeParents(path)) {

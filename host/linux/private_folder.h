@@ -5,6 +5,11 @@
 
 namespace host::linux {
 
+// Sets HOME to the user's home folder from the password database when it is not set, as in a start from a
+// bare environment (env -i): every reader of HOME, Qt and the web engine included, then finds the user's
+// folders where a start from a login shell does. Call it first, before any thread starts.
+void fillHomeFromPasswordDatabase();
+
 // The folder for the hand-off socket: "varnel" in $XDG_RUNTIME_DIR, or, when that is not set or no
 // private folder can be made there, "varnel/run" in the user's data folder ($XDG_DATA_HOME, else
 // ~/.local/share). Created when missing; nothing when neither can be made private (see ensurePrivateFolder).

@@ -49,11 +49,11 @@ void writeOwner(int fd, const std::string& socketPath) {
 }  // namespace
 
 ProfileInstanceLock::ProfileInstanceLock(std::string profileFolder, std::string runtimeFolder)
-    : runtimeFolder_(std::move(runtimeFolder)) {
-  if (profileFolder.empty() || runtimeFolder_.empty()) {
+    : profileFolder_(std::move(profileFolder)), runtimeFolder_(std::move(runtimeFolder)) {
+  if (profileFolder_.empty() || runtimeFolder_.empty()) {
     return;
   }
-  fd_ = openLockFile(profileFolder + "/" + kProfileLockName + ".lock");
+  fd_ = openLockFile(profileFolder_ + "/" + kProfileLockName + ".lock");
   if (fd_ < 0) {
     return;
   }
@@ -99,6 +99,14 @@ std::string ProfileInstanceLock::socketPath() const {
   return {};
 }
 
+std::string ProfileInstanceLock::lockFolderSocketPath() const {
+  if (state() == State::noLock) {
+    return {};
+  }
+  std::string path = profileFolder_ + "/" + kMainWindowName + ".sock";
+  return path.size() <= kMaxSocketPathBytes ? path : std::string();
+}
+
 std::string ProfileInstanceLock::ownSocketPath() const {
   return runtimeFolder_ + "/" + kMainWindowName + ".sock";
 }
@@ -133,9 +141,10 @@ bool ProfileInstanceLock::forwardToRunningInstance(const std::string& url,
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     // Read again each time: an owner that has just started may not have written its socket yet.
-    const std::string path = socketPath();
-    if (const int fd = path.empty() ? -1 : connectToRunningInstance(path); fd >= 0) {
-      return sendHandOff(fd, url, kSendLimit);
+    for (const std::string& path : {socketPath(), lockFolderSocketPath()}) {
+      if (const int fd = path.empty() ? -1 : connectToRunningInstance(path); fd >= 0) {
+        return sendHandOff(fd, url, kSendLimit);
+      }
     }
     std::this_thread::sleep_for(kSearchInterval);
     if (std::chrono::steady_clock::now() >= start + timeout) {

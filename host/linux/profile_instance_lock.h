@@ -10,7 +10,8 @@ namespace host::linux {
 // environments say; the system drops it when its owner ends in any way, so a lock left by a crashed
 // instance is simply taken over, as an abandoned mutex would be. The owner's hand-off socket lives in
 // its own private runtime folder; the owner writes the socket's path into the lock file, where a later
-// start reads it.
+// start reads it. A second socket beside the lock file serves when the runtime folder went with the
+// session that made it.
 class ProfileInstanceLock {
  public:
   enum class State {
@@ -30,16 +31,21 @@ class ProfileInstanceLock {
   // The owner's socket: this process's own when it owns the lock, else the one the owner wrote into the
   // lock file (empty while it has not, or when what is there is not an absolute socket path).
   std::string socketPath() const;
+  // The owner's second socket, beside the lock file: a later start that finds the lock finds it too,
+  // whatever became of the runtime folder the owner started with. Empty without a lock, or when its path
+  // does not fit a socket address.
+  std::string lockFolderSocketPath() const;
 
-  // Hands url (empty: only raise the window) to the running instance: looks for its hand-off socket
-  // every 50 ms until timeout, then sends once with a 2 s limit. True only when the instance accepted.
-  // Refuses at once when this process has no lock or owns it, or when the URL is not forwardable.
+  // Hands url (empty: only raise the window) to the running instance: looks for one of its two hand-off
+  // sockets every 50 ms until timeout, then sends once with a 2 s limit. True only when the instance
+  // accepted. Refuses at once when this process has no lock or owns it, or when the URL is not forwardable.
   bool forwardToRunningInstance(const std::string& url, std::chrono::milliseconds timeout) const;
 
  private:
   std::string ownSocketPath() const;
   std::string writtenSocketPath() const;
 
+  std::string profileFolder_;
   std::string runtimeFolder_;
   int fd_ = -1;
   bool ownsLock_ = false;

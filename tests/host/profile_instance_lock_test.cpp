@@ -5,12 +5,14 @@
 #include "host/linux/hand_off_server.h"
 #include "host/linux/private_folder.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -194,10 +196,11 @@ TEST_F(ForwardingTest, ReachesTheListenerAndReportsItsAnswer) {
   const ProfileInstanceLock owner(folder_, runtime_);
   std::vector<std::string> received;
   bool acceptNext = true;
-  host::linux::HandOffServer server(QString::fromStdString(owner.socketPath()), [&](const std::string& url) {
-    received.push_back(url);
-    return acceptNext;
-  });
+  host::linux::HandOffServer server({QString::fromStdString(owner.socketPath())},
+                                    [&](const std::string& url) {
+                                      received.push_back(url);
+                                      return acceptNext;
+                                    });
   ASSERT_TRUE(server.listen());
 
   EXPECT_TRUE(waitForVerdict(forwardFromChild("https://example.com/a")));
@@ -213,10 +216,11 @@ TEST_F(ForwardingTest, ReachesTheListenerAndReportsItsAnswer) {
 TEST_F(ForwardingTest, TheSenderFindsAListenerThatStartsLate) {
   const ProfileInstanceLock owner(folder_, runtime_);
   std::vector<std::string> received;
-  host::linux::HandOffServer server(QString::fromStdString(owner.socketPath()), [&](const std::string& url) {
-    received.push_back(url);
-    return true;
-  });
+  host::linux::HandOffServer server({QString::fromStdString(owner.socketPath())},
+                                    [&](const std::string& url) {
+                                      received.push_back(url);
+                                      return true;
+                                    });
   const pid_t child = forwardFromChild("https://late.test");
   QTest::qWait(300);
   ASSERT_TRUE(server.listen());
@@ -224,9 +228,51 @@ TEST_F(ForwardingTest, TheSenderFindsAListenerThatStartsLate) {
   EXPECT_EQ(received, std::vector<std::string>{"https://late.test"});
 }
 
+// The session that gave the owner its runtime folder ended and took the folder, socket and all, while the
+// owner runs on: a later start still reaches it, beside the lock.
+TEST_F(ForwardingTest, AnOwnerWhoseRuntimeFolderWentIsReachedBesideTheLock) {
+  const ProfileInstanceLock owner(folder_, runtime_);
+  EXPECT_EQ(owner.lockFolderSocketPath(), folder_ + "/OLVEK_VARNEL_MAIN_WINDOW.sock");
+  std::vector<std::string> received;
+  host::linux::HandOffServer server(
+      {QString::fromStdString(owner.socketPath()), QString::fromStdString(owner.lockFolderSocketPath())},
+      [&](const std::string& url) {
+        received.push_back(url);
+        return true;
+      });
+  ASSERT_TRUE(server.listen());
+  ASSERT_TRUE(QDir(QString::fromStdString(runtime_)).removeRecursively());
+
+  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://example.com/after")));
+  EXPECT_EQ(received, std::vector<std::string>{"https://example.com/after"});
+  server.stop();
+  struct stat info {};
+  EXPECT_NE(::stat(owner.lockFolderSocketPath().c_str(), &info), 0)
+      << "the socket file goes with the listener";
+}
+
+// A start from a bare environment (env -i) has no HOME: the user's home comes from the password database,
+// as a login shell's would, and a HOME that is set is left as it is.
+TEST(HomeFolder, WithoutHomeItComesFromThePasswordDatabase) {
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::optional<QByteArray> saved =
+      qEnvironmentVariableIsSet("HOME") ? std::optional(qgetenv("HOME")) : std::nullopt;
+  const struct {
+    const char* home;
+    std::string expected;
+  } rows[] = {{nullptr, user->pw_dir}, {"", user->pw_dir}, {"/elsewhere/home", "/elsewhere/home"}};
+  for (const auto& row : rows) {
+    row.home ? qputenv("HOME", row.home) : qunsetenv("HOME");
+    host::linux::fillHomeFromPasswordDatabase();
+    EXPECT_EQ(qgetenv("HOME").toStdString(), row.expected) << (row.home ? row.home : "unset");
+  }
+  saved ? qputenv("HOME", *saved) : qunsetenv("HOME");
+}
+
 TEST_F(ForwardingTest, ThisProcessNeverHandsOverToItself) {
   const ProfileInstanceLock owner(folder_, runtime_);
-  host::linux::HandOffServer server(QString::fromStdString(owner.socketPath()),
+  host::linux::HandOffServer server({QString::fromStdString(owner.socketPath())},
                                     [](const std::string&) { return true; });
   ASSERT_TRUE(server.listen());
   const ProfileInstanceLock later(folder_, runtime_);
@@ -247,7 +293,7 @@ TEST(HandOffServerPeers, AnotherUsersConnectionIsClosedUnread) {
   ASSERT_EQ(::chmod(dir.path().toUtf8().constData(), 0777), 0);
   const std::string path = dir.filePath("open.sock").toStdString();
   bool called = false;
-  host::linux::HandOffServer server(QString::fromStdString(path), [&](const std::string&) {
+  host::linux::HandOffServer server({QString::fromStdString(path)}, [&](const std::string&) {
     called = true;
     return true;
   });

@@ -27,7 +27,7 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(host::linux::ensurePrivateFolder(folder));
     engine::EngineProject project{dir_.filePath(QStringLiteral("data")), {}, QStringLiteral(HOST_TEST_APP)};
     window_ = std::make_unique<MainWindow>(std::move(project), MainWindow::RegisterPlugins(),
-                                           QString::fromStdString(folder + "/window.sock"));
+                                           QStringList{QString::fromStdString(folder + "/window.sock")});
     ASSERT_TRUE(window_->create(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorded().contains(QStringLiteral("regions set")); },
                                 test::kEventWaitMs));

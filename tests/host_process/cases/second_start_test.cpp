@@ -54,7 +54,11 @@ class SecondStartTest : public ::testing::Test {
 
   QProcessEnvironment environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(runtimeFolder_));
+    if (runtimeFolder_.isEmpty()) {
+      env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    } else {
+      env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(runtimeFolder_));
+    }
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("VARNEL_TEST_RECORD"), recordPath());
@@ -112,6 +116,7 @@ class SecondStartTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  // Empty: none set.
   QString runtimeFolder_ = QStringLiteral("runtime");
   bool withoutBus_ = false;
   std::vector<std::unique_ptr<QProcess>> running_;
@@ -161,6 +166,21 @@ TEST_F(SecondStartTest, StartsFromAShellWhoseSessionEndedHandOverOrRunAsTheInsta
   ASSERT_TRUE(waitForWarmEngine());
   EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/again")}), 0);
   EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/again")));
+}
+
+// The session that started the browser ended and took its runtime folder along, socket and all, while the
+// browser runs on: later starts, with that runtime folder or none, still hand their address over.
+TEST_F(SecondStartTest, LaterStartsHandOverAfterTheRunningInstancesRuntimeFolderWent) {
+  start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForWarmEngine());
+  ASSERT_TRUE(QDir(dir_.filePath(runtimeFolder_)).removeRecursively());
+  for (const QString& runtime : {QStringLiteral("runtime"), QString()}) {
+    runtimeFolder_ = runtime;
+    const QString url = QStringLiteral("https://example.com/after?runtime=") + runtime;
+    EXPECT_EQ(runLaterStart({url}), 0) << runtime.toStdString();
+    EXPECT_TRUE(waitForRecord(QStringLiteral("open ") + url)) << runtime.toStdString();
+  }
 }
 
 TEST_F(SecondStartTest, ASecondStartWithoutAUrlOnlyRaisesTheWindow) {
