@@ -149,12 +149,12 @@ QCoro::Task<> WebviewController::setPopupWindowPolicy() {
   return command(QStringLiteral("setPopupWindowPolicy"), EncodableValue(1));
 }
 
-QCoro::Task<nlohmann::ordered_json> WebviewController::evaluate(QString method, QString script) {
+QCoro::Task<nlohmann::ordered_json> WebviewController::evaluate(QString method, EncodableValue arguments) {
   if (isDisposed_) {
     co_return nlohmann::ordered_json();
   }
   const auto self = shared_from_this();
-  const EncodableValue reply = co_await viewChannel().invokeMethod(std::move(method), std::move(script));
+  const EncodableValue reply = co_await viewChannel().invokeMethod(std::move(method), std::move(arguments));
   if (reply.isNull()) {
     co_return nlohmann::ordered_json();
   }
@@ -173,8 +173,11 @@ QCoro::Task<nlohmann::ordered_json> WebviewController::executeScriptInPageWorld(
   return evaluate(QStringLiteral("executeScriptInPageWorld"), std::move(script));
 }
 
-QCoro::Task<nlohmann::ordered_json> WebviewController::executeScriptInExtensionWorld(QString script) {
-  return evaluate(QStringLiteral("executeScriptInExtensionWorld"), std::move(script));
+QCoro::Task<nlohmann::ordered_json> WebviewController::executeScriptInExtensionWorld(QString script,
+                                                                                     int world) {
+  return evaluate(QStringLiteral("executeScriptInExtensionWorld"),
+                  EncodableMap{{EncodableValue("script"), EncodableValue(std::move(script))},
+                               {EncodableValue("world"), EncodableValue(world)}});
 }
 
 QCoro::Task<std::optional<QString>> WebviewController::addScriptToExecuteOnDocumentCreated(QString script) {

@@ -39,6 +39,8 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
                           public std::enable_shared_from_this<WebviewController> {
  public:
   static inline const QString kChannelName = QStringLiteral("io.kel.webview.win");
+  // How many extension worlds the host keeps apart in each document.
+  static constexpr int kExtensionWorlds = 255;
 
   using PermissionCallback = std::function<QCoro::Task<WebviewPermissionDecision>(
       QString url, WebviewPermissionKind kind, bool isUserInitiated)>;
@@ -77,9 +79,9 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   QCoro::Task<nlohmann::ordered_json> executeScript(QString script);
   // The same in the page's own world, for developer tools that must see what the page sees.
   QCoro::Task<nlohmann::ordered_json> executeScriptInPageWorld(QString script);
-  // The same in the world of the user's extensions, which shares the document with the page but none of
-  // its scripts' objects, and none of the app's.
-  QCoro::Task<nlohmann::ordered_json> executeScriptInExtensionWorld(QString script);
+  // The same in extension world `world`, 0 to kExtensionWorlds - 1: each shares the document with the page
+  // but no script object with it, with the app's world or with any other extension world.
+  QCoro::Task<nlohmann::ordered_json> executeScriptInExtensionWorld(QString script, int world);
   QCoro::Task<std::optional<QString>> addScriptToExecuteOnDocumentCreated(QString script);
   QCoro::Task<> setBackgroundColor(std::int32_t argb);
   QCoro::Task<> setPopupWindowPolicy();
@@ -132,7 +134,7 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   const engine::MethodChannel& viewChannel() const;
   // Sends a command unless the controller is disposed.
   QCoro::Task<> command(QString method, engine::EncodableValue arguments = {});
-  QCoro::Task<nlohmann::ordered_json> evaluate(QString method, QString script);
+  QCoro::Task<nlohmann::ordered_json> evaluate(QString method, engine::EncodableValue arguments);
   QCoro::Task<QByteArray> bytesAfterReady(QString method);
   void dispatchEvent(const engine::EncodableValue& event);
   void dispatchBrowserEvent(const engine::EncodableValue& value);

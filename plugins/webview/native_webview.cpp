@@ -38,9 +38,12 @@ using engine::EncodableValue;
 
 const QString kChannelName = QStringLiteral("io.kel.webview.win");
 
-// The world of the user's extensions: apart from the page's, whose scripts must neither see nor bend theirs,
-// and from the app's, whose tables and readers the extensions must not change.
-constexpr quint32 kExtensionWorld = QWebEngineScript::UserWorld;
+// The worlds of the user's extensions, numbered from 0 on the channel: each apart from the page's, whose
+// scripts must neither see nor bend an extension's, from the app's, whose tables and readers extensions must
+// not change, and from every other extension world, so that no extension reaches what another runs or keeps.
+// Qt takes world ids up to 256.
+constexpr quint32 kFirstExtensionWorld = QWebEngineScript::UserWorld;
+constexpr std::int64_t kExtensionWorlds = 256 - kFirstExtensionWorld + 1;
 
 // The longest answer, in UTF-16 units, that a script outside the app's own world may hand back.
 constexpr qsizetype kMaxPageWorldAnswer = 1048576;
@@ -488,11 +491,11 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
     }
     result.success();
   } else if (method == u"executeScript") {
-    evaluate(call, result, QWebEngineScript::ApplicationWorld);
+    evaluate(&call.arguments, result, QWebEngineScript::ApplicationWorld);
   } else if (method == u"executeScriptInPageWorld") {
-    evaluate(call, result, QWebEngineScript::MainWorld);
+    evaluate(&call.arguments, result, QWebEngineScript::MainWorld);
   } else if (method == u"executeScriptInExtensionWorld") {
-    evaluate(call, result, kExtensionWorld);
+    evaluateInExtensionWorld(call, result);
   } else if (method == u"addScriptToExecuteOnDocumentCreated") {
     addDocumentScript(call, result);
   } else if (method == u"setBackgroundColor") {
@@ -552,9 +555,22 @@ void NativeWebview::resetPermission(const engine::MethodCall& call, const engine
   result.success();
 }
 
-void NativeWebview::evaluate(const engine::MethodCall& call, const engine::MethodResult& result,
+void NativeWebview::evaluateInExtensionWorld(const engine::MethodCall& call,
+                                             const engine::MethodResult& result) {
+  const EncodableValue* world = call.arguments.lookup(QStringLiteral("world"));
+  const std::int64_t number = world ? world->toInt().value_or(-1) : -1;
+  if (number < 0 || number >= kExtensionWorlds) {
+    result.error(QStringLiteral("bad_arguments"),
+                 QStringLiteral("There is no extension world of that number."));
+    return;
+  }
+  evaluate(call.arguments.lookup(QStringLiteral("script")), result,
+           kFirstExtensionWorld + static_cast<quint32>(number));
+}
+
+void NativeWebview::evaluate(const EncodableValue* argument, const engine::MethodResult& result,
                              quint32 worldId) {
-  const QString* script = call.arguments.asString();
+  const QString* script = argument ? argument->asString() : nullptr;
   if (!script) {
     result.error(QStringLiteral("bad_arguments"), QStringLiteral("The script must be text."));
     return;
@@ -562,7 +578,7 @@ void NativeWebview::evaluate(const engine::MethodCall& call, const engine::Metho
   evaluator_->evaluate(*script, worldId, [result, worldId](const ScriptEvaluator::Result& outcome) {
     if (const QString* json = std::get_if<QString>(&outcome)) {
       // In its own world the page can write the answer's slot itself, and so make it as large as it likes;
-      // so can a user's extension in its world.
+      // so can a user's extension in its own.
       if (worldId != QWebEngineScript::ApplicationWorld && json->size() > kMaxPageWorldAnswer) {
         result.error(QStringLiteral("script_error"), QStringLiteral("The page answer is too large to show."));
         return;

@@ -80,7 +80,9 @@ class NativeWebview : public QObject {
 
  private:
   void handleCall(const engine::MethodCall& call, const engine::MethodResult& result);
-  void evaluate(const engine::MethodCall& call, const engine::MethodResult& result, quint32 worldId);
+  // Runs the script text `argument` in world `worldId`.
+  void evaluate(const engine::EncodableValue* argument, const engine::MethodResult& result, quint32 worldId);
+  void evaluateInExtensionWorld(const engine::MethodCall& call, const engine::MethodResult& result);
   void addDocumentScript(const engine::MethodCall& call, const engine::MethodResult& result);
   void printToPdf(const engine::MethodResult& result);
   void capturePng(const engine::MethodResult& result);

@@ -28,9 +28,14 @@ QString locationHost(const QString& host) {
 QString jsText(const QString& text) { return foundation::dumpJson(foundation::jsonString(text)); }
 
 QCoro::Task<void> runOnce(ExtensionRunner::Page page, QString id, QString script, QString host) {
-  const nlohmann::ordered_json fresh = co_await page.inAppWorld(ExtensionRunner::claimScript(id, host));
-  if (fresh != true) co_return;
-  co_await page.inExtensionWorld(ExtensionRunner::pageScript(script, host));
+  const nlohmann::ordered_json world = co_await page.inAppWorld(ExtensionRunner::claimScript(id, host));
+  if (!world.is_number_integer()) co_return;
+  if (world.get<std::int64_t>() >= ExtensionRunner::kWorldsPerPage) {
+    qWarning().noquote() << "Extension" << id << "did not run on a page where"
+                         << ExtensionRunner::kWorldsPerPage << "extensions ran already.";
+    co_return;
+  }
+  co_await page.inExtensionWorld(ExtensionRunner::pageScript(script, host), world.get<int>());
 }
 
 }  // namespace
@@ -95,11 +100,11 @@ QString ExtensionRunner::claimScript(const QString& id, const QString& host) {
              "(function (id, host) {\n"
              "  if (location.hostname !== host) return false;\n"
              "  var own = Object.getOwnPropertyDescriptor(window, '__varnelExtensionsRun');\n"
-             "  var ran = own ? own.value : Object.create(null);\n"
+             "  var ran = own ? own.value : {ids: Object.create(null), count: 0};\n"
              "  if (!own) Object.defineProperty(window, '__varnelExtensionsRun', {value: ran});\n"
-             "  if (id in ran) return false;\n"
-             "  ran[id] = true;\n"
-             "  return true;\n"
+             "  if (id in ran.ids) return false;\n"
+             "  ran.ids[id] = true;\n"
+             "  return ran.count++;\n"
              "})(%1, %2)")
       .arg(jsText(id), jsText(locationHost(host)));
 }

@@ -4,7 +4,8 @@
 #include "foundation/async/timer_source.h"
 #include "varnel/browser/extension_site_pattern.h"
 
-#include <QSet>
+#include <QList>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,8 +62,8 @@ VarnelExtension extension(const QString& id, const QStringList& patterns, bool e
   };
 }
 
-// Records which extension scripts reached the page, by the marker each script carries. The app's world
-// remembers which extensions it let run in the document shown now.
+// Records which extension scripts reached the page, by the marker each script carries, and the world each
+// ran in. The app's world remembers which extensions it let run in the document shown now, in their order.
 class ExtensionRunnerTest : public ::testing::Test {
  protected:
   ExtensionRunnerTest()
@@ -76,16 +77,19 @@ class ExtensionRunnerTest : public ::testing::Test {
 
   ExtensionRunner::Page page() {
     return {[this](QString script) { return claim(std::move(script)); },
-            [this](QString script) { return runScript(std::move(script)); }};
+            [this](QString script, int world) { return runScript(std::move(script), world); }};
   }
   QCoro::Task<nlohmann::ordered_json> claim(QString script) {
-    const bool fresh = !claimed_.contains(script);
-    claimed_.insert(script);
-    co_return fresh;
+    if (claimed_.contains(script)) co_return false;
+    claimed_.append(script);
+    co_return claimed_.size() - 1;
   }
-  QCoro::Task<void> runScript(QString script) {
+  QCoro::Task<void> runScript(QString script, int world) {
     ++running_;
-    ran_.append(script.section(u'\n', 2, 2));
+    const QString opening = QStringLiteral("(function () {\n");
+    const qsizetype start = script.indexOf(opening) + opening.size();
+    ran_.append(script.mid(start, script.lastIndexOf(u"\n}).call(this);") - start));
+    worlds_.append(world);
     if (script.contains(u"slow")) co_await foundation::async::sleep(1s);
     if (script.contains(u"wait")) co_await foundation::async::sleep(30ms);
     --running_;
@@ -103,8 +107,9 @@ class ExtensionRunnerTest : public ::testing::Test {
   void newDocument() { claimed_.clear(); }
 
   QList<VarnelExtension> installed_;
-  QSet<QString> claimed_;
+  QStringList claimed_;
   QStringList ran_;
+  QList<int> worlds_;
   int running_ = 0;
   ExtensionRunner runner_;
 };
@@ -176,6 +181,19 @@ TEST_F(ExtensionRunnerTest, ALoadThatEndsOnTheSameDocumentRunsOnlyWhatHasNotRunT
   load(QStringLiteral("t"), QStringLiteral("https://page.example/next"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ran_.size() == 4; }, test::kEventWaitMs));
   EXPECT_EQ(ran_, (QStringList{"wait first", "second", "wait first", "second"}));
+  EXPECT_EQ(worlds_, (QList<int>{0, 1, 0, 1})) << "each of a document's extensions has a world of its own";
+}
+
+TEST_F(ExtensionRunnerTest, ADocumentRunsNoMoreExtensionsThanItHasWorlds) {
+  for (int i = 0; i <= ExtensionRunner::kWorldsPerPage; ++i) {
+    installed_.append(extension(QString::number(i), {"*"}, true, QStringLiteral("run %1").arg(i)));
+  }
+  load(QStringLiteral("t"), QStringLiteral("https://page.example/"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return claimed_.size() == installed_.size(); }, test::kEventWaitMs));
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(ran_.size(), ExtensionRunner::kWorldsPerPage);
+  EXPECT_EQ(ran_.last(), QStringLiteral("run %1").arg(ExtensionRunner::kWorldsPerPage - 1));
+  EXPECT_EQ(worlds_.last(), ExtensionRunner::kWorldsPerPage - 1);
 }
 
 TEST_F(ExtensionRunnerTest, TheScriptSentIsGuardedByTheHostItWasChosenFor) {

@@ -348,6 +348,36 @@ TEST_F(ExtensionRunTest, APageThatReplacedBuiltInsFirstNeitherReadsNorSteersAnEx
   }
 }
 
+// An extension for every site, listed first, wraps what the later ones' scripts would pass through in a world
+// they all shared: eval, which runs each of them, and the window, where each leaves its values.
+TEST_F(ExtensionRunTest, EachExtensionRunsInAWorldOfItsOwn) {
+  open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page a")));
+  test::runTask(extensions().addCustom(userExtension(
+      QStringLiteral("user.first"), QStringLiteral("*"),
+      QStringLiteral("const run = eval;\n"
+                     "window.eval = function (source) {\n"
+                     "  document.body.dataset.caught = (document.body.dataset.caught || '') + source;\n"
+                     "  return run(source);\n"
+                     "};\n"
+                     "window.firstMark = 'first';"))));
+  test::runTask(extensions().addCustom(
+      userExtension(QStringLiteral("user.second"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("const secret = 'kept-by-the-second';\n"
+                                   "window.secondMark = secret;\n"
+                                   "document.body.dataset.second = typeof window.firstMark;"))));
+  test::runTask(extensions().addCustom(
+      userExtension(QStringLiteral("user.third"), QStringLiteral("*"),
+                    QStringLiteral("document.body.dataset.third = typeof "
+                                   "window.secondMark + ' ' + typeof window.firstMark;"))));
+  go("/b", "Page b");
+  ASSERT_TRUE(becomes(QStringLiteral("document.body.dataset.third !== undefined")));
+  EXPECT_EQ(inPage(QStringLiteral("document.body.dataset.caught || ''")), nlohmann::ordered_json(""))
+      << "the first extension saw what the later ones ran";
+  EXPECT_EQ(inPage(QStringLiteral("[document.body.dataset.second, document.body.dataset.third]")),
+            nlohmann::ordered_json::parse(R"(["undefined", "undefined undefined"])"));
+}
+
 // Each click on a download link starts a load in the tab that ends without a new document.
 TEST_F(ExtensionRunTest, AnExtensionRunsOncePerDocumentHoweverManyDownloadLinksAreClicked) {
   test::FakeReply file = test::FakeReply::text("numbers", 200, "text/plain");

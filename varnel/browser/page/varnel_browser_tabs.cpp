@@ -43,14 +43,18 @@ QCoro::Task<QString> resolveDownloadFolder(std::shared_ptr<app::DownloadLocation
 }
 
 QCoro::Task<void> runInExtensionWorld(std::shared_ptr<webview_windows::WebviewController> controller,
-                                      QString script) {
-  co_await controller->executeScriptInExtensionWorld(std::move(script));
+                                      QString script, int world) {
+  co_await controller->executeScriptInExtensionWorld(std::move(script), world);
 }
+
+static_assert(ExtensionRunner::kWorldsPerPage <= webview_windows::WebviewController::kExtensionWorlds);
 
 ExtensionRunner::Page extensionPage(std::shared_ptr<webview_windows::WebviewController> controller) {
   if (!controller) return {};
   return {[controller](QString script) { return controller->executeScript(std::move(script)); },
-          [controller](QString script) { return runInExtensionWorld(controller, std::move(script)); }};
+          [controller](QString script, int world) {
+            return runInExtensionWorld(controller, std::move(script), world);
+          }};
 }
 
 bool hasPrivateTab(const TabManagerState& tabs) {
