@@ -27,6 +27,33 @@ QString locationHost(const QString& host) {
 
 QString jsText(const QString& text) { return foundation::dumpJson(foundation::jsonString(text)); }
 
+// The engine checks the text an extension hands a string sink against the page's policies, and a violation's
+// event and report carry the text's first characters to the page. Trusted Types consult the default policy of
+// the world the text comes from: a pass-through one of the extension's own answers for its world alone, and
+// the page's scripts stay under the page's policies. A page whose policy names the policies it allows,
+// without "default", refuses it, reporting that name, and its policy then goes on holding the extension's
+// sinks too. Text timers are checked against the page's script policy as well, which eval in this world is
+// not: they run their text through eval instead, as a timer would, in the world's global scope.
+const QString kSinkPrologue = QStringLiteral(
+    "(function (global, run) {\n"
+    "  var same = function (text) { return text; };\n"
+    "  try {\n"
+    "    global.trustedTypes.createPolicy('default', {createHTML: same, createScript: same, createScriptURL: "
+    "same});\n"
+    "  } catch (e) {}\n"
+    "  var fromText = function (schedule) {\n"
+    "    return function (handler, ...rest) {\n"
+    "      if (typeof handler !== 'function') {\n"
+    "        var code = String(handler);\n"
+    "        handler = function () { run(code); };\n"
+    "      }\n"
+    "      return schedule.call(global, handler, ...rest);\n"
+    "    };\n"
+    "  };\n"
+    "  global.setTimeout = fromText(global.setTimeout);\n"
+    "  global.setInterval = fromText(global.setInterval);\n"
+    "})(this, eval);\n");
+
 QCoro::Task<void> runOnce(ExtensionRunner::Page page, QString id, QString script, QString host) {
   const nlohmann::ordered_json world = co_await page.inAppWorld(ExtensionRunner::claimScript(id, host));
   if (!world.is_number_integer()) co_return;
@@ -90,8 +117,8 @@ QString ExtensionRunner::pageScript(const QString& script, const QString& host) 
   // the script runs. The line break after the script keeps a comment on its last line from swallowing the
   // closing brace.
   return QStringLiteral("'use strict'; if (location.hostname !== ") + jsText(locationHost(host)) +
-         QStringLiteral(") { throw new Error('The page moved on.'); }\n(function () {\n") + script +
-         QStringLiteral("\n}).call(this);\nvoid 0;");
+         QStringLiteral(") { throw new Error('The page moved on.'); }\n") + kSinkPrologue +
+         QStringLiteral("(function () {\n") + script + QStringLiteral("\n}).call(this);\nvoid 0;");
 }
 
 QString ExtensionRunner::claimScript(const QString& id, const QString& host) {

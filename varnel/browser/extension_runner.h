@@ -62,8 +62,9 @@ class ExtensionRunner {
   // The extensions that run on a page at `host`, in list order.
   static QList<VarnelExtension> matching(const QList<VarnelExtension>& installed, const QString& host);
   // What is sent to the extension's world: the extension's script in a strict function of its own, so that
-  // its declarations stay in it and no function of it hands its caller out; kept from running when the page
-  // has moved on to another host meanwhile. Its own completion value is dropped.
+  // its declarations stay in it and no function of it hands its caller out, after what keeps the text it
+  // hands the page's string sinks out of the page's violation reports; kept from running when the page has
+  // moved on to another host meanwhile. Its own completion value is dropped.
   static QString pageScript(const QString& script, const QString& host);
   // For the app's world: the first time it runs for extension `id` in a document at `host`, the number of
   // the world the extension gets there, counting from 0 in the order the document's extensions came;

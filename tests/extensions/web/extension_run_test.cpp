@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -376,6 +377,115 @@ TEST_F(ExtensionRunTest, EachExtensionRunsInAWorldOfItsOwn) {
       << "the first extension saw what the later ones ran";
   EXPECT_EQ(inPage(QStringLiteral("[document.body.dataset.second, document.body.dataset.third]")),
             nlohmann::ordered_json::parse(R"(["undefined", "undefined undefined"])"));
+}
+
+// Pages whose policies refuse, or only report, text that their own scripts hand the engine to run or to
+// parse; each sends its reports to the server and records the violations it sees. An extension hands such
+// text, holding its secret, to every kind of string sink, and its work shows in the document.
+TEST_F(ExtensionRunTest, WhatAnExtensionHandsToStringSinksRunsAndReachesNoViolationReport) {
+  const struct {
+    const char* path;
+    const char* header;
+    const char* policy;
+  } pages[] = {
+      {"/reported", "Content-Security-Policy-Report-Only",
+       "require-trusted-types-for 'script'; report-uri /csp-report"},
+      {"/enforced", "Content-Security-Policy", "require-trusted-types-for 'script'; report-uri /csp-report"},
+      {"/no-eval", "Content-Security-Policy",
+       "script-src 'self' 'unsafe-inline' 'report-sample'; report-uri /csp-report"},
+  };
+  for (const auto& page : pages) {
+    test::FakeReply reply = test::FakeReply::text(
+        "<html><head><title>Sinks</title><script src=\"/violations.js\"></script></head>"
+        "<body><p>text</p></body></html>",
+        200, "text/html; charset=utf-8");
+    reply.headers.append({QByteArray(page.header), QByteArray(page.policy)});
+    server_.route("GET", page.path, reply);
+  }
+  server_.route("GET", "/violations.js",
+                test::FakeReply::text("window.samples = [];\n"
+                                      "document.addEventListener('securitypolicyviolation', function (e) {\n"
+                                      "  samples.push(e.sample);\n"
+                                      "});\n",
+                                      200, "text/javascript"));
+  server_.route("GET", "/loaded.js",
+                test::FakeReply::text("document.body.dataset.loaded = 'yes';", 200, "text/javascript"));
+  server_.route("POST", "/csp-report", test::FakeReply::text("", 204));
+  open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page a")));
+  test::runTask(extensions().addCustom(
+      userExtension(QStringLiteral("user.sinks"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("const K = 'SECRET-KEY-77';\n"
+                                   "setTimeout('document.body.dataset.timer = \"' + K + '\"', 0);\n"
+                                   "window.repeat = setInterval('clearInterval(window.repeat); "
+                                   "document.body.dataset.interval = \"' + K + "
+                                   "'\"', 0);\n"
+                                   "const inline = document.createElement('script');\n"
+                                   "inline.textContent = 'document.body.dataset.inline = \"' + K + '\"';\n"
+                                   "document.body.append(inline);\n"
+                                   "const loaded = document.createElement('script');\n"
+                                   "loaded.src = '/loaded.js?' + K;\n"
+                                   "document.body.append(loaded);\n"
+                                   "const frame = document.createElement('iframe');\n"
+                                   "frame.srcdoc = '<b>' + K + '</b>';\n"
+                                   "document.body.append(frame);\n"
+                                   "document.body.insertAdjacentHTML('beforeend', '<i>' + K + '</i>');\n"
+                                   "document.querySelector('p').innerHTML = '<u>' + K + '</u>';\n"
+                                   "document.body.dataset.extension = 'done';"))));
+  const QString work = QStringLiteral(
+      "(function (body) {\n"
+      "  const frame = body.querySelector('iframe'), added = body.querySelector('i'), inner = "
+      "body.querySelector('p u');\n"
+      "  return [body.dataset.timer, body.dataset.interval, body.dataset.inline, body.dataset.loaded,\n"
+      "          frame && frame.srcdoc, added && added.textContent, inner && inner.textContent,\n"
+      "          body.dataset.extension].join(' ');\n"
+      "})(document.body)");
+  const char* done =
+      "SECRET-KEY-77 SECRET-KEY-77 SECRET-KEY-77 yes <b>SECRET-KEY-77</b> SECRET-KEY-77 "
+      "SECRET-KEY-77 done";
+  const auto controller = live_.page().controllerFor(active().tabId);
+  const auto inPageWorld = [&](const QString& script) {
+    return test::runTask(controller->executeScriptInPageWorld(script));
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.path);
+    test::runTask(live_.page().submit(address(page.path)));
+    ASSERT_TRUE(activeShows(QStringLiteral("Sinks")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inPage(work) == done; }, test::kEventWaitMs))
+        << inPage(work).dump();
+    // The page's own scripts stay under its policy: their violation comes after any of the extension's.
+    inPageWorld(
+        QStringLiteral("try { document.createElement('div').innerHTML = 'PAGE-OWN'; } catch (e) {}\n"
+                       "try { setTimeout('void \"PAGE-OWN\"', 0); } catch (e) {}"));
+    const auto reports = [&] {
+      QList<QByteArray> bodies;
+      for (const test::FakeRequest& request : server_.requests()) {
+        if (request.path == "/csp-report" && request.body.contains(address(page.path).toUtf8())) {
+          bodies.append(request.body);
+        }
+      }
+      return bodies;
+    };
+    const auto holdPageOwn = [](const QList<QByteArray>& bodies) {
+      return std::any_of(bodies.begin(), bodies.end(),
+                         [](const QByteArray& body) { return body.contains("PAGE-OWN"); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdPageOwn(reports()); }, test::kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return inPageWorld(QStringLiteral(
+                     "samples.some(function (s) { return s.indexOf('PAGE-OWN') >= 0; })")) == true;
+        },
+        test::kEventWaitMs));
+    for (const QByteArray& body : reports()) {
+      EXPECT_FALSE(body.contains("SECRET")) << body.toStdString();
+    }
+    EXPECT_EQ(
+        inPageWorld(QStringLiteral("samples.filter(function (s) { return s.indexOf('PAGE-OWN') < 0; })")),
+        nlohmann::ordered_json::array());
+    EXPECT_EQ(inPageWorld(QStringLiteral("trustedTypes.createPolicy('default', {}).name")), "default")
+        << "the page's scripts make their own default policy";
+  }
 }
 
 // Each click on a download link starts a load in the tab that ends without a new document.
