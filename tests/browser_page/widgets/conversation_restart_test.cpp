@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,6 +79,12 @@ class ConversationRestartTest : public test::TempDirTest {
       ai->finish(tab, {.requestId = id});
     }
     varnel::storage::AiSessionMap stored() { return test::runTask(store->loadAiSessions()); }
+    // Whether the stored conversations come to satisfy `holds`: a save runs through the preference
+    // store's writes, which finish on their own turns of the event loop.
+    bool storedSoon(const std::function<bool(const varnel::storage::AiSessionMap&)>& holds) {
+      return test::runEventsUntil([&] { return holds(stored()); },
+                                  std::chrono::milliseconds(test::kEventWaitMs));
+    }
     // The last turn of the tab's stored conversation, or nothing.
     QString storedLastTurn(const QString& tab) {
       const QList<varnel::AiTurn> turns = varnel::TabAiState::fromMap(stored().value(tab)).turns;
@@ -118,14 +125,16 @@ TEST_F(ConversationRestartTest, AConversationComesBackAfterARestartAndAClosedTab
     run->exchange(kept, QStringLiteral("What is a kettle?"), QStringLiteral("A pot for boiling water."));
     run->exchange(closing, QStringLiteral("And a teapot?"), QStringLiteral("A pot for tea."));
     letTheSaveRun();
-    const varnel::storage::AiSessionMap both = run->stored();
-    EXPECT_TRUE(both.contains(kept) && both.contains(closing));
+    EXPECT_TRUE(run->storedSoon([&](const varnel::storage::AiSessionMap& both) {
+      return both.contains(kept) && both.contains(closing);
+    }));
 
     test::runTask(run->tabs->closeTab(closing));
     FakeWebviewHosts::settle();
     EXPECT_FALSE(run->ai->state().contains(closing));
     letTheSaveRun();
-    EXPECT_EQ(run->stored().keys(), QStringList({kept}));
+    EXPECT_TRUE(run->storedSoon(
+        [&](const varnel::storage::AiSessionMap& left) { return left.keys() == QStringList({kept}); }));
   }
   auto run = start();
   ASSERT_EQ(run->activeTab(), kept);
@@ -188,8 +197,10 @@ TEST_F(ConversationRestartTest, LeavingTheForegroundWritesTheConversationsAtOnce
   run->exchange(tab, QStringLiteral("Q"), QStringLiteral("A"));
   EXPECT_NE(run->storedLastTurn(tab), QStringLiteral("A"));
   run->container.read(varnel::app::appLifecycleProvider)->report(varnel::app::AppLifecycleState::hidden);
-  FakeWebviewHosts::settle();
-  EXPECT_EQ(run->storedLastTurn(tab), QStringLiteral("A"));
+  EXPECT_TRUE(run->storedSoon([&](const varnel::storage::AiSessionMap& stored) {
+    const QList<varnel::AiTurn> turns = varnel::TabAiState::fromMap(stored.value(tab)).turns;
+    return !turns.isEmpty() && turns.last().content == QStringLiteral("A");
+  }));
 }
 
 }  // namespace
