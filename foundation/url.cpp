@@ -1,5 +1,6 @@
 #include "foundation/url.h"
 
+#include "foundation/public_suffixes.h"
 #include "foundation/utf8.h"
 #include "foundation/web_host.h"
 
@@ -210,6 +211,14 @@ std::optional<int> effectivePort(const QUrl& url) {
 }
 
 QString urlHost(const QUrl& url) { return url.host(QUrl::FullyEncoded).toLower(); }
+
+QString shownHost(const QUrl& url) {
+  const QString name = urlHost(url);
+  static const QString kWww = QStringLiteral("www.");
+  if (!name.startsWith(kWww)) return name;
+  const QString rest = name.mid(kWww.size());
+  return rest.isEmpty() || isPublicSuffix(rest) ? name : rest;
+}
 
 std::optional<QString> urlOrigin(const QUrl& url) {
   const std::optional<int> standardPort = defaultPort(url.scheme());

@@ -33,6 +33,11 @@ std::optional<int> defaultPort(const QString& scheme);
 std::optional<int> effectivePort(const QUrl& url);
 // Lower-case host, internationalised names in their ASCII ("xn--") form; IPv6 without brackets.
 QString urlHost(const QUrl& url);
+// The host as titles, lists and narrow address displays show it: in the ASCII ("xn--") form the address
+// field shows, so a name in look-alike letters of another script reads as what it is, and without a
+// leading "www." only where a name is left that someone registered ("paypal.www.com", "www." and "www.com"
+// stay whole).
+QString shownHost(const QUrl& url);
 // "scheme://host[:port]" of an http, https, ws or wss URL with a host, the port only when it is not the
 // default; nothing for other URLs.
 std::optional<QString> urlOrigin(const QUrl& url);

@@ -8,10 +8,7 @@ namespace varnel {
 QString AiSourceRef::displayDomain() const {
   if (!domain.isEmpty()) return domain;
   const std::optional<QUrl> parsed = foundation::parseUrl(url);
-  if (!parsed) return {};
-  QString host = foundation::urlHost(*parsed);
-  if (const qsizetype at = host.indexOf(QLatin1String("www.")); at >= 0) host.remove(at, 4);
-  return host;
+  return parsed ? foundation::shownHost(*parsed) : QString();
 }
 
 foundation::Json AiSourceRef::toMap() const {

@@ -90,9 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "```\n## Sources\n```", "A <https://a.example>", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AnswerLink, DomainDropsTheFirstWww) {
+TEST(AnswerLink, DomainDropsOnlyALeadingWww) {
   EXPECT_EQ(AnswerLink::make(QStringLiteral("https://www.Shop.example/k"), QStringLiteral("K"))->domain(),
             QStringLiteral("shop.example"));
+  EXPECT_EQ(AnswerLink::make(QStringLiteral("https://paypal.www.com/login"), QString())->domain(),
+            QStringLiteral("paypal.www.com"));
   EXPECT_FALSE(AnswerLink::make(QStringLiteral("https:///nohost"), QString()).has_value());
 }
 

@@ -192,7 +192,8 @@ TEST(AiSourceRef, DisplayDomainPrefersTheStoredDomain) {
   };
   EXPECT_EQ(domain("https://www.news.example/a"), u"news.example"_s);
   EXPECT_EQ(domain("https://WWW.Shop.Example"), u"shop.example"_s);
-  EXPECT_EQ(domain("https://cdn.www.example"), u"cdn.example"_s);
+  EXPECT_EQ(domain("https://cdn.www.example"), u"cdn.www.example"_s);
+  EXPECT_EQ(domain("https://paypal.www.com/login"), u"paypal.www.com"_s);
   EXPECT_EQ(domain("https://a.example", "Stored"), u"Stored"_s);
   EXPECT_EQ(domain("not a url at all"), QString());
 }

@@ -162,6 +162,26 @@ TEST(Url, WebAddressesAreReadAsBrowsersReadThem) {
   }
 }
 
+TEST(Url, ShownHostsDropOnlyALeadingWwwBeforeARegisteredName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://www.example.com/a", "example.com"},
+      {"https://paypal.www.com/login", "paypal.www.com"},
+      {"https://www.www.example/", "www.example"},
+      {"http://www./", "www."},
+      {"https://www.com/", "www.com"},
+      {"https://www.co.uk/", "www.co.uk"},
+      {"https://www.xn--btwarden-tkb.com/", "xn--btwarden-tkb.com"},
+      {"http://xn--80ak6aa92e.com/", "xn--80ak6aa92e.com"},
+      {"http://аррӏе.com/", "xn--80ak6aa92e.com"},
+      {"http://[::1]:8080/", "::1"},
+  };
+  for (const auto& [address, shown] : cases) {
+    const std::optional<QUrl> url = foundation::parseUrl(QString::fromUtf8(address));
+    ASSERT_TRUE(url.has_value()) << address;
+    EXPECT_EQ(foundation::shownHost(*url), QString::fromUtf8(shown)) << address;
+  }
+}
+
 TEST(Url, PortsAndOrigins) {
   struct Case {
     const char* text;

@@ -6,18 +6,9 @@
 
 namespace varnel::agent {
 
-namespace {
-
-QString withoutWww(QString host) {
-  if (const qsizetype at = host.indexOf(QLatin1String("www.")); at >= 0) host.remove(at, 4);
-  return host;
-}
-
-}  // namespace
-
 QString AnswerLink::domain() const {
   const std::optional<QUrl> parsed = foundation::parseUrl(url);
-  return parsed ? withoutWww(foundation::urlHost(*parsed)) : QString();
+  return parsed ? foundation::shownHost(*parsed) : QString();
 }
 
 std::optional<AnswerLink> AnswerLink::make(const QString& url, const QString& title) {
@@ -29,7 +20,7 @@ std::optional<AnswerLink> AnswerLink::make(const QString& url, const QString& ti
       !parsed->userInfo().isEmpty()) {
     return std::nullopt;
   }
-  return AnswerLink{url, title.isEmpty() ? withoutWww(host) : title};
+  return AnswerLink{url, title.isEmpty() ? foundation::shownHost(*parsed) : title};
 }
 
 }  // namespace varnel::agent

@@ -5,7 +5,6 @@
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/omnibox_classifier.h"
 #include "varnel/browser/search_engine_registry.h"
-#include "varnel/browser/url_cleaner.h"
 
 namespace varnel::browser {
 
@@ -36,7 +35,7 @@ std::optional<NavigationRequest> OmniboxSubmit::plan(const QString& text, const 
 QString OmniboxSubmit::navigationTitle(const QString& url, const std::optional<QString>& title) {
   if (title) return *title;
   const std::optional<QUrl> parsed = foundation::parseUrl(url);
-  const QString host = parsed ? UrlCleaner::shownHost(*parsed) : QString();
+  const QString host = parsed ? foundation::shownHost(*parsed) : QString();
   return host.isEmpty() ? url : host;
 }
 

@@ -34,7 +34,7 @@ class OmniboxSubmit {
   static bool recordsRecentSearch(bool tabIsPrivate, bool recordHistory) {
     return !tabIsPrivate && recordHistory;
   }
-  // The title a tab shows while it loads: the given one, else the host as shown (UrlCleaner::shownHost),
+  // The title a tab shows while it loads: the given one, else the host as shown (foundation::shownHost),
   // else the address.
   static QString navigationTitle(const QString& url, const std::optional<QString>& title);
   // Whether a tab may be sent to the address: internal addresses always, others through the policy.

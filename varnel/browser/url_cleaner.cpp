@@ -191,7 +191,7 @@ std::optional<QUrl> parse(const QString& url) {
 }
 
 QString hostOf(const std::optional<QUrl>& parsed) {
-  return parsed ? UrlCleaner::shownHost(*parsed) : QString();
+  return parsed ? foundation::shownHost(*parsed) : QString();
 }
 
 QString labelOf(const std::optional<QUrl>& parsed) {
@@ -241,11 +241,6 @@ QString displayOf(const QString& url, std::optional<QUrl> parsed) {
 }  // namespace
 
 QString UrlCleaner::host(const QString& url) { return hostOf(parse(url)); }
-
-QString UrlCleaner::shownHost(const QUrl& url) {
-  const QString name = foundation::urlHost(url);
-  return name.startsWith(u"www.") ? name.mid(4) : name;
-}
 
 QString UrlCleaner::subtitle(const QString& url) {
   const QString name = host(url);

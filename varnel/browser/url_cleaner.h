@@ -3,7 +3,6 @@
 #include "foundation/time.h"
 
 #include <QString>
-#include <QUrl>
 
 #include <optional>
 
@@ -15,12 +14,8 @@ namespace varnel::browser {
 // daylight-saving changes.
 class UrlCleaner {
  public:
-  // The host without one leading "www."; "" for an empty, unparsable or host-less address.
+  // The host as shown (foundation::shownHost); "" for an empty, unparsable or host-less address.
   static QString host(const QString& url);
-  // The host as titles and narrow address displays show it: in the ASCII ("xn--") form the address field
-  // shows, so a name in look-alike letters of another script reads as what it is, and without one leading
-  // "www." only ("paypal.www.com" stays whole).
-  static QString shownHost(const QUrl& url);
   // The host, else "Local file", "Inline content", the address itself or "Unknown page".
   static QString subtitle(const QString& url);
   // A readable label from the last path segment (a slug such as "best-pasta_recipes"), else the host.

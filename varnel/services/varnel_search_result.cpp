@@ -14,10 +14,7 @@ VarnelSearchResult VarnelSearchResult::fromJson(const foundation::Json& entry) {
 
   const std::optional<QUrl> parsed = foundation::parseUrl(url);
   const QString host = parsed ? foundation::urlHost(*parsed) : QString();
-  std::optional<QString> site;
-  if (parsed) {
-    site = host.startsWith(QStringLiteral("www.")) ? host.mid(4) : host;
-  }
+  const std::optional<QString> site = parsed ? std::optional(foundation::shownHost(*parsed)) : std::nullopt;
   return VarnelSearchResult{
       title ? *title : (parsed ? host : QStringLiteral("Untitled")),
       url,

@@ -30,10 +30,7 @@ VaultEntry VaultEntry::copyWith(const VaultEntryChanges& changes) const {
 QString VaultEntry::host() const {
   const std::optional<QUrl> parsed = foundation::parseUrl(url);
   if (!parsed) return url;
-  QString name = foundation::urlHost(*parsed);
-  // Only a leading "www.": taking it out anywhere else would name another site.
-  if (name.startsWith(QLatin1String("www."))) name.remove(0, 4);
-  return name;
+  return foundation::shownHost(*parsed);
 }
 
 foundation::Json VaultEntry::toMap() const {

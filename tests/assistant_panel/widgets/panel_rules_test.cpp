@@ -76,8 +76,10 @@ TEST(TabContextRules, TextsForNoneOneAndThreeTabs) {
 TEST(TabContextRules, Subtitles) {
   EXPECT_EQ(tabContextSubtitle(""), QStringLiteral("New Tab"));
   EXPECT_EQ(tabContextSubtitle("https://www.example.com/"), QStringLiteral("example.com"));
+  // Only a leading "www." goes: taken out further on, it would name another site.
   EXPECT_EQ(tabContextSubtitle("https://shop.www.example.com/a/b?q=1#x"),
-            QStringLiteral("shop.example.com/a/b"));
+            QStringLiteral("shop.www.example.com/a/b"));
+  EXPECT_EQ(tabContextSubtitle("https://paypal.www.com/login"), QStringLiteral("paypal.www.com/login"));
   EXPECT_EQ(tabContextSubtitle("about:blank"), QStringLiteral("about:blank"));
 }
 
@@ -92,13 +94,15 @@ TEST(AnswerResources, MergesOwnSourcesTextSourcesAndLinks) {
   const QList<AISource> own{{"Own A", "https://a.example/1", "a.example"}};
   const auto message = answer(
       "See [the guide](https://a.example/1) and [more](https://www.b.example/x).\n\n"
-      "Sources:\n- [Dup](https://a.example/1)\n- [C page](https://www.c.example/2)\n",
+      "Sources:\n- [Dup](https://a.example/1)\n- [C page](https://www.c.example/2)\n"
+      "- [Pay](https://paypal.www.com/login)\n",
       own);
   const AnswerResources r = answerResources(message);
-  ASSERT_EQ(r.sources.size(), 2);
+  ASSERT_EQ(r.sources.size(), 3);
   EXPECT_EQ(r.sources[0].title, QStringLiteral("Own A")) << "the message's own source keeps its place";
   EXPECT_EQ(r.sources[1].url, QStringLiteral("https://www.c.example/2"));
   EXPECT_EQ(r.sources[1].domain, QStringLiteral("c.example"));
+  EXPECT_EQ(r.sources[2].domain, QStringLiteral("paypal.www.com"));
   ASSERT_EQ(r.links.size(), 2);
   EXPECT_EQ(r.links[0].title, QStringLiteral("Own A")) << "a link that is a source shows the source";
   EXPECT_EQ(r.links[1].domain, QStringLiteral("b.example"));

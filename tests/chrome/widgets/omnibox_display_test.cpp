@@ -27,6 +27,8 @@ TEST(OmniboxDisplayTest, DisplayAddress) {
       {"https://news.www.example.com/", false, "news.www.example.com"},
       {"https://paypal.www.com/login", false, "paypal.www.com"},
       {"http://xn--80ak6aa92e.com/", false, "xn--80ak6aa92e.com"},
+      {"http://www./", false, "www."},
+      {"https://www.com/", false, "www.com"},
       {"http://xn--80ak6aa92e.com/", true, "xn--80ak6aa92e.com"},
       {"about:blank", false, ""},
       {"http://exa mple.com/%zz", false, "http://exa mple.com/%zz"},

@@ -1,10 +1,10 @@
 #include "varnel/browser/page/varnel_browser.h"
 
 #include "foundation/json.h"
+#include "foundation/url.h"
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/page/page_task.h"
-#include "varnel/browser/url_cleaner.h"
 #include "varnel/security/popup_permissions.h"
 #include "varnel/services/download_manager.h"
 
@@ -73,7 +73,7 @@ QCoro::Task<void> VarnelBrowser::openInNewTab(QString url, BrowserTab opener, bo
   }
   NewTab tab;
   tab.url = url;
-  tab.title = UrlCleaner::shownHost(*web);
+  tab.title = foundation::shownHost(*web);
   tab.isPrivate = isPrivate || opener.isPrivate;
   tab.activate = !background;
   tab.openerTabId = opener.tabId;
@@ -89,7 +89,7 @@ void VarnelBrowser::openReminder(const std::optional<QString>& url) {
   }
   NewTab tab;
   tab.url = *url;
-  tab.title = UrlCleaner::shownHost(*web);
+  tab.title = foundation::shownHost(*web);
   startPageTask(tabs_->createTab(tab), "Opening a reminder's page");
 }
 

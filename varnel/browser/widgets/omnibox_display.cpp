@@ -2,7 +2,6 @@
 
 #include "foundation/url.h"
 #include "varnel/browser/browser_state.h"
-#include "varnel/browser/url_cleaner.h"
 
 #include <QUrl>
 
@@ -42,7 +41,7 @@ QString OmniboxDisplay::displayAddress(const QString& address, bool wide) {
     return text;
   }
   const std::optional<QUrl> url = foundation::parseUrl(address);
-  return url ? UrlCleaner::shownHost(*url) : address;
+  return url ? foundation::shownHost(*url) : address;
 }
 
 QString OmniboxDisplay::boundedAddress(const QString& address) {

@@ -53,7 +53,7 @@ QString TabSwitcherRules::cardSubtitle(const BrowserTab& tab) {
   if (tab.isPrivate) return QStringLiteral("Not recorded in history");
   const std::optional<QUrl> url = foundation::parseUrl(tab.url);
   if (!url || tab.url.isEmpty()) return QStringLiteral("Home");
-  return UrlCleaner::shownHost(*url);
+  return foundation::shownHost(*url);
 }
 
 QString TabSwitcherRules::askLabel(int selected) {

@@ -11,12 +11,9 @@ namespace varnel::browser {
 
 namespace {
 
-QString hostWithoutWww(const QString& url) {
+QString shownHostOf(const QString& url) {
   const std::optional<QUrl> parsed = foundation::parseUrl(url);
-  if (!parsed) return {};
-  QString host = foundation::urlHost(*parsed);
-  if (const qsizetype at = host.indexOf(QLatin1String("www.")); at >= 0) host.remove(at, 4);
-  return host;
+  return parsed ? foundation::shownHost(*parsed) : QString();
 }
 
 const AISource* findByUrl(const QList<AISource>& sources, const QString& url) {
@@ -34,7 +31,7 @@ AnswerResources answerResources(const AIMessage& message) {
   resources.sources = message.sources.value_or(QList<AISource>{});
   for (const agent::AnswerLink& link : presentation.sourceLinks) {
     if (!findByUrl(resources.sources, link.url))
-      resources.sources.append({link.title, link.url, hostWithoutWww(link.url)});
+      resources.sources.append({link.title, link.url, shownHostOf(link.url)});
   }
   for (const agent::AnswerLink& link : presentation.links) {
     const AISource* source = findByUrl(resources.sources, link.url);
@@ -53,7 +50,7 @@ QStringList answerFollowUps(const AIMessage& message) {
 QString answerUtteranceId(const AIMessage& message) { return QString::number(message.timestamp.count()); }
 
 QString sourceDisplayDomain(const AISource& source) {
-  return source.domain.isEmpty() ? hostWithoutWww(source.url) : source.domain;
+  return source.domain.isEmpty() ? shownHostOf(source.url) : source.domain;
 }
 
 QString sourceLetter(const QString& domain) {

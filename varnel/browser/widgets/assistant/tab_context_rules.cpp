@@ -28,9 +28,7 @@ QString tabContextSubtitle(const QString& url) {
   if (url.isEmpty()) return QStringLiteral("New Tab");
   const std::optional<QUrl> parsed = foundation::parseUrl(url);
   if (!parsed || parsed->host().isEmpty()) return url;
-  QString host = foundation::urlHost(*parsed);
-  const qsizetype www = host.indexOf(QStringLiteral("www."));
-  if (www >= 0) host.remove(www, 4);
+  const QString host = foundation::shownHost(*parsed);
   const QString path = parsed->path();
   return path.isEmpty() || path == QStringLiteral("/") ? host : host + path;
 }
