@@ -251,6 +251,18 @@ QString normalizedUrlText(const QUrl& url) {
 
 QString encodedUrlText(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
 
+bool sameAddress(const QString& a, const QString& b) {
+  if (a == b) return true;
+  const auto written = [](const QString& text) -> std::optional<QString> {
+    std::optional<QUrl> url = parseUrl(text);
+    if (!url) return std::nullopt;
+    if (defaultPort(url->scheme()) && url->path().isEmpty()) url->setPath(QStringLiteral("/"));
+    return normalizedUrlText(*url);
+  };
+  const std::optional<QString> first = written(a);
+  return first && first == written(b);
+}
+
 QString encodedAddress(const QString& text) {
   // The display form differs from the encoded one only by spaces and characters past ASCII.
   const bool encoded =

@@ -50,6 +50,11 @@ QString normalizedUrlText(const QUrl& url);
 // engine loads. Addresses cross between the engine and the app in this form only: Qt's default text
 // form decodes "%20" to a space, which the strict reader refuses, and escapes to letters.
 QString encodedUrlText(const QUrl& url);
+// Whether two texts name the same address: each read by parseUrl and written as normalizedUrlText, a web
+// address's empty path read as "/". A page's own spelling of its address ("caf%c3%a9", "75%off",
+// "%7e") and the web engine's ("caf%C3%A9", "75%25off", "~") are the same address. Text that parses as
+// no address is the same only as itself.
+bool sameAddress(const QString& a, const QString& b);
 // Stored text read as an address in its encoded form. Earlier versions stored the engine's addresses
 // in Qt's display form, with a literal space where the address held "%20", letters for escapes and
 // hosts in their own script: such a web address is read as the address it was. Any other text, and

@@ -64,6 +64,29 @@ TEST(PageReadiness, SettlesOnlyWhenOneDocumentStaysReadyFor400Milliseconds) {
   }
 }
 
+// The tab holds the address as the web engine reports it, the probe reads it as the page spells it: the
+// same address either way, so the page settles; another address never does.
+TEST(PageReadiness, APageSpellingItsAddressOtherwiseThanTheEngineSettles) {
+  struct Case {
+    const char* tabUrl;
+    const char* pageUrl;
+    bool settles;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8000/v/caf%C3%A9.html", "http://127.0.0.1:8000/v/caf%c3%a9.html", true},
+      {"http://127.0.0.1:8000/v/75%25off.html", "http://127.0.0.1:8000/v/75%off.html", true},
+      {"http://127.0.0.1:8000/q?x=~A", "http://127.0.0.1:8000/q?x=%7e%41", true},
+      {"http://127.0.0.1:8000/v/caf%C3%A9.html", "http://127.0.0.1:8000/v/caf%C3%A8.html", false},
+      {"http://127.0.0.1:8000/v/x%2Fy.html", "http://127.0.0.1:8000/v/x/y.html", false},
+  };
+  for (const Case& c : cases) {
+    AgentPageReadiness readiness;
+    const QString tabUrl = QString::fromUtf8(c.tabUrl);
+    EXPECT_FALSE(readiness.observe(tabUrl, probe(c.pageUrl, "t1"), at(0))) << c.pageUrl;
+    EXPECT_EQ(readiness.observe(tabUrl, probe(c.pageUrl, "t1"), at(450)), c.settles) << c.pageUrl;
+  }
+}
+
 Json observation(const char* url, const QString& text, const char* title = "Title") {
   Json value = Json::object();
   value["url"] = url;

@@ -30,11 +30,15 @@ class SaveResearchTest : public AgentToolsTest {
   QString open(const QString& url, const QString& title, const QString& text) {
     const QString id = runTask(tabs_->createTab({url, title, false, false}));
     host_.liveViews.append(id);
-    pages_.insert(id, QString::fromStdString(foundation::Json{{"url", foundation::jsonString(url)},
-                                                              {"title", foundation::jsonString(title)},
-                                                              {"text", foundation::jsonString(text)}}
-                                                 .dump()));
+    answer(id, url, title, text);
     return id;
+  }
+  // What the page script reads on the tab: the address as the page spells it, its title and text.
+  void answer(const QString& tabId, const QString& url, const QString& title, const QString& text) {
+    pages_.insert(tabId, QString::fromStdString(foundation::Json{{"url", foundation::jsonString(url)},
+                                                                 {"title", foundation::jsonString(title)},
+                                                                 {"text", foundation::jsonString(text)}}
+                                                    .dump()));
   }
 
   BrowserTab taskTab() const { return tab(task_, QStringLiteral("https://hotels.test/a")); }
@@ -129,6 +133,26 @@ TEST_F(ReportToolsTest, EachReadsItsPagesAndSavesItsOwnFile) {
   EXPECT_EQ(host_.events.filter(QStringLiteral("save:")),
             (QStringList{QStringLiteral("save:shopping-comparison.md:text/markdown"),
                          QStringLiteral("save:receipt-expenses.csv:text/csv")}));
+}
+
+// The tab holds the address as the web engine reports it; the page spells it as its link wrote it. The
+// same address is read; a page that has moved on is not.
+TEST_F(ReportToolsTest, APageSpellingItsAddressOtherwiseThanTheEngineIsRead) {
+  const std::pair<const char*, const char*> addresses[] = {
+      {"https://hotels.test/caf%C3%A9", "https://hotels.test/caf%c3%a9"},
+      {"https://hotels.test/75%25off", "https://hotels.test/75%off"},
+  };
+  for (const auto& [engine, page] : addresses) {
+    const QString tabId =
+        open(QString::fromUtf8(engine), QStringLiteral("Café"), QStringLiteral("Breakfast at eight."));
+    answer(tabId, QString::fromUtf8(page), QStringLiteral("Café"), QStringLiteral("Breakfast at eight."));
+    EXPECT_FALSE(run(AgentActionType::assessPage, {}, tab(tabId, QString::fromUtf8(engine))).isEmpty())
+        << page;
+    answer(tabId, QStringLiteral("https://hotels.test/login"), QStringLiteral("Sign in"), QString());
+    EXPECT_EQ(failure(AgentActionType::assessPage, {}, tab(tabId, QString::fromUtf8(engine))),
+              QStringLiteral("A selected page changed. Inspect it again."))
+        << page;
+  }
 }
 
 }  // namespace

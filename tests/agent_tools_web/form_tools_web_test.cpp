@@ -122,8 +122,8 @@ TEST_F(FormToolsWebTest, TheProductivityObservationKeepsItsBoundsAndTheFormFlags
   host_.fixture.loadHtml(html, kCheckout);
 
   const Json observed = varnel::agent::AgentPage::decodeResult(host_.fixture.evaluateJsonText(
-      QStringLiteral("return ") +
-      varnel::browser::ProductivityPages::observationScript(kCheckout.toString()) + QLatin1Char(';')));
+      QStringLiteral("return ") + varnel::browser::ProductivityPages::observationScript() +
+      QLatin1Char(';')));
   const varnel::services::ObservedProductivityPage page =
       varnel::browser::ProductivityPages::pageOf(observed);
   EXPECT_EQ(page.title, QStringLiteral("Shop"));
@@ -138,12 +138,7 @@ TEST_F(FormToolsWebTest, TheProductivityObservationKeepsItsBoundsAndTheFormFlags
   QStringList keys;
   for (const auto& entry : page.metadata) keys.append(entry.first);
   EXPECT_EQ(keys, (QStringList{QStringLiteral("OG:Title"), QStringLiteral("Price")}));
-
-  const QString elsewhere =
-      varnel::browser::ProductivityPages::observationScript(QStringLiteral("https://shop.test/other"));
-  EXPECT_EQ(varnel::agent::AgentPage::decodeResult(
-                host_.fixture.evaluateJsonText(QStringLiteral("return ") + elsewhere + QLatin1Char(';'))),
-            Json::parse(R"({"stale":true})"));
+  EXPECT_EQ(page.url, kCheckout.toString()) << "the page names itself, for the reader to compare";
 }
 
 }  // namespace

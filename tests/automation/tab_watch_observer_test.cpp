@@ -80,6 +80,28 @@ TEST(TabWatchObserver, ReadsTheFirstRegularLoadedTabThatShowsTheWatchedPage) {
   EXPECT_EQ(probe.fetched, 1);
 }
 
+// The watch and the tab hold the address as the web engine reports it, the page reads it back as it spells
+// it: a page at an address written with lower-case escapes or a stray "%" is read from its tab.
+TEST(TabWatchObserver, APageSpellingItsAddressOtherwiseThanTheEngineIsReadFromItsTab) {
+  const std::pair<const char*, const char*> addresses[] = {
+      {"https://shop.test/v/caf%C3%A9.html", "https://shop.test/v/caf%c3%a9.html"},
+      {"https://shop.test/v/75%25off.html", "https://shop.test/v/75%off.html"},
+      {"https://shop.test/q?x=~A", "https://shop.test/q?x=%7e%41"},
+  };
+  for (const auto& [engine, page] : addresses) {
+    AutomationWatch watched = *watch();
+    watched.url = QString::fromUtf8(engine);
+    Probe probe;
+    probe.answer = QStringLiteral(R"({"url":"%1","html":"<b>In stock</b>"})").arg(QString::fromUtf8(page));
+    const PageObservation read = runTask(TabWatchObserver::observe(
+        std::make_shared<const AutomationWatch>(watched), {tab(QStringLiteral("open"), watched.url)},
+        probe.evaluate(), probe.fetch()));
+    EXPECT_EQ(probe.tabsAsked, QStringList({"open"})) << page;
+    EXPECT_EQ(read.text, QStringLiteral("In stock")) << page;
+    EXPECT_EQ(probe.fetched, 0) << page;
+  }
+}
+
 TEST(TabWatchObserver, TheScriptsErrorsAndAMovedPageFailTheCheck) {
   Probe probe;
   const QList<BrowserTab> tabs = {tab(QStringLiteral("open"), kUrl)};

@@ -162,6 +162,45 @@ TEST(Url, WebAddressesAreReadAsBrowsersReadThem) {
   }
 }
 
+// A page's own spelling of its address (location.href) and the web engine's report of it differ where QUrl
+// holds only one form: escapes in upper case, escapes of unreserved characters decoded, a stray "%" as
+// "%25". Each pair names one address; changing any part names another.
+TEST(Url, AnAddressAsAPageSpellsItIsTheAddressTheEngineReports) {
+  struct Case {
+    const char* page;
+    const char* engine;
+    bool same;
+  };
+  const Case cases[] = {
+      {"http://h.example/v/caf%c3%a9.html", "http://h.example/v/caf%C3%A9.html", true},
+      {"http://h.example/v/75%off.html", "http://h.example/v/75%25off.html", true},
+      {"http://h.example/q?x=%7e%41", "http://h.example/q?x=~A", true},
+      {"http://h.example/q?a=%2D%5F%2E", "http://h.example/q?a=-_.", true},
+      {"http://h.example/x%2fy.html", "http://h.example/x%2Fy.html", true},
+      {"http://h.example/a|b^c", "http://h.example/a%7Cb%5Ec", true},
+      {"http://H.Example:80", "http://h.example/", true},
+      {"not an address", "not an address", true},
+      {"http://h.example/x%2fy.html", "http://h.example/x/y.html", false},
+      {"http://h.example/v/caf%c3%a9.html", "http://h.example/v/caf%C3%A8.html", false},
+      {"http://h.example/a", "https://h.example/a", false},
+      {"http://h.example/a?", "http://h.example/a", false},
+      {"http://h.example/a#b", "http://h.example/a", false},
+      {"http://h.example:8080/a", "http://h.example/a", false},
+      {"not an address", "not an address either", false},
+  };
+  for (const Case& c : cases) {
+    const QString page = QString::fromUtf8(c.page);
+    const QString engine = QString::fromUtf8(c.engine);
+    EXPECT_EQ(foundation::sameAddress(page, engine), c.same) << c.page << " / " << c.engine;
+    EXPECT_EQ(foundation::sameAddress(engine, page), c.same) << c.engine << " / " << c.page;
+  }
+  // Every input of the standard's cases names the address a browser makes of it.
+  for (const WptCase& c : kWptWebAddresses) {
+    if (c.href == nullptr) continue;
+    EXPECT_TRUE(foundation::sameAddress(QString::fromUtf8(c.input), QString::fromUtf8(c.href))) << c.input;
+  }
+}
+
 TEST(Url, ShownHostsDropOnlyALeadingWwwBeforeARegisteredName) {
   const std::pair<const char*, const char*> cases[] = {
       {"https://www.example.com/a", "example.com"},

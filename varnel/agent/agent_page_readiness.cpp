@@ -1,5 +1,6 @@
 #include "varnel/agent/agent_page_readiness.h"
 
+#include "foundation/url.h"
 #include "varnel/agent/web_address.h"
 
 namespace varnel::agent {
@@ -17,8 +18,9 @@ std::optional<QString> readyToken(const QString& tabUrl, const std::optional<fou
   const auto hasBody = value.find("hasBody");
   const std::optional<QString> state = text("state");
   const std::optional<QString> token = text("documentToken");
-  const bool ready = text("url") == tabUrl && hasBody != value.end() && hasBody->is_boolean() &&
-                     hasBody->get<bool>() &&
+  const std::optional<QString> url = text("url");
+  const bool ready = url && foundation::sameAddress(*url, tabUrl) && hasBody != value.end() &&
+                     hasBody->is_boolean() && hasBody->get<bool>() &&
                      (state == QStringLiteral("interactive") || state == QStringLiteral("complete")) &&
                      token && !token->isEmpty();
   return ready ? token : std::nullopt;

@@ -11,8 +11,9 @@
 namespace varnel::agent {
 
 // Decides when the task tab's page has settled enough to be observed: the same document, at the tab's
-// own address, seen ready at two probes at least 400 ms apart. A new document at the same address
-// carries a new token, so a reload starts the wait again.
+// own address (as the page spells it or as the engine reports it: foundation::sameAddress), seen ready at two
+// probes at least 400 ms apart. A new document at the same address carries a new token, so a reload starts
+// the wait again.
 class AgentPageReadiness {
  public:
   static constexpr std::chrono::milliseconds kSettleTime{400};

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "foundation/url.h"
 #include "varnel/agent/agent_page.h"
 
 namespace varnel::browser {
@@ -38,7 +39,7 @@ QCoro::Task<services::PageObservation> TabWatchObserver::observe(
     Fetch fetch) {
   const BrowserTab* open = nullptr;
   for (const BrowserTab& tab : tabs) {
-    if (!tab.isPrivate && tab.url == watch->url && !tab.isLoading) {
+    if (!tab.isPrivate && foundation::sameAddress(tab.url, watch->url) && !tab.isLoading) {
       open = &tab;
       break;
     }
@@ -51,7 +52,8 @@ QCoro::Task<services::PageObservation> TabWatchObserver::observe(
       throw foundation::StateError(foundation::toQString(*error));
     }
     const auto url = answer.find("url");
-    if (url != answer.end() && url->is_string() && foundation::toQString(*url) == watch->url) {
+    if (url != answer.end() && url->is_string() &&
+        foundation::sameAddress(foundation::toQString(*url), watch->url)) {
       const auto html = answer.find("html");
       co_return services::PageObservation::fromHtml(
           html != answer.end() && html->is_string() ? foundation::toQString(*html) : QString());

@@ -26,7 +26,8 @@ class TabWatchObserver {
 
   static constexpr qsizetype kMaxHtml = 1048576;
 
-  // The first regular, loaded tab in strip order whose address is exactly the watch's; none, the fetch.
+  // The first regular, loaded tab in strip order whose address is the watch's (foundation::sameAddress,
+  // as the page read back must be); none, the fetch.
   static QCoro::Task<services::PageObservation> observe(
       services::AutomationRef<services::AutomationWatch> watch, QList<BrowserTab> tabs, Evaluate evaluate,
       Fetch fetch);

@@ -42,6 +42,15 @@ const QByteArray kRouterPage = R"(<html><head><title>Router</title></head><body>
 const QByteArray kMuseumPage = R"(<html><head><title>Museum hours</title></head><body>
 <h1>Museum hours</h1><p>The city museum opens at nine in the morning.</p></body></html>)";
 
+// Links written as pages write them: escapes in lower case and a "%" that starts no escape. The web engine
+// loads them as written and reports them in its own form ("caf%C3%A9", "75%25off").
+const QByteArray kGuidePage = R"(<html><head><title>Guide</title></head><body>
+<a id="cafe" href="/v/caf%c3%a9.html">Café</a> <a id="sale" href="/v/75%off.html">Sale</a></body></html>)";
+const QByteArray kCafePage = R"(<html><head><title>Café</title></head><body>
+<p>Breakfast is served from eight.</p></body></html>)";
+const QByteArray kSalePage = R"(<html><head><title>Sale</title></head><body>
+<p>Everything is 75 percent off until Sunday.</p></body></html>)";
+
 // A "Readme" link that the server answers with a desktop launcher.
 const QByteArray kProjectPage = R"(<html><head><title>Project</title></head><body>
 <h1>Project</h1><p><a id="readme" href="/readme">Readme</a></p></body></html>)";
@@ -280,6 +289,44 @@ TEST_F(AgentScenarioWebTest, AgentAsksWhatThePageHasAFieldForAndTheAnswerStaysOn
   ASSERT_EQ(chats.size(), 2);
   EXPECT_TRUE(chats.at(1).body.contains("I typed it into the page's password field myself."));
   for (const test::FakeRequest& chat : chats) EXPECT_FALSE(chat.body.contains("Hunter3"));
+}
+
+// A page opened from a link that spells its address otherwise than the engine reports it is the task tab's
+// page all the same: the agent finds it ready and the planner reads its text, instead of being told after
+// the whole wait that the page is unavailable.
+TEST_F(AgentScenarioWebTest, AgentReadsAPageWhoseLinkSpellsItsAddressOtherwiseThanTheEngine) {
+  pages_.route("GET", "/guide", test::FakeReply::text(kGuidePage, 200, "text/html; charset=utf-8"));
+  pages_.route("GET", "/v/caf%c3%a9.html", test::FakeReply::text(kCafePage, 200, "text/html; charset=utf-8"));
+  pages_.route("GET", "/v/75%off.html", test::FakeReply::text(kSalePage, 200, "text/html; charset=utf-8"));
+  const QString guideUrl = pages_.url(u"/guide"_s).toString();
+  VarnelBrowser& page = open(guideUrl);
+  ASSERT_TRUE(live_.activeShows(u"Guide"_s));
+  const QString tab = active().tabId;
+  struct Visit {
+    QString link;
+    QString title;
+    QByteArray text;
+  };
+  const Visit visits[] = {{u"cafe"_s, u"Café"_s, "Breakfast is served from eight."},
+                          {u"sale"_s, u"Sale"_s, "Everything is 75 percent off until Sunday."}};
+  for (const Visit& visit : visits) {
+    SCOPED_TRACE(visit.link.toStdString());
+    test::runTask(page.navigateTo(active(), guideUrl, std::nullopt, std::nullopt));
+    ASSERT_TRUE(live_.activeShows(u"Guide"_s));
+    test::runTask(
+        page.evaluateJsOnTab(tab, u"document.getElementById('%1').click(); true"_s.arg(visit.link)));
+    ASSERT_TRUE(live_.activeShows(visit.title));
+    cloud_.setChatReplies({plannerReply(
+        uR"({"action":"done","success":true,"summary":"Read.","evidence":"The page says so."})"_s)});
+    const qsizetype asked = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
+    page.startAgentTask(u"What does this page say?"_s, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+    EXPECT_TRUE(agent()->state().completedSuccessfully)
+        << agent()->state().activityLog.join(u" / "_s).toStdString();
+    const QList<test::FakeRequest> chats = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath);
+    ASSERT_EQ(chats.size(), asked + 1);
+    EXPECT_TRUE(chats.last().body.contains(visit.text)) << chats.last().body.left(2000).toStdString();
+  }
 }
 
 // A click the server answers with a file is a download to the user: before anything is written, the sheet

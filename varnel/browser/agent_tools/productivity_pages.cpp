@@ -1,6 +1,7 @@
 #include "varnel/browser/agent_tools/productivity_pages.h"
 
 #include "foundation/errors.h"
+#include "foundation/url.h"
 #include "varnel/agent/agent_page.h"
 #include "varnel/agent/page_script_parts.h"
 #include "varnel/browser/agent_tools/agent_tool_context.h"
@@ -77,11 +78,8 @@ QList<BrowserTab> candidatesOf(const TabManagerState& listed, const BrowserTab& 
 
 }  // namespace
 
-QString ProductivityPages::observationScript(const QString& expectedUrl) {
-  const QString guard = QStringLiteral("\nif (location.href !== ") +
-                        agent::page_script::literal(expectedUrl) +
-                        QStringLiteral(") { return JSON.stringify({ stale: true }); }\n");
-  return agent::page_script::expression({guard, agent::page_script::baseHelpers(),
+QString ProductivityPages::observationScript() {
+  return agent::page_script::expression({agent::page_script::baseHelpers(),
                                          agent::page_script::publicTextHelpers(),
                                          agent::page_script::shoppingHelpers(), kPageObservation});
 }
@@ -130,14 +128,15 @@ QCoro::Task<QList<services::ObservedProductivityPage>> ProductivityPages::read(A
   for (const BrowserTab& candidate : candidates) {
     if (!NavigationPolicy::webUri(candidate.url)) continue;
     // Named before the co_await: g++ 12 mishandles temporaries built inside one.
-    const QString script = observationScript(candidate.url);
+    const QString script = observationScript();
     const std::optional<QString> text = co_await context_.host.evaluateJsOnTab(candidate.tabId, script);
     AgentToolErrors::ensureAlive(alive);
     const Json observation = agent::AgentPage::decodeResult(text);
     const std::optional<BrowserTab> now = findTab(tabs->state(), candidate.tabId);
-    if (!observation.is_object() || scriptFlag(observation, "stale") ||
-        scriptFieldText(observation, "url") != candidate.url || !now || now->isPrivate ||
-        now->url != candidate.url) {
+    // The page spells its address as it was written ("caf%c3%a9"), the tab as the engine reports it.
+    if (!observation.is_object() ||
+        !foundation::sameAddress(scriptFieldText(observation, "url"), candidate.url) || !now ||
+        now->isPrivate || now->url != candidate.url) {
       pageChanged();
     }
     // Redaction keeps the form flags: they are booleans, which it leaves alone.

@@ -25,8 +25,9 @@ class ProductivityPages {
   // again." or "Open a readable webpage first.".
   QCoro::Task<QList<services::ObservedProductivityPage>> read(AgentToolCall call, bool selected);
 
-  // The observation script of one page, answering {"stale": true} unless it still shows `expectedUrl`.
-  static QString observationScript(const QString& expectedUrl);
+  // The observation script of one page; its "url" is the address as the page spells it, which the reader
+  // compares with the tab's.
+  static QString observationScript();
   // The page of one decoded, redacted observation.
   static services::ObservedProductivityPage pageOf(const foundation::Json& observation);
 
