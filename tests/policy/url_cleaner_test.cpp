@@ -144,6 +144,35 @@ TEST(UrlCleanerTest, HistoryAndBookmarkTitlesFallBackInOrder) {
             QStringLiteral("data:,"));
 }
 
+// The web engine titles a page without a title of its own by its address written for reading: no "http://",
+// escapes decoded, the host in its own script. That title counts as none, so a look-alike host shows in
+// the form the address field shows; a page's own title, even one naming a site, stays.
+TEST(UrlCleanerTest, ATitleThatOnlySpellsThePagesAddressIsNoTitle) {
+  struct Case {
+    const char* title;
+    const char* url;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"bıtwarden.com", "http://xn--btwarden-tkb.com/", "xn--btwarden-tkb.com"},
+      {"protonmaıl.com", "http://xn--protonmal-2pb.com/", "xn--protonmal-2pb.com"},
+      {"аррӏе.com", "http://xn--80ak6aa92e.com/", "xn--80ak6aa92e.com"},
+      {"www.xn--80ak6aa92e.com", "http://www.xn--80ak6aa92e.com/", "xn--80ak6aa92e.com"},
+      {"127.0.0.1:8000/docs/My Doc.html", "http://127.0.0.1:8000/docs/My%20Doc.html", "127.0.0.1"},
+      {"127.0.0.1:8000/blog/first-post", "http://127.0.0.1:8000/blog/first-post", "First post"},
+      {"bitwarden.com", "http://xn--btwarden-tkb.com/", "bitwarden.com"},
+      {"Apple", "http://xn--80ak6aa92e.com/", "Apple"},
+      {"example.com", "https://example.com/", "example.com"},
+      {"Booking.com", "https://www.booking.com/", "Booking.com"},
+  };
+  for (const Case& c : cases) {
+    const QString title = QString::fromUtf8(c.title);
+    const QString url = QString::fromUtf8(c.url);
+    EXPECT_EQ(UrlCleaner::historyTitle(title, url), QString::fromUtf8(c.shown)) << c.title;
+    EXPECT_EQ(UrlCleaner::bookmarkTitle(title, url), QString::fromUtf8(c.shown)) << c.title;
+  }
+}
+
 class ForDisplayTest : public ::testing::TestWithParam<TextCase> {};
 TEST_P(ForDisplayTest, Table) {
   EXPECT_EQ(UrlCleaner::forDisplay(q(GetParam().input)), q(GetParam().expected));

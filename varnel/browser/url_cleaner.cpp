@@ -238,6 +238,15 @@ QString displayOf(const QString& url, std::optional<QUrl> parsed) {
   return foundation::normalizedUrlText(*parsed);
 }
 
+// The web engine titles a page without a title of its own by its address written for reading: without
+// "http://", escapes decoded and the host in its own script ("bıtwarden.com" for xn--btwarden-tkb.com).
+// Such a title tells nothing the address does not, and would show a look-alike host as the name it imitates.
+bool repeatsAddress(const QString& title, const std::optional<QUrl>& parsed) {
+  if (!parsed) return false;
+  const QString spelled = foundation::encodedAddress(QStringLiteral("http://") + title.trimmed());
+  return foundation::sameAddress(spelled, foundation::encodedUrlText(*parsed));
+}
+
 }  // namespace
 
 QString UrlCleaner::host(const QString& url) { return hostOf(parse(url)); }
@@ -270,16 +279,16 @@ bool UrlCleaner::isUnusableTitle(const std::optional<QString>& title) {
 }
 
 QString UrlCleaner::historyTitle(const std::optional<QString>& title, const QString& url) {
-  if (!isUnusableTitle(title)) return title->trimmed();
   const std::optional<QUrl> parsed = parse(url);
+  if (!isUnusableTitle(title) && !repeatsAddress(*title, parsed)) return title->trimmed();
   if (std::optional<QString> label = searchLabelOf(parsed)) return *label;
   const QString label = labelOf(parsed);
   return label.isEmpty() ? hostOf(parsed) : label;
 }
 
 QString UrlCleaner::bookmarkTitle(const std::optional<QString>& title, const QString& url) {
-  if (!isUnusableTitle(title)) return title->trimmed();
   const std::optional<QUrl> parsed = parse(url);
+  if (!isUnusableTitle(title) && !repeatsAddress(*title, parsed)) return title->trimmed();
   if (std::optional<QString> label = searchLabelOf(parsed)) return *label;
   if (QString label = labelOf(parsed); !label.isEmpty()) return label;
   if (QString name = hostOf(parsed); !name.isEmpty()) return name;

@@ -26,6 +26,9 @@ class UrlCleaner {
   // Whether a page title is not worth showing or storing (empty, a placeholder, an address, an id or
   // an error page's title).
   static bool isUnusableTitle(const std::optional<QString>& title);
+  // The title, else a label from the address (a search, the last path segment, the host as shown). A
+  // title that only spells the page's own address, as the web engine titles a page without one, counts
+  // as none.
   static QString historyTitle(const std::optional<QString>& title, const QString& url);
   static QString bookmarkTitle(const std::optional<QString>& title, const QString& url);
 

@@ -18,6 +18,7 @@
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_question_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
+#include "varnel/browser/widgets/tab_switcher_rules.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/browser/widgets/toolbar.h"
 #include "varnel/browser/widgets/translation_bar.h"
@@ -37,7 +38,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QNetworkProxy>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -413,6 +416,51 @@ TEST_F(BrowserPageEndToEndTest, AddressesAsWrittenInALinkLoadStoreAndRestoreAsWr
   ASSERT_TRUE(activeShows(QStringLiteral("My Doc")));
   EXPECT_EQ(active().url, doc);
   EXPECT_TRUE(loaded(7));
+}
+
+// A page without a title of its own is titled by its host as the address field shows it, a look-alike name
+// in its xn-- form, in the tab, the tab switcher and the stored history, whether it opened at start or was
+// typed into the field.
+TEST_F(BrowserPageEndToEndTest, TitlelessPagesAreTitledByTheirHostAsTheFieldShowsIt) {
+  // The look-alike names lead nowhere from here: the local server answers for them, as a proxy would.
+  const QNetworkProxy direct = QNetworkProxy::applicationProxy();
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", server_.port()));
+  const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(direct); });
+  const QStringList hosts{QStringLiteral("xn--btwarden-tkb.com"), QStringLiteral("xn--protonmal-2pb.com")};
+  for (const QString& host : hosts) {
+    server_.route(
+        "GET", ("http://" + host + "/").toUtf8(),
+        test::FakeReply::text("<html><body><p>Sign in</p></body></html>", 200, "text/html; charset=utf-8"));
+  }
+  // The title the visit was stored with, once the load has ended and the visit is stored.
+  const auto storedTitle = [&](const QString& url) -> std::optional<QString> {
+    auto store = container().read(varnel::app::localStoreProvider);
+    std::optional<QString> title;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (const auto& entry : test::runTask(store->loadHistory())) {
+            if (entry.url == url) title = entry.title;
+          }
+          return title.has_value();
+        },
+        test::kEventWaitMs))
+        << url.toStdString();
+    return title;
+  };
+
+  auto& browser = open(QStringLiteral("http://%1/").arg(hosts[0]));
+  EXPECT_EQ(storedTitle(QStringLiteral("http://%1/").arg(hosts[0])), hosts[0]);
+  EXPECT_EQ(active().title, hosts[0]);
+  EXPECT_EQ(varnel::browser::TabSwitcherRules::cardTitle(active()), hosts[0]);
+
+  auto* field = browser.toolbar()->field();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("http://%1/").arg(hosts[1]));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(storedTitle(QStringLiteral("http://%1/").arg(hosts[1])), hosts[1]);
+  EXPECT_EQ(active().title, hosts[1]);
+  EXPECT_EQ(varnel::browser::TabSwitcherRules::cardTitle(active()), hosts[1]);
 }
 
 }  // namespace

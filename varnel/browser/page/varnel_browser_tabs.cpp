@@ -257,8 +257,10 @@ void VarnelBrowser::onViewUrl(BrowserTab built, QString url) {
 
 void VarnelBrowser::onViewTitle(BrowserTab built, QString title) {
   if (state_.tabsAtHome().contains(built.tabId) || title.isEmpty() || title == built.title) return;
+  // The page the title belongs to is the one the view reported last, not the one it was built for.
+  const QString shown = viewPages_.value(built.tabId).url;
   TabUpdate update;
-  update.title = UrlCleaner::historyTitle(title, built.url);
+  update.title = UrlCleaner::historyTitle(title, shown.isEmpty() ? built.url : shown);
   tabs_->updateTab(built.tabId, update);
 }
 
