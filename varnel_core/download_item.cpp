@@ -55,7 +55,7 @@ DownloadItem DownloadItem::fromJson(const nlohmann::ordered_json& json) {
   const auto status = json.find("status");
   return DownloadItem{
       .id = jf::requiredText(json, "id"),
-      .url = jf::requiredText(json, "url"),
+      .url = jf::requiredAddress(json, "url"),
       .fileName = jf::requiredText(json, "fileName"),
       .status = (status != json.end() && status->is_string())
                     ? downloadStatusFromName(foundation::toQString(*status))

@@ -116,7 +116,8 @@ TEST_F(LocalStoreFile, PrivateTabsStoredByHandAreDroppedOnLoad) {
 }
 
 // Earlier versions stored the web engine's addresses in Qt's display form: a space where the address held
-// "%20", letters for escapes, a host in its own script. Each list reads them as the addresses they were.
+// "%20", letters for escapes, a host in its own script. Each list, downloads included, reads them as the
+// addresses they were.
 TEST_F(LocalStoreFile, AddressesStoredInTheDisplayFormAreReadInTheirEncodedForm) {
   const std::pair<QString, QString> addresses[] = {
       {"http://127.0.0.1:8000/My Doc.html", "http://127.0.0.1:8000/My%20Doc.html"},
@@ -132,6 +133,7 @@ TEST_F(LocalStoreFile, AddressesStoredInTheDisplayFormAreReadInTheirEncodedForm)
   foundation::Json visits = foundation::Json::array();
   foundation::Json bookmarks = foundation::Json::array();
   foundation::Json saved = foundation::Json::array();
+  foundation::Json downloads = foundation::Json::array();
   for (const auto& [stored, read] : addresses) {
     tabs.push_back(tab(QString::number(tabs.size())).copyWith({.url = stored}).toJson());
     visits.push_back(
@@ -141,11 +143,18 @@ TEST_F(LocalStoreFile, AddressesStoredInTheDisplayFormAreReadInTheirEncodedForm)
     saved.push_back(
         varnel::ReadingListItem{.id = varnel::newMillisId(), .url = stored, .title = "t", .addedAt = at}
             .toJson());
+    downloads.push_back(varnel::DownloadItem{.id = varnel::newMillisId(),
+                                             .url = stored,
+                                             .fileName = "f",
+                                             .status = varnel::DownloadStatus::failed,
+                                             .createdAt = at}
+                            .toJson());
   }
   putText(LocalStore::kTabsKey, foundation::dumpJson(tabs));
   putText(LocalStore::kHistoryKey, foundation::dumpJson(visits));
   putText(LocalStore::kBookmarksKey, foundation::dumpJson(bookmarks));
   putText(LocalStore::kReadingListKey, foundation::dumpJson(saved));
+  putText(LocalStore::kDownloadsKey, foundation::dumpJson(downloads));
 
   const auto urls = [](const auto& records) {
     QStringList list;
@@ -158,6 +167,7 @@ TEST_F(LocalStoreFile, AddressesStoredInTheDisplayFormAreReadInTheirEncodedForm)
   EXPECT_EQ(urls(history()), expected);
   EXPECT_EQ(urls(test::runTask(store_->loadBookmarks())), expected);
   EXPECT_EQ(urls(test::runTask(store_->loadReadingList())), expected);
+  EXPECT_EQ(urls(test::runTask(store_->loadDownloads())), expected);
 }
 
 // One damaged stored value under a strictly read key.

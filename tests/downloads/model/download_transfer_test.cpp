@@ -410,6 +410,28 @@ TEST_F(DownloadTransferTest, RetryReplacesAFailedDownloadWithANewOne) {
   EXPECT_FALSE(test::runTask(manager().retry(QStringLiteral("absent"), folder_)));
 }
 
+// Earlier versions stored the web engine's address in Qt's display form, with a literal space where it held
+// "%20": such a record is read as the address it was, so Retry asks the server for it again.
+TEST_F(DownloadTransferTest, RetryOfARecordStoredWithASpaceAsksForTheAddressAsWritten) {
+  server_.route("GET", "/My%20Doc.pdf", FakeReply::text("%PDF-1.4", 200, "application/pdf"));
+  const QString address = QStringLiteral("http://127.0.0.1:%1/My%20Doc.pdf").arg(server_.port());
+  DownloadItem stored;
+  stored.id = QStringLiteral("old");
+  stored.url = QString(address).replace(QStringLiteral("%20"), QStringLiteral(" "));
+  stored.fileName = QStringLiteral("My Doc.pdf");
+  stored.status = DownloadStatus::failed;
+  test::runTask(store_->saveDownloads({stored}));
+
+  EXPECT_TRUE(test::runTask(manager().retry(stored.id, folder_)));
+  ASSERT_EQ(manager().items().size(), 1);
+  const DownloadItem retried = finished(manager().items().first().id);
+  EXPECT_EQ(retried.status, DownloadStatus::completed)
+      << retried.errorMessage.value_or(QString()).toStdString();
+  EXPECT_EQ(retried.url, address);
+  ASSERT_EQ(server_.requests().size(), 1);
+  EXPECT_EQ(server_.requests().first().target, "/My%20Doc.pdf");
+}
+
 TEST_F(DownloadTransferTest, WaitingEndsWithTheDownloadOrAfterThirtySeconds) {
   foundation::async::FakeTimerSource timers;
   foundation::async::TimerSourceOverride useTimers(timers);
