@@ -2,6 +2,7 @@
 
 #include "foundation/public_suffixes.h"
 #include "foundation/url.h"
+#include "foundation/web_host.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -16,11 +17,10 @@ const QRegularExpression& localhostPattern() {
   return pattern;
 }
 
-// A dotted name, its last label captured, an optional port and what follows the host.
+// A name, an optional port and what follows the host.
 const QRegularExpression& hostPattern() {
-  static const QRegularExpression pattern(
-      QStringLiteral(R"(\A[^\s/?#@]+\.([^\s/?#@:.]+)(:\d+)?([/?#].*)?\z)"),
-      QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression pattern(QStringLiteral(R"(\A([^\s/?#@:]+)(:\d+)?([/?#].*)?\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
   return pattern;
 }
 
@@ -47,12 +47,18 @@ bool hasWhiteSpace(const QString& text) {
   return false;
 }
 
-// A name whose last label is two Latin letters or more, or a public suffix in any script ("рф", "भारत",
-// "中国") or in its ASCII form ("xn--fiqs8s"), is typed as an address.
+// A name of two labels or more whose last label is two Latin letters or more, or a public suffix in any
+// script ("рф", "भारत", "中国") or in its ASCII form ("xn--fiqs8s"), is typed as an address. The labels
+// are those the host reader finds, which reads the dots of other scripts ("食狮。中国", "пример．рф") as
+// "." and lets one dot end the name ("example.com.").
 bool isHostName(const QRegularExpressionMatch& host) {
   if (!host.hasMatch()) return false;
-  const QString label = host.captured(1);
-  return latinTopLevelPattern().match(label).hasMatch() || foundation::isPublicSuffix(label);
+  const std::optional<QString> name = foundation::readWebHost(host.captured(1));
+  if (!name) return false;
+  QStringList labels = name->split(QLatin1Char('.'));
+  if (labels.last().isEmpty()) labels.removeLast();
+  if (labels.size() < 2 || labels.contains(QString())) return false;
+  return latinTopLevelPattern().match(labels.last()).hasMatch() || foundation::isPublicSuffix(labels.last());
 }
 
 // An address for the text after "https://", when it parses to a dotted host.

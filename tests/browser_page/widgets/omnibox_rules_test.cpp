@@ -71,6 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"shishi.xn--fiqs8s", OmniboxInputKind::url, "https://shishi.xn--fiqs8s"},
         Case{"пример.рф:8080/путь", OmniboxInputKind::url,
              "https://xn--e1afmkfd.xn--p1ai:8080/%D0%BF%D1%83%D1%82%D1%8C"},
+        // The dots of other scripts are dots to the host reader (IDNA maps them), and one dot may end a
+        // name, as in the WHATWG URL Standard.
+        Case{"食狮。中国", OmniboxInputKind::url, "https://xn--85x722f.xn--fiqs8s"},
+        Case{"пример．рф", OmniboxInputKind::url, "https://xn--e1afmkfd.xn--p1ai"},
+        Case{"example｡com/a", OmniboxInputKind::url, "https://example.com/a"},
+        Case{"пример.рф.", OmniboxInputKind::url, "https://xn--e1afmkfd.xn--p1ai."},
+        Case{"example.com.", OmniboxInputKind::url, "https://example.com."},
+        Case{"example.com.:8080/a", OmniboxInputKind::url, "https://example.com.:8080/a"},
+        Case{"example.", OmniboxInputKind::search, "example."},
+        Case{"пример。", OmniboxInputKind::search, "пример。"},
+        Case{".com", OmniboxInputKind::search, ".com"}, Case{"a..com", OmniboxInputKind::search, "a..com"},
         Case{"пример", OmniboxInputKind::search, "пример"}, Case{"भारत", OmniboxInputKind::search, "भारत"},
         Case{"中国", OmniboxInputKind::search, "中国"},
         Case{"пример.путь", OmniboxInputKind::search, "пример.путь"},
