@@ -117,6 +117,14 @@ std::vector<CodePoint> codePoints(const QString& name) {
   return points;
 }
 
+// The name without the blank characters at its end: spaces of any width, the Braille blank and invisible
+// ones there follow the extension unseen, so that "invoice.desktop\u3000" passes for no launcher.
+QString withoutTrailingBlanks(const QString& name) {
+  const std::vector<CodePoint> points = codePoints(name);
+  const auto last = std::ranges::find_if_not(points.rbegin(), points.rend(), isBlank, &CodePoint::value);
+  return last == points.rend() ? QString() : name.left(last->at + last->width);
+}
+
 // The blank characters right before the last dot, [first, dot): wide, repeated or invisible spaces
 // there push the real extension out of sight ("report.pdf\u3000.exe" shows as a document).
 std::pair<std::size_t, std::size_t> blankRunBeforeExtension(const std::vector<CodePoint>& points) {
@@ -186,7 +194,7 @@ bool extensionFits(const QString& extension) {
 }  // namespace
 
 QString safeFileName(const QString& name) {
-  QString safe = withUnsafeReplaced(name);
+  QString safe = withUnsafeReplaced(withoutTrailingBlanks(name));
   qsizetype dots = 0;
   while (dots < safe.size() && safe.at(dots) == u'.') ++dots;
   safe.remove(0, dots);

@@ -25,7 +25,7 @@ using varnel::DownloadStatus;
 
 // Downloads through the real download manager from a local server. Its 30-second completion wait runs
 // on the fake timers, so whether a file counts as complete or pending depends only on what the server
-// sends, never on how fast the machine is: "/slow.dat" sends its first kilobyte and then nothing more.
+// sends, never on how fast the machine is: "/slow.zip" sends its first kilobyte and then nothing more.
 class DownloadToolsTest : public AgentToolsTest {
  protected:
   void SetUp() override {
@@ -35,7 +35,7 @@ class DownloadToolsTest : public AgentToolsTest {
     server_.route("GET", "/small.txt", FakeReply::text("hello file"));
     FakeReply slow = FakeReply::chunkedBody({QByteArray(1024, 'x')});
     slow.stallAfterBody = true;
-    server_.route("GET", "/slow.dat", slow);
+    server_.route("GET", "/slow.zip", slow);
     downloads_ = container_.read(varnel::services::downloadProvider);
     runTask(downloads_->ready());
   }
@@ -81,9 +81,9 @@ TEST_F(DownloadToolsTest, ASmallFileCompletesAndASlowOnePends) {
       << done.toStdString();
 
   auto slow = tools_->executeBrowserTool(
-      action(AgentActionType::download, {{QStringLiteral("url"), url("/slow.dat")}}),
+      action(AgentActionType::download, {{QStringLiteral("url"), url("/slow.zip")}}),
       tab(QStringLiteral("t1")));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return isActive(QStringLiteral("slow.dat")); }, kEventWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return isActive(QStringLiteral("slow.zip")); }, kEventWaitMs));
   const QString pending = runAdvancing(std::move(slow));
   EXPECT_TRUE(pending.contains(QStringLiteral("completion is pending"))) << pending.toStdString();
   EXPECT_TRUE(pending.contains(QStringLiteral("Status active"))) << pending.toStdString();
@@ -214,6 +214,37 @@ TEST_F(DownloadToolsTest, OrganizingByCategoryMovesOnlyThatCategory) {
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/tool.py")));
   EXPECT_TRUE(run(AgentActionType::organizeDownloads).startsWith(QStringLiteral("Organized 2 files;")));
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Code/tool.py")));
+}
+
+// What the permission sheet says of a file a page or server names: the name it will be written under and
+// its type, and whether it can run programs, read from that name.
+TEST(DownloadFactsTest, TheSheetReadsTheNameTheFileWillHave) {
+  struct Case {
+    QString fileName;
+    QString declaredType;
+    QString file;
+    QString type;
+  } const cases[] = {
+      {QStringLiteral("invoice.pdf\u3000\u3000.desktop\u3000\u3000"),
+       QStringLiteral("application/octet-stream"), QStringLiteral("invoice.pdf_.desktop"),
+       QStringLiteral(".desktop (application/octet-stream), can run programs")},
+      {QStringLiteral("tool.pyz"), QStringLiteral("application/zip"), QStringLiteral("tool.pyz"),
+       QStringLiteral(".pyz (application/zip), can run programs")},
+      {QStringLiteral("setup"), QStringLiteral("binary/octet-stream"), QStringLiteral("setup"),
+       QStringLiteral("No extension (binary/octet-stream), can run programs")},
+      {QStringLiteral("geckodriver-v0.34.0-linux64"), QStringLiteral("application/force-download"),
+       QStringLiteral("geckodriver-v0.34.0-linux64"),
+       QStringLiteral(".0-linux64 (application/force-download), can run programs")},
+      {QStringLiteral("README"), QStringLiteral("text/plain"), QStringLiteral("README"),
+       QStringLiteral("No extension (text/plain)")},
+  };
+  for (const Case& c : cases) {
+    const QList<varnel::browser::PermissionFact> facts = varnel::browser::PermissionFacts::ofDownload(
+        QStringLiteral("https://files.test/get"), c.fileName, c.declaredType);
+    ASSERT_GE(facts.size(), 3) << c.fileName.toStdString();
+    EXPECT_EQ(facts.at(1).text, c.file) << c.fileName.toStdString();
+    EXPECT_EQ(facts.at(2).text, c.type) << c.fileName.toStdString();
+  }
 }
 
 }  // namespace

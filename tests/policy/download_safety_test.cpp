@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{u"macro.docm", std::nullopt, true}, NameCase{u"letter.docx", std::nullopt, false},
         NameCase{u"archive.tar.gz", std::nullopt, false}, NameCase{u"script.PS1", std::nullopt, true},
         NameCase{u"exe", "text/plain", false}, NameCase{u"notes.exe.txt", std::nullopt, false},
-        NameCase{u"run.exe ", std::nullopt, false},
+        NameCase{u"run.exe ", "text/plain", false},
         // The Linux part of the list.
         NameCase{u"firefox.desktop", std::nullopt, true},
         NameCase{u"Tool-x86_64.AppImage", std::nullopt, true},
@@ -52,7 +52,25 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{u"tool", "application/x-pie-executable", true},
         NameCase{u"tool", "application/octet-stream", true}, NameCase{u"tool", std::nullopt, true},
         NameCase{u"tool.", std::nullopt, true}, NameCase{u"README", "text/plain", false},
-        NameCase{u"data.xyz", "application/octet-stream", false},
+        NameCase{u"data.csv", "application/octet-stream", false},
+        NameCase{u"backup.tar.gz", "application/octet-stream", false},
+        // Servers send executables under many types. Without an extension the type database knows (a
+        // dot in a version number is none), only a harmless document or media type keeps a name from
+        // counting as a program.
+        NameCase{u"setup", "binary/octet-stream", true},
+        NameCase{u"setup", "application/force-download", true},
+        NameCase{u"setup", "application/vnd.microsoft.portable-executable", true},
+        NameCase{u"geckodriver-v0.34.0-linux64", "application/octet-stream", true},
+        NameCase{u"setup.v2", "application/zip", true}, NameCase{u"notes", "text/x-python", true},
+        NameCase{u"update", "text/x-sh", true}, NameCase{u"update", "text/x-unheard-of", true},
+        NameCase{u"notes", "text/html; charset=utf-8", false}, NameCase{u"clip", "video/mp4", false},
+        NameCase{u"photo", "image/png", false},
+        NameCase{u"letter", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", false},
+        NameCase{u"statement", "application/pdf", false},
+        // Python's runnable files besides scripts.
+        NameCase{u"tool.pyz", "application/zip", true}, NameCase{u"tool.PYZW", std::nullopt, true},
+        NameCase{u"gui.pyw", std::nullopt, true}, NameCase{u"module.pyc", std::nullopt, true},
+        NameCase{u"module.pyo", std::nullopt, true},
         NameCase{u"download", "Application/X-MsDownload; charset=binary", true},
         NameCase{u"download", " text/javascript ", true},
         NameCase{u"download", "application/x-shellscript", true},

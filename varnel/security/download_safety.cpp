@@ -1,7 +1,9 @@
 #include "varnel/security/download_safety.h"
 
+#include <QMimeDatabase>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -22,6 +24,11 @@ constexpr std::array<std::u16string_view, 14> kLinuxRiskyExtensions = {
     u"desktop", u"appimage", u"run",  u"bin",        u"sh",          u"zsh",     u"csh",
     u"ksh",     u"tcsh",     u"fish", u"flatpakref", u"flatpakrepo", u"flatpak", u"snap"};
 
+// Python's other runnable files, besides "py": the windowless script, the zip application with and
+// without a console, and compiled code. Python's installer has its launcher open each of them, and a zip
+// application starts with "#!" so it runs here too once marked executable.
+constexpr std::array<std::u16string_view, 5> kPythonExtensions = {u"pyw", u"pyz", u"pyzw", u"pyc", u"pyo"};
+
 constexpr std::array<std::string_view, 7> kRiskyMediaTypes = {
     "application/x-msdownload", "application/x-msdos-program", "application/vnd.android.package-archive",
     "application/x-sh",         "application/javascript",      "text/javascript",
@@ -40,9 +47,14 @@ constexpr std::array<std::string_view, 11> kLinuxRiskyMediaTypes = {"application
                                                                     "application/vnd.flatpak.repo",
                                                                     "application/vnd.snap"};
 
-// What a server declares for a file it knows nothing about: with no extension either, that is how an
-// executable of this platform comes, and it runs from the file manager once marked executable.
-constexpr std::string_view kUnknownBinary = "application/octet-stream";
+// Declared types of documents and media that open in a viewer and run nothing, whatever the name: the
+// families of pictures, sound, video and fonts, text that is no script, and these.
+constexpr std::array<std::string_view, 4> kHarmlessFamilies = {"image/", "audio/", "video/", "font/"};
+constexpr std::array<std::string_view, 3> kHarmlessDocuments = {"application/pdf", "application/json",
+                                                                "application/xml"};
+// The office document families without macros (those with them have types of their own).
+constexpr std::array<std::string_view, 2> kHarmlessDocumentFamilies = {
+    "application/vnd.oasis.opendocument.", "application/vnd.openxmlformats-officedocument."};
 
 struct Signature {
   std::string_view bytes;
@@ -132,10 +144,10 @@ std::optional<QString> alnumExtension(const QString& fileName) {
   return asciiLower(tail);
 }
 
-// A dot with something before and after it.
-bool hasExtension(const QString& fileName) {
-  const qsizetype dot = fileName.lastIndexOf(u'.');
-  return dot > 0 && dot + 1 < fileName.size();
+// An extension that the type database knows. The text after a name's last dot is often none:
+// "geckodriver-v0.34.0-linux64" is an executable of this platform as much as "geckodriver" is.
+bool hasKnownExtension(const QString& fileName) {
+  return !QMimeDatabase().suffixForFileName(fileName).isEmpty();
 }
 
 template <std::size_t N>
@@ -153,7 +165,8 @@ bool endsWithListedExtension(const QString& lowerName, const std::array<std::u16
 bool hasRiskyExtension(const QString& fileName) {
   const QString lower = asciiLower(fileName);
   return endsWithListedExtension(lower, kRiskyExtensions) ||
-         endsWithListedExtension(lower, kLinuxRiskyExtensions);
+         endsWithListedExtension(lower, kLinuxRiskyExtensions) ||
+         endsWithListedExtension(lower, kPythonExtensions);
 }
 
 // The declared media type without parameters, trimmed and lower-cased; nothing when none was given.
@@ -170,6 +183,24 @@ bool contains(const std::array<std::string_view, N>& list, const std::string& ke
     if (entry == key) return true;
   }
   return false;
+}
+
+template <std::size_t N>
+bool startsWithAny(const std::array<std::string_view, N>& prefixes, const std::string& key) {
+  return std::ranges::any_of(prefixes, [&key](std::string_view prefix) { return key.starts_with(prefix); });
+}
+
+// A declared type known to open as a document or media file and run nothing. Text is, when the type
+// database knows its kind and does not count it among the runnable ones (scripts of Python, Perl, the
+// shells and the like).
+bool isHarmlessType(const std::string& key) {
+  if (startsWithAny(kHarmlessFamilies, key) || contains(kHarmlessDocuments, key) ||
+      startsWithAny(kHarmlessDocumentFamilies, key)) {
+    return true;
+  }
+  if (!key.starts_with("text/")) return false;
+  const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromStdString(key));
+  return type.isValid() && !type.inherits(QStringLiteral("application/x-executable"));
 }
 
 template <std::size_t N>
@@ -221,7 +252,9 @@ bool DownloadSafety::riskyName(const QString& fileName, const std::optional<QStr
   if (hasRiskyExtension(fileName)) return true;
   const std::optional<std::string> key = mediaTypeKey(mimeType);
   if (key && (contains(kRiskyMediaTypes, *key) || contains(kLinuxRiskyMediaTypes, *key))) return true;
-  return !hasExtension(fileName) && (!key || key->empty() || *key == kUnknownBinary);
+  // Without an extension, the type the server declares is all there is to go by, and servers declare
+  // executables under many names ("binary/octet-stream", "application/force-download", ...).
+  return !hasKnownExtension(fileName) && !(key && isHarmlessType(*key));
 }
 
 DownloadSafetyAssessment DownloadSafety::assess(const std::optional<QString>& mimeType,

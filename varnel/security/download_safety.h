@@ -22,7 +22,8 @@ class DownloadSafety {
   static constexpr qsizetype kHeadSize = 4096;
 
   // Whether the name or the declared media type (parameters after ";" ignored) can run code: a listed
-  // extension or type, or a name without an extension that declares no type or an unknown binary one.
+  // extension or type, or a name without an extension the type database knows whose declared type (if
+  // any) is not one of a harmless document or media file.
   static bool riskyName(const QString& fileName, const std::optional<QString>& mimeType);
 
   // Sniffs the type from `bytes`, compares it with the name and the declared type, and says whether

@@ -39,8 +39,8 @@ TEST_F(SanitizeFileNameTest, ReplacesForbiddenCharactersAndLeadingDots) {
       {QStringLiteral("a/b*c\"d<e>f|g\u0001h\u001f.txt"), QStringLiteral("a_b_c_d_e_f_g_h_.txt")},
       {QStringLiteral("..."), QStringLiteral("download_1765650000000")},
       {QStringLiteral("   "), QStringLiteral("download_1765650000000")},
-      {QStringLiteral(" \t "), QStringLiteral(" _ ")},
-      {QStringLiteral("name. "), QStringLiteral("name. ")},
+      {QStringLiteral(" \t "), QStringLiteral("download_1765650000000")},
+      {QStringLiteral("name. "), QStringLiteral("name.")},
       {QStringLiteral("CON"), QStringLiteral("CON")},
       {QStringLiteral("inner..dots.tar.gz"), QStringLiteral("inner..dots.tar.gz")},
       // What a hostile page or server names its files: the name shown is the name written, with its
@@ -84,6 +84,12 @@ TEST_F(SanitizeFileNameTest, ReplacesForbiddenCharactersAndLeadingDots) {
        QStringLiteral("invoice.pdf_.exe")},
       {QStringLiteral("scan \u2800\u00A0\u200B.png"), QStringLiteral("scan_.png")},
       {QStringLiteral("\u6587\u3000\u4EF6 notes.txt"), QStringLiteral("\u6587\u3000\u4EF6 notes.txt")},
+      // Blanks after the extension go, so that the extension read is the one the file has.
+      {QStringLiteral("invoice.pdf\u3000\u3000.desktop\u3000\u3000"), QStringLiteral("invoice.pdf_.desktop")},
+      {QStringLiteral("setup.exe \u00A0\t\u2003"), QStringLiteral("setup.exe")},
+      {QStringLiteral("run.sh\u200B\u2060\uFEFF"), QStringLiteral("run.sh")},
+      {QStringLiteral("tool.appimage\u2800"), QStringLiteral("tool.appimage")},
+      {QStringLiteral("notes.txt\uFE0F\U000E0020"), QStringLiteral("notes.txt")},
   };
   for (const Case& c : cases) EXPECT_EQ(DownloadRules::sanitizeFileName(c.in), c.out) << c.in.toStdString();
 }
