@@ -24,6 +24,10 @@ struct DownloadRequest {
   // Receives the URL and the "set-cookie" values of each response that carries any; the transfer
   // waits for it. An empty function means nobody listens.
   using ResponseCookies = std::function<QCoro::Task<void>(const QString& url, const QStringList& setCookies)>;
+  // Given the name the file will have once the server answered, and only when that name or the type
+  // the server declares can run programs: whether it may be written. The transfer waits for it before
+  // writing anything; false cancels the download.
+  using ConfirmRunnable = std::function<QCoro::Task<bool>(QString fileName)>;
 
   QString url{};
   DownloadTrigger trigger = DownloadTrigger::userAction;
@@ -35,6 +39,8 @@ struct DownloadRequest {
   DownloadHeaders headers{};
   SessionHeaders sessionHeaders{};
   ResponseCookies onResponseCookies{};
+  // An empty function means nobody is asked.
+  ConfirmRunnable confirmRunnable{};
   // The page the download started from; the Referer of redirected requests.
   std::optional<QString> pageUrl{};
   bool isPrivate = false;

@@ -162,6 +162,9 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   QCoro::Task<void> receive(Transfer& run);
   // Holds the transfer while it is paused; raises a cancel once it is cancelled or the manager is gone.
   QCoro::Task<void> waitWhilePaused(Transfer& run);
+  // Once the server answered: a file whose name or declared type can run programs is written only after
+  // the request's confirmation said yes; else the transfer ends as cancelled.
+  QCoro::Task<void> confirmRunnable(Transfer& run, QString fileName, QString type);
   void finishTransfer(Transfer& run, std::exception_ptr failure);
   void markCancelled(const QString& id);
   static void cleanupPart(const QString& path);

@@ -139,6 +139,19 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
   auto stream =
       co_await DownloadExchange::fetch(*run.client, run.request, run.token, settings_.receiveTimeout);
   if (!run.alive || run.token->isCancelled()) failCancelled();
+  // A name the user agreed to is the name written, whatever the server calls the file.
+  const auto serverName =
+      run.request.keepsFileName
+          ? std::nullopt
+          : fileNameFromContentDisposition(stream->headers().value(QByteArrayLiteral("content-disposition")));
+  const QByteArray contentType =
+      stream->headers().value(QByteArrayLiteral("content-type")).value_or(QByteArray());
+  const QString declared = QString::fromUtf8(contentType).section(u';', 0, 0).trimmed();
+  // Named first: g++ 12 may destroy temporaries of a co_await expression twice.
+  QCoro::Task<void> confirmation =
+      confirmRunnable(run, serverName ? sanitizeFileName(*serverName) : run.fileName,
+                      declared.isEmpty() ? run.type : declared);
+  co_await std::move(confirmation);
 
   QFile file(run.part);
   if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -196,11 +209,6 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
                             QString::number(stream->status()) + u')');
   }
 
-  // A name the user agreed to is the name written, whatever the server calls the file.
-  const auto serverName =
-      run.request.keepsFileName
-          ? std::nullopt
-          : fileNameFromContentDisposition(stream->headers().value(QByteArrayLiteral("content-disposition")));
   QString finalPath = run.target;
   if (serverName || DownloadFiles::exists(run.target)) {
     finalPath = uniquePath(DownloadFiles::folderOf(run.target),
@@ -220,9 +228,6 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
   const auto item = itemFor(run.id);
   if (!item) co_return;
 
-  const QByteArray contentType =
-      stream->headers().value(QByteArrayLiteral("content-type")).value_or(QByteArray());
-  const QString declared = QString::fromUtf8(contentType.left(contentType.indexOf(';'))).trimmed();
   DownloadItemChanges changes;
   changes.status = DownloadStatus::completed;
   changes.isPaused = false;
@@ -240,6 +245,13 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
     co_return;
   }
   upsert(completed);
+}
+
+QCoro::Task<void> DownloadManager::confirmRunnable(Transfer& run, QString fileName, QString type) {
+  if (!run.request.confirmRunnable || !security::DownloadSafety::riskyName(fileName, type)) co_return;
+  const DownloadRequest::ConfirmRunnable confirm = run.request.confirmRunnable;
+  const bool allowed = co_await confirm(fileName);
+  if (!allowed || !run.alive || run.token->isCancelled()) failCancelled();
 }
 
 void DownloadManager::finishTransfer(Transfer& run, std::exception_ptr failure) {

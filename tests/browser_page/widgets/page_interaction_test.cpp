@@ -1,5 +1,6 @@
 #include "browser_page_fixture.h"
 #include "event_wait.h"
+#include "fake_http_server.h"
 #include "shown_text.h"
 
 #include "varnel/app/bookmark_notifier.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -463,6 +465,57 @@ TEST_F(PageInteractionTest, ARiskyFinalNameAsksFirstAndCancelEndsSilently) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, test::kEventWaitMs));
   EXPECT_TRUE(done);
   EXPECT_EQ(message(), QString());
+}
+
+// "Download link" asks from the link's name; the server then names the file a launcher. The user is asked
+// about the launcher before it is written: "Cancel" leaves nothing in the download folder.
+TEST_F(PageInteractionTest, ALinkTheServerNamesAProgramAsksAgainUnderThatName) {
+  test::FakeHttpServer server;
+  test::FakeReply launcher =
+      test::FakeReply::text("[Desktop Entry]\nExec=true\n", 200, "application/x-desktop");
+  launcher.headers.append(
+      {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"readme.desktop\"")});
+  server.route("GET", "/f/readme", launcher);
+  const QString url = server.url(QStringLiteral("/f/readme")).toString();
+  const QString folder = downloadsDir_.filePath(QStringLiteral("Downloads"));
+  start();
+  browse(server.url(QStringLiteral("/start.html")).toString());
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "allowed" : "cancelled");
+    varnel::browser::VarnelBrowser& page = *page_;
+    foundation::spawn(page.handleDownloadRequest(active(), url, QStringLiteral("readme")),
+                      QStringLiteral("test download"));
+    const auto shownName = [](QDialog* box) {
+      QStringList texts;
+      for (const QLabel* label : box->findChildren<QLabel*>()) texts.append(label->text());
+      return texts;
+    };
+    auto* first = dialog<QDialog>(QStringLiteral("dangerous-download-dialog"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(shownName(first).contains(u"readme")) << shownName(first).join(u'|').toStdString();
+    press(first, QStringLiteral("dangerous-download-dialog-confirm"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          auto* box = page_->findChild<QDialog*>(QStringLiteral("dangerous-download-dialog"));
+          return box && box != first && box->isVisible() && shownName(box).contains(u"readme.desktop");
+        },
+        test::kEventWaitMs))
+        << "no question under the server's name";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    press(page_->findChild<QDialog*>(QStringLiteral("dangerous-download-dialog")),
+          allow ? QStringLiteral("dangerous-download-dialog-confirm")
+                : QStringLiteral("dangerous-download-dialog-cancel"));
+    const auto& manager = container_.read(varnel::services::downloadProvider)->manager();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !manager.items().isEmpty() &&
+                 manager.items().first().status ==
+                     (allow ? varnel::DownloadStatus::completed : varnel::DownloadStatus::cancelled);
+        },
+        test::kEventWaitMs));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              allow ? QStringList{QStringLiteral("readme.desktop")} : QStringList());
+  }
 }
 
 TEST_F(PageInteractionTest, BookmarkBarShowsTenAndHidesTheRest) {

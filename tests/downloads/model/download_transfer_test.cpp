@@ -95,6 +95,60 @@ TEST_F(DownloadTransferTest, ANameTheUserAllowedIsTheNameWritten) {
   EXPECT_EQ(renamed.fileName, QStringLiteral("setup.exe"));
 }
 
+// The user was asked from the link's name, or not at all: what the server answers may still make the file a
+// program. It is asked about under the name it will have, and nothing of it is written before the answer.
+TEST_F(DownloadTransferTest, AFileTheServerMakesAProgramIsWrittenOnlyOnceConfirmed) {
+  struct Case {
+    const char* path;
+    const char* disposition;
+    const char* type;
+    std::optional<const char*> asked;
+    bool allow;
+    QStringList written;
+  } const cases[] = {
+      {"/f/readme",
+       "attachment; filename=\"readme.desktop\"",
+       "application/x-desktop",
+       "readme.desktop",
+       false,
+       {}},
+      {"/f/readme",
+       "attachment; filename=\"readme.desktop\"",
+       "application/x-desktop",
+       "readme.desktop",
+       true,
+       {"readme.desktop"}},
+      {"/report.pdf", nullptr, "application/x-msdownload", "report.pdf", false, {}},
+      {"/notes.txt",
+       "attachment; filename=\"notes.txt\u3000\"",
+       "binary/octet-stream",
+       std::nullopt,
+       true,
+       {"notes (1).txt"}},
+      {"/report.pdf", nullptr, "application/pdf", std::nullopt, true, {"report.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.type);
+    FakeReply reply = FakeReply::text("[Desktop Entry]\nExec=true\n", 200, c.type);
+    if (c.disposition) reply.headers.append({QByteArray("Content-Disposition"), QByteArray(c.disposition)});
+    server_.route("GET", c.path, reply);
+    QStringList asked;
+    QStringList writtenWhileAsked;
+    varnel::DownloadRequest request = this->request(QString::fromLatin1(c.path));
+    request.confirmRunnable = [&, allow = c.allow](QString fileName) -> QCoro::Task<bool> {
+      asked.append(fileName);
+      writtenWhileAsked = filesIn(folder_);
+      co_return allow;
+    };
+    const DownloadItem item = finished(test::runTask(manager().start(folder_, request)));
+    EXPECT_EQ(asked, c.asked ? QStringList{QString::fromUtf8(*c.asked)} : QStringList());
+    EXPECT_EQ(writtenWhileAsked, QStringList());
+    EXPECT_EQ(item.status, c.written.isEmpty() ? DownloadStatus::cancelled : DownloadStatus::completed);
+    EXPECT_EQ(filesIn(folder_), c.written);
+    for (const QString& name : filesIn(folder_)) QFile::remove(folder_ + u'/' + name);
+  }
+}
+
 TEST_F(DownloadTransferTest, PauseHoldsTheConnectionAndResumeContinuesIt) {
   server_.route("GET", "/big.bin", slowBody());
   const QString id = start(QStringLiteral("/big.bin"));

@@ -27,11 +27,20 @@ QCoro::Task<void> VarnelBrowser::handleDownloadRequest(BrowserTab tab, QString u
   // name it will really write.
   const QString fileName = services::DownloadManager::resolveFileName(request);
   request.mimeType = services::DownloadManager::detectMimeType(fileName);
+  std::optional<QString> confirmedName;
   if (security::DownloadSafety::riskyName(fileName, request.mimeType)) {
     const std::optional<bool> confirmed =
         co_await DownloadRequestDialogs::confirmDangerous(this, url, fileName);
     if (!self || confirmed != true) co_return;
+    confirmedName = fileName;
   }
+  // The server may name the file or declare its type otherwise: a program the user was not asked about
+  // is asked about before it is written.
+  request.confirmRunnable = [self, url, confirmedName](QString name) -> QCoro::Task<bool> {
+    if (name == confirmedName) co_return true;
+    if (!self) co_return false;
+    co_return co_await DownloadRequestDialogs::confirmDangerous(self.data(), url, name) == true;
+  };
   const QString folder = downloadLocation_->state();
   const bool askWhereToSave = container_.read(app::askWhereToSaveProvider)->state();
   try {
