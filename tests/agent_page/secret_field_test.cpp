@@ -1,6 +1,7 @@
 #include "page_script_runner.h"
 
 #include "varnel/agent/agent_page.h"
+#include "varnel/agent/secret_field.h"
 
 #include <gtest/gtest.h>
 
@@ -9,37 +10,61 @@ namespace {
 using foundation::Json;
 using test::PageScriptRunner;
 using varnel::agent::AgentPage;
+using varnel::agent::SecretField;
 
-// Fields the agent never observes, as sites write them: the reply box offers to type into them instead
-// of sending a secret to the AI.
+// The page's field for a secret as the browser finds it: the fields the page lists, the first one for a
+// secret chosen and kept for typing.
+Json found(PageScriptRunner& runner) {
+  const std::optional<SecretField> field =
+      SecretField::firstOf(runner.run(AgentPage::findSecretFields(PageScriptRunner::kNonce)));
+  if (!field) return Json{{"kind", nullptr}};
+  const Json kept = runner.run(AgentPage::keepSecretField(PageScriptRunner::kNonce, field->index));
+  return Json{{"kind", field->kind.toStdString()}, {"kept", kept.value("success", false)}};
+}
+
+// Fields the agent never observes, as sites write them in the languages the question check knows: the
+// reply box offers to type into them instead of sending a secret to the AI. A postal, promo or discount
+// code is no secret.
 TEST(AgentPageSecretFieldTest, FindsThePagesOwnFieldForAPasswordACodeOrACard) {
+  const Json password{{"kind", "password"}, {"kept", true}};
+  const Json code{{"kind", "one-time code"}, {"kept", true}};
+  const Json card{{"kind", "card"}, {"kept", true}};
+  const Json none{{"kind", nullptr}};
   const struct {
     const char* page;
     Json found;
   } rows[] = {
       {"<form action='/login'><input name='user'><input type='password' name='pw' "
        "aria-label='Password'></form>",
-       Json{{"kind", "password"}, {"label", "Password"}}},
-      {"<label>Code <input autocomplete='one-time-code' inputmode='numeric'></label>",
-       Json{{"kind", "one-time code"}, {"label", "Code"}}},
-      {"<input name='otp' placeholder='6 digits'>", Json{{"kind", "one-time code"}, {"label", "6 digits"}}},
-      {"<label for='n'>Card</label><input id='n' autocomplete='cc-number'>",
-       Json{{"kind", "card"}, {"label", "Card"}}},
-      {"<input name='cvc' aria-label='CVC'>", Json{{"kind", "card"}, {"label", "CVC"}}},
+       password},
+      {"<label>Code <input autocomplete='one-time-code' inputmode='numeric'></label>", code},
+      {"<input name='x1' autocomplete='section-login one-time-code'>", code},
+      {"<input name='otp' placeholder='6 digits'>", code},
+      {"<label>Eng\u00E5ngskod <input type='text' name='kod'></label>", code},
+      {"<label for='t'>SMS-TAN</label><input id='t'>", code},
+      {"<input name='c' placeholder='C\u00F3digo de verificaci\u00F3n'>", code},
+      {"<input name='pin' aria-label='PIN'>", code},
+      {"<label for='n'>Card</label><input id='n' autocomplete='cc-number'>", card},
+      {"<input name='f1' autocomplete='billing cc-exp'>", card},
+      {"<input name='cvc' aria-label='CVC'>", card},
+      {"<input name='city' aria-label='City'><label>Engångskod <input type='password' name='k'></label>",
+       password},
       {"<input type='password' disabled aria-label='Old'><input type='password' style='display:none'>"
-       "<input name='city' aria-label='City'><input type='email' name='otp-mail'>",
-       Json{{"kind", nullptr}}},
+       "<input name='city' aria-label='City'><input type='email' name='otp-mail'>"
+       "<label>Postnummer <input name='zip'></label><label>Rabattkod <input name='kod'></label>"
+       "<input name='promo' placeholder='Promo code'><input name='pc' placeholder='PIN code (delivery)'>",
+       none},
   };
   PageScriptRunner runner;
   for (const auto& row : rows) {
     runner.load(QStringLiteral("<body>") + QString::fromUtf8(row.page) + QStringLiteral("</body>"));
-    EXPECT_EQ(runner.run(AgentPage::findSecretField(PageScriptRunner::kNonce)), row.found) << row.page;
+    EXPECT_EQ(found(runner), row.found) << row.page;
   }
 }
 
-// The value reaches the page as the user's typing would, and only the field that was found: a page that
+// The value reaches the page as the user's typing would, and only the field that was kept: a page that
 // replaced it, or a later search under another nonce, gets nothing.
-TEST(AgentPageSecretFieldTest, TypesIntoTheFoundFieldOnlyWhileItIsThere) {
+TEST(AgentPageSecretFieldTest, TypesIntoTheKeptFieldOnlyWhileItIsThere) {
   PageScriptRunner runner;
   runner.load(QStringLiteral(
       "<body><input name='city' aria-label='City'><input type='password' id='pw' aria-label='Password'>"
@@ -49,8 +74,7 @@ TEST(AgentPageSecretFieldTest, TypesIntoTheFoundFieldOnlyWhileItIsThere) {
   EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, secret)),
             Json::parse(R"({"success":false,"stale":true})"))
       << "nothing was found yet";
-  ASSERT_EQ(runner.run(AgentPage::findSecretField(PageScriptRunner::kNonce)).value("kind", Json()),
-            "password");
+  ASSERT_EQ(found(runner).value("kind", Json()), "password");
   EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(QStringLiteral("another-nonce"), secret))
                 .value("stale", false),
             true);

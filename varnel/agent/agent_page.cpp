@@ -237,36 +237,36 @@ if (slots && Object.prototype.hasOwnProperty.call(slots, TOKEN)) { delete slots[
 return null;
 )JS");
 
-// The first field the user could type a password, a one-time code or a payment card detail into: the
-// agent never sees these, but the user asked for one in chat should know the page has its own.
-const QString kFindSecretField = QStringLiteral(R"JS(
-var codeWords = /(one.?time|otp|verification|verify|2fa|mfa|two.?factor|sms.?code|auth.?code|passcode|\bpin\b|\btan\b)/i;
-var cardWords = /(card.?num|cc.?num|\bcvv|\bcvc|\bcsc|security.?code|expir)/i;
-var textTypes = ['text', 'tel', 'number', 'search', 'textarea'];
-function kindOf(el) {
-  var type = varnelType(el);
-  if (type === 'password') { return 'password'; }
-  if (textTypes.indexOf(type) < 0) { return null; }
-  var auto = varnelAttr(el, 'autocomplete').toLowerCase();
-  if (auto.indexOf('one-time-code') >= 0) { return 'one-time code'; }
-  if (/(^|\s)cc-/.test(auto)) { return 'card'; }
-  var words = [varnelAttr(el, 'name'), varnelAttr(el, 'id'), auto, varnelAttr(el, 'aria-label'),
-               varnelAttr(el, 'placeholder'), varnelLabel(el)].join(' ');
-  if (cardWords.test(words)) { return 'card'; }
-  return codeWords.test(words) ? 'one-time code' : null;
-}
+// The fields the user could type a secret into, with what names them: which of them is one for a
+// password, a one-time code or a card is the app's to say (SecretField), from the same words its question
+// check knows. The agent never sees these fields, but the user asked for a secret in chat should know
+// the page has its own.
+const QString kFindSecretFields = QStringLiteral(R"JS(
+var textTypes = ['password', 'text', 'tel', 'number', 'search', 'textarea'];
 var fields = varnelAll(document, 'input,textarea');
-for (var i = 0; i < fields.length; i++) {
+var kept = [];
+var found = [];
+for (var i = 0; i < fields.length && found.length < 100; i++) {
   var field = fields[i];
   if (field.disabled === true || field.readOnly === true || !varnelVisible(field)) { continue; }
-  var kind = kindOf(field);
-  if (kind) {
-    varnelKeep('__varnelSecretField', { nonce: NONCE, el: field });
-    return JSON.stringify({ kind: kind, label: varnelLabel(field) });
-  }
+  var type = varnelType(field);
+  if (textTypes.indexOf(type) < 0) { continue; }
+  var words = [varnelAttr(field, 'name'), varnelAttr(field, 'id'), varnelAttr(field, 'aria-label'),
+               varnelAttr(field, 'placeholder'), varnelLabel(field)].join(' ');
+  kept.push(field);
+  found.push({ type: type, autocomplete: varnelCut(varnelAttr(field, 'autocomplete'), 200),
+               words: varnelCut(words, 600) });
 }
+varnelKeep('__varnelSecretFields', { nonce: NONCE, els: kept });
 varnelKeep('__varnelSecretField', null);
-return JSON.stringify({ kind: null });
+return JSON.stringify({ fields: found });
+)JS");
+
+const QString kKeepSecretField = QStringLiteral(R"JS(
+var held = varnelOwnOf('__varnelSecretFields');
+var el = held && held.nonce === NONCE && INDEX < held.els.length ? held.els[INDEX] : null;
+varnelKeep('__varnelSecretField', el ? { nonce: NONCE, el: el } : null);
+return JSON.stringify({ success: el !== null });
 )JS");
 
 const QString kTypeIntoSecretField = QStringLiteral(R"JS(
@@ -351,9 +351,14 @@ QString AgentPage::waitForElement(const QString& elementId, const QString& nonce
        page_script::asyncBody({page_script::guard(nonce, url, std::nullopt), kWaitForElement})});
 }
 
-QString AgentPage::findSecretField(const QString& nonce) {
+QString AgentPage::findSecretFields(const QString& nonce) {
   return page_script::expression(
-      {page_script::baseHelpers(), constant("NONCE", literal(nonce)), kFindSecretField});
+      {page_script::baseHelpers(), constant("NONCE", literal(nonce)), kFindSecretFields});
+}
+
+QString AgentPage::keepSecretField(const QString& nonce, int index) {
+  return page_script::expression({page_script::baseHelpers(), constant("NONCE", literal(nonce)),
+                                  constant("INDEX", QString::number(index)), kKeepSecretField});
 }
 
 QString AgentPage::typeIntoSecretField(const QString& nonce, const QString& value) {

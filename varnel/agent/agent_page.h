@@ -52,11 +52,13 @@ class AgentPage {
   static QString waitForElement(const QString& elementId, const QString& nonce, int timeoutMs,
                                 const QString& url);
 
-  // The first field on the page the user could type a password, a one-time code or a payment card
-  // detail into, remembered under `nonce`: {"kind": "password", "one-time code", "card" or null,
-  // "label"}.
-  static QString findSecretField(const QString& nonce);
-  // Types `value` into the field findSecretField remembered under `nonce`, as the user's typing would
+  // The visible fields the user could type a password, a code or a card detail into, remembered under
+  // `nonce`: {"fields": [{"type", "autocomplete", "words"}]}, "words" being the field's name, id, label
+  // and placeholder. SecretField tells which is one for a secret.
+  static QString findSecretFields(const QString& nonce);
+  // Keeps the field at `index` of those findSecretFields remembered as the one to type into: {"success"}.
+  static QString keepSecretField(const QString& nonce, int index);
+  // Types `value` into the field keepSecretField kept under `nonce`, as the user's typing would
   // reach it: {"success"}, or stale once the field is gone.
   static QString typeIntoSecretField(const QString& nonce, const QString& value);
 

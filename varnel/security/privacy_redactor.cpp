@@ -2,6 +2,7 @@
 
 #include "foundation/regex.h"
 #include "foundation/url.h"
+#include "varnel/security/luhn.h"
 #include "varnel/security/secret_shapes.h"
 #include "varnel/security/secret_words.h"
 
@@ -115,23 +116,6 @@ QString redactUrls(const QString& text) {
                          [](const RegexMatch& match) { return PrivacyRedactor::url(match.captured()); });
 }
 
-bool passesLuhn(const QString& digits) {
-  int sum = 0;
-  bool doubled = false;
-  for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-    int digit = digits.at(i).digitValue();
-    if (doubled) {
-      digit *= 2;
-      if (digit > 9) {
-        digit -= 9;
-      }
-    }
-    sum += digit;
-    doubled = !doubled;
-  }
-  return sum % 10 == 0;
-}
-
 const Regex& paymentNumbers() {
   static const Regex pattern(QStringLiteral("\\b\\d(?:[ -]?\\d){12,18}\\b"), u"g");
   return pattern;
@@ -140,7 +124,7 @@ const Regex& paymentNumbers() {
 QString paymentNumberReplacement(const RegexMatch& match) {
   QString digits = match.captured();
   digits.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
-  return passesLuhn(digits) ? QStringLiteral("[REDACTED PAYMENT NUMBER]") : match.captured();
+  return Luhn::passes(digits) ? QStringLiteral("[REDACTED PAYMENT NUMBER]") : match.captured();
 }
 
 // The rules whose secrets could be cut in two by the length limit; a replacement equal to the match

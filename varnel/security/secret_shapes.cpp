@@ -2,6 +2,8 @@
 
 #include "foundation/regex.h"
 #include "foundation/url.h"
+#include "varnel/security/luhn.h"
+#include "varnel/security/recovery_words.h"
 
 #include <QStringList>
 
@@ -30,9 +32,78 @@ bool isRecoveryPhrase(const QString& reply) {
          std::all_of(words.begin(), words.end(), [](const QString& w) { return word.test(w); });
 }
 
-bool isCode(const QString& word) {
-  return word.size() >= 4 && word.size() <= 8 &&
-         std::all_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+// Twelve or more words of the recovery word list in a row, however they are joined (spaces, commas,
+// dashes, numbers) and whatever leads in to them ("my words are ..."), are replaced.
+QString withoutRecoveryRuns(const QString& reply) {
+  static const Regex word(QStringLiteral("[A-Za-z]+"), u"g");
+  static const Regex joint(QStringLiteral("^[\\s,;:.()-]*(?:\\d{1,2}[\\s,;:.()-]*)?$"));
+  QList<std::pair<qsizetype, qsizetype>> runs;
+  qsizetype runStart = 0;
+  qsizetype runEnd = 0;
+  int count = 0;
+  const auto close = [&] {
+    if (count >= 12) runs.append({runStart, runEnd});
+    count = 0;
+  };
+  for (const RegexMatch& match : word.matchAll(reply)) {
+    if (!RecoveryWords::contains(match.captured())) {
+      close();
+      continue;
+    }
+    if (count > 0 && !joint.test(reply.mid(runEnd, match.start() - runEnd))) close();
+    if (count == 0) runStart = match.start();
+    runEnd = match.end();
+    ++count;
+  }
+  close();
+  QString out = reply;
+  for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+    out.replace(run->first, run->second - run->first, kReplacementText);
+  }
+  return out;
+}
+
+// Three groups that read as a calendar date (2025-03-14, 14 03 2025) are no code.
+bool isDate(const QStringList& groups) {
+  if (groups.size() != 3) return false;
+  const auto number = [&](int i) { return groups.at(i).toInt(); };
+  const auto isYear = [&](int i) {
+    return groups.at(i).size() == 4 && number(i) >= 1900 && number(i) <= 2099;
+  };
+  const auto isDayAndMonth = [&](int a, int b) {
+    return groups.at(a).size() <= 2 && groups.at(b).size() <= 2 && number(a) >= 1 && number(b) >= 1 &&
+           ((number(a) <= 31 && number(b) <= 12) || (number(a) <= 12 && number(b) <= 31));
+  };
+  return (isYear(0) && isDayAndMonth(2, 1)) || (isYear(2) && isDayAndMonth(0, 1));
+}
+
+// A run of digits written as codes and card numbers are: one group, or groups joined by one space, dash
+// or dot throughout ("482913", "48 29 13", "4 8 2 9 1 3", "4111.1111.1111.1111"). A card number of 13
+// to 19 digits goes in any groups; a code of 4 to 8 digits in groups joined by spaces, by dashes in three
+// or more groups, or as two of three ("482-913"), as texts show it. Two other groups joined by a dash
+// are a range ("100-2500"), and dots join prices and versions ("12.99", "1.2.3.4").
+QString replacedDigitRun(const RegexMatch& match) {
+  const QString run = match.captured();
+  const QString separator = match.captured(1);
+  const QStringList groups = separator.isEmpty() ? QStringList{run} : run.split(separator);
+  const QString digits = groups.join(QString());
+  if (digits.size() >= 13 && digits.size() <= 19 && Luhn::passes(digits)) {
+    return QStringLiteral("[REDACTED PAYMENT NUMBER]");
+  }
+  if (digits.size() < 4 || digits.size() > 8 || separator == u"." || isDate(groups)) return run;
+  if (separator == u"-" && groups.size() == 2 && (groups.at(0).size() != 3 || groups.at(1).size() != 3)) {
+    return run;
+  }
+  return kReplacementText;
+}
+
+QString withoutDigitRuns(const QString& reply) {
+  // Standing as a word of its own: after a space or an opening sign, before a space or closing signs.
+  static const Regex runs(
+      QStringLiteral("(?<![^\\s(\\[\"'\u00AB\u201C\u2018])\\d+(?:([ .-])\\d+(?:\\1\\d+)*)?"
+                     "(?=[.,;:!?)\\]\"'\u00BB\u201D\u2019]*(?:\\s|$))"),
+      u"gu");
+  return runs.replace(reply, replacedDigitRun);
 }
 
 bool isAddress(const QString& word) {
@@ -66,7 +137,7 @@ QString replacedWord(const RegexMatch& match) {
       QStringLiteral("^([\"'(\\[\u00AB\u201C\u2018]*)(.*?)([.,;:!?)\\]\"'\u00BB\u201D\u2019]*)$"), u"su");
   const std::optional<RegexMatch> parts = around.match(whole);
   const QString core = parts ? parts->captured(2) : whole;
-  if (core.isEmpty() || isAddress(core) || (!isCode(core) && !isToken(core))) return whole;
+  if (core.isEmpty() || isAddress(core) || !isToken(core)) return whole;
   return parts->captured(1) + kReplacementText + parts->captured(3);
 }
 
@@ -74,11 +145,8 @@ QString replacedWord(const RegexMatch& match) {
 
 QString SecretShapes::replaced(const QString& reply) {
   if (isRecoveryPhrase(reply)) return kReplacementText;
-  // A code written in two groups of three, as texts show it.
-  static const Regex groupedCode(QStringLiteral("(?<![\\p{L}\\p{N}])\\d{3}[ -]\\d{3}(?![\\p{L}\\p{N}])"),
-                                 u"gu");
   static const Regex words(QStringLiteral("\\[REDACTED[^\\]]*\\]|\\S+"), u"g");
-  return words.replace(groupedCode.replace(reply, kReplacementText), replacedWord);
+  return words.replace(withoutDigitRuns(withoutRecoveryRuns(reply)), replacedWord);
 }
 
 }  // namespace varnel::security

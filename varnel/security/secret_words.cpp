@@ -119,6 +119,11 @@ QString folded(const QString& text) {
       continue;
     }
     if (c.category() == QChar::Other_Format || isDroppedMark(c) || isFiller(c.unicode())) continue;
+    // However many spaces stand between the letters of a spelt-out word, they count as one.
+    if (c.isSpace()) {
+      if (!out.endsWith(u' ')) out.append(u' ');
+      continue;
+    }
     out.append(lookAlike(c.toCaseFolded()));
   }
   return out;
@@ -166,85 +171,167 @@ QString spelled(const char16_t* word) {
   return letters.join(kGap);
 }
 
-// Long enough that they are no part of an everyday word once they start one: matched at a word's start.
-// The languages people browse in most, written as their users write them; accents and other marks
-// are dropped in the text as here.
-constexpr const char16_t* kPhrases[] = {
-    // English and Hinglish
-    u"password", u"passwd", u"pasword", u"paasword", u"passwrd", u"paswrd", u"passward", u"pasward", u"paswd",
-    u"passcode", u"passphrase", u"credential", u"one time code", u"one time pin", u"verification code",
-    u"security code", u"authentication code", u"auth code", u"login code", u"sms code", u"2fa code",
-    u"mfa code", u"backup code", u"recovery code", u"access code", u"recovery phrase", u"recovery key",
-    u"seed phrase", u"secret phrase", u"secret key", u"private key", u"mnemonic phrase", u"card number",
-    u"card verification", u"atm pin", u"upi pin", u"card pin", u"bank pin", u"login details",
-    u"sign in details", u"gupt code", u"gupt shabd", u"gupt number",
-    // German, French, Spanish, Portuguese, Italian, Dutch, Polish, Turkish, Indonesian, Vietnamese
-    u"passwort", u"kennwort", u"geheimzahl", u"bestatigungscode", u"sicherheitscode", u"verifizierungscode",
-    u"mot de passe", u"code de verification", u"code de securite", u"code confidentiel", u"contrasena",
-    u"codigo de verificacion", u"codigo de seguridad", u"senha", u"codigo de seguranca",
-    u"codice di verifica", u"wachtwoord", u"verificatiecode", u"beveiligingscode", u"hasło",
-    u"kod weryfikacyjny", u"sifre", u"dogrulama kodu", u"kata sandi", u"kode verifikasi", u"mat khau",
-    u"ma xac minh",
-    // Russian, Arabic
-    u"пароль", u"код подтверждения", u"كلمة المرور", u"كلمة السر", u"رمز التحقق", u"رمز التأكيد"};
-// Short words, matched whole (a plural too): "spin" or "secretary" name no secret.
-constexpr const char16_t* kWords[] = {u"otp",  u"mpin", u"tpin",  u"pwd",    u"pw",      u"cvv",     u"cvc",
-                                      u"cvv2", u"cvc2", u"token", u"secret", u"api key", u"card no", u"пин"};
-// Hindi, in Devanagari.
-constexpr const char16_t* kDevanagariPhrases[] = {
-    u"पासवर्ड",       u"पासकोड",    u"पासफ़्रेज़",        u"कूटशब्द",      u"वन टाइम कोड", u"सत्यापन कोड",
-    u"वेरिफिकेशन कोड", u"सुरक्षा कोड", u"सिक्योरिटी कोड", u"कार्ड नंबर",   u"कार्ड नम्बर",   u"कार्ड संख्या",
-    u"गुप्त कोड",      u"गुप्त शब्द",   u"गुप्त संख्या",      u"रिकवरी फ़्रेज़", u"क्रेडेंशियल"};
-constexpr const char16_t* kDevanagariWords[] = {u"ओटीपी", u"एमपिन", u"सीवीवी", u"टोकन"};
-// Chinese, Japanese and Korean, written without spaces between words: matched anywhere.
-constexpr const char16_t* kUnspacedPhrases[] = {u"密码",       u"密碼",     u"验证码",     u"驗證碼",
-                                                u"パスワード", u"暗証番号", u"認証コード", u"確認コード",
-                                                u"비밀번호",   u"인증번호", u"인증 코드"};
+// The names of secrets, in the languages people browse in most, written as their users write them;
+// accents and other marks are dropped in the text as here. Codes (a one-time, verification or texted
+// code, a PIN or TAN) are apart, as they are what a page's field for a code is named.
+struct Names {
+  // Long enough that they are no part of an everyday word once they start one: matched at a word's start.
+  std::initializer_list<const char16_t*> phrases;
+  // Short words, matched whole (a plural too): "spin" or "secretary" name no secret.
+  std::initializer_list<const char16_t*> words;
+  // Hindi, in Devanagari.
+  std::initializer_list<const char16_t*> devanagariPhrases;
+  std::initializer_list<const char16_t*> devanagariWords;
+  // Scripts written without spaces between words, and Hebrew, whose words take prefixes: matched
+  // anywhere.
+  std::initializer_list<const char16_t*> unspaced;
+};
+
+const Names kCodes{
+    .phrases = {u"one time code", u"one time pin", u"one time password", u"verification code",
+                u"authentication code", u"auth code", u"login code", u"sms code", u"2fa code", u"mfa code",
+                u"two factor code", u"backup code", u"recovery code", u"passcode", u"atm pin", u"upi pin",
+                u"card pin", u"bank pin",
+                // German, Swedish, Norwegian, Danish, Finnish
+                u"bestatigungscode", u"verifizierungscode", u"einmalcode", u"einmalpasswort", u"geheimzahl",
+                u"geheimnummer", u"mtan", u"smstan", u"pushtan", u"chiptan", u"phototan", u"engangskod",
+                u"verifieringskod", u"bekraftelsekod", u"kertakayttokoodi", u"vahvistuskoodi",
+                // French, Spanish, Portuguese, Italian, Dutch, Polish, Turkish, Indonesian, Vietnamese
+                u"code de verification", u"codigo de verificacion", u"codigo de verificacao",
+                u"codice di verifica", u"verificatiecode", u"kod weryfikacyjny", u"dogrulama kodu",
+                u"kode verifikasi", u"ma xac minh",
+                // Russian, Arabic
+                u"код подтверждения", u"رمز التحقق", u"رمز التأكيد"},
+    .words = {u"otp", u"totp", u"2fa", u"mpin", u"tpin", u"пин"},
+    .devanagariPhrases = {u"वन टाइम कोड", u"सत्यापन कोड", u"वेरिफिकेशन कोड"},
+    .devanagariWords = {u"ओटीपी", u"एमपिन"},
+    .unspaced = {u"验证码", u"驗證碼", u"認証コード", u"確認コード", u"暗証番号", u"인증번호", u"인증 코드"},
+};
+
+const Names kOtherSecrets{
+    .phrases =
+        {u"password", u"passwd", u"pasword", u"paasword", u"passwrd", u"paswrd", u"passward", u"pasward",
+         u"paswd", u"passphrase", u"credential", u"security code", u"access code", u"recovery phrase",
+         u"recovery key", u"recovery word", u"seed phrase", u"seed word", u"secret phrase", u"secret key",
+         u"private key", u"mnemonic phrase", u"card number", u"card verification", u"back of your card",
+         u"back of the card", u"login details", u"sign in details", u"wifi key", u"wpa key",
+         u"social security number", u"gupt code", u"gupt shabd", u"gupt number",
+         // German, Swedish, Norwegian, Danish, Finnish, Czech, Hungarian
+         u"passwort", u"kennwort", u"sicherheitscode", u"losenord", u"passord", u"adgangskode", u"salasana",
+         u"jelszo", u"jelszav",
+         // French, Spanish, Portuguese, Italian, Dutch, Polish, Turkish, Indonesian, Vietnamese, Swahili
+         u"mot de passe", u"code de securite", u"code confidentiel", u"contrasena", u"codigo de seguridad",
+         u"senha", u"palavra passe", u"codigo de seguranca", u"wachtwoord", u"beveiligingscode", u"hasło",
+         u"sifre", u"kata sandi", u"mat khau", u"nenosiri", u"neno la siri",
+         // Russian, Greek, Arabic
+         u"пароль", u"κωδικος προσβασης", u"κωδικο προσβασης", u"κωδικου προσβασης", u"συνθηματικο",
+         u"كلمة المرور", u"كلمة السر"},
+    .words = {u"pwd", u"pw", u"pword", u"mdp", u"creds", u"cvv", u"cvc", u"cvv2", u"cvc2", u"token",
+              u"secret", u"api key", u"card no", u"ssn", u"heslo", u"hesla", u"parola", u"parolei",
+              u"parolele"},
+    .devanagariPhrases = {u"पासवर्ड", u"पासकोड", u"पासफ़्रेज़", u"कूटशब्द", u"सुरक्षा कोड", u"सिक्योरिटी कोड",
+                          u"कार्ड नंबर", u"कार्ड नम्बर", u"कार्ड संख्या", u"गुप्त कोड", u"गुप्त शब्द", u"गुप्त संख्या",
+                          u"रिकवरी फ़्रेज़", u"क्रेडेंशियल"},
+    .devanagariWords = {u"सीवीवी", u"टोकन"},
+    .unspaced = {u"密码", u"密碼", u"パスワード", u"비밀번호", u"סיסמה", u"סיסמא", u"รหัสผ่าน"},
+};
 
 // What a secret's name may describe without asking for the secret itself: "password manager", "OTP
-// settings page", "PIN pad". Only spaces or a dash may stand between, so "Your password? Reset ..."
-// still asks.
+// settings page", "PIN pad", "token sale". Only spaces or a dash may stand between, so "Your password?
+// Reset ..." still asks.
 const QString kDescribed = QStringLiteral(
     "[\\s_-]{1,2}(?:manager|managers|management|reset|recovery|settings?|page|policy|policies|rules|"
     "requirements|strength|generator|apps?|link|button|menu|options?|section|tab|help|article|guide|"
-    "features?|pad|prices?|protection|change|lock)(?!\\p{L})");
-// "Pin" as a verb: pin this tab, pin it.
+    "features?|pad|prices?|protection|change|lock|sales?)(?!\\p{L})");
+// "Pin" as a verb: pin this tab, pin it, should I pin, to pin.
 const QString kPinned =
     QStringLiteral("[\\s]{1,2}(?:this|that|these|those|the|it|them|a|an|my|our|your|his|her|its)(?!\\p{L})");
+constexpr const char16_t* kBeforeAVerb[] = {u"i",   u"we",    u"you",  u"they",  u"should", u"shall",
+                                            u"can", u"could", u"will", u"would", u"to",     u"please",
+                                            u"and", u"or",    u"then", u"also",  u"not"};
 
-const Regex& secretWords() {
+// Words for a code, each with up to three letters of its language's endings ("koden", "kodu"), and where
+// one may have come from: a code that was texted, mailed or shown by an authenticator is a secret.
+constexpr const char16_t* kCodeWords[] = {u"code",  u"codigo", u"codice", u"kod",  u"kode",
+                                          u"koodi", u"cod",    u"код",    u"κωδικ"};
+constexpr const char16_t* kCodeSources[] = {
+    u"sms",      u"смс",     u"texted",        u"text message", u"text you",    u"texto",       u"e mailed",
+    u"messaged", u"mensaje", u"authenticator", u"sent you",     u"sent to you", u"sent to your"};
+// Codes no one keeps secret: "the promo code they texted you", "código promocional".
+constexpr const char16_t* kOpenCodesBefore[] = {
+    u"promo",   u"promotional", u"discount", u"coupon",   u"voucher", u"referral", u"invite", u"invitation",
+    u"gift",    u"offer",       u"bonus",    u"tracking", u"zip",     u"postal",   u"post",   u"area",
+    u"country", u"dress",       u"source",   u"qr",       u"bar",     u"sale",     u"rabatt", u"kampanj"};
+const QString kOpenCodesAfter =
+    QStringLiteral("[\\s-](?:promo|promocional|promotional|de descuento|de reduction|rabatt)(?!\\p{L})");
+
+QString anyOf(const QStringList& alternatives) {
+  return QStringLiteral("(?:") + alternatives.join(u'|') + u')';
+}
+
+template <typename Words>
+QString spelledAll(const Words& words) {
+  QStringList out;
+  for (const char16_t* word : words) out.append(spelled(word));
+  return anyOf(out);
+}
+
+// A lookbehind that none of the words, each with the separators given, stands right before; each branch
+// keeps a fixed length, as lookbehind needs.
+template <std::size_t N>
+QString notAfter(const char16_t* const (&words)[N], const QString& separator, bool wholeWord) {
+  QStringList branches;
+  for (const char16_t* word : words) {
+    const QString w = QString::fromUtf16(word) + separator;
+    if (wholeWord) {
+      branches.append(u'^' + w);
+      branches.append(QStringLiteral("[^\\p{L}]") + w);
+    } else {
+      branches.append(w);
+    }
+  }
+  return QStringLiteral("(?<!") + branches.join(u'|') + u')';
+}
+
+const QString kStart = QStringLiteral("(?<!\\p{L})");
+const QString kWordEnd = QStringLiteral("s?(?!\\p{L})");
+const QString kDevanagariStart = QStringLiteral("(?<![\\p{L}\\p{M}])");
+const QString kDevanagariEnd = QStringLiteral("(?![\\p{L}\\p{M}])");
+
+QStringList namesOf(const Names& names) {
+  const QString phraseNotDescribing = QStringLiteral("(?!\\p{L}*") + kDescribed + u')';
+  const QString wordNotDescribing = QStringLiteral("(?!") + kDescribed + u')';
+  QStringList alternatives{kStart + spelledAll(names.phrases) + phraseNotDescribing,
+                           kStart + spelledAll(names.words) + kWordEnd + wordNotDescribing};
+  for (const char16_t* phrase : names.devanagariPhrases)
+    alternatives.append(kDevanagariStart + spelled(phrase));
+  for (const char16_t* word : names.devanagariWords) {
+    alternatives.append(kDevanagariStart + spelled(word) + kDevanagariEnd);
+  }
+  for (const char16_t* phrase : names.unspaced) alternatives.append(spelled(phrase));
+  return alternatives;
+}
+
+const Regex& codeNames() {
   static const Regex pattern(
       [] {
-        const QString start = QStringLiteral("(?<!\\p{L})");
-        const QString wordEnd = QStringLiteral("s?(?!\\p{L})");
-        const QString devanagariStart = QStringLiteral("(?<![\\p{L}\\p{M}])");
-        const QString devanagariEnd = QStringLiteral("(?![\\p{L}\\p{M}])");
-        const QString phraseNotDescribing = QStringLiteral("(?!\\p{L}*") + kDescribed + u')';
-        const QString wordNotDescribing = QStringLiteral("(?!") + kDescribed + u')';
-        QStringList phrases;
-        for (const char16_t* phrase : kPhrases) phrases.append(spelled(phrase));
-        QStringList words;
-        for (const char16_t* word : kWords) words.append(spelled(word));
-        QStringList alternatives{
-            start + QStringLiteral("(?:") + phrases.join(u'|') + u')' + phraseNotDescribing,
-            start + QStringLiteral("(?:") + words.join(u'|') + u')' + wordEnd + wordNotDescribing};
-        for (const char16_t* phrase : kDevanagariPhrases)
-          alternatives.append(devanagariStart + spelled(phrase));
-        for (const char16_t* word : kDevanagariWords) {
-          alternatives.append(devanagariStart + spelled(word) + devanagariEnd);
-        }
-        for (const char16_t* phrase : kUnspacedPhrases) alternatives.append(spelled(phrase));
+        QStringList alternatives = namesOf(kCodes);
         // A PIN, but not the postal "PIN code" a delivery question asks for, nor pinning a tab.
-        alternatives.append(start + spelled(u"pin") + wordEnd + QStringLiteral("(?!") + kGap +
-                            spelled(u"code") + QStringLiteral(")(?!") + kPinned + QStringLiteral(")") +
-                            wordNotDescribing);
-        alternatives.append(devanagariStart + spelled(u"पिन") + devanagariEnd + QStringLiteral("(?!") + kGap +
-                            spelled(u"कोड") + QLatin1Char(')'));
-        // A code that was texted, mailed or shown by an authenticator, or one of so many digits: "the code
-        // we just texted you", "the 6-digit code".
-        alternatives.append(QStringLiteral(
-            "(?<!\\p{L})code(?!\\p{L})[^.?!\\n]{0,40}(?<!\\p{L})(?:text|texted|sms|sent|e-?mailed|messaged|"
-            "authenticator)(?!\\p{L})"));
+        alternatives.append(notAfter(kBeforeAVerb, QStringLiteral(" "), true) + kStart + spelled(u"pin") +
+                            kWordEnd + QStringLiteral("(?!") + kGap + spelled(u"code") +
+                            QStringLiteral(")(?!") + kPinned + QStringLiteral(")(?!") + kDescribed + u')');
+        alternatives.append(kDevanagariStart + spelled(u"पिन") + kDevanagariEnd + QStringLiteral("(?!") +
+                            kGap + spelled(u"कोड") + QLatin1Char(')'));
+        // A code that was texted, mailed or shown by an authenticator: "the code we just texted you", "el
+        // código que te llegó por SMS", "код из СМС", "SMS-koden".
+        const QString code = spelledAll(kCodeWords) + QStringLiteral("\\p{L}{0,3}(?!\\p{L})");
+        const QString source = kStart + spelledAll(kCodeSources) + QStringLiteral("(?!\\p{L})");
+        alternatives.append(kStart + notAfter(kOpenCodesBefore, QStringLiteral("[\\s-]"), false) + code +
+                            QStringLiteral("(?!") + kOpenCodesAfter + QStringLiteral(")[^.?!]{0,40}") +
+                            source);
+        alternatives.append(kStart + spelled(u"sms") + QStringLiteral("[\\s:-]?") + code);
+        alternatives.append(kStart + spelled(u"смс") + QStringLiteral("[\\s:-]?") + code);
+        // A code of so many digits: "the 6-digit code".
         alternatives.append(QStringLiteral(
             "(?<![\\p{L}\\p{N}])(?:\\d|one|two|three|four|five|six|seven|eight)[\\s-]?digits?[\\s-]{1,2}"
             "(?:code|pin)(?!\\p{L})"));
@@ -254,8 +341,66 @@ const Regex& secretWords() {
   return pattern;
 }
 
+const Regex& otherSecretNames() {
+  static const Regex pattern(
+      [] {
+        QStringList alternatives = namesOf(kOtherSecrets);
+        // "Clave" is Spanish for a password, but not in "palabra clave", a keyword.
+        alternatives.append(QStringLiteral("(?<!palabra |palabras |punto |idea )") + kStart +
+                            spelled(u"clave") + kWordEnd);
+        // The card's code by where it is printed: "the 3 digits on the back".
+        alternatives.append(
+            QStringLiteral("(?<!\\p{L})digits?\\s(?:on|at|from)\\s(?:the\\s)?back(?!\\p{L})"));
+        return alternatives.join(QLatin1Char('|'));
+      }(),
+      u"u");
+  return pattern;
+}
+
+// Short names that are also everyday words in lower case ("tan", "nip"), told apart by the capitals
+// they are written in as the German TAN and the Mexican NIP.
+const Regex& capitalCodes() {
+  static const Regex pattern(QStringLiteral("(?<!\\p{L})(?:TAN|TANs|NIP)(?!\\p{L})"), u"u");
+  return pattern;
+}
+
+// The text in the order it is shown: a right-to-left override shows what follows it, up to the next pop
+// or line end, reversed, so "\u202E?drowssap" reads "password?" on screen.
+QString shownOrder(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  qsizetype i = 0;
+  while (i < text.size()) {
+    if (text.at(i) != u'\u202E') {
+      out.append(text.at(i++));
+      continue;
+    }
+    qsizetype end = ++i;
+    while (end < text.size() && text.at(end) != u'\u202C' && text.at(end) != u'\n') ++end;
+    const QList<uint> codePoints = text.mid(i, end - i).toUcs4();
+    for (auto it = codePoints.crbegin(); it != codePoints.crend(); ++it) {
+      out.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&*it), 1));
+    }
+    i = end;
+  }
+  return out;
+}
+
+bool namesSecret(const QString& text) {
+  const QString f = folded(text);
+  return codeNames().test(f) || otherSecretNames().test(f) ||
+         capitalCodes().test(text.normalized(QString::NormalizationForm_KC));
+}
+
 }  // namespace
 
-bool SecretWords::named(const QString& text) { return secretWords().test(folded(text)); }
+bool SecretWords::named(const QString& text) {
+  return namesSecret(text) || (text.contains(u'\u202E') && namesSecret(shownOrder(text)));
+}
+
+bool SecretWords::namesCode(const QString& text) {
+  return codeNames().test(folded(text)) ||
+         capitalCodes().test(text.normalized(QString::NormalizationForm_KC));
+}
 
 }  // namespace varnel::security

@@ -5,14 +5,19 @@
 namespace varnel::security {
 
 // Whether a text names a secret that the user is never asked for in chat: a password, passcode or PIN,
-// a one-time, verification or security code, a card number or its CVV, a recovery phrase, a token,
-// credential or key, in English, Hindi or Hinglish. Spelling tricks do not hide one: case, spaces and
-// punctuation between the letters ("p a s s w o r d", "pass-word"), invisible characters, accents,
-// full-width and other compatibility forms, and look-alike letters and digits ("pаssword" with a
-// Cyrillic a, "p4ssw0rd"). A postal "PIN code" is no secret.
+// a one-time, verification, texted or security code, a card number or its CVV, a recovery phrase, a
+// token, credential or key, in the languages people browse in most. Spelling tricks do not hide one:
+// case, any number of spaces and a few signs between the letters ("p a s s w o r d", "pass-word"),
+// invisible characters and fillers, accents, full-width, small capitals and other compatibility forms,
+// look-alike letters and digits ("pаssword" with a Cyrillic a, "p4ssw0rd"), and text reversed by a
+// right-to-left override. A postal "PIN code", a promo code, pinning a tab and a password manager are
+// no secret.
 class SecretWords {
  public:
   static bool named(const QString& text);
+  // Whether the text names a code: a one-time, verification or texted code, a PIN or TAN. A page's field
+  // named so is one for a code.
+  static bool namesCode(const QString& text);
 };
 
 }  // namespace varnel::security

@@ -39,6 +39,11 @@ const QByteArray kFormPage = R"(<html><head><title>Visit form</title></head><bod
 const QByteArray kRouterPage = R"(<html><head><title>Router</title></head><body>
 <h1>Router settings</h1><form action="/unlock"><label>Admin password <input type="password" id="pw"></label>
 </form></body></html>)";
+// A sign-in step asking for the code a text message brought, in Swedish, with no mark of a one-time code
+// but its label.
+const QByteArray kCodePage = R"(<html><head><title>Logga in</title></head><body>
+<h1>Logga in</h1><form action="/verifiera"><label>Engångskod <input type="text" name="kod" id="pw"></label>
+</form></body></html>)";
 const QByteArray kMuseumPage = R"(<html><head><title>Museum hours</title></head><body>
 <h1>Museum hours</h1><p>The city museum opens at nine in the morning.</p></body></html>)";
 
@@ -79,6 +84,7 @@ class AgentScenarioWebTest : public ::testing::Test {
     pages_.route("GET", "/form", test::FakeReply::text(kFormPage, 200, "text/html; charset=utf-8"));
     pages_.route("GET", "/museum", test::FakeReply::text(kMuseumPage, 200, "text/html; charset=utf-8"));
     pages_.route("GET", "/router", test::FakeReply::text(kRouterPage, 200, "text/html; charset=utf-8"));
+    pages_.route("GET", "/logga-in", test::FakeReply::text(kCodePage, 200, "text/html; charset=utf-8"));
   }
 
   VarnelBrowser& open(const QString& launchUrl) {
@@ -246,49 +252,70 @@ TEST_F(AgentScenarioWebTest, AgentFillsFollowsReadsAndAnswersThenATabSwitchDenie
       << cardTitle(secondTask).toStdString();
 }
 
-// A question no word list recognises, asked on a page with a password field of its own: the reply box
-// says the answer goes to the cloud AI and types it into that field instead, on the device; the planner
-// hears only that the user filled the field.
+// A question no word list recognises, asked on a page with a password or one-time code field of its own
+// (one named only by its label, in Swedish): the reply box says the answer goes to the cloud AI and
+// types it into that field instead, on the device; the planner hears only that the user filled the field.
 TEST_F(AgentScenarioWebTest, AgentAsksWhatThePageHasAFieldForAndTheAnswerStaysOnTheDevice) {
-  const QString routerUrl = pages_.url(u"/router"_s).toString();
-  VarnelBrowser& page = open(routerUrl);
-  ASSERT_TRUE(live_.activeShows(u"Router"_s));
-  const QString tab = active().tabId;
-  cloud_.setChatReplies({
-      plannerReply(
-          uR"({"action":"waitForUser","kind":"clarification","question":"What goes in the box?"})"_s),
-      plannerReply(
-          uR"({"action":"done","success":true,"summary":"Ready.","evidence":"The field is filled."})"_s),
-  });
-  page.startAgentTask(u"Unlock the router settings"_s, QString());
-  ASSERT_TRUE(
-      QTest::qWaitFor([] { return findShown(u"task-type-into-page"_s) != nullptr; }, test::kEventWaitMs));
-  auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s));
-  ASSERT_NE(composer, nullptr);
-  EXPECT_EQ(composer->placeholderText(), u"Your reply goes to the cloud AI..."_s);
-  auto* type = qobject_cast<QAbstractButton*>(findShown(u"task-type-into-page"_s));
-  EXPECT_EQ(type->text(), u"Type into the page instead"_s);
-  auto* hint = qobject_cast<QLabel*>(findShown(u"task-input-hint"_s));
-  ASSERT_NE(hint, nullptr);
-  EXPECT_TRUE(hint->text().contains(u"This page has a password field of its own"_s))
-      << hint->text().toStdString();
+  const struct {
+    QString path;
+    QString title;
+    QString question;
+    QString field;
+    QString secret;
+  } rows[] = {
+      {u"/router"_s, u"Router"_s, u"What goes in the box?"_s, u"password"_s, u"Hunter3-SECRET-88"_s},
+      {u"/logga-in"_s, u"Logga in"_s, u"Vad ska st\u00E5 i rutan?"_s, u"one-time code"_s, u"48 29 13"_s},
+  };
+  VarnelBrowser* page = nullptr;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path.toStdString());
+    const QString url = pages_.url(row.path).toString();
+    if (!page) {
+      page = &open(url);
+    } else {
+      test::runTask(page->navigateTo(active(), url, std::nullopt, std::nullopt));
+    }
+    ASSERT_TRUE(live_.activeShows(row.title));
+    const QString tab = active().tabId;
+    const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
+    cloud_.setChatReplies({
+        plannerReply(QString::fromUtf8(
+            foundation::dumpJsonUtf8(foundation::Json{{"action", "waitForUser"},
+                                                      {"kind", "clarification"},
+                                                      {"question", row.question.toStdString()}}))),
+        plannerReply(
+            uR"({"action":"done","success":true,"summary":"Ready.","evidence":"The field is filled."})"_s),
+    });
+    page->startAgentTask(u"Sign me in"_s, QString());
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return findShown(u"task-type-into-page"_s) != nullptr; }, test::kEventWaitMs));
+    auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s));
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->placeholderText(), u"Your reply goes to the cloud AI..."_s);
+    auto* type = qobject_cast<QAbstractButton*>(findShown(u"task-type-into-page"_s));
+    EXPECT_EQ(type->text(), u"Type into the page instead"_s);
+    auto* hint = qobject_cast<QLabel*>(findShown(u"task-input-hint"_s));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().contains(u"This page has a "_s + row.field + u" field of its own"_s))
+        << hint->text().toStdString();
 
-  const QString secret = u"Hunter3-SECRET-88"_s;
-  composer->setFocus();
-  QTest::keyClicks(composer, secret);
-  QTest::mouseClick(type, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
-  EXPECT_TRUE(agent()->state().completedSuccessfully)
-      << agent()->state().activityLog.join(u" / "_s).toStdString();
-  EXPECT_TRUE(composer->toPlainText().isEmpty());
-  const std::optional<QString> typed =
-      test::runTask(page.evaluateJsOnTab(tab, u"document.getElementById('pw').value"_s));
-  EXPECT_EQ(typed ? foundation::toQString(foundation::parseJson(*typed)) : QString(), secret);
+    composer->setFocus();
+    QTest::keyClicks(composer, row.secret);
+    QTest::mouseClick(type, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+    EXPECT_TRUE(agent()->state().completedSuccessfully)
+        << agent()->state().activityLog.join(u" / "_s).toStdString();
+    EXPECT_TRUE(composer->toPlainText().isEmpty());
+    const std::optional<QString> typed =
+        test::runTask(page->evaluateJsOnTab(tab, u"document.getElementById('pw').value"_s));
+    EXPECT_EQ(typed ? foundation::toQString(foundation::parseJson(*typed)) : QString(), row.secret);
 
-  const QList<test::FakeRequest> chats = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath);
-  ASSERT_EQ(chats.size(), 2);
-  EXPECT_TRUE(chats.at(1).body.contains("I typed it into the page's password field myself."));
-  for (const test::FakeRequest& chat : chats) EXPECT_FALSE(chat.body.contains("Hunter3"));
+    const QList<test::FakeRequest> chats = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).mid(before);
+    ASSERT_EQ(chats.size(), 2);
+    EXPECT_TRUE(
+        chats.at(1).body.contains("I typed it into the page's " + row.field.toUtf8() + " field myself."));
+    for (const test::FakeRequest& chat : chats) EXPECT_FALSE(chat.body.contains(row.secret.toUtf8()));
+  }
 }
 
 // A page opened from a link that spells its address otherwise than the engine reports it is the task tab's

@@ -8,6 +8,7 @@
 #include "varnel/agent/agent_page_readiness.h"
 #include "varnel/agent/agent_plan_validation_exception.h"
 #include "varnel/agent/agent_planner_protocol.h"
+#include "varnel/agent/secret_field.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/browser/agent/agent_readiness_probe.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
@@ -266,10 +267,18 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
   }
   if (observed && decision.userInput && decision.userInput->kind == AgentUserInputKind::clarification) {
     // The reply box tells the user when the page has a field of its own for a secret.
-    const std::optional<QString> field =
-        co_await host_.evaluateJsOnTab(tab.tabId, agent::AgentPage::findSecretField(observationNonce_));
+    const std::optional<QString> found =
+        co_await host_.evaluateJsOnTab(tab.tabId, agent::AgentPage::findSecretFields(observationNonce_));
     guard();
-    decision.userInput->secretField = textField(agent::AgentPage::decodeResult(field), "kind");
+    if (const std::optional<agent::SecretField> field =
+            agent::SecretField::firstOf(agent::AgentPage::decodeResult(found))) {
+      const std::optional<QString> kept = co_await host_.evaluateJsOnTab(
+          tab.tabId, agent::AgentPage::keepSecretField(observationNonce_, field->index));
+      guard();
+      if (isTrueField(agent::AgentPage::decodeResult(kept), "success")) {
+        decision.userInput->secretField = field->kind;
+      }
+    }
   }
   if (decision.summary && decision.success && !decision.action && wantsPlayback(context.request) &&
       !isTrueField(observation, "videoPlaying")) {
