@@ -10,7 +10,9 @@
 // "broken", asks for a screenshot, which fails on a page that is not a web page; a task that says "remind
 // me" saves a reminder due in 90 seconds, one that says "save my details" keeps the current form's fields as
 // a profile, one that says "watch the prices" watches the page at /prices for changes, and each of those then
-// finishes. Every request is printed with its body.
+// finishes; one that says "sign me in" asks, in Swedish, for the code a text message brought and, once that
+// question is refused, what goes in the box, on the page at /logga-in whose field for the code is named only
+// by its label. Every request is printed with its body.
 
 #include "fake_olvek_cloud.h"
 
@@ -35,6 +37,10 @@ constexpr quint16 kDefaultPort = 8796;
 const QByteArray kDemoPage = R"(<html><head><title>Visit form</title></head><body>
 <h1>Plan a visit</h1><label>City <input id="city" type="text" name="city"></label>
 <p><a href="/demo">Museum hours</a></p></body></html>)";
+
+const QByteArray kSignInPage = R"(<html><head><title>Logga in</title></head><body>
+<h1>Logga in</h1><form action="/verifiera"><label>Engångskod <input type="text" name="kod"></label>
+<button>Fortsätt</button></form></body></html>)";
 
 const QByteArray kPricesPage = R"(<html><head><title>Prices</title></head><body>
 <h1>Watch page</h1><p>Prices</p><p>Price: 28</p></body></html>)";
@@ -113,6 +119,18 @@ FakeReply plan(const FakeRequest& request, const QUrl& origin) {
     return planned(
         Json{{"action", "done"}, {"success", true}, {"summary", "Saved."}, {"evidence", "Saved."}});
   }
+  if (request.body.contains("sign me in")) {
+    const auto ask = [](const char* question) {
+      return planned(Json{{"action", "waitForUser"}, {"kind", "clarification"}, {"question", question}});
+    };
+    if (request.body.contains("User answer") || request.body.contains("field myself")) {
+      return planned(
+          Json{{"action", "done"}, {"success", true}, {"summary", "Signed in."}, {"evidence", "Answered."}});
+    }
+    if (request.body.contains("Ask only necessary non-private task details"))
+      return ask("Vad ska stå i rutan?");
+    return ask("Vilken kod fick du i sms:et?");
+  }
   if (request.body.contains("remind me")) {
     const QString due = QDateTime::currentDateTime().addSecs(90).toOffsetFromUtc(0).toString(Qt::ISODate);
     return planned(Json{{"action", "createReminder"},
@@ -183,6 +201,7 @@ int main(int argc, char** argv) {
         R"({"title":"Clay soil","url":"https://www.example.org/clay","snippet":"Loosening heavy soil."}]})");
   });
   server.route("GET", "/demo", FakeReply::text(kDemoPage, 200, "text/html; charset=utf-8"));
+  server.route("GET", "/logga-in", FakeReply::text(kSignInPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/prices", FakeReply::text(kPricesPage, 200, "text/html; charset=utf-8"));
   std::printf("fake Olvek cloud at %s\n", qPrintable(cloud.origin().toString()));
   std::fflush(stdout);
