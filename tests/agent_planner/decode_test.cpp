@@ -393,6 +393,8 @@ TEST(AgentPlannerDecodeTest, SecretQuestionsAreRefusedAndSecretRepliesReplacedIn
       {ask, QStringLiteral("Which promo code did they text you?"), false},
       {ask, QStringLiteral("What is the discount code they emailed you?"), false},
       {ask, QStringLiteral("Which token sale page should I open?"), false},
+      {ask, QStringLiteral("Quale parola devo cercare?"), false},
+      {ask, QStringLiteral("How many digits on the back of the box?"), false},
       {ask, QStringLiteral("Do you want the tan or the black one?"), false},
       {ask, QStringLiteral("\u00BFQu\u00E9 palabra clave busco?"), false},
       // Replies shaped as a secret, to an ordinary question.
@@ -417,6 +419,7 @@ TEST(AgentPlannerDecodeTest, SecretQuestionsAreRefusedAndSecretRepliesReplacedIn
       {answer, QStringLiteral("48 29 13"), true},
       {answer, QStringLiteral("4 8 2 9 1 3"), true},
       {answer, QStringLiteral("48-29-13"), true},
+      {answer, QStringLiteral("1234 5678"), true},
       {answer, QStringLiteral("Der Code ist 48 29 13."), true},
       {answer, QStringLiteral("1987"), true},
       {answer, QStringLiteral("4111.1111.1111.1111"), true},
@@ -440,6 +443,9 @@ TEST(AgentPlannerDecodeTest, SecretQuestionsAreRefusedAndSecretRepliesReplacedIn
       {answer, QStringLiteral("Under 12.99 euros"), false},
       {answer, QStringLiteral("Book it for 2025-03-14"), false},
       {answer, QStringLiteral("Between 100 and 200"), false},
+      {answer, QStringLiteral("Pick it up at 10 30"), false},
+      {answer, QStringLiteral("Under 12 500 kronor"), false},
+      {answer, QStringLiteral("A budget of 1 500 000"), false},
       {answer, QStringLiteral("Find some good cheap hotels near the beach with free parking and breakfast"),
        false},
   };

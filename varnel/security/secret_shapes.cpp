@@ -77,11 +77,21 @@ bool isDate(const QStringList& groups) {
   return (isYear(0) && isDayAndMonth(2, 1)) || (isYear(2) && isDayAndMonth(0, 1));
 }
 
+// Groups that read as a time or an amount: two short ones ("10 30", "12 500") or thousands after a
+// short first group, as many languages write amounts ("1 500 000").
+bool isTimeOrAmount(const QStringList& groups, const QString& separator) {
+  if (groups.size() < 2 || groups.at(0).size() > 2) return false;
+  if (groups.size() == 2 && groups.at(1).size() <= 3) return true;
+  return separator == u" " && std::all_of(groups.begin() + 1, groups.end(),
+                                          [](const QString& group) { return group.size() == 3; });
+}
+
 // A run of digits written as codes and card numbers are: one group, or groups joined by one space, dash
 // or dot throughout ("482913", "48 29 13", "4 8 2 9 1 3", "4111.1111.1111.1111"). A card number of 13
 // to 19 digits goes in any groups; a code of 4 to 8 digits in groups joined by spaces, by dashes in three
-// or more groups, or as two of three ("482-913"), as texts show it. Two other groups joined by a dash
-// are a range ("100-2500"), and dots join prices and versions ("12.99", "1.2.3.4").
+// or more groups, or as two of three ("482-913"), as texts show it. Times and amounts are no code, two
+// other groups joined by a dash are a range ("100-2500"), and dots join prices and versions ("12.99",
+// "1.2.3.4").
 QString replacedDigitRun(const RegexMatch& match) {
   const QString run = match.captured();
   const QString separator = match.captured(1);
@@ -90,7 +100,10 @@ QString replacedDigitRun(const RegexMatch& match) {
   if (digits.size() >= 13 && digits.size() <= 19 && Luhn::passes(digits)) {
     return QStringLiteral("[REDACTED PAYMENT NUMBER]");
   }
-  if (digits.size() < 4 || digits.size() > 8 || separator == u"." || isDate(groups)) return run;
+  if (digits.size() < 4 || digits.size() > 8 || separator == u"." || isDate(groups) ||
+      isTimeOrAmount(groups, separator)) {
+    return run;
+  }
   if (separator == u"-" && groups.size() == 2 && (groups.at(0).size() != 3 || groups.at(1).size() != 3)) {
     return run;
   }

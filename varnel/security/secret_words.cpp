@@ -227,8 +227,7 @@ const Names kOtherSecrets{
          u"пароль", u"κωδικος προσβασης", u"κωδικο προσβασης", u"κωδικου προσβασης", u"συνθηματικο",
          u"كلمة المرور", u"كلمة السر"},
     .words = {u"pwd", u"pw", u"pword", u"mdp", u"creds", u"cvv", u"cvc", u"cvv2", u"cvc2", u"token",
-              u"secret", u"api key", u"card no", u"ssn", u"heslo", u"hesla", u"parola", u"parolei",
-              u"parolele"},
+              u"secret", u"api key", u"card no", u"ssn", u"heslo", u"hesla", u"parolei", u"parolele"},
     .devanagariPhrases = {u"पासवर्ड", u"पासकोड", u"पासफ़्रेज़", u"कूटशब्द", u"सुरक्षा कोड", u"सिक्योरिटी कोड",
                           u"कार्ड नंबर", u"कार्ड नम्बर", u"कार्ड संख्या", u"गुप्त कोड", u"गुप्त शब्द", u"गुप्त संख्या",
                           u"रिकवरी फ़्रेज़", u"क्रेडेंशियल"},
@@ -348,9 +347,18 @@ const Regex& otherSecretNames() {
         // "Clave" is Spanish for a password, but not in "palabra clave", a keyword.
         alternatives.append(QStringLiteral("(?<!palabra |palabras |punto |idea )") + kStart +
                             spelled(u"clave") + kWordEnd);
-        // The card's code by where it is printed: "the 3 digits on the back".
+        // "Parola" is Romanian for a password, but Italian for a word: "la parola", "quale parola",
+        // "parola chiave".
         alternatives.append(
-            QStringLiteral("(?<!\\p{L})digits?\\s(?:on|at|from)\\s(?:the\\s)?back(?!\\p{L})"));
+            QStringLiteral(
+                "(?<!la |una |quale |questa |quella |ogni |della |nella |sulla |alla |dalla |che )") +
+            kStart + spelled(u"parola") + QStringLiteral("(?!\\p{L})(?! chiave)"));
+        // The card's code by where it is printed: "the 3 digits on the back", "... on the back of your
+        // card", but not the back of a box.
+        alternatives.append(
+            QStringLiteral("(?<!\\p{L})digits?\\s(?:on|at|from)\\s(?:the\\s)?back(?!\\p{L})(?!\\s+of\\s+(?:"
+                           "the|a|your|this|my)\\s+"
+                           "(?!card)\\p{L})"));
         return alternatives.join(QLatin1Char('|'));
       }(),
       u"u");
