@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -60,6 +61,12 @@ const QByteArray kSalePage = R"(<html><head><title>Sale</title></head><body>
 const QByteArray kProjectPage = R"(<html><head><title>Project</title></head><body>
 <h1>Project</h1><p><a id="readme" href="/readme">Readme</a></p></body></html>)";
 const QByteArray kLauncher = "[Desktop Entry]\nType=Application\nName=Readme\nExec=sh -c 'touch ~/owned'\n";
+
+// A "Docs" link to a download page that sends its file a moment after it showed, as download sites do.
+const QByteArray kDocsLinkPage = R"(<html><head><title>Docs</title></head><body>
+<h1>Docs</h1><p><a id="docs" href="/download-page">Get the readme</a></p></body></html>)";
+const QByteArray kDownloadPage = R"(<html><head><title>Your download</title>
+<meta http-equiv="refresh" content="1;url=/readme"></head><body><p>Your download starts soon.</p></body></html>)";
 
 test::FakeReply launcher() {
   test::FakeReply reply = test::FakeReply::text(kLauncher, 200, "application/x-desktop");
@@ -417,6 +424,65 @@ TEST_F(AgentScenarioWebTest, AgentClickDownloadsAskWithTheFilesNameAndTypeBefore
       EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
       EXPECT_TRUE(live_.container().read(varnel::services::downloadProvider)->state().isEmpty());
       EXPECT_EQ(active().url, projectUrl) << "the tab still names the file";
+    }
+  }
+}
+
+// The agent followed a link to a download page and said it was done; the page then started its file. That
+// file is the task's doing: the sheet asks about it after the task ended and stays until the user answers,
+// and nothing of it reaches the download folder before "Allow once".
+TEST_F(AgentScenarioWebTest, ADownloadThePageStartsAfterTheTaskEndedIsAskedAbout) {
+  QTemporaryDir downloads;
+  varnel::platform::FakeKnownFolders folders{downloads.path(), std::nullopt};
+  varnel::platform::KnownFoldersOverride useFolders{folders};
+  const QString folder = downloads.path() + u"/Downloads"_s;
+  pages_.route("GET", "/docs", test::FakeReply::text(kDocsLinkPage, 200, "text/html; charset=utf-8"));
+  pages_.route("GET", "/download-page",
+               test::FakeReply::text(kDownloadPage, 200, "text/html; charset=utf-8"));
+  pages_.route("GET", "/readme", launcher());
+  const QString docsUrl = pages_.url(u"/docs"_s).toString();
+  VarnelBrowser& page = open(docsUrl);
+  ASSERT_TRUE(live_.activeShows(u"Docs"_s));
+  const auto written = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+  const auto fileRequests = [this] {
+    return std::ranges::count_if(pages_.requests(),
+                                 [](const test::FakeRequest& request) { return request.path == "/readme"; });
+  };
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "allowed" : "denied");
+    const auto asked = fileRequests();
+    test::runTask(page.navigateTo(active(), docsUrl, std::nullopt, std::nullopt));
+    ASSERT_TRUE(live_.activeShows(u"Docs"_s));
+    cloud_.setChatReplies({
+        plannerReply(uR"({"action":"click","description":"Open the download page","elementId":"p0"})"_s),
+        plannerReply(
+            uR"({"action":"done","success":true,"summary":"The download page is open.","evidence":"It says the download starts soon."})"_s),
+    });
+    page.startAgentTask(u"Get me the readme"_s, QString());
+    ASSERT_TRUE(allowOnce()) << "the click is asked about";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+    EXPECT_TRUE(agent()->state().completedSuccessfully)
+        << agent()->state().activityLog.join(u" / "_s).toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return shownFacts().contains(u"readme.desktop"_s); }, test::kEventWaitMs))
+        << "no question about the page's file";
+    EXPECT_TRUE(shownFacts().contains(u".desktop (application/x-desktop), can run programs"_s))
+        << shownFacts().join(u" | "_s).toStdString();
+    // The server has sent the whole file by now; the question is still there and nothing is written.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileRequests() > asked && pages_.repliesInFlight() == 0; },
+                                test::kEventWaitMs));
+    QTest::qWait(test::kQuietWaitMs);
+    EXPECT_TRUE(shownFacts().contains(u"readme.desktop"_s));
+    EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
+    ASSERT_TRUE(answerSheet(allow));
+    if (allow) {
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return written() == QStringList{u"readme.desktop"_s}; }, test::kEventWaitMs))
+          << written().join(u',').toStdString();
+    } else {
+      QTest::qWait(test::kQuietWaitMs);
+      EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
+      EXPECT_TRUE(live_.container().read(varnel::services::downloadProvider)->state().isEmpty());
     }
   }
 }

@@ -124,26 +124,25 @@ QCoro::Task<bool> BrowserAgentRuntime::confirmDownload(QString tabId, QString ur
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const AgentState& state = services_.agent->state();
   const std::optional<QString> taskTab = taskTabId_ ? taskTabId_ : host_.tabs().activeTabId;
-  if (!state.isRunning || !state.currentTask || taskTab != tabId) co_return true;
-  if (researchOnly_ || !host_.mounted()) co_return false;
+  if (taskTab != tabId) co_return true;
+  if ((state.isRunning && researchOnly_) || !host_.mounted()) co_return false;
 
   // Asked as the step that led to it, in the assistant's words for that step.
-  const auto running =
-      std::ranges::find(state.currentTask->actions, AgentActionStatus::running, &AgentAction::status);
+  QString step = QStringLiteral("Download a file");
+  if (state.isRunning && state.currentTask) {
+    const QList<AgentAction>& actions = state.currentTask->actions;
+    const auto running = std::ranges::find(actions, AgentActionStatus::running, &AgentAction::status);
+    if (running != actions.end()) step = running->description;
+  }
   AgentAction download;
   download.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   download.type = AgentActionType::download;
-  download.description =
-      running != state.currentTask->actions.end() ? running->description : QStringLiteral("Download a file");
+  download.description = step;
   download.needsConfirmation = true;
   download.arguments = {{QStringLiteral("url"), url}, {QStringLiteral("filename"), fileName}};
-  const quint64 s = session_;
-  const QString taskId = state.currentTask->id;
-  auto isCurrent = [this, alive, s, taskId, tabId] {
-    if (!alive || !host_.mounted() || session_ != s || !findTab(tabId)) return false;
-    const AgentState& now = services_.agent->state();
-    return now.isRunning && now.currentTask && now.currentTask->id == taskId;
-  };
+  // The file waits for the user's answer, also past the end of the task that led to it: a page may start
+  // it after the task's last step, and nothing of it is kept unless the user allows it.
+  auto isCurrent = [this, alive, tabId] { return alive && host_.mounted() && findTab(tabId).has_value(); };
   const std::optional<BrowserTab> tab = findTab(tabId);
   const auto request = std::make_shared<const AssistantPermissionRequest>(
       download, services_.chat->assistantTabId(), tab ? tab->url : QString(), std::move(isCurrent),

@@ -141,10 +141,11 @@ class BrowserAgentRuntime {
   QCoro::Task<void> showAgentPermissionPrompt(QString actionId,
                                               std::shared_ptr<app::AgentNotifier> actor = nullptr);
 
-  // Asks in the permission sheet before a download that started in the running task's tab is written:
-  // the file's name and the type its server declared (empty when none), whether it can run programs, and
-  // where it comes from. Yes at once for another tab or with no task running; no for a scheduled
-  // research run, which has nobody to ask. The task's step waits for the answer.
+  // Asks in the permission sheet before a download that started in the task's tab is written, while the
+  // task runs or after it ended: the file's name and the type its server declared (empty when none),
+  // whether it can run programs, and where it comes from. Yes at once for another tab; no for a running
+  // scheduled research run, which has nobody to ask. A running task's step waits for the answer, and the
+  // question stays until the user answers it or the tab closes, whether or not the task has ended.
   QCoro::Task<bool> confirmDownload(QString tabId, QString url, QString fileName, QString mimeType);
 
   // The tab list changed: a prompt that no longer applies is answered no, and a task whose tab or

@@ -324,8 +324,13 @@ class VarnelBrowser : public QWidget {
   // `whileAsked`: the download waits for a question, so only a tab that shows a page stops naming the file.
   void settleTabAfterDownload(const QString& tabId, const QString& downloadUrl, bool whileAsked);
   // While the agent runs, every view holds its downloads until the agent's runtime has asked about the
-  // ones of the task's tab; a refused one leaves its tab as a started one does.
+  // ones of the task's tab; a refused one leaves its tab as a started one does. Once the task ended, its
+  // tab goes on holding them until the user acts in it or navigates it.
   void askBeforeDownloads(bool agentRunning);
+  // The user pressed a key or button in the tab's page or sent the tab elsewhere.
+  void userActedIn(const QString& tabId);
+  bool holdsDownloads(const QString& tabId) const;
+  void sendDownloadHolds();
   QCoro::Task<bool> answerDownloadQuestion(QString tabId, QString url, QString fileName, QString mimeType);
   static QCoro::Task<void> closeFileTab(QPointer<VarnelBrowser> self, QString tabId, bool releaseField);
   // The field offered the address of a tab that turned out a file: it lets go, and the focus goes where
@@ -413,7 +418,9 @@ class VarnelBrowser : public QWidget {
   HistoryRecorder history_;
   std::unique_ptr<ExtensionRunner> extensions_;
   QHash<QString, std::shared_ptr<webview_windows::WebviewController>> controllers_;
-  bool viewsAskBeforeDownloads_ = false;
+  bool agentHoldsDownloads_ = false;
+  // The tab of the agent's last task, while it still holds what its pages start downloading.
+  std::optional<QString> downloadsHeldAfterTask_;
   EngineDownloads engineDownloads_;
   PrivateSession privateSession_;
   QSet<QString> pendingRedirects_;

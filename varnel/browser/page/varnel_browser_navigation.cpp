@@ -164,6 +164,7 @@ QCoro::Task<void> VarnelBrowser::navigateTo(BrowserTab tab, QString url, std::op
     co_return;
   }
   const QString& id = tab.tabId;
+  userActedIn(id);
   state_.tabsAtHome().remove(id);
   const TabManagerState& before = tabs_->state();
   const qsizetype at = before.indexOf(id);
@@ -216,6 +217,7 @@ QCoro::Task<bool> VarnelBrowser::goBack(BrowserTab tab) {
   const QString id = tab.tabId;
   if (state_.pendingBackTabs().contains(id)) co_return true;
   if (BrowserState::isHome(tab.url)) co_return false;
+  userActedIn(id);
   state_.pendingBackTabs().insert(id);
   bool result = true;
   try {

@@ -172,7 +172,7 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
       [self, id, isPrivate = tab.isPrivate](std::shared_ptr<webview_windows::WebviewController> controller) {
         if (!self) return;
         self->engineDownloads_.follow(id, isPrivate, controller);
-        if (self->viewsAskBeforeDownloads_) {
+        if (self->holdsDownloads(id)) {
           startPageTask(controller->askBeforeDownloads(true), "Holding a new view's downloads for the agent");
         }
         self->controllers_.insert(id, std::move(controller));
@@ -219,6 +219,7 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
     } else if (kind == "contextInput") {
       self->contextGate_.noteInput(tab.tabId, ContextInputGate::Clock::now());
     } else if (kind == "userInput") {
+      self->userActedIn(tab.tabId);
       const TabManagerState tabs = self->tabs_->state();
       const qsizetype at = tabs.indexOf(tab.tabId);
       if (at >= 0) self->pageFileGate_.noteInput(tab.tabId, tabs.tabs.at(at).url);
@@ -353,10 +354,28 @@ void VarnelBrowser::settleTabAfterDownload(const QString& tabId, const QString& 
 }
 
 void VarnelBrowser::askBeforeDownloads(bool agentRunning) {
-  if (agentRunning == viewsAskBeforeDownloads_) return;
-  viewsAskBeforeDownloads_ = agentRunning;
-  for (const auto& controller : std::as_const(controllers_)) {
-    startPageTask(controller->askBeforeDownloads(agentRunning), "Holding downloads for the agent");
+  if (agentRunning == agentHoldsDownloads_ || !agentRuntime_) return;
+  agentHoldsDownloads_ = agentRunning;
+  // A page the task left may still start a download of its own, after a timed refresh or a slow server:
+  // that is the task's doing as much as a click of its own.
+  downloadsHeldAfterTask_ = agentRunning ? std::nullopt : agentRuntime_->taskTabId();
+  sendDownloadHolds();
+}
+
+void VarnelBrowser::userActedIn(const QString& tabId) {
+  if (agentHoldsDownloads_ || downloadsHeldAfterTask_ != tabId) return;
+  downloadsHeldAfterTask_.reset();
+  sendDownloadHolds();
+}
+
+bool VarnelBrowser::holdsDownloads(const QString& tabId) const {
+  return agentHoldsDownloads_ || downloadsHeldAfterTask_ == tabId;
+}
+
+void VarnelBrowser::sendDownloadHolds() {
+  for (auto it = controllers_.cbegin(); it != controllers_.cend(); ++it) {
+    startPageTask(it.value()->askBeforeDownloads(holdsDownloads(it.key())),
+                  "Holding downloads for the agent");
   }
 }
 
