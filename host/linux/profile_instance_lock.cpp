@@ -57,6 +57,7 @@ ProfileInstanceLock::ProfileInstanceLock(std::string profileFolder, std::string 
   if (fd_ < 0) {
     return;
   }
+  folderFd_ = ::open(profileFolder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   int result = 0;
   do {
     result = ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -71,6 +72,9 @@ ProfileInstanceLock::ProfileInstanceLock(std::string profileFolder, std::string 
 }
 
 ProfileInstanceLock::~ProfileInstanceLock() {
+  if (folderFd_ >= 0) {
+    ::close(folderFd_);
+  }
   if (fd_ < 0) {
     return;
   }
@@ -103,8 +107,13 @@ std::string ProfileInstanceLock::lockFolderSocketPath() const {
   if (state() == State::noLock) {
     return {};
   }
-  std::string path = profileFolder_ + "/" + kMainWindowName + ".sock";
-  return path.size() <= kMaxSocketPathBytes ? path : std::string();
+  const std::string name = std::string(kMainWindowName) + ".sock";
+  if (std::string path = profileFolder_ + "/" + name; path.size() <= kMaxSocketPathBytes) {
+    return path;
+  }
+  // The system resolves this short address through the folder this process holds open, so it names the
+  // same socket file as the long path, in the same private folder.
+  return folderFd_ < 0 ? std::string() : "/proc/self/fd/" + std::to_string(folderFd_) + "/" + name;
 }
 
 std::string ProfileInstanceLock::ownSocketPath() const {

@@ -32,8 +32,8 @@ class ProfileInstanceLock {
   // lock file (empty while it has not, or when what is there is not an absolute socket path).
   std::string socketPath() const;
   // The owner's second socket, beside the lock file: a later start that finds the lock finds it too,
-  // whatever became of the runtime folder the owner started with. Empty without a lock, or when its path
-  // does not fit a socket address.
+  // whatever became of the runtime folder the owner started with. A folder whose path is too long for a
+  // socket address is reached through this process's handle on it. Empty without a lock.
   std::string lockFolderSocketPath() const;
 
   // Hands url (empty: only raise the window) to the running instance: looks for one of its two hand-off
@@ -48,6 +48,8 @@ class ProfileInstanceLock {
   std::string profileFolder_;
   std::string runtimeFolder_;
   int fd_ = -1;
+  // The profile folder, held open while the lock is.
+  int folderFd_ = -1;
   bool ownsLock_ = false;
 };
 

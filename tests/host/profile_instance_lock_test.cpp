@@ -229,26 +229,37 @@ TEST_F(ForwardingTest, TheSenderFindsAListenerThatStartsLate) {
 }
 
 // The session that gave the owner its runtime folder ended and took the folder, socket and all, while the
-// owner runs on: a later start still reaches it, beside the lock.
+// owner runs on: a later start still reaches it, beside the lock, also where the profile folder's path is
+// longer than a socket address can be.
 TEST_F(ForwardingTest, AnOwnerWhoseRuntimeFolderWentIsReachedBesideTheLock) {
-  const ProfileInstanceLock owner(folder_, runtime_);
-  EXPECT_EQ(owner.lockFolderSocketPath(), folder_ + "/OLVEK_VARNEL_MAIN_WINDOW.sock");
-  std::vector<std::string> received;
-  host::linux::HandOffServer server(
-      {QString::fromStdString(owner.socketPath()), QString::fromStdString(owner.lockFolderSocketPath())},
-      [&](const std::string& url) {
-        received.push_back(url);
-        return true;
-      });
-  ASSERT_TRUE(server.listen());
-  ASSERT_TRUE(QDir(QString::fromStdString(runtime_)).removeRecursively());
+  const std::string longFolder = dir_.filePath("cfg-" + QString(61, u'a') + "/varnel").toStdString();
+  for (const std::string& folder : {folder_, longFolder}) {
+    SCOPED_TRACE(folder);
+    folder_ = folder;
+    ASSERT_TRUE(host::linux::ensurePrivateFolder(folder_));
+    ASSERT_TRUE(host::linux::ensurePrivateFolder(runtime_));
+    const std::string beside = folder_ + "/OLVEK_VARNEL_MAIN_WINDOW.sock";
+    const ProfileInstanceLock owner(folder_, runtime_);
+    if (beside.size() < sizeof(sockaddr_un::sun_path)) {
+      EXPECT_EQ(owner.lockFolderSocketPath(), beside);
+    }
+    std::vector<std::string> received;
+    host::linux::HandOffServer server(
+        {QString::fromStdString(owner.socketPath()), QString::fromStdString(owner.lockFolderSocketPath())},
+        [&](const std::string& url) {
+          received.push_back(url);
+          return true;
+        });
+    ASSERT_TRUE(server.listen());
+    struct stat info {};
+    EXPECT_TRUE(::lstat(beside.c_str(), &info) == 0 && S_ISSOCK(info.st_mode));
+    ASSERT_TRUE(QDir(QString::fromStdString(runtime_)).removeRecursively());
 
-  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://example.com/after")));
-  EXPECT_EQ(received, std::vector<std::string>{"https://example.com/after"});
-  server.stop();
-  struct stat info {};
-  EXPECT_NE(::stat(owner.lockFolderSocketPath().c_str(), &info), 0)
-      << "the socket file goes with the listener";
+    EXPECT_TRUE(waitForVerdict(forwardFromChild("https://example.com/after")));
+    EXPECT_EQ(received, std::vector<std::string>{"https://example.com/after"});
+    server.stop();
+    EXPECT_NE(::lstat(beside.c_str(), &info), 0) << "the socket file goes with the listener";
+  }
 }
 
 // A start from a bare environment (env -i) has no HOME: the user's home comes from the password database,

@@ -60,7 +60,7 @@ class SecondStartTest : public ::testing::Test {
       env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(runtimeFolder_));
     }
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(configFolder_));
     env.insert(QStringLiteral("VARNEL_TEST_RECORD"), recordPath());
     env.insert(QStringLiteral("VARNEL_STARTUP_TIMELINE"), dir_.filePath(QStringLiteral("timeline.txt")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -118,6 +118,7 @@ class SecondStartTest : public ::testing::Test {
   QTemporaryDir dir_;
   // Empty: none set.
   QString runtimeFolder_ = QStringLiteral("runtime");
+  QString configFolder_ = QStringLiteral("config");
   bool withoutBus_ = false;
   std::vector<std::unique_ptr<QProcess>> running_;
 };
@@ -181,6 +182,19 @@ TEST_F(SecondStartTest, LaterStartsHandOverAfterTheRunningInstancesRuntimeFolder
     EXPECT_EQ(runLaterStart({url}), 0) << runtime.toStdString();
     EXPECT_TRUE(waitForRecord(QStringLiteral("open ") + url)) << runtime.toStdString();
   }
+}
+
+// A profile folder whose path is too long for a socket address beside it.
+TEST_F(SecondStartTest, ALaterStartHandsOverAfterTheRuntimeFolderWentWhateverTheProfileFoldersLength) {
+  configFolder_ = QStringLiteral("cfg-") + QString(61, u'a');
+  ASSERT_GT(QFile::encodeName(dir_.filePath(configFolder_ + "/varnel/OLVEK_VARNEL_MAIN_WINDOW.sock")).size(),
+            107);
+  start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForWarmEngine());
+  ASSERT_TRUE(QDir(dir_.filePath(runtimeFolder_)).removeRecursively());
+  EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/long")}), 0);
+  EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/long")));
 }
 
 TEST_F(SecondStartTest, ASecondStartWithoutAUrlOnlyRaisesTheWindow) {
