@@ -138,6 +138,7 @@ QCoro::Task<> WebviewController::command(QString method, EncodableValue argument
 QCoro::Task<> WebviewController::loadUrl(QString url) { return command(QStringLiteral("loadUrl"), url); }
 QCoro::Task<> WebviewController::stop() { return command(QStringLiteral("stop")); }
 QCoro::Task<> WebviewController::reload() { return command(QStringLiteral("reload")); }
+
 QCoro::Task<> WebviewController::goBack() { return command(QStringLiteral("goBack")); }
 QCoro::Task<> WebviewController::goForward() { return command(QStringLiteral("goForward")); }
 
@@ -264,6 +265,10 @@ QCoro::Task<> WebviewController::setDownloadDirectory(QString path) {
   const auto self = shared_from_this();
   co_await ready();
   co_await viewChannel().invokeMethod(QStringLiteral("setDownloadDirectory"), std::move(path));
+}
+
+QCoro::Task<> WebviewController::refuseLocalAddresses(bool refuse) {
+  return command(QStringLiteral("refuseLocalAddresses"), EncodableValue(refuse));
 }
 
 QCoro::Task<> WebviewController::askBeforeDownloads(bool ask) {

@@ -97,6 +97,10 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   // While on, every download the view's pages start is held, nothing of it in the download folder, until
   // the download callback answers for it.
   QCoro::Task<> askBeforeDownloads(bool ask);
+  // While on, the view goes to no address written as this machine or the user's own network ("localhost",
+  // "127.0.0.1", "192.168.1.1", ...), typed, followed or redirected to, and reports each refusal as a
+  // blocked navigation; a name that only the resolver maps there still loads.
+  QCoro::Task<> refuseLocalAddresses(bool refuse);
   // Forgets the engine's remembered answer for the origin and kind, so its next check asks again.
   QCoro::Task<> resetPermission(QString url, WebviewPermissionKind kind);
 

@@ -507,6 +507,9 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
   } else if (method == u"askBeforeDownloads") {
     askBeforeDownloads_ = call.arguments.toBool() == true;
     result.success();
+  } else if (method == u"refuseLocalAddresses") {
+    page_->setRefusesLocalAddresses(call.arguments.toBool() == true);
+    result.success();
   } else if (method == u"setPopupWindowPolicy") {
     // Windows are never opened here: every request is reported to the app, whatever the policy.
     result.success();

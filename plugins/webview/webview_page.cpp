@@ -1,5 +1,7 @@
 #include "plugins/webview/webview_page.h"
 
+#include "foundation/host_address.h"
+#include "foundation/url.h"
 #include "plugins/webview/navigation_rule.h"
 #include "plugins/webview/upload_picker.h"
 
@@ -19,7 +21,12 @@ WebviewPage::WebviewPage(QWebEngineProfile* profile, QObject* parent) : QWebEngi
 }
 
 bool WebviewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
-  if (!isMainFrame || isAllowedTopLevelUrl(url)) {
+  if (!isMainFrame) {
+    return true;
+  }
+  const bool refused = !isAllowedTopLevelUrl(url) ||
+                       (refusesLocalAddresses_ && foundation::isLocalHostLiteral(foundation::urlHost(url)));
+  if (!refused) {
     return true;
   }
   emit navigationBlocked(url);

@@ -33,6 +33,11 @@ class WebviewPage : public QWebEnginePage {
 
   // The app shows the page's questions in its own panels; without an asker they are dismissed.
   void setScriptQuestionAsker(AskScriptQuestion ask) { ask_ = std::move(ask); }
+  // While on, the page refuses to go to an address written as this machine or the user's own network
+  // (foundation::isLocalHostLiteral), whether typed, followed or redirected to, before any request for
+  // it goes out: a tab the agent reads with nobody watching stays on the public web. A name that only a
+  // resolver maps to such an address is not known here.
+  void setRefusesLocalAddresses(bool refuses) { refusesLocalAddresses_ = refuses; }
 
  signals:
   void navigationBlocked(const QUrl& url);
@@ -57,6 +62,7 @@ class WebviewPage : public QWebEnginePage {
                    const QString& defaultText = {});
 
   AskScriptQuestion ask_;
+  bool refusesLocalAddresses_ = false;
 };
 
 }  // namespace plugins::webview

@@ -1,5 +1,6 @@
 #include "varnel/services/page_observation.h"
 #include "foundation/errors.h"
+#include "foundation/host_address.h"
 #include "varnel/services/public_address.h"
 #include "varnel/services/watch_evaluation.h"
 
@@ -254,7 +255,8 @@ TEST(PublicAddress, LocalAndReservedRangesAreRefusedInEveryForm) {
       {"2a00:1450:4001:80b::200e", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(isPublicAddress(QHostAddress(QString::fromLatin1(c.address))), c.isPublic) << c.address;
+    EXPECT_EQ(foundation::isPublicAddress(QHostAddress(QString::fromLatin1(c.address))), c.isPublic)
+        << c.address;
   }
 }
 

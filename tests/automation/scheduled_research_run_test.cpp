@@ -45,7 +45,7 @@ class FakeHost : public ResearchRunHost {
     co_return QList<QHostAddress>{QHostAddress(localNames.contains(host) ? QStringLiteral("192.168.1.1")
                                                                          : QStringLiteral("93.184.216.34"))};
   }
-  QCoro::Task<QString> createTab(QString url, QString title) override {
+  QCoro::Task<QString> createResearchTab(QString url, QString title) override {
     opened.append(url + QStringLiteral(" ") + title);
     BrowserTab tab;
     tab.tabId = QStringLiteral("research-tab");
@@ -67,6 +67,7 @@ class FakeHost : public ResearchRunHost {
     agent_.isRunning = false;
   }
   void clearResearchOnly() override { ++researchOnlyCleared; }
+  void endResearchTabs() override { ++researchTabsEnded; }
 
   // One poll of the run: the agent finishes after its polls.
   void poll() {
@@ -101,6 +102,7 @@ class FakeHost : public ResearchRunHost {
   QStringList opened;
   int stops = 0;
   int researchOnlyCleared = 0;
+  int researchTabsEnded = 0;
 };
 
 class ScheduledResearchRunTest : public ::testing::Test {
@@ -151,6 +153,7 @@ TEST_F(ScheduledResearchRunTest, RunsTheAgentOnTheSearchForTheRequestAndKeepsIts
   EXPECT_EQ(result.output, host_->summary);
   EXPECT_EQ(result.sources, QStringList({"https://a.test/phone", "https://b.test/x"}));
   EXPECT_EQ(host_->researchOnlyCleared, 1);
+  EXPECT_EQ(host_->researchTabsEnded, 1);
   EXPECT_EQ(host_->stops, 0);
 }
 
@@ -229,6 +232,7 @@ TEST_F(ScheduledResearchRunTest, EachWayOutSaysWhatStoppedTheRun) {
   host_->readyState = QStringList(200, QStringLiteral("\"loading\""));
   EXPECT_EQ(failure(ScheduledResearchRun::run(host_, task(), isCurrent_, timers_)),
             QStringLiteral("The research page did not load in time."));
+  EXPECT_EQ(host_->researchTabsEnded, 1) << "the tab is let go before the agent ever started";
 
   host_ = std::make_shared<FakeHost>();
   host_->privacy_.sharePageContext = false;

@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
+#include <QHostAddress>
 #include <QTimer>
 
 #include <chrono>
@@ -118,6 +120,15 @@ class AgentRuntimeFixture : public CloudFixture {
   }
   qsizetype planningRequests() const { return cloud_.requestsTo(FakeOlvekCloud::kChatPath).size(); }
 
+  // Where a host leads: an address literal to itself, a listed name to its addresses, any other name to
+  // a public address. The system resolver is never asked.
+  QList<QHostAddress> addressesOf(const QString& host) const {
+    const QHostAddress literal(host);
+    if (!literal.isNull()) return {literal};
+    return names_.value(host, {QHostAddress(QStringLiteral("93.184.216.34"))});
+  }
+  QHash<QString, QList<QHostAddress>> names_;
+
   varnel::PrivacySettings settings_;
   foundation::FakeClock clock_{foundation::Time::fromMicrosecondsSinceEpoch(1893456000000000LL, true)};
   foundation::async::FakeTimerSource timers_{&clock_};
@@ -152,7 +163,8 @@ class AgentRuntimeFixture : public CloudFixture {
                         (success ? (*success ? "/done" : "/failed") : ""));
          co_return;
        },
-       permissions_, &clock_, &timers_, automation_}};
+       permissions_, &clock_, &timers_, automation_,
+       [this](QString host) -> QCoro::Task<QList<QHostAddress>> { co_return addressesOf(host); }}};
 };
 
 }  // namespace test

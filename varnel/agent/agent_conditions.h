@@ -43,6 +43,13 @@ class AgentPageLoadUnavailable : public foundation::UserError {
   AgentPageLoadUnavailable();
 };
 
+// The task may not go on, for the reason its sentence gives: the page is one it may not read, or nothing
+// may be sent to the planner. The state machine ends the task with that sentence.
+class AgentTaskBlocked : public foundation::UserError {
+ public:
+  using UserError::UserError;
+};
+
 // A tool needs a detail only the user can give, such as a product's size or colour.
 class AgentClarificationRequired : public foundation::UserError {
  public:

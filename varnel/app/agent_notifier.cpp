@@ -438,6 +438,7 @@ void AgentNotifier::handlePlanningFailure(std::exception_ptr failure) {
   if (state().answerPreview) publish({.clearAnswerPreview = true});
   std::optional<agent::AgentPlanValidationException> rejection;
   std::optional<agent::AgentObservationChanged> changed;
+  std::optional<agent::AgentTaskBlocked> blocked;
   if (failureAs(failure, rejection)) {
     addLog(QStringLiteral("Plan rejected: ") + rejection->message());
     if (stepCorrections_ < 2 && taskCorrections_ < 8) {
@@ -469,6 +470,11 @@ void AgentNotifier::handlePlanningFailure(std::exception_ptr failure) {
       addLog(QStringLiteral("The page kept changing. Wait until it settles and try again."));
       endTask();
     }
+    return;
+  }
+  if (failureAs(failure, blocked)) {
+    addLog(blocked->message());
+    endTask();
     return;
   }
   addLog(QStringLiteral("The agent could not plan the next step. Check your AI connection and try again."));

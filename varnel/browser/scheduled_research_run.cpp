@@ -85,16 +85,16 @@ QCoro::Task<services::AutomationResearchResult> ScheduledResearchRun::run(
     // The search page is the browser's own choice, public but for the cloud's own on this machine.
     throw foundation::StateError(services::kUntrustedCloudListener);
   }
-  const QString tabId = co_await host->createTab(start, task->title);
-  checkCurrent(*host, isCurrent);
-  co_await waitForPage(*host, isCurrent, tabId, timers);
-  checkCurrent(*host, isCurrent);
-
-  const std::optional<QString> taskId = co_await host->startResearchAgent(task->request);
-  if (!taskId) fail("The research task could not start. Review AI settings and retry.");
+  const QString tabId = co_await host->createResearchTab(start, task->title);
+  std::optional<QString> taskId;
   std::exception_ptr failure;
   std::optional<services::AutomationResearchResult> result;
   try {
+    checkCurrent(*host, isCurrent);
+    co_await waitForPage(*host, isCurrent, tabId, timers);
+    checkCurrent(*host, isCurrent);
+    taskId = co_await host->startResearchAgent(task->request);
+    if (!taskId) fail("The research task could not start. Review AI settings and retry.");
     const foundation::Time deadline = foundation::currentClock().now() + kAgentRun;
     while (host->agent().isRunning) {
       checkCurrent(*host, isCurrent);
@@ -113,6 +113,7 @@ QCoro::Task<services::AutomationResearchResult> ScheduledResearchRun::run(
       if (agent.isRunning) host->stopAgentTask();
       host->clearResearchOnly();
     }
+    host->endResearchTabs();
   }
   if (failure) std::rethrow_exception(failure);
   co_return *result;

@@ -37,8 +37,10 @@ class ResearchRunHost {
   // The addresses `host` resolves to (an address literal resolves to itself); none when it does not
   // resolve.
   virtual QCoro::Task<QList<QHostAddress>> addressesOf(QString host) = 0;
-  // Opens a regular tab, which becomes the active one, and gives its id.
-  virtual QCoro::Task<QString> createTab(QString url, QString title) = 0;
+  // Opens a regular tab, which becomes the active one, and gives its id. Until endResearchTabs the
+  // tab, and every tab the research opens, goes to no address written as this machine or the user's own
+  // network, whether a page links or redirects there.
+  virtual QCoro::Task<QString> createResearchTab(QString url, QString title) = 0;
   // The script's value as JSON text, or nothing without a live page.
   virtual QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) = 0;
   // Starts the agent on `request` in research-only mode; the new task's id, or nothing when it did not
@@ -46,14 +48,16 @@ class ResearchRunHost {
   virtual QCoro::Task<std::optional<QString>> startResearchAgent(QString request) = 0;
   virtual void stopAgentTask() = 0;
   virtual void clearResearchOnly() = 0;
+  // The run ended: its tabs may go to any address again.
+  virtual void endResearchTabs() = 0;
 };
 
 // Carries out one claimed research task in the open browser: opens the start page (the task's own, which
 // must be on the public internet, or the search for its request) in a new tab, waits until it is usable,
 // runs the agent on the request in research-only mode and gives back its answer with the addresses it cites.
 // Gives up with "Scheduled research was stopped or changed." as soon as `isCurrent` says the claim is gone;
-// once the agent has started, every way out stops the research task and leaves research-only mode. The tab
-// stays open.
+// once the agent has started, every way out stops the research task and leaves research-only mode, and
+// once its tab is open, every way out ends its tabs' hold to the public web. The tab stays open.
 class ScheduledResearchRun {
  public:
   static constexpr std::chrono::seconds kPageLoad{30};

@@ -1,6 +1,7 @@
 #include "varnel/services/browser_automation_runner.h"
 
 #include "foundation/errors.h"
+#include "foundation/host_address.h"
 #include "foundation/http/http_error.h"
 #include "foundation/url.h"
 #include "varnel/services/automation_id.h"
@@ -32,7 +33,7 @@ QCoro::Task<> BrowserAutomationRunner::checkAddress(const QUrl& url, const QStri
   if (addresses.isEmpty())
     throw foundation::http::HttpError(foundation::http::FailureKind::HostNotFound, host);
   for (const QHostAddress& address : addresses) {
-    if (!isPublicAddress(address)) fail(refusal);
+    if (!foundation::isPublicAddress(address)) fail(refusal);
   }
 }
 

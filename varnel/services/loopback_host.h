@@ -8,10 +8,8 @@ namespace varnel::services {
 // traffic never leaves the machine.
 bool isLoopbackHost(const QString& host);
 
-// Whether a host name (as foundation::urlHost gives it) is this machine without asking any resolver, as
-// the web engine reads it: "localhost" or a name under ".localhost", with or without a trailing dot.
-bool isLoopbackName(const QString& host);
-// A loopback name, "127.0.0.1", "::1" or any other loopback address.
+// A loopback name (foundation::isLoopbackName), "127.0.0.1", "::1" or any other loopback address, or the
+// unspecified address ("0.0.0.0", "::"), which a connection on this system takes to this machine.
 bool namesThisMachine(const QString& host);
 
 }  // namespace varnel::services

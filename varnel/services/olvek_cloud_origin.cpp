@@ -42,8 +42,14 @@ bool hasOlvekCloud() {
 
 bool olvekCloudListenerTrusted() { return LoopbackListener::admits(current(), currentCheck()); }
 
+bool reachesOlvekCloudPort(const QUrl& url) {
+  const QUrl& cloud = current();
+  return namesThisMachine(foundation::urlHost(cloud)) && namesThisMachine(foundation::urlHost(url)) &&
+         foundation::effectivePort(url) == foundation::effectivePort(cloud);
+}
+
 bool olvekCloudAdmitsPage(const QUrl& url) {
-  return foundation::urlOrigin(url) != foundation::urlOrigin(current()) || olvekCloudListenerTrusted();
+  return !reachesOlvekCloudPort(url) || olvekCloudListenerTrusted();
 }
 
 const QString kUntrustedCloudListener = QStringLiteral(

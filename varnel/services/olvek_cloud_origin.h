@@ -20,7 +20,10 @@ bool hasOlvekCloud();
 // assistant against a local stand-in) takes sign-in tokens and chats only while its port is held by
 // this user's process or root's, checked right before each connection, as the port may change hands.
 bool olvekCloudListenerTrusted();
-// Whether a page at `url` may be opened in a tab now: anywhere but on the cloud's own origin, and there
+// Whether `url` goes to the cloud's own port on this machine: the cloud is on this machine, and so is
+// the address's host, under any of its names ("localhost", "127.0.0.1", "[::1]", ...), with the same port.
+bool reachesOlvekCloudPort(const QUrl& url);
+// Whether a page at `url` may be opened in a tab now: anywhere but on the cloud's own port, and there
 // only while olvekCloudListenerTrusted, since a search typed in the address field carries its words to
 // the cloud's search page as a chat carries them to its API.
 bool olvekCloudAdmitsPage(const QUrl& url);

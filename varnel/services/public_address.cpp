@@ -2,9 +2,10 @@
 
 #include "foundation/async/completion.h"
 #include "foundation/errors.h"
+#include "foundation/host_address.h"
 #include "foundation/url.h"
 #include "varnel/browser/navigation_policy.h"
-#include "varnel/services/loopback_host.h"
+#include "varnel/services/olvek_cloud_origin.h"
 
 #include <QHostInfo>
 
@@ -13,64 +14,6 @@
 #include <utility>
 
 namespace varnel::services {
-
-namespace {
-
-bool inAnySubnet(const QHostAddress& address, std::initializer_list<std::pair<const char*, int>> subnets) {
-  for (const auto& [network, prefix] : subnets) {
-    if (address.isInSubnet(QHostAddress(QString::fromLatin1(network)), prefix)) return true;
-  }
-  return false;
-}
-
-bool isPublicIpv4(const QHostAddress& address) {
-  return !inAnySubnet(address, {{"0.0.0.0", 8},
-                                {"10.0.0.0", 8},
-                                {"100.64.0.0", 10},
-                                {"127.0.0.0", 8},
-                                {"169.254.0.0", 16},
-                                {"172.16.0.0", 12},
-                                {"192.0.0.0", 24},
-                                {"192.0.2.0", 24},
-                                {"192.168.0.0", 16},
-                                {"198.18.0.0", 15},
-                                {"198.51.100.0", 24},
-                                {"203.0.113.0", 24},
-                                {"224.0.0.0", 4},
-                                {"240.0.0.0", 4}});
-}
-
-quint32 ipv4At(const Q_IPV6ADDR& bytes, int offset) {
-  return quint32(bytes[offset]) << 24 | quint32(bytes[offset + 1]) << 16 | quint32(bytes[offset + 2]) << 8 |
-         quint32(bytes[offset + 3]);
-}
-
-// The IPv4 address an IPv6 one stands for: IPv4-mapped, NAT64 well-known prefix (64:ff9b::/96) or 6to4
-// (2002::/16). A request to such an address reaches that IPv4 host, so it is judged as that host.
-std::optional<QHostAddress> carriedIpv4(const QHostAddress& address) {
-  bool mapped = false;
-  const quint32 v4 = address.toIPv4Address(&mapped);
-  if (mapped) return QHostAddress(v4);
-  const Q_IPV6ADDR bytes = address.toIPv6Address();
-  if (address.isInSubnet(QHostAddress(QStringLiteral("64:ff9b::")), 96))
-    return QHostAddress(ipv4At(bytes, 12));
-  if (address.isInSubnet(QHostAddress(QStringLiteral("2002::")), 16)) return QHostAddress(ipv4At(bytes, 2));
-  return std::nullopt;
-}
-
-}  // namespace
-
-bool isPublicAddress(const QHostAddress& address) {
-  if (address.isNull()) return false;
-  if (const std::optional<QHostAddress> ipv4 = carriedIpv4(address)) return isPublicIpv4(*ipv4);
-  // Only global unicast (2000::/3) reaches hosts on the internet; everything outside it is loopback,
-  // unspecified, IPv4-compatible or -translated (::ffff:0:0/96), discard-only (100::/64), unique-local,
-  // site-local (fec0::/10), link-local, multicast or reserved. Inside it: IETF protocol assignments
-  // (2001::/23, with Teredo 2001::/32, which tunnels to an IPv4 host), documentation (2001:db8::/32,
-  // 3fff::/20).
-  return inAnySubnet(address, {{"2000::", 3}}) &&
-         !inAnySubnet(address, {{"2001::", 23}, {"2001:db8::", 32}, {"3fff::", 20}});
-}
 
 QCoro::Task<QList<QHostAddress>> resolveHost(QString host) {
   const QHostAddress literal(host);
@@ -83,9 +26,17 @@ QCoro::Task<QList<QHostAddress>> resolveHost(QString host) {
 }
 
 QCoro::Task<bool> reachesOnlyPublicAddresses(QString host, HostResolver resolve) {
-  if (isLoopbackName(host)) co_return false;
+  if (foundation::isLoopbackName(host)) co_return false;
   const QList<QHostAddress> addresses = co_await resolve(std::move(host));
-  co_return !addresses.isEmpty() && std::all_of(addresses.begin(), addresses.end(), isPublicAddress);
+  co_return !addresses.isEmpty() &&
+      std::all_of(addresses.begin(), addresses.end(), foundation::isPublicAddress);
+}
+
+QCoro::Task<bool> isPublicResearchPage(QString url, HostResolver resolve) {
+  const std::optional<QUrl> page = browser::NavigationPolicy::webUri(url);
+  if (!page) co_return false;
+  if (reachesOlvekCloudPort(*page)) co_return olvekCloudListenerTrusted();
+  co_return co_await reachesOnlyPublicAddresses(foundation::urlHost(*page), std::move(resolve));
 }
 
 QCoro::Task<> requirePublicStartPage(QString url, HostResolver resolve) {

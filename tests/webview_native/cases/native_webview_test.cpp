@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QTest>
 #include <QTimer>
 
@@ -301,6 +302,70 @@ TEST_F(NativeWebviewTest, AddressesOutsideTheNavigationRuleAreBlocked) {
   EXPECT_EQ(blocked[0], "file:///etc/hostname");
   EXPECT_EQ(blocked[1], "olvek-browser://signed-in?code=1%202");
   EXPECT_EQ(blocked[2], "mailto:someone@example.com");
+}
+
+// Stands in for the internet while it lives: the engine sends every request for an address off this
+// machine to `proxy`; addresses of this machine it still reaches directly.
+class InternetThrough {
+ public:
+  explicit InternetThrough(const test::FakeHttpServer& proxy) {
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+  }
+  ~InternetThrough() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
+  InternetThrough(const InternetThrough&) = delete;
+  InternetThrough& operator=(const InternetThrough&) = delete;
+};
+
+// A view that refuses local addresses goes to none written as this machine or the user's own network,
+// whether the app loads it, the page sends it there or a public page redirects there, and the request
+// never goes out; public pages load as before.
+TEST_F(NativeWebviewTest, AViewThatRefusesLocalAddressesNeverRequestsOne) {
+  server_.route("GET", "/admin", html("<html><body>Wi-Fi key: B69-LOCAL-SECRET-7731</body></html>"));
+  const QByteArray admin = server_.url("/admin").toString().toUtf8();
+  test::FakeHttpServer internet;
+  internet.fallback([&admin](const test::FakeRequest& request) {
+    if (request.target.endsWith("/moved")) return test::FakeReply::redirect(302, admin);
+    if (request.target.endsWith("/sends")) {
+      return html("<html><body><script>location.href = '" + admin + "';</script></body></html>");
+    }
+    return html("<html><head><title>Public news</title></head><body>Today in laptops.</body></html>");
+  });
+  const InternetThrough through(internet);
+  auto controller = createView();
+  test::runTask(controller->refuseLocalAddresses(true));
+  std::vector<std::string> blocked;
+  auto events = controller->browserEvents().listen([&blocked](const nlohmann::ordered_json& e) {
+    if (e.value("kind", "") == "navigationBlocked") blocked.push_back(e["url"].get<std::string>());
+  });
+  std::vector<LoadingState> states;
+  auto loading = controller->loadingState().listen([&states](LoadingState s) { states.push_back(s); });
+  const QString port = QString::number(server_.port());
+  const QString refused[] = {u"http://93.184.215.14/moved"_s,
+                             u"http://93.184.215.14/sends"_s,
+                             server_.url("/admin").toString(),
+                             u"http://localhost:"_s + port + u"/admin"_s,
+                             u"http://wifi.localhost:"_s + port + u"/admin"_s,
+                             u"http://[::1]:"_s + port + u"/admin"_s,
+                             u"http://192.168.1.1/"_s};
+  for (const QString& address : refused) {
+    SCOPED_TRACE(address.toStdString());
+    const std::size_t before = blocked.size();
+    test::runTask(controller->loadUrl(address));
+    ASSERT_TRUE(waitFor([&] { return blocked.size() > before; }));
+  }
+  EXPECT_TRUE(server_.requests().isEmpty()) << server_.requests().first().target.toStdString();
+  EXPECT_EQ(internet.requests().size(), 2) << "only the two public pages were asked for";
+
+  states.clear();
+  test::runTask(controller->loadUrl(u"http://93.184.215.14/news"_s));
+  ASSERT_TRUE(
+      waitFor([&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; }));
+  EXPECT_EQ(test::runTask(controller->executeScript(u"document.title"_s)), "Public news");
+
+  test::runTask(controller->refuseLocalAddresses(false));
+  test::runTask(controller->loadUrl(server_.url("/admin").toString()));
+  EXPECT_TRUE(server_.waitForRequests(1)) << "the view goes anywhere again once let go";
 }
 
 TEST_F(NativeWebviewTest, PrivateViewsDoNotShareCookiesWithRegularOnes) {

@@ -6,6 +6,7 @@
 #include "varnel/browser/agent/assistant_permission_request.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent/page_result_fields.h"
+#include "varnel/browser/browser_state.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/search_engine_registry.h"
 #include "varnel/security/privacy_redactor.h"
@@ -15,6 +16,7 @@ namespace varnel::browser {
 namespace {
 
 const QString kNoActiveTab = QStringLiteral("There is no active tab.");
+const QString kNotPublic = QStringLiteral("Research needs a valid public webpage.");
 
 bool isBasicType(AgentActionType type) {
   switch (type) {
@@ -51,6 +53,8 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::dispatchAgentAction(Age
         QStringLiteral("The active tab changed. Start a new task on the selected tab."));
   }
   agent::AgentPlannerProtocol::validateArguments(action.type, action.arguments);
+  // Every step of a research run acts on or reads the page it is on.
+  if (tab) co_await requireResearchPage(s, tab->url);
   // The work is made apart from its await: g++ 12 mishandles a co_await under a switch.
   QCoro::Task<std::optional<QString>> work = basicAction(action, tab);
   const std::optional<QString> result = co_await std::move(work);
@@ -63,6 +67,16 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::dispatchAgentAction(Age
     checkSession(s);
   }
   co_return result;
+}
+
+QCoro::Task<void> BrowserAgentRuntime::requireResearchPage(quint64 s, QString url) {
+  // Home is the browser's own page: nothing on it comes from anywhere.
+  if (!researchOnly_ || BrowserState::isHome(url)) co_return;
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const bool readable = co_await services::isPublicResearchPage(std::move(url), services_.resolve);
+  if (!alive) throw foundation::StateError(kStopped);
+  checkSession(s);
+  if (!readable) throw agent::AgentTaskBlocked(kNotPublic);
 }
 
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::basicAction(const AgentAction& action,
@@ -95,6 +109,7 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::navigate(AgentAction ac
   const BrowserTab target = requireTab(tab);
   const QString url = action.argument(QStringLiteral("url")).trimmed();
   if (url.isEmpty()) throw foundation::StateError(QStringLiteral("The agent did not receive a URL."));
+  co_await requireResearchPage(s, url);
   co_await host_.navigateTo(target, url, std::nullopt, std::nullopt);
   checkSession(s);
   co_await waitForAgentPage(target.tabId);
@@ -108,6 +123,7 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::openTab(AgentAction act
                                          ? action.arguments.value(QStringLiteral("url"))
                                          : std::optional<QString>();
   const bool isPrivate = tab && tab->isPrivate;
+  if (url) co_await requireResearchPage(s, *url);
   const QString tabId = co_await host_.openTab(url.value_or(QString()), isPrivate);
   checkSession(s);
   taskTabId_ = tabId;
@@ -126,6 +142,7 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::search(AgentAction acti
   const BrowserTab target = requireTab(tab);
   const SearchEngine& engine = SearchEngineRegistry::resolve(services_.searchEngineId());
   const QString address = engine.buildSearchUri(query).toString(QUrl::FullyEncoded);
+  co_await requireResearchPage(s, address);
   co_await host_.navigateTo(target, address, query, query + QStringLiteral(" — ") + engine.name);
   checkSession(s);
   co_await waitForAgentPage(target.tabId);
@@ -167,6 +184,7 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::followLink(AgentAction 
   if (!isTrueField(verified, "success")) {
     throw foundation::StateError(QStringLiteral("The observed link could not be verified."));
   }
+  co_await requireResearchPage(s, link);
   co_await host_.navigateTo(target, link, std::nullopt, std::nullopt);
   checkSession(s);
   co_await waitForAgentPage(target.tabId);

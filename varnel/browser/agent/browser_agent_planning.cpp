@@ -160,6 +160,10 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
     return *tab;
   };
   BrowserTab tab = taskTab();
+  // A research run reads nothing of a page it may not read, not even whether it has loaded: the page a
+  // link, a redirect or a script led it to is checked as its start page was, before and after its load.
+  co_await requireResearchPage(s, tab.url);
+  tab = taskTab();
   const bool web = isWeb(tab.url);
   bool unavailable = false;
   if (web) {
@@ -172,6 +176,8 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
   }
   tab = taskTab();
   guard();
+  co_await requireResearchPage(s, tab.url);
+  tab = taskTab();
 
   observationNonce_ = nonceFor(*services_.clock, s);
   const bool observed = web && !unavailable;
@@ -183,6 +189,8 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
     guard();
     if (!observation.is_object())
       throw foundation::StateError(QStringLiteral("The page could not be observed."));
+    // The page may have moved on since its address was checked; what it says it is counts.
+    co_await requireResearchPage(s, textField(observation, "url").value_or(QString()));
   } else {
     observation = placeholderObservation(tab.url, unavailable);
   }

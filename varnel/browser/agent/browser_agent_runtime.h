@@ -10,6 +10,7 @@
 #include "varnel/browser/agent/agent_page_host.h"
 #include "varnel/security/agent_authorization_context.h"
 #include "varnel/security/agent_tool_gateway.h"
+#include "varnel/services/public_address.h"
 #include "varnel_core/agent_action.h"
 #include "varnel_core/agent_policy_decision.h"
 #include "varnel_core/agent_state.h"
@@ -69,6 +70,8 @@ struct BrowserAgentServices {
   foundation::async::TimerSource* timers = nullptr;
   // The saved workflows: a typed "run workflow" succeeds only when its workflow completed.
   std::shared_ptr<services::BrowserAutomationStore> automation;
+  // Where a page's host leads, for the pages a scheduled research run may read.
+  services::HostResolver resolve;
 };
 
 // How a task starts.
@@ -77,7 +80,8 @@ struct AgentStartOptions {
   std::optional<QString> conversationTabId{};
   // Called once the new task runs, with its id.
   std::function<void(const QString& taskId)> onStarted{};
-  // A scheduled research run: no replies, controls or form requests, and no other tabs read.
+  // A scheduled research run: no replies, controls or form requests, no other tabs read, and no page
+  // that is not on the public web opened or read.
   bool researchOnly = false;
 };
 
@@ -208,6 +212,9 @@ class BrowserAgentRuntime {
   QCoro::Task<std::optional<QString>> followLink(AgentAction action, std::optional<BrowserTab> tab);
   QCoro::Task<std::optional<QString>> executeObservedAgentAction(AgentAction action, BrowserTab tab);
 
+  // In a scheduled research run, raises agent::AgentTaskBlocked "Research needs a valid public webpage."
+  // unless the run may open and read the page at `url` (services::isPublicResearchPage) or it is Home.
+  QCoro::Task<void> requireResearchPage(quint64 session, QString url);
   QCoro::Task<foundation::Json> observe(quint64 session, BrowserTab tab, bool web, QString expectedTab);
   QCoro::Task<QList<foundation::Json>> readContextPages(quint64 session, BrowserTab taskTab,
                                                         QStringList& destinations);

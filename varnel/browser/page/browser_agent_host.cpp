@@ -33,6 +33,10 @@ QCoro::Task<void> BrowserAgentHost::navigateTo(BrowserTab tab, QString url,
 }
 
 QCoro::Task<QString> BrowserAgentHost::openTab(QString url, bool isPrivate) {
+  // A tab a research run opens is one of its tabs, kept on the public web as its first one is.
+  if (browser_ && browser_->agentRuntime().researchOnly()) {
+    co_return co_await browser_->openResearchTab(std::move(url), QStringLiteral("New Tab"));
+  }
   NewTab tab;
   tab.url = std::move(url);
   tab.isPrivate = isPrivate;

@@ -59,6 +59,12 @@ QCoro::Task<QString> BrowserAutomationHost::createTab(QString url, QString title
   co_return co_await container_.read(tabManagerProvider)->createTab(std::move(tab));
 }
 
+QCoro::Task<QString> BrowserAutomationHost::createResearchTab(QString url, QString title) {
+  const QPointer<VarnelBrowser> browser = browser_;
+  if (!browser) throw foundation::StateError(QStringLiteral("The browser is no longer available."));
+  co_return co_await browser->openResearchTab(std::move(url), std::move(title));
+}
+
 QCoro::Task<std::optional<QString>> BrowserAutomationHost::evaluateJsOnTab(QString tabId, QString script) {
   const QPointer<VarnelBrowser> browser = browser_;
   if (!browser) co_return std::nullopt;
@@ -83,6 +89,10 @@ void BrowserAutomationHost::stopAgentTask() { container_.read(app::agentProvider
 
 void BrowserAutomationHost::clearResearchOnly() {
   if (browser_) browser_->agentRuntime().clearResearchOnly();
+}
+
+void BrowserAutomationHost::endResearchTabs() {
+  if (browser_) browser_->endResearchTabs();
 }
 
 void BrowserAutomationHost::followWithAgent(const QString& tabId) {

@@ -26,10 +26,12 @@ class BrowserAutomationHost final : public ResearchRunHost, public HandoffHost {
   QString searchAddress(const QString& query) const override;
   QCoro::Task<QList<QHostAddress>> addressesOf(QString host) override;
   QCoro::Task<QString> createTab(QString url, QString title) override;
+  QCoro::Task<QString> createResearchTab(QString url, QString title) override;
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) override;
   QCoro::Task<std::optional<QString>> startResearchAgent(QString request) override;
   void stopAgentTask() override;
   void clearResearchOnly() override;
+  void endResearchTabs() override;
   void followWithAgent(const QString& tabId) override;
 
  private:

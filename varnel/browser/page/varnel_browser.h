@@ -162,6 +162,14 @@ class VarnelBrowser : public QWidget {
   void restoreClosedTab();
   QCoro::Task<void> navigateToPage(PageRequest request);
 
+  // Opens a regular tab in front for research that runs with nobody watching, and gives its id. Until
+  // endResearchTabs the tab's view goes to no address written as this machine or the user's own network,
+  // typed, followed or redirected to (WebviewController::refuseLocalAddresses); without `url` it stays
+  // on Home.
+  QCoro::Task<QString> openResearchTab(QString url, QString title);
+  // The research run ended: its tabs may go to any address again.
+  void endResearchTabs();
+
   // Opens `url` in a new tab beside its opener, of the opener's privacy or private when asked.
   QCoro::Task<void> openInNewTab(QString url, BrowserTab opener, bool background = false,
                                  bool isPrivate = false);
@@ -421,6 +429,8 @@ class VarnelBrowser : public QWidget {
   bool agentHoldsDownloads_ = false;
   // The tab of the agent's last task, while it still holds what its pages start downloading.
   std::optional<QString> downloadsHeldAfterTask_;
+  // The tabs of the running research (openResearchTab).
+  QSet<QString> researchTabs_;
   EngineDownloads engineDownloads_;
   PrivateSession privateSession_;
   QSet<QString> pendingRedirects_;

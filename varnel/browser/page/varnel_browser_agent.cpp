@@ -62,6 +62,7 @@ void VarnelBrowser::setUpAgent() {
   };
   services.permissions = container_.read(assistantPermissionProvider);
   services.automation = container_.read(services::browserAutomationStoreProvider);
+  services.resolve = container_.read(services::hostResolverProvider);
   subscriptions_.push_back(
       services.agent->listen([this](const AgentState& state) { askBeforeDownloads(state.isRunning); }));
   agentRuntime_ = std::make_unique<BrowserAgentRuntime>(*agentHost_, std::move(services));

@@ -1,5 +1,6 @@
 #include "varnel/browser/page/varnel_browser.h"
 
+#include "foundation/errors.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/ad_block_service.h"
@@ -174,6 +175,10 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
         self->engineDownloads_.follow(id, isPrivate, controller);
         if (self->holdsDownloads(id)) {
           startPageTask(controller->askBeforeDownloads(true), "Holding a new view's downloads for the agent");
+        }
+        // Before the view's first load, which comes right after this.
+        if (self->researchTabs_.contains(id)) {
+          startPageTask(controller->refuseLocalAddresses(true), "Keeping a research tab on the public web");
         }
         self->controllers_.insert(id, std::move(controller));
       };
@@ -351,6 +356,28 @@ void VarnelBrowser::settleTabAfterDownload(const QString& tabId, const QString& 
   // Stored at once: a program that ends before the next store would open the file's address again.
   startPageTask(tabs_->persist(), "Storing the tabs after a download started");
   if (fieldHoldsFile) releaseFileAddress();
+}
+
+QCoro::Task<QString> VarnelBrowser::openResearchTab(QString url, QString title) {
+  const QPointer<VarnelBrowser> self(this);
+  // Made on Home, which has no view: the view comes with the address, and is marked before it loads.
+  NewTab blank;
+  blank.title = title;
+  const QString id = co_await tabs_->createTab(blank);
+  if (!self) throw foundation::StateError(QStringLiteral("The browser is no longer available."));
+  researchTabs_.insert(id);
+  const qsizetype at = tabs_->state().indexOf(id);
+  if (url.isEmpty() || at < 0) co_return id;
+  co_await navigateTo(tabs_->state().tabs.at(at), std::move(url), std::nullopt, std::move(title));
+  co_return id;
+}
+
+void VarnelBrowser::endResearchTabs() {
+  for (const QString& id : std::exchange(researchTabs_, {})) {
+    if (const auto controller = controllers_.value(id)) {
+      startPageTask(controller->refuseLocalAddresses(false), "Letting a research tab go anywhere again");
+    }
+  }
 }
 
 void VarnelBrowser::askBeforeDownloads(bool agentRunning) {
