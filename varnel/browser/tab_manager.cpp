@@ -136,6 +136,8 @@ struct TabManager::Shared {
   quint64 current = 0;
   // A restore has answered, so a write can no longer replace stored tabs nobody has read.
   bool restored = false;
+  // Tabs left out of every write (keepOutOfStore).
+  QSet<QString> unstored;
 };
 
 TabManager::TabManager(std::shared_ptr<storage::LocalStore> store, IdGenerator newId)
@@ -421,6 +423,16 @@ void TabManager::persistNow() {
   foundation::spawn(save(shared, state().tabs, number), QStringLiteral("Storing the tabs at the end"));
 }
 
+void TabManager::keepOutOfStore(const QString& tabId, bool out) {
+  if (shared_->unstored.contains(tabId) == out) return;
+  if (out) {
+    shared_->unstored.insert(tabId);
+  } else {
+    shared_->unstored.remove(tabId);
+  }
+  persistInBackground();
+}
+
 QCoro::Task<void> TabManager::queueSave(std::shared_ptr<Shared> shared) {
   // A write that has started took its tabs already; the change needs a write of its own.
   if (!shared->queued || shared->queuedNumber <= shared->lastStarted) {
@@ -446,6 +458,8 @@ QCoro::Task<void> TabManager::save(std::shared_ptr<Shared> shared, QList<Browser
     shared->backupPending = false;
     if (number < shared->current) co_return;
   }
+  tabs.removeIf(
+      [&unstored = shared->unstored](const BrowserTab& tab) { return unstored.contains(tab.tabId); });
   co_await shared->store->saveTabs(tabs);
 }
 

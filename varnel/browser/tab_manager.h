@@ -106,6 +106,9 @@ class TabManager : public foundation::StateHolder<TabManagerState> {
   // at hand, the list reaches it before this returns. Does nothing until a restore has answered, so
   // stored tabs nobody has read are never replaced.
   void persistNow();
+  // While on, the stored tabs leave the tab out: its address names a file waiting for the user's answer,
+  // which a restored tab would download again unasked. Stores the tabs.
+  void keepOutOfStore(const QString& tabId, bool out);
 
  private:
   struct Shared;

@@ -4,6 +4,7 @@
 #include "live_browser_page.h"
 #include "run_task.h"
 #include "varnel/app/agent_notifier.h"
+#include "varnel/app/local_store_provider.h"
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/page/varnel_browser.h"
@@ -485,6 +486,49 @@ TEST_F(AgentScenarioWebTest, ADownloadThePageStartsAfterTheTaskEndedIsAskedAbout
       EXPECT_TRUE(live_.container().read(varnel::services::downloadProvider)->state().isEmpty());
     }
   }
+}
+
+// The agent opened the file's address in a new tab. While the sheet asks about the file, the stored tabs
+// leave that tab out, so a restart after a crash never opens the address again; "Deny" closes the tab.
+TEST_F(AgentScenarioWebTest, AFileTabWaitingForTheAnswerIsNotStored) {
+  QTemporaryDir downloads;
+  varnel::platform::FakeKnownFolders folders{downloads.path(), std::nullopt};
+  varnel::platform::KnownFoldersOverride useFolders{folders};
+  pages_.route("GET", "/project", test::FakeReply::text(kProjectPage, 200, "text/html; charset=utf-8"));
+  pages_.route("GET", "/f/readme", launcher());
+  const QString projectUrl = pages_.url(u"/project"_s).toString();
+  const QString fileUrl = pages_.url(u"/f/readme"_s).toString();
+  VarnelBrowser& page = open(projectUrl);
+  ASSERT_TRUE(live_.activeShows(u"Project"_s));
+  const QString projectTab = active().tabId;
+  cloud_.setChatReplies({plannerReply(uR"({"action":"openTab","description":"Open the readme","url":")"_s +
+                                      fileUrl + uR"("})"_s)});
+  page.startAgentTask(u"Open "_s + fileUrl, QString());
+  // The new tab may be asked about first; the file is asked about in any case.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] {
+        if (shownFacts().contains(u"readme.desktop"_s)) return true;
+        if (auto* allow = qobject_cast<QAbstractButton*>(findShown(u"assistant-permission-allow"_s)))
+          QTest::mouseClick(allow, Qt::LeftButton);
+        return false;
+      },
+      test::kEventWaitMs))
+      << "no question about the file";
+  const std::shared_ptr<varnel::browser::TabManager> tabs =
+      live_.container().read(varnel::browser::tabManagerProvider);
+  ASSERT_TRUE(std::ranges::any_of(tabs->state().tabs, [&](const varnel::BrowserTab& tab) {
+    return tab.url == fileUrl;
+  })) << "the agent's tab names the file while the user decides";
+  // Every write queued so far has ended once this one has.
+  test::runTask(tabs->persist());
+  const QList<varnel::BrowserTab> stored =
+      test::runTask(live_.container().read(varnel::app::localStoreProvider)->loadTabs());
+  QStringList storedUrls;
+  for (const varnel::BrowserTab& tab : stored) storedUrls.append(tab.url);
+  EXPECT_EQ(storedUrls, QStringList{projectUrl});
+  ASSERT_TRUE(answerSheet(false));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->state().tabs.size() == 1; }, test::kEventWaitMs));
+  EXPECT_EQ(tabs->state().tabs.first().tabId, projectTab);
 }
 
 }  // namespace

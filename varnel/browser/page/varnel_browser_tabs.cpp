@@ -332,8 +332,12 @@ void VarnelBrowser::settleTabAfterDownload(const QString& tabId, const QString& 
                               ((focused && view && view->isAncestorOf(focused)) ||
                                (toolbar_->field()->hasFocus() && toolbar_->field()->text() == tab.url));
   const TabAfterDownload after = tabAfterDownload(tab.url, viewUrl, leftHome_.contains(tabId));
-  // A tab that would go Home or close keeps its view, which holds the download, until the answer.
-  if (whileAsked && after != TabAfterDownload::showViewPage) return;
+  // A tab that would go Home or close keeps its view, which holds the download, until the answer; it is
+  // stored as if it had gone already, so that a restart never opens the file's address again.
+  if (whileAsked && after != TabAfterDownload::showViewPage) {
+    if (after != TabAfterDownload::keep) tabs_->keepOutOfStore(tabId, true);
+    return;
+  }
   switch (after) {
     case TabAfterDownload::keep:
       return;
@@ -354,6 +358,7 @@ void VarnelBrowser::settleTabAfterDownload(const QString& tabId, const QString& 
       return;
   }
   // Stored at once: a program that ends before the next store would open the file's address again.
+  tabs_->keepOutOfStore(tabId, false);
   startPageTask(tabs_->persist(), "Storing the tabs after a download started");
   if (fieldHoldsFile) releaseFileAddress();
 }
