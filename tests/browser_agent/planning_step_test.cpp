@@ -284,4 +284,17 @@ TEST_F(PlanningStepTest, TheBackendTakesOverOnlyWhenTheCloudFailedBeforeAnyText)
   }
 }
 
+// With the planner on this machine and its port held by another user's program, nothing is sent, and the
+// task ends saying so rather than pointing at the AI connection.
+TEST_F(PlanningStepTest, APlannerOnThisMachineWhosePortIsAnotherUsersEndsTheTaskSayingSo) {
+  const varnel::services::OlvekCloudOriginOverride taken(cloud_.origin(), [](quint16) { return false; });
+  cloud_.setChatEvents(test::plannerReply(done(u"Read."_s)));
+  start(u"summarize this page"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(agent_->state().activityLog.last(), varnel::services::kUntrustedCloudListener)
+      << log().toStdString();
+  EXPECT_EQ(agent_->state().progressSummary, varnel::services::kUntrustedCloudListener);
+  EXPECT_EQ(planningRequests(), 0);
+}
+
 }  // namespace

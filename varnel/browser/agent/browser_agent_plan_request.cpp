@@ -9,6 +9,7 @@
 #include "varnel/browser/assistant/ai_failure_text.h"
 #include "varnel/services/backend_chat_message.h"
 #include "varnel/services/olvek_cloud_client.h"
+#include "varnel/services/olvek_cloud_origin.h"
 #include "varnel/services/varnel_api.h"
 
 #include <QCoroAsyncGenerator>
@@ -55,7 +56,12 @@ QCoro::Task<QString> BrowserAgentRuntime::requestPlan(quint64 s, foundation::Jso
   const bool fallBack = reply.isEmpty() &&
                         !AiFailureText::textOf(failure).contains(QLatin1String("GUEST_LIMIT_REACHED")) &&
                         services_.privacy().backendEnabled;
-  if (!fallBack) std::rethrow_exception(failure);
+  if (!fallBack) {
+    // The user hears why nothing went out, as a search from the cloud's page says it.
+    if (AiFailureText::textOf(failure) == services::kUntrustedCloudListener)
+      throw agent::AgentTaskBlocked(services::kUntrustedCloudListener);
+    std::rethrow_exception(failure);
+  }
   co_return co_await requestBackendPlan(s, std::move(body), std::move(context), std::move(sourceUrls));
 }
 
