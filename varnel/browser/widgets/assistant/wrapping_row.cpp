@@ -41,9 +41,10 @@ void WrappingRow::resizeEvent(QResizeEvent* event) {
   placeItems();
 }
 
-// A button whose size changed (a new text size, a new label) asks for room again.
+// A button whose size changed (a new text size, a new label) asks for room again. While the row is hidden
+// that request never comes, so it is placed anew when it shows.
 bool WrappingRow::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) placeItems();
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) placeItems();
   return QWidget::event(event);
 }
 
