@@ -1,5 +1,6 @@
 #include "varnel_design/kit/text_scale.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QStyle>
 #include <QVariant>
@@ -42,6 +43,16 @@ bool holdsItsFont(const QWidget* widget) {
 // Only fonts a widget holds itself: the others come from the root, whose font the theme already scales.
 bool scales(const QWidget* widget) { return !widget->property(kExempt).toBool() && holdsItsFont(widget); }
 
+// Widgets under a style sheet and windows of their own (menus, questions) take the application's font,
+// not their parent's; it is scaled like the others from its size at the factor 1.
+void scaleApplicationFont(double factor) {
+  static const QFont base = QApplication::font();
+  const double size = base.pixelSize() > 0 ? base.pixelSize() : base.pointSizeF() * 96.0 / 72.0;
+  QFont font = base;
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * factor))));
+  if (QApplication::font() != font) QApplication::setFont(font);
+}
+
 void scaleOne(QWidget* widget, double base, double factor) {
   QFont font = widget->font();
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(base * factor))));
@@ -61,6 +72,7 @@ void TextScale::apply(QWidget* root, double factor) {
   for (QWidget* child : root->findChildren<QWidget*>()) {
     if (scales(child)) bases.append({child, basePixelSize(child, previous)});
   }
+  scaleApplicationFont(factor);
   for (const auto& [child, base] : bases) scaleOne(child, base, factor);
 }
 

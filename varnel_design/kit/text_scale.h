@@ -9,7 +9,8 @@ namespace varnel::design {
 // The user's text scale applied to every font of a widget tree. Each font a widget set itself is scaled
 // from its size at the factor 1, remembered the first time, so a new factor never compounds the previous
 // one; fonts inherited from the root follow the root's, which the theme sizes. Widgets made later take
-// the factor in effect when they build their fonts through font().
+// the factor in effect when they build their fonts through font(); those under a style sheet and windows
+// of their own take the application's font, which follows the factor too.
 class TextScale {
  public:
   static void apply(QWidget* root, double factor);

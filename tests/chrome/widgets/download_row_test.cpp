@@ -7,6 +7,7 @@
 #include "varnel/browser/widgets/rename_download_dialog.h"
 #include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/open_dialog.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -168,6 +169,21 @@ TEST_F(DownloadRowTest, DeletingAsksWithTheDecodedNameAndRemovesFileAndRecord) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads().itemFor(id).has_value(); }, test::kEventWaitMs));
   EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("my%20notes.txt"))));
   EXPECT_EQ(notice(), QString());
+}
+
+// The menu is a window of its own, opened long after the text size was set.
+TEST_F(DownloadRowTest, TheOptionsMenuIsDrawnAtTheUsersTextSize) {
+  const QString id = saved("data", QStringLiteral("notes.txt"));
+  const auto menuTextPx = [&](double factor) {
+    varnel::design::TextScale::apply(&window_, factor);
+    std::unique_ptr<QMenu> menu(row(id).optionsMenu());
+    menu->ensurePolished();
+    return QFontInfo(menu->font()).pixelSize();
+  };
+  const int plain = menuTextPx(1.0);
+  const int large = menuTextPx(1.3);
+  varnel::design::TextScale::apply(&window_, 1.0);
+  EXPECT_NEAR(large, plain * 1.3, 1.0) << "at 100 %: " << plain << " px";
 }
 
 TEST_F(DownloadRowTest, ARiskyFileOpensOnlyWhenTheUserSaysSo) {

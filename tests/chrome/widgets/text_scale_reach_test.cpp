@@ -137,7 +137,9 @@ struct Screen {
 class TextScaleReachTest : public ::testing::Test {
  protected:
   TextScaleReachTest() {
-    server_.route("GET", "/rss.xml", test::FakeReply::text(feedBody()));
+    server_.route("GET", "/rss.xml", [this](const test::FakeRequest&) {
+      return feedDown_ ? test::FakeReply::text("", 503) : test::FakeReply::text(feedBody());
+    });
     app_.installOn(container_);
     container_.overrideWith(varnel::services::newsFeedSettingsProvider, [this](foundation::Ref&) {
       varnel::services::NewsFeedSettings settings;
@@ -151,20 +153,25 @@ class TextScaleReachTest : public ::testing::Test {
   }
   ~TextScaleReachTest() override { container_.dispose(); }
 
-  // Every text of the screen with the sizes it is drawn at, the factor applied before the screen is
-  // built (a stored text size at start) or after (the user changing it while the screen shows).
-  QMap<QString, QList<int>> drawnAt(const Screen& screen, double factor, bool scaleFirst) {
+  // When the factor is applied: before the screen is built (a stored text size at start), while it shows,
+  // or while it is hidden behind another (the user changing it in Settings and coming back).
+  enum class ScaledWhen { beforeBuilt, shown, hidden };
+
+  // Every text of the screen with the sizes it is drawn at.
+  QMap<QString, QList<int>> drawnAt(const Screen& screen, double factor, ScaledWhen when) {
     QWidget root;
     root.resize(1000, 900);
     auto* column = new QVBoxLayout(&root);
     column->setContentsMargins(0, 0, 0, 0);
-    if (scaleFirst) applyScale(&root, factor);
+    if (when == ScaledWhen::beforeBuilt) applyScale(&root, factor);
     screen.build(&root);
     root.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&root, test::kEventWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.ready(&root); }, test::kEventWaitMs)) << screen.name;
-    if (!scaleFirst) {
+    if (when != ScaledWhen::beforeBuilt) {
+      if (when == ScaledWhen::hidden) root.hide();
       applyScale(&root, factor);
+      root.show();
       // What a new size rebuilds is replaced on later turns of the event loop.
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       EXPECT_TRUE(QTest::qWaitFor([&] { return screen.ready(&root); }, test::kEventWaitMs)) << screen.name;
@@ -175,9 +182,12 @@ class TextScaleReachTest : public ::testing::Test {
     }
     DrawnTexts texts(root.size());
     root.render(&texts);
+    // The next screen starts as the program does, at the factor 1.
+    varnel::design::TextScale::apply(&root, 1.0);
     return texts.sizes;
   }
 
+  bool feedDown_ = false;
   test::FakeHttpServer server_;
   test::AppContainer app_;
   foundation::ProviderContainer container_;
@@ -209,8 +219,17 @@ TEST_F(TextScaleReachTest, EveryTextOfEveryScreenIsDrawnAtTheUsersSize) {
        },
        hasVisible("assistant-composer"),
        {u"Which compost is best?"_s}},
+      {"the home page without news",
+       // Before any story is fetched and kept.
+       [this](QWidget* root) {
+         feedDown_ = true;
+         root->layout()->addWidget(new varnel::browser::HomePage(container_, {}, false, root));
+       },
+       hasVisible("discover-message"),
+       {u"Couldn’t load the news. Try again when you’re online."_s, u"Retry"_s}},
       {"the home page",
        [this](QWidget* root) {
+         feedDown_ = false;
          root->layout()->addWidget(new varnel::browser::HomePage(container_, {}, false, root));
        },
        hasVisible("discover-age"),
@@ -270,11 +289,12 @@ TEST_F(TextScaleReachTest, EveryTextOfEveryScreenIsDrawnAtTheUsersSize) {
        {u"document.body.style.background = '#fafafa';"_s, u"Add an extension"_s}},
   };
   for (const Screen& screen : screens) {
-    for (const bool scaleFirst : {true, false}) {
-      SCOPED_TRACE(std::string(screen.name) +
-                   (scaleFirst ? ", scaled before it was built" : ", scaled after"));
-      const QMap<QString, QList<int>> plain = drawnAt(screen, 1.0, scaleFirst);
-      const QMap<QString, QList<int>> large = drawnAt(screen, 1.3, scaleFirst);
+    for (const auto& [when, said] : {std::pair{ScaledWhen::beforeBuilt, ", scaled before it was built"},
+                                     std::pair{ScaledWhen::shown, ", scaled while it shows"},
+                                     std::pair{ScaledWhen::hidden, ", scaled while it was hidden"}}) {
+      SCOPED_TRACE(std::string(screen.name) + said);
+      const QMap<QString, QList<int>> plain = drawnAt(screen, 1.0, when);
+      const QMap<QString, QList<int>> large = drawnAt(screen, 1.3, when);
       for (const QString& text : screen.drawn) {
         EXPECT_TRUE(plain.contains(text) && large.contains(text)) << "not drawn: " << text.toStdString();
       }
