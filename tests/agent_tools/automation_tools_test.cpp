@@ -298,6 +298,28 @@ TEST_F(AutomationToolsTest, CheckWatchesChecksTheFirstTenEnabledAndCountsFailure
   EXPECT_TRUE(observed.isEmpty());
 }
 
+// A watch whose address was damaged in the stored file is never checked, so it has no next time to be
+// promised: Scheduled research offers only its removal.
+TEST_F(AutomationToolsTest, CheckWatchesTellsAFailedReadFromAWatchThatCannotBeChecked) {
+  AutomationWatch damaged = varnel::services::watchFromRequest(
+      QStringLiteral("back in stock"), QStringLiteral("Old phone"), QStringLiteral("https://shop.test/old"));
+  foundation::Json damagedJson = damaged.toJson();
+  damagedJson["url"] = "shop.test/phone in stock";
+  const AutomationWatch failing = varnel::services::watchFromRequest(
+      QStringLiteral("back in stock"), QStringLiteral("Tablet"), QStringLiteral("https://shop.test/tablet"));
+  const foundation::Json document{{"version", 1},
+                                  {"watches", foundation::Json::array({damagedJson, failing.toJson()})}};
+  app_.prefs.setRaw(QString::fromLatin1(varnel::services::BrowserAutomationStore::kPublicKey),
+                    foundation::Json(foundation::dumpJson(document).toStdString()));
+  failingPage = QStringLiteral("Tablet");
+  EXPECT_EQ(
+      failure(AgentActionType::checkWatches),
+      QStringLiteral("1 page check failed. Scheduled research shows what went wrong; the watch is checked "
+                     "again at its next time. 1 watch has no valid page address, so it cannot be "
+                     "checked; remove it in Scheduled research."));
+  EXPECT_EQ(observed, QStringList{QStringLiteral("Tablet")});
+}
+
 TEST_F(AutomationToolsTest, RunWorkflowFindsTheNameLooselyAndRefusesAWorkflowInsideAWorkflow) {
   const AutomationWorkflow order = workflow(QStringLiteral("Order"), {QStringLiteral("open")});
   EXPECT_EQ(run(AgentActionType::runWorkflow, {{QStringLiteral("name"), QStringLiteral("  order ")}}),

@@ -82,6 +82,31 @@ QString firstCheck(const AutomationRef<AutomationWatch>& checked) {
   return QStringLiteral("First check done.");
 }
 
+// What holds for the watches whose check failed: one that was read and failed is checked again at its
+// next time, one whose stored address is unusable is never checked, and Scheduled research offers only
+// its removal.
+QString failedChecks(int failed, int unusable) {
+  QStringList said;
+  if (failed == 1) {
+    said.append(QStringLiteral(
+        "1 page check failed. Scheduled research shows what went wrong; the watch is checked again at its "
+        "next time."));
+  } else if (failed > 1) {
+    said.append(QString::number(failed) +
+                QStringLiteral(" page checks failed. Scheduled research shows what went wrong; each watch is "
+                               "checked again at its next time."));
+  }
+  if (unusable == 1) {
+    said.append(QStringLiteral(
+        "1 watch has no valid page address, so it cannot be checked; remove it in Scheduled research."));
+  } else if (unusable > 1) {
+    said.append(QString::number(unusable) +
+                QStringLiteral(" watches have no valid page address, so they cannot be checked; remove them "
+                               "in Scheduled research."));
+  }
+  return said.join(u' ');
+}
+
 }  // namespace
 
 QCoro::Task<QString> AutomationTools::createReminder(AgentToolCall call) {
@@ -153,24 +178,19 @@ QCoro::Task<QString> AutomationTools::checkWatches(AgentToolCall call) {
     if (watch->enabled && due.size() < kWatchCheckLimit) due.append(watch->id);
   }
   int failed = 0;
+  int unusable = 0;
   for (const QString& id : due) {
     context_.host.checkAgentSession(call.session);
     const AutomationRef<AutomationWatch> checked = co_await runner->checkWatch(id);
     AgentToolErrors::ensureAlive(alive);
-    if (checked && checked->lastError) ++failed;
+    if (!checked || !checked->lastError) continue;
+    if (services::isAutomationUrl(checked->url)) {
+      ++failed;
+    } else {
+      ++unusable;
+    }
   }
-  // The failed watches are checked again at their next time; Scheduled research shows each one's error.
-  if (failed == 1) {
-    throw foundation::StateError(QStringLiteral(
-        "1 page check failed. Scheduled research shows what went wrong; the watch is checked again at its "
-        "next time."));
-  }
-  if (failed > 1) {
-    throw foundation::StateError(
-        QString::number(failed) +
-        QStringLiteral(" page checks failed. Scheduled research shows what went wrong; each watch is checked "
-                       "again at its next time."));
-  }
+  if (failed + unusable > 0) throw foundation::StateError(failedChecks(failed, unusable));
   Json summaries = Json::array();
   for (const AutomationRef<AutomationWatch>& watch : store->watches())
     summaries.push_back(watchSummary(*watch));
