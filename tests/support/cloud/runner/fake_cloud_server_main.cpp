@@ -12,7 +12,10 @@
 // a profile, one that says "watch the prices" watches the page at /prices for changes, and each of those then
 // finishes; one that says "sign me in" asks, in Swedish, for the code a text message brought and, once that
 // question is refused, what goes in the box, on the page at /logga-in whose field for the code is named only
-// by its label. Every request is printed with its body.
+// by its label; one that says "get the readme" follows the link on the page at /project to a download page
+// that sends a desktop launcher 4 seconds after it showed, and finishes once that page is open; one that
+// says "open the readme file" opens the launcher's address, /f/readme, in a new tab. Every request is printed
+// with its body.
 
 #include "fake_olvek_cloud.h"
 
@@ -44,6 +47,20 @@ const QByteArray kSignInPage = R"(<html><head><title>Logga in</title></head><bod
 
 const QByteArray kPricesPage = R"(<html><head><title>Prices</title></head><body>
 <h1>Watch page</h1><p>Prices</p><p>Price: 28</p></body></html>)";
+
+const QByteArray kProjectPage = R"(<html><head><title>Project</title></head><body>
+<h1>Project</h1><p><a href="/download-page">Get the readme</a></p></body></html>)";
+
+const QByteArray kDownloadPage = R"(<html><head><title>Your download</title>
+<meta http-equiv="refresh" content="4;url=/f/readme"></head><body><p>Your download starts soon.</p></body></html>)";
+
+FakeReply launcher() {
+  FakeReply reply = FakeReply::text("[Desktop Entry]\nType=Application\nName=Readme\nExec=true\n", 200,
+                                    "application/x-desktop");
+  reply.headers.append(
+      {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"readme.desktop\"")});
+  return reply;
+}
 
 const char* const kAnswer =
     "Here is a comparison of composts for tomatoes.\n\n"
@@ -150,6 +167,21 @@ FakeReply plan(const FakeRequest& request, const QUrl& origin) {
     return planned(Json{
         {"action", "saveProfile"}, {"description", "Save the form's details"}, {"name", "Visit details"}});
   }
+  if (request.body.contains("get the readme")) {
+    if (request.body.contains("Your download starts soon")) {
+      return planned(Json{{"action", "done"},
+                          {"success", true},
+                          {"summary", "The download page is open."},
+                          {"evidence", "Open."}});
+    }
+    return planned(Json{{"action", "click"}, {"description", "Open the download page"}, {"elementId", "p0"}});
+  }
+  if (request.body.contains("open the readme file")) {
+    return planned(
+        Json{{"action", "openTab"},
+             {"description", "Open the readme"},
+             {"url", foundation::jsonString(origin.resolved(QUrl(QStringLiteral("/f/readme"))).toString())}});
+  }
   if (request.body.contains("broken")) {
     return FakeReply::events(
         streamed(QStringLiteral(R"({"action":"screenshot","description":"Capture the page"})")));
@@ -203,6 +235,9 @@ int main(int argc, char** argv) {
   server.route("GET", "/demo", FakeReply::text(kDemoPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/logga-in", FakeReply::text(kSignInPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/prices", FakeReply::text(kPricesPage, 200, "text/html; charset=utf-8"));
+  server.route("GET", "/project", FakeReply::text(kProjectPage, 200, "text/html; charset=utf-8"));
+  server.route("GET", "/download-page", FakeReply::text(kDownloadPage, 200, "text/html; charset=utf-8"));
+  server.route("GET", "/f/readme", launcher());
   std::printf("fake Olvek cloud at %s\n", qPrintable(cloud.origin().toString()));
   std::fflush(stdout);
   return app.exec();
