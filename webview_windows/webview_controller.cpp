@@ -135,9 +135,21 @@ QCoro::Task<> WebviewController::command(QString method, EncodableValue argument
   co_await viewChannel().invokeMethod(std::move(method), std::move(arguments));
 }
 
-QCoro::Task<> WebviewController::loadUrl(QString url) { return command(QStringLiteral("loadUrl"), url); }
+QCoro::Task<> WebviewController::loadUrl(QString url) {
+  if (loadGate_ && !loadGate_(url)) {
+    co_return;
+  }
+  co_await command(QStringLiteral("loadUrl"), std::move(url));
+}
+
 QCoro::Task<> WebviewController::stop() { return command(QStringLiteral("stop")); }
-QCoro::Task<> WebviewController::reload() { return command(QStringLiteral("reload")); }
+
+QCoro::Task<> WebviewController::reload() {
+  if (loadGate_ && !shownUrl_.isEmpty() && !loadGate_(shownUrl_)) {
+    co_return;
+  }
+  co_await command(QStringLiteral("reload"));
+}
 
 QCoro::Task<> WebviewController::goBack() { return command(QStringLiteral("goBack")); }
 QCoro::Task<> WebviewController::goForward() { return command(QStringLiteral("goForward")); }
@@ -354,6 +366,7 @@ void WebviewController::dispatchEvent(const EncodableValue& event) {
     return;
   } else if (*type == u"urlChanged") {
     if (const QString* text = value->asString()) {
+      shownUrl_ = *text;
       url_.add(*text);
     }
   } else if (*type == u"onLoadError") {

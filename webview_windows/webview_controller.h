@@ -48,6 +48,8 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   // written under and the type the server declared (empty when none).
   using DownloadCallback = std::function<QCoro::Task<bool>(QString url, QString fileName, QString mimeType)>;
   using ScriptDialogCallback = std::function<QCoro::Task<ScriptDialogAnswer>(ScriptDialog dialog)>;
+  // Answers whether the view may load the address now.
+  using LoadGate = std::function<bool(const QString& url)>;
 
   explicit WebviewController(engine::Messenger* messenger);
   ~WebviewController() override;
@@ -68,6 +70,10 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   void setScriptDialogRequested(ScriptDialogCallback callback) {
     scriptDialogRequested_ = std::move(callback);
   }
+
+  // Installed by the browser for a tab's view: a load, or a reload of the address the view last named, that
+  // the gate refuses is not sent. Without one every address loads.
+  void setLoadGate(LoadGate gate) { loadGate_ = std::move(gate); }
 
   QCoro::Task<> loadUrl(QString url);
   QCoro::Task<> stop();
@@ -158,6 +164,9 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   PermissionCallback permissionRequested_;
   DownloadCallback downloadRequested_;
   ScriptDialogCallback scriptDialogRequested_;
+  LoadGate loadGate_;
+  // The address the view last named: what a reload loads again.
+  QString shownUrl_;
   std::optional<engine::MethodChannel> methodChannel_;
   engine::EventSubscription eventSubscription_;
   // The ids of the view's downloads whose last event said they run.

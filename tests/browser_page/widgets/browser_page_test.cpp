@@ -527,6 +527,68 @@ TEST_F(BrowserPageTest, ASearchOnACloudOnThisMachineOpensOnlyWhileItsPortIsTheUs
       << "other local pages are the user's to open";
 }
 
+// Every load the browser starts for a tab on the port of a cloud on this machine, under any name of this
+// machine, waits for the check of who holds that port: restored at start, typed, reloaded and reopened.
+TEST_F(BrowserPageTest, EveryLoadOnTheCloudsPortOnThisMachineIsChecked) {
+  bool portIsOurs = false;
+  const varnel::services::OlvekCloudOriginOverride cloud(
+      QUrl(QStringLiteral("http://127.0.0.1:8796")),
+      [&portIsOurs](quint16 port) { return port == 8796 && portIsOurs; });
+  const auto loadsOfThePort = [this] {
+    std::vector<QString> loads;
+    for (const FakeWebviewHosts::Call& call : hosts_.calls) {
+      const QString* url = call.arguments.asString();
+      if (call.method == u"reload") loads.push_back(QStringLiteral("(reload)"));
+      if (call.method == u"loadUrl" && url && url->contains(QStringLiteral(":8796"))) loads.push_back(*url);
+    }
+    return loads;
+  };
+  BrowserTab restored;
+  restored.tabId = QStringLiteral("restored");
+  restored.url = QStringLiteral("http://localhost:8796/search?q=restored");
+  restored.isActive = true;
+  storeTabs({restored});
+  auto& page = start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messageShown(page) == varnel::services::kUntrustedCloudListener; },
+                              test::kEventWaitMs));
+  EXPECT_EQ(loadsOfThePort(), std::vector<QString>()) << "restored at start";
+
+  newTab();
+  portIsOurs = true;
+  const std::int64_t view = browse(QStringLiteral("http://127.0.0.1:8796/search?q=kittens"));
+  const QString shown = QStringLiteral("http://127.0.0.1:8796/search?q=kittens");
+  hosts_.load(view, shown, QStringLiteral("kittens"));
+  ASSERT_EQ(loadsOfThePort(), std::vector<QString>{shown});
+  portIsOurs = false;
+
+  auto* field = page.toolbar()->field();
+  for (const char* typed : {"http://localhost:8796/search?q=secret", "http://[::1]:8796/search?q=secret",
+                            "http://Search.LOCALHOST.:8796/?q=secret", "http://0.0.0.0:8796/?q=secret"}) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromLatin1(typed));
+    QTest::keyClick(field, Qt::Key_Return);
+    FakeWebviewHosts::settle();
+    EXPECT_EQ(active().url, shown) << typed;
+    EXPECT_EQ(page.addressText(), shown) << typed << ": the field shows the page that stayed";
+    EXPECT_FALSE(field->text().contains(QStringLiteral("secret"))) << field->text().toStdString();
+  }
+  EXPECT_EQ(loadsOfThePort(), std::vector<QString>{shown}) << "typed";
+
+  key(QKeySequence(Qt::CTRL | Qt::Key_R));
+  for (QAbstractButton* button : page.toolbar()->findChildren<QAbstractButton*>()) {
+    if (button->toolTip() == u"Reload") button->click();
+  }
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(loadsOfThePort(), std::vector<QString>{shown}) << "reloaded";
+
+  key(QKeySequence(Qt::CTRL | Qt::Key_W));
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+  ASSERT_EQ(active().url, shown);
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(loadsOfThePort(), std::vector<QString>{shown}) << "reopened";
+}
+
 TEST_F(BrowserPageTest, ANavigationBlockedEventStopsLoadingAndSaysSo) {
   auto& page = start();
   const std::int64_t view = browse(QStringLiteral("a.example"));

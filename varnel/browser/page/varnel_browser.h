@@ -313,6 +313,11 @@ class VarnelBrowser : public QWidget {
   TabWebViewConfig viewConfig(const BrowserTab& tab);
   void showHomePage(const BrowserTab& tab);
   void submitAddress(const QString& text);
+  // Every load the browser starts for a tab's view passes here (WebviewController::setLoadGate): typed,
+  // searched, reloaded, restored, reopened or opened in a new tab. An address on the port of a cloud on
+  // this machine loads only while the user's own program holds that port; else the user is told and
+  // nothing is sent.
+  bool admitsTabLoad(const QString& url);
   void leaveAddressField();
   QString activeTabId() const;
   void scheduleSearchRedirect(const BrowserTab& tab);

@@ -154,9 +154,9 @@ QCoro::Task<void> VarnelBrowser::navigateTo(BrowserTab tab, QString url, std::op
                                             std::optional<QString> title) {
   const QPointer<VarnelBrowser> self(this);
   if (!OmniboxSubmit::isNavigable(url)) throw foundation::UserError(OmniboxSubmit::kInvalidAddress);
-  // A search on a cloud on this machine hands its words to whoever holds the cloud's port.
-  if (const std::optional<QUrl> web = foundation::webUrl(url); web && !services::olvekCloudAdmitsPage(*web)) {
-    showSnack(services::kUntrustedCloudListener);
+  if (!admitsTabLoad(url)) {
+    // The tab stays on its page, and the field shows that page's address again.
+    if (tabs_->state().activeTabId == tab.tabId) leaveAddressField();
     throw foundation::UserError(services::kUntrustedCloudListener);
   }
   if (url == BrowserState::kHomeUrl) {
@@ -343,6 +343,14 @@ QCoro::Task<void> VarnelBrowser::navigateToPage(PageRequest request) {
 void VarnelBrowser::setAddressText(const QString& text) {
   addressText_ = text;
   rebuild();
+}
+
+bool VarnelBrowser::admitsTabLoad(const QString& url) {
+  // A search on a cloud on this machine hands its words to whoever holds the cloud's port.
+  const std::optional<QUrl> web = foundation::webUrl(url);
+  if (!web || services::olvekCloudAdmitsPage(*web)) return true;
+  showSnack(services::kUntrustedCloudListener);
+  return false;
 }
 
 // A command handed to the assistant has done its work in the field: it shows the page's address again

@@ -180,6 +180,7 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
         if (self->researchTabs_.contains(id)) {
           startPageTask(controller->refuseLocalAddresses(true), "Keeping a research tab on the public web");
         }
+        controller->setLoadGate([self](const QString& url) { return self && self->admitsTabLoad(url); });
         self->controllers_.insert(id, std::move(controller));
       };
   config.onUrlChanged = [self, tab](const QString& url) {
