@@ -15,7 +15,7 @@ class FakeTextToSpeechEngine final : public TextToSpeechEngine {
   FakeTextToSpeechEngine();
 
   bool available() const override { return available_; }
-  QCoro::Task<bool> canBeHeard() const override { co_return heard_; }
+  QCoro::Task<SoundOutput> soundOutput() const override { co_return soundOutput_; }
   void setLanguage(const QString& tag) override { language_ = tag; }
   void say(const QString& text) override;
   void stop() override;
@@ -23,8 +23,8 @@ class FakeTextToSpeechEngine final : public TextToSpeechEngine {
   foundation::Subscription onStateChanged(std::function<void(TextToSpeechState)> listener) override;
 
   void setAvailable(bool available) { available_ = available; }
-  // As a system without a sound output.
-  void setHeard(bool heard) { heard_ = heard; }
+  // As a system without a sound output, or with one that does not answer.
+  void setSoundOutput(SoundOutput output) { soundOutput_ = output; }
   // say() leaves the state alone, as a synthesiser that never starts.
   void setSilent(bool silent) { silent_ = silent; }
   void finish() { moveTo(TextToSpeechState::ready); }
@@ -38,7 +38,7 @@ class FakeTextToSpeechEngine final : public TextToSpeechEngine {
   void moveTo(TextToSpeechState state);
 
   bool available_ = true;
-  bool heard_ = true;
+  SoundOutput soundOutput_ = SoundOutput::present;
   bool silent_ = false;
   TextToSpeechState state_ = TextToSpeechState::ready;
   QStringList spoken_;

@@ -71,8 +71,8 @@ bool QtTextToSpeechEngine::available() const {
 }
 
 // Asked at each use: a headset can be plugged in or a sound server started meanwhile.
-QCoro::Task<bool> QtTextToSpeechEngine::canBeHeard() const {
-  return hasSoundOutput(SoundOutputPlaces::ofThisSystem());
+QCoro::Task<SoundOutput> QtTextToSpeechEngine::soundOutput() const {
+  return findSoundOutput(SoundOutputPlaces::ofThisSystem());
 }
 
 void QtTextToSpeechEngine::post(std::function<void(QTextToSpeech&)> work) {

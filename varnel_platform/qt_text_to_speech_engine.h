@@ -25,7 +25,7 @@ class QtTextToSpeechEngine final : public TextToSpeechEngine {
   ~QtTextToSpeechEngine() override;
 
   bool available() const override;
-  QCoro::Task<bool> canBeHeard() const override;
+  QCoro::Task<SoundOutput> soundOutput() const override;
   void setLanguage(const QString& tag) override;
   void say(const QString& text) override;
   void stop() override;

@@ -3,6 +3,7 @@
 #include "foundation/async/completion.h"
 #include "foundation/async/timer_source.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QLocalSocket>
 #include <QNetworkProxy>
@@ -92,37 +93,63 @@ bool hasPlaybackDevice(const QString& folder) {
               .isEmpty();
 }
 
+// The first request of a PulseAudio client (PipeWire's server reads it too): authentication with an empty
+// cookie, in one packet on the control channel. A server that is there answers it, with its protocol
+// version or with a refusal.
+QByteArray authenticationRequest() {
+  constexpr quint32 kControlChannel = 0xFFFFFFFF;
+  constexpr quint32 kAuthCommand = 8;
+  constexpr quint32 kProtocolVersion = 35;
+  constexpr quint32 kCookieBytes = 256;
+  QByteArray payload;
+  QDataStream body(&payload, QIODevice::WriteOnly);
+  for (const quint32 number : {kAuthCommand, quint32{0}, kProtocolVersion}) body << quint8('L') << number;
+  body << quint8('x') << kCookieBytes;
+  payload.append(QByteArray(kCookieBytes, '\0'));
+  QByteArray packet;
+  QDataStream frame(&packet, QIODevice::WriteOnly);
+  frame << quint32(payload.size()) << kControlChannel << quint32{0} << quint32{0} << quint32{0};
+  return packet + payload;
+}
+
 // A socket is deleted on the next turn of the event loop: the check may end inside one of its signals.
 struct DeleteLater {
   void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-// Whether `server` accepts a connection over a `Socket` within the time limit. A socket with nothing
-// behind it refuses at once.
+// Whether `server` answers the first request over a `Socket` within the time limit. A socket with nothing
+// behind it refuses at once; a server that hangs up without a word counts as none.
 template <typename Socket>
-QCoro::Task<bool> connects(SoundServer server) {
+QCoro::Task<SoundOutput> reply(SoundServer server) {
   const std::unique_ptr<Socket, DeleteLater> socket(new Socket);
-  const foundation::async::Completion<bool> through;
-  QObject::connect(socket.get(), &Socket::connected, socket.get(), [through] { through.complete(true); });
+  const foundation::async::Completion<SoundOutput> answer;
+  QObject::connect(socket.get(), &Socket::readyRead, socket.get(),
+                   [answer] { answer.complete(SoundOutput::present); });
   QObject::connect(socket.get(), &Socket::errorOccurred, socket.get(),
-                   [through] { through.complete(false); });
+                   [answer] { answer.complete(SoundOutput::none); });
   const std::unique_ptr<foundation::async::TimerHandle> timer =
-      foundation::async::currentTimerSource().schedule(kSoundServerAnswerLimit,
-                                                       [through] { through.complete(false); });
+      foundation::async::currentTimerSource().schedule(
+          kSoundServerAnswerLimit, [answer] { answer.complete(SoundOutput::unanswered); });
   if constexpr (std::is_same_v<Socket, QLocalSocket>) {
     socket->connectToServer(server.socketPath);
   } else {
     socket->setProxy(QNetworkProxy::NoProxy);
     socket->connectToHost(server.host, server.port);
   }
-  if (socket->state() == Socket::ConnectedState) through.complete(true);
-  const bool connected = co_await through.wait();
+  // A local socket may have connected before the call returned.
+  if (socket->state() == Socket::ConnectedState) {
+    socket->write(authenticationRequest());
+  } else {
+    QObject::connect(socket.get(), &Socket::connected, socket.get(),
+                     [socket = socket.get()] { socket->write(authenticationRequest()); });
+  }
+  const SoundOutput output = co_await answer.wait();
   socket->abort();
-  co_return connected;
+  co_return output;
 }
 
-QCoro::Task<bool> answers(const SoundServer& server) {
-  return server.socketPath.isEmpty() ? connects<QTcpSocket>(server) : connects<QLocalSocket>(server);
+QCoro::Task<SoundOutput> reply(const SoundServer& server) {
+  return server.socketPath.isEmpty() ? reply<QTcpSocket>(server) : reply<QLocalSocket>(server);
 }
 
 }  // namespace
@@ -137,12 +164,15 @@ SoundOutputPlaces SoundOutputPlaces::ofThisSystem() {
   return places;
 }
 
-QCoro::Task<bool> hasSoundOutput(SoundOutputPlaces places) {
-  if (hasPlaybackDevice(places.deviceFolder)) co_return true;
+QCoro::Task<SoundOutput> findSoundOutput(SoundOutputPlaces places) {
+  if (hasPlaybackDevice(places.deviceFolder)) co_return SoundOutput::present;
+  SoundOutput found = SoundOutput::none;
   for (const SoundServer& server : serversOf(places)) {
-    if (co_await answers(server)) co_return true;
+    const SoundOutput output = co_await reply(server);
+    if (output == SoundOutput::present) co_return output;
+    if (output == SoundOutput::unanswered) found = output;
   }
-  co_return false;
+  co_return found;
 }
 
 }  // namespace varnel::platform

@@ -22,15 +22,31 @@ struct SoundOutputPlaces {
   static SoundOutputPlaces ofThisSystem();
 };
 
-// How long a sound server over the network may take to accept a connection. One that is there accepts
-// at once; the user waits on "Stop" meanwhile.
+// How long a sound server may take to accept a connection and answer a client's first request. One that
+// is there answers at once; the user waits on "Stop" meanwhile.
 inline constexpr std::chrono::milliseconds kSoundServerAnswerLimit{2000};
 
-// Whether anything could be heard: a device to play on, or a sound server that accepts a connection.
-// Without either a synthesiser still starts an utterance and never ends it, so the user would wait for
-// nothing; a server's socket left behind, or a named server that is gone, counts for nothing, as the
-// synthesiser would only wait on it. The caller's thread is never held: a server over the network is
+// What could play the device voice.
+enum class SoundOutput {
+  // No device, and no sound server that takes a connection.
+  none,
+  // A sound server took the connection, or was still being reached, but gave no answer within the limit:
+  // one that has stopped, or something else listening at its address.
+  unanswered,
+  // A device to play on, or a sound server that answers.
+  present,
+};
+
+// Said when the sound output did not answer: the check found no answer, or the synthesiser did not begin
+// playing in time.
+inline constexpr char kSoundOutputUnanswered[] =
+    "The sound output did not answer. Check the computer's sound and try again.";
+
+// Whether anything could be heard. Without a device or a sound server that answers, a synthesiser still
+// starts an utterance and never ends it, so the user would wait for nothing; a server's socket left
+// behind, a named server that is gone, or one that takes the connection and says nothing counts for
+// nothing, as the synthesiser would only wait on it. The caller's thread is never held: each server is
 // given kSoundServerAnswerLimit on the caller's timers.
-QCoro::Task<bool> hasSoundOutput(SoundOutputPlaces places);
+QCoro::Task<SoundOutput> findSoundOutput(SoundOutputPlaces places);
 
 }  // namespace varnel::platform

@@ -3,6 +3,7 @@
 #include "foundation/async/completion.h"
 #include "foundation/async/timer_source.h"
 #include "foundation/errors.h"
+#include "varnel_platform/sound_output.h"
 
 #include <memory>
 
@@ -10,9 +11,11 @@ namespace varnel::platform {
 
 namespace {
 
+enum class Outcome { spoken, failed, notBegun };
+
 // One utterance's progress, shared by the state listener, the start timer and the waiting caller.
 struct Utterance {
-  foundation::async::Completion<bool> finished;
+  foundation::async::Completion<Outcome> finished;
   bool started = false;
   foundation::Subscription states;
   std::unique_ptr<foundation::async::TimerHandle> startTimer;
@@ -25,17 +28,17 @@ struct Utterance {
       started = true;
       startTimer.reset();
     } else if (state == TextToSpeechState::error) {
-      finished.complete(false);
+      finished.complete(Outcome::failed);
     } else if (state == TextToSpeechState::ready && started) {
-      finished.complete(true);
+      finished.complete(Outcome::spoken);
     }
   }
 
   // A synthesiser that lost its audio output (no sound server) says it started and never that it
   // ended: past the longest the text could take, the utterance counts as failed.
   void watchTheEnd() {
-    endTimer = foundation::async::currentTimerSource().schedule(endLimit,
-                                                                [done = finished] { done.complete(false); });
+    endTimer = foundation::async::currentTimerSource().schedule(
+        endLimit, [done = finished] { done.complete(Outcome::failed); });
   }
 
   // Not a coroutine: the callbacks that capture are made outside coroutine frames.
@@ -48,7 +51,8 @@ struct Utterance {
       if (const auto alive = weak.lock()) alive->onState(state);
     });
     utterance->startTimer = foundation::async::currentTimerSource().schedule(startLimit, [weak] {
-      if (const auto alive = weak.lock(); alive && !alive->started) alive->finished.complete(false);
+      if (const auto alive = weak.lock(); alive && !alive->started)
+        alive->finished.complete(Outcome::notBegun);
     });
     engine.say(text);
     if (engine.state() == TextToSpeechState::speaking) {
@@ -74,12 +78,13 @@ QCoro::Task<void> speakToEnd(TextToSpeechEnginePtr engine, QString text,
     throw playbackFailed();
   }
   const std::shared_ptr<Utterance> utterance = Utterance::start(*engine, text, startLimit);
-  const bool spoken = co_await utterance->finished.wait();
-  if (!spoken) {
-    // Whatever the synthesiser still holds would otherwise come out later, or never end.
-    engine->stop();
-    throw playbackFailed();
-  }
+  const Outcome outcome = co_await utterance->finished.wait();
+  if (outcome == Outcome::spoken) co_return;
+  // Whatever the synthesiser still holds would otherwise come out later, or never end.
+  engine->stop();
+  // A synthesiser waits on a sound output that took its connection and never answers.
+  if (outcome == Outcome::notBegun) throw foundation::StateError(QString::fromUtf8(kSoundOutputUnanswered));
+  throw playbackFailed();
 }
 
 }  // namespace varnel::platform

@@ -14,9 +14,9 @@ namespace varnel::platform {
 std::chrono::milliseconds speakingLimit(const QString& text);
 
 // Says the text and completes when the synthesiser has finished it (or was stopped). Raises StateError
-// "Voice playback failed. Try again." when there is no synthesiser, when it reports an error, when it
-// has not started within `startLimit`, or when it has not finished within `speakingLimit(text)` of
-// starting; the synthesiser is then stopped.
+// kSoundOutputUnanswered when it has not begun within `startLimit`, and "Voice playback failed. Try
+// again." when there is no synthesiser, when it reports an error, or when it has not finished within
+// `speakingLimit(text)` of starting; the synthesiser is then stopped.
 QCoro::Task<void> speakToEnd(TextToSpeechEnginePtr engine, QString text,
                              std::chrono::milliseconds startLimit = std::chrono::seconds(5));
 

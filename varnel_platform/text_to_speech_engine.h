@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/subscription.h"
+#include "varnel_platform/sound_output.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -19,9 +20,9 @@ class TextToSpeechEngine {
 
   // False when the system has no synthesiser the app can drive.
   virtual bool available() const = 0;
-  // False when nothing it says could be heard: the system has no sound output. Asked without holding the
-  // caller's thread, as a sound server over the network may be slow to answer.
-  virtual QCoro::Task<bool> canBeHeard() const = 0;
+  // What would play what it says: nothing it says could be heard without a sound output that answers.
+  // Asked without holding the caller's thread, as a sound server may be slow to answer or never do.
+  virtual QCoro::Task<SoundOutput> soundOutput() const = 0;
   // A BCP 47 tag. The closest voice is taken: the exact locale, else the same language in any region,
   // else the synthesiser's default voice.
   virtual void setLanguage(const QString& tag) = 0;

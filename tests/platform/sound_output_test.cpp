@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QSysInfo>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -25,12 +27,28 @@
 
 namespace {
 
-using varnel::platform::hasSoundOutput;
+using varnel::platform::findSoundOutput;
 using varnel::platform::kSoundServerAnswerLimit;
+using varnel::platform::SoundOutput;
 using varnel::platform::SoundOutputPlaces;
 
-// What stands where a sound server or device would be.
-enum class At { file, staleSocket, server };
+// What stands where a sound server or device would be: a server answers whatever it is sent, a silent
+// one takes connections and never says a word, as a sound server that was stopped (SIGSTOP) or another
+// program listening there.
+enum class At { file, staleSocket, server, silentServer };
+
+// Each connection the server takes is answered once something arrives on it.
+template <typename Server, typename Socket>
+void answerEachConnection(Server& server) {
+  QObject::connect(&server, &Server::newConnection, &server, [&server] {
+    while (Socket* socket = server.nextPendingConnection()) {
+      QObject::connect(socket, &Socket::readyRead, socket, [socket] {
+        socket->readAll();
+        socket->write("\0", 1);
+      });
+    }
+  });
+}
 
 // A file descriptor closed with its owner.
 struct Descriptor {
@@ -40,7 +58,7 @@ struct Descriptor {
   }
 };
 
-QCoro::Task<> keep(QCoro::Task<bool> check, std::optional<bool>& result) {
+QCoro::Task<> keep(QCoro::Task<SoundOutput> check, std::optional<SoundOutput>& result) {
   result = co_await std::move(check);
 }
 
@@ -66,17 +84,21 @@ class SoundOutputTest : public test::TempDirTest {
         ASSERT_EQ(::bind(socket.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         break;
       }
-      case At::server: {
+      case At::server:
+      case At::silentServer: {
         auto& server = localServers_.emplace_back(std::make_unique<QLocalServer>());
+        if (what == At::server) answerEachConnection<QLocalServer, QLocalSocket>(*server);
         ASSERT_TRUE(server->listen(file));
         break;
       }
     }
   }
 
-  // A port on this machine that accepts connections, or that refuses them.
-  quint16 tcpPort(bool listening) {
+  // A port on this machine that accepts connections and answers, that refuses them, or (At::silentServer)
+  // that accepts them and says nothing.
+  quint16 tcpPort(bool listening, At what = At::server) {
     auto server = std::make_unique<QTcpServer>();
+    if (what == At::server) answerEachConnection<QTcpServer, QTcpSocket>(*server);
     EXPECT_TRUE(server->listen(QHostAddress::LocalHost));
     const quint16 port = server->serverPort();
     if (listening) tcpServers_.push_back(std::move(server));
@@ -89,7 +111,9 @@ class SoundOutputTest : public test::TempDirTest {
             path(QStringLiteral("snd"))};
   }
 
-  bool heard(const QString& pulseServer = {}) { return test::runTask(hasSoundOutput(places(pulseServer))); }
+  bool heard(const QString& pulseServer = {}) {
+    return test::runTask(findSoundOutput(places(pulseServer))) == SoundOutput::present;
+  }
 
   void reset() {
     localServers_.clear();
@@ -103,7 +127,7 @@ class SoundOutputTest : public test::TempDirTest {
   std::vector<std::unique_ptr<QTcpServer>> tcpServers_;
 };
 
-TEST_F(SoundOutputTest, APlaybackDeviceOrASoundServerThatAcceptsCanBeHeard) {
+TEST_F(SoundOutputTest, APlaybackDeviceOrASoundServerThatAnswersCanBeHeard) {
   const struct {
     const char* present;  // what the case adds, or nothing
     At what;
@@ -130,7 +154,7 @@ TEST_F(SoundOutputTest, APlaybackDeviceOrASoundServerThatAcceptsCanBeHeard) {
 }
 
 // Server strings as PulseAudio reads them: addresses apart by spaces, tried in turn.
-TEST_F(SoundOutputTest, ANamedSoundServerCountsOnlyWhileItAcceptsAConnection) {
+TEST_F(SoundOutputTest, ANamedSoundServerCountsOnlyWhileItAnswers) {
   put(At::server, QStringLiteral("live/native"));
   put(At::staleSocket, QStringLiteral("gone/native"));
   const QString live = path(QStringLiteral("live/native"));
@@ -165,8 +189,9 @@ TEST_F(SoundOutputTest, ANamedSoundServerCountsOnlyWhileItAcceptsAConnection) {
   }
 }
 
-// A server over the network whose connection neither gets through nor is refused: the check leaves the
-// caller's thread free and gives up when the time limit passes.
+// A server that takes the connection and never answers, or one over the network whose connection neither
+// gets through nor is refused: the check leaves the caller's thread free and, when the time limit passes,
+// tells that the sound output did not answer.
 TEST_F(SoundOutputTest, ASoundServerThatNeverAnswersIsGivenUpAfterTheTimeLimit) {
   // A listening socket whose queue of connections is full drops any further one unanswered.
   Descriptor listening{::socket(AF_INET, SOCK_STREAM, 0)};
@@ -179,19 +204,28 @@ TEST_F(SoundOutputTest, ASoundServerThatNeverAnswersIsGivenUpAfterTheTimeLimit) 
   ASSERT_EQ(::getsockname(listening.fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
   Descriptor filling{::socket(AF_INET, SOCK_STREAM, 0)};
   ASSERT_EQ(::connect(filling.fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+  put(At::silentServer, QStringLiteral("run/pulse/native"));
+  const QString full = "tcp:127.0.0.1:" + QString::number(ntohs(address.sin_port));
+  const QString silent = "tcp:127.0.0.1:" + QString::number(tcpPort(true, At::silentServer));
+  const QString closed = "tcp:127.0.0.1:" + QString::number(tcpPort(false));
 
   foundation::async::FakeTimerSource timers;
   foundation::async::TimerSourceOverride useTimers(timers);
-  std::optional<bool> result;
-  const QCoro::Task<> check =
-      keep(hasSoundOutput(places("tcp:127.0.0.1:" + QString::number(ntohs(address.sin_port)))), result);
-  EXPECT_FALSE(
-      test::runEventsUntil([&] { return result.has_value(); }, std::chrono::milliseconds(test::kQuietWaitMs)))
-      << "the check waits for the server without holding the thread";
-  timers.advance(kSoundServerAnswerLimit);
-  ASSERT_TRUE(test::runEventsUntil([&] { return result.has_value(); },
-                                   std::chrono::milliseconds(test::kEventWaitMs)));
-  EXPECT_FALSE(*result);
+  for (const QString& pulseServer : {full, silent, closed}) {
+    SCOPED_TRACE(pulseServer.toStdString());
+    std::optional<SoundOutput> result;
+    const QCoro::Task<> check = keep(findSoundOutput(places(pulseServer)), result);
+    // The named server, then the session's socket, each given the limit in turn.
+    for (int server = 0; server < (pulseServer == closed ? 1 : 2); ++server) {
+      EXPECT_FALSE(test::runEventsUntil([&] { return result.has_value(); },
+                                        std::chrono::milliseconds(test::kQuietWaitMs)))
+          << "the check waits for the server without holding the thread";
+      timers.advance(kSoundServerAnswerLimit);
+    }
+    ASSERT_TRUE(test::runEventsUntil([&] { return result.has_value(); },
+                                     std::chrono::milliseconds(test::kEventWaitMs)));
+    EXPECT_EQ(*result, SoundOutput::unanswered);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using varnel::platform::FakeTextToSpeechEngine;
+using varnel::platform::SoundOutput;
 using varnel::services::TtsService;
 using varnel::services::TtsSettingsChanges;
 
@@ -136,21 +137,30 @@ TEST_F(TtsServiceTest, FailuresLeaveTheirSentence) {
   test::runTask(service_->speak("Hello", "m2"));
   EXPECT_EQ(service_->state().lastError, QString::fromUtf8(TtsService::kNoDeviceVoice));
 
-  // Without a sound output the synthesiser would start and never end: the speak ends at once instead.
+  // Without a sound output that answers the synthesiser would start and never end: the speak ends at once
+  // instead, saying which.
   engine_->setAvailable(true);
-  engine_->setHeard(false);
-  test::runTask(service_->speak("Hello", "m2"));
-  EXPECT_EQ(service_->state().lastError, QString::fromUtf8(TtsService::kNoSoundOutput));
-  EXPECT_FALSE(service_->state().speaking);
-  EXPECT_TRUE(engine_->spoken().isEmpty());
+  const struct {
+    SoundOutput output;
+    const char* sentence;
+  } outputs[] = {{SoundOutput::none, TtsService::kNoSoundOutput},
+                 {SoundOutput::unanswered, varnel::platform::kSoundOutputUnanswered}};
+  for (const auto& row : outputs) {
+    engine_->setSoundOutput(row.output);
+    test::runTask(service_->speak("Hello", "m2"));
+    EXPECT_EQ(service_->state().lastError, QString::fromUtf8(row.sentence));
+    EXPECT_FALSE(service_->state().speaking);
+    EXPECT_TRUE(engine_->spoken().isEmpty());
+  }
 
-  engine_->setHeard(true);
+  engine_->setSoundOutput(SoundOutput::present);
   auto done = startSpeaking("Hello", "m3");
   engine_->fail();
   EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, test::kEventWaitMs));
   EXPECT_EQ(service_->state().lastError, "Voice playback failed. Try again.");
 }
 
+// A synthesiser waiting on a sound output that took its connection and never answers does not begin.
 TEST_F(TtsServiceTest, ASynthesiserThatNeverStartsFailsAfterFiveSeconds) {
   foundation::async::FakeTimerSource timers;
   foundation::async::TimerSourceOverride useTimers(timers);
@@ -160,7 +170,7 @@ TEST_F(TtsServiceTest, ASynthesiserThatNeverStartsFailsAfterFiveSeconds) {
     try {
       co_await varnel::platform::speakToEnd(engine, QStringLiteral("Hello"));
     } catch (const foundation::StateError& error) {
-      failed = error.message() == u"Voice playback failed. Try again.";
+      failed = error.message() == QString::fromUtf8(varnel::platform::kSoundOutputUnanswered);
     }
   }(engine_, failed);
   timers.advance(4900ms);

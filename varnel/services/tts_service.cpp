@@ -123,12 +123,15 @@ QCoro::Task<> TtsService::speak(QString text, QString messageId) {
       throw foundation::StateError(QString::fromUtf8(kNoDeviceVoice));
     }
     // The synthesiser would start and never end, and Listen would wait on "Stop" for nothing.
-    const bool heard = co_await engine_->canBeHeard();
+    const platform::SoundOutput output = co_await engine_->soundOutput();
     if (disposed_ || !generation_.isCurrent(mine)) {
       co_return;
     }
-    if (!heard) {
+    if (output == platform::SoundOutput::none) {
       throw foundation::StateError(QString::fromUtf8(kNoSoundOutput));
+    }
+    if (output == platform::SoundOutput::unanswered) {
+      throw foundation::StateError(QString::fromUtf8(platform::kSoundOutputUnanswered));
     }
     engine_->setLanguage(state().settings.language);
     co_await platform::speakToEnd(engine_, clean);

@@ -125,7 +125,7 @@ TEST_F(ReadAloudTest, TheDefaultVoiceReadsWithoutCloudAiOrSaysWhyItCannot) {
 
   // A machine without a sound output: Listen ends at once with why, instead of staying on "Stop".
   engine->setAvailable(true);
-  engine->setHeard(false);
+  engine->setSoundOutput(varnel::platform::SoundOutput::none);
   listen(0)->click();
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return notice() == QString::fromUtf8(services::TtsService::kNoSoundOutput); },
