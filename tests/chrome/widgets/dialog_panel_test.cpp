@@ -12,12 +12,14 @@
 #include "varnel/pages/download_location_dialog.h"
 #include "varnel/pages/page_info_dialog.h"
 #include "varnel/pages/research_editor_dialog.h"
+#include "varnel/pages/settings/exceptions_dialog.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/theme_applier.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -85,6 +87,11 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
       {QStringLiteral("Schedule research"),
        [](QWidget* parent) { return new varnel::pages::ResearchEditorDialog(std::nullopt, {}, parent); },
        QStringLiteral("research-title")},
+      {QStringLiteral("Allow ads on these sites"),
+       [](QWidget* parent) {
+         return new varnel::pages::ExceptionsDialog(QStringLiteral("a.example"), parent);
+       },
+       QStringLiteral("settings-exceptions-field")},
       {QStringLiteral("Fill this form"),
        [](QWidget* parent) {
          return new varnel::browser::FormReviewDialog(
@@ -176,6 +183,15 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
 
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_EQ(QApplication::focusWidget()->objectName(), c.firstField);
+    // Tab leaves every multi-line field as it leaves a line, so the keys reach the buttons after it.
+    for (QPlainTextEdit* area : dialog->findChildren<QPlainTextEdit*>()) {
+      area->setFocus();
+      const QString text = area->toPlainText();
+      QTest::keyClick(area, Qt::Key_Tab);
+      EXPECT_NE(QApplication::focusWidget(), area) << area->objectName().toStdString();
+      EXPECT_EQ(area->toPlainText(), text);
+    }
+    dialog->findChild<QWidget*>(c.firstField)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(test::runTask(std::move(closed)), QDialog::Rejected);
     EXPECT_FALSE(dialog->isVisible());

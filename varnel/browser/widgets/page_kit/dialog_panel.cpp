@@ -11,7 +11,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWindow>
 
 namespace varnel::browser::page_kit {
@@ -43,6 +45,7 @@ class DialogPanel : public QObject {
         break;
       case QEvent::Show:
         remember();
+        leaveFieldsWithTab();
         // The keys go to the panel's first field once it is up, also where no window manager activates
         // it: asked before, the activation of a window not yet shown is dropped.
         QMetaObject::invokeMethod(
@@ -68,6 +71,13 @@ class DialogPanel : public QObject {
   void paint() {
     QPainter painter(dialog_);
     paintOutlinedSurface(painter, dialog_, kCornerRadius, 1.0);
+  }
+
+  // A multi-line field would take Tab as a character and keep the keys: a user without a mouse could
+  // never reach the buttons after it.
+  void leaveFieldsWithTab() {
+    for (QPlainTextEdit* field : dialog_->findChildren<QPlainTextEdit*>()) field->setTabChangesFocus(true);
+    for (QTextEdit* field : dialog_->findChildren<QTextEdit*>()) field->setTabChangesFocus(true);
   }
 
   void remember() {
