@@ -287,7 +287,8 @@ TEST_F(LocalFormAssistantTest, OtherPagesAndBusyBrowsersGetTheirAnswerWithoutAnI
   EXPECT_TRUE(host_.scripts.isEmpty());
 }
 
-TEST_F(LocalFormAssistantTest, ADismissedReviewFillsNothingAndSaysNothing) {
+// The request stays in the conversation, answered with what became of it.
+TEST_F(LocalFormAssistantTest, ADismissedReviewFillsNothingAndSaysTheFormWasNotFilled) {
   const Started<bool> handled =
       start(assistant_->handleLocalFormRequest(QStringLiteral("fill this form"), tab(formTab_)));
   settle(handled);
@@ -295,7 +296,13 @@ TEST_F(LocalFormAssistantTest, ADismissedReviewFillsNothingAndSaysNothing) {
   settle(handled);
   EXPECT_EQ(*handled.value, true);
   EXPECT_EQ(fills(), 0);
-  EXPECT_TRUE(answers(formTab_).isEmpty());
+  QStringList conversation;
+  for (const varnel::AiTurn& turn : container_.read(varnel::app::tabAiProvider)->stateFor(formTab_).turns)
+    conversation.append(turn.content);
+  EXPECT_EQ(conversation,
+            (QStringList{QStringLiteral("fill this form"),
+                         QStringLiteral("The form was not filled. The review was closed, so nothing on the "
+                                        "page was changed.")}));
   EXPECT_TRUE(audit().isEmpty());
 }
 

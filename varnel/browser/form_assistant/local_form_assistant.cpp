@@ -111,9 +111,11 @@ QCoro::Task<bool> LocalFormAssistant::handleLocalFormRequest(QString text, Brows
   }
   const foundation::async::LifetimeToken alive = lifetime_.token();
   try {
-    const std::optional<int> filled = co_await reviewAndFillForm(tab);
-    if (alive && filled && host_.mounted()) {
-      showLocalAssistantResult(tab.tabId, text, filledText(*filled));
+    const Outcome outcome = co_await reviewAndFill(tab, std::nullopt, std::nullopt);
+    if (alive && host_.mounted()) {
+      if (outcome.filled) showLocalAssistantResult(tab.tabId, text, filledText(*outcome.filled));
+      // The request stays in the conversation with what became of it.
+      if (outcome.dismissed) showLocalAssistantResult(tab.tabId, text, kNotFilled);
     }
   } catch (const std::exception& error) {
     qWarning("Local form fill ended: %s", error.what());
@@ -124,15 +126,21 @@ QCoro::Task<bool> LocalFormAssistant::handleLocalFormRequest(QString text, Brows
 
 QCoro::Task<std::optional<int>> LocalFormAssistant::reviewAndFillForm(
     BrowserTab tab, std::optional<quint64> agentSession, std::optional<QList<AutomationFormField>> preset) {
+  const Outcome outcome = co_await reviewAndFill(std::move(tab), agentSession, std::move(preset));
+  co_return outcome.filled;
+}
+
+QCoro::Task<LocalFormAssistant::Outcome> LocalFormAssistant::reviewAndFill(
+    BrowserTab tab, std::optional<quint64> agentSession, std::optional<QList<AutomationFormField>> preset) {
   // A refused run leaves the flag alone: it belongs to the run under way.
   if (formReview_) throw foundation::StateError(kReviewOpen);
   formReview_ = true;
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const QString nonce = services::newAutomationId();
-  std::optional<int> filled;
+  Outcome outcome;
   std::exception_ptr failure;
   try {
-    filled = co_await run(tab, nonce, agentSession, std::move(preset));
+    outcome = co_await run(tab, nonce, agentSession, std::move(preset));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -142,32 +150,32 @@ QCoro::Task<std::optional<int>> LocalFormAssistant::reviewAndFillForm(
                       QStringLiteral("Releasing an inspected form"));
   }
   if (failure) std::rethrow_exception(failure);
-  co_return filled;
+  co_return outcome;
 }
 
-QCoro::Task<std::optional<int>> LocalFormAssistant::run(BrowserTab tab, QString nonce,
-                                                        std::optional<quint64> agentSession,
-                                                        std::optional<QList<AutomationFormField>> preset) {
+QCoro::Task<LocalFormAssistant::Outcome> LocalFormAssistant::run(
+    BrowserTab tab, QString nonce, std::optional<quint64> agentSession,
+    std::optional<QList<AutomationFormField>> preset) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const QString url = tab.url;
   const QString inspect = agent::AgentPage::inspectLocalForm(nonce);
   const Json answer = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tab.tabId, inspect));
-  if (!alive) co_return std::nullopt;
+  if (!alive) co_return {};
   if (!answer.is_object() || scriptFieldText(answer, "url") != url)
     throw foundation::StateError(kPageChanged);
   const Inspection inspection = inspectionOf(answer);
   if (inspection.fields.isEmpty()) {
     host_.showSnack(inspection.manualFields.isEmpty() ? kNoFields : kManualOnly);
-    co_return std::nullopt;
+    co_return {};
   }
 
   const std::shared_ptr<services::BrowserAutomationStore> store =
       container_.read(services::browserAutomationStoreProvider);
   if (!tab.isPrivate) {
     co_await store->load();
-    if (!alive) co_return std::nullopt;
+    if (!alive) co_return {};
   }
-  if (!host_.mounted() || !isActive(tab.tabId)) co_return std::nullopt;
+  if (!host_.mounted() || !isActive(tab.tabId)) co_return {};
   QList<AutomationProfile> profiles;
   if (preset) {
     profiles.append({kPresetId, kPresetName, *preset});
@@ -177,13 +185,14 @@ QCoro::Task<std::optional<int>> LocalFormAssistant::run(BrowserTab tab, QString 
   }
   const std::optional<services::ReviewedFormValues> reviewed =
       co_await host_.reviewForm(originOf(url), inspection.fields, inspection.manualFields, profiles);
-  if (!alive || !reviewed) co_return std::nullopt;
+  if (!alive) co_return {};
+  if (!reviewed) co_return {.filled = std::nullopt, .dismissed = true};
 
   if (agentSession) host_.checkAgentSession(*agentSession);
   requireSamePage(tab, url, kChangedAfterReview);
   const std::shared_ptr<security::AgentAuditStore> audit = container_.read(security::agentAuditStoreProvider);
   co_await audit->record(kFillTool, kAllow, QStringLiteral("local_review"), true, std::nullopt);
-  if (!alive) co_return std::nullopt;
+  if (!alive) co_return {};
   if (agentSession) host_.checkAgentSession(*agentSession);
   requireSamePage(tab, url, kPageChanged);
 
@@ -202,7 +211,7 @@ QCoro::Task<std::optional<int>> LocalFormAssistant::run(BrowserTab tab, QString 
       co_await offerSaveFormDetails(reviewed->fields, hostOf(url));
     }
   }
-  co_return count;
+  co_return {.filled = count};
 }
 
 // The form is filled by now: a refused save is told as such and leaves the run's outcome alone.

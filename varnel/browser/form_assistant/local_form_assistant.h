@@ -30,6 +30,8 @@ class LocalFormAssistant {
   static inline const QString kFailed = QStringLiteral(
       "The form could not be filled or verified. Check the page; an action that may have partially "
       "filled fields will not be repeated automatically.");
+  static inline const QString kNotFilled =
+      QStringLiteral("The form was not filled. The review was closed, so nothing on the page was changed.");
   static inline const QString kReviewOpen = QStringLiteral("A form review is already open.");
   static inline const QString kPageChanged = QStringLiteral("The form page changed.");
   static inline const QString kChangedAfterReview = QStringLiteral("The form page changed after review.");
@@ -63,8 +65,16 @@ class LocalFormAssistant {
   bool reviewOpen() const { return formReview_; }
 
  private:
-  QCoro::Task<std::optional<int>> run(BrowserTab tab, QString nonce, std::optional<quint64> agentSession,
-                                      std::optional<QList<services::AutomationFormField>> preset);
+  // What a run came to: the values filled, or none; dismissed when the user closed the review.
+  struct Outcome {
+    std::optional<int> filled;
+    bool dismissed = false;
+  };
+
+  QCoro::Task<Outcome> reviewAndFill(BrowserTab tab, std::optional<quint64> agentSession,
+                                     std::optional<QList<services::AutomationFormField>> preset);
+  QCoro::Task<Outcome> run(BrowserTab tab, QString nonce, std::optional<quint64> agentSession,
+                           std::optional<QList<services::AutomationFormField>> preset);
   QCoro::Task<void> offerSaveFormDetails(QList<services::AutomationFormField> fields, QString host);
   // The user's request answered with `text` in the tab's conversation.
   void showLocalAssistantResult(const QString& tabId, const QString& request, const QString& text);
