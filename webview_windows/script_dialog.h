@@ -15,12 +15,16 @@ struct ScriptDialog {
   QString defaultText{};
   // The origin of the page that asks.
   QString url{};
+  // The page asked before since it was loaded: the user may stop it asking more.
+  bool askedBefore = false;
 };
 
-// The user's answer: accepted by OK, else dismissed; a prompt's text when accepted.
+// The user's answer: accepted by OK, else dismissed; a prompt's text when accepted; whether the page's
+// further questions are answered at once as dismissed until it is loaded again.
 struct ScriptDialogAnswer {
   bool accepted = false;
   QString text{};
+  bool stopAsking = false;
 };
 
 }  // namespace webview_windows

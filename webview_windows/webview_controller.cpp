@@ -487,16 +487,19 @@ std::optional<ScriptDialog> scriptDialogOf(const EncodableValue& arguments) {
   const std::optional<QString> kind = textAt(arguments, QStringLiteral("kind"));
   const std::optional<QString> message = textAt(arguments, QStringLiteral("message"));
   if (!kind || !message || !kKinds.contains(*kind)) return std::nullopt;
+  const EncodableValue* askedBefore = arguments.lookup(QStringLiteral("askedBefore"));
   return ScriptDialog{.kind = kKinds.value(*kind),
                       .message = *message,
                       .defaultText = textAt(arguments, QStringLiteral("defaultText")).value_or(QString()),
-                      .url = textAt(arguments, QStringLiteral("url")).value_or(QString())};
+                      .url = textAt(arguments, QStringLiteral("url")).value_or(QString()),
+                      .askedBefore = askedBefore && askedBefore->toBool() == true};
 }
 
 }  // namespace
 
-// A page's alert, confirm or prompt: {"kind", "message", "defaultText", "url"} in, {"accepted", "text"}
-// out; null, which the view takes as dismissed, when nobody shows it or the question is malformed.
+// A page's alert, confirm or prompt: {"kind", "message", "defaultText", "url", "askedBefore"} in,
+// {"accepted", "text", "stopAsking"} out; null, which the view takes as dismissed, when nobody shows it or
+// the question is malformed.
 QCoro::Task<EncodableValue> WebviewController::answerScriptDialog(engine::MethodCall call) {
   const std::optional<ScriptDialog> dialog = scriptDialogOf(call.arguments);
   if (!scriptDialogRequested_ || !dialog) co_return EncodableValue();
@@ -506,7 +509,8 @@ QCoro::Task<EncodableValue> WebviewController::answerScriptDialog(engine::Method
   QCoro::Task<ScriptDialogAnswer> asked = callback(*dialog);
   const ScriptDialogAnswer answer = co_await std::move(asked);
   engine::EncodableMap reply{{EncodableValue("accepted"), EncodableValue(answer.accepted)},
-                             {EncodableValue("text"), EncodableValue(answer.text)}};
+                             {EncodableValue("text"), EncodableValue(answer.text)},
+                             {EncodableValue("stopAsking"), EncodableValue(answer.stopAsking)}};
   co_return EncodableValue(std::move(reply));
 }
 

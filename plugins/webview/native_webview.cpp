@@ -139,6 +139,7 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
       failedLoads_.loadStarted();
+      questions_.pageLoaded();
       engine::StartupTimeline::mark(engine::startup_phase::kNavigationStarted);
       send(QStringLiteral("loadingStateChanged"), 1);
       break;

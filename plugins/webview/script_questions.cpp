@@ -10,20 +10,29 @@ using engine::EncodableValue;
 
 WebviewPage::ScriptAnswer ScriptQuestions::ask(const engine::MethodChannel& channel,
                                                const WebviewPage::ScriptQuestion& question) {
-  const EncodableMap arguments{{EncodableValue("kind"), EncodableValue(question.kind)},
-                               {EncodableValue("message"), EncodableValue(question.message)},
-                               {EncodableValue("defaultText"), EncodableValue(question.defaultText)},
-                               {EncodableValue("url"), EncodableValue(question.origin.toString())}};
+  // A page stopped from asking still asks whether to leave it: dismissing that would keep the user on it.
+  if (closed_ || (silenced_ && !question.leaving)) return {};
+  const EncodableMap arguments{
+      {EncodableValue("kind"), EncodableValue(question.kind)},
+      {EncodableValue("message"), EncodableValue(question.message)},
+      {EncodableValue("defaultText"), EncodableValue(question.defaultText)},
+      {EncodableValue("url"), EncodableValue(question.origin.toString())},
+      {EncodableValue("askedBefore"), EncodableValue(asked_ > 0 && !question.leaving)}};
+  if (!question.leaving) ++asked_;
   QEventLoop loop;
   auto answer = std::make_shared<std::optional<WebviewPage::ScriptAnswer>>();
+  auto stop = std::make_shared<bool>(false);
   channel.invokeMethod(QStringLiteral("scriptDialog"), EncodableValue(arguments),
-                       [answer, wait = QPointer<QEventLoop>(&loop)](engine::MethodReply reply) {
+                       [answer, stop, wait = QPointer<QEventLoop>(&loop)](engine::MethodReply reply) {
                          WebviewPage::ScriptAnswer given;
                          if (reply.kind == engine::MethodReply::Kind::Success) {
                            const EncodableValue* accepted = reply.value.lookup(QStringLiteral("accepted"));
                            const EncodableValue* text = reply.value.lookup(QStringLiteral("text"));
+                           const EncodableValue* stopAsking =
+                               reply.value.lookup(QStringLiteral("stopAsking"));
                            given.accepted = accepted && accepted->toBool() == true;
                            if (text && text->asString()) given.text = *text->asString();
+                           *stop = stopAsking && stopAsking->toBool() == true;
                          }
                          *answer = given;
                          if (wait) wait->quit();
@@ -33,11 +42,18 @@ WebviewPage::ScriptAnswer ScriptQuestions::ask(const engine::MethodChannel& chan
     loop.exec();
     loop_ = nullptr;
   }
+  if (*stop) silenced_ = true;
   return answer->value_or(WebviewPage::ScriptAnswer{});
 }
 
 void ScriptQuestions::close() {
+  closed_ = true;
   if (loop_) loop_->quit();
+}
+
+void ScriptQuestions::pageLoaded() {
+  asked_ = 0;
+  silenced_ = false;
 }
 
 }  // namespace plugins::webview

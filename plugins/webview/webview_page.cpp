@@ -5,6 +5,7 @@
 #include "plugins/webview/navigation_rule.h"
 #include "plugins/webview/upload_picker.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QWebEngineSettings>
@@ -62,16 +63,27 @@ QStringList WebviewPage::chooseFiles(FileSelectionMode mode, const QStringList& 
 }
 
 WebviewPage::ScriptAnswer WebviewPage::ask(const QString& kind, const QUrl& origin, const QString& message,
-                                           const QString& defaultText) {
-  return ask_ ? ask_({kind, origin, message, defaultText}) : ScriptAnswer{};
+                                           const QString& defaultText, bool leaving) {
+  return ask_ ? ask_({kind, origin, message, defaultText, leaving}) : ScriptAnswer{};
 }
+
+namespace {
+
+// The engine asks whether to leave a page that set onbeforeunload as a confirm with this text of its own.
+bool isLeaveQuestion(const QString& message) {
+  return message == QCoreApplication::translate(
+                        "QWebEnginePage",
+                        "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
+}  // namespace
 
 void WebviewPage::javaScriptAlert(const QUrl& securityOrigin, const QString& message) {
   ask(QStringLiteral("alert"), securityOrigin, message);
 }
 
 bool WebviewPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message) {
-  return ask(QStringLiteral("confirm"), securityOrigin, message).accepted;
+  return ask(QStringLiteral("confirm"), securityOrigin, message, {}, isLeaveQuestion(message)).accepted;
 }
 
 bool WebviewPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& message,

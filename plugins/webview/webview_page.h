@@ -21,6 +21,8 @@ class WebviewPage : public QWebEnginePage {
     QUrl origin;
     QString message;
     QString defaultText;
+    // Whether the page may be left: the engine's own question, asked when the page set onbeforeunload.
+    bool leaving = false;
   };
   struct ScriptAnswer {
     bool accepted = false;
@@ -59,7 +61,7 @@ class WebviewPage : public QWebEnginePage {
 
  private:
   ScriptAnswer ask(const QString& kind, const QUrl& origin, const QString& message,
-                   const QString& defaultText = {});
+                   const QString& defaultText = {}, bool leaving = false);
 
   AskScriptQuestion ask_;
   bool refusesLocalAddresses_ = false;

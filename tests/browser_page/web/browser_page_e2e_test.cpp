@@ -1,6 +1,8 @@
 #include "event_wait.h"
 #include "fake_http_server.h"
+#include "foundation/async/spawn.h"
 #include "live_browser_page.h"
+#include "plugins/webview/webview_plugin.h"
 #include "print_qstring.h"
 #include "run_task.h"
 #include "varnel/app/appearance_settings_notifier.h"
@@ -34,17 +36,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -329,6 +334,135 @@ TEST_F(BrowserPageEndToEndTest, ErrorPagesShowAndBackFromAFailedLoadLandsOnThePa
   }
   EXPECT_EQ(requestsFor("/b"), 1) << "the page before the failure was shown again, not fetched again";
   EXPECT_EQ(requestsFor("/missing"), 1);
+}
+
+// The page's question shown over its tab, if any: a question belongs to its tab's view.
+QWidget* questionOf(VarnelBrowser& browser, const QString& tabId) {
+  QWidget* view = browser.viewFor(tabId);
+  if (!view) return nullptr;
+  for (auto* question : view->findChildren<QWidget*>(QStringLiteral("script-dialog"))) {
+    if (!question->isHidden()) return question;
+  }
+  return nullptr;
+}
+
+// Steps a user takes while a page waits for an answer, each once its condition holds. The page waits in
+// an event loop of its own, above whatever wait of the test's let it ask, so that wait resumes only once
+// the question is answered: the steps run from the question's loop instead, on a timer.
+class StepsWhileAsked {
+ public:
+  using Step = std::pair<std::function<bool()>, std::function<void()>>;
+
+  explicit StepsWhileAsked(std::vector<Step> steps) : steps_(std::move(steps)) {
+    QObject::connect(&tick_, &QTimer::timeout, [this] {
+      if (busy_ || done() || !steps_[next_].first()) return;
+      busy_ = true;
+      steps_[next_++].second();
+      busy_ = false;
+    });
+    tick_.start(10);
+  }
+  bool done() const { return next_ == steps_.size(); }
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  bool busy_ = false;
+  QTimer tick_;
+};
+
+// A page's alert, confirm and prompt hold only their own tab: a background tab keeps its question until
+// it is shown, the tab strip's keys work while a page asks, a page that asks again and again can be
+// stopped from asking, and closing a tab whose page alerts in a loop ends the loop with the tab.
+TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
+  server_.route("GET", "/many",
+                test::FakeReply::text("<html><head><title>Many</title></head><body><script>"
+                                      "for (let i = 1; i <= 50; i++) alert('Alert ' + i);"
+                                      "document.title = 'Done';</script></body></html>",
+                                      200, "text/html; charset=utf-8"));
+  server_.route("GET", "/loop",
+                test::FakeReply::text("<html><head><title>Loop</title></head><body><script>"
+                                      "for (;;) alert('loop forever');</script></body></html>",
+                                      200, "text/html; charset=utf-8"));
+  auto& browser = open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  const QString first = active().tabId;
+  press(QKeySequence(Qt::CTRL | Qt::Key_T));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, test::kEventWaitMs));
+  const QString second = active().tabId;
+  test::runTask(browser.submit(address("/b")));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
+  const auto asked = [&] { return questionOf(browser, first) != nullptr; };
+  const auto focused = [&] {
+    QWidget* question = questionOf(browser, first);
+    return question && question->isVisible() && question->isAncestorOf(QApplication::focusWidget());
+  };
+  const auto click = [&](const char* name) {
+    QTest::mouseClick(questionOf(browser, first)->findChild<QPushButton*>(QString::fromLatin1(name)),
+                      Qt::LeftButton);
+  };
+
+  // Asked from the background: held there, not shown over the tab in front, until its tab is shown.
+  {
+    StepsWhileAsked steps({{asked,
+                            [&] {
+                              EXPECT_EQ(active().tabId, second);
+                              EXPECT_FALSE(questionOf(browser, first)->isVisible());
+                              press(QKeySequence(Qt::CTRL | Qt::Key_1));
+                            }},
+                           {focused, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }}});
+    test::runTask(browser.controllerFor(first)->executeScript(QStringLiteral(
+        "setTimeout(() => { document.title = confirm('Your session expired') ? 'Yes' : 'No' }, 0)")));
+    ASSERT_TRUE(
+        test::runEventsUntil([&] { return steps.done(); }, std::chrono::milliseconds(test::kEventWaitMs)));
+    EXPECT_EQ(active().tabId, first);
+    ASSERT_TRUE(activeShows(QStringLiteral("No")));
+  }
+
+  // Fifty alerts: from the second on the page can be stopped from asking.
+  {
+    QPointer<QWidget> shown;
+    StepsWhileAsked steps({{asked,
+                            [&] {
+                              shown = questionOf(browser, first);
+                              EXPECT_EQ(shown->findChild<QCheckBox*>(), nullptr) << "a first question";
+                              click("script-dialog-ok");
+                            }},
+                           {[&] { return asked() && questionOf(browser, first) != shown; },
+                            [&] {
+                              auto* stop = questionOf(browser, first)->findChild<QCheckBox*>();
+                              ASSERT_NE(stop, nullptr);
+                              EXPECT_EQ(stop->text(),
+                                        QStringLiteral("Don't let this page ask more questions"));
+                              stop->setChecked(true);
+                              click("script-dialog-ok");
+                            }}});
+    test::runTask(browser.submit(address("/many")));
+    ASSERT_TRUE(activeShows(QStringLiteral("Done")));
+    EXPECT_TRUE(steps.done());
+    EXPECT_FALSE(asked());
+  }
+
+  // A page that alerts forever holds its tab alone; closing the tab ends the loop and the view.
+  {
+    std::int64_t looping = 0;
+    StepsWhileAsked steps({{asked, [&] {
+                              EXPECT_TRUE(browser.viewFor(first)->isAncestorOf(questionOf(browser, first)));
+                              EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+                              press(QKeySequence(Qt::CTRL | Qt::Key_2));
+                              EXPECT_EQ(active().tabId, second);
+                              press(QKeySequence(Qt::CTRL | Qt::Key_1));
+                              EXPECT_EQ(active().tabId, first);
+                              looping = browser.controllerFor(first)->textureId();
+                              press(QKeySequence(Qt::CTRL | Qt::Key_W));
+                            }}});
+    foundation::spawn(browser.submit(address("/loop")), QStringLiteral("loading the page"));
+    ASSERT_TRUE(test::runEventsUntil([&] { return steps.done() && tabs().state().tabs.size() == 1; },
+                                     std::chrono::milliseconds(test::kEventWaitMs)));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return live_.plugin().webview(looping) == nullptr; }, test::kEventWaitMs));
+    ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
+  }
 }
 
 // An address written with "%20" in a link is a web page wherever it comes from: each way of opening it

@@ -14,9 +14,11 @@
 #include "varnel/pages/research_editor_dialog.h"
 #include "varnel/pages/settings/exceptions_dialog.h"
 #include "varnel_design/kit/open_dialog.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -132,21 +134,6 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
                                                   QStringLiteral("Kept."), parent);
        },
        QStringLiteral("page-info-close")},
-      {QStringLiteral("a.example says"),
-       [](QWidget* parent) {
-         return new varnel::browser::ScriptDialogPanel(
-             {webview_windows::ScriptDialogKind::prompt, QStringLiteral("Your name?"), QStringLiteral("Ada"),
-              QStringLiteral("https://a.example/")},
-             parent);
-       },
-       QStringLiteral("script-dialog-field")},
-      {QStringLiteral("This page says"),
-       [](QWidget* parent) {
-         return new varnel::browser::ScriptDialogPanel(
-             {webview_windows::ScriptDialogKind::alert, QStringLiteral("Saved <b>1</b>"), {}, QString()},
-             parent);
-       },
-       QStringLiteral("script-dialog-ok")},
   };
   const varnel::design::VarnelTheme dark = varnel::design::varnelDarkTheme();
   for (const Case& c : cases) {
@@ -200,25 +187,53 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
   }
 }
 
-// A page's prompt answers with what the user typed once OK is pressed; Escape dismisses a question; the
-// page's message shows as the text it is, never as markup.
-TEST(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkAndDismissesOnEscape) {
+// The question over a page that `window` stands for, as shown now.
+varnel::browser::ScriptDialogPanel* shownQuestion(QWidget& window) {
+  for (auto* panel : window.findChildren<varnel::browser::ScriptDialogPanel*>()) {
+    if (panel->isVisible()) return panel;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<std::optional<webview_windows::ScriptDialogAnswer>> askOver(
+    QWidget* page, webview_windows::ScriptDialog dialog) {
+  auto answer = std::make_shared<std::optional<webview_windows::ScriptDialogAnswer>>();
+  [](QPointer<QWidget> parent, webview_windows::ScriptDialog dialog,
+     std::shared_ptr<std::optional<webview_windows::ScriptDialogAnswer>> answer) -> QCoro::Task<> {
+    *answer = co_await varnel::browser::ScriptDialogPanel::ask(parent, std::move(dialog));
+  }(page, std::move(dialog), answer);
+  return answer;
+}
+
+// A page's question is a panel inside the page's own area, in its window's theme, never a window of its
+// own; a prompt answers with what the user typed once OK is pressed; Escape dismisses a question; the
+// page's message shows as the text it is, never as markup; from the page's second question on the user
+// can stop it asking.
+TEST(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkDismissesOnEscapeAndCanStopThePage) {
   QWidget window;
-  window.resize(600, 400);
+  const varnel::design::VarnelTheme dark = varnel::design::varnelDarkTheme();
+  varnel::design::applyTheme(&window, dark);
+  auto* page = new QWidget(&window);
+  page->setGeometry(0, 60, 800, 540);
+  window.resize(800, 600);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  const auto asked = [&window](webview_windows::ScriptDialog dialog) {
-    auto answer = std::make_shared<std::optional<webview_windows::ScriptDialogAnswer>>();
-    [](QPointer<QWidget> parent, webview_windows::ScriptDialog dialog,
-       std::shared_ptr<std::optional<webview_windows::ScriptDialogAnswer>> answer) -> QCoro::Task<> {
-      *answer = co_await varnel::browser::ScriptDialogPanel::ask(parent, std::move(dialog));
-    }(&window, std::move(dialog), answer);
-    return answer;
-  };
-  auto typed = asked({webview_windows::ScriptDialogKind::prompt, QStringLiteral("<b>Name</b>?"),
-                      QStringLiteral("Ada"), QStringLiteral("https://a.example/")});
-  auto* panel = window.findChild<varnel::browser::ScriptDialogPanel*>();
+
+  auto typed = askOver(page, {webview_windows::ScriptDialogKind::prompt, QStringLiteral("<b>Name</b>?"),
+                              QStringLiteral("Ada"), QStringLiteral("https://a.example/")});
+  auto* panel = shownQuestion(window);
   ASSERT_TRUE(panel);
+  EXPECT_FALSE(panel->isWindow());
+  EXPECT_EQ(panel->parentWidget(), page);
+  EXPECT_EQ(panel->geometry(), page->rect());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(panel->title(), QStringLiteral("a.example says"));
+  EXPECT_EQ(panel->titleLabel()->palette().color(QPalette::WindowText), toQColor(dark.scheme.onSurface));
+  auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
+  EXPECT_EQ(card->grab().toImage().pixelColor(card->width() / 2, 3).rgb(),
+            toQColor(dark.scheme.surface).rgb());
+  EXPECT_EQ(panel->stopAsking(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), panel->field());
   auto* message = panel->findChild<QLabel*>(QStringLiteral("script-dialog-message"));
   EXPECT_EQ(message->textFormat(), Qt::PlainText);
   EXPECT_EQ(message->text(), QStringLiteral("<b>Name</b>?"));
@@ -227,14 +242,70 @@ TEST(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkAndDismissesOnEscape) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return typed->has_value(); }, test::kEventWaitMs));
   EXPECT_TRUE((*typed)->accepted);
   EXPECT_EQ((*typed)->text, QStringLiteral("Ada Lovelace"));
+  EXPECT_FALSE((*typed)->stopAsking);
 
-  auto dismissed = asked({webview_windows::ScriptDialogKind::confirm, QStringLiteral("Leave?"), {}, {}});
-  QCoreApplication::processEvents();
-  panel = window.findChild<varnel::browser::ScriptDialogPanel*>(QStringLiteral("script-dialog"));
+  auto dismissed =
+      askOver(page, {webview_windows::ScriptDialogKind::confirm, QStringLiteral("Leave?"), {}, {}});
+  panel = shownQuestion(window);
   ASSERT_TRUE(panel);
-  QTest::keyClick(panel, Qt::Key_Escape);
+  EXPECT_EQ(panel->title(), QStringLiteral("This page says"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed->has_value(); }, test::kEventWaitMs));
   EXPECT_FALSE((*dismissed)->accepted);
+
+  auto stopped = askOver(page, {webview_windows::ScriptDialogKind::alert,
+                                QStringLiteral("Again"),
+                                {},
+                                QStringLiteral("https://a.example/"),
+                                true});
+  panel = shownQuestion(window);
+  ASSERT_TRUE(panel && panel->stopAsking());
+  EXPECT_EQ(panel->stopAsking()->text(), QStringLiteral("Don't let this page ask more questions"));
+  panel->stopAsking()->setChecked(true);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stopped->has_value(); }, test::kEventWaitMs));
+  EXPECT_TRUE((*stopped)->accepted);
+  EXPECT_TRUE((*stopped)->stopAsking);
+}
+
+// Who asks stays readable whatever the host's length: a long host goes on to a second line and, longer
+// still, loses its start, so the registrable end and "says" always show within the panel, at the user's
+// text size too.
+TEST(ScriptDialogPanelTest, TheTitleKeepsTheEndOfALongHostAndSays) {
+  struct TitleCase {
+    QString url;
+    QString ending;
+  };
+  const TitleCase cases[] = {
+      {QStringLiteral("https://www.paypal.com.secure-account-verification-center.example/login"),
+       QStringLiteral("secure-account-verification-center.example says")},
+      {QStringLiteral("https://a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z.bank.example/"),
+       QStringLiteral("z.bank.example says")},
+      {QStringLiteral("http://127.0.0.1:8000/"), QStringLiteral("127.0.0.1 says")},
+  };
+  for (const double scale : {1.0, 1.3}) {
+    QWidget window;
+    varnel::design::TextScale::apply(&window, scale);
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const TitleCase& c : cases) {
+      SCOPED_TRACE(c.url.toStdString() + " at " + std::to_string(scale));
+      auto answer =
+          askOver(&window, {webview_windows::ScriptDialogKind::alert, QStringLiteral("Hi"), {}, c.url});
+      auto* panel = shownQuestion(window);
+      ASSERT_TRUE(panel);
+      QLabel* title = panel->titleLabel();
+      EXPECT_TRUE(QString(title->text()).remove(u'\n').endsWith(c.ending)) << title->text().toStdString();
+      for (const QString& line : title->text().split(u'\n')) {
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(line), title->contentsRect().width());
+      }
+      EXPECT_LE(title->geometry().right(),
+                panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"))->width());
+      panel->okButton()->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
+    }
+  }
 }
 
 }  // namespace

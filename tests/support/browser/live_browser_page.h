@@ -55,6 +55,7 @@ class LiveBrowserPage {
   void press(const QKeySequence& keys);
 
   varnel::browser::VarnelBrowser& page() { return *page_; }
+  plugins::webview::WebviewPlugin& plugin() { return *plugin_; }
   foundation::ProviderContainer& container() { return *container_; }
   varnel::browser::TabManager& tabs();
   varnel::BrowserTab active();

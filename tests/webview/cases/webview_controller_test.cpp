@@ -471,13 +471,15 @@ TEST_F(PermissionAnswerTest, AnswersFollowTheDecision) {
 }
 
 // A page's alert, confirm or prompt reaches the installed callback; its answer goes back as
-// {"accepted", "text"}; without a callback, or for a malformed question, the answer is null (dismissed).
+// {"accepted", "text", "stopAsking"}; without a callback, or for a malformed question, the answer is null
+// (dismissed).
 TEST_F(PermissionAnswerTest, APagesQuestionsGetTheCallbacksAnswerOrNone) {
   auto controller = created();
   const auto dialog = [this](const char* kind, std::optional<QString> message) {
     EncodableMap map{{EncodableValue("kind"), EncodableValue(kind)},
                      {EncodableValue("defaultText"), EncodableValue("Ada")},
-                     {EncodableValue("url"), EncodableValue("https://site.test/")}};
+                     {EncodableValue("url"), EncodableValue("https://site.test/")},
+                     {EncodableValue("askedBefore"), EncodableValue(true)}};
     if (message) map.insert(EncodableValue("message"), EncodableValue(*message));
     std::optional<engine::MethodReply> answer;
     host.viewChannel().invokeMethod(QStringLiteral("scriptDialog"), EncodableValue(std::move(map)),
@@ -487,18 +489,19 @@ TEST_F(PermissionAnswerTest, APagesQuestionsGetTheCallbacksAnswerOrNone) {
   };
   EXPECT_TRUE(dialog("prompt", QStringLiteral("Name?")).isNull()) << "no callback installed";
   std::vector<QString> asked;
-  controller->setScriptDialogRequested(
-      [&asked](webview_windows::ScriptDialog question) -> QCoro::Task<webview_windows::ScriptDialogAnswer> {
-        asked.push_back(QString::number(static_cast<int>(question.kind)) + u' ' + question.message + u' ' +
-                        question.defaultText + u' ' + question.url);
-        co_return webview_windows::ScriptDialogAnswer{true, question.defaultText + QStringLiteral(" L")};
-      });
+  controller->setScriptDialogRequested([&asked](webview_windows::ScriptDialog question)
+                                           -> QCoro::Task<webview_windows::ScriptDialogAnswer> {
+    asked.push_back(QString::number(static_cast<int>(question.kind)) + u' ' + question.message + u' ' +
+                    question.defaultText + u' ' + question.url + u' ' + (question.askedBefore ? u'+' : u'-'));
+    co_return webview_windows::ScriptDialogAnswer{true, question.defaultText + QStringLiteral(" L"), true};
+  });
   const EncodableValue answered = dialog("prompt", QStringLiteral("Name?"));
   EXPECT_EQ(answered.lookup(QStringLiteral("accepted"))->toBool(), true);
   EXPECT_EQ(*answered.lookup(QStringLiteral("text"))->asString(), QStringLiteral("Ada L"));
+  EXPECT_EQ(answered.lookup(QStringLiteral("stopAsking"))->toBool(), true);
   EXPECT_TRUE(dialog("beep", QStringLiteral("Name?")).isNull());
   EXPECT_TRUE(dialog("alert", std::nullopt).isNull());
-  EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("2 Name? Ada https://site.test/")});
+  EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("2 Name? Ada https://site.test/ +")});
 }
 
 TEST_F(PermissionAnswerTest, UnknownHostMethodIsNotImplemented) {

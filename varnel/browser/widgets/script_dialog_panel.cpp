@@ -3,14 +3,21 @@
 #include "foundation/url.h"
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
-#include "varnel_design/kit/open_dialog.h"
+#include "varnel_design/kit/text_scale.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varnel::browser {
 
@@ -21,75 +28,187 @@ using webview_windows::ScriptDialogKind;
 // A long message scrolls rather than making the panel taller than this.
 constexpr int kMaxMessageHeight = 320;
 constexpr int kWidth = 420;
+constexpr int kMargin = 24;
+constexpr double kCornerRadius = 22;
+// The page under the question is dimmed: it waits for the answer and takes no input meanwhile.
+constexpr int kScrimAlpha = 102;
+constexpr int kTitleLines = 2;
+
+// The panel's rounded surface in the theme's colours.
+class ScriptDialogCard : public QWidget {
+ public:
+  explicit ScriptDialogCard(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    page_kit::paintOutlinedSurface(painter, this, kCornerRadius, 1.0);
+  }
+};
+
+// Who asks, on lines of `width` at most: a host too long for one line goes on to a second, broken from
+// its end, and one too long for both loses its start, so its registrable end and "says" always show and a
+// look-alike name cannot push the real domain out of sight.
+QString askerTitle(const QString& url, const QFontMetrics& metrics, int width) {
+  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+  const QString host = parsed ? foundation::urlHost(*parsed) : QString();
+  if (host.isEmpty()) return QStringLiteral("This page says");
+  QString rest = host + QStringLiteral(" says");
+  QStringList lines;
+  while (!rest.isEmpty()) {
+    if (lines.size() == kTitleLines - 1) {
+      lines.prepend(metrics.elidedText(rest, Qt::ElideLeft, width));
+      break;
+    }
+    qsizetype start = rest.size();
+    while (start > 0 && metrics.horizontalAdvance(rest.mid(start - 1)) <= width) --start;
+    lines.prepend(rest.mid(start));
+    rest.truncate(start);
+  }
+  return lines.join(u'\n');
+}
 
 }  // namespace
 
-ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog, QWidget* parent)
-    : QDialog(parent) {
+ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog, QWidget* page)
+    : OverlayHost(page), card_(new ScriptDialogCard(this)) {
   setObjectName(QStringLiteral("script-dialog"));
-  const QString title = askerOf(dialog.url);
-  setWindowTitle(title);
-  setFixedWidth(kWidth);
-  auto* column = new QVBoxLayout(this);
-  column->addWidget(page_kit::dialogTitle(title, this));
+  card_->setObjectName(QStringLiteral("script-dialog-card"));
+  card_->setFixedWidth(kWidth);
+  auto* column = new QVBoxLayout(card_);
+  column->setContentsMargins(kMargin, 20, kMargin, 16);
+  const int room = kWidth - 2 * kMargin;
 
-  QLabel* message = page_kit::plainLabel(dialog.message, 14, QFont::Normal, this);
+  title_ = page_kit::dialogTitle(QString(), card_);
+  title_->setText(askerTitle(dialog.url, title_->fontMetrics(), room));
+  title_->setToolTip(dialog.url);
+  column->addWidget(title_);
+
+  QLabel* message = page_kit::plainLabel(dialog.message, 14, QFont::Normal, card_);
   message->setObjectName(QStringLiteral("script-dialog-message"));
   message->setWordWrap(true);
   message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = new QScrollArea(card_);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   scroll->setWidget(message);
   scroll->viewport()->setAutoFillBackground(false);
   message->setAutoFillBackground(false);
-  scroll->setMaximumHeight(std::min(kMaxMessageHeight, message->heightForWidth(kWidth - 40) + 4));
+  scroll->setMaximumHeight(std::min(kMaxMessageHeight, message->heightForWidth(room) + 4));
   column->addWidget(scroll);
 
   if (dialog.kind == ScriptDialogKind::prompt) {
-    field_ = new QLineEdit(dialog.defaultText, this);
+    field_ = new QLineEdit(dialog.defaultText, card_);
     field_->setObjectName(QStringLiteral("script-dialog-field"));
     field_->setAccessibleName(dialog.message);
     field_->selectAll();
+    connect(field_, &QLineEdit::returnPressed, this, [this] { give(true); });
     column->addWidget(field_);
   }
+  if (dialog.askedBefore) {
+    stopAsking_ = new QCheckBox(kStopAsking, card_);
+    stopAsking_->setObjectName(QStringLiteral("script-dialog-stop"));
+    stopAsking_->setFont(design::TextScale::font(card_, 13));
+    column->addWidget(stopAsking_);
+  }
 
-  auto* buttons = new QDialogButtonBox(this);
+  auto* buttons = new QDialogButtonBox(card_);
   if (dialog.kind != ScriptDialogKind::alert) {
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("script-dialog-cancel"));
+    cancel_ = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel_->setObjectName(QStringLiteral("script-dialog-cancel"));
   }
   ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   ok_->setObjectName(QStringLiteral("script-dialog-ok"));
-  ok_->setDefault(true);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] { give(true); });
+  connect(buttons, &QDialogButtonBox::rejected, this, [this] { give(false); });
   column->addWidget(buttons);
-  page_kit::dressAsPanel(this);
+  card_->adjustSize();
+  place();
+  raise();
+}
+
+ScriptDialogPanel::~ScriptDialogPanel() {
+  // Answered on a later turn: the asker must not run inside the teardown of the page that held the panel.
+  QTimer::singleShot(0, [answer = answer_] { answer.complete({}); });
+}
+
+QCoro::Task<webview_windows::ScriptDialogAnswer> ScriptDialogPanel::ask(
+    QPointer<QWidget> page, webview_windows::ScriptDialog dialog) {
+  if (!page) co_return webview_windows::ScriptDialogAnswer{};
+  auto* panel = new ScriptDialogPanel(dialog, page);
+  panel->show();
+  co_return co_await panel->answer_.wait();
+}
+
+QString ScriptDialogPanel::title() const { return title_->text(); }
+
+void ScriptDialogPanel::give(bool accepted) {
+  webview_windows::ScriptDialogAnswer answer;
+  answer.accepted = accepted;
+  if (accepted && field_) answer.text = field_->text();
+  answer.stopAsking = stopAsking_ && stopAsking_->isChecked();
+  answer_.complete(answer);
+  hide();
+  if (focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);
+  deleteLater();
+}
+
+void ScriptDialogPanel::place() {
+  card_->move((width() - card_->width()) / 2, std::max(0, (height() - card_->height()) / 3));
+}
+
+void ScriptDialogPanel::windowResized() { place(); }
+
+bool ScriptDialogPanel::event(QEvent* event) {
+  // The window's shortcuts would take Escape and Enter from the question.
+  if (event->type() == QEvent::ShortcutOverride) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+      event->accept();
+      return true;
+    }
+  }
+  return OverlayHost::event(event);
+}
+
+void ScriptDialogPanel::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      give(false);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+          button && button != ok_) {
+        button->click();
+      } else {
+        give(true);
+      }
+      return;
+    default:
+      OverlayHost::keyPressEvent(event);
+  }
+}
+
+void ScriptDialogPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void ScriptDialogPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(0, 0, 0, kScrimAlpha));
+}
+
+// The keys go to the question whenever its page is shown, also a page that asked from the background.
+void ScriptDialogPanel::showEvent(QShowEvent* event) {
+  OverlayHost::showEvent(event);
+  QWidget* focused = QApplication::focusWidget();
+  if (focused && !isAncestorOf(focused)) focusBefore_ = focused;
+  place();
   if (field_) {
     field_->setFocus(Qt::OtherFocusReason);
   } else {
     ok_->setFocus(Qt::OtherFocusReason);
   }
-}
-
-QString ScriptDialogPanel::askerOf(const QString& url) {
-  const std::optional<QUrl> parsed = foundation::parseUrl(url);
-  const QString host = parsed ? foundation::urlHost(*parsed) : QString();
-  return host.isEmpty() ? QStringLiteral("This page says") : host + QStringLiteral(" says");
-}
-
-QCoro::Task<webview_windows::ScriptDialogAnswer> ScriptDialogPanel::ask(
-    QPointer<QWidget> parent, webview_windows::ScriptDialog dialog) {
-  if (!parent) co_return webview_windows::ScriptDialogAnswer{};
-  QPointer<ScriptDialogPanel> panel = new ScriptDialogPanel(dialog, parent);
-  const int result = co_await design::openDialog(panel);
-  webview_windows::ScriptDialogAnswer answer;
-  answer.accepted = result == QDialog::Accepted;
-  if (answer.accepted && panel && panel->field_) answer.text = panel->field_->text();
-  if (panel) panel->deleteLater();
-  co_return answer;
 }
 
 }  // namespace varnel::browser

@@ -1,38 +1,67 @@
 #pragma once
 
+#include "foundation/async/completion.h"
+#include "varnel_design/kit/overlay_host.h"
 #include "webview_windows/script_dialog.h"
 
 #include <QCoroTask>
-#include <QDialog>
 #include <QPointer>
 
+class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace varnel::browser {
 
-// A page's alert, confirm or prompt as a panel of the browser's own: who asks ("a.example says"), the
-// page's message as plain text, for a prompt a field holding the page's starting text, and "OK" (with
-// "Cancel" for a question). Escape, Cancel and a closed tab dismiss it.
-class ScriptDialogPanel : public QDialog {
+// A page's alert, confirm or prompt as a panel of the browser's own, over that page alone: the tab strip,
+// the other tabs, the menu and the window's keys stay usable while it is up, a tab in the background
+// holds its question until it is shown, and closing the tab takes the question with it. It names who
+// asks ("a.example says"; a long host on two lines, its start cut, never its end), shows the page's message
+// as plain text, for a prompt a field holding the page's starting text, and "OK" (with "Cancel" for a
+// question). From the page's second question on it offers to stop the page asking. Escape and Cancel
+// dismiss it.
+class ScriptDialogPanel : public design::OverlayHost {
   Q_OBJECT
 
  public:
-  ScriptDialogPanel(const webview_windows::ScriptDialog& dialog, QWidget* parent);
+  static inline const QString kStopAsking = QStringLiteral("Don't let this page ask more questions");
 
-  // Shows the panel over `parent` and gives the user's answer; dismissed when `parent` is gone.
-  static QCoro::Task<webview_windows::ScriptDialogAnswer> ask(QPointer<QWidget> parent,
+  ScriptDialogPanel(const webview_windows::ScriptDialog& dialog, QWidget* page);
+  ~ScriptDialogPanel() override;
+
+  // Shows the panel over `page` and gives the user's answer; dismissed when `page` is gone.
+  static QCoro::Task<webview_windows::ScriptDialogAnswer> ask(QPointer<QWidget> page,
                                                               webview_windows::ScriptDialog dialog);
 
-  // Who asks, as the title says it.
-  static QString askerOf(const QString& url);
-
+  QString title() const;
+  QLabel* titleLabel() const { return title_; }
   QLineEdit* field() const { return field_; }
   QPushButton* okButton() const { return ok_; }
+  QPushButton* cancelButton() const { return cancel_; }
+  // Present from the page's second question on.
+  QCheckBox* stopAsking() const { return stopAsking_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void windowResized() override;
 
  private:
+  void give(bool accepted);
+  void place();
+
+  QWidget* card_;
+  QLabel* title_;
   QLineEdit* field_ = nullptr;
-  QPushButton* ok_ = nullptr;
+  QPushButton* ok_;
+  QPushButton* cancel_ = nullptr;
+  QCheckBox* stopAsking_ = nullptr;
+  QPointer<QWidget> focusBefore_;
+  foundation::async::Completion<webview_windows::ScriptDialogAnswer> answer_;
 };
 
 }  // namespace varnel::browser
