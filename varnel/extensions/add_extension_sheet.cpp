@@ -9,10 +9,12 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace varnel::extensions {
@@ -40,8 +42,19 @@ QLineEdit* lineField(const QString& name, const QString& hint, QWidget* parent) 
 
 AddExtensionSheet::AddExtensionSheet(Add add, QWidget* parent) : QWidget(parent), add_(std::move(add)) {
   setObjectName(QStringLiteral("add-extension-sheet"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 8, 24, 24);
+  auto* sheet = new QVBoxLayout(this);
+  sheet->setContentsMargins(0, 0, 0, 24);
+  sheet->setSpacing(10);
+  // The fields scroll above the button where the window is too low for them at the user's text size.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("add-extension-scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* fields = new QWidget(scroll);
+  auto* column = new QVBoxLayout(fields);
+  column->setContentsMargins(24, 8, 24, 0);
   column->setSpacing(10);
   column->addWidget(browser::page_kit::plainLabel(QStringLiteral("Add an extension"), 20, QFont::Bold, this));
   QLabel* intro = browser::page_kit::plainLabel(
@@ -82,11 +95,17 @@ AddExtensionSheet::AddExtensionSheet(Add add, QWidget* parent) : QWidget(parent)
   error_->hide();
   column->addWidget(error_);
   column->addStretch(1);
+  scroll->setWidget(fields);
+  fields->setAutoFillBackground(false);
+  sheet->addWidget(scroll, 1);
   submit_ = new browser::FilledButton(QStringLiteral("Add extension"), this);
   submit_->setObjectName(QStringLiteral("add-extension-submit"));
   submit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(submit_, &QAbstractButton::clicked, this, [this] { submit(); });
-  column->addWidget(submit_);
+  auto* action = new QHBoxLayout;
+  action->setContentsMargins(24, 0, 24, 0);
+  action->addWidget(submit_);
+  sheet->addLayout(action);
 }
 
 // The script's own font follows the user's text size, and its height with it.

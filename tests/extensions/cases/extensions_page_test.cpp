@@ -14,6 +14,7 @@
 #include "varnel/extensions/store_compatibility_card.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_design/kit/toggle_switch.h"
 #include "varnel_platform/fake_url_launcher.h"
 
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -174,6 +177,30 @@ TEST_F(ExtensionsPageTest, TheAddSheetChecksItsRulesInOrderAndAddsTheExtensionBu
                               test::kEventWaitMs))
       << "the clock stood still, so the id is taken";
   EXPECT_EQ(manager().state().size(), 4);
+}
+
+// A window 720 px high at 130 %: the script field scrolls above the button instead of running under it.
+TEST_F(ExtensionsPageTest, TheAddSheetsFieldsScrollAboveItsButtonInALowWindowAtALargeTextSize) {
+  page_ = std::make_unique<ExtensionsPage>(container_);
+  page_->resize(1280, 620);
+  varnel::design::TextScale::apply(page_.get(), 1.3);
+  page_->show();
+  test::runTask(manager().loaded());
+  AddExtensionSheet& sheet = addSheet();
+  QPlainTextEdit* script = sheet.scriptField();
+  QAbstractButton* submit = sheet.addButton();
+  // Once the sheet has slid all the way up.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return submit->mapTo(page_.get(), QPoint(0, submit->height())).y() <= page_->height() - 24; },
+      test::kEventWaitMs));
+  QCoreApplication::processEvents();
+  // Scrolled to its end, as far as the user can.
+  if (auto* scroll = sheet.findChild<QScrollArea*>())
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(script->visibleRegion().boundingRect().height(), script->height());
+  EXPECT_LE(script->mapTo(&sheet, QPoint(0, script->height())).y(), submit->mapTo(&sheet, QPoint()).y());
+  varnel::design::TextScale::apply(page_.get(), 1.0);
 }
 
 TEST_F(ExtensionsPageTest, DetailsShowPermissionsSitesAndTheScriptAndOnlyUserExtensionsCanBeRemoved) {

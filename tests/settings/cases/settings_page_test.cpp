@@ -20,6 +20,7 @@
 #include "varnel/pages/settings/wallpaper_preview.h"
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,31 @@ TEST_F(SettingsPageTest, NineHundredPixelsIsTheWideLayoutAndOneLessIsTheList) {
   EXPECT_FALSE(find(*narrow, QStringLiteral("settings-sidebar"))->isVisible());
   EXPECT_NE(find(*narrow, QStringLiteral("settings-category-account")), nullptr);
   EXPECT_EQ(narrow->shell()->header()->titleLabel()->text(), QStringLiteral("Settings"));
+}
+
+// A window 720 px high at 130 %: each row keeps the height its text needs, and the sidebar scrolls to
+// the last of them.
+TEST_F(SettingsPageTest, TheSidebarRowsKeepTheirHeightAndScrollInALowWindowAtALargeTextSize) {
+  auto page = std::make_unique<varnel::pages::SettingsPage>(container_, varnel::browser::SiteDataCommands{},
+                                                            [](varnel::browser::InternalPage) {});
+  page->resize(1280, 620);
+  varnel::design::TextScale::apply(page.get(), 1.3);
+  page->show();
+  QApplication::processEvents();
+  QList<QWidget*> rows;
+  for (QWidget* row : page->findChildren<QWidget*>()) {
+    if (row->objectName().startsWith(u"settings-nav-") && row->isVisible()) rows.append(row);
+  }
+  ASSERT_GT(rows.size(), 10);
+  for (QWidget* row : rows) {
+    EXPECT_GE(row->height(), row->sizeHint().height()) << row->objectName().toStdString();
+  }
+  QWidget* last = rows.last();
+  if (auto* scroll = find(*page, QStringLiteral("settings-sidebar"))->findChild<QScrollArea*>())
+    scroll->ensureWidgetVisible(last, 0, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(last->visibleRegion().boundingRect().height(), last->height());
+  varnel::design::TextScale::apply(page.get(), 1.0);
 }
 
 // The mark heads the sidebar in the accent with its "V" on it, in dark as in light: drawn in the text

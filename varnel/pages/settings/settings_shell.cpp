@@ -121,10 +121,23 @@ SettingsShell::SettingsShell(QList<SettingsCategory> categories, QString selecte
   brand->addWidget(new design::ProductLogo(32, sidebar_));
   brand->addWidget(browser::page_kit::plainLabel(QStringLiteral("VARNEL"), 17, QFont::Bold, sidebar_), 1);
   sidebarColumn->addLayout(brand);
+  // The rows scroll where a low window at a large text size has no room for all of them at their height.
+  auto* rowsScroll = new QScrollArea(sidebar_);
+  rowsScroll->setObjectName(QStringLiteral("settings-sidebar-scroll"));
+  rowsScroll->setFrameShape(QFrame::NoFrame);
+  rowsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rowsScroll->setWidgetResizable(true);
+  rowsScroll->viewport()->setAutoFillBackground(false);
+  auto* rowsHost = new QWidget(rowsScroll);
+  auto* rowsColumn = new QVBoxLayout(rowsHost);
+  rowsColumn->setContentsMargins(0, 0, 0, 0);
   sidebarRows_ = new QVBoxLayout;
   sidebarRows_->setSpacing(2);
-  sidebarColumn->addLayout(sidebarRows_);
-  sidebarColumn->addStretch(1);
+  rowsColumn->addLayout(sidebarRows_);
+  rowsColumn->addStretch(1);
+  rowsScroll->setWidget(rowsHost);
+  rowsHost->setAutoFillBackground(false);
+  sidebarColumn->addWidget(rowsScroll, 1);
   body->addWidget(sidebar_);
 
   auto* column = new QVBoxLayout;
