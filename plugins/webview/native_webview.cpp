@@ -96,7 +96,13 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   connect(page_.get(), &QWebEnginePage::featurePermissionRequested, this, &NativeWebview::askPermission);
   connect(page_.get(), &QWebEnginePage::fullScreenRequested, this, &NativeWebview::switchFullScreen);
   page_->setScriptQuestionAsker([this](const WebviewPage::ScriptQuestion& question) {
-    return methodChannel_ ? questions_.ask(*methodChannel_, question) : WebviewPage::ScriptAnswer{};
+    if (!methodChannel_) return WebviewPage::ScriptAnswer{};
+    const WebviewPage::ScriptAnswer answer = questions_.ask(*methodChannel_, question);
+    // The navigation the app began stops here without a word from the engine: the app learns that the
+    // tab stays on its page.
+    if (question.leaving && !answer.accepted)
+      sendBrowserEvent(EncodableMap{{entry("kind"), entry("pageKept")}});
+    return answer;
   });
   if (hooks == PageHooks::announced) {
     WebPageHooks::instance().announce(page_.get());

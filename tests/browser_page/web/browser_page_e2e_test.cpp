@@ -465,6 +465,52 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
   }
 }
 
+// Cancel on the question whether to leave a page keeps the tab as it was: its page's address in the
+// tab and the field, its title, not loading.
+TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldALeftPageWhenCancelled) {
+  server_.route("GET", "/stay",
+                test::FakeReply::text("<html><head><title>Unsaved</title></head><body style='margin:0'>"
+                                      "<div style='height:600px'>Draft</div><script>"
+                                      "onbeforeunload = (e) => { e.preventDefault(); e.returnValue = 'x'; };"
+                                      "</script></body></html>",
+                                      200, "text/html; charset=utf-8"));
+  auto& browser = open(address("/stay"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Unsaved")));
+  const QString id = active().tabId;
+  // The engine asks before leaving only a page the user acted in.
+  auto* surface = browser.viewFor(id)->findChild<varnel::browser::WebviewSurface*>();
+  ASSERT_NE(surface, nullptr);
+  QWidget* native = surface->nativeView();
+  QWidget* target = native->focusProxy() ? native->focusProxy() : native;
+  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 200));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return test::runTask(browser.controllerFor(id)->executeScript(
+                   QStringLiteral("navigator.userActivation.hasBeenActive"))) == true;
+      },
+      test::kEventWaitMs));
+
+  bool asked = false;
+  StepsWhileAsked steps({{[&] { return questionOf(browser, id) != nullptr; },
+                          [&] {
+                            asked = true;
+                            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                          }}});
+  auto* field = browser.toolbar()->field();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("127.0.0.1:%1/b").arg(server_.port()));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(
+      test::runEventsUntil([&] { return steps.done(); }, std::chrono::milliseconds(test::kEventWaitMs)));
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !active().isLoading; }, test::kEventWaitMs));
+  EXPECT_EQ(active().url, address("/stay"));
+  EXPECT_EQ(active().title, QStringLiteral("Unsaved"));
+  EXPECT_EQ(field->text(), QStringLiteral("127.0.0.1:%1/stay").arg(server_.port()));
+  EXPECT_EQ(requestsFor("/b"), 0);
+}
+
 // An address written with "%20" in a link is a web page wherever it comes from: each way of opening it
 // asks the server for the path as the link wrote it, once per load, and the tab keeps that address
 // through a restart, also when an earlier version stored it with a literal space.

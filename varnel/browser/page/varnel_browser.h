@@ -449,6 +449,8 @@ class VarnelBrowser : public QWidget {
     int arrivals = 0;
   };
   QHash<QString, ViewPage> viewPages_;
+  // The tab names the page its view shows, not loading: after a navigation that did not happen.
+  void showViewPage(const QString& tabId, const ViewPage& shown);
   // The tabs whose last navigation left Home.
   QSet<QString> leftHome_;
   ContextInputGate contextGate_;

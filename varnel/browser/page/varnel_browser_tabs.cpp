@@ -222,6 +222,10 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
     if (kind == "download") return;
     if (kind == "popup") {
       startPageTask(self->handleNewWindow(event, tab), "Handling a pop-up");
+    } else if (kind == "pageKept") {
+      // The page declined to be left: the tab is as it was, on the page its view still shows.
+      const ViewPage shown = self->viewPages_.value(tab.tabId);
+      if (!shown.url.isEmpty()) self->showViewPage(tab.tabId, shown);
     } else if (kind == "contextInput") {
       self->contextGate_.noteInput(tab.tabId, ContextInputGate::Clock::now());
     } else if (kind == "userInput") {
@@ -316,6 +320,15 @@ void VarnelBrowser::onEngineDownloadStarted(const QString& tabId, const QString&
   if (controller && controller.get() == reporter) settleTabAfterDownload(tabId, downloadUrl, false);
 }
 
+void VarnelBrowser::showViewPage(const QString& tabId, const ViewPage& shown) {
+  TabUpdate update;
+  update.url = shown.url;
+  if (!shown.title.isEmpty()) update.title = UrlCleaner::historyTitle(shown.title, shown.url);
+  update.isLoading = false;
+  if (tabs_->state().activeTabId == tabId) addressText_ = shown.url;
+  tabs_->updateTab(tabId, update);
+}
+
 void VarnelBrowser::settleTabAfterDownload(const QString& tabId, const QString& downloadUrl,
                                            bool whileAsked) {
   const qsizetype at = tabs_->state().indexOf(tabId);
@@ -342,15 +355,9 @@ void VarnelBrowser::settleTabAfterDownload(const QString& tabId, const QString& 
   switch (after) {
     case TabAfterDownload::keep:
       return;
-    case TabAfterDownload::showViewPage: {
-      TabUpdate update;
-      update.url = shown.url;
-      if (!shown.title.isEmpty()) update.title = UrlCleaner::historyTitle(shown.title, shown.url);
-      update.isLoading = false;
-      if (tabs_->state().activeTabId == tabId) addressText_ = shown.url;
-      tabs_->updateTab(tabId, update);
+    case TabAfterDownload::showViewPage:
+      showViewPage(tabId, shown);
       break;
-    }
     case TabAfterDownload::goHome:
       showHome(tab);
       break;
