@@ -1,12 +1,12 @@
 #include "automation_web_fixture.h"
 #include "clobbering_elements.h"
 #include "event_wait.h"
+#include "internet_through.h"
 #include "varnel/browser/page/browser_automation.h"
 #include "varnel/browser/page/internal_page_registry.h"
 #include "varnel/pages/research_task_card.h"
 #include "varnel/pages/scheduled_research_page.h"
 #include "varnel/pages/scheduled_research_page_entry.h"
-#include "varnel/services/public_address.h"
 #include "varnel_design/kit/page_stack.h"
 
 #include <QAbstractButton>
@@ -20,6 +20,9 @@ namespace {
 using varnel::services::AutomationResearchTask;
 using varnel::services::AutomationStatus;
 
+// A public address, answered by the local server through InternetThrough.
+const QString kPhones = QStringLiteral("http://93.184.215.14/phones");
+
 // A research task due now runs in the open browser: its start page opens in a new tab, the agent (over
 // the fake cloud) answers, and the answer with its sources is kept and shown on the Scheduled research
 // page, from which a source opens in the browser.
@@ -28,7 +31,7 @@ class ScheduledResearchWebTest : public AutomationWebTest {
   void SetUp() override {
     AutomationWebTest::SetUp();
     // The research page names elements after what the agent's scripts read of the document and window.
-    pages_.route("GET", "/phones",
+    pages_.route("GET", kPhones.toUtf8(),
                  FakeReply::text(page("Phones", "Phone A costs 499. Phone B costs 599.")
                                      .replace("</body>", kClobberingElements + "</body>"),
                                  200, "text/html; charset=utf-8"));
@@ -38,19 +41,14 @@ class ScheduledResearchWebTest : public AutomationWebTest {
 };
 
 TEST_F(ScheduledResearchWebTest, ADueTaskRunsTheAgentKeepsItsAnswerAndOpensItsSource) {
-  // A run refuses a start page on the user's own network: the local server stands in for a public site.
-  auto& browser = open(pages_.url(QStringLiteral("/start")).toString(), [](foundation::ProviderContainer& c) {
-    c.overrideWith(varnel::services::hostResolverProvider, [](foundation::Ref&) {
-      return varnel::services::HostResolver([](QString) -> QCoro::Task<QList<QHostAddress>> {
-        co_return QList<QHostAddress>{QHostAddress(QStringLiteral("93.184.215.14"))};
-      });
-    });
-  });
+  // A run stays on the public web: the local server stands in for it.
+  const InternetThrough through(pages_);
+  auto& browser = open(pages_.url(QStringLiteral("/start")).toString());
   ASSERT_TRUE(live_.activeShows(QStringLiteral("Start")));
   const QString startTab = live_.active().tabId;
   live_.allowPageContext();
   // The answer may cite only pages the agent read: the research page itself.
-  const QString source = pages_.url(QStringLiteral("/phones")).toString();
+  const QString source = kPhones;
   answerPlannerWith(done(QStringLiteral("Phone A is cheaper (499): ") + source + QStringLiteral(".")));
 
   AutomationResearchTask task;

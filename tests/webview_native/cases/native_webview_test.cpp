@@ -1,3 +1,4 @@
+#include "internet_through.h"
 #include "native_webview_fixture.h"
 #include "print_qstring.h"
 
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkProxy>
 #include <QTest>
 #include <QTimer>
 
@@ -304,19 +304,6 @@ TEST_F(NativeWebviewTest, AddressesOutsideTheNavigationRuleAreBlocked) {
   EXPECT_EQ(blocked[2], "mailto:someone@example.com");
 }
 
-// Stands in for the internet while it lives: the engine sends every request for an address off this
-// machine to `proxy`; addresses of this machine it still reaches directly.
-class InternetThrough {
- public:
-  explicit InternetThrough(const test::FakeHttpServer& proxy) {
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
-  }
-  ~InternetThrough() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
-  InternetThrough(const InternetThrough&) = delete;
-  InternetThrough& operator=(const InternetThrough&) = delete;
-};
-
 // A view that refuses local addresses goes to none written as this machine or the user's own network,
 // whether the app loads it, the page sends it there or a public page redirects there, and the request
 // never goes out; public pages load as before.
@@ -331,7 +318,7 @@ TEST_F(NativeWebviewTest, AViewThatRefusesLocalAddressesNeverRequestsOne) {
     }
     return html("<html><head><title>Public news</title></head><body>Today in laptops.</body></html>");
   });
-  const InternetThrough through(internet);
+  const test::InternetThrough through(internet);
   auto controller = createView();
   test::runTask(controller->refuseLocalAddresses(true));
   std::vector<std::string> blocked;
