@@ -432,6 +432,27 @@ TEST_F(AnswerViewTest, AClarificationReplyGoesToTheTask) {
   EXPECT_EQ(panel->composer()->text(), QStringLiteral("large")) << "the task still waits, so the text stays";
 }
 
+// A card's title is as long as "Scheduled research · Task could not finish": in a panel as narrow as a
+// docked one it wraps, and the card, the answer under it and the question above stay inside the list.
+TEST_F(AnswerViewTest, ALongTaskTitleWrapsInsideANarrowPanel) {
+  makePanel();
+  panel->resize(330, 760);
+  const int id = ai->beginTaskRequest(tabId, QStringLiteral("Summarize today's laptop news"), false,
+                                      QStringLiteral("task-1"));
+  AiTaskProgress failed = runningTask();
+  failed.status = AiTaskStatus::failed;
+  failed.researchOnly = true;
+  ai->updateTaskProgress(tabId, failed, id);
+  settle();
+  QWidget* card = find("assistant-task-task-1");
+  ASSERT_TRUE(card);
+  const int viewport = panel->messageList()->viewport()->width();
+  EXPECT_LE(card->mapTo(panel->messageList()->viewport(), QPoint(card->width(), 0)).x(), viewport);
+  for (QWidget* message : panel->messageWidgets()) {
+    EXPECT_LE(message->geometry().right(), viewport) << message->metaObject()->className();
+  }
+}
+
 class RestockTest : public AnswerViewTest {
  protected:
   void SetUp() override {

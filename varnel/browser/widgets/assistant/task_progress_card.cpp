@@ -140,7 +140,7 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
         Qt::AlignCenter);
   }
   header->addWidget(tile);
-  QLabel* title = page_kit::plainLabel(view.title, 12, QFont::DemiBold, this);
+  QLabel* title = wrapped(view.title, 12, QFont::DemiBold, false, this);
   title->setObjectName(QStringLiteral("task-title"));
   header->addWidget(title, 1);
   if (view.detailsButton) {
