@@ -72,6 +72,9 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   page_->scripts().insert(ScriptEvaluator::originalsScript());
   connect(&bridge_, &PageMessageBridge::messageReceived, this,
           [this](const QString& json) { send(QStringLiteral("webMessageReceived"), json); });
+  // The engine reports an address only when it changes: a form's answer at the form's own address, or
+  // a reload, brings a new document that nothing else tells of before its load ends, which may be never.
+  connect(&bridge_, &PageMessageBridge::documentAnnounced, this, &NativeWebview::reportNewDocument);
 
   evaluator_ = new ScriptEvaluator(page_.get(), this);
   connect(page_.get(), &WebviewPage::consoleError, evaluator_, &ScriptEvaluator::noteUncaughtError);
@@ -176,6 +179,18 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
       break;
   }
   reportHistory();
+}
+
+// The page can announce a document as its shim does: only the first announcement in a document is passed
+// on, as marked in a world the page cannot reach.
+void NativeWebview::reportNewDocument() {
+  evaluator_->evaluate(
+      QStringLiteral("window.__varnelDocumentAnnounced ? false : (window.__varnelDocumentAnnounced = true)"),
+      QWebEngineScript::ApplicationWorld, [this](const ScriptEvaluator::Result& first) {
+        if (const QString* json = std::get_if<QString>(&first); json && *json == u"true") {
+          sendBrowserEvent(EncodableMap{{entry("kind"), entry("newDocument")}});
+        }
+      });
 }
 
 HistoryPosition NativeWebview::historyPosition() const {

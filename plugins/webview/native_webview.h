@@ -92,6 +92,7 @@ class NativeWebview : public QObject {
   void send(const QString& type, engine::EncodableValue value);
   void sendBrowserEvent(engine::EncodableMap event);
   void reportLoading(const QWebEngineLoadingInfo& info);
+  void reportNewDocument();
   HistoryPosition historyPosition() const;
   void reportHistory();
   void returnToShownPage();

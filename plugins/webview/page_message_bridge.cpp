@@ -15,9 +15,10 @@ QString wholeNumber(double value) { return QString::number(value, 'f', 0); }
 // qwebchannel.js is wrapped in a function so that the page's global scope gets no QWebChannel of ours,
 // and the page sees a frozen postMessage that stringifies, checks the length and the page's budget
 // (warning once in the page's console when it drops a message) and queues messages until the channel
-// has connected (a document-start script may post before that). A long message goes over in parts, so
-// that no single delivery holds this process's UI thread for long; a part never ends between the two
-// halves of a surrogate pair. What it uses of the page's globals is taken before any page script runs.
+// has connected (a document-start script may post before that); once connected it tells this end that a
+// new document is there. A long message goes over in parts, so that no single delivery holds this
+// process's UI thread for long; a part never ends between the two halves of a surrogate pair. What it uses of
+// the page's globals is taken before any page script runs.
 QString shimSource() {
   QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   if (!channelJs.open(QIODevice::ReadOnly)) {
@@ -70,6 +71,7 @@ QString shimSource() {
              "  var QWebChannel = (function () {\n%7\n    return QWebChannel;\n  })();\n"
              "  new QWebChannel(transport, function (channel) {\n"
              "    bridge = channel.objects.varnelPageBridge;\n"
+             "    bridge.announceDocument();\n"
              "    pending.splice(0).forEach(deliver);\n"
              "  });\n"
              "  var webview = Object.freeze({\n"
@@ -115,6 +117,8 @@ void PageMessageBridge::postMessage(const QString& lastPart) {
                 parts.size() > 1);
   }
 }
+
+void PageMessageBridge::announceDocument() { emit documentAnnounced(); }
 
 QWebEngineScript PageMessageBridge::shimScript() {
   QWebEngineScript script;

@@ -43,12 +43,16 @@ class PageMessageBridge : public QObject {
   // than foundation::kMaxJsonDepth is dropped whole.
   Q_INVOKABLE void postPart(const QString& part);
   Q_INVOKABLE void postMessage(const QString& lastPart);
+  // Called by the shim of each new document in the main frame once its channel is up, whatever the
+  // document's address; the page can call it too, so what it sets off must be harmless.
+  Q_INVOKABLE void announceDocument();
 
   // The script that installs window.chrome.webview.postMessage at document creation, in the main world.
   static QWebEngineScript shimScript();
 
  signals:
   void messageReceived(const QString& json);
+  void documentAnnounced();
 
  private:
   PageMessageParts parts_{kHostRates, kMaxMessageLength, foundation::kMaxJsonDepth};

@@ -34,9 +34,10 @@ struct DevToolsInputs {
   // The active tab is loading: its address may already be the new one while the page before it is still
   // shown, so what the Elements panel read may be the page before.
   bool pageLoading = false;
-  // How many addresses the active tab's view has reported arriving at. Each arrival brings a new
-  // document, often under the address the tab already showed (a typed one is shown before its page
-  // comes), and long before a load that waits on a slow image ends.
+  // How many addresses and new documents the active tab's view has reported arriving at. Each arrival
+  // brings a new document, often under the address the tab already showed (a typed one is shown before
+  // its page comes, a form's answer or a reload comes at the same address), and long before a load that
+  // waits on a slow image ends.
   int pageArrivals = 0;
 };
 

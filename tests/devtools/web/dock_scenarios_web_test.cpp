@@ -300,6 +300,53 @@ TEST_F(DockScenarioTest, TheElementsTreeFollowsANewDocumentBeforeItsLoadEnds) {
   }
 }
 
+// A form's answer at the form's own address, and a reload, bring a new document at the address the tab
+// already shows; here their loads never end, as an image never answers.
+TEST_F(DockScenarioTest, TheElementsTreeFollowsANewDocumentAtTheSameAddress) {
+  test::FakeReply never = test::FakeReply::text("", 404);
+  never.gate = std::make_shared<test::FakeReplyGate>();
+  server_.route("GET", "/never.png", never);
+  server_.route("GET", "/form",
+                html("<html><head><title>Form</title></head><body><form id=\"form\" method=\"post\" "
+                     "action=\"/form\"><input name=\"note\" value=\"a\"></form></body></html>"));
+  server_.route("POST", "/form",
+                html("<html><head><title>Saved</title></head><body><h2>Saved</h2>"
+                     "<img src=\"/never.png\"></body></html>"));
+  int visits = 0;
+  server_.route("GET", "/count", [&visits](const test::FakeRequest&) {
+    return html("<html><head><title>Count</title></head><body><h3>VISIT " + QByteArray::number(++visits) +
+                "</h3><img src=\"/never.png\"></body></html>");
+  });
+  auto& page = open(QStringLiteral("/form"), QStringLiteral("Form"));
+  ASSERT_TRUE(opensDock(QKeySequence(Qt::Key_F12)));
+  const auto treeShows = [this](const char* tag, const char* text) {
+    return QTest::qWaitFor(
+        [&] {
+          auto* elements = qobject_cast<varnel::devtools::ElementsPanel*>(dock()->panel());
+          const varnel::devtools::DomNode* node =
+              elements && elements->snapshot() ? elements->snapshot()->findTag(QString::fromLatin1(tag))
+                                               : nullptr;
+          return node && node->text == QString::fromLatin1(text);
+        },
+        test::kEventWaitMs);
+  };
+  ASSERT_TRUE(treeShows("title", "Form"));
+
+  pageValue(QStringLiteral("document.getElementById('form').submit(), 0"));
+  EXPECT_TRUE(treeShows("h2", "Saved"));
+  EXPECT_TRUE(treeShows("title", "Saved"));
+  EXPECT_TRUE(active().isLoading);
+
+  test::runTask(page.submit(server_.url(QStringLiteral("/count")).toString()));
+  ASSERT_TRUE(treeShows("h3", "VISIT 1"));
+  webview_windows::WebviewController* view = page.controllerFor(active().tabId).get();
+  test::runTask(view->stop());
+  test::runTask(view->reload());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return requestsFor("/count") == 2; }, test::kEventWaitMs));
+  EXPECT_TRUE(treeShows("h3", "VISIT 2"));
+  EXPECT_TRUE(active().isLoading);
+}
+
 TEST_F(DockScenarioTest, TheNetworkPanelKeepsItsEmptyStateAcrossNavigations) {
   server_.route("GET", "/one", html("<html><head><title>One</title></head><body>1</body></html>"));
   server_.route("GET", "/two", html("<html><head><title>Two</title></head><body>2</body></html>"));

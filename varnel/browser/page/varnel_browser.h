@@ -445,7 +445,8 @@ class VarnelBrowser : public QWidget {
     QString title;
     // The address it reported before `url`.
     QString before;
-    // How many addresses it reported: each came with a document of its own.
+    // How many addresses and new documents it reported: a new document may come at the address before it
+    // (a form's answer, a reload).
     int arrivals = 0;
   };
   QHash<QString, ViewPage> viewPages_;

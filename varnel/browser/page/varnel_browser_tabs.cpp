@@ -226,6 +226,9 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
       // The page declined to be left: the tab is as it was, on the page its view still shows.
       const ViewPage shown = self->viewPages_.value(tab.tabId);
       if (!shown.url.isEmpty()) self->showViewPage(tab.tabId, shown);
+    } else if (kind == "newDocument") {
+      ++self->viewPages_[tab.tabId].arrivals;
+      self->followViewDocument(tab.tabId);
     } else if (kind == "contextInput") {
       self->contextGate_.noteInput(tab.tabId, ContextInputGate::Clock::now());
     } else if (kind == "userInput") {
