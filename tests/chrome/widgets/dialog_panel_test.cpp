@@ -9,6 +9,7 @@
 #include "varnel/browser/widgets/script_dialog_panel.h"
 #include "varnel/browser/widgets/tab_group_dialogs.h"
 #include "varnel/pages/add_bookmark_dialog.h"
+#include "varnel/pages/confirm_dialog.h"
 #include "varnel/pages/download_location_dialog.h"
 #include "varnel/pages/page_info_dialog.h"
 #include "varnel/pages/research_editor_dialog.h"
@@ -19,16 +20,21 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -54,6 +60,28 @@ QLabel* shownLabel(const QDialog* dialog, const QString& text) {
     if (label->text() == text && label->isVisible()) return label;
   }
   return nullptr;
+}
+
+// Every panel orders its buttons alike, whatever the desktop's own order: in each row of buttons the
+// dismissive ones come first and the accepting one last, on the right.
+void expectDismissiveButtonsFirst(const QWidget* panel) {
+  const auto buttons = panel->findChildren<QPushButton*>();
+  const auto dismissive = [](QPushButton* button) {
+    auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget());
+    return button->text() == QStringLiteral("Cancel") ||
+           (box && box->buttonRole(button) == QDialogButtonBox::RejectRole);
+  };
+  for (QPushButton* dismiss : buttons) {
+    if (!dismiss->isVisible() || !dismissive(dismiss)) continue;
+    const QRect place(dismiss->mapTo(panel, QPoint()), dismiss->size());
+    for (QPushButton* other : buttons) {
+      if (!other->isVisible() || dismissive(other)) continue;
+      const QRect otherPlace(other->mapTo(panel, QPoint()), other->size());
+      if (otherPlace.center().y() < place.top() || otherPlace.center().y() > place.bottom()) continue;
+      EXPECT_GT(otherPlace.left(), place.left())
+          << dismiss->text().toStdString() << " after " << other->text().toStdString();
+    }
+  }
 }
 
 // Opens each dialog from a dark window whose field has the keys, and closes it with Escape.
@@ -168,6 +196,8 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
     EXPECT_FALSE(dialog->mask().contains(QPoint(dialog->width() - 2, dialog->height() - 2)));
     EXPECT_TRUE(dialog->mask().contains(dialog->rect().center()));
 
+    expectDismissiveButtonsFirst(dialog);
+
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_EQ(QApplication::focusWidget()->objectName(), c.firstField);
     // Tab leaves every multi-line field as it leaves a line, so the keys reach the buttons after it.
@@ -217,7 +247,8 @@ TEST(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkDismissesOnEscapeAndCanSt
   page->setGeometry(0, 60, 800, 540);
   window.resize(800, 600);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
   auto typed = askOver(page, {webview_windows::ScriptDialogKind::prompt, QStringLiteral("<b>Name</b>?"),
                               QStringLiteral("Ada"), QStringLiteral("https://a.example/")});
@@ -234,9 +265,9 @@ TEST(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkDismissesOnEscapeAndCanSt
             toQColor(dark.scheme.surface).rgb());
   EXPECT_EQ(panel->stopAsking(), nullptr);
   EXPECT_EQ(QApplication::focusWidget(), panel->field());
-  auto* message = panel->findChild<QLabel*>(QStringLiteral("script-dialog-message"));
-  EXPECT_EQ(message->textFormat(), Qt::PlainText);
-  EXPECT_EQ(message->text(), QStringLiteral("<b>Name</b>?"));
+  auto* message = panel->findChild<QTextEdit*>(QStringLiteral("script-dialog-message"));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->toPlainText(), QStringLiteral("<b>Name</b>?"));
   panel->field()->setText(QStringLiteral("Ada Lovelace"));
   panel->okButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return typed->has_value(); }, test::kEventWaitMs));
@@ -266,6 +297,102 @@ TEST(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkDismissesOnEscapeAndCanSt
   ASSERT_TRUE(QTest::qWaitFor([&] { return stopped->has_value(); }, test::kEventWaitMs));
   EXPECT_TRUE((*stopped)->accepted);
   EXPECT_TRUE((*stopped)->stopAsking);
+}
+
+// A question's text sets in at the panel's edge as its buttons and other panels' content do, not past a
+// space kept for a picture it does not show, and its buttons follow the panels' order.
+TEST(DialogPanel, AMessagePanelsTextLinesUpWithItsButtons) {
+  for (const double scale : {1.0, 1.3}) {
+    SCOPED_TRACE(scale);
+    QWidget window;
+    varnel::design::applyTheme(&window, varnel::design::varnelDarkTheme());
+    varnel::design::TextScale::apply(&window, scale);
+    window.resize(900, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoro::Task<bool> confirmed = varnel::pages::askToConfirm(
+        &window, {QStringLiteral("clear-history-dialog"), QStringLiteral("Clear history?"),
+                  QStringLiteral("This removes every history entry."), QStringLiteral("Clear")});
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          box = window.findChild<QMessageBox*>(QStringLiteral("clear-history-dialog"));
+          return box && box->isVisible();
+        },
+        test::kEventWaitMs));
+    const int buttonsLeft = box->findChild<QDialogButtonBox*>()->mapTo(box, QPoint()).x();
+    for (QLabel* text : box->findChildren<QLabel*>()) {
+      if (!text->isVisible() || text->text().isEmpty()) continue;
+      EXPECT_EQ(text->mapTo(box, QPoint()).x(), buttonsLeft) << text->text().toStdString();
+    }
+    expectDismissiveButtonsFirst(box);
+    box->reject();
+    EXPECT_FALSE(test::runTask(std::move(confirmed)));
+  }
+}
+
+// A page's message of any length stays readable in a panel inside the page: no message leaves no trace of
+// a scroll bar, and one too long for the panel, a single word of 100 000 letters too, breaks within the
+// panel's width and scrolls to its end, with OK in reach in a low page, at the user's text size too.
+TEST(ScriptDialogPanelTest, AMessageOfAnyLengthScrollsWithinThePageAndOkStaysInReach) {
+  struct MessageCase {
+    QString message;
+    bool scrolls;
+  };
+  const MessageCase cases[] = {
+      {QString(), false},
+      {QStringLiteral("Saved."), false},
+      {QStringLiteral("Do you want to continue with this?"), false},
+      {QString(100000, u'x'), true},
+      {QStringLiteral("A long sentence of many words. ").repeated(400), true},
+  };
+  for (const double scale : {1.0, 1.3}) {
+    for (const int pageHeight : {540, 240}) {
+      QWidget window;
+      varnel::design::applyTheme(&window, varnel::design::varnelDarkTheme());
+      varnel::design::TextScale::apply(&window, scale);
+      auto* page = new QWidget(&window);
+      page->setGeometry(0, 60, 800, pageHeight);
+      window.resize(800, pageHeight + 60);
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      for (const MessageCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.message.size()) + " characters at " + std::to_string(scale) + " in " +
+                     std::to_string(pageHeight));
+        auto answer = askOver(page, {webview_windows::ScriptDialogKind::confirm,
+                                     c.message,
+                                     {},
+                                     QStringLiteral("https://a.example/")});
+        auto* panel = shownQuestion(window);
+        ASSERT_TRUE(panel);
+        QTest::qWait(0);
+        auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
+        EXPECT_TRUE(panel->rect().contains(card->geometry()));
+        EXPECT_TRUE(panel->rect().contains(
+            QRect(panel->okButton()->mapTo(panel, QPoint()), panel->okButton()->size())));
+        expectDismissiveButtonsFirst(panel);
+        QScrollBar* scrolling = nullptr;
+        for (QScrollBar* bar : panel->findChildren<QScrollBar*>()) {
+          if (!bar->isVisible()) continue;
+          EXPECT_EQ(bar->orientation(), Qt::Vertical);
+          scrolling = bar;
+        }
+        EXPECT_EQ(scrolling != nullptr, c.scrolls);
+        EXPECT_TRUE(!scrolling || scrolling->maximum() > 0);
+        auto* message = panel->findChild<QTextEdit*>(QStringLiteral("script-dialog-message"));
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->isVisible(), !c.message.isEmpty());
+        // No room under the text: the panel is as tall as its message needs, up to where it scrolls.
+        if (!c.message.isEmpty()) {
+          EXPECT_LE(message->height(), std::ceil(message->document()->size().height()));
+        }
+        EXPECT_LE(message->document()->size().width(), message->viewport()->width());
+        panel->okButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
+      }
+    }
+  }
 }
 
 // Who asks stays readable whatever the host's length: a long host goes on to a second line and, longer

@@ -13,11 +13,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace varnel::browser {
 
@@ -29,10 +32,15 @@ using webview_windows::ScriptDialogKind;
 constexpr int kMaxMessageHeight = 320;
 constexpr int kWidth = 420;
 constexpr int kMargin = 24;
+// Room kept between the panel and the page's edges.
+constexpr int kPageGap = 12;
 constexpr double kCornerRadius = 22;
 // The page under the question is dimmed: it waits for the answer and takes no input meanwhile.
 constexpr int kScrimAlpha = 102;
 constexpr int kTitleLines = 2;
+// Keeping words whole, a run without a break takes time growing with its square to lay out: a page's
+// message with a longer one breaks anywhere, which such a run needs on every line of it anyway.
+constexpr qsizetype kLongestWholeWord = 2000;
 
 // The panel's rounded surface in the theme's colours.
 class ScriptDialogCard : public QWidget {
@@ -68,6 +76,28 @@ QString askerTitle(const QString& url, const QFontMetrics& metrics, int width) {
   return lines.join(u'\n');
 }
 
+QTextOption::WrapMode wrapFor(const QString& message) {
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, message);
+  qsizetype last = 0;
+  for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
+    if (at - last > kLongestWholeWord) return QTextOption::WrapAnywhere;
+    last = at;
+  }
+  return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// The height `field`'s text takes on lines of `width`. Measured apart: the field lays its own text out at
+// whatever width it has for now, and in its own time.
+int textHeight(const QTextEdit* field, int width) {
+  QTextDocument text;
+  text.setDefaultFont(field->font());
+  text.setDocumentMargin(field->document()->documentMargin());
+  text.setDefaultTextOption(field->document()->defaultTextOption());
+  text.setPlainText(field->toPlainText());
+  text.setTextWidth(width);
+  return static_cast<int>(std::ceil(text.size().height()));
+}
+
 }  // namespace
 
 ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog, QWidget* page)
@@ -84,19 +114,21 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
   title_->setToolTip(dialog.url);
   column->addWidget(title_);
 
-  QLabel* message = page_kit::plainLabel(dialog.message, 14, QFont::Normal, card_);
-  message->setObjectName(QStringLiteral("script-dialog-message"));
-  message->setWordWrap(true);
-  message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* scroll = new QScrollArea(card_);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(message);
-  scroll->viewport()->setAutoFillBackground(false);
-  message->setAutoFillBackground(false);
-  scroll->setMaximumHeight(std::min(kMaxMessageHeight, message->heightForWidth(room) + 4));
-  column->addWidget(scroll);
+  message_ = new QTextEdit(card_);
+  message_->setObjectName(QStringLiteral("script-dialog-message"));
+  message_->setFont(design::TextScale::font(card_, 14));
+  message_->setReadOnly(true);
+  message_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  message_->setTabChangesFocus(true);
+  message_->setFrameShape(QFrame::NoFrame);
+  message_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  message_->setWordWrapMode(wrapFor(dialog.message));
+  message_->viewport()->setAutoFillBackground(false);
+  message_->document()->setDocumentMargin(0);
+  message_->setPlainText(dialog.message);
+  message_->setVisible(!dialog.message.isEmpty());
+  messageHeight_ = std::min(kMaxMessageHeight, textHeight(message_, room));
+  column->addWidget(message_);
 
   if (dialog.kind == ScriptDialogKind::prompt) {
     field_ = new QLineEdit(dialog.defaultText, card_);
@@ -120,6 +152,7 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
   }
   ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   ok_->setObjectName(QStringLiteral("script-dialog-ok"));
+  page_kit::orderButtons(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { give(true); });
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { give(false); });
   column->addWidget(buttons);
@@ -154,7 +187,16 @@ void ScriptDialogPanel::give(bool accepted) {
   deleteLater();
 }
 
+// The whole panel stays within the page, so its buttons are always in reach: in a low page the message
+// scrolls in the room the rest of the panel leaves it.
 void ScriptDialogPanel::place() {
+  message_->setFixedHeight(messageHeight_);
+  card_->adjustSize();
+  const int excess = card_->height() - (height() - 2 * kPageGap);
+  if (excess > 0) {
+    message_->setFixedHeight(std::max(message_->fontMetrics().lineSpacing(), messageHeight_ - excess));
+    card_->adjustSize();
+  }
   card_->move((width() - card_->width()) / 2, std::max(0, (height() - card_->height()) / 3));
 }
 

@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTextEdit;
 
 namespace varnel::browser {
 
@@ -18,7 +19,8 @@ namespace varnel::browser {
 // the other tabs, the menu and the window's keys stay usable while it is up, a tab in the background
 // holds its question until it is shown, and closing the tab takes the question with it. It names who
 // asks ("a.example says"; a long host on two lines, its start cut, never its end), shows the page's message
-// as plain text, for a prompt a field holding the page's starting text, and "OK" (with "Cancel" for a
+// as plain text, broken anywhere when a word does not fit and scrolling within a panel that stays inside
+// the page, for a prompt a field holding the page's starting text, and "OK" (with "Cancel" for a
 // question). From the page's second question on it offers to stop the page asking. Escape and Cancel
 // dismiss it.
 class ScriptDialogPanel : public design::OverlayHost {
@@ -56,6 +58,9 @@ class ScriptDialogPanel : public design::OverlayHost {
 
   QWidget* card_;
   QLabel* title_;
+  QTextEdit* message_;
+  // The height the whole message takes, up to what a question is allowed.
+  int messageHeight_ = 0;
   QLineEdit* field_ = nullptr;
   QPushButton* ok_;
   QPushButton* cancel_ = nullptr;

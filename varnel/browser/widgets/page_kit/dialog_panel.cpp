@@ -6,13 +6,17 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QTextEdit>
 #include <QWindow>
 
@@ -26,6 +30,23 @@ QPainterPath panelShape(const QRectF& rect) {
   QPainterPath path;
   path.addRoundedRect(rect, kCornerRadius, kCornerRadius);
   return path;
+}
+
+// A message box without an icon keeps a fixed spacer where the icon would be, which would set its text
+// in from its buttons and from every other panel's content.
+void dropIconSpace(QMessageBox* box) {
+  auto* grid = qobject_cast<QGridLayout*>(box->layout());
+  if (!grid || box->icon() != QMessageBox::NoIcon) return;
+  for (int i = 0; i < grid->count(); ++i) {
+    QSpacerItem* spacer = grid->itemAt(i)->spacerItem();
+    if (!spacer || spacer->sizeHint().width() == 0) continue;
+    spacer->changeSize(0, spacer->sizeHint().height(), QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  // Nor may the spacing before the text or, where the buttons are wider than the text, their extra width
+  // open the emptied column again.
+  grid->setHorizontalSpacing(0);
+  grid->setColumnStretch(1, 1);
+  grid->invalidate();
 }
 
 // Watches the dressed dialog: keeps its shape to its size, paints it, and hands the keys back.
@@ -44,6 +65,8 @@ class DialogPanel : public QObject {
         paint();
         break;
       case QEvent::Show:
+        // A message box lays itself out anew when its texts change, so its spacer may be back.
+        if (auto* box = qobject_cast<QMessageBox*>(dialog_)) dropIconSpace(box);
         remember();
         leaveFieldsWithTab();
         // The keys go to the panel's first field once it is up, also where no window manager activates
@@ -100,7 +123,16 @@ class DialogPanel : public QObject {
 void dressAsPanel(QDialog* dialog) {
   dialog->setWindowFlag(Qt::FramelessWindowHint);
   if (const QWidget* parent = dialog->parentWidget()) design::adoptLook(dialog, parent);
+  for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>()) orderButtons(buttons);
+  if (auto* box = qobject_cast<QMessageBox*>(dialog)) dropIconSpace(box);
   dialog->installEventFilter(new DialogPanel(dialog));
+}
+
+void orderButtons(QDialogButtonBox* buttons) {
+  // The order the desktops of this platform share; the style's own default differs from one desktop, or
+  // none, to the next.
+  buttons->setStyleSheet(QStringLiteral("QDialogButtonBox { button-layout: %1; }")
+                             .arg(static_cast<int>(QDialogButtonBox::GnomeLayout)));
 }
 
 QLabel* dialogTitle(const QString& text, QWidget* parent) {
