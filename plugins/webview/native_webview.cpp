@@ -159,7 +159,7 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
           // The user is on the failed address, as WebView2's error page would be: it is what the tab
           // shows, titled by its host, however the load began (a link, Forward, the app).
           send(QStringLiteral("urlChanged"), foundation::encodedUrlText(info.url()));
-          send(QStringLiteral("titleChanged"), foundation::urlHost(info.url()));
+          send(QStringLiteral("titleChanged"), foundation::shownHost(info.url()));
         }
         // The way back is known before the error is shown, which offers it first.
         reportHistory();

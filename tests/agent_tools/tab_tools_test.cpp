@@ -45,17 +45,19 @@ TEST_F(TabToolsTest, DuplicatesCloseButFirstOccurrencesStay) {
   EXPECT_TRUE(host_.events.contains(QStringLiteral("dispose:") + second));
 }
 
+// Groups are named by the host as the address field shows it: a leading "www." goes and a look-alike name
+// reads in its xn-- form.
 TEST_F(TabToolsTest, GroupingMakesOneGroupPerHostEachRun) {
   const QString task = open(QStringLiteral("https://www.a.test/1"));
   open(QStringLiteral("https://a.test/2"));
-  open(QStringLiteral("https://www.a.test/3"));
+  open(QStringLiteral("http://www.xn--btwarden-tkb.com:8796/demo"));
   open(QStringLiteral("varnel://home"));
   open(QStringLiteral("https://b.test/"), true);
   EXPECT_EQ(run(AgentActionType::organizeTabs, {}, snapshot(task)),
             QStringLiteral("Organized tabs into 2 website groups."));
   QStringList names;
   for (const varnel::TabGroup& group : tabs_->state().groups) names.append(group.name);
-  EXPECT_EQ(names, (QStringList{QStringLiteral("www.a.test"), QStringLiteral("a.test")}));
+  EXPECT_EQ(names, (QStringList{QStringLiteral("a.test"), QStringLiteral("xn--btwarden-tkb.com")}));
   EXPECT_EQ(snapshot(task).groupId, tabs_->state().groups.first().id);
   run(AgentActionType::organizeTabs, {}, snapshot(task));
   EXPECT_EQ(tabs_->state().groups.size(), 4);

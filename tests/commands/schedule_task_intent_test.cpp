@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":20.0,"currency":"USD","intervalMinutes":60})"},
         WatchCase{
             "alert me when the price drops to 500", nullptr, "https://www.shop.example.in/k",
-            R"(www.shop.example.in|https://www.shop.example.in/k|{"kind":"price","targetPrice":500.0,"currency":"INR","intervalMinutes":60})"},
+            R"(shop.example.in|https://www.shop.example.in/k|{"kind":"price","targetPrice":500.0,"currency":"INR","intervalMinutes":60})"},
         WatchCase{
             "alert me when the price drops to 500", " ", "https://shop.example/k",
             R"(shop.example|https://shop.example/k|{"kind":"price","targetPrice":500.0,"intervalMinutes":60})"},

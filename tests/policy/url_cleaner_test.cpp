@@ -164,6 +164,8 @@ TEST(UrlCleanerTest, ATitleThatOnlySpellsThePagesAddressIsNoTitle) {
       {"Apple", "http://xn--80ak6aa92e.com/", "Apple"},
       {"example.com", "https://example.com/", "example.com"},
       {"Booking.com", "https://www.booking.com/", "Booking.com"},
+      {"hs.bıtwarden.com", "https://hs.xn--btwarden-tkb.com/", "hs.xn--btwarden-tkb.com"},
+      {"аррӏе.com/a b", "https://xn--80ak6aa92e.com/a%20b", "A b"},
   };
   for (const Case& c : cases) {
     const QString title = QString::fromUtf8(c.title);

@@ -153,6 +153,8 @@ TEST(ShoppingRows, AnEmptyEvidenceObjectGivesEveryNoteAndAHostAsSite) {
   EXPECT_EQ(row.notes.value(4), QStringLiteral("Shipping charges and delivery terms were not observed."));
   EXPECT_EQ(row.notes.value(5), QStringLiteral("Page text was truncated."));
   EXPECT_EQ(onlyShoppingRow(test::productPage("not a url", "[]")).site, QStringLiteral("Unknown site"));
+  EXPECT_EQ(onlyShoppingRow(test::productPage("http://www.xn--btwarden-tkb.com/x", "{}")).site,
+            QStringLiteral("xn--btwarden-tkb.com"));
 }
 
 TEST(ShoppingRows, APriceConflictOrAnUncertainPriceIsNeverRanked) {

@@ -21,13 +21,13 @@ TEST_P(MonogramLetter, Letter) {
   EXPECT_EQ(DomainMonogram::letter(GetParam().url), QString::fromUtf8(GetParam().letter));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MonogramLetter,
-                         ::testing::Values(LetterCase{"https://example.com/", "E"},
-                                           LetterCase{"https://www.wiki.org/", "W"},
-                                           LetterCase{"https://9gag.com/", "9"},
-                                           LetterCase{"https://_dmarc.example/", "#"},
-                                           LetterCase{"https://пример.рф/", "#"}, LetterCase{"", ""},
-                                           LetterCase{"about:blank", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MonogramLetter,
+    ::testing::Values(LetterCase{"https://example.com/", "E"}, LetterCase{"https://www.wiki.org/", "W"},
+                      LetterCase{"https://9gag.com/", "9"}, LetterCase{"https://_dmarc.example/", "#"},
+                      LetterCase{"https://пример.рф/", "X"}, LetterCase{"https://www.com/", "W"},
+                      LetterCase{"https://www.xn--btwarden-tkb.com/", "X"}, LetterCase{"", ""},
+                      LetterCase{"about:blank", ""}));
 
 TEST(MonogramColor, StableAndLighterInTheDark) {
   EXPECT_EQ(DomainMonogram::color("https://example.com/a", false),

@@ -3,6 +3,7 @@
 #include "foundation/clock.h"
 #include "foundation/json.h"
 #include "foundation/regex.h"
+#include "foundation/url.h"
 #include "varnel/agent/proposed_action.h"
 #include "varnel/agent/scheduled_research_form.h"
 #include "varnel/browser/navigation_policy.h"
@@ -99,7 +100,7 @@ std::optional<AgentAction> watchAction(const QString& text, const std::optional<
   const std::optional<Condition> condition = conditionOf(text, *web);
   if (!condition) return std::nullopt;
   const QString given = title ? title->trimmed() : QString();
-  const QString name = given.isEmpty() ? web->host() : given;
+  const QString name = given.isEmpty() ? foundation::shownHost(*web) : given;
   return proposedAction(AgentActionType::createWatch,
                         QStringLiteral("Schedule the requested %1 check").arg(condition->kind),
                         {{QStringLiteral("title"), name.left(ScheduleTaskIntent::kMaxTitleLength)},

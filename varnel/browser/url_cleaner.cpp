@@ -243,7 +243,8 @@ QString displayOf(const QString& url, std::optional<QUrl> parsed) {
 // Such a title tells nothing the address does not, and would show a look-alike host as the name it imitates.
 bool repeatsAddress(const QString& title, const std::optional<QUrl>& parsed) {
   if (!parsed) return false;
-  const QString spelled = foundation::encodedAddress(QStringLiteral("http://") + title.trimmed());
+  const QString spelled =
+      foundation::encodedAddress(parsed->scheme() + QStringLiteral("://") + title.trimmed());
   return foundation::sameAddress(spelled, foundation::encodedUrlText(*parsed));
 }
 

@@ -115,7 +115,7 @@ void checkForm(const ObservedFormSignal& form, const ObservedProductivityPage& p
   const std::optional<QUrl> action =
       resolveUrl(pageUri, form.actionUrl.isEmpty() ? page.url : form.actionUrl);
   const QString observed = QStringLiteral("Observed ") + kind + QStringLiteral(" form; action host: ") +
-                           (action ? action->host() : QString());
+                           (action ? foundation::shownHost(*action) : QString());
   if (!action || !isWeb(*action)) {
     found.append({QStringLiteral("Observed ") + kind + QStringLiteral(" form action"), kNoOrdinaryAction});
   } else if (scheme(*action) == u"http" || (pageUri && scheme(*pageUri) == u"http")) {
@@ -138,9 +138,9 @@ void checkScripts(const ObservedProductivityPage& page, const std::optional<QUrl
     const std::optional<QUrl> script = resolveUrl(pageUri, entry);
     if (!script || !isWeb(*script)) continue;
     if (pageUri && scheme(*pageUri) == u"https" && scheme(*script) == u"http")
-      addOnce(insecureHosts, script->host());
+      addOnce(insecureHosts, foundation::shownHost(*script));
     if (!pageUri) continue;
-    if (script->host() != pageUri->host()) addOnce(foreignHosts, script->host());
+    if (script->host() != pageUri->host()) addOnce(foreignHosts, foundation::shownHost(*script));
   }
   if (!insecureHosts.isEmpty()) found.append({insecureHosts.join(QStringLiteral(", ")), kInsecureScripts});
   if (!foreignHosts.isEmpty()) found.append({foreignHosts.join(QStringLiteral(", ")), kForeignScripts});

@@ -34,7 +34,7 @@ bool shoppingFlag(const Json& shopping, const char* key) {
 QString siteOf(const ObservedProductivityPage& page) {
   QString site = metadata(page, {"merchant", "seller", "og:site_name", "site_name"}).value_or(QString());
   if (site.isEmpty()) {
-    if (const auto url = foundation::parseUrl(page.url)) site = url->host();
+    if (const auto url = foundation::parseUrl(page.url)) site = foundation::shownHost(*url);
   }
   return site.isEmpty() ? QStringLiteral("Unknown site") : site;
 }

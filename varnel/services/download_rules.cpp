@@ -209,7 +209,7 @@ bool DownloadRules::isHttpsUrl(const QString& url) {
 
 QString DownloadRules::domainOf(const QString& url) {
   const auto parsed = foundation::parseUrl(url);
-  return parsed ? parsed->host() : url;
+  return parsed ? foundation::shownHost(*parsed) : url;
 }
 
 bool DownloadRules::shouldInterceptNavigation(const QString& url) {

@@ -52,7 +52,7 @@ class DownloadRules {
   static std::optional<QString> downloadReferrer(const QString& pageUrl, const QString& downloadUrl);
   static bool supportsScheme(const QString& url);
   static bool isHttpsUrl(const QString& url);
-  // The URL's host, or the text itself when it is not a URL.
+  // The host as the address field shows it (foundation::shownHost), or the text itself when it is not a URL.
   static QString domainOf(const QString& url);
   // Whether opening the link should start a download rather than load a page.
   static bool shouldInterceptNavigation(const QString& url);

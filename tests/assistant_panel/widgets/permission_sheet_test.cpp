@@ -73,6 +73,13 @@ TEST(PermissionSheetTest, TheSheetSaysWhatActsWhereAndOnWhatTerms) {
        u"each "
        u"field as it is filled. This does not submit the form.\n\n"_s +
            once},
+      {"a look-alike host, as the address field shows it",
+       request(AgentActionType::click, {{u"elementId"_s, u"p1"_s}},
+               u"http://www.xn--btwarden-tkb.com:8796/demo"_s),
+       website, u"xn--btwarden-tkb.com"_s, true, QString()},
+      {"a look-alike host written in its own script",
+       request(AgentActionType::navigate, {{u"url"_s, u"https://www.аррӏе.com/"_s}}, u"https://site.test/"_s),
+       website, u"xn--80ak6aa92e.com"_s, true, QString()},
       {"a private tab", request(AgentActionType::fillForm, {}, u"https://site.test/form"_s, true), website,
        u"site.test"_s, false, QString()},
       {"the home page", request(AgentActionType::savePdf, {}, u"varnel://home"_s), browser, u"This browser"_s,

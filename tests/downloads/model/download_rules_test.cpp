@@ -372,6 +372,21 @@ TEST(DownloadRulesTest, WhichLinksAreDownloads) {
   }
 }
 
+// The source a download question names is the host as the address field shows it: a look-alike name in its
+// xn-- form, never the letters it imitates.
+TEST(DownloadRulesTest, TheSourceIsTheHostAsTheAddressFieldShowsIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://www.xn--btwarden-tkb.com:8731/v/setup.exe", "xn--btwarden-tkb.com"},
+      {"https://www.аррӏе.com/a.exe", "xn--80ak6aa92e.com"},
+      {"https://paypal.www.com/a.exe", "paypal.www.com"},
+      {"https://a.test/a.exe", "a.test"},
+      {"not an address", "not an address"},
+  };
+  for (const auto& [url, source] : cases) {
+    EXPECT_EQ(DownloadRules::domainOf(QString::fromUtf8(url)), QString::fromUtf8(source)) << url;
+  }
+}
+
 TEST(DownloadRulesTest, RenameNames) {
   const QList<std::pair<QString, bool>> cases = {
       {QStringLiteral("summary.pdf"), true}, {QStringLiteral("CON"), false},

@@ -202,6 +202,17 @@ TEST_F(LoadFailureTest, ALinkThatFailsShowsItsAddressAndBackReturnsToThePage) {
   EXPECT_EQ(titles.back(), QStringLiteral("Index"));
 }
 
+// Titled as a page without a title on that host is: without a leading "www.". Names under "localhost" reach
+// this machine, so the load fails at the closed port rather than at a name lookup.
+TEST_F(LoadFailureTest, AFailedLoadIsTitledByItsHostAsTheAddressFieldShowsIt) {
+  std::vector<QString> titles;
+  auto watching = controller_->title().listen([&titles](const QString& t) { titles.push_back(t); });
+  load(QStringLiteral("http://www.xn--btwarden-tkb.localhost:%1/v").arg(closedPort()));
+  ASSERT_FALSE(errors_.empty());
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.back(), QStringLiteral("xn--btwarden-tkb.localhost"));
+}
+
 TEST_F(LoadFailureTest, BackAfterAnAddressThatTurnedOutADownloadGoesBackFromTheShownPage) {
   test::FakeReply file = test::FakeReply::text("file body", 200, "application/octet-stream");
   file.headers.append(

@@ -3,6 +3,7 @@
 #include "foundation/async/sleep.h"
 #include "foundation/async/spawn.h"
 #include "foundation/errors.h"
+#include "foundation/url.h"
 #include "varnel/agent/agent_page.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
@@ -75,7 +76,7 @@ QString TabTools::groupByHost(const AgentToolCall& call) {
   for (const BrowserTab& tab : tabsOfPrivacy(tabs->state(), call.tab.isPrivate)) {
     const std::optional<QUrl> url = NavigationPolicy::webUri(tab.url);
     if (!url) continue;
-    const QString host = url->host();
+    const QString host = foundation::shownHost(*url);
     if (!groupOfHost.contains(host)) {
       tabs->createGroup(host);
       groupOfHost.insert(host, tabs->state().groups.last().id);

@@ -218,7 +218,7 @@ QCoro::Task<AssistantSearchAnswer> PageAssistant::searchForAnswer(QString questi
     const QList<services::VarnelSearchResult> found = co_await cloud->searchVarnel(question);
     for (const services::VarnelSearchResult& item : found) {
       result.evidence.append({item.title, item.url, item.snippet});
-      result.sources.append({item.title, item.url, item.site.value_or(QUrl(item.url).host())});
+      result.sources.append({item.title, item.url, item.site.value_or(QString())});
     }
     co_return result;
   } catch (const security::AiPrivacyException&) {

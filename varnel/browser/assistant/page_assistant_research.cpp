@@ -117,7 +117,7 @@ QCoro::Task<void> PageAssistant::addLegalSources(QString request, QString tabId,
   if (chosen.isEmpty()) co_return;
   QList<AiSourceRef> sources;
   for (const services::VarnelSearchResult& result : chosen) {
-    sources.append({result.title, result.url, result.site.value_or(QUrl(result.url).host())});
+    sources.append({result.title, result.url, result.site.value_or(QString())});
   }
   // The refusal's own request id: a newer request in the tab keeps its answer.
   services_.conversations->setSources(tabId, sources, requestId);

@@ -1,3 +1,4 @@
+#include "foundation/url.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/browser/navigation_policy.h"
@@ -58,7 +59,7 @@ QCoro::Task<void> VarnelBrowser::translatePage(QString targetLang) {
   const bool needsConsent = !privacy->state().googleTranslationEnabled ||
                             (active->isPrivate && !privateTranslationTabs_.contains(active->tabId));
   if (needsConsent) {
-    QMessageBox* dialog = consentDialog(active->isPrivate, page->host(), this);
+    QMessageBox* dialog = consentDialog(active->isPrivate, foundation::shownHost(*page), this);
     const QPointer<QMessageBox> asked(dialog);
     co_await design::openDialog(dialog);
     const bool yes = asked && asked->buttonRole(asked->clickedButton()) == QMessageBox::AcceptRole;

@@ -38,13 +38,10 @@ void paintGlobe(QPainter& painter, const QRectF& tile, bool dark) {
 }  // namespace
 
 QString DomainMonogram::letter(const QString& url) {
-  const QString host = rawHost(url);
-  if (host.isEmpty()) {
-    return {};
-  }
-  const QString name = host.startsWith(QLatin1String("www.")) ? host.mid(4) : host;
+  // The first letter of the host as the row beside it shows it.
+  const QString name = UrlCleaner::host(url);
   if (name.isEmpty()) {
-    return QStringLiteral("?");
+    return {};
   }
   const QChar first = name.at(0).toUpper();
   const bool plain = (first >= QLatin1Char('A') && first <= QLatin1Char('Z')) ||

@@ -31,7 +31,7 @@ PermissionSheetContent permissionSheetContent(const AssistantPermissionRequest& 
   const bool web = url && (url->scheme() == u"http" || url->scheme() == u"https") && !url->host().isEmpty();
   content.subtitle = web ? QStringLiteral("The assistant wants to interact with a website.")
                          : QStringLiteral("The assistant wants to perform a browser action.");
-  content.targetName = web ? url->host() : QStringLiteral("This browser");
+  content.targetName = web ? foundation::shownHost(*url) : QStringLiteral("This browser");
   content.showSiteIcon = web && !request.isPrivate();
   content.facts = request.facts();
   // On one line: the planner's line breaks could otherwise draw rows of the sheet's own.

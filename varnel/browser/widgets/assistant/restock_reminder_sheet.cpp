@@ -2,6 +2,7 @@
 
 #include "foundation/async/completion.h"
 #include "foundation/async/spawn.h"
+#include "varnel/browser/url_cleaner.h"
 #include "varnel/browser/widgets/assistant/restock_rules.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
@@ -82,7 +83,7 @@ RestockReminderSheet::RestockReminderSheet(const QList<agent::RestockPageChoice>
     page_->setObjectName(QStringLiteral("restock-page"));
     page_->addItem(QString());
     for (const auto& page : pages_) {
-      const QString shown = page.title.isEmpty() ? QUrl(page.url).host() : page.title;
+      const QString shown = page.title.isEmpty() ? UrlCleaner::host(page.url) : page.title;
       page_->addItem(shown);
     }
     connect(page_, &QComboBox::activated, this, [this](int index) {
