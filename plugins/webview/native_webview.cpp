@@ -3,6 +3,7 @@
 #include "engine/startup_timeline.h"
 #include "foundation/url.h"
 #include "plugins/webview/cursor_shape_name.h"
+#include "plugins/webview/navigation_rule.h"
 #include "plugins/webview/page_key_input.h"
 #include "plugins/webview/permission_kinds.h"
 #include "plugins/webview/web_error_status.h"
@@ -481,7 +482,7 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
     }
     // The app's own reader: a repaired address would load something other than what the app checked.
     const std::optional<QUrl> url = foundation::parseUrl(*text);
-    if (url) {
+    if (url && isAllowedTopLevelUrl(*url)) {
       page_->load(*url);
     } else {
       sendBrowserEvent(EncodableMap{{entry("kind"), entry("navigationBlocked")}, {entry("url"), *text}});

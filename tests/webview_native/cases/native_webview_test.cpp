@@ -304,6 +304,32 @@ TEST_F(NativeWebviewTest, AddressesOutsideTheNavigationRuleAreBlocked) {
   EXPECT_EQ(blocked[2], "mailto:someone@example.com");
 }
 
+// The web engine reads a path with an escaped NUL as no address: loaded as it is, the view would neither
+// load nor fail. It is refused as a blocked navigation; an escaped NUL in a query is an ordinary address.
+TEST_F(NativeWebviewTest, AnEscapedNulInAPathIsBlockedAndAsksTheServerNothing) {
+  server_.route("GET", "/v/q", html("<html><body>q</body></html>"));
+  auto controller = createView();
+  std::vector<std::string> blocked;
+  auto blocking = controller->browserEvents().listen([&blocked](const nlohmann::ordered_json& e) {
+    if (e.value("kind", "") == "navigationBlocked") blocked.push_back(e["url"].get<std::string>());
+  });
+  std::vector<LoadingState> states;
+  auto loading = controller->loadingState().listen([&states](LoadingState s) { states.push_back(s); });
+  const QString nul = server_.url("/").toString() + QStringLiteral("v/a%00b");
+  test::runTask(controller->loadUrl(nul));
+  ASSERT_TRUE(waitFor([&blocked] { return !blocked.empty(); }));
+  EXPECT_EQ(blocked, std::vector<std::string>{nul.toStdString()});
+
+  test::runTask(controller->loadUrl(server_.url("/").toString() + QStringLiteral("v/q?x=%00")));
+  ASSERT_TRUE(
+      waitFor([&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; }));
+  QList<QByteArray> asked;
+  for (const test::FakeRequest& request : server_.requests()) {
+    if (request.path.startsWith("/v/")) asked.append(request.target);
+  }
+  EXPECT_EQ(asked, QList<QByteArray>{"/v/q?x=%00"});
+}
+
 // A view that refuses local addresses goes to none written as this machine or the user's own network,
 // whether the app loads it, the page sends it there or a public page redirects there, and the request
 // never goes out; public pages load as before.
