@@ -14,6 +14,8 @@
 #include "varnel/services/browser_automation_store.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -102,15 +104,33 @@ class FormFillScenarioTest : public ::testing::Test {
     ASSERT_NE(found, nullptr) << button.toStdString();
     found->click();
   }
+  // A question's texts start where its buttons do, as other panels' content does, and its declining
+  // button comes before the accepting one.
+  void expectLinedUp(QMessageBox* question) {
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->isVisible(); }, test::kEventWaitMs));
+    const int left = question->findChild<QDialogButtonBox*>()->mapTo(question, QPoint()).x();
+    for (QLabel* text : question->findChildren<QLabel*>()) {
+      if (!text->isVisible() || text->text().isEmpty()) continue;
+      EXPECT_EQ(text->mapTo(question, QPoint()).x(), left) << text->text().toStdString();
+    }
+    auto* no = question->findChild<QPushButton*>(question->objectName() + QStringLiteral("-no"));
+    auto* yes = question->findChild<QPushButton*>(question->objectName() + QStringLiteral("-yes"));
+    ASSERT_TRUE(no && yes);
+    EXPECT_LT(no->mapTo(question, QPoint()).x(), yes->mapTo(question, QPoint()).x());
+  }
   // Answers the question shown after the fill and, for "Save details…", the one that follows.
   void answerAfterFill(bool save) {
     auto* check = waitForChild<QMessageBox>(QStringLiteral("check-filled-form-dialog"));
     EXPECT_TRUE(check && check->windowFlags().testFlag(Qt::FramelessWindowHint));
+    expectLinedUp(check);
     press(check, save ? QStringLiteral("check-filled-form-dialog-yes")
                       : QStringLiteral("check-filled-form-dialog-no"));
-    if (save)
-      press(waitForChild<QMessageBox>(QStringLiteral("save-details-dialog")),
-            QStringLiteral("save-details-dialog-yes"));
+    if (save) {
+      auto* saveDetails = waitForChild<QMessageBox>(QStringLiteral("save-details-dialog"));
+      expectLinedUp(saveDetails);
+      press(saveDetails, QStringLiteral("save-details-dialog-yes"));
+    }
   }
 
   QString valueOf(const QString& id) {
