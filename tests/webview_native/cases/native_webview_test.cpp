@@ -351,8 +351,6 @@ TEST_F(NativeWebviewTest, AViewThatRefusesLocalAddressesNeverRequestsOne) {
   auto events = controller->browserEvents().listen([&blocked](const nlohmann::ordered_json& e) {
     if (e.value("kind", "") == "navigationBlocked") blocked.push_back(e["url"].get<std::string>());
   });
-  std::vector<LoadingState> states;
-  auto loading = controller->loadingState().listen([&states](LoadingState s) { states.push_back(s); });
   const QString port = QString::number(server_.port());
   const QString refused[] = {u"http://93.184.215.14/moved"_s,
                              u"http://93.184.215.14/sends"_s,
@@ -370,11 +368,10 @@ TEST_F(NativeWebviewTest, AViewThatRefusesLocalAddressesNeverRequestsOne) {
   EXPECT_TRUE(server_.requests().isEmpty()) << server_.requests().first().target.toStdString();
   EXPECT_EQ(internet.requests().size(), 2) << "only the two public pages were asked for";
 
-  states.clear();
+  // A refused load may still report its end after the next load began, so the page itself is awaited.
   test::runTask(controller->loadUrl(u"http://93.184.215.14/news"_s));
-  ASSERT_TRUE(
-      waitFor([&states] { return !states.empty() && states.back() == LoadingState::navigationCompleted; }));
-  EXPECT_EQ(test::runTask(controller->executeScript(u"document.title"_s)), "Public news");
+  EXPECT_TRUE(waitFor(
+      [&] { return test::runTask(controller->executeScript(u"document.title"_s)) == "Public news"; }));
 
   test::runTask(controller->refuseLocalAddresses(false));
   test::runTask(controller->loadUrl(server_.url("/admin").toString()));
