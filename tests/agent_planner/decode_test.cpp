@@ -229,6 +229,8 @@ TEST(AgentPlannerDecodeTest, SecretQuestionsAreRefusedAndSecretRepliesReplacedIn
     Way way;
     QString text;
     bool secret;
+    // What leaves of a secret reply, where it matters how much of it is replaced.
+    QString sent = {};
   };
   const Way ask = Way::question;
   const Way answer = Way::reply;
@@ -425,6 +427,30 @@ TEST(AgentPlannerDecodeTest, SecretQuestionsAreRefusedAndSecretRepliesReplacedIn
       {answer, QStringLiteral("4111.1111.1111.1111"), true},
       {answer, QStringLiteral("legal-winner-thank-year-wave-sausage-worth-useful-legal-winner-thank-yellow"),
        true},
+      {answer, QStringLiteral("the code is \u0664\u0668\u0662\u0669\u0661\u0663"), true,
+       QStringLiteral("the code is [REDACTED]")},
+      {answer, QStringLiteral("the code is \u096A\u096E\u0968\u096F\u0967\u0969"), true,
+       QStringLiteral("the code is [REDACTED]")},
+      {answer, QStringLiteral("the code is \uFF14\uFF18\uFF12\uFF19\uFF11\uFF13"), true,
+       QStringLiteral("the code is [REDACTED]")},
+      {answer, QStringLiteral("\u0915\u094B\u0921 \u096A\u096E\u0968\u096F\u0967\u0969 \u0939\u0948\u0964"),
+       true, QStringLiteral("\u0915\u094B\u0921 [REDACTED] \u0939\u0948\u0964")},
+      {answer,
+       QStringLiteral("\uFF14\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11"
+                      "\uFF11\uFF11"),
+       true, QStringLiteral("[REDACTED PAYMENT NUMBER]")},
+      {answer,
+       QStringLiteral("\u0664\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 "
+                      "\u0661\u0661\u0661\u0661"),
+       true, QStringLiteral("[REDACTED PAYMENT NUMBER]")},
+      {answer,
+       QStringLiteral("\u0627\u0644\u0631\u0645\u0632 \u0664\u0668\u0662\u0669\u0661\u0663\u060C "
+                      "\u0634\u0643\u0631\u0627"),
+       true, QStringLiteral("\u0627\u0644\u0631\u0645\u0632 [REDACTED]\u060C \u0634\u0643\u0631\u0627")},
+      {answer, QStringLiteral("l\u00F6senordet \u00E4r Sommar2024!"), true,
+       QStringLiteral("l\u00F6senordet \u00E4r [REDACTED]")},
+      {answer, QStringLiteral("It is \"Sommar2024?!\", thanks."), true,
+       QStringLiteral("It is \"[REDACTED]\", thanks.")},
       {answer,
        QStringLiteral(
            "my words are legal winner thank year wave sausage worth useful legal winner thank yellow"),
@@ -446,6 +472,10 @@ TEST(AgentPlannerDecodeTest, SecretQuestionsAreRefusedAndSecretRepliesReplacedIn
       {answer, QStringLiteral("Pick it up at 10 30"), false},
       {answer, QStringLiteral("Under 12 500 kronor"), false},
       {answer, QStringLiteral("A budget of 1 500 000"), false},
+      {answer, QStringLiteral("\u0664\u0665\u0660 \u0631\u064A\u0627\u0644"), false},
+      {answer, QStringLiteral("Book it for \uFF12\uFF10\uFF12\uFF15-\uFF10\uFF13-\uFF11\uFF14"), false},
+      {answer, QStringLiteral("Pick it up at \u0967\u0966 \u0969\u0966"), false},
+      {answer, QStringLiteral("Yes, the black one, please!"), false},
       {answer, QStringLiteral("Find some good cheap hotels near the beach with free parking and breakfast"),
        false},
   };
@@ -463,6 +493,9 @@ TEST(AgentPlannerDecodeTest, SecretQuestionsAreRefusedAndSecretRepliesReplacedIn
           varnel::security::PrivacyRedactor::reply(QStringLiteral("Which one do you want?"), row.text, 1000);
       if (row.secret) {
         EXPECT_TRUE(sent.contains(QStringLiteral("[REDACTED"))) << "reply: " << row.text.toStdString();
+        if (!row.sent.isEmpty()) {
+          EXPECT_EQ(sent, row.sent) << "reply: " << row.text.toStdString();
+        }
       } else {
         EXPECT_EQ(sent, row.text) << "reply: " << row.text.toStdString();
       }

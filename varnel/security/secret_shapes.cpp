@@ -18,6 +18,14 @@ using foundation::RegexMatch;
 
 const QString kReplacementText = QString::fromUtf16(SecretShapes::kReplacement);
 
+// Signs that may follow a word, as the scripts whose digits a reply may use write them (Latin, Arabic,
+// Devanagari, fullwidth): a sentence's marks, the marks of a question or an exclamation, closing quotes
+// and brackets.
+const QString kSentenceSigns =
+    QStringLiteral(".,;:\u060C\u061B\u0964\u0965\u3001\u3002\uFF0C\uFF0E\uFF1A\uFF1B");
+const QString kQuestionSigns = QStringLiteral("!?\u061F\uFF01\uFF1F");
+const QString kClosingSigns = QStringLiteral(")\\]\"'\u00BB\u201D\u2019\uFF09");
+
 // A wallet's recovery phrase: 12 or 24 words of 3 to 8 letters (as in the BIP-39 word lists), perhaps
 // numbered, nothing else.
 bool isRecoveryPhrase(const QString& reply) {
@@ -92,8 +100,19 @@ bool isTimeOrAmount(const QStringList& groups, const QString& separator) {
 // or more groups, or as two of three ("482-913"), as texts show it. Times and amounts are no code, two
 // other groups joined by a dash are a range ("100-2500"), and dots join prices and versions ("12.99",
 // "1.2.3.4").
+// The run with the decimal digits of every script (Arabic-Indic, Devanagari, fullwidth) written as ASCII
+// ones, so that they count, read as a date and pass the card check alike.
+QString asciiDigits(const QString& run) {
+  QString ascii;
+  for (const char32_t c : run.toUcs4()) {
+    const int value = QChar::digitValue(c);
+    ascii += value >= 0 ? QString(QChar(u'0' + value)) : QString::fromUcs4(&c, 1);
+  }
+  return ascii;
+}
+
 QString replacedDigitRun(const RegexMatch& match) {
-  const QString run = match.captured();
+  const QString run = asciiDigits(match.captured());
   const QString separator = match.captured(1);
   const QStringList groups = separator.isEmpty() ? QStringList{run} : run.split(separator);
   const QString digits = groups.join(QString());
@@ -102,10 +121,10 @@ QString replacedDigitRun(const RegexMatch& match) {
   }
   if (digits.size() < 4 || digits.size() > 8 || separator == u"." || isDate(groups) ||
       isTimeOrAmount(groups, separator)) {
-    return run;
+    return match.captured();
   }
   if (separator == u"-" && groups.size() == 2 && (groups.at(0).size() != 3 || groups.at(1).size() != 3)) {
-    return run;
+    return match.captured();
   }
   return kReplacementText;
 }
@@ -113,8 +132,8 @@ QString replacedDigitRun(const RegexMatch& match) {
 QString withoutDigitRuns(const QString& reply) {
   // Standing as a word of its own: after a space or an opening sign, before a space or closing signs.
   static const Regex runs(
-      QStringLiteral("(?<![^\\s(\\[\"'\u00AB\u201C\u2018])\\d+(?:([ .-])\\d+(?:\\1\\d+)*)?"
-                     "(?=[.,;:!?)\\]\"'\u00BB\u201D\u2019]*(?:\\s|$))"),
+      QStringLiteral("(?<![^\\s(\\[\"'\u00AB\u201C\u2018])\\p{Nd}+(?:([ .-])\\p{Nd}+(?:\\1\\p{Nd}+)*)?(?=[") +
+          kSentenceSigns + kQuestionSigns + kClosingSigns + QStringLiteral("]*(?:\\s|$))"),
       u"gu");
   return runs.replace(reply, replacedDigitRun);
 }
@@ -141,17 +160,20 @@ bool isToken(const QString& word) {
   return letter && digitOrSign;
 }
 
-// One word of the reply, with the punctuation around it kept.
+// One word of the reply, with the punctuation around it kept. A secret takes the "!" or "?" that ends it
+// with it: passwords end in one far more often than a reply's sentence does ("Sommar2024!").
 QString replacedWord(const RegexMatch& match) {
   const QString whole = match.captured();
   // What the redactor already replaced ("password=[REDACTED]") stays as it wrote it.
   if (whole.contains(QStringLiteral("[REDACTED"))) return whole;
-  static const Regex around(
-      QStringLiteral("^([\"'(\\[\u00AB\u201C\u2018]*)(.*?)([.,;:!?)\\]\"'\u00BB\u201D\u2019]*)$"), u"su");
+  static const Regex around(QStringLiteral("^([\"'(\\[\u00AB\u201C\u2018]*)(.*?)([") + kQuestionSigns +
+                                QStringLiteral("]*)([") + kSentenceSigns + kClosingSigns +
+                                QStringLiteral("]*)$"),
+                            u"su");
   const std::optional<RegexMatch> parts = around.match(whole);
   const QString core = parts ? parts->captured(2) : whole;
   if (core.isEmpty() || isAddress(core) || !isToken(core)) return whole;
-  return parts->captured(1) + kReplacementText + parts->captured(3);
+  return parts->captured(1) + kReplacementText + parts->captured(4);
 }
 
 }  // namespace
