@@ -117,11 +117,14 @@ std::vector<CodePoint> codePoints(const QString& name) {
   return points;
 }
 
-// The name without the blank characters at its end: spaces of any width, the Braille blank and invisible
-// ones there follow the extension unseen, so that "invoice.desktop\u3000" passes for no launcher.
-QString withoutTrailingBlanks(const QString& name) {
+bool isBlankOrDot(char32_t u) { return u == U'.' || isBlank(u); }
+
+// The name without the dots and blank characters at its end: spaces of any width, the Braille blank,
+// invisible ones and dots there follow the extension unseen, so that "invoice.desktop\u3000" or
+// "readme.desktop . " passes for no launcher, while the file it is written to is one.
+QString withoutTrailingDotsAndBlanks(const QString& name) {
   const std::vector<CodePoint> points = codePoints(name);
-  const auto last = std::ranges::find_if_not(points.rbegin(), points.rend(), isBlank, &CodePoint::value);
+  const auto last = std::ranges::find_if_not(points.rbegin(), points.rend(), isBlankOrDot, &CodePoint::value);
   return last == points.rend() ? QString() : name.left(last->at + last->width);
 }
 
@@ -194,7 +197,7 @@ bool extensionFits(const QString& extension) {
 }  // namespace
 
 QString safeFileName(const QString& name) {
-  QString safe = withUnsafeReplaced(withoutTrailingBlanks(name));
+  QString safe = withUnsafeReplaced(withoutTrailingDotsAndBlanks(name));
   qsizetype dots = 0;
   while (dots < safe.size() && safe.at(dots) == u'.') ++dots;
   safe.remove(0, dots);

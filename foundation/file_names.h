@@ -19,7 +19,7 @@ inline constexpr qsizetype kMaxFileNameBytes = 200;
 // Latin, Greek or Cyrillic one), a symbol or the mark on one, and in an emoji keycap; after a digit or a
 // plain letter they only make a name look like another. The blank run right before the extension (spaces
 // of any width, or invisible ones) becomes one "_", so "report.pdf<120 spaces>.exe" shows what it is, and
-// such characters at the end go, so that the extension read is the one the file has.
+// such characters and dots at the end go, so that the extension read is the one the file has.
 // Leading dots go, so no name hides itself or lands on a dotfile; a blank name becomes
 // "download_<milliseconds>"; a long name is cut keeping its extension (an extension that leaves no
 // room counts as none). Never splits a surrogate pair.

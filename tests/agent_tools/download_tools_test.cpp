@@ -237,6 +237,10 @@ TEST(DownloadFactsTest, TheSheetReadsTheNameTheFileWillHave) {
        QStringLiteral(".0-linux64 (application/force-download), can run programs")},
       {QStringLiteral("README"), QStringLiteral("text/plain"), QStringLiteral("README"),
        QStringLiteral("No extension (text/plain)")},
+      {QStringLiteral("readme.desktop . "), QStringLiteral("text/plain"), QStringLiteral("readme.desktop"),
+       QStringLiteral(".desktop (text/plain), can run programs")},
+      {QStringLiteral("README.DESKTOP."), QStringLiteral("text/plain"), QStringLiteral("README.DESKTOP"),
+       QStringLiteral(".DESKTOP (text/plain), can run programs")},
   };
   for (const Case& c : cases) {
     const QList<varnel::browser::PermissionFact> facts = varnel::browser::PermissionFacts::ofDownload(

@@ -40,7 +40,7 @@ TEST_F(SanitizeFileNameTest, ReplacesForbiddenCharactersAndLeadingDots) {
       {QStringLiteral("..."), QStringLiteral("download_1765650000000")},
       {QStringLiteral("   "), QStringLiteral("download_1765650000000")},
       {QStringLiteral(" \t "), QStringLiteral("download_1765650000000")},
-      {QStringLiteral("name. "), QStringLiteral("name.")},
+      {QStringLiteral("name. "), QStringLiteral("name")},
       {QStringLiteral("CON"), QStringLiteral("CON")},
       {QStringLiteral("inner..dots.tar.gz"), QStringLiteral("inner..dots.tar.gz")},
       // What a hostile page or server names its files: the name shown is the name written, with its
@@ -90,6 +90,11 @@ TEST_F(SanitizeFileNameTest, ReplacesForbiddenCharactersAndLeadingDots) {
       {QStringLiteral("run.sh\u200B\u2060\uFEFF"), QStringLiteral("run.sh")},
       {QStringLiteral("tool.appimage\u2800"), QStringLiteral("tool.appimage")},
       {QStringLiteral("notes.txt\uFE0F\U000E0020"), QStringLiteral("notes.txt")},
+      // Dots at the end, alone or among blanks, as servers name files to slip past the type check.
+      {QStringLiteral("notes.desktop..."), QStringLiteral("notes.desktop")},
+      {QStringLiteral("README.DESKTOP."), QStringLiteral("README.DESKTOP")},
+      {QStringLiteral("readme.desktop . "), QStringLiteral("readme.desktop")},
+      {QStringLiteral("run.sh.\u3000.\u200B"), QStringLiteral("run.sh")},
   };
   for (const Case& c : cases) EXPECT_EQ(DownloadRules::sanitizeFileName(c.in), c.out) << c.in.toStdString();
 }
