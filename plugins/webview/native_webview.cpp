@@ -101,7 +101,12 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   connect(page_.get(), &QWebEnginePage::fullScreenRequested, this, &NativeWebview::switchFullScreen);
   page_->setScriptQuestionAsker([this](const WebviewPage::ScriptQuestion& question) {
     if (!methodChannel_) return WebviewPage::ScriptAnswer{};
-    const WebviewPage::ScriptAnswer answer = questions_.ask(*methodChannel_, question);
+    // A question waits for its answer with every tab's loads held, as the engine asks synchronously:
+    // the app brings the asking tab to the front rather than let it wait unseen.
+    questions_.documentIs(documentCommitted());
+    const WebviewPage::ScriptAnswer answer = questions_.ask(*methodChannel_, question, [this] {
+      sendBrowserEvent(EncodableMap{{entry("kind"), entry("pageAsks")}});
+    });
     // The navigation the app began stops here without a word from the engine: the app learns that the
     // tab stays on its page.
     if (question.leaving && !answer.accepted)
@@ -149,7 +154,6 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
       failedLoads_.loadStarted();
-      questions_.pageLoaded();
       engine::StartupTimeline::mark(engine::startup_phase::kNavigationStarted);
       send(QStringLiteral("loadingStateChanged"), 1);
       break;
@@ -179,6 +183,7 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
       send(QStringLiteral("loadingStateChanged"), 2);
       break;
   }
+  questions_.documentIs(documentCommitted());
   reportHistory();
 }
 
@@ -193,6 +198,10 @@ void NativeWebview::reportNewDocument() {
         }
       });
 }
+
+// Every document the view commits, a reload too, stamps its history entry anew; a load that shows
+// nothing new leaves the stamp as it was.
+QDateTime NativeWebview::documentCommitted() const { return page_->history()->currentItem().lastVisited(); }
 
 HistoryPosition NativeWebview::historyPosition() const {
   QWebEngineHistory* history = page_->history();

@@ -93,6 +93,7 @@ class NativeWebview : public QObject {
   void sendBrowserEvent(engine::EncodableMap event);
   void reportLoading(const QWebEngineLoadingInfo& info);
   void reportNewDocument();
+  QDateTime documentCommitted() const;
   HistoryPosition historyPosition() const;
   void reportHistory();
   void returnToShownPage();

@@ -9,9 +9,12 @@ using engine::EncodableMap;
 using engine::EncodableValue;
 
 WebviewPage::ScriptAnswer ScriptQuestions::ask(const engine::MethodChannel& channel,
-                                               const WebviewPage::ScriptQuestion& question) {
-  // A page stopped from asking still asks whether to leave it: dismissing that would keep the user on it.
-  if (closed_ || (silenced_ && !question.leaving)) return {};
+                                               const WebviewPage::ScriptQuestion& question,
+                                               const std::function<void()>& showing) {
+  if (closed_) return {};
+  // Dismissing the question whether to leave would keep the user on a page that may no longer ask.
+  if (silenced_) return {.accepted = question.leaving, .text = {}};
+  showing();
   const EncodableMap arguments{
       {EncodableValue("kind"), EncodableValue(question.kind)},
       {EncodableValue("message"), EncodableValue(question.message)},
@@ -51,7 +54,9 @@ void ScriptQuestions::close() {
   if (loop_) loop_->quit();
 }
 
-void ScriptQuestions::pageLoaded() {
+void ScriptQuestions::documentIs(const QDateTime& committed) {
+  if (committed == document_) return;
+  document_ = committed;
   asked_ = 0;
   silenced_ = false;
 }

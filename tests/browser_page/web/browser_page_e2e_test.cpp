@@ -402,15 +402,13 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
                       Qt::LeftButton);
   };
 
-  // Asked from the background: held there, not shown over the tab in front, until its tab is shown.
+  // Asked from the background: the question brings its tab to the front at once, as every tab's loads
+  // wait for its answer.
   {
-    StepsWhileAsked steps({{asked,
-                            [&] {
-                              EXPECT_EQ(active().tabId, second);
-                              EXPECT_FALSE(questionOf(browser, first)->isVisible());
-                              press(QKeySequence(Qt::CTRL | Qt::Key_1));
-                            }},
-                           {focused, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }}});
+    StepsWhileAsked steps({{focused, [&] {
+                              EXPECT_EQ(active().tabId, first);
+                              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                            }}});
     test::runTask(browser.controllerFor(first)->executeScript(QStringLiteral(
         "setTimeout(() => { document.title = confirm('Your session expired') ? 'Yes' : 'No' }, 0)")));
     ASSERT_TRUE(
@@ -441,6 +439,19 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
     ASSERT_TRUE(activeShows(QStringLiteral("Done")));
     EXPECT_TRUE(steps.done());
     EXPECT_FALSE(asked());
+  }
+
+  // A page stopped from asking does not come to the front from the background when it asks again.
+  {
+    press(QKeySequence(Qt::CTRL | Qt::Key_2));
+    ASSERT_EQ(active().tabId, second);
+    test::runTask(browser.controllerFor(first)->executeScript(
+        QStringLiteral("setTimeout(() => { alert('Back here'); document.title = 'Quiet'; }, 0)")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.at(0).title == QStringLiteral("Quiet"); },
+                                test::kEventWaitMs));
+    EXPECT_EQ(active().tabId, second);
+    EXPECT_FALSE(asked());
+    press(QKeySequence(Qt::CTRL | Qt::Key_1));
   }
 
   // A page that alerts forever holds its tab alone; closing the tab ends the loop and the view.
@@ -509,6 +520,76 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldALeftPageWhenCancelled) {
   EXPECT_EQ(active().title, QStringLiteral("Unsaved"));
   EXPECT_EQ(field->text(), QStringLiteral("127.0.0.1:%1/stay").arg(server_.port()));
   EXPECT_EQ(requestsFor("/b"), 0);
+}
+
+// A page stopped from asking stays stopped until a new document is shown: the question whether to leave
+// it is answered "leave" without a panel, and a load that ends without a new document (a reply without
+// content) keeps it stopped.
+TEST_F(BrowserPageEndToEndTest, APageStoppedFromAskingStaysStoppedUntilANewDocument) {
+  server_.route("GET", "/nocontent", test::FakeReply::text(QByteArray(), 204));
+  auto& browser = open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  const QString id = active().tabId;
+  const auto asked = [&] { return questionOf(browser, id) != nullptr; };
+  const auto run = [&](const QString& script) {
+    test::runTask(browser.controllerFor(id)->executeScript(script));
+  };
+  {
+    QPointer<QWidget> shown;
+    StepsWhileAsked steps({{asked,
+                            [&] {
+                              shown = questionOf(browser, id);
+                              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                            }},
+                           {[&] { return asked() && questionOf(browser, id) != shown; },
+                            [&] {
+                              questionOf(browser, id)->findChild<QCheckBox*>()->setChecked(true);
+                              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                            }}});
+    run(QStringLiteral("setTimeout(() => { alert(1); alert(2); document.title = 'Stopped'; }, 0)"));
+    ASSERT_TRUE(activeShows(QStringLiteral("Stopped")));
+    ASSERT_TRUE(steps.done());
+  }
+
+  {
+    StepsWhileAsked unasked({{asked, [&] {
+                                ADD_FAILURE() << "a stopped page asked";
+                                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                              }}});
+    run(QStringLiteral(
+        "setTimeout(() => { document.title = [1, 2, 3].map(() => confirm('Are you sure you want "
+        "to leave this page? Changes that you made may not be saved.')).join(); }, 0)"));
+    ASSERT_TRUE(activeShows(QStringLiteral("true,true,true")));
+
+    std::vector<webview_windows::LoadingState> states;
+    auto listening = browser.controllerFor(id)->loadingState().listen(
+        [&states](webview_windows::LoadingState state) { states.push_back(state); });
+    run(QStringLiteral("location.href = '/nocontent'"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return requestsFor("/nocontent") == 1 && !states.empty() &&
+                 states.back() == webview_windows::LoadingState::navigationCompleted;
+        },
+        test::kEventWaitMs));
+    run(QStringLiteral("setTimeout(() => { alert(3); document.title = 'Still stopped'; }, 0)"));
+    ASSERT_TRUE(activeShows(QStringLiteral("Still stopped")));
+    EXPECT_EQ(active().url, address("/a"));
+  }
+
+  // Loaded again, the page is a new document, which may ask again.
+  std::vector<webview_windows::LoadingState> states;
+  auto listening = browser.controllerFor(id)->loadingState().listen(
+      [&states](webview_windows::LoadingState state) { states.push_back(state); });
+  test::runTask(browser.controllerFor(id)->reload());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return states.size() >= 2 && states.back() == webview_windows::LoadingState::navigationCompleted;
+      },
+      test::kEventWaitMs));
+  StepsWhileAsked again({{asked, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }}});
+  run(QStringLiteral("setTimeout(() => { alert(4); document.title = 'Asked again'; }, 0)"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Asked again")));
+  EXPECT_TRUE(again.done());
 }
 
 // An address written with "%20" in a link is a web page wherever it comes from: each way of opening it

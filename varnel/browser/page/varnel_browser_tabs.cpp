@@ -229,6 +229,9 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
     } else if (kind == "newDocument") {
       ++self->viewPages_[tab.tabId].arrivals;
       self->followViewDocument(tab.tabId);
+    } else if (kind == "pageAsks") {
+      // Every tab's loads wait for the answer: the question is never left waiting out of sight.
+      if (self->tabs_->state().indexOf(tab.tabId) >= 0) self->switchTab(tab.tabId);
     } else if (kind == "contextInput") {
       self->contextGate_.noteInput(tab.tabId, ContextInputGate::Clock::now());
     } else if (kind == "userInput") {
