@@ -47,12 +47,23 @@ TEST(AgentPageSecretFieldTest, FindsThePagesOwnFieldForAPasswordACodeOrACard) {
       {"<label for='n'>Card</label><input id='n' autocomplete='cc-number'>", card},
       {"<input name='f1' autocomplete='billing cc-exp'>", card},
       {"<input name='cvc' aria-label='CVC'>", card},
+      {"<span id='l'>SMS code</span><input aria-labelledby='x l'>", code},
+      {"<p>Enter code</p><div><input maxlength='1' inputmode='numeric'><input maxlength='1' "
+       "inputmode='numeric'><input maxlength='1' inputmode='numeric'><input maxlength='1' "
+       "inputmode='numeric'><input maxlength='1' inputmode='numeric'><input maxlength='1' "
+       "inputmode='numeric'></div>",
+       code},
+      {"<label>Wachtwoord <input type=text></label>", password},
       {"<input name='city' aria-label='City'><label>Engångskod <input type='password' name='k'></label>",
        password},
       {"<input type='password' disabled aria-label='Old'><input type='password' style='display:none'>"
        "<input name='city' aria-label='City'><input type='email' name='otp-mail'>"
        "<label>Postnummer <input name='zip'></label><label>Rabattkod <input name='kod'></label>"
-       "<input name='promo' placeholder='Promo code'><input name='pc' placeholder='PIN code (delivery)'>",
+       "<input name='promo' placeholder='Promo code'><input name='pc' placeholder='PIN code (delivery)'>"
+       "<span id='d'>Delivery note</span><input aria-labelledby='d'>"
+       "<input maxlength='1' name='a'><input maxlength='1' name='b'><input name='c'>"
+       "<input maxlength='1'><input maxlength='1'><input maxlength='1'>"
+       "<label>Passwort-Manager <input type=text name='pm'></label>",
        none},
   };
   PageScriptRunner runner;
@@ -60,6 +71,27 @@ TEST(AgentPageSecretFieldTest, FindsThePagesOwnFieldForAPasswordACodeOrACard) {
     runner.load(QStringLiteral("<body>") + QString::fromUtf8(row.page) + QStringLiteral("</body>"));
     EXPECT_EQ(found(runner), row.found) << row.page;
   }
+}
+
+// A code goes into a row of one-character boxes one character a box, the group's spaces left out; a
+// reply of another length fills none.
+TEST(AgentPageSecretFieldTest, TypesACodeIntoARowOfBoxesOneCharacterABox) {
+  PageScriptRunner runner;
+  runner.load(QStringLiteral(
+      "<body><input name='city' aria-label='City'><p>Enter code</p><div><input maxlength='1' "
+      "inputmode='numeric'><input maxlength='1' inputmode='numeric'><input maxlength='1' inputmode='numeric'>"
+      "<input maxlength='1' inputmode='numeric'><input maxlength='1' inputmode='numeric'><input "
+      "maxlength='1' inputmode='numeric'></div><script>var boxes = () => Array.from("
+      "document.querySelectorAll('[maxlength]'), (box) => box.value).join('|');</script></body>"));
+  ASSERT_EQ(found(runner), Json({{"kind", "one-time code"}, {"kept", true}}));
+
+  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, QStringLiteral("48 29 1"))),
+            Json::parse(R"({"success":false})"));
+  EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("boxes()")).toString(), QStringLiteral("|||||"));
+  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, QStringLiteral("48 29 13"))),
+            Json::parse(R"({"success":true})"));
+  EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("boxes()")).toString(),
+            QStringLiteral("4|8|2|9|1|3"));
 }
 
 // The value reaches the page as the user's typing would, and only the field that was kept: a page that

@@ -240,45 +240,68 @@ return null;
 // The fields the user could type a secret into, with what names them: which of them is one for a
 // password, a one-time code or a card is the app's to say (SecretField), from the same words its question
 // check knows. The agent never sees these fields, but the user asked for a secret in chat should know
-// the page has its own.
+// the page has its own. A code is often typed into a row of one-character boxes: "boxes" counts the boxes
+// of the row that starts at a field.
 const QString kFindSecretFields = QStringLiteral(R"JS(
 var textTypes = ['password', 'text', 'tel', 'number', 'search', 'textarea'];
 var fields = varnelAll(document, 'input,textarea');
 var kept = [];
 var found = [];
+var labelledBy = function (field) {
+  return varnelAttr(field, 'aria-labelledby').split(/\s+/).map(function (id) {
+    var named = id ? Document.prototype.getElementById.call(document, id) : null;
+    return named ? varnelInnerText(named) : '';
+  }).join(' ');
+};
 for (var i = 0; i < fields.length && found.length < 100; i++) {
   var field = fields[i];
   if (field.disabled === true || field.readOnly === true || !varnelVisible(field)) { continue; }
   var type = varnelType(field);
   if (textTypes.indexOf(type) < 0) { continue; }
   var words = [varnelAttr(field, 'name'), varnelAttr(field, 'id'), varnelAttr(field, 'aria-label'),
-               varnelAttr(field, 'placeholder'), varnelLabel(field)].join(' ');
+               labelledBy(field), varnelAttr(field, 'placeholder'), varnelLabel(field)].join(' ');
   kept.push(field);
   found.push({ type: type, autocomplete: varnelCut(varnelAttr(field, 'autocomplete'), 200),
-               words: varnelCut(words, 600) });
+               words: varnelCut(words, 600), boxes: field.maxLength === 1 ? 1 : 0 });
+}
+for (var j = found.length - 2; j >= 0; j--) {
+  if (found[j].boxes > 0) { found[j].boxes += found[j + 1].boxes; }
 }
 varnelKeep('__varnelSecretFields', { nonce: NONCE, els: kept });
 varnelKeep('__varnelSecretField', null);
 return JSON.stringify({ fields: found });
 )JS");
 
+// A field, or the row of one-character boxes it starts, whose boxes then take one character each.
 const QString kKeepSecretField = QStringLiteral(R"JS(
 var held = varnelOwnOf('__varnelSecretFields');
-var el = held && held.nonce === NONCE && INDEX < held.els.length ? held.els[INDEX] : null;
-varnelKeep('__varnelSecretField', el ? { nonce: NONCE, el: el } : null);
-return JSON.stringify({ success: el !== null });
+var els = held && held.nonce === NONCE && INDEX < held.els.length ? [held.els[INDEX]] : [];
+while (els.length > 0 && els[0].maxLength === 1 && INDEX + els.length < held.els.length &&
+       held.els[INDEX + els.length].maxLength === 1) {
+  els.push(held.els[INDEX + els.length]);
+}
+varnelKeep('__varnelSecretField', els.length > 0 ? { nonce: NONCE, els: els } : null);
+return JSON.stringify({ success: els.length > 0 });
 )JS");
 
 const QString kTypeIntoSecretField = QStringLiteral(R"JS(
 var held = varnelOwnOf('__varnelSecretField');
-var el = held && held.nonce === NONCE ? held.el : null;
-if (!el || !el.isConnected || el.disabled === true || el.readOnly === true || !varnelVisible(el)) {
-  return JSON.stringify({ success: false, stale: true });
+var els = held && held.nonce === NONCE ? held.els : [];
+var usable = function (el) {
+  return el.isConnected && el.disabled !== true && el.readOnly !== true && varnelVisible(el);
+};
+if (els.length === 0 || !els.every(usable)) { return JSON.stringify({ success: false, stale: true }); }
+var parts = [VALUE];
+if (els.length > 1) {
+  parts = Array.from(VALUE.replace(/[\s-]/g, ''));
+  if (parts.length !== els.length) { return JSON.stringify({ success: false }); }
 }
-Element.prototype.scrollIntoView.call(el, { block: 'center', inline: 'center' });
-HTMLElement.prototype.focus.call(el);
-varnelWriteValue(el, VALUE);
-return JSON.stringify({ success: el.value === VALUE });
+Element.prototype.scrollIntoView.call(els[0], { block: 'center', inline: 'center' });
+els.forEach(function (el, i) {
+  HTMLElement.prototype.focus.call(el);
+  varnelWriteValue(el, parts[i]);
+});
+return JSON.stringify({ success: els.every(function (el, i) { return el.value === parts[i]; }) });
 )JS");
 
 // The guard's page test again, for scripts that look at the page a second time.

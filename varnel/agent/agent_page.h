@@ -53,13 +53,15 @@ class AgentPage {
                                 const QString& url);
 
   // The visible fields the user could type a password, a code or a card detail into, remembered under
-  // `nonce`: {"fields": [{"type", "autocomplete", "words"}]}, "words" being the field's name, id, label
-  // and placeholder. SecretField tells which is one for a secret.
+  // `nonce`: {"fields": [{"type", "autocomplete", "words", "boxes"}]}, "words" being the field's name, id,
+  // labels and placeholder, "boxes" the length of the row of one-character boxes the field starts (0 for
+  // a field of its own). SecretField tells which is one for a secret.
   static QString findSecretFields(const QString& nonce);
-  // Keeps the field at `index` of those findSecretFields remembered as the one to type into: {"success"}.
+  // Keeps the field at `index` of those findSecretFields remembered as the one to type into, with the
+  // rest of the row of boxes it starts: {"success"}.
   static QString keepSecretField(const QString& nonce, int index);
   // Types `value` into the field keepSecretField kept under `nonce`, as the user's typing would
-  // reach it: {"success"}, or stale once the field is gone.
+  // reach it, one character a box into a row of boxes: {"success"}, or stale once the field is gone.
   static QString typeIntoSecretField(const QString& nonce, const QString& value);
 
   // Starts an asynchronous script and answers {"pending": true} at once.

@@ -9,9 +9,10 @@
 namespace varnel::agent {
 
 // The page's own field for a secret that the user is asked for: one for a password (its type), a
-// one-time code (autocomplete "one-time-code", or named as a code in any language the question check
-// knows: "Engångskod", "SMS-TAN", "PIN") or a payment card (autocomplete "cc-…", or named as a card's
-// number, code or expiry).
+// one-time code (autocomplete "one-time-code", a row of four to eight one-character boxes, or named as
+// a code in any language the question check knows: "Engångskod", "SMS-TAN", "PIN"), a payment card
+// (autocomplete "cc-…", or named as a card's number, code or expiry) or any other secret the question
+// check knows by name, taken for a password ("Wachtwoord" on a field that shows what is typed).
 struct SecretField {
   // Its place among the fields AgentPage::findSecretFields listed.
   int index = 0;
