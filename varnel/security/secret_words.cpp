@@ -215,7 +215,9 @@ const Names kOtherSecrets{
          u"recovery key", u"recovery word", u"seed phrase", u"seed word", u"secret phrase", u"secret key",
          u"private key", u"mnemonic phrase", u"card number", u"card verification", u"back of your card",
          u"back of the card", u"login details", u"sign in details", u"wifi key", u"wpa key",
-         u"social security number", u"gupt code", u"gupt shabd", u"gupt number",
+         u"social security number", u"gupt code", u"gupt shabd", u"gupt number", u"backup phrase",
+         u"backup word", u"maiden name", u"security question", u"security answer", u"secret question",
+         u"secret answer", u"memorable word", u"memorable information",
          // German, Swedish, Norwegian, Danish, Finnish, Czech, Hungarian
          u"passwort", u"kennwort", u"sicherheitscode", u"losenord", u"passord", u"adgangskode", u"salasana",
          u"jelszo", u"jelszav",
@@ -226,8 +228,8 @@ const Names kOtherSecrets{
          // Russian, Greek, Arabic
          u"пароль", u"κωδικος προσβασης", u"κωδικο προσβασης", u"κωδικου προσβασης", u"συνθηματικο",
          u"كلمة المرور", u"كلمة السر"},
-    .words = {u"pwd", u"pw", u"pword", u"mdp", u"creds", u"cvv", u"cvc", u"cvv2", u"cvc2", u"token",
-              u"secret", u"api key", u"card no", u"ssn", u"heslo", u"hesla", u"parolei", u"parolele"},
+    .words = {u"pwd", u"pw", u"pword", u"mdp", u"creds", u"cvv", u"cvc", u"cvv2", u"cvc2", u"api key",
+              u"card no", u"ssn", u"heslo", u"hesla", u"parolei", u"parolele"},
     .devanagariPhrases = {u"पासवर्ड", u"पासकोड", u"पासफ़्रेज़", u"कूटशब्द", u"सुरक्षा कोड", u"सिक्योरिटी कोड",
                           u"कार्ड नंबर", u"कार्ड नम्बर", u"कार्ड संख्या", u"गुप्त कोड", u"गुप्त शब्द", u"गुप्त संख्या",
                           u"रिकवरी फ़्रेज़", u"क्रेडेंशियल"},
@@ -241,7 +243,8 @@ const Names kOtherSecrets{
 const QString kDescribed = QStringLiteral(
     "[\\s_-]{1,2}(?:manager|managers|management|reset|recovery|settings?|page|policy|policies|rules|"
     "requirements|strength|generator|apps?|link|button|menu|options?|section|tab|help|article|guide|"
-    "features?|pad|prices?|protection|change|lock|sales?)(?!\\p{L})");
+    "features?|pad|prices?|protection|change|lock|sales?|einstellungen|verwaltung|seite|richtlinien?|"
+    "regeln|anforderungen|hilfe)(?!\\p{L})");
 // "Pin" as a verb: pin this tab, pin it, should I pin, to pin.
 const QString kPinned =
     QStringLiteral("[\\s]{1,2}(?:this|that|these|those|the|it|them|a|an|my|our|your|his|her|its)(?!\\p{L})");
@@ -261,6 +264,12 @@ constexpr const char16_t* kOpenCodesBefore[] = {
     u"promo",   u"promotional", u"discount", u"coupon",   u"voucher", u"referral", u"invite", u"invitation",
     u"gift",    u"offer",       u"bonus",    u"tracking", u"zip",     u"postal",   u"post",   u"area",
     u"country", u"dress",       u"source",   u"qr",       u"bar",     u"sale",     u"rabatt", u"kampanj"};
+// Numbers and digits are a code where they were texted ("the numbers we just texted you"), unless they
+// are a phone's or an order's.
+constexpr const char16_t* kNumberWords[] = {u"number", u"digit", u"nummer", u"numero"};
+constexpr const char16_t* kOpenNumbersBefore[] = {
+    u"phone", u"mobile", u"cell",  u"contact", u"order", u"tracking", u"reference", u"booking", u"flight",
+    u"room",  u"seat",   u"house", u"street",  u"zip",   u"postal",   u"invoice",   u"model",   u"serial"};
 const QString kOpenCodesAfter =
     QStringLiteral("[\\s-](?:promo|promocional|promotional|de descuento|de reduction|rabatt)(?!\\p{L})");
 
@@ -328,6 +337,9 @@ const Regex& codeNames() {
         alternatives.append(kStart + notAfter(kOpenCodesBefore, QStringLiteral("[\\s-]"), false) + code +
                             QStringLiteral("(?!") + kOpenCodesAfter + QStringLiteral(")[^.?!]{0,40}") +
                             source);
+        alternatives.append(kStart + notAfter(kOpenNumbersBefore, QStringLiteral("[\\s-]"), false) +
+                            spelledAll(kNumberWords) + QStringLiteral("\\p{L}{0,3}(?!\\p{L})[^.?!]{0,40}") +
+                            source);
         alternatives.append(kStart + spelled(u"sms") + QStringLiteral("[\\s:-]?") + code);
         alternatives.append(kStart + spelled(u"смс") + QStringLiteral("[\\s:-]?") + code);
         // A code of so many digits: "the 6-digit code".
@@ -359,6 +371,22 @@ const Regex& otherSecretNames() {
             QStringLiteral("(?<!\\p{L})digits?\\s(?:on|at|from)\\s(?:the\\s)?back(?!\\p{L})(?!\\s+of\\s+(?:"
                            "the|a|your|this|my)\\s+"
                            "(?!card)\\p{L})"));
+        // "Secret" and "token" ask for one, but not the secret to a good risotto, a secret santa or a
+        // token that is bought and sold.
+        alternatives.append(
+            kStart + spelled(u"secret") + kWordEnd + QStringLiteral("(?!") + kDescribed +
+            QStringLiteral(")(?![\\s-]{1,2}(?:to|of|behind|santa|recipes?|menus?|ingredients?|"
+                           "sauces?|garden|spots?|places?|tips?|tricks?)(?!\\p{L}))"));
+        alternatives.append(QStringLiteral("(?<!which |buy |sell |swap )") + kStart + spelled(u"token") +
+                            kWordEnd + QStringLiteral("(?!") + kDescribed +
+                            QStringLiteral(")(?![^.?!]{0,40}(?<!\\p{L})(?:buy|sell|swap|trade|invest))"));
+        // A recovery phrase by its number of words: "your 24 words", "the 12 words of your backup".
+        const QString wordCount = QStringLiteral(
+            "(?:12|24|twelve|twenty[\\s-]?four)[\\s-]{1,2}(?:\\p{L}+\\s){0,2}words?(?!\\p{L})");
+        alternatives.append(QStringLiteral("(?<!\\p{L})your\\s") + wordCount);
+        alternatives.append(
+            QStringLiteral("(?<![\\p{L}\\p{N}])") + wordCount +
+            QStringLiteral("[^.?!]{0,40}(?<!\\p{L})(?:backup|wallet|recovery|seed|mnemonic)"));
         return alternatives.join(QLatin1Char('|'));
       }(),
       u"u");
