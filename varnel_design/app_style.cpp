@@ -93,6 +93,24 @@ void paintButton(QPainter* painter, const QStyleOptionButton& button, const QWid
   painter->setPen(edge.alpha() == 0 ? QPen(Qt::NoPen) : QPen(edge, 1));
   painter->setBrush(fill);
   painter->drawRoundedRect(box, radius, radius);
+  // A filled button keeps its fill when it has the keys: a ring inside its edge shows where they are.
+  if (focused && filled) {
+    painter->setPen(QPen(palette.color(QPalette::HighlightedText), 1.5));
+    painter->setBrush(Qt::NoBrush);
+    const QRectF ring = box.adjusted(2.5, 2.5, -2.5, -2.5);
+    painter->drawRoundedRect(ring, radius - 2.5, radius - 2.5);
+  }
+  painter->restore();
+}
+
+// A tick box's edge in the text colour, toned down: the base style edges it in a shade of the window,
+// which all but vanishes on a dark surface.
+void paintTickBoxEdge(QPainter* painter, const QStyleOption& option) {
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(QPen(withAlpha(option.palette.color(QPalette::Text), 0.6), 1));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
   painter->restore();
 }
 
@@ -266,6 +284,10 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
       break;
     case PE_FrameLineEdit:
       paintField(painter, *option);
+      return;
+    case PE_IndicatorCheckBox:
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      paintTickBoxEdge(painter, *option);
       return;
     default:
       break;

@@ -22,6 +22,9 @@ bool EnterPressesButtons::eventFilter(QObject* watched, QEvent* event) {
   // A key event that nobody takes climbs to the parents: only the focused button itself answers it.
   auto* button = qobject_cast<QAbstractButton*>(watched);
   if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+  for (const QWidget* above = button->parentWidget(); above; above = above->parentWidget()) {
+    if (above->property(kOwnEnter).toBool()) return false;
+  }
   button->click();
   return true;
 }

@@ -14,6 +14,7 @@
 #include "varnel/pages/page_info_dialog.h"
 #include "varnel/pages/research_editor_dialog.h"
 #include "varnel/pages/settings/exceptions_dialog.h"
+#include "varnel_design/kit/enter_presses_buttons.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
@@ -393,6 +395,55 @@ TEST(ScriptDialogPanelTest, AMessageOfAnyLengthScrollsWithinThePageAndOkStaysInR
       }
     }
   }
+}
+
+// The keys stay in a page's question: Tab and Shift+Tab go round its tick box and buttons and never on to
+// the window's toolbar; Space ticks the box, and Enter then answers OK with the box as ticked, wherever the
+// keys are in the panel.
+TEST(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
+  // As in the browser, where Enter presses the focused button everywhere else.
+  varnel::design::EnterPressesButtons enterPresses;
+  QWidget window;
+  varnel::design::applyTheme(&window, varnel::design::varnelDarkTheme());
+  auto* toolbar = new QLineEdit(&window);
+  toolbar->setGeometry(0, 0, 800, 40);
+  auto* page = new QWidget(&window);
+  page->setGeometry(0, 60, 800, 540);
+  window.resize(800, 600);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  auto answer = askOver(page, {webview_windows::ScriptDialogKind::confirm,
+                               QStringLiteral("Again?"),
+                               {},
+                               QStringLiteral("https://a.example/"),
+                               true});
+  auto* panel = shownQuestion(window);
+  ASSERT_TRUE(panel && panel->stopAsking());
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->okButton(); }, test::kEventWaitMs));
+  for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 6; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+      ASSERT_TRUE(panel->isAncestorOf(QApplication::focusWidget())) << "press " << i;
+      reached.insert(QApplication::focusWidget());
+    }
+    EXPECT_TRUE(
+        reached.contains(QSet<QWidget*>{panel->stopAsking(), panel->cancelButton(), panel->okButton()}));
+  }
+
+  for (int i = 0; i < 4 && QApplication::focusWidget() != panel->stopAsking(); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), panel->stopAsking());
+  QTest::keyClick(panel->stopAsking(), Qt::Key_Space);
+  EXPECT_TRUE(panel->stopAsking()->isChecked());
+  QTest::keyClick(panel->stopAsking(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
+  EXPECT_TRUE((*answer)->accepted);
+  EXPECT_TRUE((*answer)->stopAsking);
 }
 
 // Who asks stays readable whatever the host's length: a long host goes on to a second line and, longer

@@ -3,18 +3,24 @@
 #include "varnel_design/varnel_theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using varnel::design::AppStyle;
 
@@ -115,6 +121,45 @@ TEST_F(AppStyleWidgetTest, ADialogTakesTheSurfaceAndItsDefaultButtonTheAccentInB
     EXPECT_EQ(colourAt(save, QPoint(6, save->height() / 2)), theme.scheme.primary);
     EXPECT_EQ(colourAt(cancel, QPoint(6, cancel->height() / 2)), theme.scheme.surface);
     EXPECT_GE(save->height(), AppStyle::kButtonHeight);
+  }
+}
+
+// Where the keys are shows in both looks: an unticked box has an edge that stands out from the surface
+// it is on (not a shade of the surface, lost on a dark one), and a focused filled button a ring inside.
+TEST_F(AppStyleWidgetTest, AnUntickedBoxAndAFocusedFilledButtonShowInBothLooks) {
+  for (const auto& theme : {varnel::design::varnelLightTheme(), varnel::design::varnelDarkTheme()}) {
+    const QPalette palette = varnel::design::paletteFor(theme);
+    QWidget card;
+    card.setPalette(palette);
+    card.setAutoFillBackground(true);
+    auto* box = new QCheckBox(QStringLiteral("Don't let this page ask more questions"), &card);
+    box->adjustSize();
+    card.resize(box->size());
+    const QImage image = card.grab().toImage();
+    QStyleOptionButton tick;
+    tick.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &tick, box);
+    const int surface = qGray(palette.color(QPalette::Window).rgb());
+    int strongest = 0;
+    for (int x = indicator.left(); x <= indicator.right(); ++x) {
+      for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+        strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - surface));
+      }
+    }
+    EXPECT_GE(strongest, 80) << "the box's edge against the surface";
+
+    QImage button(120, 40, QImage::Format_ARGB32_Premultiplied);
+    button.fill(palette.color(QPalette::Window));
+    QStyleOptionButton focused;
+    focused.rect = button.rect();
+    focused.palette = palette;
+    focused.state = QStyle::State_Enabled | QStyle::State_HasFocus;
+    focused.features = QStyleOptionButton::DefaultButton;
+    QPainter painter(&button);
+    QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &focused, &painter);
+    painter.end();
+    EXPECT_EQ(button.pixelColor(60, 20).rgb(), palette.color(QPalette::Highlight).rgb()) << "its fill";
+    EXPECT_NE(button.pixelColor(60, 2).rgb(), palette.color(QPalette::Highlight).rgb()) << "its ring";
   }
 }
 

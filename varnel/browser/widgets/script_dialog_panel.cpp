@@ -3,6 +3,8 @@
 #include "foundation/url.h"
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/kit/enter_presses_buttons.h"
+#include "varnel_design/kit/focus_cycle.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QApplication>
@@ -135,7 +137,6 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
     field_->setObjectName(QStringLiteral("script-dialog-field"));
     field_->setAccessibleName(dialog.message);
     field_->selectAll();
-    connect(field_, &QLineEdit::returnPressed, this, [this] { give(true); });
     column->addWidget(field_);
   }
   if (dialog.askedBefore) {
@@ -156,6 +157,8 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { give(true); });
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { give(false); });
   column->addWidget(buttons);
+  setProperty(design::EnterPressesButtons::kOwnEnter, true);
+  for (QWidget* part : card_->findChildren<QWidget*>()) part->installEventFilter(this);
   card_->adjustSize();
   place();
   raise();
@@ -214,24 +217,28 @@ bool ScriptDialogPanel::event(QEvent* event) {
   return OverlayHost::event(event);
 }
 
-void ScriptDialogPanel::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-      give(false);
-      return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-          button && button != ok_) {
-        button->click();
-      } else {
-        give(true);
-      }
-      return;
-    default:
-      OverlayHost::keyPressEvent(event);
+// Enter answers OK wherever the keys are in the panel, the tick box keeping what the user chose: taken
+// before the part that has the keys, as some desktops' themes let Enter press a button or tick a box.
+bool ScriptDialogPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      give(true);
+      return true;
+    }
   }
+  return OverlayHost::eventFilter(watched, event);
 }
+
+void ScriptDialogPanel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    give(false);
+    return;
+  }
+  OverlayHost::keyPressEvent(event);
+}
+
+bool ScriptDialogPanel::focusNextPrevChild(bool next) { return design::cycleFocusWithin(this, next); }
 
 void ScriptDialogPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
 

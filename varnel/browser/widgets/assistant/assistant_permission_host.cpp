@@ -2,6 +2,7 @@
 
 #include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
 #include "varnel/services/favicon_source.h"
+#include "varnel_design/kit/focus_cycle.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -38,17 +39,7 @@ class PermissionOverlay : public QWidget {
   }
   bool focusNextPrevChild(bool next) override {
     // Tab never leaves the question for the assistant underneath.
-    QWidget* focused = focusWidget();
-    QWidget* candidate =
-        focused ? (next ? focused->nextInFocusChain() : focused->previousInFocusChain()) : nullptr;
-    while (candidate && candidate != focused) {
-      if (isAncestorOf(candidate) && candidate->focusPolicy() & Qt::TabFocus && candidate->isVisible()) {
-        candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-      }
-      candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-    }
-    return true;
+    return design::cycleFocusWithin(this, next);
   }
 
  private:
