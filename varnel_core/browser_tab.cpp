@@ -16,6 +16,7 @@ BrowserTab BrowserTab::copyWith(const BrowserTabChanges& changes) const {
   copy.lastVisitedAt = changes.lastVisitedAt.value_or(lastVisitedAt);
   copy.canGoBack = changes.canGoBack.value_or(canGoBack);
   copy.canGoForward = changes.canGoForward.value_or(canGoForward);
+  copy.holdsDownloads = changes.holdsDownloads.value_or(holdsDownloads);
   copy.lifecycle = TabLifecycle::active;
   return copy;
 }
@@ -31,13 +32,16 @@ nlohmann::ordered_json BrowserTab::toJson() const {
   json["isActive"] = isActive;
   json["createdAt"] = jf::time(createdAt);
   json["lastVisitedAt"] = jf::time(lastVisitedAt);
+  // Written only when on: tabs stored before it read the same.
+  if (holdsDownloads) json["holdsDownloads"] = true;
   return json;
 }
 
 bool BrowserTab::storesSameAs(const BrowserTab& other) const {
   return tabId == other.tabId && url == other.url && title == other.title && isPrivate == other.isPrivate &&
          groupId == other.groupId && isPinned == other.isPinned && isActive == other.isActive &&
-         createdAt == other.createdAt && lastVisitedAt == other.lastVisitedAt;
+         createdAt == other.createdAt && lastVisitedAt == other.lastVisitedAt &&
+         holdsDownloads == other.holdsDownloads;
 }
 
 BrowserTab BrowserTab::fromJson(const nlohmann::ordered_json& json) {
@@ -56,6 +60,7 @@ BrowserTab BrowserTab::fromJson(const nlohmann::ordered_json& json) {
       .lastVisitedAt = jf::requiredTime(json, "lastVisitedAt"),
       .canGoBack = false,
       .canGoForward = false,
+      .holdsDownloads = jf::boolOr(json, "holdsDownloads", false),
   };
 }
 

@@ -22,6 +22,7 @@ struct BrowserTabChanges {
   std::optional<foundation::Time> lastVisitedAt{};
   std::optional<bool> canGoBack{};
   std::optional<bool> canGoForward{};
+  std::optional<bool> holdsDownloads{};
 };
 
 // One tab of the tab strip. A value: changes make a new tab through copyWith.
@@ -39,6 +40,10 @@ struct BrowserTab {
   foundation::Time lastVisitedAt{};
   bool canGoBack = false;
   bool canGoForward = false;
+  // The agent's last task left the tab on a page that may still start a file of its own (a timed
+  // refresh): its downloads wait for the user's answer until the user acts in the tab. Stored, so that a
+  // restart after a crash or a quit does not replay the page's download unasked.
+  bool holdsDownloads = false;
 
   // The id, the pinned and private flags and the creation time never change. A group cannot be
   // cleared through a copy: no group given keeps the old one.

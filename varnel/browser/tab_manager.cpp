@@ -433,6 +433,16 @@ void TabManager::keepOutOfStore(const QString& tabId, bool out) {
   persistInBackground();
 }
 
+void TabManager::setHoldsDownloads(const QString& tabId, bool holds) {
+  const TabManagerState& current = state();
+  const qsizetype index = current.indexOf(tabId);
+  if (index < 0 || current.tabs.at(index).holdsDownloads == holds) return;
+  QList<BrowserTab> tabs = current.tabs;
+  tabs[index] = tabs[index].copyWith({.holdsDownloads = holds});
+  set(current.copyWith({.tabs = std::move(tabs)}));
+  persistInBackground();
+}
+
 QCoro::Task<void> TabManager::queueSave(std::shared_ptr<Shared> shared) {
   // A write that has started took its tabs already; the change needs a write of its own.
   if (!shared->queued || shared->queuedNumber <= shared->lastStarted) {

@@ -109,6 +109,9 @@ class TabManager : public foundation::StateHolder<TabManagerState> {
   // While on, the stored tabs leave the tab out: its address names a file waiting for the user's answer,
   // which a restored tab would download again unasked. Stores the tabs.
   void keepOutOfStore(const QString& tabId, bool out);
+  // Marks whether the tab holds its downloads for the user's answer (BrowserTab::holdsDownloads). Stores
+  // the tabs on a change.
+  void setHoldsDownloads(const QString& tabId, bool holds);
 
  private:
   struct Shared;

@@ -95,7 +95,8 @@ class AgentScenarioWebTest : public ::testing::Test {
     pages_.route("GET", "/logga-in", test::FakeReply::text(kCodePage, 200, "text/html; charset=utf-8"));
   }
 
-  VarnelBrowser& open(const QString& launchUrl) {
+  // No address: a restart that brings back the stored tabs.
+  VarnelBrowser& open(std::optional<QString> launchUrl) {
     VarnelBrowser& page =
         live_.open(launchUrl, {1280, 800}, [this](foundation::ProviderContainer& container) {
           container.overrideWith(
@@ -486,6 +487,54 @@ TEST_F(AgentScenarioWebTest, ADownloadThePageStartsAfterTheTaskEndedIsAskedAbout
       EXPECT_TRUE(live_.container().read(varnel::services::downloadProvider)->state().isEmpty());
     }
   }
+}
+
+// The sheet asked about the file a page the agent left started, and the program ended before the user
+// answered. A restart brings the page back with the tabs and its refresh starts the file again: that file
+// is asked about as before, and nothing of it reaches the download folder unasked.
+TEST_F(AgentScenarioWebTest, AHeldDownloadIsAskedAboutAgainAfterARestart) {
+  QTemporaryDir downloads;
+  varnel::platform::FakeKnownFolders folders{downloads.path(), std::nullopt};
+  varnel::platform::KnownFoldersOverride useFolders{folders};
+  const QString folder = downloads.path() + u"/Downloads"_s;
+  pages_.route("GET", "/docs", test::FakeReply::text(kDocsLinkPage, 200, "text/html; charset=utf-8"));
+  pages_.route("GET", "/download-page",
+               test::FakeReply::text(kDownloadPage, 200, "text/html; charset=utf-8"));
+  pages_.route("GET", "/readme", launcher());
+  const auto written = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+  const auto fileRequests = [this] {
+    return std::ranges::count_if(pages_.requests(),
+                                 [](const test::FakeRequest& request) { return request.path == "/readme"; });
+  };
+  VarnelBrowser& page = open(pages_.url(u"/docs"_s).toString());
+  ASSERT_TRUE(live_.activeShows(u"Docs"_s));
+  cloud_.setChatReplies({
+      plannerReply(uR"({"action":"click","description":"Open the download page","elementId":"p0"})"_s),
+      plannerReply(
+          uR"({"action":"done","success":true,"summary":"The download page is open.","evidence":"It says the download starts soon."})"_s),
+  });
+  page.startAgentTask(u"Get me the readme"_s, QString());
+  ASSERT_TRUE(allowOnce()) << "the click is asked about";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([] { return shownFacts().contains(u"readme.desktop"_s); }, test::kEventWaitMs))
+      << "no question about the page's file";
+  test::runTask(live_.container().read(varnel::browser::tabManagerProvider)->persist());
+  const auto asked = fileRequests();
+
+  // Ended as a crash ends it, with nothing stored on the way out.
+  live_.stop();
+  open(std::nullopt);
+  ASSERT_TRUE(live_.activeShows(u"Your download"_s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fileRequests() > asked && pages_.repliesInFlight() == 0; },
+                              test::kEventWaitMs))
+      << "the restored page did not start its file again";
+  EXPECT_TRUE(QTest::qWaitFor([] { return shownFacts().contains(u"readme.desktop"_s); }, test::kEventWaitMs))
+      << "no question about the file after the restart";
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
+  ASSERT_TRUE(answerSheet(false));
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
 }
 
 // The agent opened the file's address in a new tab. While the sheet asks about the file, the stored tabs

@@ -120,16 +120,17 @@ QCoro::Task<void> BrowserAgentRuntime::showAgentPermissionPrompt(QString actionI
 }
 
 QCoro::Task<bool> BrowserAgentRuntime::confirmDownload(QString tabId, QString url, QString fileName,
-                                                       QString mimeType) {
+                                                       QString mimeType, bool heldForTheUser) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const AgentState& state = services_.agent->state();
   const std::optional<QString> taskTab = taskTabId_ ? taskTabId_ : host_.tabs().activeTabId;
-  if (taskTab != tabId) co_return true;
-  if ((state.isRunning && researchOnly_) || !host_.mounted()) co_return false;
+  const bool ofTheTask = taskTab == tabId;
+  if (!ofTheTask && !heldForTheUser) co_return true;
+  if ((ofTheTask && state.isRunning && researchOnly_) || !host_.mounted()) co_return false;
 
   // Asked as the step that led to it, in the assistant's words for that step.
   QString step = QStringLiteral("Download a file");
-  if (state.isRunning && state.currentTask) {
+  if (ofTheTask && state.isRunning && state.currentTask) {
     const QList<AgentAction>& actions = state.currentTask->actions;
     const auto running = std::ranges::find(actions, AgentActionStatus::running, &AgentAction::status);
     if (running != actions.end()) step = running->description;

@@ -200,6 +200,7 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
 }
 
 VarnelBrowser::~VarnelBrowser() {
+  ending_ = true;
   // Closing the window tears the page down before the program quits.
   storeAtEnd();
   automation_.reset();

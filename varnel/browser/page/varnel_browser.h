@@ -342,6 +342,8 @@ class VarnelBrowser : public QWidget {
   void askBeforeDownloads(bool agentRunning);
   // The user pressed a key or button in the tab's page or sent the tab elsewhere.
   void userActedIn(const QString& tabId);
+  // The tab goes on holding its downloads after the agent's task (BrowserTab::holdsDownloads).
+  bool heldForTheUser(const QString& tabId) const;
   bool holdsDownloads(const QString& tabId) const;
   void sendDownloadHolds();
   QCoro::Task<bool> answerDownloadQuestion(QString tabId, QString url, QString fileName, QString mimeType);
@@ -420,6 +422,9 @@ class VarnelBrowser : public QWidget {
   BrowserHandoffs handoffs_;
   std::shared_ptr<BrowserAssistant> assistant_;
   std::unique_ptr<AgentPageHost> agentHost_;
+  // The page is being torn down: the runtime going with it answers its open questions no, and what
+  // waited for an answer must leave the tabs as they are stored.
+  bool ending_ = false;
   std::unique_ptr<BrowserAgentRuntime> agentRuntime_;
   PrivacySettings lastAgentPrivacy_;
   std::unique_ptr<BrowserToolHost> toolHost_;
@@ -432,8 +437,6 @@ class VarnelBrowser : public QWidget {
   std::unique_ptr<ExtensionRunner> extensions_;
   QHash<QString, std::shared_ptr<webview_windows::WebviewController>> controllers_;
   bool agentHoldsDownloads_ = false;
-  // The tab of the agent's last task, while it still holds what its pages start downloading.
-  std::optional<QString> downloadsHeldAfterTask_;
   // The tabs of the running research (openResearchTab).
   QSet<QString> researchTabs_;
   EngineDownloads engineDownloads_;

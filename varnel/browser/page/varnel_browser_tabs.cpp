@@ -403,19 +403,27 @@ void VarnelBrowser::askBeforeDownloads(bool agentRunning) {
   if (agentRunning == agentHoldsDownloads_ || !agentRuntime_) return;
   agentHoldsDownloads_ = agentRunning;
   // A page the task left may still start a download of its own, after a timed refresh or a slow server:
-  // that is the task's doing as much as a click of its own.
-  downloadsHeldAfterTask_ = agentRunning ? std::nullopt : agentRuntime_->taskTabId();
+  // that is the task's doing as much as a click of its own. The hold is stored with the tab, so the page
+  // a restart brings back asks too.
+  if (!agentRunning && agentRuntime_->taskTabId())
+    tabs_->setHoldsDownloads(*agentRuntime_->taskTabId(), true);
   sendDownloadHolds();
 }
 
 void VarnelBrowser::userActedIn(const QString& tabId) {
-  if (agentHoldsDownloads_ || downloadsHeldAfterTask_ != tabId) return;
-  downloadsHeldAfterTask_.reset();
+  if (agentHoldsDownloads_ || !heldForTheUser(tabId)) return;
+  tabs_->setHoldsDownloads(tabId, false);
   sendDownloadHolds();
 }
 
+bool VarnelBrowser::heldForTheUser(const QString& tabId) const {
+  const TabManagerState& tabs = tabs_->state();
+  const qsizetype at = tabs.indexOf(tabId);
+  return at >= 0 && tabs.tabs.at(at).holdsDownloads;
+}
+
 bool VarnelBrowser::holdsDownloads(const QString& tabId) const {
-  return agentHoldsDownloads_ || downloadsHeldAfterTask_ == tabId;
+  return agentHoldsDownloads_ || heldForTheUser(tabId);
 }
 
 void VarnelBrowser::sendDownloadHolds() {
@@ -430,9 +438,9 @@ QCoro::Task<bool> VarnelBrowser::answerDownloadQuestion(QString tabId, QString u
   const QPointer<VarnelBrowser> self(this);
   // The page the tab shows is ready for the agent again while the user decides.
   settleTabAfterDownload(tabId, url, true);
-  const bool allowed =
-      co_await agentRuntime_->confirmDownload(tabId, url, std::move(fileName), std::move(mimeType));
-  if (self && !allowed) self->settleTabAfterDownload(tabId, url, false);
+  const bool allowed = co_await agentRuntime_->confirmDownload(tabId, url, std::move(fileName),
+                                                               std::move(mimeType), heldForTheUser(tabId));
+  if (self && !self->ending_ && !allowed) self->settleTabAfterDownload(tabId, url, false);
   co_return allowed;
 }
 
