@@ -537,6 +537,76 @@ TEST_F(AgentScenarioWebTest, AHeldDownloadIsAskedAboutAgainAfterARestart) {
   EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
 }
 
+// A download page that starts two files at once.
+const QByteArray kTwoFilesPage = R"(<html><head><title>Your downloads</title></head><body>
+<p>Your downloads start soon.</p><script>setTimeout(() => {
+  for (const path of ['/run', '/readme']) {
+    const frame = document.createElement('iframe');
+    frame.src = path;
+    document.body.append(frame);
+  }
+}, 1000);</script></body></html>)";
+
+// The page the agent left starts two files at once: the sheet asks about one, then about the other, and
+// "Deny" on the first loses nothing the user was not asked about.
+TEST_F(AgentScenarioWebTest, TwoHeldDownloadsAreAskedAboutInTurn) {
+  QTemporaryDir downloads;
+  varnel::platform::FakeKnownFolders folders{downloads.path(), std::nullopt};
+  varnel::platform::KnownFoldersOverride useFolders{folders};
+  const QString folder = downloads.path() + u"/Downloads"_s;
+  test::FakeReply program = test::FakeReply::text(
+      "\x7F"
+      "ELF",
+      200, "application/vnd.appimage");
+  program.headers.append(
+      {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"run.AppImage\"")});
+  pages_.route("GET", "/docs", test::FakeReply::text(kDocsLinkPage, 200, "text/html; charset=utf-8"));
+  pages_.route("GET", "/download-page",
+               test::FakeReply::text(kTwoFilesPage, 200, "text/html; charset=utf-8"));
+  pages_.route("GET", "/run", program);
+  pages_.route("GET", "/readme", launcher());
+  const auto written = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+  VarnelBrowser& page = open(pages_.url(u"/docs"_s).toString());
+  ASSERT_TRUE(live_.activeShows(u"Docs"_s));
+  cloud_.setChatReplies({
+      plannerReply(uR"({"action":"click","description":"Open the download page","elementId":"p0"})"_s),
+      plannerReply(
+          uR"({"action":"done","success":true,"summary":"The download page is open.","evidence":"It says the downloads start soon."})"_s),
+  });
+  page.startAgentTask(u"Get me the files"_s, QString());
+  ASSERT_TRUE(allowOnce()) << "the click is asked about";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+  const QStringList files{u"run.AppImage"_s, u"readme.desktop"_s};
+  const auto askedAbout = [&files] {
+    const QStringList facts = shownFacts();
+    const auto shown =
+        std::ranges::find_if(files, [&facts](const QString& file) { return facts.contains(file); });
+    return shown == files.end() ? QString() : *shown;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !askedAbout().isEmpty(); }, test::kEventWaitMs))
+      << "no question about the page's files";
+  const auto requested = [this](const QByteArray& path) {
+    return std::ranges::any_of(pages_.requests(),
+                               [&path](const test::FakeRequest& request) { return request.path == path; });
+  };
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return requested("/run") && requested("/readme") && pages_.repliesInFlight() == 0; },
+      test::kEventWaitMs));
+  QTest::qWait(test::kQuietWaitMs);
+  const QString first = askedAbout();
+  const QString second = first == files.first() ? files.last() : files.first();
+  // The sheet stays for the next file, so "Deny" is pressed without waiting for it to go.
+  auto* deny = qobject_cast<QAbstractButton*>(findShown(u"assistant-permission-deny"_s));
+  ASSERT_NE(deny, nullptr);
+  QTest::mouseClick(deny, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return askedAbout() == second; }, test::kEventWaitMs))
+      << "the second file was not asked about";
+  EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
+  ASSERT_TRUE(answerSheet(true));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return written() == QStringList{second}; }, test::kEventWaitMs))
+      << written().join(u',').toStdString();
+}
+
 // The agent opened the file's address in a new tab. While the sheet asks about the file, the stored tabs
 // leave that tab out, so a restart after a crash never opens the address again; "Deny" closes the tab.
 TEST_F(AgentScenarioWebTest, AFileTabWaitingForTheAnswerIsNotStored) {

@@ -119,6 +119,15 @@ QCoro::Task<void> BrowserAgentRuntime::showAgentPermissionPrompt(QString actionI
   }
 }
 
+std::shared_ptr<const AssistantPermissionRequest> BrowserAgentRuntime::openQuestionBefore(
+    const std::shared_ptr<const AssistantPermissionRequest>& request) const {
+  for (const std::shared_ptr<const AssistantPermissionRequest>& question : downloadQuestions_) {
+    if (question == request) break;
+    if (!question->isAnswered()) return question;
+  }
+  return nullptr;
+}
+
 QCoro::Task<bool> BrowserAgentRuntime::confirmDownload(QString tabId, QString url, QString fileName,
                                                        QString mimeType, bool heldForTheUser) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
@@ -151,6 +160,12 @@ QCoro::Task<bool> BrowserAgentRuntime::confirmDownload(QString tabId, QString ur
       security::AgentSafetyPolicy::confirmationText(download, url));
   const std::shared_ptr<AssistantPermissionController> controller = services_.permissions;
   downloadQuestions_.push_back(request);
+  // One file on the sheet at a time, in the order they came: a question put on it answers the one shown
+  // there no, and that file would be lost without the user being asked.
+  for (auto before = openQuestionBefore(request); before; before = openQuestionBefore(request)) {
+    co_await before->answer();
+    if (!alive) co_return false;
+  }
   foundation::Subscription watch =
       services_.agent->listen([controller](const AgentState&) { controller->cancelIfInvalid(); });
   QCoro::Task<bool> answer = controller->request(request);

@@ -149,11 +149,14 @@ class BrowserAgentRuntime {
   // task runs or after it ended: the file's name and the type its server declared (empty when none),
   // whether it can run programs, and where it comes from. Yes at once for another tab; no for a running
   // scheduled research run, which has nobody to ask. A running task's step waits for the answer, and the
-  // question stays until the user answers it or the tab closes, whether or not the task has ended.
-  // `heldForTheUser`: the tab holds its downloads since a task ended, maybe before a restart; asked about
-  // whatever tab the runtime follows.
+  // question stays until the user answers it or the tab closes, whether or not the task has ended. Files
+  // started together are asked about one after another. `heldForTheUser`: the tab holds its downloads since a
+  // task ended, maybe before a restart; asked about whatever tab the runtime follows.
   QCoro::Task<bool> confirmDownload(QString tabId, QString url, QString fileName, QString mimeType,
                                     bool heldForTheUser);
+  // The first download question before `request` that waits for its answer, if any.
+  std::shared_ptr<const AssistantPermissionRequest> openQuestionBefore(
+      const std::shared_ptr<const AssistantPermissionRequest>& request) const;
 
   // The tab list changed: a prompt that no longer applies is answered no, and a task whose tab or
   // conversation tab closed ends.
