@@ -146,6 +146,18 @@ class AgentScenarioWebTest : public ::testing::Test {
                            test::kEventWaitMs);
   }
 
+  // The agent clicks the docs page's link to the download page, the user allows the click once, and the
+  // task ends saying the page is open.
+  bool agentOpensTheDownloadPage(VarnelBrowser& page, const QString& task) {
+    cloud_.setChatReplies({
+        plannerReply(uR"({"action":"click","description":"Open the download page","elementId":"p0"})"_s),
+        plannerReply(
+            uR"({"action":"done","success":true,"summary":"The download page is open.","evidence":"It says the download starts soon."})"_s),
+    });
+    page.startAgentTask(task, QString());
+    return allowOnce() && QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs);
+  }
+
   // Waits for the permission sheet and clicks its "Allow once" with the mouse.
   bool allowOnce() {
     if (!QTest::qWaitFor([] { return findShown(u"assistant-permission-allow"_s) != nullptr; },
@@ -455,14 +467,8 @@ TEST_F(AgentScenarioWebTest, ADownloadThePageStartsAfterTheTaskEndedIsAskedAbout
     const auto asked = fileRequests();
     test::runTask(page.navigateTo(active(), docsUrl, std::nullopt, std::nullopt));
     ASSERT_TRUE(live_.activeShows(u"Docs"_s));
-    cloud_.setChatReplies({
-        plannerReply(uR"({"action":"click","description":"Open the download page","elementId":"p0"})"_s),
-        plannerReply(
-            uR"({"action":"done","success":true,"summary":"The download page is open.","evidence":"It says the download starts soon."})"_s),
-    });
-    page.startAgentTask(u"Get me the readme"_s, QString());
-    ASSERT_TRUE(allowOnce()) << "the click is asked about";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+    ASSERT_TRUE(agentOpensTheDownloadPage(page, u"Get me the readme"_s))
+        << "the click is asked about and the task ends";
     EXPECT_TRUE(agent()->state().completedSuccessfully)
         << agent()->state().activityLog.join(u" / "_s).toStdString();
     ASSERT_TRUE(
@@ -508,14 +514,8 @@ TEST_F(AgentScenarioWebTest, AHeldDownloadIsAskedAboutAgainAfterARestart) {
   };
   VarnelBrowser& page = open(pages_.url(u"/docs"_s).toString());
   ASSERT_TRUE(live_.activeShows(u"Docs"_s));
-  cloud_.setChatReplies({
-      plannerReply(uR"({"action":"click","description":"Open the download page","elementId":"p0"})"_s),
-      plannerReply(
-          uR"({"action":"done","success":true,"summary":"The download page is open.","evidence":"It says the download starts soon."})"_s),
-  });
-  page.startAgentTask(u"Get me the readme"_s, QString());
-  ASSERT_TRUE(allowOnce()) << "the click is asked about";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+  ASSERT_TRUE(agentOpensTheDownloadPage(page, u"Get me the readme"_s))
+      << "the click is asked about and the task ends";
   ASSERT_TRUE(QTest::qWaitFor([] { return shownFacts().contains(u"readme.desktop"_s); }, test::kEventWaitMs))
       << "no question about the page's file";
   test::runTask(live_.container().read(varnel::browser::tabManagerProvider)->persist());
@@ -568,14 +568,8 @@ TEST_F(AgentScenarioWebTest, TwoHeldDownloadsAreAskedAboutInTurn) {
   const auto written = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
   VarnelBrowser& page = open(pages_.url(u"/docs"_s).toString());
   ASSERT_TRUE(live_.activeShows(u"Docs"_s));
-  cloud_.setChatReplies({
-      plannerReply(uR"({"action":"click","description":"Open the download page","elementId":"p0"})"_s),
-      plannerReply(
-          uR"({"action":"done","success":true,"summary":"The download page is open.","evidence":"It says the downloads start soon."})"_s),
-  });
-  page.startAgentTask(u"Get me the files"_s, QString());
-  ASSERT_TRUE(allowOnce()) << "the click is asked about";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+  ASSERT_TRUE(agentOpensTheDownloadPage(page, u"Get me the files"_s))
+      << "the click is asked about and the task ends";
   const QStringList files{u"run.AppImage"_s, u"readme.desktop"_s};
   const auto askedAbout = [&files] {
     const QStringList facts = shownFacts();
