@@ -2,6 +2,7 @@
 #include "clobbering_elements.h"
 #include "event_wait.h"
 #include "internet_through.h"
+#include "system_names.h"
 #include "varnel/browser/page/browser_automation.h"
 #include "varnel/browser/page/internal_page_registry.h"
 #include "varnel/pages/research_task_card.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace test {
 namespace {
@@ -106,6 +109,52 @@ TEST_F(ScheduledResearchWebTest, ADueTaskRunsTheAgentKeepsItsAnswerAndOpensItsSo
   ASSERT_TRUE(live_.activeShows(QStringLiteral("Phones")));
   EXPECT_EQ(live_.active().tabId, startTab);
   EXPECT_EQ(live_.active().url, source);
+}
+
+// A name may answer a public address to the run's check of its start page and this machine to the web
+// engine's own lookup a moment later. The engine then loads the local page; every later look at the
+// page asks about the name anew, so the run ends before anything of that page is read or sent.
+TEST_F(ScheduledResearchWebTest, ANameThatNowAnswersThisMachineEndsTheRunBeforeItsPageIsRead) {
+  const QString router = QStringLiteral("http://router.rebind.test/admin");
+  SystemNames names;
+  names.answer(QStringLiteral("router.rebind.test"), QStringLiteral("93.184.215.14"));
+  // The engine's lookup of the name leads to this machine, where the local server answers as the
+  // router; from then on the name answers this machine.
+  pages_.route("GET", router.toUtf8(), [&names](const FakeRequest&) {
+    names.answer(QStringLiteral("router.rebind.test"), QStringLiteral("127.0.0.1"));
+    return FakeReply::text(page("Router", "Wi-Fi key: orchid-7731"), 200, "text/html; charset=utf-8");
+  });
+  const InternetThrough through(pages_);
+  auto& browser = open(pages_.url(QStringLiteral("/start")).toString());
+  ASSERT_TRUE(live_.activeShows(QStringLiteral("Start")));
+  live_.allowPageContext();
+  answerPlannerWith(done(QStringLiteral("The key is orchid-7731.")));
+
+  AutomationResearchTask task;
+  task.id = QStringLiteral("router");
+  task.title = QStringLiteral("Router");
+  task.request = QStringLiteral("What does the page say?");
+  task.dueAt = foundation::Time::now();
+  task.url = router;
+  task.status = AutomationStatus::scheduled;
+  runTask(store()->saveResearchTask(task));
+  runTask(browser.automation().background()->runDue());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const AutomationStatus status = store()->researchTask(task.id)->status;
+        return status == AutomationStatus::complete || status == AutomationStatus::error;
+      },
+      60000));
+  const auto ended = store()->researchTask(task.id);
+  EXPECT_EQ(ended->status, AutomationStatus::error);
+  EXPECT_EQ(ended->lastError, QStringLiteral("Research needs a valid public webpage."));
+  const QList<FakeRequest>& asked = pages_.requests();
+  EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [&](const FakeRequest& request) {
+    return request.path == router.toUtf8();
+  })) << "the engine went where its own lookup led";
+  for (const FakeRequest& request : cloud_.requestsTo(FakeOlvekCloud::kChatPath)) {
+    EXPECT_FALSE(request.body.contains("orchid-7731")) << request.body.toStdString();
+  }
 }
 
 }  // namespace

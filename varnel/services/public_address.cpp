@@ -1,28 +1,49 @@
 #include "varnel/services/public_address.h"
 
-#include "foundation/async/completion.h"
 #include "foundation/errors.h"
 #include "foundation/host_address.h"
 #include "foundation/url.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/services/olvek_cloud_origin.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QHostInfo>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace varnel::services {
 
+namespace {
+
+// Lookups wait on the network, on threads of their own, so that a slow one holds up no other work.
+QThreadPool& lookupThreads() {
+  static QThreadPool threads;
+  return threads;
+}
+
+}  // namespace
+
 QCoro::Task<QList<QHostAddress>> resolveHost(QString host) {
   const QHostAddress literal(host);
   if (!literal.isNull()) co_return QList<QHostAddress>{literal};
-  foundation::async::Completion<QList<QHostAddress>> resolved;
-  QHostInfo::lookupHost(host, [resolved](const QHostInfo& info) {
-    resolved.complete(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+  // QHostInfo::lookupHost answers from Qt's cache of the last minute's lookups, so a name that answered a
+  // public address once would pass every check of that minute whatever it answers now. fromName asks the
+  // system each time, blocking, so it runs on a worker.
+  auto promise = std::make_shared<QPromise<QList<QHostAddress>>>();
+  const QFuture<QList<QHostAddress>> resolved = promise->future();
+  promise->start();
+  lookupThreads().start([promise, host = std::move(host)] {
+    const QHostInfo info = QHostInfo::fromName(host);
+    promise->addResult(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+    promise->finish();
   });
-  co_return co_await resolved.wait();
+  co_return co_await resolved;
 }
 
 QCoro::Task<bool> reachesOnlyPublicAddresses(QString host, HostResolver resolve) {

@@ -14,7 +14,9 @@ namespace varnel::services {
 // The addresses a host name resolves to; none when it does not resolve.
 using HostResolver = std::function<QCoro::Task<QList<QHostAddress>>(QString host)>;
 
-// Resolves through the system (QHostInfo). An address literal resolves to itself.
+// The addresses the system's resolver gives for `host` now, never an answer kept from an earlier lookup:
+// a name may answer a public address once and this machine a moment later. An address literal resolves
+// to itself.
 QCoro::Task<QList<QHostAddress>> resolveHost(QString host);
 
 // The resolver behind the browser's checks of where a background read or run may go (resolveHost);
