@@ -4,7 +4,6 @@ namespace host {
 
 // The names and texts the program shows or shares with later starts of itself.
 inline constexpr char kWindowTitle[] = "Varnel";
-inline constexpr char kMessageCaption[] = "Varnel";
 inline constexpr char kProfileLockFailedText[] =
     "Varnel could not safely open its profile. Close any other Varnel windows and try again.";
 inline constexpr char kAlreadyOpenText[] =

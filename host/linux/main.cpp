@@ -19,11 +19,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,11 +37,14 @@ using host::linux::ProfileInstanceLock;
 
 constexpr std::chrono::milliseconds kHandOffTimeout{10000};
 
-// The two failures a user is told of come before the window exists, so the message has no owner.
-int showFailure(QMessageBox::Icon icon, const char* text, int argc, char** argv) {
-  QApplication app(argc, argv);
-  QMessageBox box(icon, QString::fromUtf8(host::kMessageCaption), QString::fromUtf8(text), QMessageBox::Ok);
-  box.exec();
+// The two failures a user is told of come before the window exists. They go to standard error: a start
+// from a script, a link in another program or a second click on the launcher may have nobody in front of
+// it to close a message window, which would then wait for a click and keep the start from ending.
+int endWithFailure(const char* text, const std::string& detail = {}) {
+  std::fprintf(stderr, "%s\n", text);
+  if (!detail.empty()) {
+    std::fprintf(stderr, "%s\n", detail.c_str());
+  }
   return host::toInt(ExitCode::failure);
 }
 
@@ -78,14 +81,14 @@ int main(int argc, char** argv) {
   const std::optional<std::string> runtime = host::linux::privateRuntimeFolder();
   const ProfileInstanceLock lock(profile.value_or(std::string()), runtime.value_or(std::string()));
   if (lock.state() == ProfileInstanceLock::State::noLock) {
-    return showFailure(QMessageBox::Critical, host::kProfileLockFailedText, argc, argv);
+    return endWithFailure(host::kProfileLockFailedText, lock.problem());
   }
   const std::vector<std::string> arguments = host::commandLineArgumentsUtf8(argc, argv);
   if (lock.state() == ProfileInstanceLock::State::heldElsewhere) {
     if (lock.forwardToRunningInstance(host::chooseForwardUrl(arguments), kHandOffTimeout)) {
       return host::toInt(ExitCode::success);
     }
-    return showFailure(QMessageBox::Information, host::kAlreadyOpenText, argc, argv);
+    return endWithFailure(host::kAlreadyOpenText);
   }
   // No COM step: nothing here needs a per-thread apartment.
 

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -24,14 +26,16 @@ constexpr std::chrono::milliseconds kSendLimit{2000};
 constexpr std::size_t kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
 
 // The lock file must be this user's own ordinary file; a symbolic link or someone else's file is
-// refused rather than followed.
-int openLockFile(const std::string& path) {
+// refused rather than followed. `problem` says why not.
+int openLockFile(const std::string& path, std::string& problem) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
+    problem = path + " cannot be opened: " + std::strerror(errno) + ".";
     return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    problem = path + " is not an ordinary file of this user.";
     ::close(fd);
     return -1;
   }
@@ -51,9 +55,12 @@ void writeOwner(int fd, const std::string& socketPath) {
 ProfileInstanceLock::ProfileInstanceLock(std::string profileFolder, std::string runtimeFolder)
     : profileFolder_(std::move(profileFolder)), runtimeFolder_(std::move(runtimeFolder)) {
   if (profileFolder_.empty() || runtimeFolder_.empty()) {
+    problem_ = profileFolder_.empty() ? "The profile folder cannot be made private to this user."
+                                      : "No folder private to this user can be made for the hand-off socket.";
     return;
   }
-  fd_ = openLockFile(profileFolder_ + "/" + kProfileLockName + ".lock");
+  const std::string path = profileFolder_ + "/" + kProfileLockName + ".lock";
+  fd_ = openLockFile(path, problem_);
   if (fd_ < 0) {
     return;
   }
@@ -66,6 +73,7 @@ ProfileInstanceLock::ProfileInstanceLock(std::string profileFolder, std::string 
     ownsLock_ = true;
     writeOwner(fd_, ownSocketPath());
   } else if (errno != EWOULDBLOCK) {
+    problem_ = path + " cannot be locked: " + std::strerror(errno) + ".";
     ::close(fd_);
     fd_ = -1;
   }
@@ -102,6 +110,8 @@ std::string ProfileInstanceLock::socketPath() const {
   }
   return {};
 }
+
+const std::string& ProfileInstanceLock::problem() const { return problem_; }
 
 std::string ProfileInstanceLock::lockFolderSocketPath() const {
   if (state() == State::noLock) {
@@ -147,16 +157,21 @@ bool ProfileInstanceLock::forwardToRunningInstance(const std::string& url,
   if (state() != State::heldElsewhere || (!url.empty() && !isForwardableUrl(url))) {
     return false;
   }
-  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     // Read again each time: an owner that has just started may not have written its socket yet.
     for (const std::string& path : {socketPath(), lockFolderSocketPath()}) {
       if (const int fd = path.empty() ? -1 : connectToRunningInstance(path); fd >= 0) {
-        return sendHandOff(fd, url, kSendLimit);
+        // The system takes the connection as soon as the owner listens, but the owner answers from its
+        // UI thread, which its own start-up can keep busy for seconds: the answer may take the rest of
+        // the search time.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return sendHandOff(fd, url, std::max(kSendLimit, left));
       }
     }
     std::this_thread::sleep_for(kSearchInterval);
-    if (std::chrono::steady_clock::now() >= start + timeout) {
+    if (std::chrono::steady_clock::now() >= deadline) {
       return false;
     }
   }

@@ -28,6 +28,8 @@ class ProfileInstanceLock {
   ProfileInstanceLock& operator=(const ProfileInstanceLock&) = delete;
 
   State state() const;
+  // Why there is no lock, for the log; empty otherwise.
+  const std::string& problem() const;
   // The owner's socket: this process's own when it owns the lock, else the one the owner wrote into the
   // lock file (empty while it has not, or when what is there is not an absolute socket path).
   std::string socketPath() const;
@@ -37,8 +39,9 @@ class ProfileInstanceLock {
   std::string lockFolderSocketPath() const;
 
   // Hands url (empty: only raise the window) to the running instance: looks for one of its two hand-off
-  // sockets every 50 ms until timeout, then sends once with a 2 s limit. True only when the instance
-  // accepted. Refuses at once when this process has no lock or owns it, or when the URL is not forwardable.
+  // sockets every 50 ms until timeout, then sends once and waits for the answer until the timeout is up,
+  // and 2 s at least. True only when the instance accepted. Refuses at once when this process has no
+  // lock or owns it, or when the URL is not forwardable.
   bool forwardToRunningInstance(const std::string& url, std::chrono::milliseconds timeout) const;
 
  private:
@@ -47,6 +50,7 @@ class ProfileInstanceLock {
 
   std::string profileFolder_;
   std::string runtimeFolder_;
+  std::string problem_;
   int fd_ = -1;
   // The profile folder, held open while the lock is.
   int folderFd_ = -1;

@@ -97,14 +97,36 @@ TEST_F(ProfileLockTest, AWrittenSocketPathThatIsNotAnAbsolutePathIsIgnored) {
   }
 }
 
-TEST_F(ProfileLockTest, NoLockWithoutAFolderOrThroughASymbolicLink) {
-  EXPECT_EQ(ProfileInstanceLock("", runtime_).state(), State::noLock);
-  EXPECT_EQ(ProfileInstanceLock(folder_, "").state(), State::noLock);
-  EXPECT_EQ(ProfileInstanceLock(folder_ + "/missing", runtime_).state(), State::noLock);
+// Each way the lock cannot be had leaves a line saying why for the start to print.
+TEST_F(ProfileLockTest, NoLockWithoutAFolderOrThroughASymbolicLinkAndItSaysWhy) {
   const std::string elsewhere = dir_.filePath("elsewhere").toStdString();
   std::ofstream(elsewhere) << "x";
-  ASSERT_EQ(::symlink(elsewhere.c_str(), (folder_ + "/OLVEK.Varnel.Profile.lock").c_str()), 0);
-  EXPECT_EQ(ProfileInstanceLock(folder_, runtime_).state(), State::noLock);
+  const std::string linked = dir_.filePath("linked").toStdString();
+  const std::string piped = dir_.filePath("piped").toStdString();
+  for (const std::string& folder : {linked, piped}) {
+    ASSERT_TRUE(host::linux::ensurePrivateFolder(folder));
+  }
+  const std::string lockName = "/OLVEK.Varnel.Profile.lock";
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (linked + lockName).c_str()), 0);
+  ASSERT_EQ(::mkfifo((piped + lockName).c_str(), 0600), 0);
+  const struct {
+    std::string profile;
+    std::string runtime;
+    std::string problem;
+  } rows[] = {
+      {"", runtime_, "The profile folder cannot be made private to this user."},
+      {folder_, "", "No folder private to this user can be made for the hand-off socket."},
+      {folder_ + "/missing", runtime_,
+       folder_ + "/missing" + lockName + " cannot be opened: No such file or directory."},
+      {linked, runtime_, linked + lockName + " cannot be opened: Too many levels of symbolic links."},
+      {piped, runtime_, piped + lockName + " is not an ordinary file of this user."},
+  };
+  for (const auto& row : rows) {
+    const ProfileInstanceLock lock(row.profile, row.runtime);
+    EXPECT_EQ(lock.state(), State::noLock) << row.problem;
+    EXPECT_EQ(lock.problem(), row.problem);
+  }
+  EXPECT_EQ(lockAs()->problem(), "");
 }
 
 TEST_F(ProfileLockTest, PrivateFolderIsNarrowedToTheUserAndSymbolicLinksAreRefused) {
@@ -226,6 +248,24 @@ TEST_F(ForwardingTest, TheSenderFindsAListenerThatStartsLate) {
   ASSERT_TRUE(server.listen());
   EXPECT_TRUE(waitForVerdict(child));
   EXPECT_EQ(received, std::vector<std::string>{"https://late.test"});
+}
+
+// The owner listens, but its UI thread is held up past the send limit (its own start-up keeps it busy),
+// so the system takes the connection long before the owner can answer: the later start waits for the
+// answer instead of giving up on a window that is about to take its address.
+TEST_F(ForwardingTest, AnOwnerBusyPastTheSendLimitStillTakesTheAddress) {
+  const ProfileInstanceLock owner(folder_, runtime_);
+  std::vector<std::string> received;
+  host::linux::HandOffServer server({QString::fromStdString(owner.socketPath())},
+                                    [&](const std::string& url) {
+                                      received.push_back(url);
+                                      return true;
+                                    });
+  ASSERT_TRUE(server.listen());
+  const pid_t child = forwardFromChild("https://busy.test");
+  QThread::sleep(3);
+  EXPECT_TRUE(waitForVerdict(child));
+  EXPECT_EQ(received, std::vector<std::string>{"https://busy.test"});
 }
 
 // The session that gave the owner its runtime folder ended and took the folder, socket and all, while the

@@ -3,13 +3,16 @@
 #include "engine/method_channel.h"
 
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 // A stand-in for data/app.so: it writes one line per event to the file named by VARNEL_TEST_RECORD
 // ("args ...", "frame ...", "regions set", "hover NAME", "ready", "open URL"), answers "open" on the
 // browser-links channel, switches the custom frame on with a 32-pixel caption across a 1280-pixel window
 // (minimize, maximize and close at its right end), and declares itself ready at once or, with the
-// argument --ready-when=PATH, once that file exists.
+// argument --ready-when=PATH, once that file exists. With VARNEL_TEST_BUSY_AT_START=MS in its
+// environment it holds the UI thread for that long once it has started ("busy"), as the browser's own
+// start-up does while the web engine comes up.
 namespace {
 
 void record(const QString& line) {
@@ -89,5 +92,11 @@ extern "C" int varnel_app_main(engine::EngineContext* context) {
     poll->start(20);
   }
   context->firstFrame().markDrawn();
+  if (const int busyMs = qEnvironmentVariableIntValue("VARNEL_TEST_BUSY_AT_START"); busyMs > 0) {
+    QTimer::singleShot(0, [busyMs] {
+      record(QStringLiteral("busy"));
+      QThread::msleep(static_cast<unsigned long>(busyMs));
+    });
+  }
   return 0;
 }

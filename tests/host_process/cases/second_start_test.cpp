@@ -1,4 +1,5 @@
 #include "event_wait.h"
+#include "host/host_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 
 #include <csignal>
@@ -65,7 +68,42 @@ class SecondStartTest : public ::testing::Test {
     env.insert(QStringLiteral("VARNEL_STARTUP_TIMELINE"), dir_.filePath(QStringLiteral("timeline.txt")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (withoutBus_) env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    if (busyAtStartMs_ > 0) {
+      env.insert(QStringLiteral("VARNEL_TEST_BUSY_AT_START"), QString::number(busyAtStartMs_));
+    }
     return env;
+  }
+
+  // A start and the address it hands over (empty: none).
+  struct LaterStart {
+    QProcess* process;
+    QString url;
+  };
+
+  // Every start but the one that runs as the instance ends, within a generous limit.
+  static bool waitForAllButTheInstance(const std::vector<LaterStart>& starts) {
+    return QTest::qWaitFor(
+        [&] {
+          return std::count_if(starts.begin(), starts.end(), [](const LaterStart& later) {
+                   return later.process->state() == QProcess::NotRunning;
+                 }) == static_cast<std::ptrdiff_t>(starts.size()) - 1;
+        },
+        test::kEventWaitMs);
+  }
+
+  // An ended start handed its address over (code 0, and the instance opens it) or said why not on standard
+  // error (code 1). The instance itself is still running and is left out.
+  void expectHandedOverOrEndedWithReason(const LaterStart& later) const {
+    if (later.process->state() != QProcess::NotRunning) return;
+    const std::string name = later.url.toStdString();
+    const QByteArray errors = later.process->readAllStandardError();
+    ASSERT_EQ(later.process->exitStatus(), QProcess::NormalExit) << name;
+    if (later.process->exitCode() == 0) {
+      EXPECT_TRUE(later.url.isEmpty() || waitForRecord(QStringLiteral("open ") + later.url)) << name;
+    } else {
+      EXPECT_EQ(later.process->exitCode(), 1) << name;
+      EXPECT_TRUE(errors.contains(host::kAlreadyOpenText)) << name << errors.toStdString();
+    }
   }
 
   QString recordPath() const { return dir_.filePath(QStringLiteral("record.txt")); }
@@ -83,7 +121,8 @@ class SecondStartTest : public ::testing::Test {
   }
 
   // The window answers a hand-off on its UI thread, which the web engine's start keeps busy for a while
-  // once the window is shown; a later start comes after that, as the hand-off's answer has a short limit.
+  // once the window is shown; a later start comes after that, so it tries the hand-off itself rather than
+  // how long a start may keep the answer waiting.
   bool waitForWarmEngine(const QByteArray& alsoPhase = {}) const {
     return QTest::qWaitFor(
         [&] {
@@ -97,10 +136,11 @@ class SecondStartTest : public ::testing::Test {
         120000);
   }
 
-  QProcess* start(const QStringList& arguments) {
+  // keepErrors: what the program writes to standard error is kept for the test instead of passed on.
+  QProcess* start(const QStringList& arguments, bool keepErrors = false) {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     process->start(dir_.filePath(QStringLiteral("bin/varnel")), arguments);
     EXPECT_TRUE(process->waitForStarted(30000));
     running_.push_back(std::move(process));
@@ -120,6 +160,8 @@ class SecondStartTest : public ::testing::Test {
   QString runtimeFolder_ = QStringLiteral("runtime");
   QString configFolder_ = QStringLiteral("config");
   bool withoutBus_ = false;
+  // Whichever start runs as the instance holds its UI thread this long at start (0: not at all).
+  int busyAtStartMs_ = 0;
   std::vector<std::unique_ptr<QProcess>> running_;
 };
 
@@ -195,6 +237,42 @@ TEST_F(SecondStartTest, ALaterStartHandsOverAfterTheRuntimeFolderWentWhateverThe
   ASSERT_TRUE(QDir(dir_.filePath(runtimeFolder_)).removeRecursively());
   EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/long")}), 0);
   EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/long")));
+}
+
+// Starts at the moment the first is starting, and in quick succession while its start-up keeps its UI
+// thread busy past the hand-off's send limit: one of them runs as the instance, and every other one hands
+// its address over or ends with its reason on standard error, never with a message that waits for
+// someone to close it. Once the instance runs, starts in quick succession all hand over.
+TEST_F(SecondStartTest, StartsInQuickSuccessionHandOverOrEndWithTheirReason) {
+  busyAtStartMs_ = 5000;
+  std::vector<LaterStart> starts{{start({}, true), QString()}};
+  const auto startWithUrl = [&](const QString& name) {
+    const QString url = QStringLiteral("https://example.com/") + name;
+    starts.push_back({start({url}, true), url});
+  };
+  startWithUrl(QStringLiteral("together-1"));
+  startWithUrl(QStringLiteral("together-2"));
+  ASSERT_TRUE(waitForRecord(QStringLiteral("busy")));
+  for (const QString& name : {QStringLiteral("busy-1"), QStringLiteral("busy-2"), QStringLiteral("busy-3")}) {
+    startWithUrl(name);
+  }
+  ASSERT_TRUE(waitForAllButTheInstance(starts));
+  for (const LaterStart& later : starts) {
+    expectHandedOverOrEndedWithReason(later);
+  }
+
+  ASSERT_TRUE(waitForWarmEngine());
+  std::vector<LaterStart> afterwards;
+  for (int i = 1; i <= 4; ++i) {
+    const QString url = QStringLiteral("https://example.com/after-") + QString::number(i);
+    afterwards.push_back({start({url}, true), url});
+  }
+  for (const LaterStart& later : afterwards) {
+    ASSERT_TRUE(later.process->waitForFinished(test::kEventWaitMs)) << later.url.toStdString();
+    EXPECT_EQ(later.process->exitCode(), 0)
+        << later.url.toStdString() << later.process->readAllStandardError().toStdString();
+    EXPECT_TRUE(waitForRecord(QStringLiteral("open ") + later.url)) << later.url.toStdString();
+  }
 }
 
 TEST_F(SecondStartTest, ASecondStartWithoutAUrlOnlyRaisesTheWindow) {
