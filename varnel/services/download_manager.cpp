@@ -215,9 +215,12 @@ void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel canc
   if (item.status == DownloadStatus::completed)
     foundation::spawn(recordSafety(item.id), QStringLiteral("Assessing a download"));
   // Stored from its start, as the manager's own transfers are: a program that ends mid-transfer finds
-  // it at its next start and marks it interrupted.
-  if (!listed || item.status != DownloadStatus::active)
+  // it at its next start and marks it interrupted, with the bytes it had.
+  if (!listed || item.status != DownloadStatus::active) {
     foundation::spawn(persist(), QStringLiteral("Storing the downloads"));
+  } else {
+    persistProgressSoon(item);
+  }
 }
 
 void DownloadManager::forgetEngineDownload(const QString& id) {
@@ -340,7 +343,14 @@ QCoro::Task<void> DownloadManager::loadPersisted() {
 }
 
 void DownloadManager::persistProgress() {
+  progressSaves_.cancel();
   foundation::spawn(persist(), QStringLiteral("Storing the downloads' progress"));
+}
+
+void DownloadManager::persistProgressSoon(const DownloadItem& item) {
+  if (item.isPrivate) return;
+  progressSaves_.call(
+      [this] { foundation::spawn(persist(), QStringLiteral("Storing the downloads' progress")); });
 }
 
 bool DownloadManager::deleteVerified(const DownloadItem& item) const {

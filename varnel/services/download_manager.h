@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/async/completion.h"
+#include "foundation/async/debouncer.h"
 #include "foundation/async/lifetime.h"
 #include "foundation/async/write_chain.h"
 #include "varnel/security/download_safety.h"
@@ -43,7 +44,9 @@ struct DownloadManagerSettings {
 // the naming and folder rules (DownloadRules) and failure texts (DownloadFailures) they share.
 //
 // Every change of the list goes to `onChange`. The list of regular downloads is stored in the local
-// store (at most 200); private downloads are never stored. Everything runs on the UI thread; each
+// store (at most 200); private downloads are never stored. A running download's progress is stored
+// 800 ms after it last moved and, while it goes on moving, every 3 s, so a program that is killed or
+// loses power keeps what its downloads had received. Everything runs on the UI thread; each
 // step re-reads its download by id after a wait, so clearing or removing a download is safe at any
 // time. A transfer's file is written to "<target>.<id>.part" and renamed when complete.
 //
@@ -60,6 +63,9 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   using AskLocation = std::function<QCoro::Task<std::optional<QString>>(const QString& fileName)>;
   // Asked before a file the safety check calls risky is opened; true opens it anyway.
   using ConfirmRisk = std::function<QCoro::Task<bool>(const security::DownloadSafetyAssessment&)>;
+
+  static constexpr std::chrono::milliseconds kProgressSaveDelay{800};
+  static constexpr std::chrono::milliseconds kLongestProgressSaveWait{3000};
 
   static inline const QStringList kCategories = {QStringLiteral("Receipts"), QStringLiteral("Images"),
                                                  QStringLiteral("Audio"),    QStringLiteral("Video"),
@@ -98,8 +104,8 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   // "Interrupted by app restart" with the bytes they had, and their temporary files deleted (the web
   // engine's partial file too).
   QCoro::Task<void> loadPersisted();
-  // Stores the list as it is now, with what running downloads have received: their progress is not
-  // stored as it comes, so the end of the program stores it once.
+  // Stores the list as it is now, with what running downloads have received, which is otherwise stored
+  // a little behind.
   void persistProgress();
   // Removes finished downloads (never running ones). With deleteFiles, deletes only what is verified
   // to be the download's own: a completed download's regular file of its recorded size, else its own
@@ -140,6 +146,8 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   void upsert(const DownloadItem& item);
   void emitChange();
   QCoro::Task<void> persist();
+  // Stores a running download's progress a little later, however often it moves; a private one's never.
+  void persistProgressSoon(const DownloadItem& item);
   void remove(const QSet<QString>& ids);
   static DownloadItem missing();
   static QString newId();
@@ -198,6 +206,8 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   bool loaded_ = false;
   bool disposed_ = false;
   foundation::async::WriteChain saves_;
+  foundation::async::Debouncer progressSaves_{kProgressSaveDelay, foundation::async::currentTimerSource(),
+                                              kLongestProgressSaveWait};
   foundation::async::LifetimeGuard life_;
 };
 

@@ -195,8 +195,11 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
     if (total >= 1) changes.totalBytes = total;
     changes.localPath = run.target;
     upsert(item->copyWith(changes));
-    if (item->status == DownloadStatus::pending)
+    if (item->status == DownloadStatus::pending) {
       foundation::spawn(persist(), QStringLiteral("Storing the downloads"));
+    } else {
+      persistProgressSoon(*item);
+    }
   }
   file.close();
   if (file.error() != QFileDevice::NoError) {

@@ -1,5 +1,6 @@
 #include "download_fixture.h"
 
+#include "foundation/async/timer_source.h"
 #include "varnel/services/download_errors.h"
 #include "varnel/services/download_notifier.h"
 
@@ -102,6 +103,57 @@ TEST_F(DownloadListTest, AnEngineDownloadCutOffByTheEndOfTheProgramReadsInterrup
   EXPECT_EQ(restored->fileName, item.fileName);
   EXPECT_EQ(restored->bytesReceived, 5);
   EXPECT_EQ(filesIn(folder_), QStringList({"own.zip.download"}));
+}
+
+// A running download's record follows what it received, a few seconds behind at most, so a program that
+// is killed keeps it; the list is not written again on every progress event.
+TEST_F(DownloadListTest, ARunningDownloadsProgressIsStoredALittleBehindAndNotOnEveryEvent) {
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride useTimers(timers);
+  const auto storedBytes = [this] {
+    QCoreApplication::processEvents();
+    const QList<DownloadItem> kept = stored();
+    return kept.isEmpty() ? qint64(-1) : kept.first().bytesReceived;
+  };
+  DownloadItem item =
+      record(QStringLiteral("tab:1"), DownloadStatus::active, pathIn(QStringLiteral("e.bin")));
+  item.totalBytes = 30'000'000;
+  const auto noCancel = []() -> QCoro::Task<void> { co_return; };
+  manager();
+  const int writesBefore = prefs_.writeCount();
+  constexpr auto kEvery = 100ms;
+  constexpr int kEvents = 100;
+  const auto behind = DownloadManager::kLongestProgressSaveWait / kEvery + 1;
+  for (int i = 0; i < kEvents; ++i) {
+    manager().observeNativeDownload(item.copyWith({.bytesReceived = i * 10'000}), noCancel);
+    timers.advance(kEvery);
+    ASSERT_GE(storedBytes(), std::max<qint64>(0, i - behind) * 10'000) << "after event " << i;
+  }
+  EXPECT_LE(prefs_.writeCount() - writesBefore,
+            kEvents * kEvery / DownloadManager::kLongestProgressSaveWait + 2)
+      << "the list was written on every progress event";
+
+  // The download stalls: what it had is stored shortly after.
+  timers.advance(DownloadManager::kProgressSaveDelay);
+  EXPECT_EQ(storedBytes(), (kEvents - 1) * 10'000);
+  manager_.reset();
+  EXPECT_EQ(manager().itemFor(item.id)->bytesReceived, (kEvents - 1) * 10'000);
+  EXPECT_EQ(manager().itemFor(item.id)->errorMessage, QStringLiteral("Interrupted by app restart"));
+  // Its timers go with the fake time.
+  manager_.reset();
+}
+
+TEST_F(DownloadListTest, ATransferStoresItsProgressAsItGoes) {
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride useTimers(timers);
+  // Far longer than the test: the download is still running when its record is read.
+  server_.route("GET", "/big.bin", slowBody(4000));
+  const QString id = start(QStringLiteral("/big.bin"));
+  ASSERT_TRUE(waitUntil([&] { return manager().itemFor(id)->bytesReceived >= 4096; }));
+  timers.advance(DownloadManager::kLongestProgressSaveWait);
+  EXPECT_TRUE(waitUntil([&] { return !stored().isEmpty() && stored().first().bytesReceived >= 4096; }));
+  // Its timers go with the fake time.
+  manager_.reset();
 }
 
 TEST_F(DownloadListTest, ClearingDeletesOnlyFilesVerifiedToBeTheDownloads) {

@@ -15,8 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A file of 30 MiB whose server sends the first MiB and then nothing more, keeping the connection open.
+constexpr qint64 kSentBeforeStall = 1024 * 1024;
+
 // The program killed while it downloads a file opened from its address, and started again: the tab that
-// only started the download does not open the address again, and what the engine had written goes.
+// only started the download does not open the address again, what the engine had written goes, and the
+// download's record keeps the bytes it had received.
 class DownloadRestartProgramTest : public test::ProgramWindowTest {
  protected:
   void SetUp() override {
@@ -32,6 +36,13 @@ class DownloadRestartProgramTest : public test::ProgramWindowTest {
     slow.headers.append({QByteArray("Content-Type"), QByteArray("application/octet-stream")});
     slow.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"big.bin\"")});
     server_.route("GET", "/big.bin", slow);
+    test::FakeReply stalling = test::FakeReply::text(QByteArray(kSentBeforeStall, 's'), 200,
+                                                     QByteArrayLiteral("application/octet-stream"));
+    stalling.declaredLength = 30 * kSentBeforeStall;
+    stalling.stallAfterBody = true;
+    stalling.headers.append(
+        {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"stalls.bin\"")});
+    server_.route("GET", "/stalls.bin", stalling);
   }
 
   QString folder() const { return dir_.filePath(QStringLiteral("downloads/Downloads")); }
@@ -86,6 +97,27 @@ TEST_F(DownloadRestartProgramTest, AKilledDownloadIsNeitherStartedAgainNorLeftHa
   EXPECT_EQ(requestsForFile(), 1) << "the file was downloaded again";
   EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList())
       << QDir(folder()).entryList(QDir::Files | QDir::Hidden).join(u',').toStdString();
+}
+
+TEST_F(DownloadRestartProgramTest, AKilledDownloadKeepsTheBytesItHadReceived) {
+  const auto storedDownload = [this] {
+    const QJsonArray downloads = storedList("varnel_downloads_v1");
+    return downloads.size() == 1 ? downloads.first().toObject() : QJsonObject();
+  };
+  start(server_.url(QStringLiteral("/stalls.bin")).toString());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return storedDownload()[u"bytesReceived"].toInteger() >= kSentBeforeStall; }, test::kEventWaitMs))
+      << "the running download's record holds " << storedDownload()[u"bytesReceived"].toInteger() << " bytes";
+  // SIGKILL: nothing of the program runs at its end.
+  program_->kill();
+  ASSERT_TRUE(program_->waitForFinished(test::kEventWaitMs));
+
+  start(QString());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return storedDownload()[u"errorMessage"].toString() == u"Interrupted by app restart"; },
+      test::kEventWaitMs));
+  EXPECT_EQ(storedDownload()[u"bytesReceived"].toInteger(), kSentBeforeStall);
+  EXPECT_EQ(storedDownload()[u"totalBytes"].toInteger(), 30 * kSentBeforeStall);
 }
 
 }  // namespace
