@@ -58,6 +58,7 @@ foundation::Json AiTaskProgress::toMap() const {
   map["status"] = jf::text(aiTaskStatusName(status));
   if (pendingInput) map["pendingInput"] = pendingInput->toMap();
   if (researchOnly) map["scheduled"] = true;
+  if (savedOnly) map["savedOnly"] = true;
   return map;
 }
 
@@ -85,6 +86,8 @@ std::optional<AiTaskProgress> AiTaskProgress::fromMap(const foundation::Json& ma
   }
   const auto scheduled = map.find("scheduled");
   progress.researchOnly = scheduled != map.end() && scheduled->is_boolean() && scheduled->get<bool>();
+  const auto savedOnly = map.find("savedOnly");
+  progress.savedOnly = savedOnly != map.end() && savedOnly->is_boolean() && savedOnly->get<bool>();
   return progress;
 }
 

@@ -34,6 +34,9 @@ struct AiTaskProgress {
   std::optional<AiTaskInput> pendingInput{};
   // A scheduled research task.
   bool researchOnly = false;
+  // The task only saved something for later (a reminder, a watch, a schedule): its answer confirms that
+  // and offers nothing to follow up on.
+  bool savedOnly = false;
 
   bool isUnfinished() const { return isUnfinishedAiTaskStatus(status); }
   // The question is settled with the status: the copy waits on nothing.

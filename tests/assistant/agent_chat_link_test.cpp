@@ -3,11 +3,16 @@
 #include "run_task.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
+#include "varnel/browser/widgets/assistant/ai_message_reader.h"
+#include "varnel/browser/widgets/assistant/answer_resources.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using varnel::AgentAction;
+using varnel::AgentActionStatus;
+using varnel::AgentActionType;
 using varnel::AgentState;
 using varnel::AgentUserInputKind;
 using varnel::AiPhase;
@@ -277,6 +282,53 @@ TEST_F(AgentChatLinkTest, TheOldestSourceGoesWhenAThirtyFirstIsRead) {
   }));
   ASSERT_EQ(lastTurn().sources.size(), 1);
   EXPECT_EQ(lastTurn().sources.first().url, QStringLiteral("https://site.example/p1"));
+}
+
+// Follow-ups go with what the task did, not with what its answer says: a task that only saved something
+// for later answers with a confirmation there is nothing to go on from, also after a restart.
+TEST_F(AgentChatLinkTest, FollowUpsAreOfferedByWhatTheTaskDid) {
+  using T = AgentActionType;
+  const QStringList onPage{QStringLiteral("Summarize more"), QStringLiteral("Key takeaways"),
+                           QStringLiteral("Explain simply")};
+  const struct {
+    const char* name;
+    QList<std::pair<AgentActionType, AgentActionStatus>> actions;
+    QStringList followUps;
+  } cases[] = {
+      {"answered without acting", {}, onPage},
+      {"saved a reminder", {{T::createReminder, AgentActionStatus::completed}}, {}},
+      {"saved a watch", {{T::createWatch, AgentActionStatus::completed}}, {}},
+      {"scheduled research", {{T::scheduleResearch, AgentActionStatus::completed}}, {}},
+      {"kept form details", {{T::saveProfile, AgentActionStatus::completed}}, {}},
+      {"read a page, then saved a reminder",
+       {{T::readPage, AgentActionStatus::completed}, {T::createReminder, AgentActionStatus::completed}},
+       onPage},
+      {"read a page after a reminder failed",
+       {{T::createReminder, AgentActionStatus::failed}, {T::readPage, AgentActionStatus::completed}},
+       onPage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentChatLinkTest t;
+    t.begin(QStringLiteral("remind me to stretch"));
+    QList<AgentAction> actions;
+    for (const auto& [type, status] : c.actions)
+      actions.append(AgentAction{QStringLiteral("a%1").arg(actions.size()), type, {}, status});
+    t.agentIs(running([&actions](AgentState& s) {
+      s.currentTask->actions = actions;
+      s.isRunning = false;
+      s.completedSuccessfully = true;
+      s.completionSummary = QStringLiteral("Saved.");
+    }));
+    for (const bool restarted : {false, true}) {
+      const varnel::TabAiState chat = restarted ? varnel::TabAiState::fromMap(t.chat().toMap()) : t.chat();
+      const QList<varnel::browser::AIMessage> messages =
+          varnel::browser::AiMessageReader().read(QStringLiteral("chat"), chat);
+      ASSERT_EQ(messages.size(), 2);
+      EXPECT_EQ(varnel::browser::answerFollowUps(messages.last()), c.followUps)
+          << (restarted ? "after a restart" : "as answered");
+    }
+  }
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ TEST(TabAiStateJson, WritesTheStoredKeysInOrderAndReadsThemBack) {
   progress.updates = {u"Opened"_s};
   progress.status = AiTaskStatus::completed;
   progress.researchOnly = true;
+  progress.savedOnly = true;
   TabAiState state;
   state.turns = {AiTurn{AiTurn::kUser, u"Find a kettle"_s, {}, std::nullopt, false},
                  AiTurn{AiTurn::kAssistant,
@@ -138,7 +139,7 @@ TEST(TabAiStateJson, WritesTheStoredKeysInOrderAndReadsThemBack) {
       R"({"role":"assistant","content":"Here **it** is",)"
       R"("sources":[{"title":"Kettle","url":"https://shop.example/k","domain":"shop.example"}],"taskProgress":)"
       R"({"taskId":"task-1","plan":[{"title":"Open the shop","status":"completed"}],"updates":["Opened"],)"
-      R"("status":"completed","scheduled":true}}],"sources":[{"title":"Kettle","url":"https://shop.example/k"}],)"
+      R"("status":"completed","scheduled":true,"savedOnly":true}}],"sources":[{"title":"Kettle","url":"https://shop.example/k"}],)"
       R"("pageUrl":"https://shop.example/","pageTitle":"Shop"})");
   EXPECT_EQ(dumpJson(state.toMap()), expected);
 

@@ -321,16 +321,20 @@ AgentDecision AgentPlannerProtocol::decode(const QString& reply, const QStringLi
 }
 
 AgentPlannerProtocol::ReadPages AgentPlannerProtocol::readPagesFor(const QList<AgentAction>& actions) {
+  return onlySaved(actions) ? ReadPages::unlisted : ReadPages::listed;
+}
+
+bool AgentPlannerProtocol::onlySaved(const QList<AgentAction>& actions) {
   static const QSet<AgentActionType> kSaves = {
       AgentActionType::createReminder, AgentActionType::scheduleResearch, AgentActionType::createWatch,
       AgentActionType::saveWorkflow,   AgentActionType::saveHandoff,      AgentActionType::saveProfile};
   bool saved = false;
   for (const AgentAction& action : actions) {
     if (action.status != AgentActionStatus::completed) continue;
-    if (!kSaves.contains(action.type)) return ReadPages::listed;
+    if (!kSaves.contains(action.type)) return false;
     saved = true;
   }
-  return saved ? ReadPages::unlisted : ReadPages::listed;
+  return saved;
 }
 
 QString AgentPlannerProtocol::visibleCompletion(const QStringList& allowedUrls, const QString& evidence,

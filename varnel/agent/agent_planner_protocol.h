@@ -49,9 +49,11 @@ class AgentPlannerProtocol {
   static AgentDecision decode(const QString& reply, const QStringList& allowedUrls,
                               const QSet<QString>& observedElementIds, const QStringList& observedSourceUrls,
                               ReadPages readPages = ReadPages::listed);
-  // `unlisted` when every action the task carried out saved something for the user (a reminder, a
-  // research schedule, a watch, a workflow, a hand-off, form details), `listed` otherwise.
+  // `unlisted` when the task only saved something (onlySaved), `listed` otherwise.
   static ReadPages readPagesFor(const QList<AgentAction>& actions);
+  // Whether every action the task carried out, and at least one, saved something for the user: a
+  // reminder, a research schedule, a watch, a workflow, a hand-off, form details.
+  static bool onlySaved(const QList<AgentAction>& actions);
 
   // The finished answer while it streams in, cut before the first address that is not a read source;
   // nothing for any other reply. Never raises.

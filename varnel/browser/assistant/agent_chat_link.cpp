@@ -143,6 +143,8 @@ AiTaskProgress AgentChatLink::progressFor(const AgentState& state,
                                         state.pendingUserInput->secretField};
   }
   progress.researchOnly = researchOnly_;
+  progress.savedOnly =
+      state.currentTask && agent::AgentPlannerProtocol::onlySaved(state.currentTask->actions);
   return progress;
 }
 

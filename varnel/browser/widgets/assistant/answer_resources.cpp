@@ -41,6 +41,7 @@ AnswerResources answerResources(const AIMessage& message) {
 }
 
 QStringList answerFollowUps(const AIMessage& message) {
+  if (message.taskProgress && message.taskProgress->savedOnly) return {};
   if (message.sources && !message.sources->isEmpty())
     return {QStringLiteral("Go deeper"), QStringLiteral("Compare sources"), QStringLiteral("Key takeaways")};
   return {QStringLiteral("Summarize more"), QStringLiteral("Key takeaways"),

@@ -22,7 +22,8 @@ struct AnswerResources {
 
 AnswerResources answerResources(const AIMessage& message);
 
-// The three follow-up suggestions; only the message's own sources count.
+// The three follow-up suggestions; only the message's own sources count. None under the answer of a task
+// that only saved something for later: there is nothing in it to go on from.
 QStringList answerFollowUps(const AIMessage& message);
 
 // What names an answer while it is read aloud: its timestamp as decimal text. The whole microseconds

@@ -95,11 +95,11 @@ void AssistantAnswer::setMessage(const AIMessage& message, const QString& taskKe
     rebuildChips(resources, isPrivate);
   }
   const bool finished = !message.taskProgress || !message.taskProgress->isUnfinished();
-  const QString followUpsKey = QString::number(hasContent && finished) +
-                               QString::number(message.sources && !message.sources->isEmpty());
+  const QStringList followUps = hasContent && finished ? answerFollowUps(message) : QStringList();
+  const QString followUpsKey = followUps.join(QChar(3));
   if (followUpsKey != followUpsKey_) {
     followUpsKey_ = followUpsKey;
-    rebuildFollowUps(hasContent && finished ? answerFollowUps(message) : QStringList());
+    rebuildFollowUps(followUps);
   }
 
   const bool restock = context_.saveRestock && offersRestockReminder(message, isPrivate);
