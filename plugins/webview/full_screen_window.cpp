@@ -4,10 +4,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
 namespace plugins::webview {
 
@@ -25,6 +28,13 @@ FullScreenWindow::FullScreenWindow(QWebEngineView* embedded)
   leave->setShortcutContext(Qt::WindowShortcut);
   connect(leave, &QAction::triggered, this, &FullScreenWindow::askPageToLeave);
   addAction(leave);
+
+  if (QWidget* browser = embedded_->window(); browser->windowHandle()) {
+    browserWindow_ = browser->windowHandle();
+    // Ahead of the browser's own shortcuts, which see the key only after its window.
+    browserWindow_->installEventFilter(this);
+  }
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FullScreenWindow::followFocusWindow);
 
   view_->setPage(embedded_->page());
   // Full screen on the screen that shows the browser window.
@@ -47,6 +57,26 @@ FullScreenWindow::~FullScreenWindow() {
 void FullScreenWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   askPageToLeave();
+}
+
+bool FullScreenWindow::eventFilter(QObject* watched, QEvent* event) {
+  const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+  if (watched != browserWindow_ || !key) return QWidget::eventFilter(watched, event);
+  const auto* press = static_cast<QKeyEvent*>(event);
+  if (press->key() != Qt::Key_Escape || press->modifiers() != Qt::NoModifier) return false;
+  // Escape belongs to the page in full screen: the browser's own Escape waits until the page is back.
+  if (event->type() == QEvent::KeyPress) askPageToLeave();
+  event->accept();
+  return true;
+}
+
+void FullScreenWindow::followFocusWindow(QWindow* window) {
+  if (!window) return;
+  if (window == windowHandle()) {
+    wasInFront_ = true;
+  } else if (wasInFront_ && window == browserWindow_) {
+    askPageToLeave();
+  }
 }
 
 void FullScreenWindow::askPageToLeave() { view_->triggerPageAction(QWebEnginePage::ExitFullScreen); }

@@ -4,13 +4,16 @@
 #include <QWidget>
 
 class QWebEngineView;
+class QWindow;
 
 namespace plugins::webview {
 
 // Shows a page on the whole screen while the page asks for full screen (a video's full-screen button,
 // `requestFullscreen()`): the page moves from its view in the browser window to a view of this window
-// and goes back when the window is destroyed. Escape, or closing the window, asks the page to leave full
-// screen; the page's answer is what ends it.
+// and goes back when the window is destroyed. Escape, closing the window, coming back to the browser window
+// (a click on it, Alt+Tab) after this window was in front, or Escape there, asks the page to leave full
+// screen; the page's answer is what ends it. The browser window would otherwise show an empty page area
+// while the page stays in a window behind it.
 class FullScreenWindow : public QWidget {
   Q_OBJECT
 
@@ -24,12 +27,18 @@ class FullScreenWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void askPageToLeave();
+  void followFocusWindow(QWindow* window);
 
   QWebEngineView* view_;
   QPointer<QWebEngineView> embedded_;
+  // The window that shows the browser, where the page's view waits for it.
+  QPointer<QWindow> browserWindow_;
+  // Whether this window has been in front: the browser window's activation before then is the one it had.
+  bool wasInFront_ = false;
 };
 
 }  // namespace plugins::webview

@@ -64,6 +64,25 @@ class ProgramWindowTest : public ::testing::Test {
       program_->kill();
       program_->waitForFinished(5000);
     }
+    if (windowManager_) {
+      windowManager_->kill();
+      windowManager_->waitForFinished(5000);
+    }
+  }
+
+  // A window manager on the test's display, as a person's desktop has one: activating a window gives it
+  // the keyboard and raises it, and a full-screen window covers the screen. It ends with the test.
+  void startWindowManager() {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        << "openbox manages the test's windows (scripts/setup installs it)";
+    const QString ready = dir_.filePath(QStringLiteral("window-manager-ready"));
+    windowManager_ = std::make_unique<QProcess>();
+    windowManager_->setStandardOutputFile(QProcess::nullDevice());
+    windowManager_->setStandardErrorFile(QProcess::nullDevice());
+    windowManager_->start(QStringLiteral("openbox"),
+                          {QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
+    ASSERT_TRUE(QTest::qWaitFor([&ready] { return QFile::exists(ready); }, test::kEventWaitMs))
+        << "the window manager did not start";
   }
 
   // Without an address the program restores its last session.
@@ -82,12 +101,16 @@ class ProgramWindowTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !windows().isEmpty(); }, test::kEventWaitMs)) << "no window";
   }
 
-  // The program's visible top-level windows; every one seen is remembered.
+  // The program's visible top-level windows titled "Varnel"; every one seen is remembered. A page's
+  // full-screen window is not one of them. The search ignores case, so each title is read back.
   QStringList windows() {
-    const QStringList found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                       QStringLiteral("--pid"), QString::number(program_->processId()),
-                                       QStringLiteral("--name"), QStringLiteral("^Varnel$")})
-                                  .split(u'\n', Qt::SkipEmptyParts);
+    QStringList found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(program_->processId()),
+                                 QStringLiteral("--name"), QStringLiteral("^Varnel$")})
+                            .split(u'\n', Qt::SkipEmptyParts);
+    found.removeIf([](const QString& id) {
+      return xdotool({QStringLiteral("getwindowname"), id}) != QStringLiteral("Varnel");
+    });
     for (const QString& id : found) seen_.insert(id);
     return found;
   }
@@ -183,6 +206,7 @@ class ProgramWindowTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   std::unique_ptr<QProcess> program_;
+  std::unique_ptr<QProcess> windowManager_;
   QSet<QString> seen_;
   QImage lastShot_;
 };
