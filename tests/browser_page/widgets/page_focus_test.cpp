@@ -2,6 +2,7 @@
 #include "event_wait.h"
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/browser_state.h"
+#include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -10,6 +11,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -225,6 +229,31 @@ TEST_F(PageFocusTest, ClosingANewTabShowsTheRemainingPagesAddressAndGivesItTheKe
     }
     if (panelOpen) container_.read(varnel::app::uiChromeProvider)->toggleAi();
     page_.reset();
+  }
+}
+
+// Leaving Find gives the keys back to the page it searched, so PgDn and the arrows scroll it at once.
+TEST_F(PageFocusTest, LeavingFindGivesTheKeysBackToThePage) {
+  VarnelBrowser& page = startActive();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  hosts_.load(view, QStringLiteral("https://a.test/"), QStringLiteral("A"));
+  const struct {
+    const char* how;
+    std::function<void()> leave;
+  } ways[] = {
+      {"Escape", [this] { QTest::keyClick(focused(), Qt::Key_Escape); }},
+      {"the close button", [&page] { QTest::mouseClick(page.findBar()->closeButton(), Qt::LeftButton); }},
+  };
+  for (const auto& [how, leave] : ways) {
+    SCOPED_TRACE(how);
+    renderWidget(view)->setFocus(Qt::MouseFocusReason);
+    QTest::keySequence(focused(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    test::FakeWebviewHosts::settle();
+    ASSERT_EQ(focused(), page.findBar()->field());
+    leave();
+    test::FakeWebviewHosts::settle();
+    EXPECT_FALSE(page.findBarOpen());
+    EXPECT_EQ(focused(), renderWidget(view));
   }
 }
 

@@ -52,6 +52,8 @@ FindBar::FindBar(Callbacks callbacks, QWidget* parent)
       next_(barButton(QStringLiteral("find-next"), QStringLiteral("↓"), this)),
       close_(barButton(QStringLiteral("find-close"), QStringLiteral("✕"), this)) {
   setObjectName(QStringLiteral("find-bar"));
+  // A click on the bar's buttons or its background leaves the keys in the field, where they were.
+  setFocusProxy(field_);
   field_->setObjectName(QStringLiteral("find-field"));
   field_->setPlaceholderText(QStringLiteral("Find in page"));
   design::useKitTextMenu(field_);

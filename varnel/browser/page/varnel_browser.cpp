@@ -533,9 +533,11 @@ void VarnelBrowser::escape() {
   if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   if (findBarOpen_) {
     closeFindBar();
-  } else if (uiChrome_->state().aiPanelOpen) {
-    uiChrome_->toggleAi();
+    // The keys go back to the page that was searched, so PgDn and the arrows scroll it at once.
+    focusContent();
+    return;
   }
+  if (uiChrome_->state().aiPanelOpen) uiChrome_->toggleAi();
   setFocus(Qt::OtherFocusReason);
 }
 

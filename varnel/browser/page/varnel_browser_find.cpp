@@ -2,6 +2,7 @@
 
 #include "varnel/browser/page/find_bar.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QLineEdit>
 
@@ -21,11 +22,14 @@ void VarnelBrowser::openFindBar() {
 }
 
 void VarnelBrowser::closeFindBar() {
+  const bool keysInBar = findBar_->isAncestorOf(QApplication::focusWidget());
   findBarOpen_ = false;
   findFound_.reset();
   rebuild();
   findBar_->field()->clear();
   findBar_->field()->clearFocus();
+  // Closed from the bar (its close button, a back request), the keys go back to the page that was searched.
+  if (keysInBar) focusContent();
 }
 
 QCoro::Task<void> VarnelBrowser::runFind(bool forward) {
