@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace foundation {
@@ -34,21 +35,50 @@ PathKind pathKind(const QString& path) {
   return S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
 }
 
+// Each sentence starts with what is at stake: what the file keeps for the next start.
+QString cannotSave(const QString& reason) {
+  return QStringLiteral("Open tabs and settings cannot be saved: %1").arg(reason);
+}
+
 PreferenceFileWriter::Outcome failed(const QString& sentence) {
   qWarning().noquote() << sentence;
   return {false, sentence};
+}
+
+// A write the system refused for want of room says so, as that is what the user can mend.
+PreferenceFileWriter::Outcome failedWriting(const QString& path, int error) {
+  if (error == ENOSPC || error == EDQUOT) {
+    return failed(
+        cannotSave(QStringLiteral("the disk is full. Free some space, and they are saved with the "
+                                  "next change.")));
+  }
+  return failed(cannotSave(
+      QStringLiteral("writing %1 failed (%2).").arg(path, QString::fromLocal8Bit(std::strerror(error)))));
 }
 
 // Creates the folder when it is missing and makes it private to the user; the sentence says why not.
 QString prepareFolder(const QString& folder) {
   const QByteArray name = QFile::encodeName(folder);
   if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-    return QStringLiteral("Settings cannot be saved: the folder %1 could not be created.").arg(folder);
+    return cannotSave(QStringLiteral("the folder %1 could not be created.").arg(folder));
   }
   if (::chmod(name.constData(), 0700) != 0 || ::access(name.constData(), W_OK | X_OK) != 0) {
-    return QStringLiteral("Settings cannot be saved: the folder %1 cannot be written.").arg(folder);
+    return cannotSave(QStringLiteral("the folder %1 cannot be written.").arg(folder));
   }
   return {};
+}
+
+// Writes all of text to fd and syncs it; the system's error number when that fails, else 0.
+int writeAndSync(int fd, const QByteArray& text) {
+  for (qsizetype done = 0; done < text.size();) {
+    const ssize_t count = ::write(fd, text.constData() + done, static_cast<std::size_t>(text.size() - done));
+    if (count > 0) {
+      done += count;
+    } else if (count == 0 || errno != EINTR) {
+      return count == 0 ? EIO : errno;
+    }
+  }
+  return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 // The rename is only durable once the folder entry is on disk too.
@@ -69,23 +99,25 @@ PreferenceFileWriter::Outcome PreferenceFileWriter::write(const QString& path, c
   }
   const PathKind kind = pathKind(path);
   if (kind == PathKind::Link || kind == PathKind::Other) {
-    return failed(QStringLiteral("Settings cannot be saved: %1 is not an ordinary file.").arg(path));
+    return failed(cannotSave(QStringLiteral("%1 is not an ordinary file.").arg(path)));
   }
+  // The file in place stays as it is until the whole new text is on disk beside it.
   QTemporaryFile temporary(path + kTemporaryMark + QString(kRandomLength, u'X'));
   if (!temporary.open()) {
-    return failed(QStringLiteral("Settings cannot be saved: %1.").arg(temporary.errorString()));
+    return failedWriting(path, errno);
   }
   const int fd = temporary.handle();
-  if (::fchmod(fd, 0600) != 0 || temporary.write(text) != text.size() || !temporary.flush() ||
-      ::fsync(fd) != 0) {
-    return failed(QStringLiteral("Settings cannot be saved: writing %1 failed.").arg(path));
+  if (::fchmod(fd, 0600) != 0) {
+    return failedWriting(path, errno);
+  }
+  if (const int error = writeAndSync(fd, text); error != 0) {
+    return failedWriting(path, error);
   }
   std::error_code error;
   std::filesystem::rename(QFile::encodeName(temporary.fileName()).toStdString(),
                           QFile::encodeName(path).toStdString(), error);
   if (error) {
-    return failed(
-        QStringLiteral("Settings cannot be saved: %1.").arg(QString::fromStdString(error.message())));
+    return failedWriting(path, error.value());
   }
   temporary.setAutoRemove(false);
   syncFolder(folder);

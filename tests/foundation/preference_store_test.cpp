@@ -4,6 +4,7 @@
 #include "foundation/preferences/storage_alerts.h"
 
 #include "run_task.h"
+#include "small_disk.h"
 #include "temp_dir.h"
 
 #include <QCoreApplication>
@@ -313,7 +314,8 @@ TEST_F(PreferenceStoreTest, WriteFailureIsReportedAndTheValueIsWrittenLater) {
   EXPECT_FALSE(test::runTask(store.setInt(QStringLiteral("n"), 1)));
   EXPECT_EQ(store.getInt(QStringLiteral("n")), 1);
   EXPECT_EQ(alerts.state().saveFailure,
-            QStringLiteral("Settings cannot be saved: the folder %1 could not be created.").arg(blocker));
+            QStringLiteral("Open tabs and settings cannot be saved: the folder %1 could not be created.")
+                .arg(blocker));
 
   ASSERT_TRUE(QFile::remove(blocker));
   EXPECT_TRUE(test::runTask(store.setInt(QStringLiteral("m"), 2)));
@@ -321,6 +323,45 @@ TEST_F(PreferenceStoreTest, WriteFailureIsReportedAndTheValueIsWrittenLater) {
   FilePreferenceStore reloaded(blockedFile);
   EXPECT_EQ(reloaded.getInt(QStringLiteral("n")), 1);
   EXPECT_EQ(reloaded.getInt(QStringLiteral("m")), 2);
+}
+
+// The disk fills up: the write that finds no room answers false and says the disk is full, the file
+// that was there stays as it was with nothing left beside it, and the first write once there is room
+// again stores every change, the refused one too.
+TEST_F(PreferenceStoreTest, AFullDiskIsNamedAndTheStoredFileStaysWhole) {
+  switch (test::SmallDisk::run(256 * 1024)) {
+    case test::SmallDisk::Run::unavailable:
+      GTEST_SKIP() << "this system makes no user and mount namespace for a small disk";
+    case test::SmallDisk::Run::failed:
+      FAIL() << "failed on the small disk; its output is above";
+    case test::SmallDisk::Run::passed:
+      return;
+    case test::SmallDisk::Run::here:
+      break;
+  }
+  const QString folder = test::SmallDisk::folder() + QStringLiteral("/varnel");
+  const QString file = folder + QStringLiteral("/preferences.json");
+  const auto& alerts = foundation::StorageAlerts::instance();
+  FilePreferenceStore store(file);
+  ASSERT_TRUE(test::runTask(store.setString(QStringLiteral("kept"), QStringLiteral("from before"))));
+  const QByteArray before = readFile(file);
+  const QString filler = test::SmallDisk::fill();
+
+  EXPECT_FALSE(test::runTask(store.setString(QStringLiteral("tabs"), QString(20000, u't'))));
+  EXPECT_EQ(alerts.state().saveFailure,
+            QStringLiteral("Open tabs and settings cannot be saved: the disk is full. Free some space, and "
+                           "they are saved with the next change."));
+  EXPECT_EQ(readFile(file), before);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("preferences.json")});
+
+  ASSERT_TRUE(QFile::remove(filler));
+  EXPECT_TRUE(test::runTask(store.setInt(QStringLiteral("after"), 1)));
+  EXPECT_EQ(alerts.state().saveFailure, QString());
+  FilePreferenceStore reloaded(file);
+  EXPECT_EQ(reloaded.getString(QStringLiteral("kept")), QStringLiteral("from before"));
+  EXPECT_EQ(reloaded.getString(QStringLiteral("tabs")), QString(20000, u't'));
+  EXPECT_EQ(reloaded.getInt(QStringLiteral("after")), 1);
 }
 
 TEST_F(PreferenceStoreTest, NonFiniteNumbersAreRefused) {

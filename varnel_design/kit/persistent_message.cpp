@@ -51,6 +51,7 @@ void PersistentMessage::present(const QString& text, const QString& actionLabel,
   label_->setStyleSheet(QStringLiteral("color: %1;").arg(onDark));
   close_->setStyleSheet(QStringLiteral("color: %1;").arg(onDark));
   action_->setText(actionLabel);
+  action_->setVisible(!actionLabel.isEmpty());
   action_->setStyleSheet(
       QStringLiteral("color: %1; font-weight: 600;").arg(palette().color(QPalette::Highlight).name()));
   onAction_ = std::move(action);

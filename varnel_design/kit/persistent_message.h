@@ -19,6 +19,7 @@ class PersistentMessage : public OverlayHost {
  public:
   explicit PersistentMessage(QWidget* window, int bottomMargin = 16);
 
+  // Without an action label the message has no action, only its close button.
   void present(const QString& text, const QString& actionLabel, std::function<void()> action);
   void dismiss();
 

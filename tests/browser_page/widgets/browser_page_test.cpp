@@ -166,23 +166,6 @@ TEST_F(BrowserPageTest, AnUnreadableStoredTabListIsMovedAsideAndTheBrowserStillS
   EXPECT_EQ(messageShown(page), QString::fromUtf8(varnel::browser::StorageNotices::kSetAsideText));
 }
 
-TEST_F(BrowserPageTest, StorageTroubleIsToldOnceEachEvenWhenFoundBeforeThePageExists) {
-  auto& alerts = foundation::StorageAlerts::instance();
-  alerts.reportDataSetAside();
-  auto& page = create();
-  EXPECT_EQ(messageShown(page), QString::fromUtf8(varnel::browser::StorageNotices::kSetAsideText));
-
-  const QString failure = QStringLiteral("Settings cannot be saved: the folder /x cannot be written.");
-  alerts.reportSaveFailure(failure);
-  alerts.reportSaved();
-  alerts.reportSaveFailure(failure);
-  alerts.reportDataSetAside();
-  EXPECT_EQ(page.messages()->queue().waiting(), 1u);
-  page.messages()->queue().dismissCurrent();
-  EXPECT_EQ(messageShown(page), failure);
-  EXPECT_EQ(page.messages()->queue().waiting(), 0u);
-}
-
 TEST_F(BrowserPageTest, LinksHandedOverBeforeTheRestoreOpenAfterItInOrder) {
   engine::FirstFrame frame;
   create(std::nullopt, 1000, false, &frame);

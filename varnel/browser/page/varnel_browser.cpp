@@ -159,7 +159,7 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   buildChrome();
   installShortcuts();
   storageNotices_ = std::make_unique<StorageNotices>(
-      foundation::StorageAlerts::instance(),
+      foundation::StorageAlerts::instance(), this,
       [this](const QString& text) { messages_->queue().show(text, design::MessageQueue::kLong); });
 
   // The handler is in place before the host can hear "ready"; links that come early wait for the restore.

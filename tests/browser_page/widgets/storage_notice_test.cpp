@@ -1,0 +1,152 @@
+#include "browser_page_fixture.h"
+#include "held_store.h"
+#include "run_task.h"
+#include "small_disk.h"
+
+#include "foundation/preferences/file_preference_store.h"
+#include "varnel/browser/page/storage_notices.h"
+#include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/persistent_message.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+using varnel::browser::StorageNotices;
+using varnel::design::PersistentMessage;
+
+// The browser page over its storage trouble: the alerts it hears, or a real preference file on a disk
+// that fills up.
+class StorageNoticeTest : public test::BrowserPageTest {
+ protected:
+  // The page and the app's holders go while the preference file they write to is still there.
+  ~StorageNoticeTest() override {
+    page_.reset();
+    container_.dispose();
+  }
+
+  // The page's tabs and settings go to a real preference file from here on.
+  void storeIn(const QString& file) {
+    prefs_ = std::make_unique<foundation::FilePreferenceStore>(file);
+    held_ = std::make_unique<test::HeldStore>(prefs_.get());
+    store_ = std::make_shared<varnel::storage::LocalStore>(held_->source());
+    tabs_ = std::make_shared<varnel::browser::TabManager>(store_);
+    container_.overrideWith(varnel::app::localStoreProvider, [this](foundation::Ref&) { return store_; });
+    container_.overrideWith(varnel::browser::tabManagerProvider, [this](foundation::Ref&) { return tabs_; });
+    container_.overrideWith(varnel::app::preferenceSourceProvider,
+                            [this](foundation::Ref&) { return held_->source(); });
+  }
+
+  // The words of the lasting notice on screen about saving, empty while there is none.
+  QString saveNotice() const {
+    const auto* notice = page_->findChild<PersistentMessage*>(QStringLiteral("storage-notice"));
+    return notice ? notice->shownText() : QStringLiteral("(no notice)");
+  }
+
+  void closeSaveNotice() const {
+    auto* notice = page_->findChild<PersistentMessage*>(QStringLiteral("storage-notice"));
+    ASSERT_NE(notice, nullptr);
+    notice->closeButton()->click();
+  }
+
+  QString shortMessage() const { return page_->messages()->queue().current().value_or(QString()); }
+
+  std::unique_ptr<foundation::FilePreferenceStore> prefs_;
+  std::unique_ptr<test::HeldStore> held_;
+  std::shared_ptr<varnel::storage::LocalStore> store_;
+  std::shared_ptr<varnel::browser::TabManager> tabs_;
+};
+
+QByteArray storedBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Data set aside is told once, in a short message, also when found before the page existed. Failing
+// saves are told in a lasting notice while they fail: it goes with the first save that succeeds, comes
+// back with the next failure, takes a new reason's words, and once the user closed it, stays closed for
+// that reason.
+TEST_F(StorageNoticeTest, TroubleFoundBeforeThePageIsToldAndASaveFailureLastsUntilASaveSucceeds) {
+  auto& alerts = foundation::StorageAlerts::instance();
+  const QString denied =
+      QStringLiteral("Open tabs and settings cannot be saved: the folder /x cannot be written.");
+  const QString full = QStringLiteral(
+      "Open tabs and settings cannot be saved: the disk is full. Free some space, and they are saved with "
+      "the "
+      "next change.");
+  alerts.reportDataSetAside();
+  alerts.reportSaveFailure(denied);
+  create();
+  EXPECT_EQ(shortMessage(), QString::fromUtf8(StorageNotices::kSetAsideText));
+  EXPECT_EQ(saveNotice(), denied);
+  EXPECT_TRUE(
+      page_->findChild<PersistentMessage*>(QStringLiteral("storage-notice"))->actionButton()->isHidden())
+      << "only the sentence and the close button";
+
+  alerts.reportSaved();
+  EXPECT_EQ(saveNotice(), QString());
+  alerts.reportSaveFailure(denied);
+  EXPECT_EQ(saveNotice(), denied);
+  alerts.reportSaveFailure(full);
+  EXPECT_EQ(saveNotice(), full);
+
+  closeSaveNotice();
+  EXPECT_EQ(saveNotice(), QString());
+  alerts.reportSaveFailure(denied);
+  EXPECT_EQ(saveNotice(), denied) << "another reason is told";
+  closeSaveNotice();
+  alerts.reportSaved();
+  alerts.reportSaveFailure(denied);
+  EXPECT_EQ(saveNotice(), denied) << "a failure after a save is told again";
+
+  alerts.reportDataSetAside();
+  EXPECT_EQ(page_->messages()->queue().waiting(), 0u) << "nothing is told twice in short messages";
+}
+
+// The disk under the preference file fills up while the browser runs: a new tab is not stored, the window
+// says so until a save succeeds, and the file keeps what it held until then.
+TEST_F(StorageNoticeTest, AFullDiskIsToldInTheWindowUntilASaveSucceedsAndTheFileStaysWhole) {
+  switch (test::SmallDisk::run(512 * 1024)) {
+    case test::SmallDisk::Run::unavailable:
+      GTEST_SKIP() << "this system makes no user and mount namespace for a small disk";
+    case test::SmallDisk::Run::failed:
+      FAIL() << "failed on the small disk; its output is above";
+    case test::SmallDisk::Run::passed:
+      return;
+    case test::SmallDisk::Run::here:
+      break;
+  }
+  const QString file = test::SmallDisk::folder() + QStringLiteral("/varnel/preferences.json");
+  storeIn(file);
+  start();
+  test::runTask(tabs_->createTab({}));
+  test::FakeWebviewHosts::settle();
+  ASSERT_EQ(tabs_->state().tabs.size(), 2);
+  EXPECT_EQ(saveNotice(), QString());
+  const QByteArray before = storedBytes(file);
+  ASSERT_FALSE(before.isEmpty());
+
+  const QString filler = test::SmallDisk::fill();
+  test::runTask(tabs_->createTab({}));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(saveNotice(),
+            QStringLiteral("Open tabs and settings cannot be saved: the disk is full. Free some "
+                           "space, and they are saved with the next change."));
+  EXPECT_EQ(storedBytes(file), before);
+  EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("preferences.json")});
+
+  ASSERT_TRUE(QFile::remove(filler));
+  test::runTask(tabs_->createTab({}));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(saveNotice(), QString());
+  foundation::FilePreferenceStore stored(file);
+  varnel::storage::LocalStore reader(test::HeldStore(&stored).source());
+  EXPECT_EQ(test::runTask(reader.loadTabs()).size(), 4);
+}
+
+}  // namespace
