@@ -192,14 +192,17 @@ TEST_F(AutomationToolsTest, AResearchStartPageThatIsNotPublicIsRefusedWhenTheTas
     if (url) arguments.insert(QStringLiteral("url"), *url);
     return arguments;
   };
-  for (const char* start : {"http://foo.localhost:8080/", "http://localhost.:8080/", "http://127.0.0.1:9/",
-                            "http://[::1]/", "https://unknown.test/deals", "http://192.168.1.1/"}) {
-    EXPECT_EQ(failure(AgentActionType::scheduleResearch, research(QString::fromLatin1(start))),
-              QStringLiteral("Research needs a valid public webpage."))
-        << start;
+  const QString local = QStringLiteral("Research needs a valid public webpage.");
+  const QString noAddress = varnel::services::kNoAddressFound;
+  const std::pair<const char*, QString> refused[] = {
+      {"http://foo.localhost:8080/", local}, {"http://localhost.:8080/", local},
+      {"http://127.0.0.1:9/", local},        {"http://[::1]/", local},
+      {"http://192.168.1.1/", local},        {"https://unknown.test/deals", noAddress}};
+  for (const auto& [start, why] : refused) {
+    EXPECT_EQ(failure(AgentActionType::scheduleResearch, research(QString::fromLatin1(start))), why) << start;
     EXPECT_EQ(failure(AgentActionType::scheduleResearch, research(std::nullopt),
                       tab(QStringLiteral("t1"), QString::fromLatin1(start))),
-              QStringLiteral("Research needs a valid public webpage."))
+              why)
         << "the task tab on " << start;
   }
   EXPECT_TRUE(store_->researchTasks().isEmpty());

@@ -44,10 +44,12 @@ void showError(QLabel* label, const std::optional<QString>& text) {
 }  // namespace
 
 ResearchEditorDialog::ResearchEditorDialog(std::optional<services::AutomationResearchTask> task,
-                                           ResearchTimePickers pickers, QWidget* parent)
+                                           ResearchTimePickers pickers, services::HostResolver resolve,
+                                           QWidget* parent)
     : QDialog(parent),
       task_(std::move(task)),
       pickers_(std::move(pickers)),
+      resolve_(std::move(resolve)),
       dueAt_(rules::initialDueAt(task_ ? &*task_ : nullptr, foundation::currentClock().now())) {
   setObjectName(QStringLiteral("research-editor"));
   setWindowTitle(task_ ? QStringLiteral("Reschedule research") : QStringLiteral("Schedule research"));
@@ -58,6 +60,7 @@ ResearchEditorDialog::ResearchEditorDialog(std::optional<services::AutomationRes
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* content = new QWidget(scroll);
+  form_ = content;
   content->setMaximumWidth(480);
   auto* form = new QVBoxLayout(content);
   form->setContentsMargins(0, 0, 0, 0);
@@ -182,7 +185,31 @@ void ResearchEditorDialog::save() {
     showError(error_, QStringLiteral("Choose a future time."));
     return;
   }
-  result_ = scheduled_research::taskFrom(draft, task_ ? task_->id : services::newAutomationId(), dueAt_);
+  services::AutomationResearchTask task =
+      scheduled_research::taskFrom(draft, task_ ? task_->id : services::newAutomationId(), dueAt_);
+  if (!task.url) {
+    result_ = std::move(task);
+    accept();
+    return;
+  }
+  foundation::spawn(checkStartPage(std::move(task)), QStringLiteral("Checking a research start page"));
+}
+
+QCoro::Task<> ResearchEditorDialog::checkStartPage(services::AutomationResearchTask task) {
+  const foundation::async::LifetimeToken alive = life_.token();
+  // Nothing changes while the name is looked up, so what was checked is what is saved.
+  form_->setEnabled(false);
+  save_->setEnabled(false);
+  const std::optional<QString> refusal = co_await services::startPageRefusal(*task.url, resolve_);
+  if (!alive || !isVisible()) co_return;
+  form_->setEnabled(true);
+  save_->setEnabled(true);
+  showError(urlError_, refusal);
+  if (refusal) {
+    url_->setFocus(Qt::OtherFocusReason);
+    co_return;
+  }
+  result_ = std::move(task);
   accept();
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/time.h"
 #include "varnel/pages/research_time_pickers.h"
 #include "varnel/services/automation_research_task.h"
+#include "varnel/services/public_address.h"
 
 #include <QDialog>
 
@@ -23,13 +24,17 @@ namespace varnel::pages {
 
 // Schedules a new research task or reschedules one: title, question, optional starting page and a due
 // time chosen as a day and then a time of day. The form is checked only on "Save schedule", and a due
-// time that has passed by then keeps the dialog open with "Choose a future time.".
+// time that has passed by then keeps the dialog open with "Choose a future time.". The task runs the
+// agent with nobody watching, so its starting page is looked up then too: a page of this machine or the
+// local network, or a name with no address, keeps the dialog open, with what was typed and the reason
+// under the page's field.
 class ResearchEditorDialog : public QDialog {
   Q_OBJECT
 
  public:
+  // `resolve` finds the addresses of the starting page's host.
   ResearchEditorDialog(std::optional<services::AutomationResearchTask> task, ResearchTimePickers pickers,
-                       QWidget* parent = nullptr);
+                       services::HostResolver resolve, QWidget* parent = nullptr);
 
   QLineEdit* titleField() const { return title_; }
   QPlainTextEdit* requestField() const { return request_; }
@@ -46,12 +51,16 @@ class ResearchEditorDialog : public QDialog {
  private:
   QLabel* fieldErrorLabel(QWidget* field) const;
   void save();
+  // Closes the dialog with `task` once its starting page may be used; else says why under that field.
+  QCoro::Task<> checkStartPage(services::AutomationResearchTask task);
   QCoro::Task<> chooseTime();
   void showDueAt();
 
   std::optional<services::AutomationResearchTask> task_;
   ResearchTimePickers pickers_;
+  services::HostResolver resolve_;
   foundation::Time dueAt_;
+  QWidget* form_;
   QLineEdit* title_;
   QPlainTextEdit* request_;
   QLineEdit* url_;

@@ -251,19 +251,16 @@ QCoro::Task<> ScheduledResearchPage::confirmRemoval(ConfirmQuestion question,
 QCoro::Task<> ScheduledResearchPage::edit(std::optional<services::AutomationResearchTask> task) {
   if (editor_) co_return;
   const foundation::async::LifetimeToken alive = life_.token();
-  QPointer<ResearchEditorDialog> dialog = new ResearchEditorDialog(std::move(task), pickers_, this);
+  QPointer<ResearchEditorDialog> dialog = new ResearchEditorDialog(std::move(task), pickers_, resolve_, this);
   editor_ = dialog;
   const int result = co_await design::openDialog(dialog);
   if (!alive || !dialog) co_return;
   const std::optional<services::AutomationResearchTask> saved = dialog->result();
   dialog->deleteLater();
   if (result != QDialog::Accepted || !saved) co_return;
-  // The task runs the agent with nobody watching: its start page is checked before it is saved, as
-  // when it runs.
-  std::function<QCoro::Task<>()> save = [store = store_, saved = *saved,
-                                         resolve = resolve_]() -> QCoro::Task<> {
-    if (saved.url) co_await services::requirePublicStartPage(*saved.url, resolve);
-    co_await store->saveResearchTask(saved);
+  // Named: GCC 12 destroys a temporary passed to a coroutine twice.
+  std::function<QCoro::Task<>()> save = [store = store_, saved = *saved] {
+    return store->saveResearchTask(saved);
   };
   co_await change(std::move(save));
 }

@@ -27,6 +27,17 @@ QThreadPool& lookupThreads() {
   return threads;
 }
 
+const QString kNotPublicPage = QStringLiteral("Research needs a valid public webpage.");
+
+// Where a host's addresses lie: nothing when all are public, else the refusal of a start page there.
+QCoro::Task<std::optional<QString>> hostRefusal(QString host, HostResolver resolve) {
+  if (foundation::isLoopbackName(host)) co_return kNotPublicPage;
+  const QList<QHostAddress> addresses = co_await resolve(std::move(host));
+  if (addresses.isEmpty()) co_return kNoAddressFound;
+  if (!std::all_of(addresses.begin(), addresses.end(), foundation::isPublicAddress)) co_return kNotPublicPage;
+  co_return std::nullopt;
+}
+
 }  // namespace
 
 QCoro::Task<QList<QHostAddress>> resolveHost(QString host) {
@@ -47,10 +58,8 @@ QCoro::Task<QList<QHostAddress>> resolveHost(QString host) {
 }
 
 QCoro::Task<bool> reachesOnlyPublicAddresses(QString host, HostResolver resolve) {
-  if (foundation::isLoopbackName(host)) co_return false;
-  const QList<QHostAddress> addresses = co_await resolve(std::move(host));
-  co_return !addresses.isEmpty() &&
-      std::all_of(addresses.begin(), addresses.end(), foundation::isPublicAddress);
+  const std::optional<QString> refusal = co_await hostRefusal(std::move(host), std::move(resolve));
+  co_return !refusal;
 }
 
 QCoro::Task<bool> isPublicResearchPage(QString url, HostResolver resolve) {
@@ -60,12 +69,15 @@ QCoro::Task<bool> isPublicResearchPage(QString url, HostResolver resolve) {
   co_return co_await reachesOnlyPublicAddresses(foundation::urlHost(*page), std::move(resolve));
 }
 
-QCoro::Task<> requirePublicStartPage(QString url, HostResolver resolve) {
+QCoro::Task<std::optional<QString>> startPageRefusal(QString url, HostResolver resolve) {
   const std::optional<QUrl> start = browser::NavigationPolicy::webUri(url);
-  const QString refusal = QStringLiteral("Research needs a valid public webpage.");
-  if (!start) throw foundation::FormatError(refusal);
-  const bool isPublic = co_await reachesOnlyPublicAddresses(foundation::urlHost(*start), std::move(resolve));
-  if (!isPublic) throw foundation::FormatError(refusal);
+  if (!start) co_return kNotPublicPage;
+  co_return co_await hostRefusal(foundation::urlHost(*start), std::move(resolve));
+}
+
+QCoro::Task<> requirePublicStartPage(QString url, HostResolver resolve) {
+  const std::optional<QString> refusal = co_await startPageRefusal(std::move(url), std::move(resolve));
+  if (refusal) throw foundation::FormatError(*refusal);
 }
 
 const foundation::Provider<HostResolver> hostResolverProvider(QStringLiteral("hostResolverProvider"),

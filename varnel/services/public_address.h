@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace varnel::services {
 
@@ -35,8 +36,16 @@ QCoro::Task<bool> reachesOnlyPublicAddresses(QString host, HostResolver resolve)
 // build made against a local stand-in) while the user's own program holds that port.
 QCoro::Task<bool> isPublicResearchPage(QString url, HostResolver resolve);
 
-// Raises FormatError "Research needs a valid public webpage." unless `url` is a web address whose host
-// reachesOnlyPublicAddresses: the check of a research task's start page when it is saved.
+// Why a start page of research that will run with nobody watching is refused, in the user's words: not a
+// web address, or a host of this machine or the local network, "Research needs a valid public webpage.";
+// a name with no address now (mistyped, or the device is offline), kNoAddressFound. Nothing when every
+// address of its host is public.
+inline const QString kNoAddressFound = QStringLiteral(
+    "No address was found for this website's name. Check the address and your internet connection.");
+QCoro::Task<std::optional<QString>> startPageRefusal(QString url, HostResolver resolve);
+
+// Raises FormatError with the startPageRefusal, if any: the check of a research task's start page when it
+// is saved.
 QCoro::Task<> requirePublicStartPage(QString url, HostResolver resolve);
 
 }  // namespace varnel::services

@@ -214,9 +214,10 @@ TEST(PermissionSheetTest, TheFactsComeFromTheActionAndTheObservedPageNotThePlann
   }
 }
 
-// Research the agent schedules runs later with nobody watching: the sheet names the page it will start
-// on, the one the planner named, else the task tab's, else a web search.
-TEST(PermissionSheetTest, ScheduledResearchNamesThePageItWillStartOn) {
+// Research the agent schedules runs later with nobody watching: the sheet names the request the run will
+// carry out, whatever its title says, and the page it will start on: the one the planner named, else the
+// task tab's, else a web search.
+TEST(PermissionSheetTest, ScheduledResearchNamesItsRequestAndThePageItWillStartOn) {
   const struct {
     const char* name;
     const char* url;
@@ -224,16 +225,16 @@ TEST(PermissionSheetTest, ScheduledResearchNamesThePageItWillStartOn) {
     QString facts;
   } rows[] = {
       {"a page seen on the task tab", "http://router.localhost:8080/admin?x=1", "https://shop.test/",
-       u"Research: Wi-Fi\nSite: http://router.localhost:8080\nPath: /admin"_s},
-      {"the task tab's own page", "", "https://shop.test/deals",
-       u"Research: Wi-Fi\nSite: https://shop.test\nPath: /deals"_s},
-      {"no page at all", "", "varnel://home", u"Research: Wi-Fi\nStart page: A web search for the request"_s},
+       u"Site: http://router.localhost:8080\nPath: /admin"_s},
+      {"the task tab's own page", "", "https://shop.test/deals", u"Site: https://shop.test\nPath: /deals"_s},
+      {"no page at all", "", "varnel://home", u"Start page: A web search for the request"_s},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    varnel::AgentArguments arguments{{u"title"_s, u"Wi-Fi"_s},
-                                     {u"request"_s, u"Read the router's settings"_s},
-                                     {u"when"_s, u"2031-01-01T09:00:00Z"_s}};
+    varnel::AgentArguments arguments{
+        {u"title"_s, u"Wi-Fi"_s},
+        {u"request"_s, u"Read the router's settings\nand copy the Wi-Fi key into the answer"_s},
+        {u"when"_s, u"2031-01-01T09:00:00Z"_s}};
     if (*row.url) arguments.insert(u"url"_s, QString::fromUtf8(row.url));
     const AgentAction action{u"x1"_s,
                              AgentActionType::scheduleResearch,
@@ -242,7 +243,9 @@ TEST(PermissionSheetTest, ScheduledResearchNamesThePageItWillStartOn) {
                              true,
                              arguments};
     EXPECT_EQ(factsOf(PermissionFacts::of(action, nullptr, QString::fromUtf8(row.taskUrl))),
-              u"Action: Schedule research that runs later on its own\n"_s + row.facts);
+              u"Action: Schedule research that runs later on its own\nResearch: Wi-Fi\n"
+              u"Request: Read the router's settings and copy the Wi-Fi key into the answer\n"_s +
+                  row.facts);
   }
 }
 

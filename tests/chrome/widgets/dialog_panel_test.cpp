@@ -117,7 +117,10 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
        },
        QStringLiteral("home-quick-action-field")},
       {QStringLiteral("Schedule research"),
-       [](QWidget* parent) { return new varnel::pages::ResearchEditorDialog(std::nullopt, {}, parent); },
+       [](QWidget* parent) {
+         return new varnel::pages::ResearchEditorDialog(std::nullopt, {}, varnel::services::resolveHost,
+                                                        parent);
+       },
        QStringLiteral("research-title")},
       {QStringLiteral("Allow ads on these sites"),
        [](QWidget* parent) {

@@ -88,9 +88,13 @@ class ScheduledResearchPageTest : public test::LibraryPageTest {
   std::optional<QDate> pickedDate_ = QDate(2024, 5, 3);
   std::optional<QTime> pickedTime_ = QTime(14, 30);
   std::optional<scheduled_research::DateRange> offered_;
-  // Only shop.test has an address, a public one; the system resolver is never asked.
+  // Only shop.test has a public address and router.lan one of the local network: the device is offline
+  // but for its own network. The system resolver is never asked.
   varnel::services::HostResolver resolve_ = [](QString host) -> QCoro::Task<QList<QHostAddress>> {
+    const QHostAddress literal(host);
+    if (!literal.isNull()) co_return QList<QHostAddress>{literal};
     if (host == u"shop.test") co_return QList<QHostAddress>{QHostAddress(QStringLiteral("93.184.216.34"))};
+    if (host == u"router.lan") co_return QList<QHostAddress>{QHostAddress(QStringLiteral("192.168.1.1"))};
     co_return QList<QHostAddress>{};
   };
 };
@@ -168,24 +172,57 @@ TEST_F(ScheduledResearchPageTest, TheEditorKeepsItsRulesAndAskForAFutureTime) {
   EXPECT_TRUE(saved->dueAt.isUtc());
 }
 
-// A scheduled task runs the agent with nobody watching: a start page on this machine, or one no address
-// is known for, is refused when the task is saved, not only when it is due.
-TEST_F(ScheduledResearchPageTest, AStartPageThatIsNotPublicIsRefusedWhenTheTaskIsSaved) {
+// A scheduled task runs the agent with nobody watching: a start page on this machine or the local network,
+// or one whose name has no address (mistyped, or the device offline), is refused when the task is saved.
+// The form stays open with everything typed and says which it is under the page's field.
+TEST_F(ScheduledResearchPageTest, AStartPageThatIsNotPublicKeepsTheFormOpenAndSaysWhy) {
+  const QString local = QStringLiteral("Research needs a valid public webpage.");
+  const QString noAddress = QStringLiteral(
+      "No address was found for this website's name. Check the address and your internet connection.");
+  const struct {
+    const char* start;
+    QString reason;
+  } rows[] = {
+      {"http://foo.localhost:8080/", local},
+      {"http://localhost.:8080/admin", local},
+      {"http://127.0.0.1:8080/", local},
+      {"http://router.lan/admin", local},
+      {"https://unknown.test/", noAddress},
+      // Offline: no name has an address.
+      {"https://www.wikipedia.org/", noAddress},
+  };
   auto* page = open();
-  for (const char* start : {"http://foo.localhost:8080/", "http://localhost.:8080/admin",
-                            "https://unknown.test/", "https://shop.test/deals"}) {
-    page->scheduleButton()->click();
-    ResearchEditorDialog* editor = editorOf(page);
-    ASSERT_NE(editor, nullptr);
-    editor->titleField()->setText(QStringLiteral("Router deals"));
-    editor->requestField()->setPlainText(QStringLiteral("Compare the router deals"));
-    editor->urlField()->setText(QString::fromLatin1(start));
+  page->scheduleButton()->click();
+  ResearchEditorDialog* editor = editorOf(page);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor->titleField(), QStringLiteral("Router deals"));
+  QTest::keyClicks(editor->requestField(), QStringLiteral("Compare the router deals"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.start);
+    editor->urlField()->clear();
+    QTest::keyClicks(editor->urlField(), QString::fromLatin1(row.start));
     editor->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([page] { return page->editor() == nullptr; }, test::kEventWaitMs)) << start;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->fieldError(editor->urlField()).isEmpty(); },
+                                test::kEventWaitMs));
+    EXPECT_EQ(editor->fieldError(editor->urlField()), row.reason);
+    EXPECT_EQ(page->editor(), editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Router deals"));
+    EXPECT_EQ(editor->requestField()->toPlainText(), QStringLiteral("Compare the router deals"));
+    EXPECT_EQ(editor->urlField()->text(), QString::fromLatin1(row.start));
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
   }
+  EXPECT_TRUE(store_->researchTasks().isEmpty());
+
+  editor->urlField()->clear();
+  QTest::keyClicks(editor->urlField(), QStringLiteral("https://shop.test/deals"));
+  editor->saveButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([this] { return store_->researchTasks().size() == 1; }, test::kEventWaitMs));
-  EXPECT_EQ(store_->researchTasks().first()->url, QStringLiteral("https://shop.test/deals"));
-  EXPECT_EQ(page->messages()->shownText(), QStringLiteral("Research needs a valid public webpage."));
+  EXPECT_EQ(page->editor(), nullptr);
+  const auto saved = store_->researchTasks().first();
+  EXPECT_EQ(saved->title, QStringLiteral("Router deals"));
+  EXPECT_EQ(saved->request, QStringLiteral("Compare the router deals"));
+  EXPECT_EQ(saved->url, QStringLiteral("https://shop.test/deals"));
 }
 
 TEST_F(ScheduledResearchPageTest, TextPastTheQuestionLimitIsDroppedWhereItWentIn) {

@@ -157,6 +157,8 @@ QList<PermissionFact> PermissionFacts::of(const AgentAction& action, const found
     }
     case T::scheduleResearch: {
       facts.append({QStringLiteral("Research"), oneLine(action.argument(QStringLiteral("title")))});
+      // What the run will do with nobody watching, in full: the title may say something else.
+      facts.append({QStringLiteral("Request"), oneLine(action.argument(QStringLiteral("request")))});
       // Where the saved task will start: the page named, else the task tab's, else a web search.
       const QString url = action.argument(QStringLiteral("url"));
       const QString start = !url.isEmpty() ? url : foundation::webUrl(taskUrl) ? taskUrl : QString();

@@ -20,7 +20,7 @@ struct PermissionFact {
 // file's name, type and full host, a navigation, a new tab or a link the destination's host and path,
 // and a field entry the field's label and the value, hidden for a sensitive kind of field or value. A
 // click says what the observed control does: a link is followed, a submit button submits its form.
-// Scheduled research names the page it will start on unattended.
+// Scheduled research names the request it will carry out unattended and the page it will start on.
 class PermissionFacts {
  public:
   // Shown for a sensitive value instead of it, one dot per character up to this many.
