@@ -28,9 +28,7 @@ constexpr int kMaxUrl = 2048;
 
 QLabel* errorText(QWidget* parent) {
   auto* label = browser::page_kit::plainLabel(QString(), 12, QFont::Normal, parent);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, browser::page_kit::error(parent));
-  label->setPalette(palette);
+  browser::page_kit::setTextColor(label, browser::page_kit::error(parent));
   label->setWordWrap(true);
   label->hide();
   return label;

@@ -6,6 +6,7 @@
 #include "library_page_fixture.h"
 #include "varnel/browser/widgets/assistant/answer_markdown_view.h"
 #include "varnel/browser/widgets/assistant/answer_text_view.h"
+#include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/pages/research_editor_dialog.h"
 #include "varnel/pages/research_task_card.h"
 #include "varnel/pages/saved_check_card.h"
@@ -13,6 +14,7 @@
 #include "varnel/pages/scheduled_research_rules.h"
 #include "varnel/pages/selectable_text.h"
 #include "varnel/services/browser_automation_runner.h"
+#include "varnel_design/app_style.h"
 #include "varnel_design/kit/elided_label.h"
 
 #include <QCalendarWidget>
@@ -20,13 +22,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimeEdit>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -223,6 +229,44 @@ TEST_F(ScheduledResearchPageTest, AStartPageThatIsNotPublicKeepsTheFormOpenAndSa
   EXPECT_EQ(saved->title, QStringLiteral("Router deals"));
   EXPECT_EQ(saved->request, QStringLiteral("Compare the router deals"));
   EXPECT_EQ(saved->url, QStringLiteral("https://shop.test/deals"));
+}
+
+// The reason reads as an error: in the error colour, on the panel surface the app's style gives every
+// dialog, where a label's text is otherwise drawn in the button text colour.
+TEST_F(ScheduledResearchPageTest, TheReasonUnderTheStartPageShowsInTheErrorColour) {
+  auto* page = open();
+  page->scheduleButton()->click();
+  ResearchEditorDialog* editor = editorOf(page);
+  ASSERT_NE(editor, nullptr);
+  varnel::design::AppStyle style;
+  const QPointer<ResearchEditorDialog> styled = editor;
+  const auto unstyle = qScopeGuard([&styled] {
+    if (styled) styled->setStyle(nullptr);
+  });
+  editor->setStyle(&style);
+  editor->titleField()->setText(QStringLiteral("Router deals"));
+  editor->requestField()->setPlainText(QStringLiteral("Compare the router deals"));
+  editor->urlField()->setText(QStringLiteral("https://unknown.test/"));
+  editor->saveButton()->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !editor->fieldError(editor->urlField()).isEmpty(); }, test::kEventWaitMs));
+  QLabel* reason = nullptr;
+  for (QLabel* label : editor->findChildren<QLabel*>()) {
+    if (label->isVisible() && label->text() == editor->fieldError(editor->urlField())) reason = label;
+  }
+  ASSERT_NE(reason, nullptr);
+  const QColor error = varnel::browser::page_kit::error(editor);
+  const QImage shot = reason->grab().toImage();
+  bool inErrorColour = false;
+  for (int y = 0; y < shot.height() && !inErrorColour; ++y) {
+    for (int x = 0; x < shot.width() && !inErrorColour; ++x) {
+      const QColor pixel = shot.pixelColor(x, y);
+      inErrorColour = std::abs(pixel.red() - error.red()) + std::abs(pixel.green() - error.green()) +
+                          std::abs(pixel.blue() - error.blue()) <
+                      24;
+    }
+  }
+  EXPECT_TRUE(inErrorColour);
 }
 
 TEST_F(ScheduledResearchPageTest, TextPastTheQuestionLimitIsDroppedWhereItWentIn) {

@@ -38,6 +38,9 @@ void setTextColor(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, color);
   widget->setPalette(palette);
+  // Text is drawn in the role that goes with the background under it: on a panel's button-coloured
+  // surface that is ButtonText, which would leave the colour unseen.
+  widget->setForegroundRole(QPalette::WindowText);
 }
 
 void setMuted(QWidget* widget) { setTextColor(widget, widget->palette().color(QPalette::PlaceholderText)); }
