@@ -3,6 +3,7 @@
 #include "varnel_design/kit/motion.h"
 #include "varnel_design/kit/text_scale.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +43,7 @@ void MessageBar::present(const std::optional<QString>& text) {
     return;
   }
   label_->setText(*text);
-  label_->setStyleSheet(QStringLiteral("color: %1;").arg(palette().color(QPalette::Base).name()));
+  applyColours();
   bubble_->show();
   place();
   show();
@@ -53,6 +54,17 @@ void MessageBar::present(const std::optional<QString>& text) {
   appear->setEndValue(1.0);
   appear->setEasingCurve(motion::enterCurve());
   appear->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// The text in the field colour on a bubble of the text colour, the inverse of the window's look; read
+// again when the look changes, so a theme switch while a message shows keeps it readable.
+void MessageBar::applyColours() {
+  label_->setStyleSheet(QStringLiteral("color: %1;").arg(palette().color(QPalette::Base).name()));
+}
+
+void MessageBar::changeEvent(QEvent* event) {
+  OverlayHost::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) applyColours();
 }
 
 void MessageBar::windowResized() { place(); }

@@ -21,9 +21,11 @@ class MessageBar : public OverlayHost {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void windowResized() override;
 
  private:
+  void applyColours();
   void present(const std::optional<QString>& text);
   void place();
 

@@ -2,6 +2,7 @@
 
 #include "varnel_design/kit/text_scale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -47,13 +48,9 @@ PersistentMessage::PersistentMessage(QWidget* window, int bottomMargin)
 void PersistentMessage::present(const QString& text, const QString& actionLabel,
                                 std::function<void()> action) {
   label_->setText(text);
-  const QString onDark = palette().color(QPalette::Base).name();
-  label_->setStyleSheet(QStringLiteral("color: %1;").arg(onDark));
-  close_->setStyleSheet(QStringLiteral("color: %1;").arg(onDark));
   action_->setText(actionLabel);
   action_->setVisible(!actionLabel.isEmpty());
-  action_->setStyleSheet(
-      QStringLiteral("color: %1; font-weight: 600;").arg(palette().color(QPalette::Highlight).name()));
+  applyColours();
   onAction_ = std::move(action);
   show();
   raise();
@@ -65,6 +62,22 @@ void PersistentMessage::dismiss() {
   if (isHidden()) return;
   hide();
   emit dismissed();
+}
+
+// The message is drawn in the inverse of the window's look: its text in the field colour on a bubble of
+// the text colour. Both are read again when the look changes, so a theme switch while the message shows
+// keeps its text readable on the new bubble.
+void PersistentMessage::applyColours() {
+  const QString ink = palette().color(QPalette::Base).name();
+  label_->setStyleSheet(QStringLiteral("color: %1;").arg(ink));
+  close_->setStyleSheet(QStringLiteral("color: %1;").arg(ink));
+  action_->setStyleSheet(
+      QStringLiteral("color: %1; font-weight: 600;").arg(palette().color(QPalette::Highlight).name()));
+}
+
+void PersistentMessage::changeEvent(QEvent* event) {
+  OverlayHost::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) applyColours();
 }
 
 QString PersistentMessage::shownText() const { return isVisible() ? label_->text() : QString(); }

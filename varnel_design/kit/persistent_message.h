@@ -33,9 +33,11 @@ class PersistentMessage : public OverlayHost {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void windowResized() override;
 
  private:
+  void applyColours();
   void place();
 
   QWidget* bubble_;

@@ -9,11 +9,15 @@
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/message_queue.h"
 #include "varnel_design/kit/motion.h"
+#include "varnel_design/kit/persistent_message.h"
 #include "varnel_design/kit/progress_ring.h"
 #include "varnel_design/kit/sheet_overlay.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/theme_applier.h"
+#include "varnel_design/varnel_theme.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <tuple>
 
 namespace {
 
@@ -102,6 +109,113 @@ TEST(MessageBarTest, ShowsPlainTextAtTheBottomAndLeavesAfterItsTime) {
   timers.advance(MessageQueue::kShort);
   EXPECT_EQ(bar.shownText(), "");
   EXPECT_FALSE(bar.isVisible());
+}
+
+// Contrast of two colours as the web's accessibility guidelines measure it, from 1 (none) to 21.
+double contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colours a notice shows, read from its pixels: its bubble's, taken beside the text, and each text's,
+// the colour in the text's box that stands out most from the bubble.
+struct NoticeLook {
+  QColor bubble;
+  QList<QColor> texts;
+};
+
+NoticeLook lookOf(QWidget* notice, const QList<QWidget*>& texts) {
+  const QImage image = notice->grab().toImage();
+  const QRect bubble(texts.first()->parentWidget()->mapTo(notice, QPoint()),
+                     texts.first()->parentWidget()->size());
+  NoticeLook look;
+  look.bubble = image.pixelColor(bubble.left() + 6, bubble.center().y());
+  for (QWidget* text : texts) {
+    const QRect box(text->mapTo(notice, QPoint()), text->size());
+    QColor ink = look.bubble;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (contrast(pixel, look.bubble) > contrast(ink, look.bubble)) ink = pixel;
+      }
+    }
+    look.texts.append(ink);
+  }
+  return look;
+}
+
+// One kind of notice over a window: shows it, and names the widgets that draw its texts.
+struct NoticeKind {
+  const char* name;
+  std::function<QWidget*(QWidget* window)> show;
+  std::function<QList<QWidget*>(QWidget* notice)> texts;
+};
+
+// A notice on screen while the user switches the theme reads as one shown in the new theme: its text and
+// buttons turn with its bubble instead of keeping the colours of the theme it was shown in.
+TEST(NoticeThemeTest, ANoticeOnScreenFollowsAThemeSwitch) {
+  const NoticeKind kinds[] = {
+      {"the transient message",
+       [](QWidget* window) -> QWidget* {
+         auto* bar = new varnel::design::MessageBar(window);
+         bar->queue().show(QStringLiteral("Answer copied to clipboard"), MessageQueue::kLong);
+         auto* fade = bar->findChild<QGraphicsOpacityEffect*>();
+         EXPECT_TRUE(QTest::qWaitFor([fade] { return fade->opacity() == 1.0; }, test::kEventWaitMs));
+         return bar;
+       },
+       [](QWidget* notice) { return QList<QWidget*>{notice->findChild<QLabel*>()}; }},
+      {"the lasting message",
+       [](QWidget* window) -> QWidget* {
+         auto* message = new varnel::design::PersistentMessage(window);
+         message->present(QStringLiteral("Stretch: Your saved reminder is due."), QStringLiteral("View"),
+                          [] {});
+         return message;
+       },
+       [](QWidget* notice) {
+         auto* message = static_cast<varnel::design::PersistentMessage*>(notice);
+         return QList<QWidget*>{message->findChild<QLabel*>(), message->actionButton(),
+                                message->closeButton()};
+       }},
+  };
+  const auto light = varnel::design::varnelLightTheme();
+  const auto dark = varnel::design::varnelDarkTheme();
+  for (const NoticeKind& kind : kinds) {
+    for (const auto& [from, to, said] :
+         {std::tuple{light, dark, "light to dark"}, std::tuple{dark, light, "dark to light"}}) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + said);
+      QWidget switched;
+      switched.resize(800, 600);
+      varnel::design::applyTheme(&switched, from);
+      switched.show();
+      QWidget* notice = kind.show(&switched);
+      varnel::design::applyTheme(&switched, to);
+      QApplication::processEvents();
+      const NoticeLook after = lookOf(notice, kind.texts(notice));
+
+      QWidget fresh;
+      fresh.resize(800, 600);
+      varnel::design::applyTheme(&fresh, to);
+      fresh.show();
+      QWidget* shownLater = kind.show(&fresh);
+      QApplication::processEvents();
+      const NoticeLook expected = lookOf(shownLater, kind.texts(shownLater));
+
+      EXPECT_EQ(after.bubble.name(), expected.bubble.name());
+      ASSERT_EQ(after.texts.size(), expected.texts.size());
+      for (qsizetype i = 0; i < after.texts.size(); ++i) {
+        EXPECT_EQ(after.texts[i].name(), expected.texts[i].name()) << "text " << i;
+      }
+      EXPECT_GE(contrast(after.texts.first(), after.bubble), 4.5)
+          << after.texts.first().name().toStdString() << " on " << after.bubble.name().toStdString();
+    }
+  }
 }
 
 class SheetTest : public ::testing::Test {
