@@ -7,6 +7,7 @@
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/text_scale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,40 +15,71 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace varnel::devtools {
 
 namespace {
 
 constexpr int kLabelColumn = 130;
 constexpr int kValueColumn = 64;
+constexpr int kColumnGap = 8;
+constexpr int kLeastTrack = 24;
 constexpr int kBarHeight = 18;
 
-// One phase: its label, a rounded bar in its colour over a track, and its duration.
+QString phaseDurationText(const PhaseTiming& phase) {
+  return QString::number(phase.milliseconds, 'f', 1) + QStringLiteral(" ms");
+}
+
+// Where a row's parts go, the same in every row so that labels, bars and durations line up: the labels'
+// column is 130 px and the durations' 64 px, each wider where its widest text needs more at a larger text
+// size. A row too narrow for both elides its label; a duration is always shown whole.
+struct TimingColumns {
+  int label = kLabelColumn;
+  int value = kValueColumn;
+};
+
+TimingColumns timingColumns(const QList<PhaseTiming>& rows, const QFontMetrics& labels,
+                            const QFontMetrics& values, int width) {
+  TimingColumns columns;
+  for (const PhaseTiming& row : rows) {
+    columns.label = std::max(columns.label, labels.horizontalAdvance(row.label) + kColumnGap);
+    columns.value = std::max(columns.value, values.horizontalAdvance(phaseDurationText(row)));
+  }
+  columns.label = std::max(0, std::min(columns.label, width - columns.value - kColumnGap - kLeastTrack));
+  return columns;
+}
+
+// One phase: its label, a rounded bar in its colour over a track, and its duration. `rows` are all the
+// phases shown, which the columns are measured on.
 class TimingBar : public QWidget {
  public:
-  TimingBar(PhaseTiming phase, double share, QWidget* parent)
-      : QWidget(parent), phase_(std::move(phase)), share_(share) {
+  TimingBar(PhaseTiming phase, double share, QList<PhaseTiming> rows, QWidget* parent)
+      : QWidget(parent), phase_(std::move(phase)), share_(share), rows_(std::move(rows)) {
     setObjectName(QStringLiteral("devtools-timing-bar"));
     setFont(design::TextScale::font(this, 12.5));
     setFixedHeight(std::max(kBarHeight, fontMetrics().height()) + 10);
-    setAccessibleName(phase_.label + u' ' + durationText());
+    setAccessibleName(phase_.label + u' ' + phaseDurationText(phase_));
   }
 
-  QString durationText() const {
-    return QString::number(phase_.milliseconds, 'f', 1) + QStringLiteral(" ms");
+  QSize minimumSizeHint() const override {
+    return {columns(QWIDGETSIZE_MAX).value + kColumnGap + kLeastTrack, QWidget::minimumSizeHint().height()};
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const TimingColumns at = columns(width());
     const QColor ink = palette().color(QPalette::WindowText);
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(QRect(0, 0, kLabelColumn - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(phase_.label, Qt::ElideRight, kLabelColumn - 8));
-    const QRectF track(kLabelColumn, (height() - kBarHeight) / 2.0,
-                       std::max(0, width() - kLabelColumn - kValueColumn - 8), kBarHeight);
+    painter.drawText(QRect(0, 0, at.label - kColumnGap, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     labelElided(at)
+                         ? fontMetrics().elidedText(phase_.label, Qt::ElideRight, at.label - kColumnGap)
+                         : phase_.label);
+    const QRectF track(at.label, (height() - kBarHeight) / 2.0,
+                       std::max(0, width() - at.label - at.value - kColumnGap), kBarHeight);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kit::tint(ink, 0.08));
     painter.drawRoundedRect(track, 5, 5);
@@ -57,13 +89,34 @@ class TimingBar : public QWidget {
     }
     painter.setPen(ink);
     painter.setFont(kit::mono(this, 12));
-    painter.drawText(QRect(width() - kValueColumn, 0, kValueColumn, height()),
-                     Qt::AlignVCenter | Qt::AlignRight, durationText());
+    painter.drawText(QRect(width() - at.value, 0, at.value, height()), Qt::AlignVCenter | Qt::AlignRight,
+                     phaseDurationText(phase_));
+  }
+
+  // An elided label is told whole in the tooltip.
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    tellElidedLabel();
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) tellElidedLabel();
   }
 
  private:
+  TimingColumns columns(int width) const {
+    return timingColumns(rows_, fontMetrics(), QFontMetrics(kit::mono(this, 12)), width);
+  }
+
+  bool labelElided(const TimingColumns& at) const {
+    return fontMetrics().horizontalAdvance(phase_.label) > at.label - kColumnGap;
+  }
+
+  void tellElidedLabel() { setToolTip(labelElided(columns(width())) ? accessibleName() : QString()); }
+
   PhaseTiming phase_;
   double share_;
+  QList<PhaseTiming> rows_;
 };
 
 }  // namespace
@@ -148,7 +201,7 @@ QWidget* PerformancePanel::buildBody() {
   column->addWidget(kit::label(QStringLiteral("Page load phases"), 14, QFont::Bold, content));
   const QList<double> shares = phaseShares(phases_);
   for (qsizetype i = 0; i < phases_.size(); ++i)
-    column->addWidget(new TimingBar(phases_[i], shares[i], content));
+    column->addWidget(new TimingBar(phases_[i], shares[i], phases_, content));
   if (load_) {
     column->addWidget(kit::label(
         QStringLiteral("Total to load event: ") + QString::number(*load_, 'f', 0) + QStringLiteral(" ms"), 13,

@@ -37,14 +37,16 @@ QWidget* buildInfoCard(QWidget* parent) {
   card->setObjectName(QStringLiteral("help-build-info"));
   auto* grid = new QGridLayout(card);
   grid->setContentsMargins(16, 8, 16, 8);
+  // The labels' column is 118 px wide, or as wide as its longest label at a larger text size; the values
+  // take the rest.
   grid->setColumnMinimumWidth(0, 118);
+  grid->setColumnStretch(1, 1);
   const QList<QPair<QString, QString>> lines = {{QStringLiteral("Browser version"), BuildInfo::kVersion},
                                                 {QStringLiteral("Platform"), BuildInfo::kPlatform},
                                                 {QStringLiteral("Support"), BuildInfo::supportEmail()}};
   for (int row = 0; row < lines.size(); ++row) {
     QLabel* label = browser::page_kit::plainLabel(lines[row].first, 13, QFont::Normal, card);
     browser::page_kit::setMuted(label);
-    label->setFixedWidth(118);
     grid->addWidget(label, row, 0);
     QLabel* value = browser::page_kit::plainLabel(lines[row].second, 13, QFont::Medium, card);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -2,6 +2,7 @@
 #include "panel_fixture.h"
 
 #include "foundation/json.h"
+#include "varnel/app/appearance_settings.h"
 #include "varnel/browser/widgets/assistant/action_chip.h"
 #include "varnel/browser/widgets/assistant/ai_tab_context_selector.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
@@ -269,6 +270,41 @@ TEST_F(AssistantPanelTest, TheWelcomeStaysWithinANarrowPanelAtTheLargestTextSize
     const QRect at(part->mapTo(panel.get(), QPoint()), part->size());
     EXPECT_GE(at.left(), 0) << part->objectName().toStdString();
     EXPECT_LE(at.right(), panel->width()) << part->objectName().toStdString();
+  }
+}
+
+// At the largest text size a narrow panel keeps its margin on the right of the question's bubble and of
+// every chip under an answer, as on the left: no part of the conversation widens it past the panel,
+// where the bubble and the chips would touch its edge or run under it.
+TEST_F(AssistantPanelTest, TheConversationKeepsThePanelsMarginAtTheLargestTextSize) {
+  QWidget window;
+  varnel::design::TextScale::apply(&window, varnel::app::AppearanceSettings::kMaxTextScale);
+  makePanel();
+  panel->resize(340, 760);
+  QList<AiSourceRef> sources;
+  for (int i = 1; i <= 3; ++i)
+    sources.append(
+        {QStringLiteral("Page %1").arg(i), QStringLiteral("https://site%1.example/").arg(i), QString()});
+  exchange(QStringLiteral("Which compost suits tomatoes grown in pots on a sunny balcony?"),
+           QStringLiteral("Worm castings suit them; see [the guide](https://garden.example/guide)."),
+           sources);
+  settle();
+  auto* list = find<QScrollArea>(QStringLiteral("assistant-message-list"));
+  ASSERT_TRUE(list);
+  const QMargins margins = list->widget()->layout()->contentsMargins();
+  QList<QWidget*> parts;
+  for (QWidget* bubble : list->findChildren<QWidget*>(QStringLiteral("assistant-user-bubble")))
+    parts.append(bubble->findChild<QLabel*>()->parentWidget());
+  for (const char* name : {"answer-links", "answer-sources", "assistant-action-chip"}) {
+    for (QWidget* chip : list->findChildren<QWidget*>(QString::fromLatin1(name)))
+      if (chip->isVisible()) parts.append(chip);
+  }
+  ASSERT_EQ(parts.size(), 6);
+  for (QWidget* part : parts) {
+    const QRect at(part->mapTo(list->viewport(), QPoint()), part->size());
+    EXPECT_GE(at.left(), margins.left()) << part->objectName().toStdString();
+    EXPECT_LE(at.right() + 1, list->viewport()->width() - margins.right())
+        << part->objectName().toStdString() << " " << part->accessibleName().toStdString();
   }
 }
 

@@ -1,15 +1,23 @@
 #include "app_container.h"
+#include "drawn_texts.h"
 #include "event_wait.h"
 #include "fake_http_server.h"
 #include "foundation/provider_container.h"
+#include "foundation/secure_storage/memory_secure_storage.h"
 #include "print_qstring.h"
 #include "run_task.h"
+#include "varnel/app/appearance_settings.h"
+#include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/home/home_page.h"
 #include "varnel/browser/home/home_suggestion_panel.h"
+#include "varnel/browser/widgets/assistant/ai_panel_v2.h"
 #include "varnel/browser/widgets/assistant/assistant_answer.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
+#include "varnel/devtools/performance_panel.h"
 #include "varnel/devtools/sources_panel.h"
 #include "varnel/extensions/add_extension_sheet.h"
+#include "varnel/pages/help_page.h"
+#include "varnel/pages/settings/settings_page.h"
 #include "varnel/services/news_feed_providers.h"
 #include "varnel/workspace/file_explorer.h"
 #include "varnel/workspace/workspace_notifier.h"
@@ -19,10 +27,8 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QPaintDevice>
-#include <QPaintEngine>
+#include <QSet>
 #include <QTest>
-#include <QTextItem>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -33,76 +39,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-// A paint device that draws nothing and keeps the size of every text drawn on it: a widget rendered
-// onto it tells the size each of its texts is drawn at, whether a label, a field, a painted tile or a
-// rich-text document draws it.
-class DrawnTexts : public QPaintDevice {
- public:
-  explicit DrawnTexts(QSize size) : size_(size), engine_(this) {}
-  ~DrawnTexts() override = default;
-
-  QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&engine_); }
-
-  // Text to the pixel sizes it was drawn at, in drawing order.
-  QMap<QString, QList<int>> sizes;
-
- protected:
-  int metric(PaintDeviceMetric metric) const override {
-    switch (metric) {
-      case PdmWidth:
-        return size_.width();
-      case PdmHeight:
-        return size_.height();
-      case PdmWidthMM:
-        return size_.width() * 254 / 960;
-      case PdmHeightMM:
-        return size_.height() * 254 / 960;
-      case PdmDpiX:
-      case PdmDpiY:
-      case PdmPhysicalDpiX:
-      case PdmPhysicalDpiY:
-        return 96;
-      case PdmDepth:
-        return 32;
-      case PdmNumColors:
-        return INT_MAX;
-      case PdmDevicePixelRatio:
-        return 1;
-      case PdmDevicePixelRatioScaled:
-        return static_cast<int>(devicePixelRatioFScale());
-    }
-    return 0;
-  }
-
- private:
-  class Engine : public QPaintEngine {
-   public:
-    explicit Engine(DrawnTexts* texts) : QPaintEngine(AllFeatures), texts_(texts) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override {
-      const QString text = item.text().trimmed();
-      if (text.isEmpty()) return;
-      const QFont font = item.font();
-      const int pixels = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96 / 72);
-      texts_->sizes[text].append(pixels);
-    }
-    Type type() const override { return User; }
-
-   private:
-    DrawnTexts* texts_;
-  };
-
-  QSize size_;
-  Engine engine_;
-};
 
 QByteArray feedBody() {
   QByteArray items;
@@ -132,7 +68,17 @@ struct Screen {
   std::function<bool(QWidget* root)> ready;
   // Texts that must be drawn, so the case cannot pass by drawing nothing.
   QStringList drawn;
+  // What the user does once it shows, if anything.
+  std::function<void(QWidget* root)> act = {};
 };
+
+// A screen is ready once a widget of this name shows.
+std::function<bool(QWidget* root)> hasVisible(const char* name) {
+  return [name = QString::fromLatin1(name)](QWidget* root) {
+    const QList<QWidget*> found = root->findChildren<QWidget*>(name);
+    return std::any_of(found.begin(), found.end(), [](QWidget* w) { return w->isVisible(); });
+  };
+}
 
 class TextScaleReachTest : public ::testing::Test {
  protected:
@@ -149,6 +95,11 @@ class TextScaleReachTest : public ::testing::Test {
       settings.attribution = QStringLiteral("Example News");
       return settings;
     });
+    container_.overrideWith(
+        varnel::app::secureStorageProvider,
+        [storage = secure_](foundation::Ref&) -> std::shared_ptr<foundation::SecureStorage> {
+          return storage;
+        });
     test::runTask(app_.tabs->createTab());
   }
   ~TextScaleReachTest() override { container_.dispose(); }
@@ -157,8 +108,15 @@ class TextScaleReachTest : public ::testing::Test {
   // or while it is hidden behind another (the user changing it in Settings and coming back).
   enum class ScaledWhen { beforeBuilt, shown, hidden };
 
-  // Every text of the screen with the sizes it is drawn at.
-  QMap<QString, QList<int>> drawnAt(const Screen& screen, double factor, ScaledWhen when) {
+  // What a screen draws at a text size: every text with the sizes it is drawn at, the texts in sight,
+  // and those the user cannot read whole.
+  struct Drawn {
+    QMap<QString, QList<int>> sizes;
+    QSet<QString> inSight;
+    QStringList unreadable;
+  };
+
+  Drawn drawnAt(const Screen& screen, double factor, ScaledWhen when) {
     QWidget root;
     root.resize(1000, 900);
     auto* column = new QVBoxLayout(&root);
@@ -167,6 +125,7 @@ class TextScaleReachTest : public ::testing::Test {
     screen.build(&root);
     root.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&root, test::kEventWaitMs));
+    if (screen.act) screen.act(&root);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.ready(&root); }, test::kEventWaitMs)) << screen.name;
     if (when != ScaledWhen::beforeBuilt) {
       if (when == ScaledWhen::hidden) root.hide();
@@ -180,121 +139,182 @@ class TextScaleReachTest : public ::testing::Test {
     for (QWidget* window : root.findChildren<QWidget*>()) {
       if (window->isWindow()) window->close();
     }
-    DrawnTexts texts(root.size());
+    test::DrawnTexts texts(root.size());
     root.render(&texts);
+    Drawn drawn{texts.sizes(), {}, test::unreadableTexts(&root, texts.texts)};
+    for (const test::DrawnText& text : texts.texts) {
+      if (!(text.box & text.clip).isEmpty()) drawn.inSight.insert(text.text);
+    }
     // The next screen starts as the program does, at the factor 1.
     varnel::design::TextScale::apply(&root, 1.0);
-    return texts.sizes;
+    return drawn;
+  }
+
+  std::vector<Screen> screens() {
+    return {
+        {"the assistant's answer",
+         [](QWidget* root) {
+           auto* answer = new varnel::browser::AssistantAnswer({}, root);
+           root->layout()->addWidget(answer);
+           varnel::browser::AIMessage message;
+           message.content = u"Compost feeds **tomatoes** slowly."_s;
+           answer->setMessage(message, {});
+         },
+         hasVisible("assistant-action-chip"),
+         {u"Compost feeds"_s, u"Summarize more"_s, u"Copy"_s}},
+        {"the assistant's composer",
+         [](QWidget* root) {
+           auto* composer = new varnel::browser::AssistantComposer(root);
+           root->layout()->addWidget(composer);
+           composer->setText(u"Which compost is best?"_s);
+         },
+         hasVisible("assistant-composer"),
+         {u"Which compost is best?"_s}},
+        {"the home page without news",
+         // Before any story is fetched and kept.
+         [this](QWidget* root) {
+           feedDown_ = true;
+           root->layout()->addWidget(new varnel::browser::HomePage(container_, {}, false, root));
+         },
+         hasVisible("discover-message"),
+         {u"Couldn’t load the news. Try again when you’re online."_s, u"Retry"_s}},
+        {"the home page",
+         [this](QWidget* root) {
+           feedDown_ = false;
+           root->layout()->addWidget(new varnel::browser::HomePage(container_, {}, false, root));
+         },
+         hasVisible("discover-age"),
+         {u"Search the web…"_s, u"AI"_s, u"Play a song"_s, u"Story 0"_s}},
+        {"the home search's suggestions",
+         [](QWidget* root) {
+           auto* panel = new varnel::browser::HomeSuggestionPanel(root);
+           root->layout()->addWidget(panel);
+           panel->setRows({{u"tea time"_s, u"tea time"_s, u"Bookmark"_s}});
+           panel->refreshLook();
+         },
+         hasVisible("home-ask-olvek"),
+         {u"tea time"_s, u"Bookmark"_s, u"Ask Olvek about this"_s}},
+        {"the wallpaper picker",
+         [this](QWidget* root) { varnel::browser::HomePage::showWallpaperPicker(container_, root); },
+         // Once its sheet has slid all the way up.
+         [](QWidget* root) {
+           auto* picker = root->findChild<QWidget*>(u"wallpaper-picker"_s);
+           return picker && picker->isVisible() &&
+                  picker->mapTo(root, QPoint(0, picker->height())).y() <= root->height();
+         },
+         {u"Customize Wallpaper"_s, u"Paper"_s}},
+        {"the developer tools' Sources",
+         [](QWidget* root) {
+           auto* panel = new varnel::devtools::SourcesPanel(
+               [](QString) -> QCoro::Task<varnel::devtools::JsAnswer> {
+                 co_return u"[\"https://a.example/\",\"https://a.example/app.js\"]"_s;
+               },
+               root);
+           root->layout()->addWidget(panel);
+           panel->fetchList();
+         },
+         [](QWidget* root) {
+           auto* list = root->findChild<QListWidget*>();
+           return list && list->count() == 2;
+         },
+         {u"app.js"_s, u"a.example"_s}},
+        {"the workspace explorer",
+         [](QWidget* root) {
+           auto* explorer = new varnel::workspace::FileExplorer(
+               std::make_shared<varnel::workspace::WorkspaceNotifier>([] { return nullptr; }), root);
+           root->layout()->addWidget(explorer);
+           varnel::workspace::WorkspaceState state;
+           state.connection = varnel::WorkspaceConnection{};
+           state.files = {{u"/src"_s, true}, {u"/main.cpp"_s, false}};
+           explorer->setState(state);
+         },
+         hasVisible("workspace-explorer"),
+         {u"main.cpp"_s}},
+        {"the add-extension sheet",
+         [](QWidget* root) {
+           auto* sheet = new varnel::extensions::AddExtensionSheet(
+               [](varnel::ExtensionManifest) -> QCoro::Task<bool> { co_return true; }, root);
+           root->layout()->addWidget(sheet);
+         },
+         hasVisible("add-extension-script"),
+         {u"document.body.style.background = '#fafafa';"_s, u"Add an extension"_s}},
+        {"the settings at Privacy and security",
+         [this](QWidget* root) {
+           root->layout()->addWidget(
+               new varnel::pages::SettingsPage(container_, {}, [](varnel::browser::InternalPage) {}));
+         },
+         hasVisible("settings-section-title"),
+         {u"Privacy and security"_s, u"Search engine"_s, u"Tabs and browsing"_s},
+         [](QWidget* root) {
+           QTest::keyClick(root->findChild<QWidget*>(u"settings-nav-privacy"_s), Qt::Key_Return);
+         }},
+        {"the help page",
+         [this](QWidget* root) { root->layout()->addWidget(new varnel::pages::HelpPage(container_)); },
+         hasVisible("help-build-info"),
+         {u"Browser version"_s, u"Support"_s}},
+        {"the developer tools' Performance",
+         [](QWidget* root) {
+           root->layout()->addWidget(new varnel::devtools::PerformancePanel(
+               [](QString) -> QCoro::Task<varnel::devtools::JsAnswer> {
+                 co_return uR"({"supported": true, "timing": {"dns": 0, "tcp": 1.7, "tls": -1, "ttfb": 2.3,
+                                "download": 3.5, "dom": 444.6, "load": 763}})"_s;
+               },
+               root));
+         },
+         hasVisible("devtools-timing"),
+         {u"Page load phases"_s, u"444.6 ms"_s, u"Content download"_s}},
+    };
+  }
+
+  // The screens, and those whose every text is not meant to follow the user's size: the assistant panel's
+  // source tiles carry a site's letter as part of an icon.
+  std::vector<Screen> fittingScreens() {
+    std::vector<Screen> all = screens();
+    all.push_back({"the assistant panel",
+                   [this](QWidget* root) {
+                     varnel::browser::AssistantPanelCallbacks callbacks;
+                     callbacks.readMessages = [] {
+                       varnel::browser::AIMessage question;
+                       question.role = varnel::browser::AIRole::user;
+                       question.content = u"Compost for tomatoes?"_s;
+                       question.timestamp = std::chrono::microseconds(1);
+                       varnel::browser::AIMessage answer;
+                       answer.content =
+                           u"Worm castings suit them; see [the guide](https://garden.example/guide)."_s;
+                       answer.sources =
+                           QList<varnel::browser::AISource>{{u"Page 1"_s, u"https://site1.example/"_s, {}},
+                                                            {u"Page 2"_s, u"https://site2.example/"_s, {}}};
+                       answer.timestamp = std::chrono::microseconds(2);
+                       return QList<varnel::browser::AIMessage>{question, answer};
+                     };
+                     varnel::browser::AssistantPanelInputs inputs;
+                     inputs.width = 340;
+                     inputs.conversationTabId = app_.tabs->state().tabs.first().tabId;
+                     auto* panel = new varnel::browser::AIPanelV2(container_, callbacks, inputs, {}, root);
+                     panel->setFixedWidth(inputs.width);
+                     root->layout()->addWidget(panel);
+                   },
+                   hasVisible("answer-sources"),
+                   {u"Compost for tomatoes?"_s, u"Sources"_s, u"Links"_s}});
+    return all;
   }
 
   bool feedDown_ = false;
   test::FakeHttpServer server_;
   test::AppContainer app_;
+  std::shared_ptr<foundation::MemorySecureStorage> secure_ =
+      std::make_shared<foundation::MemorySecureStorage>();
   foundation::ProviderContainer container_;
 };
 
 TEST_F(TextScaleReachTest, EveryTextOfEveryScreenIsDrawnAtTheUsersSize) {
-  const auto hasVisible = [](const char* name) {
-    return [name = QString::fromLatin1(name)](QWidget* root) {
-      const QList<QWidget*> found = root->findChildren<QWidget*>(name);
-      return std::any_of(found.begin(), found.end(), [](QWidget* w) { return w->isVisible(); });
-    };
-  };
-  const Screen screens[] = {
-      {"the assistant's answer",
-       [](QWidget* root) {
-         auto* answer = new varnel::browser::AssistantAnswer({}, root);
-         root->layout()->addWidget(answer);
-         varnel::browser::AIMessage message;
-         message.content = u"Compost feeds **tomatoes** slowly."_s;
-         answer->setMessage(message, {});
-       },
-       hasVisible("assistant-action-chip"),
-       {u"Compost feeds"_s, u"Summarize more"_s, u"Copy"_s}},
-      {"the assistant's composer",
-       [](QWidget* root) {
-         auto* composer = new varnel::browser::AssistantComposer(root);
-         root->layout()->addWidget(composer);
-         composer->setText(u"Which compost is best?"_s);
-       },
-       hasVisible("assistant-composer"),
-       {u"Which compost is best?"_s}},
-      {"the home page without news",
-       // Before any story is fetched and kept.
-       [this](QWidget* root) {
-         feedDown_ = true;
-         root->layout()->addWidget(new varnel::browser::HomePage(container_, {}, false, root));
-       },
-       hasVisible("discover-message"),
-       {u"Couldn’t load the news. Try again when you’re online."_s, u"Retry"_s}},
-      {"the home page",
-       [this](QWidget* root) {
-         feedDown_ = false;
-         root->layout()->addWidget(new varnel::browser::HomePage(container_, {}, false, root));
-       },
-       hasVisible("discover-age"),
-       {u"Search the web…"_s, u"AI"_s, u"Play a song"_s, u"Story 0"_s}},
-      {"the home search's suggestions",
-       [](QWidget* root) {
-         auto* panel = new varnel::browser::HomeSuggestionPanel(root);
-         root->layout()->addWidget(panel);
-         panel->setRows({{u"tea time"_s, u"tea time"_s, u"Bookmark"_s}});
-         panel->refreshLook();
-       },
-       hasVisible("home-ask-olvek"),
-       {u"tea time"_s, u"Bookmark"_s, u"Ask Olvek about this"_s}},
-      {"the wallpaper picker",
-       [this](QWidget* root) { varnel::browser::HomePage::showWallpaperPicker(container_, root); },
-       // Once its sheet has slid all the way up.
-       [](QWidget* root) {
-         auto* picker = root->findChild<QWidget*>(u"wallpaper-picker"_s);
-         return picker && picker->isVisible() &&
-                picker->mapTo(root, QPoint(0, picker->height())).y() <= root->height();
-       },
-       {u"Customize Wallpaper"_s, u"Paper"_s}},
-      {"the developer tools' Sources",
-       [](QWidget* root) {
-         auto* panel = new varnel::devtools::SourcesPanel(
-             [](QString) -> QCoro::Task<varnel::devtools::JsAnswer> {
-               co_return u"[\"https://a.example/\",\"https://a.example/app.js\"]"_s;
-             },
-             root);
-         root->layout()->addWidget(panel);
-         panel->fetchList();
-       },
-       [](QWidget* root) {
-         auto* list = root->findChild<QListWidget*>();
-         return list && list->count() == 2;
-       },
-       {u"app.js"_s, u"a.example"_s}},
-      {"the workspace explorer",
-       [](QWidget* root) {
-         auto* explorer = new varnel::workspace::FileExplorer(
-             std::make_shared<varnel::workspace::WorkspaceNotifier>([] { return nullptr; }), root);
-         root->layout()->addWidget(explorer);
-         varnel::workspace::WorkspaceState state;
-         state.connection = varnel::WorkspaceConnection{};
-         state.files = {{u"/src"_s, true}, {u"/main.cpp"_s, false}};
-         explorer->setState(state);
-       },
-       hasVisible("workspace-explorer"),
-       {u"main.cpp"_s}},
-      {"the add-extension sheet",
-       [](QWidget* root) {
-         auto* sheet = new varnel::extensions::AddExtensionSheet(
-             [](varnel::ExtensionManifest) -> QCoro::Task<bool> { co_return true; }, root);
-         root->layout()->addWidget(sheet);
-       },
-       hasVisible("add-extension-script"),
-       {u"document.body.style.background = '#fafafa';"_s, u"Add an extension"_s}},
-  };
-  for (const Screen& screen : screens) {
+  for (const Screen& screen : screens()) {
     for (const auto& [when, said] : {std::pair{ScaledWhen::beforeBuilt, ", scaled before it was built"},
                                      std::pair{ScaledWhen::shown, ", scaled while it shows"},
                                      std::pair{ScaledWhen::hidden, ", scaled while it was hidden"}}) {
       SCOPED_TRACE(std::string(screen.name) + said);
-      const QMap<QString, QList<int>> plain = drawnAt(screen, 1.0, when);
-      const QMap<QString, QList<int>> large = drawnAt(screen, 1.3, when);
+      const QMap<QString, QList<int>> plain = drawnAt(screen, 1.0, when).sizes;
+      const QMap<QString, QList<int>> large = drawnAt(screen, 1.3, when).sizes;
       for (const QString& text : screen.drawn) {
         EXPECT_TRUE(plain.contains(text) && large.contains(text)) << "not drawn: " << text.toStdString();
       }
@@ -304,6 +324,25 @@ TEST_F(TextScaleReachTest, EveryTextOfEveryScreenIsDrawnAtTheUsersSize) {
           EXPECT_NEAR(scaled[i], it->at(i) * 1.3, 1.0)
               << '"' << it.key().toStdString() << "\" is drawn at " << it->at(i) << " px";
         }
+      }
+    }
+  }
+}
+
+// At every text size Settings offers, a text shows whole in its box, or elided with its whole wording in
+// the tooltip: a box of fixed width that cuts "Privacy and security" to "Privacy and securit" or the
+// first digit off "42.9 ms" fails here, however the text is drawn.
+TEST_F(TextScaleReachTest, EveryTextFitsItsBoxOrIsElidedWithItsWholeWordingInATooltip) {
+  for (const Screen& screen : fittingScreens()) {
+    for (const double factor : {1.0, 1.3, varnel::app::AppearanceSettings::kMaxTextScale}) {
+      for (const auto& [when, said] : {std::pair{ScaledWhen::beforeBuilt, ", scaled before it was built"},
+                                       std::pair{ScaledWhen::shown, ", scaled while it shows"}}) {
+        SCOPED_TRACE(std::string(screen.name) + " at " + std::to_string(qRound(factor * 100)) + " %" + said);
+        const Drawn drawn = drawnAt(screen, factor, when);
+        for (const QString& text : screen.drawn) {
+          EXPECT_TRUE(drawn.inSight.contains(text)) << "not in sight: " << text.toStdString();
+        }
+        EXPECT_TRUE(drawn.unreadable.isEmpty()) << drawn.unreadable.join(u'\n').toStdString();
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "varnel_design/kit/icon_button.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,8 @@
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace varnel::pages {
 
@@ -38,9 +41,19 @@ class SidebarRow : public QWidget {
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(12);
     row->addWidget(new browser::PaintedIcon(settingsIcon(category.section), 20, std::nullopt, this));
-    QLabel* title =
+    title_ =
         browser::page_kit::plainLabel(category.title, 14, selected ? QFont::DemiBold : QFont::Normal, this);
-    row->addWidget(title, 1);
+    row->addWidget(title_, 1);
+  }
+
+  // The width that shows the title whole, measured semi-bold as a selected row draws it, so the sidebar
+  // keeps its width when the selection moves.
+  int wholeWidth() const {
+    QFont bold = title_->font();
+    bold.setWeight(QFont::DemiBold);
+    const QMargins margins = layout()->contentsMargins();
+    return margins.left() + layout()->itemAt(0)->sizeHint().width() + layout()->spacing() +
+           QFontMetrics(bold).horizontalAdvance(title_->text()) + margins.right();
   }
 
  protected:
@@ -69,19 +82,49 @@ class SidebarRow : public QWidget {
  private:
   bool selected_;
   std::function<void()> onTap_;
+  QLabel* title_;
 };
 
-// The sidebar's right border.
+// The sidebar with its right border. It is 244 px wide, or as wide as its widest title needs beside the
+// scroll bar of its rows when a larger text size would cut a title; it follows each new size of its rows.
 class Sidebar : public QWidget {
  public:
-  explicit Sidebar(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("settings-sidebar")); }
+  static constexpr int kWidth = 244;
+
+  explicit Sidebar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("settings-sidebar"));
+    setFixedWidth(kWidth);
+  }
+
+  void holdRows(QScrollArea* rows) {
+    rows_ = rows;
+    rows_->widget()->installEventFilter(this);
+  }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) fitRows();
+    return QWidget::eventFilter(watched, event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setPen(browser::page_kit::outline(this));
     painter.drawLine(width() - 1, 0, width() - 1, height());
   }
+
+ private:
+  void fitRows() {
+    int widest = 0;
+    for (const QWidget* child : rows_->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (const auto* row = dynamic_cast<const SidebarRow*>(child))
+        widest = std::max(widest, row->wholeWidth());
+    }
+    const int width = std::max(kWidth, widest + rows_->verticalScrollBar()->sizeHint().width());
+    if (width != this->width()) setFixedWidth(width);
+  }
+
+  QScrollArea* rows_ = nullptr;
 };
 
 void clearFocusedField(QWidget* within) {
@@ -110,8 +153,8 @@ SettingsShell::SettingsShell(QList<SettingsCategory> categories, QString selecte
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(0);
-  sidebar_ = new Sidebar(this);
-  sidebar_->setFixedWidth(244);
+  auto* sidebar = new Sidebar(this);
+  sidebar_ = sidebar;
   auto* sidebarColumn = new QVBoxLayout(sidebar_);
   sidebarColumn->setContentsMargins(0, 8, 0, 8);
   sidebarColumn->setSpacing(2);
@@ -137,6 +180,7 @@ SettingsShell::SettingsShell(QList<SettingsCategory> categories, QString selecte
   rowsColumn->addStretch(1);
   rowsScroll->setWidget(rowsHost);
   rowsHost->setAutoFillBackground(false);
+  sidebar->holdRows(rowsScroll);
   sidebarColumn->addWidget(rowsScroll, 1);
   body->addWidget(sidebar_);
 

@@ -170,13 +170,13 @@ void AssistantAnswer::rebuildChips(const AnswerResources& resources, bool isPriv
   retire(chips_);
   chips_ = nullptr;
   if (resources.links.isEmpty() && resources.sources.isEmpty()) return;
-  chips_ = new QWidget(this);
-  auto* row = new QHBoxLayout(chips_);
-  row->setContentsMargins(0, 12, 0, 0);
-  row->setSpacing(8);
+  // The chips wrap where the column has no room for both side by side, rather than widen the conversation
+  // past the panel.
+  auto* row = new WrappingRow(12, 8, this);
+  chips_ = row;
   const auto addChip = [&](const QString& label, const QList<AISource>& items, bool sources) {
     if (items.isEmpty()) return;
-    auto* chip = new ResourceChip(label, items, sources, isPrivate, context_.favicons, chips_);
+    auto* chip = new ResourceChip(label, items, sources, isPrivate, context_.favicons, row);
     connect(chip, &QAbstractButton::clicked, this, [show = context_.showResources, label, items, sources] {
       if (show) show(label, items, sources);
     });
@@ -184,7 +184,6 @@ void AssistantAnswer::rebuildChips(const AnswerResources& resources, bool isPriv
   };
   addChip(QStringLiteral("Links"), resources.links, false);
   addChip(QStringLiteral("Sources"), resources.sources, true);
-  row->addStretch(1);
   column_->insertWidget(column_->indexOf(actions_ ? actions_ : static_cast<QWidget*>(text_)) + 1, chips_);
 }
 
