@@ -70,9 +70,10 @@ int WrappingRow::arrange(int width, bool place) const {
       ++end;
     }
     int x = centered_ ? std::max(0, (width - lineWidth) / 2) : 0;
+    // Buttons of different heights on one line share its middle.
     for (qsizetype at = first; place && at < end; ++at) {
       const QSize size = items_[at]->sizeHint().expandedTo(items_[at]->minimumSize());
-      items_[at]->setGeometry(x, y, size.width(), size.height());
+      items_[at]->setGeometry(x, y + (lineHeight - size.height()) / 2, size.width(), size.height());
       x += size.width() + spacing_;
     }
     y += lineHeight;
