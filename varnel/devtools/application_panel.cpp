@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace varnel::devtools {
 
 namespace {
@@ -99,7 +101,17 @@ StorageNavTile::StorageNavTile(DevToolsGlyph glyph, const QString& label, QWidge
 
 void StorageNavTile::setCount(std::optional<qsizetype> count) {
   count_ = count ? QString::number(*count) : QString();
+  updateGeometry();
   update();
+}
+
+QSize StorageNavTile::sizeHint() const {
+  return {std::max(190, kLabelStart + fontMetrics().horizontalAdvance(text()) + countWidth() + kEndPadding),
+          40};
+}
+
+int StorageNavTile::countWidth() const {
+  return count_.isEmpty() ? 0 : QFontMetrics(kit::mono(this, 12)).horizontalAdvance(count_) + 8;
 }
 
 void StorageNavTile::setSelected(bool selected) {
@@ -120,13 +132,13 @@ void StorageNavTile::paintEvent(QPaintEvent*) {
   paintDevToolsGlyph(painter, glyph_, QRectF(16, (height() - 18) / 2.0, 18, 18), ink);
   painter.setPen(ink);
   painter.setFont(font());
-  const int countWidth = count_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(count_) + 8;
-  painter.drawText(QRect(44, 0, width() - 44 - countWidth - 14, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, width() - 44 - countWidth - 14));
+  const int room = width() - kLabelStart - countWidth() - kEndPadding;
+  painter.drawText(QRect(kLabelStart, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, room));
   if (!count_.isEmpty()) {
     painter.setFont(kit::mono(this, 12));
     painter.setPen(kit::muted(this));
-    painter.drawText(QRect(0, 0, width() - 14, height()), Qt::AlignVCenter | Qt::AlignRight, count_);
+    painter.drawText(QRect(0, 0, width() - kEndPadding, height()), Qt::AlignVCenter | Qt::AlignRight, count_);
   }
 }
 
@@ -137,8 +149,9 @@ ApplicationPanel::ApplicationPanel(PanelServices services, QWidget* parent)
   split_->setContentsMargins(0, 0, 0, 0);
   split_->setSpacing(0);
 
+  // As wide as its widest tile: 190 px, or more where a larger text size needs it.
   nav_ = new QWidget(this);
-  nav_->setFixedWidth(190);
+  nav_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   auto* navColumn = new QVBoxLayout(nav_);
   navColumn->setContentsMargins(0, 6, 0, 6);
   navColumn->setSpacing(2);

@@ -93,12 +93,19 @@ class StorageNavTile : public QAbstractButton {
   void setSelected(bool selected);
   QString countText() const { return count_; }
 
-  QSize sizeHint() const override { return {190, 40}; }
+  // 190 px wide, or as wide as its label and count need at a larger text size.
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The label starts after the glyph; the count, if any, ends this far from the right edge.
+  static constexpr int kLabelStart = 44;
+  static constexpr int kEndPadding = 14;
+
+  int countWidth() const;
+
   DevToolsGlyph glyph_;
   QString count_;
   bool selected_ = false;

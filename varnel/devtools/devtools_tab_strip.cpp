@@ -24,9 +24,7 @@ DevToolsTabStrip::DevToolsTabStrip(std::function<void(int number)> onSelected, Q
   setObjectName(QStringLiteral("devtools-tabs"));
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFixedHeight(kTabHeight);
+  kit::scrollSideways(this, kTabHeight);
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, 0, 8, 0);

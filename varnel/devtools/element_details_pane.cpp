@@ -38,9 +38,7 @@ ElementDetailsPane::ElementDetailsPane(Actions actions, QWidget* parent)
   auto* strip = new QScrollArea(this);
   strip->setFrameShape(QFrame::NoFrame);
   strip->setWidgetResizable(true);
-  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  strip->setFixedHeight(38);
+  kit::scrollSideways(strip, 38);
   auto* stripRow = new QWidget(strip);
   auto* tabsRow = new QHBoxLayout(stripRow);
   tabsRow->setContentsMargins(6, 0, 6, 0);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace varnel::devtools::kit {
@@ -165,6 +166,21 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     line->setFixedWidth(1);
   }
   return line;
+}
+
+void scrollSideways(QScrollArea* strip, int height) {
+  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setFixedHeight(height);
+  QScrollBar* bar = strip->horizontalScrollBar();
+  // Once the strip has finished placing its tabs: a new height while it places them would leave them at
+  // the height before.
+  QObject::connect(
+      bar, &QScrollBar::rangeChanged, strip,
+      [strip, bar, height] {
+        strip->setFixedHeight(height + (bar->maximum() > 0 ? bar->sizeHint().height() : 0));
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace varnel::devtools::kit

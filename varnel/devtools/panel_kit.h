@@ -10,6 +10,7 @@
 
 class QFrame;
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 namespace varnel::design {
@@ -51,5 +52,8 @@ QWidget* message(DevToolsGlyph glyph, const QString& text, QWidget* parent);
 // A turning ring centred in its area.
 QWidget* progress(QWidget* parent);
 QFrame* divider(Qt::Orientation orientation, QWidget* parent);
+// A strip of tabs `height` high. Where its tabs do not fit side by side, it scrolls sideways under a scroll
+// bar that adds to its height, so a tab past its end is never cut off out of reach.
+void scrollSideways(QScrollArea* strip, int height);
 
 }  // namespace varnel::devtools::kit

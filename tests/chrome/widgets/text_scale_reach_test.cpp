@@ -13,6 +13,9 @@
 #include "varnel/browser/widgets/assistant/ai_panel_v2.h"
 #include "varnel/browser/widgets/assistant/assistant_answer.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
+#include "varnel/devtools/application_panel.h"
+#include "varnel/devtools/devtools_tab_strip.h"
+#include "varnel/devtools/element_details_pane.h"
 #include "varnel/devtools/performance_panel.h"
 #include "varnel/devtools/sources_panel.h"
 #include "varnel/extensions/add_extension_sheet.h"
@@ -263,6 +266,27 @@ class TextScaleReachTest : public ::testing::Test {
          },
          hasVisible("devtools-timing"),
          {u"Page load phases"_s, u"444.6 ms"_s, u"Content download"_s}},
+        {"the developer tools' tabs in a narrow dock",
+         [](QWidget* root) {
+           auto* tabs = new varnel::devtools::DevToolsTabStrip([](int) {}, root);
+           tabs->setFixedWidth(480);
+           root->layout()->addWidget(tabs);
+           auto* details = new varnel::devtools::ElementDetailsPane({}, root);
+           details->setFixedWidth(360);
+           root->layout()->addWidget(details);
+         },
+         hasVisible("devtools-properties"),
+         {u"Elements"_s, u"Styles"_s}},
+        {"the developer tools' Application",
+         [](QWidget* root) {
+           varnel::devtools::PanelServices services;
+           services.evaluateJs = [](QString) -> QCoro::Task<varnel::devtools::JsAnswer> {
+             co_return u"[]"_s;
+           };
+           root->layout()->addWidget(new varnel::devtools::ApplicationPanel(services, root));
+         },
+         hasVisible("devtools-storage-nav-3"),
+         {u"Storage estimate"_s, u"Session Storage"_s}},
     };
   }
 
