@@ -45,4 +45,13 @@ bool isPublicSuffix(const QString& name) {
          psl_is_public_suffix2(suffixes, ascii.constData(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
 }
 
+bool isRegistrableName(const QString& name) {
+  QString bare = name;
+  if (bare.endsWith(u'.')) bare.chop(1);
+  const QByteArray ascii = QUrl::toAce(bare).toLower();
+  const psl_ctx_t* suffixes = publicSuffixes();
+  return !ascii.isEmpty() && suffixes != nullptr &&
+         psl_is_public_suffix2(suffixes, ascii.constData(), PSL_TYPE_ANY) == 0;
+}
+
 }  // namespace foundation

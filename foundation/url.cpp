@@ -174,6 +174,49 @@ bool hasRefusedCharacter(const QString& text) {
   return false;
 }
 
+bool isSpecialScheme(const QString& scheme) {
+  return isWebScheme(scheme) || scheme == u"ftp" || scheme == u"file";
+}
+
+// Text as the URL Standard reads it before parsing: leading and trailing controls and spaces go, tabs
+// and line breaks go wherever they are, and the spaces and controls left are escaped, as the standard
+// writes them after the host (in a host they stay what no host may hold).
+QString standardInput(const QString& text) {
+  qsizetype start = 0;
+  qsizetype end = text.size();
+  while (start < end && text[start].unicode() <= 0x20) ++start;
+  while (end > start && text[end - 1].unicode() <= 0x20) --end;
+  QString input;
+  input.reserve(end - start);
+  for (qsizetype i = start; i < end; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c == u'\t' || c == u'\n' || c == u'\r') continue;
+    if (c < 0x20 || c == u' ' || c == 0x7F) {
+      input += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+    } else {
+      input += text[i];
+    }
+  }
+  return input;
+}
+
+// The written form two spellings of one address share: the standard's serialisation, as far as QUrl
+// holds it, with the escapes QUrl writes in one way only (upper case, unreserved characters decoded).
+// The standard escapes "'" in the query of a special address, as the web engine does.
+std::optional<QString> comparedForm(const QString& text) {
+  std::optional<QUrl> url = parseUrl(standardInput(text));
+  if (!url) return std::nullopt;
+  const bool special = isSpecialScheme(url->scheme());
+  if (special && url->path().isEmpty()) url->setPath(QStringLiteral("/"));
+  QString written = normalizedUrlText(*url);
+  const qsizetype query = written.indexOf(QLatin1Char('?'));
+  if (!special || query < 0) return written;
+  const qsizetype fragment = written.indexOf(QLatin1Char('#'), query);
+  const qsizetype queryEnd = fragment < 0 ? written.size() : fragment;
+  return written.left(query) + written.mid(query, queryEnd - query).replace(u'\'', QStringLiteral("%27")) +
+         written.mid(queryEnd);
+}
+
 }  // namespace
 
 std::optional<QUrl> webUrl(const QString& text) {
@@ -217,7 +260,7 @@ QString shownHost(const QUrl& url) {
   static const QString kWww = QStringLiteral("www.");
   if (!name.startsWith(kWww)) return name;
   const QString rest = name.mid(kWww.size());
-  return rest.isEmpty() || isPublicSuffix(rest) ? name : rest;
+  return isRegistrableName(rest) ? rest : name;
 }
 
 std::optional<QString> urlOrigin(const QUrl& url) {
@@ -253,14 +296,8 @@ QString encodedUrlText(const QUrl& url) { return url.toString(QUrl::FullyEncoded
 
 bool sameAddress(const QString& a, const QString& b) {
   if (a == b) return true;
-  const auto written = [](const QString& text) -> std::optional<QString> {
-    std::optional<QUrl> url = parseUrl(text);
-    if (!url) return std::nullopt;
-    if (defaultPort(url->scheme()) && url->path().isEmpty()) url->setPath(QStringLiteral("/"));
-    return normalizedUrlText(*url);
-  };
-  const std::optional<QString> first = written(a);
-  return first && first == written(b);
+  const std::optional<QString> first = comparedForm(a);
+  return first && first == comparedForm(b);
 }
 
 QString encodedAddress(const QString& text) {

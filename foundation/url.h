@@ -35,8 +35,8 @@ std::optional<int> effectivePort(const QUrl& url);
 QString urlHost(const QUrl& url);
 // The host as titles, lists and narrow address displays show it: in the ASCII ("xn--") form the address
 // field shows, so a name in look-alike letters of another script reads as what it is, and without a
-// leading "www." only where a name is left that someone registered ("paypal.www.com", "www." and "www.com"
-// stay whole).
+// leading "www." only where a name is left that someone registered ("paypal.www.com", "www.", "www.com"
+// and "www.example", whose unknown top-level name counts as public, stay whole).
 QString shownHost(const QUrl& url);
 // "scheme://host[:port]" of an http, https, ws or wss URL with a host, the port only when it is not the
 // default; nothing for other URLs.
@@ -50,10 +50,12 @@ QString normalizedUrlText(const QUrl& url);
 // engine loads. Addresses cross between the engine and the app in this form only: Qt's default text
 // form decodes "%20" to a space, which the strict reader refuses, and escapes to letters.
 QString encodedUrlText(const QUrl& url);
-// Whether two texts name the same address: each read by parseUrl and written as normalizedUrlText, a web
-// address's empty path read as "/". A page's own spelling of its address ("caf%c3%a9", "75%off",
-// "%7e") and the web engine's ("caf%C3%A9", "75%25off", "~") are the same address. Text that parses as
-// no address is the same only as itself.
+// Whether two texts name the same address, as the WHATWG URL Standard compares them: each read as the
+// standard reads text (outer spaces and controls dropped, tabs and line breaks removed, spaces escaped),
+// parsed by parseUrl and written as normalizedUrlText, a special address's empty path read as "/" and a
+// "'" in its query as "%27". A page's own spelling of its address ("caf%c3%a9", "75%off", "%7e",
+// "?q=men's") and the web engine's ("caf%C3%A9", "75%25off", "~", "?q=men%27s") are the same address.
+// Text that parses as no address is the same only as itself.
 bool sameAddress(const QString& a, const QString& b);
 // Stored text read as an address in its encoded form. Earlier versions stored the engine's addresses
 // in Qt's display form, with a literal space where the address held "%20", letters for escapes and

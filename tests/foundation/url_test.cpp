@@ -178,6 +178,11 @@ TEST(Url, AnAddressAsAPageSpellsItIsTheAddressTheEngineReports) {
       {"http://h.example/q?a=%2D%5F%2E", "http://h.example/q?a=-_.", true},
       {"http://h.example/x%2fy.html", "http://h.example/x%2Fy.html", true},
       {"http://h.example/a|b^c", "http://h.example/a%7Cb%5Ec", true},
+      // The engine writes a "'" in a query as "%27", as the standard does; in a path both keep it.
+      {"http://h.example/q?q=men's&x=a'b#'", "http://h.example/q?q=men%27s&x=a%27b#'", true},
+      {"http://h.example/men's", "http://h.example/men%27s", false},
+      {"notspecial://h.example/?'", "notspecial://h.example/?%27", false},
+      {"http://h.example/q?q=men's#x'", "http://h.example/q?q=men%27s#x%27", false},
       {"http://H.Example:80", "http://h.example/", true},
       {"not an address", "not an address", true},
       {"http://h.example/x%2fy.html", "http://h.example/x/y.html", false},
@@ -201,6 +206,85 @@ TEST(Url, AnAddressAsAPageSpellsItIsTheAddressTheEngineReports) {
   }
 }
 
+// Inputs of the standard's web-platform tests (web-platform-tests/wpt, url/resources/urltestdata.json)
+// and the href the standard makes of each: both name the same address. Inputs holding a backslash or a
+// NUL, and relative inputs, are left out.
+constexpr WptCase kWptSameAddresses[] = {
+    {"http://host/?'", "http://host/?%27"},
+    {"https://www.example.com/path{\x7F"
+     "path.html?query'\x7F=query#fragment<\x7F"
+     "fragment",
+     "https://www.example.com/path%7B%7Fpath.html?query%27%7F=query#fragment%3C%7Ffragment"},
+    {"http://f:21/ b ? d # e ", "http://f:21/%20b%20?%20d%20#%20e"},
+    {"h\tt\nt\rp://h\to\ns\rt:9\t0\n0\r0/p\ta\nt\rh?q\tu\ne\rry#f\tr\na\rg",
+     "http://host:9000/path?query#frag"},
+    {"\x1b\x04\x12 http://example.com/\x1f \r ", "http://example.com/"},
+    {"http://example.com/foo\t\u0091%91", "http://example.com/foo%C2%91%91"},
+    {"http://www.google.com/foo?bar=baz# \u00bb", "http://www.google.com/foo?bar=baz#%20%C2%BB"},
+    {"http://foo.bar/baz?qux#foo\bbar", "http://foo.bar/baz?qux#foo%08bar"},
+    {"http://foo.bar/baz?qux#foo\"bar", "http://foo.bar/baz?qux#foo%22bar"},
+    {"http://foo.bar/baz?qux#foo>bar", "http://foo.bar/baz?qux#foo%3Ebar"},
+    {"http://foo.bar/baz?qux#foo`bar", "http://foo.bar/baz?qux#foo%60bar"},
+    {"http://example.org/test?\"", "http://example.org/test?%22"},
+    {"http://example.org/test?<", "http://example.org/test?%3C"},
+    {"http://example.org/test?>", "http://example.org/test?%3E"},
+    {"http://example.org/test?\u2323", "http://example.org/test?%E2%8C%A3"},
+    {"http://example.org/test?%23%23", "http://example.org/test?%23%23"},
+    {"http://example.org/test?%GH", "http://example.org/test?%GH"},
+    {"http://example.org/test?a#%EF", "http://example.org/test?a#%EF"},
+    {"http://example.org/test?a#%GH", "http://example.org/test?a#%GH"},
+    {"http://facebook.com/?foo=%7B%22abc%22", "http://facebook.com/?foo=%7B%22abc%22"},
+    {"http://foo/path;a??e#f#g", "http://foo/path;a??e#f#g"},
+    {"http://foo/abcd?efgh?ijkl", "http://foo/abcd?efgh?ijkl"},
+    {"http://foo/abcd#foo?bar", "http://foo/abcd#foo?bar"},
+    {"http://example.com/foo/%2e", "http://example.com/foo/"},
+    {"http://example.com/foo/%2e./%2e%2e/.%2e/%2e.bar", "http://example.com/%2e.bar"},
+    {"http://example.com/foo/bar/../ton/../../a", "http://example.com/a"},
+    {"http://example.com////../..", "http://example.com//"},
+    {"http://example.com/foo/bar//..", "http://example.com/foo/bar/"},
+    {"http://example.com/foo%41%7a", "http://example.com/foo%41%7a"},
+    {"http://example.com/(%28:%3A%29)", "http://example.com/(%28:%3A%29)"},
+    {"http://example.com/%3A%3a%3C%3c", "http://example.com/%3A%3a%3C%3c"},
+    {"http://example.com/@asdf%40", "http://example.com/@asdf%40"},
+    {"http://www/foo%2Ehtml", "http://www/foo%2Ehtml"},
+    {"http://example.com/\u4f60\u597d\u4f60\u597d",
+     "http://example.com/%E4%BD%A0%E5%A5%BD%E4%BD%A0%E5%A5%BD"},
+    {"http://example.com/\u2025/foo", "http://example.com/%E2%80%A5/foo"},
+    {"http://example.com/\ufeff/foo", "http://example.com/%EF%BB%BF/foo"},
+    {"http://example.com/\u202e/foo/\u202d/bar", "http://example.com/%E2%80%AE/foo/%E2%80%AD/bar"},
+    {"https://x/\ufffd?\ufffd#\ufffd", "https://x/%EF%BF%BD?%EF%BF%BD#%EF%BF%BD"},
+    {"http://ExAmPlE.CoM", "http://example.com/"},
+    {"http://www.foo\u3002bar.com", "http://www.foo.bar.com/"},
+    {"http://\uff27\uff4f.com", "http://go.com/"},
+    {"http://\u4f60\u597d\u4f60\u597d", "http://xn--6qqa088eba/"},
+    {"https://fa\u00df.ExAmPlE/", "https://xn--fa-hia.example/"},
+    {"http://GOO\u200b\u2060\ufeffgoo.com", "http://googoo.com/"},
+    {"http://%30%78%63%30%2e%30%32%35%30.01", "http://192.168.0.1/"},
+    {"http://\uff10\uff38\uff43\uff10\uff0e\uff10\uff12\uff15\uff10\uff0e\uff10\uff11",
+     "http://192.168.0.1/"},
+    {"http://1.2.3.4./", "http://1.2.3.4/"},
+    {"http://192.168.257", "http://192.168.1.1/"},
+    {"http://foo:80/", "http://foo/"},
+    {"https://foo:443/", "https://foo/"},
+    {"ws://foo:80/", "ws://foo/"},
+    {"wss://foo:443/", "wss://foo/"},
+    {"http://[2001::1]:80", "http://[2001::1]/"},
+    {"http://[::127.0.0.1]", "http://[::7f00:1]/"},
+    {"http://[0:0:0:0:0:0:13.1.68.3]", "http://[::d01:4403]/"},
+    {"http://[1:0::]", "http://[1::]/"},
+    {"https://localhost:3000/jqueryui@1.2.3", "https://localhost:3000/jqueryui@1.2.3"},
+    {"http://user:pass@foo:21/bar;par?b#c", "http://user:pass@foo:21/bar;par?b#c"},
+};
+
+TEST(Url, TheStandardsSpellingsOfOneAddressAreTheSameAddress) {
+  for (const WptCase& c : kWptSameAddresses) {
+    const QString input = QString::fromUtf8(c.input);
+    const QString href = QString::fromUtf8(c.href);
+    EXPECT_TRUE(foundation::sameAddress(input, href)) << c.input;
+    EXPECT_TRUE(foundation::sameAddress(href, input)) << c.href;
+  }
+}
+
 TEST(Url, ShownHostsDropOnlyALeadingWwwBeforeARegisteredName) {
   const std::pair<const char*, const char*> cases[] = {
       {"https://www.example.com/a", "example.com"},
@@ -209,6 +293,10 @@ TEST(Url, ShownHostsDropOnlyALeadingWwwBeforeARegisteredName) {
       {"http://www./", "www."},
       {"https://www.com/", "www.com"},
       {"https://www.co.uk/", "www.co.uk"},
+      // A top-level name the list does not know is public by its implicit "*" rule.
+      {"https://www.example/", "www.example"},
+      {"http://www.intranet:8080/", "www.intranet"},
+      {"https://www.example.com./", "example.com."},
       {"https://www.xn--btwarden-tkb.com/", "xn--btwarden-tkb.com"},
       {"http://xn--80ak6aa92e.com/", "xn--80ak6aa92e.com"},
       {"http://аррӏе.com/", "xn--80ak6aa92e.com"},
