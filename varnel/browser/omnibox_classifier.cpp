@@ -68,6 +68,53 @@ std::optional<QString> asHttpsHost(const QString& text) {
   return foundation::normalizedUrlText(*url);
 }
 
+// As the URL Standard reads typed and pasted text: tabs and line breaks go, and a space is "%20".
+QString withSpacesEncoded(const QString& text) {
+  QString encoded;
+  encoded.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    if (c == u'\t' || c == u'\n' || c == u'\r') continue;
+    if (c == u' ') {
+      encoded += QStringLiteral("%20");
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
+}
+
+// Text with spaces in it is searched unless what comes before them can only be an address: a scheme
+// browsers open pages from, or a name with a port or a path.
+bool hasAddressForm(const QString& spaced) {
+  const QRegularExpressionMatch host = hostPattern().match(spaced);
+  if (host.hasMatch() && (host.capturedLength(2) > 0 || host.captured(3).startsWith(u'/'))) return true;
+  const QRegularExpressionMatch scheme = schemePattern().match(spaced);
+  const QString name = scheme.captured(1).toLower();
+  return name == u"http" || name == u"https" || name == u"file";
+}
+
+// The address typed text without white space names, if it names one.
+std::optional<QString> addressOf(const QString& text) {
+  if (localhostPattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
+  const QRegularExpressionMatch host = hostPattern().match(text);
+  const bool hostName = isHostName(host);
+  if (hostName && host.capturedLength(2) > 0) return asHttpsHost(text);
+  const QRegularExpressionMatch scheme = schemePattern().match(text);
+  if (scheme.hasMatch()) {
+    const QString name = scheme.captured(1).toLower();
+    if (name == u"http" || name == u"https") {
+      const std::optional<QUrl> url = foundation::parseUrl(text);
+      if (!url || url->host().isEmpty()) return std::nullopt;
+      return foundation::normalizedUrlText(*url);
+    }
+    if (OmniboxClassifier::isKnownScheme(name)) return text;
+    return std::nullopt;
+  }
+  if (ipv4Pattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
+  if (hostName) return asHttpsHost(text);
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool OmniboxClassifier::isKnownScheme(const QString& scheme) {
@@ -87,25 +134,10 @@ bool OmniboxClassifier::isKnownScheme(const QString& scheme) {
 
 std::optional<QString> OmniboxClassifier::tryAsUrl(const QString& input) {
   const QString text = input.trimmed();
-  if (text.isEmpty() || hasWhiteSpace(text)) return std::nullopt;
-  if (localhostPattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
-  const QRegularExpressionMatch host = hostPattern().match(text);
-  const bool hostName = isHostName(host);
-  if (hostName && host.capturedLength(2) > 0) return asHttpsHost(text);
-  const QRegularExpressionMatch scheme = schemePattern().match(text);
-  if (scheme.hasMatch()) {
-    const QString name = scheme.captured(1).toLower();
-    if (name == u"http" || name == u"https") {
-      const std::optional<QUrl> url = foundation::parseUrl(text);
-      if (!url || url->host().isEmpty()) return std::nullopt;
-      return foundation::normalizedUrlText(*url);
-    }
-    if (isKnownScheme(name)) return text;
-    return std::nullopt;
-  }
-  if (ipv4Pattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
-  if (hostName) return asHttpsHost(text);
-  return std::nullopt;
+  if (text.isEmpty()) return std::nullopt;
+  if (!hasWhiteSpace(text)) return addressOf(text);
+  const QString spaced = withSpacesEncoded(text);
+  return hasAddressForm(spaced) ? addressOf(spaced) : std::nullopt;
 }
 
 OmniboxInput OmniboxClassifier::classify(const QString& input) {

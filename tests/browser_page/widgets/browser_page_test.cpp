@@ -234,18 +234,30 @@ TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
   EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("home-page"));
 }
 
+// A file's address, also one with spaces as a file manager copies it, is an address the navigation
+// refuses: it is not searched.
 TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndChangesNothing) {
   auto& page = start();
   browse(QStringLiteral("a.example"));
   auto* field = page.toolbar()->field();
-  field->setFocus();
-  field->selectAll();
-  QTest::keyClicks(field, QStringLiteral("file:///etc/passwd"));
-  QTest::keyClick(field, Qt::Key_Return);
-  FakeWebviewHosts::settle();
-  EXPECT_EQ(active().url, QStringLiteral("https://a.example"));
-  EXPECT_EQ(field->text(), QStringLiteral("file:///etc/passwd"));
-  EXPECT_EQ(messageShown(page), QString());
+  for (const QString& typed :
+       {QStringLiteral("file:///etc/passwd"), QStringLiteral("file:///home/user/My Doc.html")}) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    FakeWebviewHosts::settle();
+    EXPECT_EQ(active().url, QStringLiteral("https://a.example"));
+    EXPECT_EQ(field->text(), typed);
+    EXPECT_EQ(messageShown(page), QString());
+    EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList());
+  }
+  try {
+    runTask(page.submit(QStringLiteral("file:///home/user/My Doc.html")));
+    ADD_FAILURE() << "the address was not refused";
+  } catch (const foundation::UserError& refused) {
+    EXPECT_EQ(refused.message(), QStringLiteral("Enter a valid HTTP or HTTPS address."));
+  }
 }
 
 class RecordingAssistant : public varnel::browser::AssistantEntry {

@@ -20,6 +20,8 @@ struct Case {
   const char* value;  // the address for url, the query for search
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class OmniboxClassifierTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OmniboxClassifierTable, Classifies) {
@@ -86,7 +88,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"中国", OmniboxInputKind::search, "中国"},
         Case{"пример.путь", OmniboxInputKind::search, "пример.путь"},
         Case{"version 2.5", OmniboxInputKind::search, "version 2.5"},
-        Case{"3.14", OmniboxInputKind::search, "3.14"}));
+        Case{"3.14", OmniboxInputKind::search, "3.14"},
+        // Addresses with spaces, as documents and file managers hold them: a scheme, or a name with a
+        // port or a path, before the first space makes the text an address, its spaces encoded.
+        Case{"http://127.0.0.1:8080/My Doc.html", OmniboxInputKind::url,
+             "http://127.0.0.1:8080/My%20Doc.html"},
+        Case{" HTTPS://Example.com/a b/c  d?q=e f#g h ", OmniboxInputKind::url,
+             "https://example.com/a%20b/c%20%20d?q=e%20f#g%20h"},
+        Case{"file:///home/user/My Doc.html", OmniboxInputKind::url, "file:///home/user/My%20Doc.html"},
+        Case{"example.com/My Doc.html", OmniboxInputKind::url, "https://example.com/My%20Doc.html"},
+        Case{"example.com:8080?q=a b", OmniboxInputKind::url, "https://example.com:8080?q=a%20b"},
+        Case{"localhost:3000/my file", OmniboxInputKind::url, "http://localhost:3000/my%20file"},
+        Case{"192.168.1.10/admin page", OmniboxInputKind::url, "http://192.168.1.10/admin%20page"},
+        Case{"пример.рф/мой файл", OmniboxInputKind::url,
+             "https://xn--e1afmkfd.xn--p1ai/%D0%BC%D0%BE%D0%B9%20%D1%84%D0%B0%D0%B9%D0%BB"},
+        Case{"example.com/100% done", OmniboxInputKind::url, "https://example.com/100%25%20done"},
+        // A pasted address broken over lines is one address, as the URL Standard reads it.
+        Case{"http://example.com/a\tb\nc", OmniboxInputKind::url, "http://example.com/abc"},
+        // Spaces anywhere else leave a search.
+        Case{"http://exa mple.com/x", OmniboxInputKind::search, "http://exa mple.com/x"},
+        Case{"example.com is down", OmniboxInputKind::search, "example.com is down"},
+        Case{"example.com? is it down", OmniboxInputKind::search, "example.com? is it down"},
+        Case{"what is http://example.com/a b", OmniboxInputKind::search, "what is http://example.com/a b"},
+        Case{"docs/My Doc.html", OmniboxInputKind::search, "docs/My Doc.html"},
+        Case{"1/2 cup sugar", OmniboxInputKind::search, "1/2 cup sugar"},
+        Case{"mailto:a b", OmniboxInputKind::search, "mailto:a b"},
+        Case{"localhost is slow", OmniboxInputKind::search, "localhost is slow"}));
 
 TEST(OmniboxSubmitTest, SearchGoesToTheEnginesResultsWithQueryAndTitle) {
   const auto bing = SearchEngineRegistry::resolve(QStringLiteral("bing"));

@@ -1,0 +1,105 @@
+#include "event_wait.h"
+#include "fake_http_server.h"
+#include "live_browser_page.h"
+#include "print_qstring.h"
+#include "run_task.h"
+#include "varnel/app/local_store_provider.h"
+#include "varnel/browser/page/varnel_browser.h"
+#include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/omnibox_field.h"
+#include "varnel/browser/widgets/tab_web_view.h"
+#include "varnel/browser/widgets/toolbar.h"
+#include "varnel/services/olvek_cloud_origin.h"
+#include "varnel/storage/local_store.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::browser::VarnelBrowser;
+
+test::FakeReply titledPage(const QByteArray& title) {
+  return test::FakeReply::text(
+      "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>", 200,
+      "text/html; charset=utf-8");
+}
+
+// What people type, paste and read in the address field, over the real native web views and a local web
+// server whose request log shows what left the browser.
+class TypedAddressesTest : public ::testing::Test {
+ protected:
+  VarnelBrowser& open() {
+    auto& browser = live_.open(std::nullopt);
+    EXPECT_TRUE(live_.activate());
+    return browser;
+  }
+  varnel::BrowserTab active() { return live_.active(); }
+  bool activeShows(const QString& title) { return live_.activeShows(title); }
+  QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.port()); }
+  QString shownOrigin() const { return QStringLiteral("127.0.0.1:%1").arg(server_.port()); }
+  // The targets of the requests for `path`, as sent.
+  QList<QByteArray> targetsOf(const QByteArray& path) const {
+    QList<QByteArray> targets;
+    for (const auto& request : server_.requests()) {
+      if (request.path == path) targets.append(request.target);
+    }
+    return targets;
+  }
+  varnel::browser::OmniboxField* field() { return live_.page().toolbar()->field(); }
+  void typeIntoTheField(const QString& text) {
+    field()->setFocus();
+    field()->selectAll();
+    QTest::keyClicks(field(), text);
+    QTest::keyClick(field(), Qt::Key_Return);
+  }
+  QAbstractButton* backButton() {
+    for (auto* button : live_.page().toolbar()->findChildren<QAbstractButton*>()) {
+      if (button->accessibleName() == QStringLiteral("Back")) return button;
+    }
+    return nullptr;
+  }
+  bool showsHome() {
+    return QTest::qWaitFor(
+        [&] {
+          return active().url == QStringLiteral("varnel://home") &&
+                 live_.page().currentPage()->objectName() == QStringLiteral("home-page");
+        },
+        test::kEventWaitMs);
+  }
+
+  QTemporaryDir home_;
+  test::FakeHttpServer server_;
+  test::LiveBrowserPage live_{home_.path(), server_.url(QStringLiteral("/feed"))};
+};
+
+// An address with spaces, typed or pasted, opens with its spaces encoded, as browsers send it.
+TEST_F(TypedAddressesTest, AddressesTypedOrPastedWithSpacesOpenWithTheirSpacesEncoded) {
+  server_.route("GET", "/My%20Doc.html", titledPage("My Doc"));
+  open();
+  typeIntoTheField(origin() + QStringLiteral("/My Doc.html"));
+  ASSERT_TRUE(activeShows(QStringLiteral("My Doc")));
+  EXPECT_EQ(active().url, origin() + QStringLiteral("/My%20Doc.html"));
+  EXPECT_EQ(targetsOf("/My%20Doc.html"), QList<QByteArray>{"/My%20Doc.html"});
+
+  // Pasted as a file manager or a document holds it: no scheme, a port, a line break at the end.
+  QApplication::clipboard()->setText(shownOrigin() + QStringLiteral("/My Doc.html\n"));
+  field()->setFocus();
+  field()->selectAll();
+  QTest::keySequence(field(), QKeySequence::Paste);
+  QTest::keyClick(field(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return targetsOf("/My%20Doc.html").size() == 2; }, test::kEventWaitMs));
+  EXPECT_EQ(targetsOf("/My%20Doc.html"), (QList<QByteArray>{"/My%20Doc.html", "/My%20Doc.html"}));
+  ASSERT_TRUE(activeShows(QStringLiteral("My Doc")));
+  EXPECT_EQ(active().url, origin() + QStringLiteral("/My%20Doc.html"));
+  // The space is shown escaped, so the field never shows two addresses as one.
+  EXPECT_EQ(field()->text(), shownOrigin() + QStringLiteral("/My%20Doc.html"));
+}
+
+}  // namespace
