@@ -102,4 +102,54 @@ TEST_F(TypedAddressesTest, AddressesTypedOrPastedWithSpacesOpenWithTheirSpacesEn
   EXPECT_EQ(field()->text(), shownOrigin() + QStringLiteral("/My%20Doc.html"));
 }
 
+// The field and the tab's tooltip show a path in its own letters; what could mislead stays escaped.
+// Submitting the field as it reads loads the same bytes again, and what is stored stays encoded.
+TEST_F(TypedAddressesTest, ReadablePathsShowInTheFieldAndTooltipAndLoadTheSameBytes) {
+  struct Case {
+    QByteArray path;
+    const char* title;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"/v/caf%C3%A9.html", "Cafe", QStringLiteral("/v/café.html")},
+      {"/wiki/%E0%A4%AD%E0%A4%BE%E0%A4%B0%E0%A4%A4", "Bharat", QStringLiteral("/wiki/भारत")},
+      {"/%D0%BA%D0%BE%D1%82/%E2%80%AEfdp.exe%E2%88%95x", "Spoof",
+       QStringLiteral("/кот/%E2%80%AEfdp.exe%E2%88%95x")},
+  };
+  for (const Case& c : cases) server_.route("GET", c.path, titledPage(c.title));
+  auto& browser = open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const QString address = origin() + QString::fromLatin1(c.path);
+    typeIntoTheField(address);
+    ASSERT_TRUE(activeShows(QString::fromLatin1(c.title)));
+    EXPECT_EQ(active().url, address);
+    browser.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field()->hasFocus(); }, test::kEventWaitMs));
+    EXPECT_EQ(field()->text(), shownOrigin() + c.shown);
+    auto* tile = browser.findChild<QWidget*>(QStringLiteral("tab-") + active().tabId);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->toolTip().contains(origin() + c.shown)) << tile->toolTip().toStdString();
+
+    field()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(field()->text(), origin() + c.shown);
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return targetsOf(c.path).size() == 2; }, test::kEventWaitMs));
+    EXPECT_EQ(targetsOf(c.path), (QList<QByteArray>{c.path, c.path}));
+    ASSERT_TRUE(activeShows(QString::fromLatin1(c.title)));
+    EXPECT_EQ(active().url, address);
+  }
+  // History keeps each address as the engine sent it.
+  const auto store = live_.container().read(varnel::app::localStoreProvider);
+  const auto storedAll = [&] {
+    QStringList stored;
+    for (const auto& entry : test::runTask(store->loadHistory())) stored.append(entry.url);
+    for (const Case& c : cases) {
+      if (!stored.contains(origin() + QString::fromLatin1(c.path))) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(storedAll, test::kEventWaitMs));
+}
+
 }  // namespace

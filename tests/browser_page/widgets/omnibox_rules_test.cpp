@@ -1,6 +1,7 @@
 #include "varnel/browser/omnibox_classifier.h"
 #include "varnel/browser/omnibox_submit.h"
 #include "varnel/browser/search_engine_registry.h"
+#include "varnel/browser/widgets/omnibox_display.h"
 #include "varnel/services/olvek_cloud_origin.h"
 
 #include <QUrl>
@@ -10,6 +11,7 @@
 namespace {
 
 using varnel::browser::OmniboxClassifier;
+using varnel::browser::OmniboxDisplay;
 using varnel::browser::OmniboxInputKind;
 using varnel::browser::OmniboxSubmit;
 using varnel::browser::SearchEngineRegistry;
@@ -114,6 +116,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"1/2 cup sugar", OmniboxInputKind::search, "1/2 cup sugar"},
         Case{"mailto:a b", OmniboxInputKind::search, "mailto:a b"},
         Case{"localhost is slow", OmniboxInputKind::search, "localhost is slow"}));
+
+// The field holds an address as people read it; pressing Enter on it opens the address it showed, byte
+// for byte.
+TEST(OmniboxClassifierTest, TheAddressAsTheFieldShowsItOpensTheSameAddress) {
+  for (const char* address : {
+           "http://127.0.0.1:8080/v/caf%C3%A9.html",
+           "https://hi.example/wiki/%E0%A4%AD%E0%A4%BE%E0%A4%B0%E0%A4%A4?q=%D0%BA%D0%BE%D1%82#%C3%A9",
+           "https://d.example/My%20Doc/%E2%80%AE%E2%88%95x%E3%80%82",
+           "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C",
+           "https://d.example/e%CC%81%F0%9F%98%80",
+           "https://d.example/a%2Fb%3F%23%25?q=men%27s&r=%26%2B",
+       }) {
+    const QString shown = OmniboxDisplay::editAddress(QString::fromUtf8(address));
+    const auto input = OmniboxClassifier::classify(shown);
+    EXPECT_EQ(input.kind, OmniboxInputKind::url) << address;
+    EXPECT_EQ(input.url, QString::fromUtf8(address)) << shown.toStdString();
+  }
+}
 
 TEST(OmniboxSubmitTest, SearchGoesToTheEnginesResultsWithQueryAndTitle) {
   const auto bing = SearchEngineRegistry::resolve(QStringLiteral("bing"));

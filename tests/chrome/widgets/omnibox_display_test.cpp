@@ -32,12 +32,24 @@ TEST(OmniboxDisplayTest, DisplayAddress) {
       {"http://xn--80ak6aa92e.com/", true, "xn--80ak6aa92e.com"},
       {"about:blank", false, ""},
       {"http://exa mple.com/%zz", false, "http://exa mple.com/%zz"},
+      // A path as people read it; the host as it was.
+      {"http://xn--e1afmkfd.xn--p1ai/wiki/%D0%A0%D0%BE%D1%81%D1%81%D0%B8%D1%8F", true,
+       "xn--e1afmkfd.xn--p1ai/wiki/Россия"},
+      {"https://d.example/My%20caf%C3%A9%E2%88%95x.html?q=%C3%A9", true,
+       "d.example/My%20café%E2%88%95x.html?q=é"},
+      {"https://www.d.example/caf%C3%A9", false, "d.example"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OmniboxDisplay::displayAddress(QString::fromUtf8(c.address), c.wide),
               QString::fromUtf8(c.shown))
         << c.address << (c.wide ? " wide" : " compact");
   }
+}
+
+TEST(OmniboxDisplayTest, EditingStartsFromTheAddressAsPeopleReadIt) {
+  EXPECT_EQ(OmniboxDisplay::editAddress(QStringLiteral("varnel://home")), QString());
+  EXPECT_EQ(OmniboxDisplay::editAddress(QStringLiteral("https://d.example/caf%C3%A9%20x.html")),
+            QStringLiteral("https://d.example/café%20x.html"));
 }
 
 TEST(OmniboxDisplayTest, ALongAddressReadsFromItsStartWithTheHostAlwaysShown) {

@@ -72,11 +72,20 @@ TEST(TabStripLayoutTest, LabelsAndTooltips) {
   EXPECT_EQ(TabStripLayout::tileLabel("", "", false), "New Tab");
   EXPECT_EQ(TabStripLayout::tileTooltip("New Tab", "varnel://home", false), "New Tab");
   EXPECT_EQ(TabStripLayout::tileTooltip("Docs", "https://d.example/", false), "Docs\nhttps://d.example/");
+  // The address as people read it, a space and a direction mark still escaped.
+  EXPECT_EQ(TabStripLayout::tileTooltip("Café", "https://d.example/caf%C3%A9%20%E2%80%AE.html", false),
+            QStringLiteral("Café\nhttps://d.example/café%20%E2%80%AE.html"));
 
   // A page can make its own address megabytes long; the tooltip shows only its start.
   const QString huge = QStringLiteral("https://d.example/") + QString(2 * 1024 * 1024, u'/');
   const QString tooltip = TabStripLayout::tileTooltip("Docs", huge, false);
   EXPECT_EQ(tooltip, QStringLiteral("Docs\n") + foundation::cutForDisplay(huge));
+  const QString letters = QStringLiteral("https://d.example/");
+  QString escaped = letters;
+  for (int i = 0; i < 1024 * 1024; ++i) escaped += QStringLiteral("%E0%A4%AD");
+  EXPECT_EQ(
+      TabStripLayout::tileTooltip("Docs", escaped, false),
+      QStringLiteral("Docs\n") + foundation::cutForDisplay(letters + QString(1024 * 1024, QChar(0x092D))));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -274,6 +275,24 @@ TEST_F(BookmarksPageTest, SharingWithoutAShareSheetIsToldAndCopyPutsThePlainLink
   ASSERT_EQ(share_->shared().size(), 1);
   EXPECT_EQ(share_->shared()[0].first, QStringLiteral("https://a.example/x"));
   EXPECT_EQ(share_->shared()[0].second, QStringLiteral("A"));
+}
+
+// The full address reads as people read it: a path in its own letters, a space and a direction mark
+// still escaped. Copying gives the address as stored.
+TEST_F(BookmarksPageTest, PageInfoShowsTheFullAddressAsPeopleReadIt) {
+  store({bookmark("1", "https://a.example/caf%C3%A9%20%E2%80%AE.html", "Caf")});
+  BookmarksPage* page = open();
+  page->showPageInfo(stored()[0]);
+  auto* full = page->findChild<QLabel*>(QStringLiteral("page-info-url"));
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->text(), QStringLiteral("https://a.example/café%20%E2%80%AE.html"));
+  page->showEntrySheet(stored()[0]);
+  QPushButton* copy = sheetTile(QStringLiteral("Copy link"));
+  ASSERT_NE(copy, nullptr);
+  copy->click();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return clipboard_->text() == QStringLiteral("https://a.example/caf%C3%A9%20%E2%80%AE.html"); },
+      test::kEventWaitMs));
 }
 
 // How the list model tells a view about a new list: a bookmark taken out or changed in place keeps the

@@ -11,6 +11,7 @@
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/icon_button.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 
@@ -100,6 +101,17 @@ TEST_F(HistoryPageTest, ASwipeTowardsTheStartRemovesTheEntryAndATapOpensIt) {
   QTest::mouseClick(page->rows()[0]->content(), Qt::LeftButton);
   ASSERT_TRUE(pageClosed());
   EXPECT_EQ(result(), QStringLiteral("https://a.example/"));
+}
+
+// The full address reads as people read it: a path in its own letters, a space and a slash look-alike
+// still escaped.
+TEST_F(HistoryPageTest, PageInfoShowsTheFullAddressAsPeopleReadIt) {
+  visit("1", "https://a.example/%D0%BA%D0%BE%D1%82%20%E2%88%95x?q=%C3%A9", "Cat", at(15, 9));
+  HistoryPage* page = open();
+  page->showPageInfo(stored()[0]);
+  auto* full = page->findChild<QLabel*>(QStringLiteral("page-info-url"));
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->text(), QStringLiteral("https://a.example/кот%20%E2%88%95x?q=é"));
 }
 
 // History and Scheduled research write a time of day alike, as the user's locale does.

@@ -1,5 +1,6 @@
 #include "varnel/browser/agent/permission_facts.h"
 
+#include "foundation/readable_address.h"
 #include "foundation/url.h"
 #include "varnel/browser/agent/page_result_fields.h"
 #include "varnel/browser/link_file_name.h"
@@ -80,16 +81,16 @@ QString actionVerb(AgentActionType type, const foundation::Json& element) {
 }
 
 // The origin with the host in full (internationalised names in their "xn--" form, so look-alike letters
-// show) and the path of a web address.
+// show) and the path of a web address as people read it, what could mislead still escaped.
 void addDestinationFacts(QList<PermissionFact>& facts, const QString& address) {
   const std::optional<QUrl> url = foundation::webUrl(address);
   if (!url) {
     facts.append({QStringLiteral("Address"), factText(address)});
     return;
   }
-  const QString path = url->path(QUrl::PrettyDecoded);
+  const QString path = foundation::readableAddress(url->path(QUrl::FullyEncoded));
   facts.append({QStringLiteral("Site"), foundation::urlOrigin(*url).value_or(foundation::urlHost(*url))});
-  facts.append({QStringLiteral("Path"), path.isEmpty() ? QStringLiteral("/") : factText(path)});
+  facts.append({QStringLiteral("Path"), path.isEmpty() ? QStringLiteral("/") : path});
 }
 
 QString observedFieldName(const foundation::Json& element) {

@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/omnibox_display.h"
 
+#include "foundation/readable_address.h"
 #include "foundation/url.h"
 #include "varnel/browser/browser_state.h"
 
@@ -30,7 +31,7 @@ qsizetype omniboxHostEnd(const QString& text) {
 QString OmniboxDisplay::displayAddress(const QString& address, bool wide) {
   if (BrowserState::isHome(address)) return {};
   if (wide) {
-    QString text = address;
+    QString text = foundation::readableAddress(address);
     for (const auto& scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
       if (text.startsWith(scheme)) {
         text = text.mid(scheme.size());
@@ -42,6 +43,10 @@ QString OmniboxDisplay::displayAddress(const QString& address, bool wide) {
   }
   const std::optional<QUrl> url = foundation::parseUrl(address);
   return url ? foundation::shownHost(*url) : address;
+}
+
+QString OmniboxDisplay::editAddress(const QString& address) {
+  return BrowserState::isHome(address) ? QString() : foundation::readableAddress(address);
 }
 
 QString OmniboxDisplay::boundedAddress(const QString& address) {

@@ -19,8 +19,12 @@ class OmniboxDisplay {
   // characters. A page can make its address megabytes long, again and again, with history.replaceState;
   // the display measures only this part.
   static QString boundedAddress(const QString& address);
-  // What the field shows while the user is not editing.
+  // What the field shows while the user is not editing: on a wide window the address as people read it
+  // (foundation::readableAddress) without "http://" or "https://", on a narrow one the host.
   static QString displayAddress(const QString& address, bool wide);
+  // What the field holds when the user starts editing: the address as people read it, which reads back
+  // as the same address when submitted.
+  static QString editAddress(const QString& address);
   // The display address cut to `width` pixels so that it reads from its start: the host always shows,
   // and what does not fit after it ends in an ellipsis. A host too long for the field keeps its end,
   // where the site's own domain is. A page cannot push its real host out of view with a long path.

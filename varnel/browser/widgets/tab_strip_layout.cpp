@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/tab_strip_layout.h"
 
 #include "foundation/display_text.h"
+#include "foundation/readable_address.h"
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/url_cleaner.h"
 
@@ -51,7 +52,10 @@ QString TabStripLayout::tileLabel(const QString& title, const QString& url, bool
 QString TabStripLayout::tileTooltip(const QString& label, const QString& url, bool isPrivate) {
   if (isPrivate) return QStringLiteral("Private tab");
   if (BrowserState::isHome(url)) return label;
-  return label + u'\n' + foundation::cutForDisplay(url);
+  // Only the start of an address a page made megabytes long is read: a character shown from its escapes
+  // takes at most nine characters of the encoded form.
+  const QString start = url.left(9 * (foundation::kMaxDisplayLength + 1));
+  return label + u'\n' + foundation::cutForDisplay(foundation::readableAddress(start));
 }
 
 }  // namespace varnel::browser

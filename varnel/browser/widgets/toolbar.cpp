@@ -290,7 +290,7 @@ void VarnelToolbar::onFocusChanged(bool focused, Qt::FocusReason reason) {
     return;
   }
   editing_ = true;
-  field_->setText(BrowserState::isHome(inputs_.address) ? QString() : inputs_.address);
+  field_->setText(OmniboxDisplay::editAddress(inputs_.address));
   field_->selectAll();
   qApp->installEventFilter(this);
   applyInputs();
