@@ -13,6 +13,13 @@ BackCascade::Step BackCascade::firstStep(const Facts& facts) {
   return Step::goBack;
 }
 
+BackCascade::Target BackCascade::target(const Tab& tab) {
+  if (tab.atHome) return Target::none;
+  if (tab.pageBehind) return Target::page;
+  if (tab.leftHome) return Target::home;
+  return tab.hasOpener ? Target::opener : Target::none;
+}
+
 BackCascade::AfterBack BackCascade::afterNothingToGoBackTo(const QString& activeUrl, qsizetype tabCount) {
   if (!BrowserState::isHome(activeUrl)) return AfterBack::showHome;
   return tabCount <= 1 ? AfterBack::exitApp : AfterBack::closeTab;

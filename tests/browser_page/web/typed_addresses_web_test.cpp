@@ -152,4 +152,40 @@ TEST_F(TypedAddressesTest, ReadablePathsShowInTheFieldAndTooltipAndLoadTheSameBy
   EXPECT_TRUE(QTest::qWaitFor(storedAll, test::kEventWaitMs));
 }
 
+// Back from a page reached from the home page goes back to it: a failed address typed in a new tab, and a
+// search typed on the home page.
+TEST_F(TypedAddressesTest, BackFromAPageReachedFromTheHomePageReturnsToIt) {
+  server_.route("GET", "/search", titledPage("Results"));
+  const varnel::services::OlvekCloudOriginOverride cloud{QUrl(origin())};
+  auto& browser = open();
+  live_.press(QKeySequence(Qt::CTRL | Qt::Key_T));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return live_.tabs().state().tabs.size() == 2 && field()->hasFocus(); },
+                              test::kEventWaitMs));
+  const QString id = active().tabId;
+  QTest::keyClicks(field(), QStringLiteral("127.0.0.1:1/nothing"));
+  QTest::keyClick(field(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browser.viewFor(id) && browser.viewFor(id)->error().has_value(); },
+                              30000));
+  QAbstractButton* back = backButton();
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->isEnabled());
+  live_.press(QKeySequence(Qt::ALT | Qt::Key_Left));
+  ASSERT_TRUE(showsHome());
+  EXPECT_EQ(active().tabId, id);
+  EXPECT_FALSE(back->isEnabled());
+
+  auto* search = browser.findChild<QLineEdit*>(QStringLiteral("home-search-input"));
+  ASSERT_NE(search, nullptr);
+  search->setFocus();
+  QTest::keyClicks(search, QStringLiteral("two words"));
+  QTest::keyClick(search, Qt::Key_Return);
+  ASSERT_TRUE(activeShows(QStringLiteral("Results")));
+  EXPECT_EQ(targetsOf("/search"), QList<QByteArray>{"/search?q=two%20words"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return back->isEnabled(); }, test::kEventWaitMs));
+  QTest::mouseClick(back, Qt::LeftButton);
+  ASSERT_TRUE(showsHome());
+  EXPECT_EQ(active().tabId, id);
+  EXPECT_EQ(targetsOf("/search").size(), 1);
+}
+
 }  // namespace

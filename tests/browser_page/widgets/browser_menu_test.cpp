@@ -128,11 +128,12 @@ TEST_P(MenuTableTest, EntriesAndCountsFollowTheActiveTab) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, MenuTableTest,
+    // A page reached from the home page goes back to it.
     ::testing::Values(MenuCase{TabState::none, "none", false, false, true, "2", "Reload"},
-                      MenuCase{TabState::privateWeb, "private", true, false, false, "1", "Reload"},
+                      MenuCase{TabState::privateWeb, "private", true, true, false, "1", "Reload"},
                       MenuCase{TabState::home, "home", false, false, true, "2", "Reload"},
-                      MenuCase{TabState::web, "web", true, false, true, "2", "Reload"},
-                      MenuCase{TabState::loading, "loading", true, false, true, "2", "Stop loading"}),
+                      MenuCase{TabState::web, "web", true, true, true, "2", "Reload"},
+                      MenuCase{TabState::loading, "loading", true, true, true, "2", "Stop loading"}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BrowserMenuTest, HintsGiveWayAboveEighteenPixelsWhileCountsStay) {

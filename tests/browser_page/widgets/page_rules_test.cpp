@@ -98,4 +98,21 @@ TEST(BackCascadeTest, InnermostThingClosesFirst) {
   EXPECT_EQ(BackCascade::afterNothingToGoBackTo(QString(), 1), After::exitApp);
 }
 
+// A tab's own pages come first, then the home page its view began from, then the tab that opened it.
+TEST(BackCascadeTest, BackLeadsThroughTheTabsPagesToHomeOrItsOpener) {
+  using Target = BackCascade::Target;
+  const std::pair<BackCascade::Tab, Target> cases[] = {
+      {{.atHome = true, .pageBehind = true, .leftHome = true, .hasOpener = true}, Target::none},
+      {{.pageBehind = true, .leftHome = true, .hasOpener = true}, Target::page},
+      {{.leftHome = true, .hasOpener = true}, Target::home},
+      {{.leftHome = true}, Target::home},
+      {{.hasOpener = true}, Target::opener},
+      {{}, Target::none},
+  };
+  for (const auto& [tab, target] : cases) {
+    EXPECT_EQ(BackCascade::target(tab), target)
+        << tab.atHome << tab.pageBehind << tab.leftHome << tab.hasOpener;
+  }
+}
+
 }  // namespace

@@ -360,7 +360,7 @@ void VarnelBrowser::installShortcuts() {
   keys.downloads = [this] { startPageTask(navigateToPage(InternalPage::downloads), "Opening downloads"); };
   keys.back = [this] {
     const TabManagerState& s = tabs_->state();
-    if (const auto active = s.activeTab(); active && s.canGoBack())
+    if (const auto active = s.activeTab(); active && offersBack(s))
       startPageTask(goBack(*active), "Going back");
   };
   keys.forward = [this] {
@@ -483,7 +483,7 @@ void VarnelBrowser::rebuild() {
   if (active && addressText_ != activeAddress && !toolbar_->field()->hasFocus()) addressText_ = activeAddress;
   ToolbarInputs inputs;
   inputs.address = active ? addressText_ : QString();
-  inputs.canGoBack = s.canGoBack();
+  inputs.canGoBack = offersBack(s);
   inputs.canGoForward = active && active->canGoForward;
   inputs.loading = active && active->isLoading;
   inputs.secure = active && active->url.startsWith(QStringLiteral("https://"));

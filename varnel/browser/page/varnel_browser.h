@@ -8,6 +8,7 @@
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
 #include "varnel/app/window_frame_controller.h"
+#include "varnel/browser/back_cascade.h"
 #include "varnel/browser/browser_links.h"
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/context_input_gate.h"
@@ -455,8 +456,11 @@ class VarnelBrowser : public QWidget {
   QHash<QString, ViewPage> viewPages_;
   // The tab names the page its view shows, not loading: after a navigation that did not happen.
   void showViewPage(const QString& tabId, const ViewPage& shown);
-  // The tabs whose last navigation left Home.
+  // The tabs whose view began on a page reached from Home: Back from its first page goes Home again.
   QSet<QString> leftHome_;
+  BackCascade::Target backTarget(const BrowserTab& tab, const TabManagerState& tabs) const;
+  // Whether Back does something in the active tab.
+  bool offersBack(const TabManagerState& tabs) const;
   ContextInputGate contextGate_;
   PageFileGate pageFileGate_;
   QHash<QString, int> blockedPopupCounts_;

@@ -130,7 +130,7 @@ BrowserMenuInputs VarnelBrowser::menuInputs() {
   in.readingListCount = static_cast<int>(container_.read(app::readingListProvider)->state().size());
   for (const DownloadItem& item : downloads_->state())
     in.downloadCount += item.isPrivate == isPrivate ? 1 : 0;
-  in.canGoBack = s.canGoBack();
+  in.canGoBack = offersBack(s);
   in.canGoForward = active && active->canGoForward;
   in.tabCount = static_cast<int>(s.tabs.size());
   in.signedIn = container_.read(services::guestManagerProvider)->isAuthenticated();

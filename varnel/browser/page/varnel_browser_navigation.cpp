@@ -169,11 +169,7 @@ QCoro::Task<void> VarnelBrowser::navigateTo(BrowserTab tab, QString url, std::op
   const TabManagerState& before = tabs_->state();
   const qsizetype at = before.indexOf(id);
   const QString previousUrl = at >= 0 ? before.tabs.at(at).url : tab.url;
-  if (BrowserState::isHome(previousUrl)) {
-    leftHome_.insert(id);
-  } else {
-    leftHome_.remove(id);
-  }
+  if (BrowserState::isHome(previousUrl)) leftHome_.insert(id);
   addressText_ = displayText.value_or(url);
   TabUpdate update;
   update.url = url;
@@ -222,19 +218,25 @@ QCoro::Task<bool> VarnelBrowser::goBack(BrowserTab tab) {
   bool result = true;
   try {
     const auto controller = controllers_.value(id);
-    const bool canGoBack = controller && tab.canGoBack;
     const TabManagerState& now = tabs_->state();
     if (now.activeTabId == id) {
-      if (canGoBack) {
-        co_await controller->goBack();
-      } else if (const std::optional<QString> opener = now.openerFor(id)) {
-        co_await tabs_->closeTab(id);
-        if (self) {
-          const std::optional<BrowserTab> active = tabs_->state().activeTab();
-          setAddressText(active ? active->url : QString());
-        }
-      } else {
-        result = false;
+      switch (backTarget(tab, now)) {
+        case BackCascade::Target::page:
+          co_await controller->goBack();
+          break;
+        case BackCascade::Target::home:
+          showHome(tab);
+          break;
+        case BackCascade::Target::opener:
+          co_await tabs_->closeTab(id);
+          if (self) {
+            const std::optional<BrowserTab> active = tabs_->state().activeTab();
+            setAddressText(active ? active->url : QString());
+          }
+          break;
+        case BackCascade::Target::none:
+          result = false;
+          break;
       }
     }
   } catch (const std::exception& error) {
@@ -243,6 +245,20 @@ QCoro::Task<bool> VarnelBrowser::goBack(BrowserTab tab) {
   }
   if (self) state_.pendingBackTabs().remove(id);
   co_return result;
+}
+
+BackCascade::Target VarnelBrowser::backTarget(const BrowserTab& tab, const TabManagerState& tabs) const {
+  BackCascade::Tab facts;
+  facts.atHome = BrowserState::isHome(tab.url);
+  facts.pageBehind = controllers_.value(tab.tabId) && tab.canGoBack;
+  facts.leftHome = leftHome_.contains(tab.tabId);
+  facts.hasOpener = tabs.openerFor(tab.tabId).has_value();
+  return BackCascade::target(facts);
+}
+
+bool VarnelBrowser::offersBack(const TabManagerState& tabs) const {
+  const std::optional<BrowserTab> active = tabs.activeTab();
+  return tabs.canGoBack() || (active && backTarget(*active, tabs) == BackCascade::Target::home);
 }
 
 QCoro::Task<void> VarnelBrowser::handleSystemBack() {
