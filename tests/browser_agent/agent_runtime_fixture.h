@@ -61,6 +61,7 @@ class AgentRuntimeFixture : public CloudFixture {
   using CloudFixture::changeSettings;
   using CloudFixture::cloud_;
   using CloudFixture::guard;
+  using CloudFixture::guests_;
   using CloudFixture::secure_;
 
   AgentRuntimeFixture() {

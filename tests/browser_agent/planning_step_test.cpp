@@ -1,6 +1,7 @@
 #include "agent_runtime_fixture.h"
 
 #include "fake_backend.h"
+#include "varnel/browser/assistant/ai_failure_text.h"
 
 #include <gtest/gtest.h>
 
@@ -298,3 +299,29 @@ TEST_F(PlanningStepTest, APlannerOnThisMachineWhosePortIsAnotherUsersEndsTheTask
 }
 
 }  // namespace
+
+// A guest whose free messages run out in the middle of a task, by the count kept on this device or by the
+// cloud's refusal, is told so in the guest-limit words, not sent to check the AI connection.
+TEST_F(PlanningStepTest, AGuestWhoseFreeMessagesRunOutMidTaskIsToldSo) {
+  const struct {
+    const char* name;
+    bool cloudRefuses;
+  } rows[] = {{"the fifth message was the first step", false}, {"the cloud refuses the guest", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::Fresh<PlanningStepTest> t;
+    test::runTask(t.guests_->signOut());
+    for (int used = 0; used < varnel::services::GuestManager::kGuestMessageLimit - 1; ++used)
+      test::runTask(t.guests_->incrementGuestMessageCount());
+    t.page_.texts[u"a"_s] = u"The museum opens at nine."_s;
+    t.cloud_.setChatReplies({test::plannerReply(u"{\"action\":\"readPage\",\"description\":\"Read it\"}"_s),
+                             test::plannerReply(done(u"It opens at nine."_s))});
+    if (row.cloudRefuses) t.cloud_.failNext(test::FakeOlvekCloud::kChatPath, 403, 10);
+    t.start(u"when does the museum open?"_s);
+    ASSERT_TRUE(t.runUntilEnded());
+    EXPECT_FALSE(t.agent_->state().completedSuccessfully);
+    EXPECT_EQ(t.agent_->state().activityLog.last(), varnel::browser::AiFailureText::kGuestLimit)
+        << t.log().toStdString();
+    EXPECT_EQ(t.agent_->state().progressSummary, varnel::browser::AiFailureText::kGuestLimit);
+  }
+}

@@ -8,6 +8,7 @@
 #include "varnel/browser/assistant/agent_chat_link.h"
 #include "varnel/browser/assistant/ai_failure_text.h"
 #include "varnel/services/backend_chat_message.h"
+#include "varnel/services/cloud_request_exception.h"
 #include "varnel/services/olvek_cloud_client.h"
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel/services/varnel_api.h"
@@ -53,16 +54,17 @@ QCoro::Task<QString> BrowserAgentRuntime::requestPlan(quint64 s, foundation::Jso
   if (!alive) throw foundation::StateError(kStopped);
   client->cancel();
   checkSession(s);
-  const bool fallBack = reply.isEmpty() &&
-                        !AiFailureText::textOf(failure).contains(QLatin1String("GUEST_LIMIT_REACHED")) &&
-                        services_.privacy().backendEnabled;
-  if (!fallBack) {
-    // The user hears why nothing went out, as a search from the cloud's page says it.
-    if (AiFailureText::textOf(failure) == services::kUntrustedCloudListener)
-      throw agent::AgentTaskBlocked(services::kUntrustedCloudListener);
-    std::rethrow_exception(failure);
-  }
-  co_return co_await requestBackendPlan(s, std::move(body), std::move(context), std::move(sourceUrls));
+  const QString failureText = AiFailureText::textOf(failure);
+  const bool guestLimit =
+      failureText.contains(QLatin1String(services::CloudRequestException::kGuestLimitReached));
+  if (reply.isEmpty() && !guestLimit && services_.privacy().backendEnabled)
+    co_return co_await requestBackendPlan(s, std::move(body), std::move(context), std::move(sourceUrls));
+  // The user hears why the task ended where it is not the AI connection, as an answer or a search from
+  // the cloud's page says it.
+  if (guestLimit) throw agent::AgentTaskBlocked(AiFailureText::kGuestLimit);
+  if (failureText == services::kUntrustedCloudListener)
+    throw agent::AgentTaskBlocked(services::kUntrustedCloudListener);
+  std::rethrow_exception(failure);
 }
 
 QCoro::Task<QString> BrowserAgentRuntime::requestBackendPlan(quint64 s, foundation::Json body,
