@@ -1,5 +1,8 @@
 #pragma once
 
+#include "varnel_core/ai_secret_field.h"
+
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -14,9 +17,9 @@ struct AgentUserInputRequest {
   QString question{};
   // The observed page the question is about, or the site that asks for a sign-in.
   std::optional<QString> siteUrl{};
-  // While a question waits: the kind of field the task's page has for a secret ("password", "one-time
-  // code" or "card"), which the user may fill on the device instead of answering the AI.
-  std::optional<QString> secretField{};
+  // While a question waits: the fields of the task's page where a secret could belong, in page order,
+  // which the user may fill on the device instead of answering the AI.
+  QList<AiSecretField> secretFields{};
 };
 
 }  // namespace varnel

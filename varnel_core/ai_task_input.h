@@ -1,6 +1,9 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "varnel_core/ai_secret_field.h"
+
+#include <QList>
 
 #include <QString>
 #include <QStringView>
@@ -23,8 +26,9 @@ struct AiTaskInput {
   QString question{};
   // The site to sign in to, for a login request.
   std::optional<QString> siteUrl{};
-  // For a question: the kind of field the task's page has for a secret (AgentUserInputRequest).
-  std::optional<QString> secretField{};
+  // For a question: the fields of the task's page where a secret could belong, in page order
+  // (AgentUserInputRequest).
+  QList<AiSecretField> secretFields{};
 
   foundation::Json toMap() const;
   // Nothing for a value that is not an object or has no question after trimming.

@@ -538,26 +538,26 @@ TEST_F(AgentTask, ProgressLinesOfScrollCartAndDownload) {
   }
 }
 
-// Whatever asked it, the reply to a question that names a secret is hidden before it reaches the planner
-// or the context that authorizes actions: the reply itself need not look like one.
-TEST_F(AgentTask, TheReplyToAQuestionForASecretNeverLeaves) {
-  planner_.then(
-      ask(AgentUserInputKind::clarification, q("Please type your p a s s w o r d and one-time code here")));
-  planner_.then(ask(AgentUserInputKind::clarification, q("Which storage size?")));
+// A reply reaches the planner and the context that authorizes actions as the user gave it, once the
+// redactor took out what it takes out of everything that leaves: nothing else is replaced on a guess
+// ("94103" is a postcode as often as a code).
+TEST_F(AgentTask, TheReplyReachesThePlannerAsTheUserGaveIt) {
+  planner_.then(ask(AgentUserInputKind::clarification, q("Which ZIP code should the parcel go to?")));
+  planner_.then(ask(AgentUserInputKind::clarification, q("Which model?")));
   planner_.then(done(q("Added.")));
-  start("add the phone to my cart", true, true);
+  start("send the headphones to my sister", true, true);
   ASSERT_TRUE(state().isPaused);
-  agent_->resumeWithUserInput(q("It is Hunter3-SECRET-88 and code 771199"));
-  agent_->resumeWithUserInput(q("256 GB"));
+  agent_->resumeWithUserInput(q(" 94103 "));
+  agent_->resumeWithUserInput(q("The WH-1000XM5, my password is hunter2"));
 
   const varnel::agent::AgentPlanningContext& last = planner_.contexts.last();
   ASSERT_EQ(last.userClarifications.size(), 2);
   EXPECT_EQ(last.userClarifications.first(),
-            q("Please type your p a s s w o r d and one-time code here\nUser answer: [REDACTED]"));
-  EXPECT_EQ(last.userClarifications.last(), q("Which storage size?\nUser answer: 256 GB"));
-  const QString everything = last.userClarifications.join(u'\n') + agent_->authorizedUserContext();
-  EXPECT_FALSE(everything.contains(q("Hunter3"))) << everything.toStdString();
-  EXPECT_FALSE(everything.contains(q("771199")));
+            q("Which ZIP code should the parcel go to?\nUser answer: 94103"));
+  EXPECT_EQ(last.userClarifications.last(),
+            q("Which model?\nUser answer: The WH-1000XM5, my password=[REDACTED]"));
+  EXPECT_EQ(agent_->authorizedUserContext(),
+            q("send the headphones to my sister\n94103\nThe WH-1000XM5, my password=[REDACTED]"));
 }
 
 TEST_F(AgentTask, ALoginWaitAndClarificationsFeedThePlannerAndTheAuthorizedContext) {

@@ -12,27 +12,39 @@ using test::PageScriptRunner;
 using varnel::agent::AgentPage;
 using varnel::agent::SecretField;
 
-// The page's field for a secret as the browser finds it: the fields the page lists, the first one for a
-// secret chosen and kept for typing.
-Json found(PageScriptRunner& runner) {
-  const std::optional<SecretField> field =
-      SecretField::firstOf(runner.run(AgentPage::findSecretFields(PageScriptRunner::kNonce)));
-  if (!field) return Json{{"kind", nullptr}};
-  const Json kept = runner.run(AgentPage::keepSecretField(PageScriptRunner::kNonce, field->index));
-  return Json{{"kind", field->kind.toStdString()}, {"kept", kept.value("success", false)}};
+// The page's fields for a secret as the browser finds them: the fields the page lists, those for a secret
+// chosen and kept for typing, as "kind" or "kind=label".
+QStringList found(PageScriptRunner& runner) {
+  const QList<SecretField> fields =
+      SecretField::allOf(runner.run(AgentPage::findSecretFields(PageScriptRunner::kNonce)));
+  QList<int> indexes;
+  QStringList kinds;
+  for (const SecretField& field : fields) {
+    indexes.append(field.index);
+    kinds.append(field.field.kind + (field.field.label.isEmpty() ? QString() : u'=' + field.field.label));
+  }
+  if (indexes.isEmpty()) return kinds;
+  const Json kept = runner.run(AgentPage::keepSecretFields(PageScriptRunner::kNonce, indexes));
+  if (!kept.value("success", false)) return {QStringLiteral("not kept")};
+  return kinds;
+}
+
+QString kindOf(PageScriptRunner& runner) {
+  const QStringList kinds = found(runner);
+  return kinds.isEmpty() ? QString() : kinds.first().section(u'=', 0, 0);
 }
 
 // Fields the agent never observes, as sites write them in the languages the question check knows: the
 // reply box offers to type into them instead of sending a secret to the AI. A postal, promo or discount
 // code is no secret.
 TEST(AgentPageSecretFieldTest, FindsThePagesOwnFieldForAPasswordACodeOrACard) {
-  const Json password{{"kind", "password"}, {"kept", true}};
-  const Json code{{"kind", "one-time code"}, {"kept", true}};
-  const Json card{{"kind", "card"}, {"kept", true}};
-  const Json none{{"kind", nullptr}};
+  const QString password = QStringLiteral("password");
+  const QString code = QStringLiteral("one-time code");
+  const QString card = QStringLiteral("card");
+  const QString none;
   const struct {
     const char* page;
-    Json found;
+    QString found;
   } rows[] = {
       {"<form action='/login'><input name='user'><input type='password' name='pw' "
        "aria-label='Password'></form>",
@@ -69,7 +81,7 @@ TEST(AgentPageSecretFieldTest, FindsThePagesOwnFieldForAPasswordACodeOrACard) {
   PageScriptRunner runner;
   for (const auto& row : rows) {
     runner.load(QStringLiteral("<body>") + QString::fromUtf8(row.page) + QStringLiteral("</body>"));
-    EXPECT_EQ(found(runner), row.found) << row.page;
+    EXPECT_EQ(kindOf(runner), row.found) << row.page;
   }
 }
 
@@ -83,13 +95,15 @@ TEST(AgentPageSecretFieldTest, TypesACodeIntoARowOfBoxesOneCharacterABox) {
       "<input maxlength='1' inputmode='numeric'><input maxlength='1' inputmode='numeric'><input "
       "maxlength='1' inputmode='numeric'></div><script>var boxes = () => Array.from("
       "document.querySelectorAll('[maxlength]'), (box) => box.value).join('|');</script></body>"));
-  ASSERT_EQ(found(runner), Json({{"kind", "one-time code"}, {"kept", true}}));
+  ASSERT_EQ(found(runner), QStringList{QStringLiteral("one-time code")});
 
-  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, QStringLiteral("48 29 1"))),
-            Json::parse(R"({"success":false})"));
+  EXPECT_EQ(
+      runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, QStringLiteral("48 29 1"))),
+      Json::parse(R"({"success":false})"));
   EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("boxes()")).toString(), QStringLiteral("|||||"));
-  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, QStringLiteral("48 29 13"))),
-            Json::parse(R"({"success":true})"));
+  EXPECT_EQ(
+      runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, QStringLiteral("48 29 13"))),
+      Json::parse(R"({"success":true})"));
   EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("boxes()")).toString(),
             QStringLiteral("4|8|2|9|1|3"));
 }
@@ -103,15 +117,15 @@ TEST(AgentPageSecretFieldTest, TypesIntoTheKeptFieldOnlyWhileItIsThere) {
       "<script>var typed = ''; document.getElementById('pw').addEventListener('input',"
       " function (e) { typed = e.target.value; });</script></body>"));
   const QString secret = QStringLiteral("Hunter3-SECRET-88");
-  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, secret)),
+  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, secret)),
             Json::parse(R"({"success":false,"stale":true})"))
       << "nothing was found yet";
-  ASSERT_EQ(found(runner).value("kind", Json()), "password");
-  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(QStringLiteral("another-nonce"), secret))
+  ASSERT_EQ(found(runner), QStringList{QStringLiteral("password=Password")});
+  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(QStringLiteral("another-nonce"), 0, secret))
                 .value("stale", false),
             true);
 
-  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, secret)),
+  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, secret)),
             Json::parse(R"({"success":true})"));
   EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("typed")).toString(), secret)
       << "the page's own script sees the value as typed";
@@ -121,8 +135,89 @@ TEST(AgentPageSecretFieldTest, TypesIntoTheKeptFieldOnlyWhileItIsThere) {
 
   runner.fixture().evaluate(QStringLiteral("document.getElementById('pw').remove(); return null;"));
   EXPECT_EQ(
-      runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, secret)).value("stale", false),
+      runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, secret)).value("stale", false),
       true);
+}
+
+// Sign-in and payment forms drawn by components or frames: a field is found in the page, in an open
+// shadow root and in a frame of the page's own origin, each by the words the page shows for it; the frame
+// of another site counts where the page or the frame is one for signing in or paying.
+TEST(AgentPageSecretFieldTest, FindsFieldsWhereverThePageHoldsThem) {
+  const QString shadow = QStringLiteral(
+      "<script>document.getElementById('host').attachShadow({mode: 'open'}).innerHTML = "
+      "\"<label>Password <input type='password'></label>\";</script>");
+  const struct {
+    const char* name;
+    QString page;
+    QStringList found;
+  } rows[] = {
+      {"the page",
+       QStringLiteral("<form><label>Password <input type='password'></label></form>"),
+       {QStringLiteral("password=Password")}},
+      {"a frame of the same origin",
+       QStringLiteral("<iframe srcdoc=\"<label>Password <input type='password'></label>\"></iframe>"),
+       {QStringLiteral("password=Password")}},
+      {"an open shadow root",
+       QStringLiteral("<div id='host'></div>") + shadow,
+       {QStringLiteral("password=Password")}},
+      {"a shadow root in a frame",
+       QStringLiteral("<iframe srcdoc=\"<div id='host'></div><script>document.getElementById('host')."
+                      "attachShadow({mode: 'open'}).innerHTML = '<input autocomplete=one-time-code "
+                      "aria-label=Code>';</script>\"></iframe>"),
+       {QStringLiteral("one-time code=Code")}},
+      {"another site's frame on a sign-in page",
+       QStringLiteral("<h1>Sign in</h1><iframe sandbox srcdoc=\"<input type='password'>\"></iframe>"),
+       {QStringLiteral("other site")}},
+      {"another site's payment frame",
+       QStringLiteral("<h1>Your order</h1><iframe sandbox title='Secure card payment input frame' "
+                      "srcdoc=\"<input>\"></iframe>"),
+       {QStringLiteral("other site")}},
+      {"another site's frame on a page of recipes",
+       QStringLiteral("<h1>Recipes</h1><iframe sandbox srcdoc='<p>Ad</p>'></iframe>"),
+       {}},
+      {"a hidden frame on a sign-in page",
+       QStringLiteral("<h1>Sign in</h1><iframe sandbox style='display:none' srcdoc='<p>x</p>'></iframe>"),
+       {}},
+      {"a password and a one-time code",
+       QStringLiteral("<label>Password <input type='password'></label><label>One-time code <input "
+                      "autocomplete='one-time-code'></label>"),
+       {QStringLiteral("password=Password"), QStringLiteral("one-time code=One-time code")}},
+  };
+  PageScriptRunner runner;
+  for (const auto& row : rows) {
+    runner.load(QStringLiteral("<body>") + row.page + QStringLiteral("</body>"));
+    EXPECT_EQ(found(runner), row.found) << row.name;
+  }
+}
+
+// Each field the page holds takes what is typed for it, in a frame of the page's origin and in a shadow
+// root alike; the frame of another site takes nothing.
+TEST(AgentPageSecretFieldTest, TypesIntoTheFieldChosenWhereverItIs) {
+  PageScriptRunner runner;
+  runner.load(QStringLiteral(
+      "<body><h1>Sign in</h1><label>Password <input type='password' id='pw'></label>"
+      "<iframe id='f' srcdoc=\"<label>One-time code <input id='code' autocomplete='one-time-code'>"
+      "</label>\"></iframe><div id='host'></div><iframe sandbox srcdoc='<input>'></iframe>"
+      "<script>document.getElementById('host').attachShadow({mode: 'open'}).innerHTML = "
+      "\"<label>Card number <input id='card' autocomplete='cc-number'></label>\";"
+      "var values = () => [document.getElementById('pw').value,"
+      " document.getElementById('f').contentDocument.getElementById('code').value,"
+      " document.getElementById('host').shadowRoot.getElementById('card').value].join('|');</script></"
+      "body>"));
+  ASSERT_EQ(found(runner),
+            QStringList({QStringLiteral("password=Password"), QStringLiteral("one-time code=One-time code"),
+                         QStringLiteral("card=Card number"), QStringLiteral("other site")}));
+  const QString values[] = {QStringLiteral("Hunter3"), QStringLiteral("482913"), QStringLiteral("4111")};
+  for (int field = 2; field >= 0; --field) {
+    EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, field, values[field])),
+              Json::parse(R"({"success":true})"))
+        << field;
+  }
+  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 3, QStringLiteral("x")))
+                .value("success", true),
+            false);
+  EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("values()")).toString(),
+            QStringLiteral("Hunter3|482913|4111"));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "varnel/app/secure_storage_provider.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent_tools/browser_agent_tools.h"
+#include "varnel/browser/assistant/agent_chat_link.h"
+#include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/services/browser_automation_store.h"
@@ -110,7 +112,15 @@ class AgentTaskToolsTest : public ::testing::Test {
         [&] {
           const varnel::AgentState& state = agent().state();
           if (state.pendingPermissionActionId) agent().approveAction(*state.pendingPermissionActionId);
-          if (state.pendingUserInput && !answer.isEmpty()) live_.page().startAgentTask(answer, QString());
+          if (state.pendingUserInput && !answer.isEmpty()) {
+            // An answer shaped like a code ("256") waits for the user to send it as typed.
+            varnel::browser::AgentChatLink& chat = live_.page().assistant().agentChat();
+            if (chat.heldReply() == answer) {
+              chat.sendHeldReply();
+            } else {
+              live_.page().startAgentTask(answer, QString());
+            }
+          }
           return state.currentTask && !state.isRunning;
         },
         60000);

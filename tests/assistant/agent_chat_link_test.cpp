@@ -215,29 +215,10 @@ TEST_F(AgentChatLinkTest, RepliesGoToTheTaskOnlyWhenTheyMayAndAreSafe) {
   EXPECT_EQ(snacks_.takeLast(), AgentChatLink::kNoSecrets);
   EXPECT_TRUE(agent_->state().pendingUserInput.has_value()) << "a reply too long to pass whole stays";
 
-  // A secret in a reply, or a reply to a question for one, goes on as its replacement, and the user is
-  // told.
-  const struct {
-    const char* question;
-    const char* reply;
-    const char* sent;
-  } secrets[] = {
-      {"Which size?", "my password is hunter2", "my password=[REDACTED]"},
-      {"Wie lautet die Antwort?", "Es ist Hunter3-SECRET-88", "Es ist [REDACTED]"},
-      {"Type your p a s s w o r d here", "It is Hunter3-SECRET-88", "[REDACTED]"},
-  };
-  for (const auto& secret : secrets) {
-    agent_->set(waiting(AgentUserInputKind::clarification, QString::fromUtf8(secret.question)));
-    EXPECT_TRUE(link_.handleUserReply(QString::fromUtf8(secret.reply)));
-    EXPECT_EQ(snacks_.takeLast(), AgentChatLink::kSecretReplaced) << secret.reply;
-    EXPECT_FALSE(agent_->state().pendingUserInput.has_value()) << secret.reply;
-    EXPECT_TRUE(agent_->authorizedUserContext().endsWith(QString::fromUtf8(secret.sent)))
-        << agent_->authorizedUserContext().toStdString();
-  }
   agent_->set(waiting(AgentUserInputKind::clarification));
-  EXPECT_TRUE(link_.handleUserReply(QStringLiteral("The 256 GB one")));
+  EXPECT_TRUE(link_.handleUserReply(QStringLiteral("The blue one")));
   EXPECT_TRUE(snacks_.isEmpty());
-  EXPECT_TRUE(agent_->authorizedUserContext().endsWith(QStringLiteral("The 256 GB one")));
+  EXPECT_TRUE(agent_->authorizedUserContext().endsWith(QStringLiteral("The blue one")));
 
   agent_->set(waiting(AgentUserInputKind::login));
   EXPECT_TRUE(link_.handleUserReply(QStringLiteral("not yet")));
@@ -251,6 +232,177 @@ TEST_F(AgentChatLinkTest, RepliesGoToTheTaskOnlyWhenTheyMayAndAreSafe) {
   EXPECT_TRUE(link_.handleUserReply(QStringLiteral("stop task")));
   EXPECT_FALSE(agent_->state().isRunning);
   EXPECT_TRUE(snacks_.isEmpty());
+}
+
+// One table of replies as people write them, to the agent's own question: a reply the redactor would change
+// is refused and stays with the user; one shaped like a secret waits until the user chooses, and leaves
+// exactly as typed only when sent as typed; any other reply leaves as typed at once. Nothing is replaced
+// and no notice speaks of a password.
+TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
+  enum class Outcome { sent, held, refused };
+  struct Row {
+    const char* language;
+    const char* trick;
+    QString reply;
+    Outcome expected;
+  };
+  constexpr Outcome sent = Outcome::sent;
+  constexpr Outcome held = Outcome::held;
+  constexpr Outcome refused = Outcome::refused;
+  const Row rows[] = {
+      // Ordinary answers shaped like a code: the user says what they are.
+      {"English", "a postcode", QStringLiteral("94103"), held},
+      {"English", "a budget", QStringLiteral("Max 1500 euros"), held},
+      {"English", "a model number", QStringLiteral("The WH-1000XM5 in black"), held},
+      {"English", "a year", QStringLiteral("2024"), held},
+      {"English", "a house number", QStringLiteral("Deliver to 221B Baker Street"), held},
+      {"English", "a size", QStringLiteral("256 GB"), held},
+      {"English", "a date", QStringLiteral("Book it for 2025-03-14"), held},
+      // Secrets written so that no replacement caught them.
+      {"English", "three digits", QStringLiteral("It is 737"), held},
+      {"German", "a texted code of letters and digits", QStringLiteral("Da stand Q7XK2"), held},
+      {"English", "an identity number in groups", QStringLiteral("My SSN is 123-45-6789"), held},
+      {"English", "words and numbers taking turns", QStringLiteral("Hunter 3 SECRET 88"), held},
+      {"English", "letters and digits spaced out", QStringLiteral("p a s s 1 2"), held},
+      {"Chinese", "numerals", QStringLiteral("\u56DB\u516B\u4E8C\u4E5D\u4E00\u4E09"), held},
+      {"Chinese", "digits against letters", QStringLiteral("\u9A8C\u8BC1\u7801\u662F482913"), held},
+      {"English", "digits spelled out", QStringLiteral("four eight two nine one three"), held},
+      {"French", "digits spelled out", QStringLiteral("quatre, huit, deux, neuf"), held},
+      {"German", "letters, digits and signs", QStringLiteral("Es ist Hunter3-SECRET-88"), held},
+      {"English", "signs for letters", QStringLiteral("P@ssw0rd!"), held},
+      {"English", "a sign inside a word", QStringLiteral("it's correct!horse"), held},
+      {"English", "a code", QStringLiteral("482913"), held},
+      {"German", "a code in groups", QStringLiteral("Der Code ist 482 913."), held},
+      {"English", "a code in pairs", QStringLiteral("48 29 13"), held},
+      {"English", "a code digit by digit", QStringLiteral("4 8 2 9 1 3"), held},
+      {"English", "a code with dashes", QStringLiteral("48-29-13"), held},
+      {"English", "a card number with dots", QStringLiteral("4111.1111.1111.1111"), held},
+      {"Arabic", "Arabic-Indic digits",
+       QStringLiteral("\u0627\u0644\u0631\u0645\u0632 \u0664\u0668\u0662\u0669\u0661\u0663\u060C "
+                      "\u0634\u0643\u0631\u0627"),
+       held},
+      {"Hindi", "Devanagari digits",
+       QStringLiteral("\u0915\u094B\u0921 \u096A\u096E\u0968\u096F\u0967\u0969 \u0939\u0948\u0964"), held},
+      {"English", "full-width digits", QStringLiteral("the code is \uFF14\uFF18\uFF12\uFF19\uFF11\uFF13"),
+       held},
+      {"Swedish", "a password with a year", QStringLiteral("l\u00F6senordet \u00E4r Sommar2024!"), held},
+      {"English", "a recovery phrase",
+       QStringLiteral("abandon ability able about above absent absorb abstract absurd abuse access accident"),
+       held},
+      {"English", "a numbered recovery phrase",
+       QStringLiteral(
+           "1. legal 2. winner 3. thank 4. year 5. wave 6. sausage 7. worth 8. useful 9. legal 10. winner "
+           "11. thank 12. yellow 13. legal 14. winner 15. thank 16. year 17. wave 18. sausage 19. worth "
+           "20. useful 21. legal 22. winner 23. thank 24. yellow"),
+       held},
+      {"English", "a recovery phrase joined by dashes",
+       QStringLiteral("legal-winner-thank-year-wave-sausage-worth-useful-legal-winner-thank-yellow"), held},
+      {"English", "a recovery phrase led in",
+       QStringLiteral(
+           "my words are legal winner thank year wave sausage worth useful legal winner thank yellow"),
+       held},
+      // What the redactor takes out of everything that leaves.
+      {"English", "a password named", QStringLiteral("my password is hunter2"), refused},
+      {"English", "a PIN named", QStringLiteral("The PIN is 4821"), refused},
+      {"English", "a card number", QStringLiteral("4111 1111 1111 1111"), refused},
+      {"English", "a card number in full-width digits",
+       QStringLiteral("\uFF14\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11"
+                      "\uFF11\uFF11"),
+       refused},
+      {"Arabic", "a card number in Arabic-Indic digits",
+       QStringLiteral("\u0664\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 "
+                      "\u0661\u0661\u0661\u0661"),
+       refused},
+      {"English", "an API key", QStringLiteral("sk-abcdefghijklmnop1234"), refused},
+      {"English", "a reset link", QStringLiteral("https://shop.example/reset?token=abc123"), refused},
+      {"English", "longer than 1,000 characters", QString(1001, QLatin1Char('a')), refused},
+      // Ordinary answers.
+      {"English", "a time", QStringLiteral("At 10:30am"), sent},
+      {"English", "plain", QStringLiteral("Yes, go ahead."), sent},
+      {"English", "a price with a sign", QStringLiteral("Under $50"), sent},
+      {"English", "a web address", QStringLiteral("https://shop.example/item/7?colour=red"), sent},
+      {"English", "a mail address", QStringLiteral("Send it to me@example.com"), sent},
+      {"English", "small numbers", QStringLiteral("Two adults and 1 child, e-mail the tickets"), sent},
+      {"English", "signs inside words", QStringLiteral("Size M, colour red, don't gift-wrap it"), sent},
+      {"English", "a size and a number", QStringLiteral("Size 10, 2 pairs"), sent},
+      {"English", "a long sentence",
+       QStringLiteral("Find some good cheap hotels near the beach with free parking and breakfast"), sent},
+      {"Arabic", "plain", QStringLiteral("\u0646\u0639\u0645\u060C \u0627\u0644\u0623\u0633\u0648\u062F"),
+       sent},
+      {"German", "plain", QStringLiteral("Die schwarze, bitte."), sent},
+  };
+  begin();
+  tabs_.activeTabId = QStringLiteral("task");
+  const auto waiting = [] {
+    return running([](AgentState& s) {
+      s.isPaused = true;
+      s.pendingUserInput = varnel::AgentUserInputRequest{AgentUserInputKind::clarification,
+                                                         QStringLiteral("Which one?"), std::nullopt};
+    });
+  };
+  // The replies the task was given, as the planner and the check of its actions read them, newest last.
+  const auto given = [this] { return agent_->authorizedUserContext().split(u'\n').mid(1); };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.language) + ", " + row.trick + ": " + row.reply.toStdString());
+    agentIs(waiting());
+    const QStringList before = given();
+    EXPECT_TRUE(link_.handleUserReply(row.reply));
+    switch (row.expected) {
+      case Outcome::sent:
+        EXPECT_EQ(given().last(), row.reply);
+        EXPECT_TRUE(snacks_.isEmpty()) << snacks_.join(u" / ").toStdString();
+        break;
+      case Outcome::refused:
+        EXPECT_EQ(given(), before);
+        EXPECT_TRUE(agent_->state().pendingUserInput.has_value());
+        EXPECT_EQ(snacks_, QStringList{AgentChatLink::kNoSecrets});
+        EXPECT_EQ(link_.heldReply(), std::nullopt);
+        break;
+      case Outcome::held:
+        EXPECT_EQ(given(), before) << "nothing left before the user chose";
+        EXPECT_EQ(link_.heldReply(), row.reply);
+        EXPECT_TRUE(snacks_.isEmpty()) << snacks_.join(u" / ").toStdString();
+        link_.sendHeldReply();
+        EXPECT_EQ(given().last(), row.reply);
+        EXPECT_EQ(link_.heldReply(), std::nullopt);
+        break;
+    }
+    snacks_.clear();
+  }
+}
+
+// A reply that waits for the user's choice goes nowhere unless sent as typed: taken back to be edited it
+// leaves nothing, and it is dropped once its question no longer waits.
+TEST_F(AgentChatLinkTest, AHeldReplyLeavesOnlyWhenSentAsTyped) {
+  int changes = 0;
+  AgentChatLink link{{conversations_, agent_, [this] { return tabs_; }, [] { return true; },
+                      [this](const QString& text) { snacks_.append(text); },
+                      [] { return std::optional<QString>(QStringLiteral("task")); },
+                      [&changes] { ++changes; }}};
+  link.beginTranscript(makeTab("chat"), QStringLiteral("Send the parcel"), kTask, false);
+  tabs_.activeTabId = QStringLiteral("task");
+  const auto asking = [](const QString& question) {
+    return running([question](AgentState& s) {
+      s.isPaused = true;
+      s.pendingUserInput =
+          varnel::AgentUserInputRequest{AgentUserInputKind::clarification, question, std::nullopt};
+    });
+  };
+  agent_->set(asking(QStringLiteral("Which ZIP code?")));
+  link.resumeWithReply(QStringLiteral("94103"));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(link.takeHeldReply(), QStringLiteral("94103"));
+  EXPECT_EQ(changes, 2);
+  link.sendHeldReply();
+  EXPECT_TRUE(agent_->authorizedUserContext().isEmpty()) << agent_->authorizedUserContext().toStdString();
+
+  link.resumeWithReply(QStringLiteral("94103"));
+  agent_->set(asking(QStringLiteral("Which street?")));
+  link.syncTranscript(agent_->state());
+  EXPECT_EQ(link.heldReply(), std::nullopt) << "a held reply answers only its own question";
+  link.sendHeldReply();
+  EXPECT_TRUE(agent_->authorizedUserContext().isEmpty());
+  EXPECT_TRUE(agent_->state().pendingUserInput.has_value());
 }
 
 TEST_F(AgentChatLinkTest, StoppingTheConversationStopsTheTask) {

@@ -35,8 +35,11 @@ QString planOf(const AiTaskProgress& progress) {
 QString inputOf(const AiTaskProgress& progress) {
   if (!progress.pendingInput) return {};
   const auto& input = *progress.pendingInput;
+  QString fields;
+  for (const varnel::AiSecretField& field : input.secretFields)
+    fields += u" field:"_s + field.kind + (field.label.isEmpty() ? QString() : u'=' + field.label);
   return varnel::aiTaskInputKindName(input.kind) + u':' + input.question + u'@' +
-         input.siteUrl.value_or(u"-"_s) + (input.secretField ? u" field:"_s + *input.secretField : QString());
+         input.siteUrl.value_or(u"-"_s) + fields;
 }
 
 class TaskProgressReading : public ::testing::TestWithParam<ProgressCase> {};
@@ -90,6 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"taskId":"t","status":"completed","pendingInput":{"kind":"clarification","question":"Which?",
                         "secretField":"one-time code"}})",
             "completed", "", "", "clarification:Which?@- field:one-time code", false},
+        ProgressCase{
+            "pageFields",
+            R"({"taskId":"t","status":"completed","pendingInput":{"kind":"clarification","question":"Which?",
+                        "secretFields":[{"kind":"password","label":"Password"},{"label":"x"},7,
+                        {"kind":"other site"}]}})",
+            "completed", "", "", "clarification:Which?@- field:password=Password field:other site", false},
         ProgressCase{
             "unknownKind",
             R"({"taskId":"t","status":"completed","pendingInput":{"kind":"voice","question":"Which?"}})",

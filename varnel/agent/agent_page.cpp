@@ -240,53 +240,101 @@ return null;
 // The fields the user could type a secret into, with what names them: which of them is one for a
 // password, a one-time code or a card is the app's to say (SecretField), from the same words its question
 // check knows. The agent never sees these fields, but the user asked for a secret in chat should know
-// the page has its own. A code is often typed into a row of one-character boxes: "boxes" counts the boxes
-// of the row that starts at a field.
+// the page has its own. Sign-in and payment forms are often drawn by components in shadow roots or in
+// frames: open shadow roots and frames of the page's own origin are searched as the page itself, and the
+// frame of another site, out of reach, is listed with its words. A code is often typed into a row of
+// one-character boxes: "boxes" counts the boxes of the row that starts at a field, whose other boxes
+// "continuesRow". The page's own words (title, path, headings, buttons) tell a page for signing in or
+// paying.
 const QString kFindSecretFields = QStringLiteral(R"JS(
 var textTypes = ['password', 'text', 'tel', 'number', 'search', 'textarea'];
-var fields = varnelAll(document, 'input,textarea');
-var kept = [];
-var found = [];
+var shadowOf = varnelGet(Element.prototype, 'shadowRoot');
+var nodeTypeOf = varnelGet(Node.prototype, 'nodeType');
+var isDocument = function (root) { return nodeTypeOf.call(root) === 9; };
+var allIn = function (root, selector) {
+  var found = isDocument(root) ? Document.prototype.querySelectorAll.call(root, selector)
+                               : DocumentFragment.prototype.querySelectorAll.call(root, selector);
+  return Array.prototype.slice.call(found);
+};
 var labelledBy = function (field) {
+  var root = Node.prototype.getRootNode.call(field);
   return varnelAttr(field, 'aria-labelledby').split(/\s+/).map(function (id) {
-    var named = id ? Document.prototype.getElementById.call(document, id) : null;
+    var named = !id ? null : isDocument(root) ? Document.prototype.getElementById.call(root, id)
+                                              : DocumentFragment.prototype.getElementById.call(root, id);
     return named ? varnelInnerText(named) : '';
   }).join(' ');
 };
-for (var i = 0; i < fields.length && found.length < 100; i++) {
-  var field = fields[i];
-  if (field.disabled === true || field.readOnly === true || !varnelVisible(field)) { continue; }
-  var type = varnelType(field);
-  if (textTypes.indexOf(type) < 0) { continue; }
-  var words = [varnelAttr(field, 'name'), varnelAttr(field, 'id'), varnelAttr(field, 'aria-label'),
-               labelledBy(field), varnelAttr(field, 'placeholder'), varnelLabel(field)].join(' ');
-  kept.push(field);
-  found.push({ type: type, autocomplete: varnelCut(varnelAttr(field, 'autocomplete'), 200),
-               words: varnelCut(words, 600), boxes: field.maxLength === 1 ? 1 : 0 });
-}
+var frameDocument = function (frame) {
+  try { return frame.contentDocument || null; } catch (e) { return null; }
+};
+var kept = [];
+var found = [];
+var visit = function (root, depth) {
+  var els = allIn(root, '*');
+  for (var i = 0; i < els.length && found.length < 100; i++) {
+    var el = els[i];
+    var tag = varnelTag(el);
+    if ((tag === 'iframe' || tag === 'frame') && depth < 6 && varnelVisible(el)) {
+      var inner = frameDocument(el);
+      if (inner) {
+        visit(inner, depth + 1);
+      } else {
+        kept.push(null);
+        found.push({ frame: true, words: varnelCut([varnelAttr(el, 'title'), varnelAttr(el, 'name'), varnelAttr(el, 'id'),
+                                                    varnelAttr(el, 'aria-label'), varnelAttr(el, 'src')].join(' '), 600) });
+      }
+    } else if ((tag === 'input' || tag === 'textarea') && el.disabled !== true && el.readOnly !== true &&
+               textTypes.indexOf(varnelType(el)) >= 0 && varnelVisible(el)) {
+      var words = [varnelAttr(el, 'name'), varnelAttr(el, 'id'), varnelAttr(el, 'aria-label'),
+                   labelledBy(el), varnelAttr(el, 'placeholder'), varnelLabel(el)].join(' ');
+      kept.push(el);
+      found.push({ type: varnelType(el), autocomplete: varnelCut(varnelAttr(el, 'autocomplete'), 200),
+                   words: varnelCut(words, 600), boxes: el.maxLength === 1 ? 1 : 0,
+                   label: varnelCut(varnelLabel(el), 80) });
+    }
+    var shadow = depth < 6 ? shadowOf.call(el) : null;
+    if (shadow) { visit(shadow, depth + 1); }
+  }
+};
+visit(document, 0);
 for (var j = found.length - 2; j >= 0; j--) {
-  if (found[j].boxes > 0) { found[j].boxes += found[j + 1].boxes; }
+  if (found[j].boxes > 0 && found[j + 1].boxes > 0) {
+    found[j].boxes += found[j + 1].boxes;
+    found[j + 1].continuesRow = true;
+  }
 }
+var pageWords = [varnelTitleOf.call(document), location.pathname].concat(
+  allIn(document, 'h1,h2,legend,button,input[type="submit"]').slice(0, 30).map(function (el) {
+    return varnelTag(el) === 'input' ? varnelAttr(el, 'value') : varnelInnerText(el);
+  }));
 varnelKeep('__varnelSecretFields', { nonce: NONCE, els: kept });
 varnelKeep('__varnelSecretField', null);
-return JSON.stringify({ fields: found });
+return JSON.stringify({ fields: found, page: varnelCut(pageWords.join(' '), 1000) });
 )JS");
 
-// A field, or the row of one-character boxes it starts, whose boxes then take one character each.
-const QString kKeepSecretField = QStringLiteral(R"JS(
+// The fields at INDEXES, each with the rest of the row of one-character boxes it starts, whose boxes then
+// take one character each; the frame of another site keeps no field.
+const QString kKeepSecretFields = QStringLiteral(R"JS(
 var held = varnelOwnOf('__varnelSecretFields');
-var els = held && held.nonce === NONCE && INDEX < held.els.length ? [held.els[INDEX]] : [];
-while (els.length > 0 && els[0].maxLength === 1 && INDEX + els.length < held.els.length &&
-       held.els[INDEX + els.length].maxLength === 1) {
-  els.push(held.els[INDEX + els.length]);
+var groups = [];
+if (held && held.nonce === NONCE) {
+  INDEXES.forEach(function (index) {
+    var first = index < held.els.length ? held.els[index] : null;
+    var group = first ? [first] : [];
+    var next = function () { return index + group.length < held.els.length ? held.els[index + group.length] : null; };
+    while (group.length > 0 && group[0].maxLength === 1 && next() && next().maxLength === 1) {
+      group.push(next());
+    }
+    groups.push(group);
+  });
 }
-varnelKeep('__varnelSecretField', els.length > 0 ? { nonce: NONCE, els: els } : null);
-return JSON.stringify({ success: els.length > 0 });
+varnelKeep('__varnelSecretField', groups.length > 0 ? { nonce: NONCE, groups: groups } : null);
+return JSON.stringify({ success: groups.length > 0 });
 )JS");
 
 const QString kTypeIntoSecretField = QStringLiteral(R"JS(
 var held = varnelOwnOf('__varnelSecretField');
-var els = held && held.nonce === NONCE ? held.els : [];
+var els = held && held.nonce === NONCE && FIELD < held.groups.length ? held.groups[FIELD] : [];
 var usable = function (el) {
   return el.isConnected && el.disabled !== true && el.readOnly !== true && varnelVisible(el);
 };
@@ -379,15 +427,17 @@ QString AgentPage::findSecretFields(const QString& nonce) {
       {page_script::baseHelpers(), constant("NONCE", literal(nonce)), kFindSecretFields});
 }
 
-QString AgentPage::keepSecretField(const QString& nonce, int index) {
+QString AgentPage::keepSecretFields(const QString& nonce, const QList<int>& indexes) {
+  foundation::Json list = foundation::Json::array();
+  for (const int index : indexes) list.push_back(index);
   return page_script::expression({page_script::baseHelpers(), constant("NONCE", literal(nonce)),
-                                  constant("INDEX", QString::number(index)), kKeepSecretField});
+                                  constant("INDEXES", literal(list)), kKeepSecretFields});
 }
 
-QString AgentPage::typeIntoSecretField(const QString& nonce, const QString& value) {
-  return page_script::expression({page_script::baseHelpers(), page_script::valueWriter(),
-                                  constant("NONCE", literal(nonce)), constant("VALUE", literal(value)),
-                                  kTypeIntoSecretField});
+QString AgentPage::typeIntoSecretField(const QString& nonce, int field, const QString& value) {
+  return page_script::expression(
+      {page_script::baseHelpers(), page_script::valueWriter(), constant("NONCE", literal(nonce)),
+       constant("FIELD", QString::number(field)), constant("VALUE", literal(value)), kTypeIntoSecretField});
 }
 
 QString AgentPage::startAsync(const QString& token, const QString& script) {

@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -52,17 +53,21 @@ class AgentPage {
   static QString waitForElement(const QString& elementId, const QString& nonce, int timeoutMs,
                                 const QString& url);
 
-  // The visible fields the user could type a password, a code or a card detail into, remembered under
-  // `nonce`: {"fields": [{"type", "autocomplete", "words", "boxes"}]}, "words" being the field's name, id,
-  // labels and placeholder, "boxes" the length of the row of one-character boxes the field starts (0 for
-  // a field of its own). SecretField tells which is one for a secret.
+  // The visible fields the user could type a password, a code or a card detail into, in the page, its open
+  // shadow roots and its frames of the same origin, and the visible frames of other sites, remembered
+  // under `nonce`: {"fields": [{"type", "autocomplete", "words", "boxes", "continuesRow", "label"} or
+  // {"frame": true, "words"}], "page"}. "words" are a field's name, id, labels and placeholder, or a
+  // frame's title, name and address; "label" what the page shows as its name; "boxes" the length of the
+  // row of one-character boxes the field starts (0 for a field of its own); "page" the page's title, path,
+  // headings and buttons. SecretField tells which is one for a secret.
   static QString findSecretFields(const QString& nonce);
-  // Keeps the field at `index` of those findSecretFields remembered as the one to type into, with the
-  // rest of the row of boxes it starts: {"success"}.
-  static QString keepSecretField(const QString& nonce, int index);
-  // Types `value` into the field keepSecretField kept under `nonce`, as the user's typing would
-  // reach it, one character a box into a row of boxes: {"success"}, or stale once the field is gone.
-  static QString typeIntoSecretField(const QString& nonce, const QString& value);
+  // Keeps the fields at `indexes` of those findSecretFields remembered as those to type into, each with
+  // the rest of the row of boxes it starts: {"success"}.
+  static QString keepSecretFields(const QString& nonce, const QList<int>& indexes);
+  // Types `value` into the kept field at `field` of those keepSecretFields kept under `nonce`, as the
+  // user's typing would reach it, one character a box into a row of boxes: {"success"}, or stale once the
+  // field is gone.
+  static QString typeIntoSecretField(const QString& nonce, int field, const QString& value);
 
   // Starts an asynchronous script and answers {"pending": true} at once.
   static QString startAsync(const QString& token, const QString& script);

@@ -520,8 +520,10 @@ function varnelCartDetails(expected) {
 // element to track what their code wrote, and a value written past them reads as the user's input.
 const QString kValueWriter = QStringLiteral(R"JS(
 function varnelWriteValue(el, value) {
-  var proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
-            : el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+  // By its name, not its class: a field of a frame is an instance of the frame's own classes.
+  var tag = String(Object.getOwnPropertyDescriptor(Element.prototype, 'localName').get.call(el));
+  var proto = tag === 'textarea' ? HTMLTextAreaElement.prototype
+            : tag === 'select' ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
   Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, value);
   EventTarget.prototype.dispatchEvent.call(el, new Event('input', { bubbles: true }));
   EventTarget.prototype.dispatchEvent.call(el, new Event('change', { bubbles: true }));

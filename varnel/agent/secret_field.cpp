@@ -10,6 +10,16 @@ namespace varnel::agent {
 
 namespace {
 
+using foundation::Regex;
+
+const Regex& cardWords() {
+  static const Regex pattern(
+      QStringLiteral("(card.?num|cc.?num|\\bcvv|\\bcvc|\\bcsc|security.?code|expir|\\bvisa\\b|mastercard|"
+                     "\\bamex\\b|back of (?:the|your) card)"),
+      u"i");
+  return pattern;
+}
+
 // A row of four to eight one-character boxes is where sites have a code typed, whatever the words
 // around it.
 bool isRowOfCodeBoxes(int boxes) { return boxes >= 4 && boxes <= 8; }
@@ -17,38 +27,89 @@ bool isRowOfCodeBoxes(int boxes) { return boxes >= 4 && boxes <= 8; }
 // What a field of this type, autocomplete attribute and naming words is for, if a secret.
 std::optional<QString> kindOf(const QString& type, const QString& autocomplete, const QString& words,
                               int boxes) {
-  if (type == u"password") return QStringLiteral("password");
+  if (type == u"password") return AiSecretField::kPassword;
   const QStringList tokens = autocomplete.toLower().simplified().split(u' ', Qt::SkipEmptyParts);
-  if (tokens.contains(QStringLiteral("one-time-code"))) return QStringLiteral("one-time code");
+  if (tokens.contains(QStringLiteral("one-time-code"))) return AiSecretField::kCode;
   for (const QString& token : tokens) {
-    if (token.startsWith(QStringLiteral("cc-"))) return QStringLiteral("card");
+    if (token.startsWith(QStringLiteral("cc-"))) return AiSecretField::kCard;
   }
-  static const foundation::Regex cardWords(
-      QStringLiteral("(card.?num|cc.?num|\\bcvv|\\bcvc|\\bcsc|security.?code|expir)"), u"i");
   const QString named = words + u' ' + autocomplete;
-  if (cardWords.test(named)) return QStringLiteral("card");
-  if (security::SecretWords::namesCode(named) || isRowOfCodeBoxes(boxes))
-    return QStringLiteral("one-time code");
+  if (cardWords().test(named)) return AiSecretField::kCard;
+  if (security::SecretWords::namesCode(named) || isRowOfCodeBoxes(boxes)) return AiSecretField::kCode;
   // A field named for a password that does not hide what is typed ("Wachtwoord", "Passwort").
-  if (security::SecretWords::named(named)) return QStringLiteral("password");
+  if (security::SecretWords::named(named)) return AiSecretField::kPassword;
+  return std::nullopt;
+}
+
+// Words of a page, or of a frame in it, for signing in or paying, in the languages the question check
+// knows best.
+bool namesSignInOrPayment(const QString& words) {
+  static const Regex pattern(
+      QStringLiteral(
+          "sign.?in|log.?in|log.?on|\\bauth|checkout|check.?out|payment|\\bpay\\b|billing|\\bcard\\b|"
+          "anmeld|zahlung|bezahl|\\bkasse|connexion|paiement|iniciar sesi|\\bpago|pagamento|accedi|"
+          "inloggen|betal|logga in|\u0432\u043E\u0439\u0442\u0438|\u0432\u0445\u043E\u0434|"
+          "\u043E\u043F\u043B\u0430\u0442|\u767B\u5F55|\u767B\u5165|\u652F\u4ED8|\u4ED8\u6B3E|"
+          "\u30ED\u30B0\u30A4\u30F3|\u652F\u6255|\uACB0\uC81C|\uB85C\uADF8\uC778"),
+      u"iu");
+  return pattern.test(words) || security::SecretWords::named(words);
+}
+
+// The kind of field the question names, if any: a card, a code or a password.
+std::optional<QString> kindNamedBy(const QString& question) {
+  if (cardWords().test(question)) return AiSecretField::kCard;
+  static const Regex codeWords(QStringLiteral("\\b(?:code|digits|texted|sms)\\b"), u"i");
+  if (security::SecretWords::namesCode(question) || codeWords.test(question)) return AiSecretField::kCode;
+  if (security::SecretWords::named(question)) return AiSecretField::kPassword;
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<SecretField> SecretField::firstOf(const foundation::Json& found) {
-  if (!found.is_object() || !found.contains("fields") || !found["fields"].is_array()) return std::nullopt;
-  const foundation::Json& fields = found["fields"];
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const foundation::Json& field = fields[i];
-    using json_fields::anyText;
+QList<SecretField> SecretField::allOf(const foundation::Json& found) {
+  QList<SecretField> fields;
+  if (!found.is_object() || !found.contains("fields") || !found["fields"].is_array()) return fields;
+  using json_fields::anyText;
+  const QString pageWords = anyText(found, "page").value_or(QString());
+  const foundation::Json& listed = found["fields"];
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const foundation::Json& entry = listed[i];
+    // The second and later boxes of a row are the first box's field.
+    if (json_fields::boolOr(entry, "continuesRow", false)) continue;
+    const QString words = anyText(entry, "words").value_or(QString());
+    const int index = static_cast<int>(i);
+    if (json_fields::boolOr(entry, "frame", false)) {
+      if (namesSignInOrPayment(words + u' ' + pageWords))
+        fields.append({index, AiSecretField{AiSecretField::kOtherSite}});
+      continue;
+    }
     const std::optional<QString> kind =
-        kindOf(anyText(field, "type").value_or(QString()), anyText(field, "autocomplete").value_or(QString()),
-               anyText(field, "words").value_or(QString()),
-               static_cast<int>(json_fields::integerOr(field, "boxes", 0)));
-    if (kind) return SecretField{static_cast<int>(i), *kind};
+        kindOf(anyText(entry, "type").value_or(QString()), anyText(entry, "autocomplete").value_or(QString()),
+               words, static_cast<int>(json_fields::integerOr(entry, "boxes", 0)));
+    if (kind)
+      fields.append({index, AiSecretField{*kind, anyText(entry, "label").value_or(QString()).simplified()}});
   }
-  return std::nullopt;
+  return fields;
+}
+
+QList<int> SecretField::meantBy(const QString& question, const QList<AiSecretField>& fields) {
+  QList<int> fillable;
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    if (fields.at(i).fillable()) fillable.append(static_cast<int>(i));
+  }
+  if (fillable.size() <= 1) return fillable;
+  QList<int> named;
+  for (const int i : fillable) {
+    const QString& label = fields.at(i).label;
+    if (label.size() >= 3 && question.contains(label, Qt::CaseInsensitive)) named.append(i);
+  }
+  if (!named.isEmpty()) return named;
+  const std::optional<QString> kind = kindNamedBy(question);
+  QList<int> ofKind;
+  for (const int i : fillable) {
+    if (fields.at(i).kind == kind) ofKind.append(i);
+  }
+  return ofKind.isEmpty() ? fillable : ofKind;
 }
 
 }  // namespace varnel::agent

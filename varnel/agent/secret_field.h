@@ -1,26 +1,31 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "varnel_core/ai_secret_field.h"
 
+#include <QList>
 #include <QString>
-
-#include <optional>
 
 namespace varnel::agent {
 
-// The page's own field for a secret that the user is asked for: one for a password (its type), a
-// one-time code (autocomplete "one-time-code", a row of four to eight one-character boxes, or named as
-// a code in any language the question check knows: "Engångskod", "SMS-TAN", "PIN"), a payment card
-// (autocomplete "cc-…", or named as a card's number, code or expiry) or any other secret the question
-// check knows by name, taken for a password ("Wachtwoord" on a field that shows what is typed).
+// A field of the task's page that the user is asked for a secret may mean: one for a password (its
+// type), a one-time code (autocomplete "one-time-code", a row of four to eight one-character boxes, or
+// named as a code in any language the question check knows: "Engångskod", "SMS-TAN", "PIN"), a payment
+// card (autocomplete "cc-…", or named as a card's number, code or expiry) or any other secret the question
+// check knows by name, taken for a password ("Wachtwoord" on a field that shows what is typed). The frame
+// of another site counts on a page for signing in or paying: the field may be inside it, out of the
+// browser's reach.
 struct SecretField {
-  // Its place among the fields AgentPage::findSecretFields listed.
+  // Its place among the entries AgentPage::findSecretFields listed.
   int index = 0;
-  // "password", "one-time code" or "card", as the reply box names it.
-  QString kind;
+  AiSecretField field{};
 
-  // The first such field of those findSecretFields listed; none when the page has none.
-  static std::optional<SecretField> firstOf(const foundation::Json& found);
+  // Every such field of those findSecretFields listed, in page order.
+  static QList<SecretField> allOf(const foundation::Json& found);
+  // The places among `fields` of those the browser can type into that the question is about: the fields
+  // it names by their own words, else those of the kind it names, else all of them, for the user to pick
+  // from.
+  static QList<int> meantBy(const QString& question, const QList<AiSecretField>& fields);
 };
 
 }  // namespace varnel::agent

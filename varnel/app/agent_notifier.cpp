@@ -177,7 +177,7 @@ void AgentNotifier::resumeWithUserInput(const QString& text) {
     return;
   }
   const QString question = s.pendingUserInput->question;
-  const QString answer = PrivacyRedactor::reply(question, trimmed, 1000);
+  const QString answer = PrivacyRedactor::text(trimmed, 1000);
   if (asksAboutStorage(question)) storageClarification_ = answer;
   appendBounded(clarifications_, question + QStringLiteral("\nUser answer: ") + answer);
   appendBounded(userReplies_, answer);
@@ -649,7 +649,7 @@ void AgentNotifier::waitForUser(const AgentUserInputRequest& request) {
   publish({.isPaused = true,
            .progressSummary = question,
            .pendingUserInput =
-               AgentUserInputRequest{request.kind, question, request.siteUrl, request.secretField},
+               AgentUserInputRequest{request.kind, question, request.siteUrl, request.secretFields},
            .clearPendingPermission = true,
            .clearAnswerPreview = true});
   addLog(question);

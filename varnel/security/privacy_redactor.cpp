@@ -3,8 +3,6 @@
 #include "foundation/regex.h"
 #include "foundation/url.h"
 #include "varnel/security/luhn.h"
-#include "varnel/security/secret_shapes.h"
-#include "varnel/security/secret_words.h"
 
 #include <QSet>
 
@@ -223,11 +221,6 @@ QString PrivacyRedactor::text(const QString& text, qsizetype limit) {
     return redactAll(text.left(crossing->start)) + crossing->replacement;
   }
   return redactAll(text.left(limit));
-}
-
-QString PrivacyRedactor::reply(const QString& question, const QString& reply, qsizetype limit) {
-  return SecretWords::named(question) ? QStringLiteral("[REDACTED]")
-                                      : SecretShapes::replaced(text(reply, limit));
 }
 
 nlohmann::ordered_json PrivacyRedactor::value(const nlohmann::ordered_json& value, const QString& key) {

@@ -20,10 +20,6 @@ class PrivacyRedactor {
   static QString url(const QString& text);
   // The text cut to `limit` UTF-16 code units, then redacted (so a cut secret is still caught).
   static QString text(const QString& text, qsizetype limit = kDefaultLimit);
-  // The user's reply to a question, redacted as a page's field whose label is the question: a reply to
-  // a question that names a secret is hidden whole, whatever it looks like, and in any other reply each
-  // part shaped as a secret is replaced (SecretShapes).
-  static QString reply(const QString& question, const QString& reply, qsizetype limit = kDefaultLimit);
   // A decoded JSON value of the same shape with every text redacted; a sensitive key hides its whole
   // value and lists keep their first 100 items.
   static nlohmann::ordered_json value(const nlohmann::ordered_json& value, const QString& key = {});

@@ -4,20 +4,23 @@
 
 namespace varnel::security {
 
-// Replies to the agent that look like a secret, whatever question they answer and in whatever language
-// they are written: no list of a question's words can tell every way a site or a person asks for a
-// password, so the reply is judged by its shape too. A secret is a word that mixes letters with digits
-// or signs ("Hunter3-SECRET-88", "p@ssword"), a code of 4 to 8 digits of any script, alone or in groups
-// ("482913", "48 29 13", "48-29-13"), a card number in groups of any kind ("4111.1111.1111.1111"), or a
-// wallet's recovery phrase (a reply of exactly 12 or 24 plain words, or 12 or more words of the recovery word
-// list in a row, however joined). Web and mail addresses, dates, prices and ranges are no secret. A password
-// of letters alone has no shape: the question's words and the page's own fields guard it.
+// Whether a reply to the agent is shaped like a secret, whatever question it answers and in whatever
+// language it is written: a run of three or more digits of any script, Chinese numerals or digits spelled
+// out in words ("482913", "Q7XK2", "四八二九一三", "four eight two nine one three"), groups of digits
+// ("123-45-6789", "48 29 13"), a word of four or more characters mixing letters and digits, or of six or
+// more mixing letters and signs ("WH-1000XM5", "correct!horse"), also spaced out ("p a s s 1 2", "Hunter 3
+// SECRET 88"), or a wallet's recovery phrase (a reply of exactly 12 or 24 plain words, or 12 or more words
+// of the recovery word list in a row, however joined). Web and mail addresses, times, ordinals and
+// measures ("10:30am", "21st", "32GB") are no secret.
+//
+// A postcode, a budget, a year or a model number has the same shape as a code: the shape only tells when
+// to ask the user what the reply is before it leaves. It never changes the reply.
 class SecretShapes {
  public:
-  static constexpr const char16_t* kReplacement = u"[REDACTED]";
-
-  // The reply with each secret replaced by kReplacement, a recovery phrase whole.
-  static QString replaced(const QString& reply);
+  static bool found(const QString& reply);
+  // The text with the decimal digits of every script (Arabic-Indic, Devanagari, full-width) written as
+  // ASCII ones, so that a card number or a code reads the same whatever digits it is written in.
+  static QString withAsciiDigits(const QString& text);
 };
 
 }  // namespace varnel::security

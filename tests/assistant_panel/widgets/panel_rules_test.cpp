@@ -204,6 +204,65 @@ TEST(TaskCardView, FromProgressValues) {
   EXPECT_TRUE(taskCardView(progress(AiTaskStatus::completed), false, std::nullopt).completedMark);
 }
 
+// "Type into the page instead" fills the field the question is about: the one it names by its own words or
+// by its kind, else the user picks among every field the browser can reach; another site's frame is never
+// offered.
+TEST(TaskCardView, TypeIntoThePageOffersTheFieldsTheQuestionMayMean) {
+  using varnel::AiSecretField;
+  const AiSecretField password{AiSecretField::kPassword, "Password"};
+  const AiSecretField code{AiSecretField::kCode, "One-time code"};
+  const AiSecretField number{AiSecretField::kCard, "Card number"};
+  const AiSecretField cvc{AiSecretField::kCard, "CVC"};
+  const AiSecretField otherSite{AiSecretField::kOtherSite};
+  const struct {
+    const char* question;
+    QList<AiSecretField> fields;
+    QStringList offered;
+  } rows[] = {
+      {"What goes in the box?", {password}, {"Password (password field)"}},
+      {"Vad ska st\u00E5 i rutan?",
+       {password, code},
+       {"Password (password field)", "One-time code (one-time code field)"}},
+      {"Which digits did the text bring?", {password, code}, {"One-time code (one-time code field)"}},
+      {"What goes in the One-time code box?", {password, code}, {"One-time code (one-time code field)"}},
+      {"What are the three numbers printed on the back of your Visa?",
+       {password, number, cvc},
+       {"Card number (card field)", "CVC (card field)"}},
+      {"What goes in the box?", {otherSite}, {}},
+      {"What goes in the box?", {otherSite, AiSecretField{AiSecretField::kCode}}, {"One-time code field"}},
+  };
+  for (const auto& row : rows) {
+    auto waiting = progress(AiTaskStatus::waitingForUser);
+    waiting.pendingInput =
+        AiTaskInput{AiTaskInputKind::clarification, row.question, std::nullopt, row.fields};
+    const TaskCardView view = taskCardView(waiting, true, std::nullopt);
+    QStringList offered;
+    for (const TaskCardTypeTarget& target : view.typeTargets) offered.append(target.name);
+    EXPECT_EQ(offered, row.offered) << row.question;
+    EXPECT_EQ(view.buttons.contains(TaskCardButton::typeIntoPage), !row.offered.isEmpty()) << row.question;
+  }
+}
+
+// A reply shaped like a secret waits on the card: it says what was typed, and offers to send it as typed,
+// to edit it, and to type it into the page where the browser can reach a field.
+TEST(TaskCardView, AHeldReplyOffersTheUsersChoices) {
+  using varnel::AiSecretField;
+  auto waiting = progress(AiTaskStatus::waitingForUser);
+  waiting.pendingInput = AiTaskInput{AiTaskInputKind::clarification, "Which ZIP code?"};
+  const TaskCardView plain = taskCardView(waiting, true, std::nullopt, QStringLiteral("94103"));
+  EXPECT_EQ(plain.inputHint,
+            QStringLiteral("\u201C94103\u201D could be a password or a code, so it has not been "
+                           "sent. Send it to the cloud AI as typed, or edit it."));
+  EXPECT_EQ(plain.buttons, (QList<TaskCardButton>{TaskCardButton::sendAsTyped, TaskCardButton::editReply,
+                                                  TaskCardButton::stop}));
+  waiting.pendingInput->secretFields = {AiSecretField{AiSecretField::kPassword, "Password"}};
+  EXPECT_EQ(taskCardView(waiting, true, std::nullopt, QStringLiteral("94103")).buttons,
+            (QList<TaskCardButton>{TaskCardButton::typeIntoPage, TaskCardButton::sendAsTyped,
+                                   TaskCardButton::editReply, TaskCardButton::stop}));
+  EXPECT_TRUE(taskCardView(waiting, false, std::nullopt, QStringLiteral("94103")).buttons.isEmpty())
+      << "an older card offers nothing";
+}
+
 TEST(TaskCardView, PhaseLabelsAndDots) {
   EXPECT_EQ(phaseLabel(AiPhase::readingSources), QStringLiteral("Reading relevant sources"));
   EXPECT_EQ(phaseSymbol(AiPhase::readingSources), PhaseSymbol::book);

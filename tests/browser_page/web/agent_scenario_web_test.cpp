@@ -13,6 +13,7 @@
 #include "varnel/services/download_notifier.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_origin.h"
+#include "varnel_design/kit/message_bar.h"
 #include "varnel_platform/fake_known_folders.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +48,21 @@ const QByteArray kRouterPage = R"(<html><head><title>Router</title></head><body>
 const QByteArray kCodePage = R"(<html><head><title>Logga in</title></head><body>
 <h1>Logga in</h1><form action="/verifiera"><label>Engångskod <input type="text" name="kod" id="pw"></label>
 </form></body></html>)";
+// Sign-in pages whose password field stands where banks and shops put it: in a frame of the page's own
+// origin, in a component's open shadow root, in a frame of another site; and a sign-in step asking for a
+// password and a code at once.
+const QByteArray kFramedSignInPage = R"(<html><head><title>Framed sign-in</title></head><body>
+<h1>Sign in</h1><iframe id="f" src="/inner-login" style="width:420px;height:160px"></iframe></body></html>)";
+const QByteArray kInnerLoginPage = R"(<html><head><title>Login form</title></head><body>
+<form action="/unlock"><label>Password <input type="password" id="pw"></label></form></body></html>)";
+const QByteArray kShadowSignInPage = R"(<html><head><title>Shadow sign-in</title></head><body>
+<h1>Sign in</h1><div id="host"></div><script>document.getElementById('host').attachShadow({mode: 'open'})
+.innerHTML = '<form><label>Password <input type="password" id="pw"></label></form>';</script></body></html>)";
+const QByteArray kTwoFieldsPage = R"(<html><head><title>Verify</title></head><body>
+<h1>Sign in</h1><form action="/verify"><label>Password <input type="password" id="pw"></label>
+<label>One-time code <input autocomplete="one-time-code" id="code"></label></form></body></html>)";
+const QByteArray kDeliveryPage = R"(<html><head><title>Delivery</title></head><body>
+<h1>Where should it go?</h1><p>Parcels leave the same day.</p></body></html>)";
 const QByteArray kMuseumPage = R"(<html><head><title>Museum hours</title></head><body>
 <h1>Museum hours</h1><p>The city museum opens at nine in the morning.</p></body></html>)";
 
@@ -93,6 +110,72 @@ class AgentScenarioWebTest : public ::testing::Test {
     pages_.route("GET", "/museum", test::FakeReply::text(kMuseumPage, 200, "text/html; charset=utf-8"));
     pages_.route("GET", "/router", test::FakeReply::text(kRouterPage, 200, "text/html; charset=utf-8"));
     pages_.route("GET", "/logga-in", test::FakeReply::text(kCodePage, 200, "text/html; charset=utf-8"));
+    pages_.route("GET", "/framed", test::FakeReply::text(kFramedSignInPage, 200, "text/html; charset=utf-8"));
+    pages_.route("GET", "/inner-login",
+                 test::FakeReply::text(kInnerLoginPage, 200, "text/html; charset=utf-8"));
+    pages_.route("GET", "/shadow", test::FakeReply::text(kShadowSignInPage, 200, "text/html; charset=utf-8"));
+    pages_.route("GET", "/verify", test::FakeReply::text(kTwoFieldsPage, 200, "text/html; charset=utf-8"));
+    pages_.route("GET", "/delivery", test::FakeReply::text(kDeliveryPage, 200, "text/html; charset=utf-8"));
+    // The same sign-in form from another site (another port is another origin), framed by a page here.
+    otherSite_.route("GET", "/inner-login",
+                     test::FakeReply::text(kInnerLoginPage, 200, "text/html; charset=utf-8"));
+    pages_.route("GET", "/cross",
+                 test::FakeReply::text("<html><head><title>Cross sign-in</title></head><body><h1>Sign in</h1>"
+                                       "<iframe src=\"" +
+                                           otherSite_.url(u"/inner-login"_s).toString().toUtf8() +
+                                           "\" style=\"width:420px;height:160px\"></iframe></body></html>",
+                                       200, "text/html; charset=utf-8"));
+  }
+
+  // Opens the page at `path` in the task's tab, the first time in a new browser.
+  VarnelBrowser& show(VarnelBrowser* page, const QString& path, const QString& title) {
+    const QString url = pages_.url(path).toString();
+    if (!page) return open(url);
+    test::runTask(page->navigateTo(active(), url, std::nullopt, std::nullopt));
+    EXPECT_TRUE(live_.activeShows(title));
+    return *page;
+  }
+
+  // Starts a task whose planner asks `question`, then ends the task once answered, and waits until the
+  // card asks it.
+  void askAbout(VarnelBrowser& page, const QString& question) {
+    cloud_.setChatReplies({
+        plannerReply(QString::fromUtf8(foundation::dumpJsonUtf8(foundation::Json{
+            {"action", "waitForUser"}, {"kind", "clarification"}, {"question", question.toStdString()}}))),
+        plannerReply(
+            uR"({"action":"done","success":true,"summary":"Ready.","evidence":"The user answered."})"_s),
+    });
+    page.startAgentTask(u"Sign me in"_s, QString());
+    ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"task-question"_s) != nullptr; }, test::kEventWaitMs));
+  }
+
+  // Types `text` into the reply box where the user types.
+  static QPlainTextEdit* typeReply(const QString& text) {
+    auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s));
+    if (!composer) return nullptr;
+    composer->setFocus();
+    QTest::keyClicks(composer, text);
+    return composer;
+  }
+
+  static bool click(const QString& name) {
+    auto* button = qobject_cast<QAbstractButton*>(findShown(name));
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+  }
+
+  static QString inputHint() {
+    auto* hint = qobject_cast<QLabel*>(findShown(u"task-input-hint"_s));
+    return hint ? hint->text() : QString();
+  }
+
+  // What the planner requests after the first `from` carried, one text.
+  QByteArray plannerBodiesFrom(qsizetype from) const {
+    QByteArray bodies;
+    for (const test::FakeRequest& chat : cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).mid(from))
+      bodies += chat.body + '\n';
+    return bodies;
   }
 
   // No address: a restart that brings back the stored tabs.
@@ -185,6 +268,7 @@ class AgentScenarioWebTest : public ::testing::Test {
 
   QTemporaryDir home_;
   test::FakeHttpServer pages_;
+  test::FakeHttpServer otherSite_;
   test::FakeOlvekCloud cloud_;
   varnel::services::OlvekCloudOriginOverride origin_{cloud_.origin()};
   std::shared_ptr<foundation::MemorySecureStorage> secure_ =
@@ -337,6 +421,193 @@ TEST_F(AgentScenarioWebTest, AgentAsksWhatThePageHasAFieldForAndTheAnswerStaysOn
         chats.at(1).body.contains("I typed it into the page's " + row.field.toUtf8() + " field myself."));
     for (const test::FakeRequest& chat : chats) EXPECT_FALSE(chat.body.contains(row.secret.toUtf8()));
   }
+}
+
+// A sign-in page holds its password field where banks and shops put it: at the top, in a frame of its own
+// origin, in a component's open shadow root, or in a frame of another site. The reply box warns in each
+// case; where the browser can reach the field, "Type into the page instead" fills it and the planner hears
+// only that the user did. Into another site's frame only the user can type: a reply shaped like a password
+// waits for the user's choice, and leaves only as typed when the user sends it so.
+TEST_F(AgentScenarioWebTest, ASignInPagesPasswordFieldIsFoundWhereverThePageHoldsIt) {
+  const struct {
+    QString path;
+    QString title;
+    // How the test reads the field's value in the page; empty where the field is another site's.
+    QString read;
+  } rows[] = {
+      {u"/router"_s, u"Router"_s, u"document.getElementById('pw').value"_s},
+      {u"/framed"_s, u"Framed sign-in"_s,
+       u"document.getElementById('f').contentDocument.getElementById('pw').value"_s},
+      {u"/shadow"_s, u"Shadow sign-in"_s,
+       u"document.getElementById('host').shadowRoot.getElementById('pw').value"_s},
+      {u"/cross"_s, u"Cross sign-in"_s, QString()},
+  };
+  const QString secret = u"Hunter3-SECRET-88"_s;
+  VarnelBrowser* page = nullptr;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path.toStdString());
+    page = &show(page, row.path, row.title);
+    const QString tab = active().tabId;
+    const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
+    askAbout(*page, u"What goes in the box?"_s);
+    auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s));
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->placeholderText(), u"Your reply goes to the cloud AI..."_s);
+    if (row.read.isEmpty()) {
+      EXPECT_TRUE(inputHint().contains(u"sign-in or payment form from another site"_s))
+          << inputHint().toStdString();
+      EXPECT_EQ(findShown(u"task-type-into-page"_s), nullptr);
+      typeReply(secret);
+      ASSERT_TRUE(click(u"assistant-send"_s));
+      ASSERT_TRUE(
+          QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) != nullptr; }, test::kEventWaitMs));
+      EXPECT_TRUE(inputHint().contains(u"\u201C"_s + secret + u"\u201D could be a password or a code"_s))
+          << inputHint().toStdString();
+      EXPECT_EQ(findShown(u"task-type-into-page"_s), nullptr);
+      EXPECT_FALSE(plannerBodiesFrom(before).contains(secret.toUtf8())) << "nothing left before the choice";
+      ASSERT_TRUE(click(u"task-send-as-typed"_s));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+      EXPECT_TRUE(plannerBodiesFrom(before).contains("User answer: " + secret.toUtf8()))
+          << "what the user chose to send left as typed";
+      continue;
+    }
+    EXPECT_TRUE(inputHint().contains(u"This page has a password field of its own"_s))
+        << inputHint().toStdString();
+    typeReply(secret);
+    ASSERT_TRUE(click(u"task-type-into-page"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+    EXPECT_TRUE(agent()->state().completedSuccessfully)
+        << agent()->state().activityLog.join(u" / "_s).toStdString();
+    const std::optional<QString> typed = test::runTask(page->evaluateJsOnTab(tab, row.read));
+    EXPECT_EQ(typed ? foundation::toQString(foundation::parseJson(*typed)) : QString(), secret);
+    const QByteArray sent = plannerBodiesFrom(before);
+    EXPECT_TRUE(sent.contains("I typed it into the page's password field myself."))
+        << sent.left(3000).toStdString();
+    EXPECT_FALSE(sent.contains(secret.toUtf8()));
+  }
+}
+
+// On a page with a password and a one-time code field, a question that does not say which the answer is
+// for lets the user pick: the code goes into the code field, and the password field stays empty.
+TEST_F(AgentScenarioWebTest, TypeIntoThePageFillsTheFieldTheUserPicks) {
+  VarnelBrowser& page = show(nullptr, u"/verify"_s, u"Verify"_s);
+  ASSERT_TRUE(live_.activeShows(u"Verify"_s));
+  const QString tab = active().tabId;
+  askAbout(page, u"Vad ska st\u00E5 i rutan?"_s);
+  EXPECT_TRUE(inputHint().contains(u"This page has password and one-time code fields of its own"_s))
+      << inputHint().toStdString();
+  typeReply(u"482913"_s);
+  ASSERT_TRUE(click(u"task-type-into-page"_s));
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        menu = qobject_cast<QMenu*>(findShown(u"task-type-into-page-menu"_s));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (!menu && top->objectName() == u"task-type-into-page-menu" && top->isVisible())
+            menu = qobject_cast<QMenu*>(top);
+        }
+        return menu != nullptr;
+      },
+      test::kEventWaitMs));
+  QStringList entries;
+  QAction* code = nullptr;
+  for (QAction* action : menu->actions()) {
+    entries.append(action->text());
+    if (action->text().startsWith(u"One-time code"_s)) code = action;
+  }
+  EXPECT_EQ(entries, QStringList({u"Password (password field)"_s, u"One-time code (one-time code field)"_s}));
+  ASSERT_NE(code, nullptr);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(code).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+  const auto valueOf = [&](const QString& id) {
+    const std::optional<QString> value =
+        test::runTask(page.evaluateJsOnTab(tab, u"document.getElementById('%1').value"_s.arg(id)));
+    return value ? foundation::toQString(foundation::parseJson(*value)) : QString();
+  };
+  EXPECT_EQ(valueOf(u"code"_s), u"482913"_s);
+  EXPECT_EQ(valueOf(u"pw"_s), QString());
+  const QByteArray sent = plannerBodiesFrom(0);
+  EXPECT_TRUE(sent.contains("I typed it into the page's one-time code field myself."))
+      << sent.left(3000).toStdString();
+  EXPECT_FALSE(sent.contains("482913"));
+}
+
+// Replies to the agent leave only as the user chose, as the stand-in cloud received them: a postcode,
+// which looks like a code, waits for the user and leaves as typed when sent so; a texted code taken back
+// and rewritten leaves only as rewritten; a reply the redactor would change stays with the user; an
+// ordinary reply leaves at once, unchanged. No notice speaks of a password.
+TEST_F(AgentScenarioWebTest, RepliesLeaveOnlyAsTheUserChose) {
+  VarnelBrowser& page = show(nullptr, u"/delivery"_s, u"Delivery"_s);
+  ASSERT_TRUE(live_.activeShows(u"Delivery"_s));
+  const auto ask = [&](const QString& question) {
+    cloud_.setChatReplies({plannerReply(QString::fromUtf8(foundation::dumpJsonUtf8(foundation::Json{
+        {"action", "waitForUser"}, {"kind", "clarification"}, {"question", question.toStdString()}})))});
+  };
+  const auto asked = [&](qsizetype requests) {
+    return QTest::qWaitFor(
+        [&] {
+          return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() == requests &&
+                 agent()->state().pendingUserInput.has_value();
+        },
+        test::kEventWaitMs);
+  };
+  ask(u"Which ZIP code should the parcel go to?"_s);
+  page.startAgentTask(u"Send the headphones to my sister"_s, QString());
+  ASSERT_TRUE(asked(1));
+
+  // A postcode is held until the user sends it as typed.
+  QPlainTextEdit* composer = typeReply(u"94103"_s);
+  ASSERT_NE(composer, nullptr);
+  ASSERT_TRUE(click(u"assistant-send"_s));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) != nullptr; }, test::kEventWaitMs));
+  EXPECT_TRUE(composer->toPlainText().isEmpty()) << "the reply waits on the card";
+  EXPECT_EQ(findShown(u"task-type-into-page"_s), nullptr) << "the page has no field of its own";
+  EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), 1);
+  ask(u"Which model?"_s);
+  ASSERT_TRUE(click(u"task-send-as-typed"_s));
+  ASSERT_TRUE(asked(2));
+  EXPECT_TRUE(plannerBodiesFrom(1).contains("User answer: 94103"))
+      << plannerBodiesFrom(1).left(3000).toStdString();
+
+  // A model number is held too; taken back to be edited, it leaves only as rewritten.
+  typeReply(u"Da stand Q7XK2"_s);
+  ASSERT_TRUE(click(u"assistant-send"_s));
+  ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"task-edit-reply"_s) != nullptr; }, test::kEventWaitMs));
+  ASSERT_TRUE(click(u"task-edit-reply"_s));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) == nullptr; }, test::kEventWaitMs));
+  EXPECT_EQ(composer->toPlainText(), u"Da stand Q7XK2"_s);
+  EXPECT_EQ(composer->window()->focusWidget(), composer) << "the keys go back to the reply box";
+  QTest::keyClick(composer, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(composer, u"The black one"_s);
+  ask(u"Gift wrap?"_s);
+  ASSERT_TRUE(click(u"assistant-send"_s));
+  ASSERT_TRUE(asked(3));
+
+  // A named password is refused with the redaction's sentence and stays in the box.
+  QTest::keyClicks(composer, u"my password is hunter2"_s);
+  ASSERT_TRUE(click(u"assistant-send"_s));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return page.messages()->queue().current() ==
+               u"Enter passwords and verification codes only on the website."_s;
+      },
+      test::kEventWaitMs));
+  EXPECT_EQ(composer->toPlainText(), u"my password is hunter2"_s);
+  composer->clear();
+
+  // An ordinary reply leaves at once.
+  cloud_.setChatReplies({plannerReply(
+      uR"({"action":"done","success":true,"summary":"Sent.","evidence":"The order is placed."})"_s)});
+  QTest::keyClicks(composer, u"At 10:30am, no gift wrap"_s);
+  ASSERT_TRUE(click(u"assistant-send"_s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+
+  const QByteArray sent = plannerBodiesFrom(0);
+  EXPECT_TRUE(sent.contains("User answer: The black one"));
+  EXPECT_TRUE(sent.contains("User answer: At 10:30am, no gift wrap"));
+  for (const char* never : {"Q7XK2", "hunter2", "[REDACTED"}) EXPECT_FALSE(sent.contains(never)) << never;
 }
 
 // A page opened from a link that spells its address otherwise than the engine reports it is the task tab's

@@ -274,17 +274,19 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
                        "previously observed sources. No rejected action was executed."));
   }
   if (observed && decision.userInput && decision.userInput->kind == AgentUserInputKind::clarification) {
-    // The reply box tells the user when the page has a field of its own for a secret.
+    // The reply box tells the user when the page has fields of its own where a secret may belong.
     const std::optional<QString> found =
         co_await host_.evaluateJsOnTab(tab.tabId, agent::AgentPage::findSecretFields(observationNonce_));
     guard();
-    if (const std::optional<agent::SecretField> field =
-            agent::SecretField::firstOf(agent::AgentPage::decodeResult(found))) {
+    const QList<agent::SecretField> fields = agent::SecretField::allOf(agent::AgentPage::decodeResult(found));
+    if (!fields.isEmpty()) {
+      QList<int> indexes;
+      for (const agent::SecretField& field : fields) indexes.append(field.index);
       const std::optional<QString> kept = co_await host_.evaluateJsOnTab(
-          tab.tabId, agent::AgentPage::keepSecretField(observationNonce_, field->index));
+          tab.tabId, agent::AgentPage::keepSecretFields(observationNonce_, indexes));
       guard();
       if (isTrueField(agent::AgentPage::decodeResult(kept), "success")) {
-        decision.userInput->secretField = field->kind;
+        for (const agent::SecretField& field : fields) decision.userInput->secretFields.append(field.field);
       }
     }
   }

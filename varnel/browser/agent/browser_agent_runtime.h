@@ -164,9 +164,10 @@ class BrowserAgentRuntime {
   // The privacy settings changed from `previous`; the page assistant has already seen the change.
   void privacyChanged(const PrivacySettings& previous, const PrivacySettings& current);
 
-  // The answer to the running task's question, typed into the page's own field for a secret on the
-  // device instead of going to the AI; the task goes on told only that the user filled that field.
-  QCoro::Task<void> typeReplyIntoPage(QString text);
+  // The answer to the running task's question, typed into the page's own field for a secret (`field`
+  // among the question's secret fields) on the device instead of going to the AI; the task goes on told
+  // only that the user filled that field.
+  QCoro::Task<void> typeReplyIntoPage(QString text, int field);
   static inline const QString kSecretFieldGone =
       QStringLiteral("That field is no longer on the page. Type the answer on the website yourself.");
 

@@ -7,6 +7,7 @@
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/security/privacy_redactor.h"
+#include "varnel/security/secret_shapes.h"
 
 #include <QUrl>
 
@@ -77,6 +78,7 @@ void AgentChatLink::beginTranscript(const BrowserTab& tab, const QString& reques
 }
 
 void AgentChatLink::syncTranscript(const AgentState& state) {
+  if (held_ && !waitsForHeldReply(state)) held_.reset();
   if (!env_.mounted() || !chatTabId_ || !taskId_ || !requestId_) return;
   if (!state.currentTask || state.currentTask->id != *taskId_) return;
   const std::shared_ptr<app::TabAiNotifier> conversations = env_.conversations;
@@ -140,7 +142,7 @@ AiTaskProgress AgentChatLink::progressFor(const AgentState& state,
                                             ? AiTaskInputKind::login
                                             : AiTaskInputKind::clarification,
                                         state.pendingUserInput->question, state.pendingUserInput->siteUrl,
-                                        state.pendingUserInput->secretField};
+                                        state.pendingUserInput->secretFields};
   }
   progress.researchOnly = researchOnly_;
   progress.savedOnly =
@@ -238,18 +240,50 @@ bool AgentChatLink::canResume() {
 
 void AgentChatLink::resumeWithReply(const QString& reply) {
   if (!canResume()) return;
-  // A reply too long to pass whole stays with the user; a secret in a reply goes as its replacement.
-  if (reply.size() > kReplyLimit) {
+  // Redaction would change the reply, or cut one too long to pass whole: it stays with the user. A card
+  // number or a PIN counts in any digits.
+  const QString ascii = security::SecretShapes::withAsciiDigits(reply);
+  if (PrivacyRedactor::text(reply, kReplyLimit) != reply ||
+      PrivacyRedactor::text(ascii, kReplyLimit) != ascii) {
     env_.showSnack(kNoSecrets);
     return;
   }
-  const AgentState& state = env_.agent->state();
-  const QString question = state.pendingUserInput ? state.pendingUserInput->question : QString();
-  const QString sent = PrivacyRedactor::reply(question, reply, kReplyLimit);
-  if (sent.contains(QStringLiteral("[REDACTED")) && !reply.contains(QStringLiteral("[REDACTED"))) {
-    env_.showSnack(kSecretReplaced);
+  // A postcode and a texted code look alike: the user, not a guess, says what this one is.
+  if (security::SecretShapes::found(reply)) {
+    const AgentState& state = env_.agent->state();
+    held_ = HeldReply{reply, state.currentTask->id,
+                      state.pendingUserInput ? state.pendingUserInput->question : QString()};
+    env_.heldReplyChanged();
+    return;
   }
-  env_.agent->resumeWithUserInput(sent);
+  held_.reset();
+  env_.agent->resumeWithUserInput(reply);
+}
+
+bool AgentChatLink::waitsForHeldReply(const AgentState& state) const {
+  return held_ && state.isRunning && state.currentTask && state.currentTask->id == held_->taskId &&
+         state.pendingUserInput && state.pendingUserInput->kind == AgentUserInputKind::clarification &&
+         state.pendingUserInput->question == held_->question;
+}
+
+std::optional<QString> AgentChatLink::heldReply() const {
+  if (!waitsForHeldReply(env_.agent->state())) return std::nullopt;
+  return held_->text;
+}
+
+void AgentChatLink::sendHeldReply() {
+  const std::optional<QString> reply = heldReply();
+  if (!reply || !canResume()) return;
+  held_.reset();
+  env_.heldReplyChanged();
+  env_.agent->resumeWithUserInput(*reply);
+}
+
+std::optional<QString> AgentChatLink::takeHeldReply() {
+  const std::optional<QString> reply = heldReply();
+  held_.reset();
+  env_.heldReplyChanged();
+  return reply;
 }
 
 void AgentChatLink::resumeAfterLogin() {

@@ -45,9 +45,6 @@ class AgentChatLink {
   static inline const QString kReturnToTask = QStringLiteral("Return to the task website before continuing.");
   static inline const QString kNoSecrets =
       QStringLiteral("Enter passwords and verification codes only on the website.");
-  static inline const QString kSecretReplaced = QStringLiteral(
-      "What looked like a password or code in your reply was replaced before it went to the AI. Enter those "
-      "only on the website.");
   static inline const QString kStopped =
       QStringLiteral("Task stopped. The plan above shows the work completed so far.");
   static inline const QString kCouldNotFinish =
@@ -62,6 +59,8 @@ class AgentChatLink {
     std::function<void(const QString& text)> showSnack;
     // The tab the task runs in, set by the browser when it starts a task.
     std::function<std::optional<QString>()> taskTabId;
+    // A reply began or stopped waiting for the user's choice.
+    std::function<void()> heldReplyChanged = [] {};
   };
 
   explicit AgentChatLink(Environment environment);
@@ -77,7 +76,15 @@ class AgentChatLink {
                        const QStringList& readSources);
   // True when the running task consumed the text.
   bool handleUserReply(const QString& text);
+  // Answers the task's question: a reply the redactor would change in any way is refused, one shaped
+  // like a secret waits for the user's choice (heldReply), any other goes to the task as it is.
   void resumeWithReply(const QString& reply);
+  // The reply shaped like a secret that waits for the user's choice, while its question still waits.
+  std::optional<QString> heldReply() const;
+  // The user chose to send the held reply as typed.
+  void sendHeldReply();
+  // The user took the held reply back, to edit it or to type it into the page; nothing is sent.
+  std::optional<QString> takeHeldReply();
   void resumeAfterLogin();
   // The conversation the assistant shows: the task's while the user looks at the task or its chat,
   // until the user asks in another conversation.
@@ -103,6 +110,8 @@ class AgentChatLink {
 
  private:
   bool canResume();
+  // Whether the state still waits on the question the reply was held for.
+  bool waitsForHeldReply(const AgentState& state) const;
   AiTaskProgress progressFor(const AgentState& state, const std::optional<AiTaskProgress>& previous) const;
 
   Environment env_;
@@ -114,6 +123,13 @@ class AgentChatLink {
   bool researchOnly_ = false;
   // Insertion order matters: the answer's sources keep the order the pages were read in.
   std::vector<std::pair<QString, AiSourceRef>> sources_;
+  // A reply shaped like a secret and the question it answers: it leaves only as the user chooses.
+  struct HeldReply {
+    QString text;
+    QString taskId;
+    QString question;
+  };
+  std::optional<HeldReply> held_;
   std::function<void()> providerCancel_;
   std::function<void()> cloudCancel_;
   // The conversations outlive the browser: a task's abort handler may run after this link is gone.

@@ -81,7 +81,8 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
       agentChat_({conversations_, container.read(app::agentProvider),
                   [tabs = container.read(tabManagerProvider)] { return tabs->state(); },
                   [this] { return mounted(); }, [this](const QString& text) { showNotice(text); },
-                  [this] { return browser_ ? browser_->agentTaskTabId() : std::nullopt; }}),
+                  [this] { return browser_ ? browser_->agentTaskTabId() : std::nullopt; },
+                  [this] { updatePanels(); }}),
       assistant_(*this, servicesOf(container, [this](const QString& tabId) { return lastAnswerId(tabId); })),
       lastPrivacy_(privacy_->state()) {
   const TabManagerPtr tabManager = container.read(tabManagerProvider);
@@ -232,12 +233,14 @@ AssistantPanelCallbacks BrowserAssistant::panelCallbacks(const QString& tabId, s
   callbacks.agentTask = [this, tabId](QString text) { startBrowserAgent(text, tabId); };
   callbacks.taskReply = [this](QString text) { agentChat_.resumeWithReply(text); };
   callbacks.continueAfterLogin = [this] { agentChat_.resumeAfterLogin(); };
-  callbacks.typeReplyIntoPage = [this](QString text) {
+  callbacks.typeReplyIntoPage = [this](QString text, int field) {
     if (browser_) {
-      foundation::spawn(browser_->agentRuntime().typeReplyIntoPage(std::move(text)),
+      foundation::spawn(browser_->agentRuntime().typeReplyIntoPage(std::move(text), field),
                         QStringLiteral("Typing an answer into the page"));
     }
   };
+  callbacks.sendHeldReply = [this] { agentChat_.sendHeldReply(); };
+  callbacks.takeHeldReply = [this] { return agentChat_.takeHeldReply(); };
   callbacks.ask = [this, tabId](QString text, QList<AssistantAttachment> attachments) {
     AskOptions options;
     options.conversationTabId = tabId;
@@ -284,6 +287,7 @@ AssistantPanelInputs BrowserAssistant::panelInputs(bool isSheet, int width) cons
   inputs.conversationTabId = agentChat_.assistantTabId();
   inputs.reviewedDraft = draft_;
   inputs.reviewedDraftVersion = draftVersion_;
+  inputs.heldReply = agentChat_.heldReply();
   return inputs;
 }
 

@@ -12,11 +12,14 @@
 // a profile, one that says "watch the prices" watches the page at /prices for changes, and each of those then
 // finishes; one that says "sign me in" asks, in Swedish, for the code a text message brought and, once that
 // question is refused, what goes in the box, on the page at /logga-in whose field for the code is named only
-// by its label; one that says "get the readme" follows the link on the page at /project to a download page
-// that sends a desktop launcher 4 seconds after it showed, and finishes once that page is open; one that
-// says "open the readme file" opens the launcher's address, /f/readme, in a new tab; one that says "look
-// again tomorrow" schedules research for a day later whose request asks for more than its title says.
-// Every request is printed with its body.
+// by its label, or on a sign-in page whose password field stands in a frame of its own origin (/framed),
+// in an open shadow root (/shadow) or in a frame of another site (/cross, framing the same form from
+// "localhost"), or on a page with a password and a one-time code field (/verify); one that says "send the
+// parcel" asks which ZIP code the parcel should go to; one that says "get the readme" follows the link on the
+// page at /project to a download page that sends a desktop launcher 4 seconds after it showed, and finishes
+// once that page is open; one that says "open the readme file" opens the launcher's address, /f/readme, in a
+// new tab; one that says "look again tomorrow" schedules research for a day later whose request asks for
+// more than its title says. Every request is printed with its body.
 
 #include "fake_olvek_cloud.h"
 
@@ -45,6 +48,23 @@ const QByteArray kDemoPage = R"(<html><head><title>Visit form</title></head><bod
 const QByteArray kSignInPage = R"(<html><head><title>Logga in</title></head><body>
 <h1>Logga in</h1><form action="/verifiera"><label>Engångskod <input type="text" name="kod"></label>
 <button>Fortsätt</button></form></body></html>)";
+
+const QByteArray kFramedSignInPage = R"(<html><head><title>Framed sign-in</title></head><body>
+<h1>Sign in</h1><iframe src="/inner-login" style="width:420px;height:160px"></iframe></body></html>)";
+
+const QByteArray kInnerLoginPage = R"(<html><head><title>Login form</title></head><body>
+<form action="/unlock"><label>Password <input type="password"></label></form></body></html>)";
+
+const QByteArray kShadowSignInPage = R"(<html><head><title>Shadow sign-in</title></head><body>
+<h1>Sign in</h1><div id="host"></div><script>document.getElementById('host').attachShadow({mode: 'open'})
+.innerHTML = '<form><label>Password <input type="password"></label></form>';</script></body></html>)";
+
+const QByteArray kTwoFieldsPage = R"(<html><head><title>Verify</title></head><body>
+<h1>Sign in</h1><form action="/verify"><p><label>Password <input type="password"></label></p>
+<p><label>One-time code <input autocomplete="one-time-code"></label></p></form></body></html>)";
+
+const QByteArray kDeliveryPage = R"(<html><head><title>Delivery</title></head><body>
+<h1>Where should it go?</h1><p>Parcels leave the same day.</p></body></html>)";
 
 const QByteArray kPricesPage = R"(<html><head><title>Prices</title></head><body>
 <h1>Watch page</h1><p>Prices</p><p>Price: 28</p></body></html>)";
@@ -149,6 +169,15 @@ FakeReply plan(const FakeRequest& request, const QUrl& origin) {
       return ask("Vad ska stå i rutan?");
     return ask("Vilken kod fick du i sms:et?");
   }
+  if (request.body.contains("send the parcel")) {
+    if (request.body.contains("User answer")) {
+      return planned(
+          Json{{"action", "done"}, {"success", true}, {"summary", "Noted."}, {"evidence", "Answered."}});
+    }
+    return planned(Json{{"action", "waitForUser"},
+                        {"kind", "clarification"},
+                        {"question", "Which ZIP code should the parcel go to?"}});
+  }
   if (request.body.contains("remind me")) {
     const QString due = QDateTime::currentDateTime().addSecs(90).toOffsetFromUtc(0).toString(Qt::ISODate);
     return planned(Json{{"action", "createReminder"},
@@ -246,6 +275,18 @@ int main(int argc, char** argv) {
   server.route("GET", "/demo", FakeReply::text(kDemoPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/logga-in", FakeReply::text(kSignInPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/prices", FakeReply::text(kPricesPage, 200, "text/html; charset=utf-8"));
+  server.route("GET", "/framed", FakeReply::text(kFramedSignInPage, 200, "text/html; charset=utf-8"));
+  server.route("GET", "/inner-login", FakeReply::text(kInnerLoginPage, 200, "text/html; charset=utf-8"));
+  server.route("GET", "/shadow", FakeReply::text(kShadowSignInPage, 200, "text/html; charset=utf-8"));
+  server.route("GET", "/verify", FakeReply::text(kTwoFieldsPage, 200, "text/html; charset=utf-8"));
+  server.route("GET", "/delivery", FakeReply::text(kDeliveryPage, 200, "text/html; charset=utf-8"));
+  server.route(
+      "GET", "/cross",
+      FakeReply::text("<html><head><title>Cross sign-in</title></head><body><h1>Sign in</h1><iframe "
+                      "src=\"http://localhost:" +
+                          QByteArray::number(port) +
+                          "/inner-login\" style=\"width:420px;height:160px\"></iframe></body></html>",
+                      200, "text/html; charset=utf-8"));
   server.route("GET", "/project", FakeReply::text(kProjectPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/download-page", FakeReply::text(kDownloadPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/f/readme", launcher());

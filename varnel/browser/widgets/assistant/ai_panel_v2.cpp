@@ -48,6 +48,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -433,7 +434,8 @@ QString AIPanelV2::taskKey(const AIMessage& message) const {
       live && live->taskId == message.taskProgress->taskId && message.taskProgress->isUnfinished();
   const auto expanded = expandedTasks_.constFind(message.taskProgress->taskId);
   return QString::fromStdString(message.taskProgress->toMap().dump()) + QString::number(active) +
-         (expanded == expandedTasks_.constEnd() ? QStringLiteral("-") : QString::number(*expanded));
+         (expanded == expandedTasks_.constEnd() ? QStringLiteral("-") : QString::number(*expanded)) +
+         (active && inputs_.heldReply ? QChar(1) + *inputs_.heldReply : QString());
 }
 
 QWidget* AIPanelV2::buildTaskCard(const AiTaskProgress& progress, QWidget* parent) {
@@ -453,11 +455,16 @@ QWidget* AIPanelV2::buildTaskCard(const AiTaskProgress& progress, QWidget* paren
   actions.continueAfterLogin = [this] {
     if (callbacks_.continueAfterLogin) callbacks_.continueAfterLogin();
   };
-  actions.typeIntoPage = [this] { typeReplyIntoPage(); };
+  actions.typeIntoPage = [this](int field) { typeReplyIntoPage(field); };
+  actions.sendAsTyped = [this] {
+    if (callbacks_.sendHeldReply) callbacks_.sendHeldReply();
+  };
+  actions.editReply = [this] { editHeldReply(); };
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 14);
-  column->addWidget(new TaskProgressCard(progress, active, expanded, std::move(actions), holder));
+  column->addWidget(new TaskProgressCard(
+      progress, active, expanded, active ? inputs_.heldReply : std::nullopt, std::move(actions), holder));
   return holder;
 }
 
@@ -634,8 +641,9 @@ void AIPanelV2::sendMessage(std::optional<QString> text) {
       return;
     case SendKind::taskReply: {
       if (callbacks_.taskReply) callbacks_.taskReply(plan.text);
+      // A refused reply stays to be changed; one that waits for the user's choice waits on the card.
       const auto after = liveTaskProgress();
-      if (!after || !after->pendingInput) composer_->setText(QString());
+      if (!after || !after->pendingInput || inputs_.heldReply) composer_->setText(QString());
       applyComposer();
       return;
     }
@@ -652,17 +660,26 @@ void AIPanelV2::sendMessage(std::optional<QString> text) {
   scrollToEndSoon();
 }
 
-// The composer's text leaves for the page's own field, never for the AI; it is gone from the composer
-// either way, as a sent reply is.
-void AIPanelV2::typeReplyIntoPage() {
-  const QString text = composer_->text().trimmed();
+// The held reply, or else the composer's text, leaves for the page's own field, never for the AI; the
+// composer's text is gone from it either way, as a sent reply is.
+void AIPanelV2::typeReplyIntoPage(int field) {
+  const QString text = inputs_.heldReply.value_or(composer_->text().trimmed());
   if (text.isEmpty()) {
     showNotice(QStringLiteral("Type the answer in the box below first."), design::MessageQueue::kLong);
     return;
   }
-  if (callbacks_.typeReplyIntoPage) callbacks_.typeReplyIntoPage(text);
-  composer_->setText(QString());
+  if (callbacks_.typeReplyIntoPage) callbacks_.typeReplyIntoPage(text, field);
+  if (!inputs_.heldReply) composer_->setText(QString());
   applyComposer();
+}
+
+void AIPanelV2::editHeldReply() {
+  const std::optional<QString> held = callbacks_.takeHeldReply ? callbacks_.takeHeldReply() : std::nullopt;
+  if (!held) return;
+  composer_->setText(*held);
+  applyComposer();
+  composer_->field()->setFocus(Qt::OtherFocusReason);
+  composer_->field()->moveCursor(QTextCursor::End);
 }
 
 void AIPanelV2::stopAnswer() {

@@ -88,8 +88,11 @@ class AIPanelV2 : public QWidget {
 
   // Sends the composer's text, or `text` from a suggestion, under the same rules.
   void sendMessage(std::optional<QString> text = std::nullopt);
-  // Hands the composer's text to the page's own field for a secret instead of the running task's AI.
-  void typeReplyIntoPage();
+  // Hands the held reply, else the composer's text, to the page's field `field` for a secret instead of
+  // the running task's AI.
+  void typeReplyIntoPage(int field);
+  // Puts the held reply back into the composer to be changed.
+  void editHeldReply();
   void stopAnswer();
   void stopAgentTask();
   void openTabContext();

@@ -26,9 +26,13 @@ struct AssistantPanelCallbacks {
   std::function<void(QString text)> taskReply{};
   // Lets a task waiting on a website sign-in go on.
   std::function<void()> continueAfterLogin{};
-  // Types the answer to the running task's question into the page's own field for a secret, on the
-  // device, instead of sending it.
-  std::function<void(QString text)> typeReplyIntoPage{};
+  // Types the answer to the running task's question into the page's own field for a secret (`field`
+  // among the question's secret fields), on the device, instead of sending it.
+  std::function<void(QString text, int field)> typeReplyIntoPage{};
+  // The user chose to send the reply that waits for a choice as typed.
+  std::function<void()> sendHeldReply{};
+  // Takes back the reply that waits for a choice, without sending it.
+  std::function<std::optional<QString>()> takeHeldReply{};
   // Saves a restock watch and gives the text the card shows; fails when it cannot save. Without it the
   // panel offers no restock reminder.
   std::function<QCoro::Task<QString>(agent::RestockReminderRequest request)> saveRestockReminder{};
@@ -51,6 +55,9 @@ struct AssistantPanelInputs {
   // A prepared prompt for the composer, applied each time `reviewedDraftVersion` changes.
   std::optional<QString> reviewedDraft{};
   int reviewedDraftVersion = 0;
+  // A reply to the running task's question shaped like a secret, not sent, that waits for the user to
+  // send it as typed, type it into the page or edit it.
+  std::optional<QString> heldReply{};
 };
 
 }  // namespace varnel::browser

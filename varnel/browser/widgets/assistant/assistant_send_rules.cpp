@@ -67,7 +67,7 @@ ComposerView composerView(const ComposerSituation& s) {
   const bool login = pending == AiTaskInputKind::login;
 
   ComposerView view;
-  const bool pageHoldsSecretField = clarification && s.liveTask->pendingInput->secretField;
+  const bool pageHoldsSecretField = clarification && !s.liveTask->pendingInput->secretFields.isEmpty();
   view.hint = pageHoldsSecretField ? QStringLiteral("Your reply goes to the cloud AI...")
               : clarification      ? QStringLiteral("Reply to continue your task...")
               : login              ? QStringLiteral("Sign in on the website to continue")

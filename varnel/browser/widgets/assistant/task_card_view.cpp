@@ -1,9 +1,85 @@
 #include "varnel/browser/widgets/assistant/task_card_view.h"
 
+#include "varnel/agent/secret_field.h"
+
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
 namespace varnel::browser {
+
+namespace {
+
+QString capitalized(const QString& text) { return text.left(1).toUpper() + text.mid(1); }
+
+// The page's fields the browser can type into, in words: "a password field", "password and one-time code
+// fields".
+QString fillableFieldsPhrase(const QList<AiSecretField>& fields) {
+  QStringList kinds;
+  int count = 0;
+  for (const AiSecretField& field : fields) {
+    if (!field.fillable()) continue;
+    ++count;
+    if (!kinds.contains(field.kind)) kinds.append(field.kind);
+  }
+  if (count == 1) return QStringLiteral("a ") + kinds.first() + QStringLiteral(" field");
+  const QString last = kinds.takeLast();
+  return (kinds.isEmpty() ? last : kinds.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last) +
+         QStringLiteral(" fields");
+}
+
+bool anyFillable(const QList<AiSecretField>& fields) {
+  return std::any_of(fields.begin(), fields.end(),
+                     [](const AiSecretField& field) { return field.fillable(); });
+}
+
+bool anyOtherSite(const QList<AiSecretField>& fields) {
+  return std::any_of(fields.begin(), fields.end(),
+                     [](const AiSecretField& field) { return !field.fillable(); });
+}
+
+// Where the answer to a question goes, and where on the page it may belong instead.
+QString clarificationHint(const QList<AiSecretField>& fields) {
+  if (fields.isEmpty()) return QStringLiteral("Reply below to continue this task.");
+  QString hint = QStringLiteral("Your reply below goes to the cloud AI.");
+  if (anyFillable(fields)) {
+    hint += QStringLiteral(" This page has ") + fillableFieldsPhrase(fields) +
+            QStringLiteral(
+                " of its own: to keep the answer on this device, type it below, then choose “Type into the "
+                "page instead”.");
+    if (anyOtherSite(fields))
+      hint += QStringLiteral(" It also holds a form from another site, which only you can type into.");
+    return hint;
+  }
+  return hint + QStringLiteral(
+                    " This page holds a sign-in or payment form from another site, which the browser cannot "
+                    "type into: if the answer belongs there, type it into that form yourself.");
+}
+
+// A reply shaped like a secret has not left: the user says what becomes of it.
+QString heldReplyHint(const QString& reply, const QList<AiSecretField>& fields) {
+  constexpr qsizetype kShown = 40;
+  const QString shown = reply.size() > kShown ? reply.left(kShown - 1) + QStringLiteral("…") : reply;
+  QString hint =
+      QStringLiteral("“") + shown +
+      QStringLiteral("” could be a password or a code, so it has not been sent. ") +
+      (anyFillable(fields)
+           ? QStringLiteral("Send it to the cloud AI as typed, type it into the page instead, or edit it.")
+           : QStringLiteral("Send it to the cloud AI as typed, or edit it."));
+  if (anyOtherSite(fields))
+    hint +=
+        QStringLiteral(" If it belongs in the form from another site on this page, type it there yourself.");
+  return hint;
+}
+
+// "Password (password field)"; the kind alone where the page gives the field no words.
+QString typeTargetName(const AiSecretField& field) {
+  const QString kind = field.kind + QStringLiteral(" field");
+  return field.label.isEmpty() ? capitalized(kind) : field.label + QStringLiteral(" (") + kind + u')';
+}
+
+}  // namespace
 
 QString taskStatusTitle(AiTaskStatus status) {
   switch (status) {
@@ -25,7 +101,8 @@ QString taskStatusTitle(AiTaskStatus status) {
   return {};
 }
 
-TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::optional<bool> expanded) {
+TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
+                          const std::optional<QString>& heldReply) {
   TaskCardView view;
   view.title = (progress.researchOnly ? QStringLiteral("Scheduled research · ") : QString()) +
                taskStatusTitle(progress.status);
@@ -48,20 +125,21 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
   if (progress.pendingInput) {
     const AiTaskInput& input = *progress.pendingInput;
     view.question = input.question;
-    if (active && input.kind == AiTaskInputKind::clarification && input.secretField) {
-      view.inputHint = QStringLiteral("Your reply below goes to the cloud AI. This page has a ") +
-                       *input.secretField +
-                       QStringLiteral(
-                           " field of its own: to keep the answer on this device, type it below, then "
-                           "choose “Type into the page instead”.");
-      view.buttons.append(TaskCardButton::typeIntoPage);
+    if (active && input.kind == AiTaskInputKind::clarification) {
+      for (const int field : agent::SecretField::meantBy(input.question, input.secretFields))
+        view.typeTargets.append({field, typeTargetName(input.secretFields.at(field))});
+      view.inputHint =
+          heldReply ? heldReplyHint(*heldReply, input.secretFields) : clarificationHint(input.secretFields);
+      if (heldReply) {
+        if (!view.typeTargets.isEmpty()) view.buttons.append(TaskCardButton::typeIntoPage);
+        view.buttons.append({TaskCardButton::sendAsTyped, TaskCardButton::editReply});
+      } else if (!view.typeTargets.isEmpty()) {
+        view.buttons.append(TaskCardButton::typeIntoPage);
+      }
     } else if (active) {
-      view.inputHint = input.kind == AiTaskInputKind::clarification
-                           ? QStringLiteral("Reply below to continue this task.")
-                           : QStringLiteral(
-                                 "Sign in on the website, then continue here. Your password and OTP "
-                                 "stay on that website.");
-      if (input.kind == AiTaskInputKind::login) view.buttons.append(TaskCardButton::continueAfterLogin);
+      view.inputHint = QStringLiteral(
+          "Sign in on the website, then continue here. Your password and OTP stay on that website.");
+      view.buttons.append(TaskCardButton::continueAfterLogin);
     }
   }
   if (active) {

@@ -4,10 +4,13 @@
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/icons/browser_icon.h"
+#include "varnel_design/kit/themed_menu.h"
 
 #include <QAccessible>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -116,9 +119,10 @@ TextButton* control(const QString& label, ButtonGlyph glyph, std::function<void(
 }  // namespace
 
 TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
-                                   TaskCardActions actions, QWidget* parent)
+                                   const std::optional<QString>& heldReply, TaskCardActions actions,
+                                   QWidget* parent)
     : QWidget(parent) {
-  const TaskCardView view = taskCardView(progress, active, expanded);
+  const TaskCardView view = taskCardView(progress, active, expanded, heldReply);
   setObjectName(QStringLiteral("assistant-task-") + progress.taskId);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
@@ -230,16 +234,27 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
     go->setObjectName(QStringLiteral("task-continue"));
     column->addWidget(go, 0, Qt::AlignLeft);
   }
-  if (view.buttons.contains(TaskCardButton::typeIntoPage)) {
+  // The choices for the question's answer, each on a line of its own.
+  const auto choice = [&](TaskCardButton button, const QString& label, const QString& name,
+                          std::function<void()> action) {
+    if (!view.buttons.contains(button)) return;
     column->addSpacing(6);
-    TextButton* type =
-        control(QStringLiteral("Type into the page instead"), glyphPlay, actions.typeIntoPage, this);
-    type->setObjectName(QStringLiteral("task-type-into-page"));
-    column->addWidget(type, 0, Qt::AlignLeft);
-  }
+    TextButton* made = control(label, glyphPlay, std::move(action), this);
+    made->setObjectName(name);
+    column->addWidget(made, 0, Qt::AlignLeft);
+  };
+  choice(TaskCardButton::typeIntoPage, QStringLiteral("Type into the page instead"),
+         QStringLiteral("task-type-into-page"),
+         [this, targets = view.typeTargets, type = actions.typeIntoPage] { chooseField(targets, type); });
+  choice(TaskCardButton::sendAsTyped, QStringLiteral("Send as typed"), QStringLiteral("task-send-as-typed"),
+         actions.sendAsTyped);
+  choice(TaskCardButton::editReply, QStringLiteral("Edit"), QStringLiteral("task-edit-reply"),
+         actions.editReply);
   QList<TaskCardButton> controls = view.buttons;
   controls.removeAll(TaskCardButton::continueAfterLogin);
-  controls.removeAll(TaskCardButton::typeIntoPage);
+  for (const TaskCardButton answer :
+       {TaskCardButton::typeIntoPage, TaskCardButton::sendAsTyped, TaskCardButton::editReply})
+    controls.removeAll(answer);
   if (!controls.isEmpty()) {
     column->addSpacing(8);
     auto* row = new QHBoxLayout;
@@ -258,6 +273,8 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
           break;
         case TaskCardButton::continueAfterLogin:
         case TaskCardButton::typeIntoPage:
+        case TaskCardButton::sendAsTyped:
+        case TaskCardButton::editReply:
           break;
       }
       if (!made) continue;
@@ -267,6 +284,28 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
     row->addStretch(1);
     column->addLayout(row);
   }
+}
+
+// The one field the question is about takes the answer at once; where several could be meant, the user
+// picks one from a menu under the button.
+void TaskProgressCard::chooseField(const QList<TaskCardTypeTarget>& targets,
+                                   const std::function<void(int field)>& type) {
+  if (!type || targets.isEmpty()) return;
+  if (targets.size() == 1) {
+    type(targets.first().field);
+    return;
+  }
+  auto* button = findChild<QWidget*>(QStringLiteral("task-type-into-page"));
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("task-type-into-page-menu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  design::applyMenuLook(menu, this);
+  for (const TaskCardTypeTarget& target : targets) {
+    // The page's own words: an "&" is shown, not taken for a shortcut mark.
+    QAction* action = menu->addAction(QString(target.name).replace(u'&', QStringLiteral("&&")));
+    connect(action, &QAction::triggered, this, [type, field = target.field] { type(field); });
+  }
+  menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
 }
 
 void TaskProgressCard::paintEvent(QPaintEvent*) {

@@ -15,8 +15,12 @@ struct TaskCardActions {
   std::function<void()> resume{};
   std::function<void()> stop{};
   std::function<void()> continueAfterLogin{};
-  // Types the composer's text into the page's own field for a secret.
-  std::function<void()> typeIntoPage{};
+  // Types the held reply, or else the composer's text, into the page's field `field` for a secret.
+  std::function<void(int field)> typeIntoPage{};
+  // The held reply goes to the task as typed.
+  std::function<void()> sendAsTyped{};
+  // The held reply goes back into the composer to be changed.
+  std::function<void()> editReply{};
 };
 
 // An agent task inside its answer: status, plan, updates, the question it waits on and, on the running
@@ -26,10 +30,14 @@ class TaskProgressCard : public QWidget {
 
  public:
   TaskProgressCard(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
-                   TaskCardActions actions, QWidget* parent = nullptr);
+                   const std::optional<QString>& heldReply, TaskCardActions actions,
+                   QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void chooseField(const QList<TaskCardTypeTarget>& targets, const std::function<void(int field)>& type);
 };
 
 }  // namespace varnel::browser
