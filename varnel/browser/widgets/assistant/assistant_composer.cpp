@@ -137,7 +137,12 @@ void AssistantComposer::setText(const QString& text) {
 
 void AssistantComposer::apply(const ComposerState& state) {
   const ComposerView& view = state.view;
-  field_->setPlaceholderText(view.hint);
+  if (field_->placeholderText() != view.hint) {
+    field_->setPlaceholderText(view.hint);
+    // Qt repaints a new placeholder only while its document reads as empty, which a field just cleared
+    // of its text may not yet: the old hint would stay on show.
+    field_->viewport()->update();
+  }
   field_->setEnabled(view.fieldEnabled);
   const int maxLines = state.compact ? kMaxCompactLines : kMaxLines;
   if (maxLines != maxLines_) {
