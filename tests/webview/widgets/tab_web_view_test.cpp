@@ -66,8 +66,11 @@ class TabWebViewTest : public ::testing::Test {
     return c;
   }
 
-  std::unique_ptr<TabWebView> readyTab(const QString& url) {
-    auto tab = std::make_unique<TabWebView>(config(url), host_.appMessenger(), views_);
+  std::unique_ptr<TabWebView> readyTab(const QString& url) { return readyTab(config(url)); }
+
+  std::unique_ptr<TabWebView> readyTab(TabWebViewConfig config, TabWebView** shown = nullptr) {
+    auto tab = std::make_unique<TabWebView>(std::move(config), host_.appMessenger(), views_);
+    if (shown) *shown = tab.get();
     EXPECT_TRUE(QTest::qWaitFor([&tab] { return tab->isReady(); }, test::kEventWaitMs));
     FakeWebviewHost::settle();
     return tab;
@@ -252,5 +255,86 @@ TEST_F(TabWebViewTest, ALongObjectMessageArrivesAsTheValueInOrder) {
   EXPECT_EQ(record_.messages[1].value("dataUrl", "").size(), dataUrl.size());
   EXPECT_EQ(record_.messages[2], "after");
 }
+
+// A callback of the browser that gives its own view a new configuration while it runs, as a tab's state
+// change does, and needs its capture afterwards. The capture is watched through a weak pointer, copied
+// out before the call, so the test reads no freed memory when the capture dies.
+struct ReconfiguringCallback {
+  std::shared_ptr<QString> capture = std::make_shared<QString>(QStringLiteral("tab-1"));
+  TabWebView** view;
+  std::optional<bool>* captureAlive;
+
+  template <typename... Args>
+  void operator()(Args&&...) const {
+    const std::weak_ptr<QString> watch = capture;
+    std::optional<bool>* const alive = captureAlive;
+    (*view)->setConfig(TabWebViewConfig{});
+    *alive = !watch.expired();
+  }
+};
+
+struct ReconfiguringCase {
+  const char* callback;
+  // The host's event that makes the view call it; none for a callback of the view's start.
+  QString event;
+  EncodableValue value;
+  void (*install)(TabWebViewConfig&, const ReconfiguringCallback&);
+};
+
+void PrintTo(const ReconfiguringCase& c, std::ostream* out) { *out << c.callback; }
+
+class TabWebViewReconfiguredInACallback : public TabWebViewTest,
+                                          public ::testing::WithParamInterface<ReconfiguringCase> {};
+
+TEST_P(TabWebViewReconfiguredInACallback, KeepsTheRunningCallbackAlive) {
+  TabWebView* view = nullptr;
+  std::optional<bool> captureAlive;
+  auto config = this->config(QStringLiteral("https://a.test/"));
+  GetParam().install(config, ReconfiguringCallback{.view = &view, .captureAlive = &captureAlive});
+  auto tab = readyTab(std::move(config), &view);
+  if (!GetParam().event.isEmpty()) host_.emitEvent(GetParam().event, GetParam().value);
+  ASSERT_TRUE(captureAlive.has_value()) << "the callback was not called";
+  EXPECT_TRUE(*captureAlive) << "the callback's capture died while it ran";
+}
+
+EncodableValue browserEvent(const char* kind, std::optional<int> state = std::nullopt) {
+  EncodableMap event{{EncodableValue("kind"), EncodableValue(kind)},
+                     {EncodableValue("id"), EncodableValue("1")}};
+  if (state) event.insert(EncodableValue("state"), EncodableValue(*state));
+  return EncodableValue(std::move(event));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCallback, TabWebViewReconfiguredInACallback,
+    ::testing::Values(
+        ReconfiguringCase{"onCreated",
+                          {},
+                          {},
+                          [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onCreated = f; }},
+        ReconfiguringCase{"onUrlChanged", "urlChanged", EncodableValue("https://a.test/next"),
+                          [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onUrlChanged = f; }},
+        ReconfiguringCase{"onTitleChanged", "titleChanged", EncodableValue("A page"),
+                          [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onTitleChanged = f; }},
+        ReconfiguringCase{
+            "onLoadingChanged", "loadingStateChanged", EncodableValue(1),
+            [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onLoadingChanged = f; }},
+        ReconfiguringCase{
+            "onLoadingChangedOnADownload", "browserEvent", browserEvent("download", 0),
+            [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onLoadingChanged = f; }},
+        ReconfiguringCase{
+            "onLoadingChangedOnALoadError", "onLoadError", EncodableValue(13),
+            [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onLoadingChanged = f; }},
+        ReconfiguringCase{"onLoadError", "onLoadError", EncodableValue(13),
+                          [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onLoadError = f; }},
+        ReconfiguringCase{
+            "onHistoryChanged", "historyChanged",
+            EncodableValue(EncodableMap{{EncodableValue("canGoBack"), EncodableValue(true)},
+                                        {EncodableValue("canGoForward"), EncodableValue(false)}}),
+            [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onHistoryChanged = f; }},
+        ReconfiguringCase{"onWebMessage", "webMessageReceived", EncodableValue(R"({"type":"menu"})"),
+                          [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onWebMessage = f; }},
+        ReconfiguringCase{"onBrowserEvent", "browserEvent", browserEvent("userInput"),
+                          [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onBrowserEvent = f; }}),
+    [](const ::testing::TestParamInfo<ReconfiguringCase>& info) { return std::string(info.param.callback); });
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <cstdint>
+#include <utility>
 
 namespace varnel::browser {
 
@@ -47,6 +48,17 @@ QLabel* globeIcon(QWidget* parent) {
   icon->setPixmap(parent->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
   icon->setAlignment(Qt::AlignCenter);
   return icon;
+}
+
+// Calls one of the configuration's callbacks through a copy: the callback may change the tab, which gives
+// this view a new configuration and would destroy the running callback with its captures.
+template <typename Callback, typename... Args>
+void callCopyOf(const Callback& callback, Args&&... args) {
+  if (!callback) {
+    return;
+  }
+  const Callback running = callback;
+  running(std::forward<Args>(args)...);
 }
 
 }  // namespace
@@ -176,9 +188,7 @@ QCoro::Task<> TabWebView::initWebView() {
     if (gone()) {
       co_return;
     }
-    if (config_.onCreated) {
-      config_.onCreated(controller);
-    }
+    callCopyOf(config_.onCreated, controller);
     const QString url = config_.initialUrl;
     if (isWebAddress(url)) {
       currentUrl_ = url;
@@ -193,9 +203,7 @@ QCoro::Task<> TabWebView::initWebView() {
     if (!self) {
       co_return;
     }
-    if (config_.onLoadingChanged) {
-      config_.onLoadingChanged(false);
-    }
+    callCopyOf(config_.onLoadingChanged, false);
     error_ = kStartFailed;
     rebuild();
   }
@@ -207,13 +215,11 @@ void TabWebView::subscribe() {
       return;
     }
     currentUrl_ = url;
-    if (config_.onUrlChanged) {
-      config_.onUrlChanged(url);
-    }
+    callCopyOf(config_.onUrlChanged, url);
   }));
   subscriptions_.push_back(controller_->title().listen([this](const QString& title) {
-    if (!title.isEmpty() && config_.onTitleChanged) {
-      config_.onTitleChanged(title);
+    if (!title.isEmpty()) {
+      callCopyOf(config_.onTitleChanged, title);
     }
   }));
   subscriptions_.push_back(controller_->loadingState().listen([this](webview_windows::LoadingState state) {
@@ -222,41 +228,27 @@ void TabWebView::subscribe() {
       error_.reset();
       rebuild();
     }
-    if (config_.onLoadingChanged) {
-      config_.onLoadingChanged(loading);
-    }
+    callCopyOf(config_.onLoadingChanged, loading);
   }));
   subscriptions_.push_back(
       controller_->historyChanged().listen([this](const webview_windows::HistoryChanged& h) {
         canGoBack_ = h.canGoBack;
         goBack_->setVisible(canGoBack_);
-        if (config_.onHistoryChanged) {
-          config_.onHistoryChanged(h.canGoBack, h.canGoForward);
-        }
+        callCopyOf(config_.onHistoryChanged, h.canGoBack, h.canGoForward);
       }));
   subscriptions_.push_back(controller_->onLoadError().listen([this](webview_windows::WebErrorStatus status) {
     const QString name = webview_windows::webErrorStatusName(status);
-    if (config_.onLoadingChanged) {
-      config_.onLoadingChanged(false);
-    }
-    if (config_.onLoadError) {
-      config_.onLoadError(name);
-    }
+    callCopyOf(config_.onLoadingChanged, false);
+    callCopyOf(config_.onLoadError, name);
     showError(webview_windows::webErrorSentence(status));
   }));
-  subscriptions_.push_back(controller_->webMessage().listen([this](const nlohmann::ordered_json& message) {
-    if (config_.onWebMessage) {
-      config_.onWebMessage(message);
-    }
-  }));
+  subscriptions_.push_back(controller_->webMessage().listen(
+      [this](const nlohmann::ordered_json& message) { callCopyOf(config_.onWebMessage, message); }));
   subscriptions_.push_back(controller_->browserEvents().listen([this](const nlohmann::ordered_json& event) {
-    if (event.value("kind", "") == "download" && event.contains("state") && event["state"] == 0 &&
-        config_.onLoadingChanged) {
-      config_.onLoadingChanged(false);
+    if (event.value("kind", "") == "download" && event.contains("state") && event["state"] == 0) {
+      callCopyOf(config_.onLoadingChanged, false);
     }
-    if (config_.onBrowserEvent) {
-      config_.onBrowserEvent(event);
-    }
+    callCopyOf(config_.onBrowserEvent, event);
   }));
 }
 
