@@ -2,8 +2,15 @@
 
 namespace host {
 
-bool receiveHandOff(const std::string& url, BrowserLinksChannel* links) {
+bool acceptsHandOff(const std::string& url, const BrowserLinksChannel* links) {
   if (links == nullptr) {
+    return false;
+  }
+  return url.empty() || links->pendingCount() < BrowserLinksChannel::kMaxPendingLinks;
+}
+
+bool receiveHandOff(const std::string& url, BrowserLinksChannel* links) {
+  if (!acceptsHandOff(url, links)) {
     return false;
   }
   return url.empty() || links->append(url);

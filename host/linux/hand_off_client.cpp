@@ -77,15 +77,13 @@ bool sendHandOff(int fd, const std::string& url, std::chrono::milliseconds limit
   const Clock::time_point deadline = Clock::now() + limit;
   bool accepted = false;
   if (writeAll(fd, encodeHandOff(url), deadline)) {
+    waitFor(fd, POLLIN, deadline);
+    // From here on the instance cannot deliver an answer, and takes the URL only when its answer got
+    // through (see HandOffServer): an answer that came before is still read, one that comes after
+    // fails on the instance's side, so the two never disagree on whether the URL was taken.
+    ::shutdown(fd, SHUT_RDWR);
     char answer = kHandOffRefused;
-    while (waitFor(fd, POLLIN, deadline)) {
-      const ssize_t count = ::recv(fd, &answer, 1, MSG_DONTWAIT);
-      if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-        continue;
-      }
-      accepted = count == 1 && answer == kHandOffAccepted;
-      break;
-    }
+    accepted = ::recv(fd, &answer, 1, MSG_DONTWAIT) == 1 && answer == kHandOffAccepted;
   }
   ::close(fd);
   return accepted;

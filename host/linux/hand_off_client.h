@@ -10,7 +10,8 @@ namespace host::linux {
 int connectToRunningInstance(const std::string& path);
 
 // Sends the hand-off message for url on a connected descriptor and waits for the one-byte answer, all
-// within limit. True only when the answer is "accepted". Closes the descriptor.
+// within limit. True only when the answer is "accepted"; an instance whose answer comes later does not
+// take the URL. Closes the descriptor.
 bool sendHandOff(int fd, const std::string& url, std::chrono::milliseconds limit);
 
 }  // namespace host::linux

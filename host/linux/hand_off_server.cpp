@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
 #include <algorithm>
 #include <memory>
 
@@ -16,10 +17,18 @@ namespace {
 // The sender gives up after 2 s; a connection that has not delivered its message by then is dropped.
 constexpr int kConnectionLimitMs = 2000;
 
+// Writes the one-byte answer straight to the socket, so the write itself tells whether the later start
+// still listens: one that gave up has shut its end, and the write fails.
+bool deliverAnswer(QLocalSocket* socket, bool accepted) {
+  const char answer = accepted ? kHandOffAccepted : kHandOffRefused;
+  const auto fd = static_cast<int>(socket->socketDescriptor());
+  return fd >= 0 && ::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+}
+
 }  // namespace
 
-HandOffServer::HandOffServer(const QStringList& socketPaths, Receiver receiver, QObject* parent)
-    : QObject(parent), receiver_(std::move(receiver)) {
+HandOffServer::HandOffServer(const QStringList& socketPaths, Decide decide, Take take, QObject* parent)
+    : QObject(parent), decide_(std::move(decide)), take_(std::move(take)) {
   for (const QString& path : socketPaths) {
     if (path.isEmpty()) {
       continue;
@@ -103,9 +112,10 @@ void HandOffServer::serve(QLocalSocket* socket) {
     }
     exchange->answered = true;
     limit->stop();
-    const bool accepted = read.status == HandOffRead::Status::accepted && receiver_(read.url);
-    const char answer = accepted ? kHandOffAccepted : kHandOffRefused;
-    socket->write(&answer, 1);
+    const bool accepted = read.status == HandOffRead::Status::accepted && decide_(read.url);
+    if (deliverAnswer(socket, accepted) && accepted) {
+      take_(read.url);
+    }
     socket->disconnectFromServer();
   });
 }

@@ -17,13 +17,19 @@ namespace host::linux {
 // The running instance's end of the hand-off: local sockets in the user's private folders, listening
 // exactly while the main window is ready for hand-offs. Connections from other users are closed
 // unread. Each connection carries one message, answered with one byte once the receiver has decided.
+//
+// A later start that waited in vain (this instance was stopped, or its UI thread held up) has told its
+// user that the hand-off failed, though its message may still wait here unread. So an accepted URL is
+// taken only once the answer reached a start that still waits for it, never after it gave up.
 class HandOffServer : public QObject {
  public:
   // Decides on a URL that passed the message checks; true accepts it.
-  using Receiver = std::function<bool(const std::string& url)>;
+  using Decide = std::function<bool(const std::string& url)>;
+  // Takes an accepted URL once the later start has the answer.
+  using Take = std::function<void(const std::string& url)>;
 
   // Empty paths are left out.
-  HandOffServer(const QStringList& socketPaths, Receiver receiver, QObject* parent = nullptr);
+  HandOffServer(const QStringList& socketPaths, Decide decide, Take take, QObject* parent = nullptr);
   ~HandOffServer() override;
 
   // Starts listening at every path where it can, replacing a socket file left by an instance that ended
@@ -43,7 +49,8 @@ class HandOffServer : public QObject {
     std::unique_ptr<QLocalServer> server;
   };
 
-  Receiver receiver_;
+  Decide decide_;
+  Take take_;
   std::vector<Place> places_;
 };
 

@@ -35,7 +35,9 @@ MainWindow::MainWindow(engine::EngineProject project, RegisterPlugins registerPl
                        const QStringList& handOffSocketPaths)
     : project_(std::move(project)),
       registerPlugins_(std::move(registerPlugins)),
-      handOff_(handOffSocketPaths, [this](const std::string& url) { return acceptHandOff(url); }),
+      handOff_(
+          handOffSocketPaths, [this](const std::string& url) { return acceptsHandOff(url, links_.get()); },
+          [this](const std::string& url) { takeHandOff(url); }),
       captionInput_(
           [this](std::string_view button) {
             if (!frame_) {
@@ -103,12 +105,10 @@ bool MainWindow::startEngine() {
   return true;
 }
 
-bool MainWindow::acceptHandOff(const std::string& url) {
-  if (!receiveHandOff(url, links_.get())) {
-    return false;
+void MainWindow::takeHandOff(const std::string& url) {
+  if (receiveHandOff(url, links_.get())) {
+    raiseForHandOff();
   }
-  raiseForHandOff();
-  return true;
 }
 
 void MainWindow::raiseForHandOff() {

@@ -71,7 +71,7 @@ class MainWindow : public QWidget, public FrameWindow {
 
  private:
   bool startEngine();
-  bool acceptHandOff(const std::string& url);
+  void takeHandOff(const std::string& url);
   void raiseForHandOff();
   void destroyEngineSide();
   void runSystemCommand(const QString& command);

@@ -191,6 +191,28 @@ TEST_F(ProfileLockTest, ForwardingGivesUpWhenNoWindowListens) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
 }
 
+// The owner's end of the hand-off at the given sockets: it records each URL it is asked to decide on,
+// accepting while `accept` says so, and each URL it takes.
+struct Listener {
+  explicit Listener(const std::vector<std::string>& paths)
+      : server(
+            [&paths] {
+              QStringList list;
+              for (const std::string& path : paths) list.append(QString::fromStdString(path));
+              return list;
+            }(),
+            [this](const std::string& url) {
+              asked.push_back(url);
+              return accept;
+            },
+            [this](const std::string& url) { taken.push_back(url); }) {}
+
+  std::vector<std::string> asked;
+  std::vector<std::string> taken;
+  bool accept = true;
+  host::linux::HandOffServer server;
+};
+
 // The sender runs in a child process, as a later start does; the listener runs on this event loop.
 class ForwardingTest : public ProfileLockTest {
  protected:
@@ -216,38 +238,28 @@ class ForwardingTest : public ProfileLockTest {
 
 TEST_F(ForwardingTest, ReachesTheListenerAndReportsItsAnswer) {
   const ProfileInstanceLock owner(folder_, runtime_);
-  std::vector<std::string> received;
-  bool acceptNext = true;
-  host::linux::HandOffServer server({QString::fromStdString(owner.socketPath())},
-                                    [&](const std::string& url) {
-                                      received.push_back(url);
-                                      return acceptNext;
-                                    });
-  ASSERT_TRUE(server.listen());
+  Listener listener({owner.socketPath()});
+  ASSERT_TRUE(listener.server.listen());
 
   EXPECT_TRUE(waitForVerdict(forwardFromChild("https://example.com/a")));
-  acceptNext = false;
+  listener.accept = false;
   EXPECT_FALSE(waitForVerdict(forwardFromChild("")));
-  EXPECT_EQ(received, (std::vector<std::string>{"https://example.com/a", ""}));
+  EXPECT_EQ(listener.asked, (std::vector<std::string>{"https://example.com/a", ""}));
+  EXPECT_EQ(listener.taken, std::vector<std::string>{"https://example.com/a"});
 
-  server.stop();
+  listener.server.stop();
   struct stat info {};
   EXPECT_NE(::stat(owner.socketPath().c_str(), &info), 0) << "the socket file goes with the listener";
 }
 
 TEST_F(ForwardingTest, TheSenderFindsAListenerThatStartsLate) {
   const ProfileInstanceLock owner(folder_, runtime_);
-  std::vector<std::string> received;
-  host::linux::HandOffServer server({QString::fromStdString(owner.socketPath())},
-                                    [&](const std::string& url) {
-                                      received.push_back(url);
-                                      return true;
-                                    });
+  Listener listener({owner.socketPath()});
   const pid_t child = forwardFromChild("https://late.test");
   QTest::qWait(300);
-  ASSERT_TRUE(server.listen());
+  ASSERT_TRUE(listener.server.listen());
   EXPECT_TRUE(waitForVerdict(child));
-  EXPECT_EQ(received, std::vector<std::string>{"https://late.test"});
+  EXPECT_EQ(listener.taken, std::vector<std::string>{"https://late.test"});
 }
 
 // The owner listens, but its UI thread is held up past the send limit (its own start-up keeps it busy),
@@ -255,17 +267,37 @@ TEST_F(ForwardingTest, TheSenderFindsAListenerThatStartsLate) {
 // answer instead of giving up on a window that is about to take its address.
 TEST_F(ForwardingTest, AnOwnerBusyPastTheSendLimitStillTakesTheAddress) {
   const ProfileInstanceLock owner(folder_, runtime_);
-  std::vector<std::string> received;
-  host::linux::HandOffServer server({QString::fromStdString(owner.socketPath())},
-                                    [&](const std::string& url) {
-                                      received.push_back(url);
-                                      return true;
-                                    });
-  ASSERT_TRUE(server.listen());
+  Listener listener({owner.socketPath()});
+  ASSERT_TRUE(listener.server.listen());
   const pid_t child = forwardFromChild("https://busy.test");
   QThread::sleep(3);
   EXPECT_TRUE(waitForVerdict(child));
-  EXPECT_EQ(received, std::vector<std::string>{"https://busy.test"});
+  EXPECT_EQ(listener.taken, std::vector<std::string>{"https://busy.test"});
+}
+
+// The owner is frozen (stopped, or its UI thread held up) past the whole wait of a later start, which
+// tells its user that the hand-off failed and ends. Its message still waits unread at the owner's socket:
+// the owner that comes back must not open an address the user was told it did not take, and a retry
+// then opens it once.
+TEST_F(ForwardingTest, AnAddressWhoseStartGaveUpIsNotOpenedWhenTheOwnerComesBack) {
+  const ProfileInstanceLock owner(folder_, runtime_);
+  Listener listener({owner.socketPath()});
+  ASSERT_TRUE(listener.server.listen());
+  const pid_t gaveUp = ::fork();
+  if (gaveUp == 0) {
+    const ProfileInstanceLock later(folder_, laterRuntime_);
+    ::_exit(later.forwardToRunningInstance("https://frozen.test", 100ms) ? 0 : 1);
+  }
+  // This event loop does not run meanwhile: the owner is frozen.
+  int status = -1;
+  ASSERT_EQ(::waitpid(gaveUp, &status, 0), gaveUp);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the later start reports its failure";
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.asked.empty(); }, test::kEventWaitMs));
+  EXPECT_TRUE(listener.taken.empty()) << "opened after its start gave up";
+
+  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://frozen.test")));
+  EXPECT_EQ(listener.taken, std::vector<std::string>{"https://frozen.test"});
 }
 
 // The session that gave the owner its runtime folder ended and took the folder, socket and all, while the
@@ -283,21 +315,15 @@ TEST_F(ForwardingTest, AnOwnerWhoseRuntimeFolderWentIsReachedBesideTheLock) {
     if (beside.size() < sizeof(sockaddr_un::sun_path)) {
       EXPECT_EQ(owner.lockFolderSocketPath(), beside);
     }
-    std::vector<std::string> received;
-    host::linux::HandOffServer server(
-        {QString::fromStdString(owner.socketPath()), QString::fromStdString(owner.lockFolderSocketPath())},
-        [&](const std::string& url) {
-          received.push_back(url);
-          return true;
-        });
-    ASSERT_TRUE(server.listen());
+    Listener listener({owner.socketPath(), owner.lockFolderSocketPath()});
+    ASSERT_TRUE(listener.server.listen());
     struct stat info {};
     EXPECT_TRUE(::lstat(beside.c_str(), &info) == 0 && S_ISSOCK(info.st_mode));
     ASSERT_TRUE(QDir(QString::fromStdString(runtime_)).removeRecursively());
 
     EXPECT_TRUE(waitForVerdict(forwardFromChild("https://example.com/after")));
-    EXPECT_EQ(received, std::vector<std::string>{"https://example.com/after"});
-    server.stop();
+    EXPECT_EQ(listener.taken, std::vector<std::string>{"https://example.com/after"});
+    listener.server.stop();
     EXPECT_NE(::lstat(beside.c_str(), &info), 0) << "the socket file goes with the listener";
   }
 }
@@ -323,9 +349,8 @@ TEST(HomeFolder, WithoutHomeItComesFromThePasswordDatabase) {
 
 TEST_F(ForwardingTest, ThisProcessNeverHandsOverToItself) {
   const ProfileInstanceLock owner(folder_, runtime_);
-  host::linux::HandOffServer server({QString::fromStdString(owner.socketPath())},
-                                    [](const std::string&) { return true; });
-  ASSERT_TRUE(server.listen());
+  Listener listener({owner.socketPath()});
+  ASSERT_TRUE(listener.server.listen());
   const ProfileInstanceLock later(folder_, runtime_);
   EXPECT_FALSE(later.forwardToRunningInstance("https://self.test", 200ms));
 }
@@ -343,12 +368,8 @@ TEST(HandOffServerPeers, AnotherUsersConnectionIsClosedUnread) {
   ASSERT_TRUE(dir.isValid());
   ASSERT_EQ(::chmod(dir.path().toUtf8().constData(), 0777), 0);
   const std::string path = dir.filePath("open.sock").toStdString();
-  bool called = false;
-  host::linux::HandOffServer server({QString::fromStdString(path)}, [&](const std::string&) {
-    called = true;
-    return true;
-  });
-  ASSERT_TRUE(server.listen());
+  Listener listener({path});
+  ASSERT_TRUE(listener.server.listen());
   ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
 
   std::future<int> answer = std::async(std::launch::async, [path] {
@@ -384,7 +405,7 @@ TEST(HandOffServerPeers, AnotherUsersConnectionIsClosedUnread) {
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return answer.wait_for(0s) == std::future_status::ready; }, test::kEventWaitMs));
   EXPECT_EQ(answer.get(), 0);
-  EXPECT_FALSE(called);
+  EXPECT_TRUE(listener.asked.empty());
 }
 
 }  // namespace

@@ -275,6 +275,29 @@ TEST_F(SecondStartTest, StartsInQuickSuccessionHandOverOrEndWithTheirReason) {
   }
 }
 
+// The running browser is stopped (SIGSTOP) while a later start waits for it: the start ends with its
+// reason, and once the browser goes on, the address it was told was not taken stays unopened; a retry
+// opens it once.
+TEST_F(SecondStartTest, AnAddressWhoseStartGaveUpIsNotOpenedWhenTheInstanceGoesOn) {
+  QProcess* first = start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForWarmEngine());
+  const auto instance = static_cast<pid_t>(first->processId());
+  const QString url = QStringLiteral("https://example.com/while-stopped");
+  ASSERT_EQ(::kill(instance, SIGSTOP), 0);
+  QProcess* later = start({url}, true);
+  const bool ended = later->waitForFinished(test::kEventWaitMs);
+  ASSERT_EQ(::kill(instance, SIGCONT), 0);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(later->exitCode(), 1);
+  EXPECT_TRUE(later->readAllStandardError().contains(host::kAlreadyOpenText));
+
+  EXPECT_EQ(runLaterStart({url}), 0);
+  ASSERT_TRUE(waitForRecord(QStringLiteral("open ") + url));
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_EQ(recorded().count(QStringLiteral("open ") + url), 1);
+}
+
 TEST_F(SecondStartTest, ASecondStartWithoutAUrlOnlyRaisesTheWindow) {
   start({});
   ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
