@@ -4,8 +4,9 @@ namespace host {
 
 // The names and texts the program shows or shares with later starts of itself.
 inline constexpr char kWindowTitle[] = "Varnel";
-inline constexpr char kProfileLockFailedText[] =
-    "Varnel could not safely open its profile. Close any other Varnel windows and try again.";
+inline constexpr char kMessageCaption[] = "Varnel";
+// A failed start says this first, then what is wrong and what to do about it.
+inline constexpr char kProfileLockFailedText[] = "Varnel could not safely open its profile.";
 inline constexpr char kAlreadyOpenText[] =
     "Varnel is already open. Its window may still be starting or may be in another desktop session. Return "
     "to that window, or close it and try again.";

@@ -7,6 +7,7 @@
 #include "host/linux/main_window.h"
 #include "host/linux/private_folder.h"
 #include "host/linux/profile_instance_lock.h"
+#include "host/linux/start_failure.h"
 #include "host/linux/termination_signals.h"
 #include "host/utf8.h"
 #include "plugins/webview/composition/window_composition.h"
@@ -23,7 +24,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,14 +37,9 @@ using host::linux::ProfileInstanceLock;
 
 constexpr std::chrono::milliseconds kHandOffTimeout{10000};
 
-// The two failures a user is told of come before the window exists. They go to standard error: a start
-// from a script, a link in another program or a second click on the launcher may have nobody in front of
-// it to close a message window, which would then wait for a click and keep the start from ending.
-int endWithFailure(const char* text, const std::string& detail = {}) {
-  std::fprintf(stderr, "%s\n", text);
-  if (!detail.empty()) {
-    std::fprintf(stderr, "%s\n", detail.c_str());
-  }
+// The two failures a user is told of come before the window exists.
+int endWithFailure(QMessageBox::Icon icon, const std::string& text, int argc, char** argv) {
+  host::linux::reportStartFailure(icon, text, argc, argv);
   return host::toInt(ExitCode::failure);
 }
 
@@ -77,18 +72,22 @@ int main(int argc, char** argv) {
   host::linux::fillHomeFromPasswordDatabase();
   foundation::keepFreedMemoryForReuse();
   // No console step: a Linux program already writes to the standard streams its parent gave it.
-  const std::optional<std::string> profile = host::linux::privateProfileFolder();
-  const std::optional<std::string> runtime = host::linux::privateRuntimeFolder();
+  host::linux::ProfileLockFailure profileFailure;
+  host::linux::ProfileLockFailure runtimeFailure;
+  const std::optional<std::string> profile = host::linux::privateProfileFolder(&profileFailure);
+  const std::optional<std::string> runtime = host::linux::privateRuntimeFolder(&runtimeFailure);
   const ProfileInstanceLock lock(profile.value_or(std::string()), runtime.value_or(std::string()));
   if (lock.state() == ProfileInstanceLock::State::noLock) {
-    return endWithFailure(host::kProfileLockFailedText, lock.problem());
+    const host::linux::ProfileLockFailure& failure =
+        !profile ? profileFailure : (!runtime ? runtimeFailure : lock.failure());
+    return endWithFailure(QMessageBox::Critical, host::linux::profileLockFailureText(failure), argc, argv);
   }
   const std::vector<std::string> arguments = host::commandLineArgumentsUtf8(argc, argv);
   if (lock.state() == ProfileInstanceLock::State::heldElsewhere) {
     if (lock.forwardToRunningInstance(host::chooseForwardUrl(arguments), kHandOffTimeout)) {
       return host::toInt(ExitCode::success);
     }
-    return endWithFailure(host::kAlreadyOpenText);
+    return endWithFailure(QMessageBox::Information, host::kAlreadyOpenText, argc, argv);
   }
   // No COM step: nothing here needs a per-thread apartment.
 

@@ -8,8 +8,10 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace host::linux {
@@ -21,10 +23,29 @@ std::string environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+bool fail(ProfileLockFailure* failure, ProfileLockFailure why) {
+  if (failure != nullptr) {
+    *failure = std::move(why);
+  }
+  return false;
+}
+
+// A folder this user may not make is the fault of the folder it would be made in.
+bool makeFolder(const std::string& path, ProfileLockFailure* failure) {
+  if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
+    return true;
+  }
+  const int error = errno;
+  const bool refused = error == EACCES || error == EPERM;
+  return fail(failure,
+              failureFromError(refused ? path.substr(0, std::max<std::size_t>(path.rfind('/'), 1)) : path,
+                               true, error));
+}
+
 // The parents of a private folder may be shared, but must exist.
-bool makeParents(const std::string& path) {
+bool makeParents(const std::string& path, ProfileLockFailure* failure) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) {
+    if (!makeFolder(path.substr(0, slash), failure)) {
       return false;
     }
   }
@@ -49,33 +70,40 @@ void fillHomeFromPasswordDatabase() {
   }
 }
 
-bool ensurePrivateFolder(const std::string& path) {
-  if (path.empty() || path.front() != '/' || !makeParents(path)) {
-    return false;
+bool ensurePrivateFolder(const std::string& path, ProfileLockFailure* failure) {
+  using Reason = ProfileLockFailure::Reason;
+  if (path.empty() || path.front() != '/') {
+    return fail(failure, {Reason::systemError, path, true, "the path is not absolute"});
   }
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (!makeParents(path, failure) || !makeFolder(path, failure)) {
     return false;
   }
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    return false;
+  if (::lstat(path.c_str(), &info) != 0) {
+    return fail(failure, failureFromError(path, true, errno));
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return fail(failure, {Reason::notOrdinary, path, true, {}});
+  }
+  if (info.st_uid != ::geteuid()) {
+    return fail(failure, {Reason::anotherUsers, path, true, {}});
   }
   if ((info.st_mode & 0077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
-    return false;
+    return fail(failure, failureFromError(path, true, errno));
   }
   return true;
 }
 
-std::optional<std::string> privateProfileFolder() {
+std::optional<std::string> privateProfileFolder(ProfileLockFailure* failure) {
   const QString preferences = foundation::FilePreferenceStore::defaultPath();
   const std::string folder = QFile::encodeName(QFileInfo(preferences).absolutePath()).toStdString();
-  if (!ensurePrivateFolder(folder)) {
+  if (!ensurePrivateFolder(folder, failure)) {
     return std::nullopt;
   }
   return folder;
 }
 
-std::optional<std::string> privateRuntimeFolder() {
+std::optional<std::string> privateRuntimeFolder(ProfileLockFailure* failure) {
   // A shell can outlive its session: the session's runtime folder, and the message bus in it, are gone
   // then and cannot be made again, or the folder is another user's after su. The data folder serves
   // instead, as where no session folder is set.
@@ -88,12 +116,14 @@ std::optional<std::string> privateRuntimeFolder() {
   if (data.empty()) {
     const std::string home = environment("HOME");
     if (home.empty()) {
+      fail(failure, {ProfileLockFailure::Reason::systemError, "~/.local/share/varnel/run", true,
+                     "no home folder is known"});
       return std::nullopt;
     }
     data = home + "/.local/share";
   }
   const std::string folder = data + "/varnel/run";
-  if (!ensurePrivateFolder(folder)) {
+  if (!ensurePrivateFolder(folder, failure)) {
     return std::nullopt;
   }
   return folder;

@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,20 +25,31 @@ constexpr std::chrono::milliseconds kSendLimit{2000};
 constexpr std::size_t kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
 
 // The lock file must be this user's own ordinary file; a symbolic link or someone else's file is
-// refused rather than followed. `problem` says why not.
-int openLockFile(const std::string& path, std::string& problem) {
+// refused rather than followed. `failure` says why not: a lock file that may not be made is the fault of
+// its folder.
+int openLockFile(const std::string& folder, const std::string& path, ProfileLockFailure& failure) {
+  using Reason = ProfileLockFailure::Reason;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    problem = path + " cannot be opened: " + std::strerror(errno) + ".";
+    const int error = errno;
+    struct stat info {};
+    const bool missing = ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+    failure = missing && (error == EACCES || error == EPERM) ? failureFromError(folder, true, error)
+                                                             : failureFromError(path, false, error);
     return -1;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-    problem = path + " is not an ordinary file of this user.";
-    ::close(fd);
-    return -1;
+  if (::fstat(fd, &info) != 0) {
+    failure = failureFromError(path, false, errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    failure = {Reason::notOrdinary, path, false, {}};
+  } else if (info.st_uid != ::geteuid()) {
+    failure = {Reason::anotherUsers, path, false, {}};
+  } else {
+    return fd;
   }
-  return fd;
+  ::close(fd);
+  return -1;
 }
 
 // The lock file holds the owner's process id and its socket's path, one per line.
@@ -55,12 +65,10 @@ void writeOwner(int fd, const std::string& socketPath) {
 ProfileInstanceLock::ProfileInstanceLock(std::string profileFolder, std::string runtimeFolder)
     : profileFolder_(std::move(profileFolder)), runtimeFolder_(std::move(runtimeFolder)) {
   if (profileFolder_.empty() || runtimeFolder_.empty()) {
-    problem_ = profileFolder_.empty() ? "The profile folder cannot be made private to this user."
-                                      : "No folder private to this user can be made for the hand-off socket.";
     return;
   }
   const std::string path = profileFolder_ + "/" + kProfileLockName + ".lock";
-  fd_ = openLockFile(path, problem_);
+  fd_ = openLockFile(profileFolder_, path, failure_);
   if (fd_ < 0) {
     return;
   }
@@ -73,7 +81,7 @@ ProfileInstanceLock::ProfileInstanceLock(std::string profileFolder, std::string 
     ownsLock_ = true;
     writeOwner(fd_, ownSocketPath());
   } else if (errno != EWOULDBLOCK) {
-    problem_ = path + " cannot be locked: " + std::strerror(errno) + ".";
+    failure_ = failureFromError(path, false, errno);
     ::close(fd_);
     fd_ = -1;
   }
@@ -111,7 +119,7 @@ std::string ProfileInstanceLock::socketPath() const {
   return {};
 }
 
-const std::string& ProfileInstanceLock::problem() const { return problem_; }
+const ProfileLockFailure& ProfileInstanceLock::failure() const { return failure_; }
 
 std::string ProfileInstanceLock::lockFolderSocketPath() const {
   if (state() == State::noLock) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/linux/profile_lock_failure.h"
+
 #include <chrono>
 #include <string>
 
@@ -28,8 +30,8 @@ class ProfileInstanceLock {
   ProfileInstanceLock& operator=(const ProfileInstanceLock&) = delete;
 
   State state() const;
-  // Why there is no lock, for the log; empty otherwise.
-  const std::string& problem() const;
+  // Why there is no lock, when both folders were given.
+  const ProfileLockFailure& failure() const;
   // The owner's socket: this process's own when it owns the lock, else the one the owner wrote into the
   // lock file (empty while it has not, or when what is there is not an absolute socket path).
   std::string socketPath() const;
@@ -50,7 +52,7 @@ class ProfileInstanceLock {
 
   std::string profileFolder_;
   std::string runtimeFolder_;
-  std::string problem_;
+  ProfileLockFailure failure_;
   int fd_ = -1;
   // The profile folder, held open while the lock is.
   int folderFd_ = -1;

@@ -4,6 +4,7 @@
 #include "host/linux/hand_off_client.h"
 #include "host/linux/hand_off_server.h"
 #include "host/linux/private_folder.h"
+#include "host/linux/profile_lock_failure.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -97,8 +99,8 @@ TEST_F(ProfileLockTest, AWrittenSocketPathThatIsNotAnAbsolutePathIsIgnored) {
   }
 }
 
-// Each way the lock cannot be had leaves a line saying why for the start to print.
-TEST_F(ProfileLockTest, NoLockWithoutAFolderOrThroughASymbolicLinkAndItSaysWhy) {
+// Each way the lock cannot be had names the file or folder at fault and what the user can do about it.
+TEST_F(ProfileLockTest, NoLockThroughASymbolicLinkOrSpecialFileAndItSaysWhyAndWhatToDo) {
   const std::string elsewhere = dir_.filePath("elsewhere").toStdString();
   std::ofstream(elsewhere) << "x";
   const std::string linked = dir_.filePath("linked").toStdString();
@@ -111,22 +113,74 @@ TEST_F(ProfileLockTest, NoLockWithoutAFolderOrThroughASymbolicLinkAndItSaysWhy) 
   ASSERT_EQ(::mkfifo((piped + lockName).c_str(), 0600), 0);
   const struct {
     std::string profile;
-    std::string runtime;
-    std::string problem;
+    std::string sentence;
   } rows[] = {
-      {"", runtime_, "The profile folder cannot be made private to this user."},
-      {folder_, "", "No folder private to this user can be made for the hand-off socket."},
-      {folder_ + "/missing", runtime_,
-       folder_ + "/missing" + lockName + " cannot be opened: No such file or directory."},
-      {linked, runtime_, linked + lockName + " cannot be opened: Too many levels of symbolic links."},
-      {piped, runtime_, piped + lockName + " is not an ordinary file of this user."},
+      {folder_ + "/missing",
+       "Varnel could not safely open its profile. " + folder_ + "/missing" + lockName +
+           " cannot be used: no such file or directory. Check it, then start Varnel again."},
+      {linked, "Varnel could not safely open its profile. " + linked + lockName +
+                   " is not an ordinary file. Remove it, then start Varnel again."},
+      {piped, "Varnel could not safely open its profile. " + piped + lockName +
+                  " is not an ordinary file. Remove it, then start Varnel again."},
   };
   for (const auto& row : rows) {
-    const ProfileInstanceLock lock(row.profile, row.runtime);
-    EXPECT_EQ(lock.state(), State::noLock) << row.problem;
-    EXPECT_EQ(lock.problem(), row.problem);
+    const ProfileInstanceLock lock(row.profile, runtime_);
+    EXPECT_EQ(lock.state(), State::noLock) << row.sentence;
+    EXPECT_EQ(host::linux::profileLockFailureText(lock.failure()), row.sentence);
   }
-  EXPECT_EQ(lockAs()->problem(), "");
+}
+
+// What the system answers when the profile's folder or file cannot be made, in words the user can act on.
+TEST(ProfileLockFailureText, NamesWhatFailedAndWhatToDo) {
+  const struct {
+    int error;
+    bool folder;
+    std::string sentence;
+  } rows[] = {
+      {ENOSPC, true, "/p/varnel cannot be created: its disk is full. Free some space on that disk"},
+      {EDQUOT, false, "/p/varnel cannot be created: its disk is full. Free some space on that disk"},
+      {EROFS, true, "/p/varnel cannot be written: its disk is read-only. Make that disk writable"},
+      {EACCES, true,
+       "/p/varnel cannot be used: your user has no right to write to it. Give your user write access to it"},
+      {EACCES, false, "/p/varnel cannot be used: your user has no right to write to it. Remove the file"},
+      {ELOOP, true,
+       "/p/varnel is not a folder of its own (it is a link or a file). Put a folder in its place"},
+      {EIO, false, "/p/varnel cannot be used: input/output error. Check it"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(host::linux::profileLockFailureText(
+                  host::linux::failureFromError("/p/varnel", row.folder, row.error)),
+              "Varnel could not safely open its profile. " + row.sentence + ", then start Varnel again.");
+  }
+}
+
+// A folder that cannot be made is named with what stands in its way.
+TEST_F(ProfileLockTest, AProfileFolderThatCannotBeMadeIsNamedWithWhy) {
+  const std::string file = dir_.filePath("file").toStdString();
+  std::ofstream(file) << "x";
+  host::linux::ProfileLockFailure failure;
+  EXPECT_FALSE(host::linux::ensurePrivateFolder(file, &failure));
+  EXPECT_EQ(host::linux::profileLockFailureText(failure),
+            "Varnel could not safely open its profile. " + file +
+                " is not a folder of its own (it is a link or a file). Put a folder in its place, then start "
+                "Varnel again.");
+
+  EXPECT_FALSE(host::linux::ensurePrivateFolder(file + "/varnel", &failure));
+  EXPECT_EQ(failure.path, file + "/varnel");
+  EXPECT_EQ(failure.systemText, "not a directory");
+
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "a folder without write access stops only other users than root";
+  }
+  const std::string closed = dir_.filePath("closed").toStdString();
+  ASSERT_EQ(::mkdir(closed.c_str(), 0500), 0);
+  EXPECT_FALSE(host::linux::ensurePrivateFolder(closed + "/varnel", &failure));
+  EXPECT_EQ(failure.path, closed);
+  EXPECT_EQ(failure.reason, host::linux::ProfileLockFailure::Reason::noAccess);
+  const ProfileInstanceLock lock(closed, runtime_);
+  EXPECT_EQ(lock.failure().path, closed);
+  EXPECT_TRUE(lock.failure().folder);
+  ::chmod(closed.c_str(), 0700);
 }
 
 TEST_F(ProfileLockTest, PrivateFolderIsNarrowedToTheUserAndSymbolicLinksAreRefused) {

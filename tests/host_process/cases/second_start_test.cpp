@@ -32,6 +32,35 @@ class SecondStartTest : public ::testing::Test {
       process->kill();
       process->waitForFinished(5000);
     }
+    if (screen_) {
+      screen_->kill();
+      screen_->waitForFinished(5000);
+    }
+  }
+
+  // A screen of the test's own, so that the windows on it are this test's alone; later starts use it.
+  void startOwnScreen() {
+    screen_ = std::make_unique<QProcess>();
+    screen_->setStandardErrorFile(QProcess::nullDevice());
+    screen_->start(
+        QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+         QStringLiteral("1280x860x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(screen_->waitForStarted(test::kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen_->canReadLine(); }, test::kEventWaitMs));
+    display_ = QStringLiteral(":") + QString::fromUtf8(screen_->readLine().trimmed());
+  }
+
+  // The visible windows titled "Varnel" on the test's own screen.
+  QStringList windowsOnOwnScreen() const {
+    QProcess search;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    search.setProcessEnvironment(env);
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), QStringLiteral("^Varnel$")});
+    search.waitForFinished(test::kEventWaitMs);
+    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
   }
 
   void install(const QString& appLibrary) {
@@ -68,6 +97,7 @@ class SecondStartTest : public ::testing::Test {
     env.insert(QStringLiteral("VARNEL_STARTUP_TIMELINE"), dir_.filePath(QStringLiteral("timeline.txt")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (withoutBus_) env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    if (!display_.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display_);
     if (busyAtStartMs_ > 0) {
       env.insert(QStringLiteral("VARNEL_TEST_BUSY_AT_START"), QString::number(busyAtStartMs_));
     }
@@ -160,6 +190,9 @@ class SecondStartTest : public ::testing::Test {
   QString runtimeFolder_ = QStringLiteral("runtime");
   QString configFolder_ = QStringLiteral("config");
   bool withoutBus_ = false;
+  // Empty: the display the tests run on.
+  QString display_;
+  std::unique_ptr<QProcess> screen_;
   // Whichever start runs as the instance holds its UI thread this long at start (0: not at all).
   int busyAtStartMs_ = 0;
   std::vector<std::unique_ptr<QProcess>> running_;
@@ -360,6 +393,31 @@ TEST_F(SecondStartTest, ASignalToEndClosesTheProgramNormally) {
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), 0);
   }
+}
+
+// Started from a desktop menu, nobody reads standard error: the reason is also on the screen, in a message
+// that goes by itself, and the start has ended long before.
+TEST_F(SecondStartTest, AStartThatCannotTakeTheLockSaysWhyOnScreenAndEndsWithoutAClick) {
+  ASSERT_NO_FATAL_FAILURE(startOwnScreen());
+  QDir(dir_.path()).mkpath(configFolder_);
+  QFile inTheWay(dir_.filePath(configFolder_ + QStringLiteral("/varnel")));
+  ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+  inTheWay.close();
+
+  QProcess* process = start({QStringLiteral("https://example.com/")}, true);
+  ASSERT_TRUE(process->waitForFinished(60000));
+  EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process->exitCode(), 1);
+  const QString sentence = QStringLiteral("Varnel could not safely open its profile. ") +
+                           inTheWay.fileName() +
+                           QStringLiteral(
+                               " is not a folder of its own (it is a link or a file). Put a folder in "
+                               "its place, then start Varnel again.");
+  EXPECT_EQ(QString::fromUtf8(process->readAllStandardError()).trimmed(), sentence);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return windowsOnOwnScreen().size() == 1; }, test::kEventWaitMs))
+      << "no message on the screen";
+  EXPECT_TRUE(QTest::qWaitFor([this] { return windowsOnOwnScreen().isEmpty(); }, 120000))
+      << "the message waits for a click";
 }
 
 TEST_F(SecondStartTest, AMissingAppEndsTheProgramWithCodeOne) {
