@@ -3,6 +3,7 @@
 #include "plugins/webview/composition/window_composition.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,6 +14,18 @@
 #include <QWindow>
 
 namespace plugins::webview {
+
+namespace {
+
+// Moving a page to another view hides the view it leaves, and Qt hands the keys of a hidden view on as if
+// Tab were pressed: the page would get a Tab key press, which moves its focus to the next field or out of
+// the page and counts as the user's action. The keys are taken off first; the page keeps its own focus.
+void takeKeysFrom(QWidget* view) {
+  QWidget* keys = QApplication::focusWidget();
+  if (keys && (keys == view || view->isAncestorOf(keys))) keys->clearFocus();
+}
+
+}  // namespace
 
 FullScreenWindow::FullScreenWindow(QWebEngineView* embedded)
     : QWidget(nullptr), view_(new QWebEngineView(this)), embedded_(embedded) {
@@ -36,6 +49,7 @@ FullScreenWindow::FullScreenWindow(QWebEngineView* embedded)
   }
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FullScreenWindow::followFocusWindow);
 
+  takeKeysFrom(embedded_);
   view_->setPage(embedded_->page());
   // Full screen on the screen that shows the browser window.
   if (QScreen* screen = embedded_->screen()) {
@@ -48,6 +62,7 @@ FullScreenWindow::FullScreenWindow(QWebEngineView* embedded)
 
 FullScreenWindow::~FullScreenWindow() {
   if (embedded_) {
+    takeKeysFrom(view_);
     embedded_->setPage(view_->page());
     embedded_->setFocus(Qt::OtherFocusReason);
     if (QWidget* browserWindow = embedded_->window()) browserWindow->activateWindow();
