@@ -176,19 +176,28 @@ TEST_F(ScheduledResearchRunTest, AStartPageOnTheUsersOwnNetworkIsRefused) {
             host_->summary);
 }
 
+const QString kNotPublic = QStringLiteral("Research needs a valid public webpage.");
+const QString kNoAddress = QStringLiteral(
+    "No address was found for this website's name. Check the address and your internet connection.");
+
 // The web engine loads "localhost" names from loopback whatever a resolver says, and a name no resolver
-// knows may still reach something: neither is a public webpage.
+// knows may still reach something: neither is opened. A name with no address is mistyped or the device is
+// offline, which the user can mend, so it is not called a local page.
 TEST_F(ScheduledResearchRunTest, ALoopbackNameOrAHostWithoutAnAddressIsRefusedWithoutOpeningIt) {
   host_->resolvesNothing = true;
-  for (const char* start : {"http://foo.localhost:8080/", "http://localhost.:8080/", "http://LOCALHOST/",
-                            "http://wifi.router.localhost./admin", "https://unknown.test/"}) {
+  const std::pair<const char*, QString> cases[] = {
+      {"http://foo.localhost:8080/", kNotPublic}, {"http://localhost.:8080/", kNotPublic},
+      {"http://LOCALHOST/", kNotPublic},          {"http://wifi.router.localhost./admin", kNotPublic},
+      {"https://unknown.test/", kNoAddress},      {"https://www.wikipedia.org/", kNoAddress},
+  };
+  for (const auto& [start, why] : cases) {
     EXPECT_EQ(
-        failure(ScheduledResearchRun::run(host_, task(QString::fromLatin1(start)), isCurrent_, timers_)),
-        QStringLiteral("Research needs a valid public webpage."))
+        failure(ScheduledResearchRun::run(host_, task(QString::fromLatin1(start)), isCurrent_, timers_)), why)
         << start;
   }
   EXPECT_TRUE(host_->opened.isEmpty());
-  EXPECT_EQ(host_->resolved, QStringList{"unknown.test"}) << "loopback names are never looked up";
+  EXPECT_EQ(host_->resolved, QStringList({"unknown.test", "www.wikipedia.org"}))
+      << "loopback names are never looked up";
 }
 
 // A task saved without a start page opens the search for its request, also where that search is the
@@ -262,33 +271,70 @@ TEST_F(ScheduledResearchRunTest, ACancelledClaimStopsTheAgentAndAnotherTabEndsTh
 
 namespace {
 
-// A task due now is claimed by a pass, researched by the agent and kept with its answer and sources.
-TEST_F(ScheduledResearchRunTest, ADueTaskIsResearchedAndItsAnswerKept) {
-  foundation::MemoryPreferenceStore prefs;
-  auto store = std::make_shared<BrowserAutomationStore>(
-      [&prefs]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs; },
-      std::make_shared<foundation::MemorySecureStorage>());
-  AutomationResearchTask due = *task(QStringLiteral("https://shop.test/phones"));
-  due.status = AutomationStatus::scheduled;
-  runTask(store->saveResearchTask(due));
-  BrowserAutomationRunnerOptions options;
-  options.timers = &timers_;
-  options.runResearch = [this](AutomationRef<AutomationResearchTask> claimed,
-                               std::function<bool()> isCurrent) {
-    return ScheduledResearchRun::run(host_, std::move(claimed), std::move(isCurrent), timers_);
-  };
-  auto runner = std::make_shared<BrowserAutomationRunner>(store, options);
-  auto pass = runner->runDue();
-  EXPECT_EQ(store->researchTask(QStringLiteral("t"))->status, AutomationStatus::checking);
-  for (int i = 0; i < 100 && !pass.isReady(); ++i) {
-    host_->poll();
-    timers_.advance(ScheduledResearchRun::kPoll);
+// The browser's background runner over the real run and a store in memory, telling the user through
+// notices_.
+class DueResearchTest : public ScheduledResearchRunTest {
+ protected:
+  std::shared_ptr<BrowserAutomationRunner> runnerFor(const QString& start) {
+    AutomationResearchTask due = *task(start);
+    due.status = AutomationStatus::scheduled;
+    runTask(store_->saveResearchTask(due));
+    BrowserAutomationRunnerOptions options;
+    options.timers = &timers_;
+    options.runResearch = [this](AutomationRef<AutomationResearchTask> claimed,
+                                 std::function<bool()> isCurrent) {
+      return ScheduledResearchRun::run(host_, std::move(claimed), std::move(isCurrent), timers_);
+    };
+    options.notify = [this](AutomationNotification notice) -> QCoro::Task<> {
+      notices_.append(notice.title + QStringLiteral(": ") + notice.body);
+      co_return;
+    };
+    options.lastingFree = [] { return true; };
+    return std::make_shared<BrowserAutomationRunner>(store_, options);
   }
-  runTask(std::move(pass));
-  const auto done = store->researchTask(QStringLiteral("t"));
+
+  void finishPass(QCoro::Task<> pass) {
+    for (int i = 0; i < 100 && !pass.isReady(); ++i) {
+      host_->poll();
+      timers_.advance(ScheduledResearchRun::kPoll);
+    }
+    runTask(std::move(pass));
+  }
+
+  foundation::MemoryPreferenceStore prefs_;
+  std::shared_ptr<BrowserAutomationStore> store_ = std::make_shared<BrowserAutomationStore>(
+      [this]() -> QCoro::Task<foundation::PreferenceStore*> { co_return &prefs_; },
+      std::make_shared<foundation::MemorySecureStorage>());
+  QStringList notices_;
+};
+
+// A task due now is claimed by a pass, researched by the agent and kept with its answer and sources.
+TEST_F(DueResearchTest, ADueTaskIsResearchedAndItsAnswerKept) {
+  auto runner = runnerFor(QStringLiteral("https://shop.test/phones"));
+  auto pass = runner->runDue();
+  EXPECT_EQ(store_->researchTask(QStringLiteral("t"))->status, AutomationStatus::checking);
+  finishPass(std::move(pass));
+  const auto done = store_->researchTask(QStringLiteral("t"));
   EXPECT_EQ(done->status, AutomationStatus::complete);
   EXPECT_EQ(done->sources, QStringList({"https://a.test/phone", "https://b.test/x"}));
   EXPECT_EQ(host_->opened, QStringList({"https://shop.test/phones Phones"}));
+}
+
+// Why a due run failed is kept with the task and told in a lasting notice in the words that let the user
+// mend it: a name that finds no address is checked and retried, a page of their own network is not research.
+TEST_F(DueResearchTest, AFailedStartPageIsKeptAndToldWithItsOwnReason) {
+  host_->localNames = {QStringLiteral("router.lan")};
+  host_->resolvesNothing = true;
+  finishPass(runnerFor(QStringLiteral("https://www.wikipedia.org/"))->runDue());
+  EXPECT_EQ(store_->researchTask(QStringLiteral("t"))->lastError, kNoAddress);
+  EXPECT_EQ(notices_, QStringList{"Phones: " + kNoAddress});
+
+  notices_.clear();
+  host_->resolvesNothing = false;
+  finishPass(runnerFor(QStringLiteral("http://router.lan/"))->runDue());
+  EXPECT_EQ(store_->researchTask(QStringLiteral("t"))->lastError, kNotPublic);
+  EXPECT_EQ(notices_, QStringList{"Phones: " + kNotPublic});
+  EXPECT_TRUE(host_->opened.isEmpty());
 }
 
 }  // namespace

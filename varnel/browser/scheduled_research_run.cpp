@@ -74,13 +74,13 @@ QCoro::Task<services::AutomationResearchResult> ScheduledResearchRun::run(
   if (!startUrl) fail("Research needs a valid public webpage.");
   if (task->url) {
     // The agent runs unattended here, so as for page checks the start page must not be on the user's own
-    // network or machine.
+    // network or machine. A name with no address now is refused in the form's words for it, which the user
+    // can act on (a typo, the connection).
     // Named: GCC 12 destroys a temporary passed to a coroutine twice.
     services::HostResolver resolve = [host](QString name) { return host->addressesOf(std::move(name)); };
-    const bool isPublic =
-        co_await services::reachesOnlyPublicAddresses(foundation::urlHost(*startUrl), std::move(resolve));
+    const std::optional<QString> refusal = co_await services::startPageRefusal(start, std::move(resolve));
     checkCurrent(*host, isCurrent);
-    if (!isPublic) fail("Research needs a valid public webpage.");
+    if (refusal) throw foundation::StateError(*refusal);
   } else if (!services::olvekCloudAdmitsPage(*startUrl)) {
     // The search page is the browser's own choice, public but for the cloud's own on this machine.
     throw foundation::StateError(services::kUntrustedCloudListener);
