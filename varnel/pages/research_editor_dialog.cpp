@@ -43,11 +43,12 @@ void showError(QLabel* label, const std::optional<QString>& text) {
 
 ResearchEditorDialog::ResearchEditorDialog(std::optional<services::AutomationResearchTask> task,
                                            ResearchTimePickers pickers, services::HostResolver resolve,
-                                           QWidget* parent)
+                                           Write write, QWidget* parent)
     : QDialog(parent),
       task_(std::move(task)),
       pickers_(std::move(pickers)),
       resolve_(std::move(resolve)),
+      write_(std::move(write)),
       dueAt_(rules::initialDueAt(task_ ? &*task_ : nullptr, foundation::currentClock().now())) {
   setObjectName(QStringLiteral("research-editor"));
   setWindowTitle(task_ ? QStringLiteral("Reschedule research") : QStringLiteral("Schedule research"));
@@ -185,30 +186,38 @@ void ResearchEditorDialog::save() {
   }
   services::AutomationResearchTask task =
       scheduled_research::taskFrom(draft, task_ ? task_->id : services::newAutomationId(), dueAt_);
-  if (!task.url) {
-    result_ = std::move(task);
-    accept();
-    return;
-  }
-  foundation::spawn(checkStartPage(std::move(task)), QStringLiteral("Checking a research start page"));
+  foundation::spawn(submit(std::move(task)), QStringLiteral("Saving a research task"));
 }
 
-QCoro::Task<> ResearchEditorDialog::checkStartPage(services::AutomationResearchTask task) {
+QCoro::Task<> ResearchEditorDialog::submit(services::AutomationResearchTask task) {
   const foundation::async::LifetimeToken alive = life_.token();
-  // Nothing changes while the name is looked up, so what was checked is what is saved.
-  form_->setEnabled(false);
-  save_->setEnabled(false);
-  const std::optional<QString> refusal = co_await services::startPageRefusal(*task.url, resolve_);
-  if (!alive || !isVisible()) co_return;
-  form_->setEnabled(true);
-  save_->setEnabled(true);
-  showError(urlError_, refusal);
-  if (refusal) {
-    url_->setFocus(Qt::OtherFocusReason);
-    co_return;
+  holdForm(true);
+  showError(error_, std::nullopt);
+  if (task.url) {
+    const std::optional<QString> refusal = co_await services::startPageRefusal(*task.url, resolve_);
+    if (!alive || !isVisible()) co_return;
+    showError(urlError_, refusal);
+    if (refusal) {
+      holdForm(false);
+      url_->setFocus(Qt::OtherFocusReason);
+      co_return;
+    }
   }
-  result_ = std::move(task);
-  accept();
+  const Write write = write_;
+  const std::optional<QString> failure = co_await write(std::move(task));
+  if (!alive || !isVisible()) co_return;
+  holdForm(false);
+  showError(error_, failure);
+  if (!failure) accept();
+}
+
+void ResearchEditorDialog::holdForm(bool held) {
+  // Disabling takes the keys off the field or button that had them; they go back there when the form is
+  // released, so the user can type on or press the button again.
+  if (held) heldFocus_ = focusWidget();
+  form_->setEnabled(!held);
+  save_->setEnabled(!held);
+  if (!held && heldFocus_) heldFocus_->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> ResearchEditorDialog::chooseTime() {

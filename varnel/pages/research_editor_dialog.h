@@ -6,8 +6,11 @@
 #include "varnel/services/automation_research_task.h"
 #include "varnel/services/public_address.h"
 
+#include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -27,14 +30,18 @@ namespace varnel::pages {
 // time that has passed by then keeps the dialog open with "Choose a future time.". The task runs the
 // agent with nobody watching, so its starting page is looked up then too: a page of this machine or the
 // local network, or a name with no address, keeps the dialog open, with what was typed and the reason
-// under the page's field.
+// under the page's field. The dialog closes once the task is written; a write that fails keeps it open
+// with what was typed and says why.
 class ResearchEditorDialog : public QDialog {
   Q_OBJECT
 
  public:
+  // Writes the task: why it could not be written, in the user's words, or nothing once it is.
+  using Write = std::function<QCoro::Task<std::optional<QString>>(services::AutomationResearchTask task)>;
+
   // `resolve` finds the addresses of the starting page's host.
   ResearchEditorDialog(std::optional<services::AutomationResearchTask> task, ResearchTimePickers pickers,
-                       services::HostResolver resolve, QWidget* parent = nullptr);
+                       services::HostResolver resolve, Write write, QWidget* parent = nullptr);
 
   QLineEdit* titleField() const { return title_; }
   QPlainTextEdit* requestField() const { return request_; }
@@ -45,20 +52,22 @@ class ResearchEditorDialog : public QDialog {
   // The messages under the fields, empty when a field is fine.
   QString fieldError(QWidget* field) const;
   foundation::Time dueAt() const { return dueAt_; }
-  // The task to save, once "Save schedule" accepted the form.
-  const std::optional<services::AutomationResearchTask>& result() const { return result_; }
 
  private:
   QLabel* fieldErrorLabel(QWidget* field) const;
   void save();
-  // Closes the dialog with `task` once its starting page may be used; else says why under that field.
-  QCoro::Task<> checkStartPage(services::AutomationResearchTask task);
+  // Checks the task's starting page, then writes the task and closes; a refused page or a failed write
+  // keeps the form as typed and says why.
+  QCoro::Task<> submit(services::AutomationResearchTask task);
+  // Nothing typed changes while the task is checked and written, so what is written is what was checked.
+  void holdForm(bool held);
   QCoro::Task<> chooseTime();
   void showDueAt();
 
   std::optional<services::AutomationResearchTask> task_;
   ResearchTimePickers pickers_;
   services::HostResolver resolve_;
+  Write write_;
   foundation::Time dueAt_;
   QWidget* form_;
   QLineEdit* title_;
@@ -70,7 +79,8 @@ class ResearchEditorDialog : public QDialog {
   browser::OutlinedButton* time_;
   browser::FilledButton* save_;
   QLabel* error_;
-  std::optional<services::AutomationResearchTask> result_;
+  // Where the keys were when the form was held.
+  QPointer<QWidget> heldFocus_;
   foundation::async::LifetimeGuard life_;
 };
 

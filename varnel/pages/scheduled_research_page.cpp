@@ -37,6 +37,19 @@ QLabel* wrapped(const QString& text, double size, QWidget* parent) {
   return label;
 }
 
+// Runs one store operation: why it failed in the user's words (the store's own check, else that the change
+// was not saved), or nothing when it succeeded.
+QCoro::Task<std::optional<QString>> failureOf(std::function<QCoro::Task<>()> action) {
+  try {
+    co_await action();
+  } catch (const foundation::FormatError& error) {
+    co_return error.message();
+  } catch (...) {
+    co_return ScheduledResearchPage::kSaveFailed;
+  }
+  co_return std::nullopt;
+}
+
 }  // namespace
 
 ScheduledResearchPage::ScheduledResearchPage(std::shared_ptr<services::BrowserAutomationStore> store,
@@ -251,32 +264,26 @@ QCoro::Task<> ScheduledResearchPage::confirmRemoval(ConfirmQuestion question,
 QCoro::Task<> ScheduledResearchPage::edit(std::optional<services::AutomationResearchTask> task) {
   if (editor_) co_return;
   const foundation::async::LifetimeToken alive = life_.token();
-  QPointer<ResearchEditorDialog> dialog = new ResearchEditorDialog(std::move(task), pickers_, resolve_, this);
-  editor_ = dialog;
-  const int result = co_await design::openDialog(dialog);
-  if (!alive || !dialog) co_return;
-  const std::optional<services::AutomationResearchTask> saved = dialog->result();
-  dialog->deleteLater();
-  if (result != QDialog::Accepted || !saved) co_return;
-  // Named: GCC 12 destroys a temporary passed to a coroutine twice.
-  std::function<QCoro::Task<>()> save = [store = store_, saved = *saved] {
-    return store->saveResearchTask(saved);
+  // The dialog writes the task itself, so a write that fails leaves the form open with what was typed.
+  ResearchEditorDialog::Write write = [store = store_](services::AutomationResearchTask saved) {
+    // Named: GCC 12 destroys a temporary passed to a coroutine twice.
+    std::function<QCoro::Task<>()> save = [store, saved = std::move(saved)] {
+      return store->saveResearchTask(saved);
+    };
+    return failureOf(std::move(save));
   };
-  co_await change(std::move(save));
+  QPointer<ResearchEditorDialog> dialog =
+      new ResearchEditorDialog(std::move(task), pickers_, resolve_, std::move(write), this);
+  editor_ = dialog;
+  co_await design::openDialog(dialog);
+  if (!alive || !dialog) co_return;
+  dialog->deleteLater();
 }
 
 QCoro::Task<> ScheduledResearchPage::change(std::function<QCoro::Task<>()> action) {
   const foundation::async::LifetimeToken alive = life_.token();
-  QString failure;
-  try {
-    co_await action();
-    co_return;
-  } catch (const foundation::FormatError& error) {
-    failure = error.message();
-  } catch (...) {
-    failure = kSaveFailed;
-  }
-  if (alive) messages_->queue().show(failure, design::MessageQueue::kLong);
+  const std::optional<QString> failure = co_await failureOf(std::move(action));
+  if (alive && failure) messages_->queue().show(*failure, design::MessageQueue::kLong);
 }
 
 void ScheduledResearchPage::resizeEvent(QResizeEvent* event) {

@@ -118,7 +118,7 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
        QStringLiteral("home-quick-action-field")},
       {QStringLiteral("Schedule research"),
        [](QWidget* parent) {
-         return new varnel::pages::ResearchEditorDialog(std::nullopt, {}, varnel::services::resolveHost,
+         return new varnel::pages::ResearchEditorDialog(std::nullopt, {}, varnel::services::resolveHost, {},
                                                         parent);
        },
        QStringLiteral("research-title")},

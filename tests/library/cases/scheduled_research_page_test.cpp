@@ -17,6 +17,7 @@
 #include "varnel_design/app_style.h"
 #include "varnel_design/kit/elided_label.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QLabel>
@@ -223,12 +224,50 @@ TEST_F(ScheduledResearchPageTest, AStartPageThatIsNotPublicKeepsTheFormOpenAndSa
   editor->urlField()->clear();
   QTest::keyClicks(editor->urlField(), QStringLiteral("https://shop.test/deals"));
   editor->saveButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return store_->researchTasks().size() == 1; }, test::kEventWaitMs));
-  EXPECT_EQ(page->editor(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([page] { return page->editor() == nullptr; }, test::kEventWaitMs));
+  ASSERT_EQ(store_->researchTasks().size(), 1);
   const auto saved = store_->researchTasks().first();
   EXPECT_EQ(saved->title, QStringLiteral("Router deals"));
   EXPECT_EQ(saved->request, QStringLiteral("Compare the router deals"));
   EXPECT_EQ(saved->url, QStringLiteral("https://shop.test/deals"));
+}
+
+// A task the disk refused to take is not scheduled: the form stays open with everything typed and says so,
+// the keys stay on the button that was pressed, and pressing it again once the disk takes the task closes
+// the form.
+TEST_F(ScheduledResearchPageTest, ASaveThatCannotBeWrittenKeepsTheFormOpenAndSaysSo) {
+  auto* page = open();
+  qsizetype saved = 0;
+  for (const char* start : {"", "https://shop.test/deals"}) {
+    SCOPED_TRACE(start);
+    page->scheduleButton()->click();
+    const QPointer<ResearchEditorDialog> editor = editorOf(page);
+    ASSERT_NE(editor, nullptr);
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    QTest::keyClicks(editor->titleField(), QStringLiteral("Phones"));
+    QTest::keyClicks(editor->requestField(), QStringLiteral("Compare two phones"));
+    QTest::keyClicks(editor->urlField(), QString::fromLatin1(start));
+    app_.prefs.setFailWrites(true);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !editor || !editor->errorLabel()->isHidden(); }, test::kEventWaitMs));
+    ASSERT_TRUE(editor) << "the form closed on a save that was not written";
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->errorLabel()->text(),
+              QStringLiteral("This change could not be saved. Please try again."));
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Phones"));
+    EXPECT_EQ(editor->requestField()->toPlainText(), QStringLiteral("Compare two phones"));
+    EXPECT_EQ(editor->urlField()->text(), QString::fromLatin1(start));
+    EXPECT_TRUE(editor->titleField()->isEnabled());
+    EXPECT_EQ(store_->researchTasks().size(), saved);
+
+    app_.prefs.setFailWrites(false);
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the keys went nowhere";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->editor(); }, test::kEventWaitMs));
+    EXPECT_EQ(store_->researchTasks().size(), ++saved);
+  }
 }
 
 // The reason reads as an error: in the error colour, on the panel surface the app's style gives every
