@@ -1,5 +1,6 @@
 #include "browser_page_fixture.h"
 #include "event_wait.h"
+#include "foundation/clock.h"
 
 #include "varnel/app/local_store_provider.h"
 #include "varnel/browser/browser_state.h"
@@ -144,6 +145,44 @@ TEST_F(DownloadEventsTest, TheEndOfTheProgramStoresWhatARunningDownloadHadReceiv
   ASSERT_EQ(stored.size(), 1);
   EXPECT_EQ(stored.first().status, DownloadStatus::active);
   EXPECT_EQ(stored.first().bytesReceived, 4096);
+}
+
+// A running download leaves the tab that started it as it is: its progress neither stamps the tab's last
+// visit, nor writes the tab list, nor moves the page's history visit to the time of the last progress.
+TEST_F(DownloadEventsTest, ARunningDownloadsProgressLeavesItsTabAsItIs) {
+  foundation::FakeClock clock(foundation::Time::fromMicrosecondsSinceEpoch(1'780'000'000'000'000));
+  foundation::ClockOverride useClock(clock);
+  const QString tabsKey = QString::fromLatin1(varnel::storage::LocalStore::kTabsKey);
+  start();
+  for (const bool isPrivate : {false, true}) {
+    SCOPED_TRACE(isPrivate ? "private tab" : "regular tab");
+    newTab({.isPrivate = isPrivate});
+    const std::int64_t view = browse(QStringLiteral("a.example"));
+    hosts_.load(view, active().url, QStringLiteral("A"));
+    const QString tabId = active().tabId;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !page_->historyRecorder().isPending(tabId); }, test::kEventWaitMs));
+    const QString file = downloadsDir_.path() + (isPrivate ? QStringLiteral("/Private/file.zip")
+                                                           : QStringLiteral("/Downloads/file.zip"));
+    hosts_.send(view, QStringLiteral("browserEvent"), downloadEvent(0, file, 0, 8192));
+    const varnel::BrowserTab before = active();
+    const nlohmann::ordered_json storedTabs = *app_.prefs.raw(tabsKey);
+    const int writes = app_.prefs.writeCount();
+
+    clock.advance(std::chrono::minutes(1));
+    for (const qint64 received : {1024, 2048, 4096}) {
+      hosts_.send(view, QStringLiteral("browserEvent"), downloadEvent(0, file, received, 8192));
+      EXPECT_FALSE(page_->historyRecorder().isPending(tabId))
+          << "a history visit at " << received << " bytes";
+    }
+    test::FakeWebviewHosts::settle();
+    EXPECT_EQ(active().lastVisitedAt.toIso8601(), before.lastVisitedAt.toIso8601());
+    EXPECT_EQ(*app_.prefs.raw(tabsKey), storedTabs);
+    // A private download is never stored, so nothing at all is written.
+    if (isPrivate) {
+      EXPECT_EQ(app_.prefs.writeCount(), writes);
+    }
+  }
 }
 
 // A download belongs to the browser, not to its page: after its tab closed or went Home, the view that

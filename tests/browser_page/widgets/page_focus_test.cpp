@@ -279,6 +279,8 @@ TEST_F(PageFocusTest, AFileOpenedAtStartLeavesTheFieldAndTheKeysToHome) {
   const QString id = active().tabId;
   ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controllerFor(id) != nullptr; }, test::kEventWaitMs));
   const std::int64_t view = page_->controllerFor(id)->textureId();
+  // The view starts loading the address, names it, and finds a file there.
+  hosts_.send(view, QStringLiteral("loadingStateChanged"), engine::EncodableValue(1));
   hosts_.send(view, QStringLiteral("urlChanged"), fileUrl);
   hosts_.send(view, QStringLiteral("browserEvent"),
               engine::EncodableMap{{engine::EncodableValue("kind"), engine::EncodableValue("download")},

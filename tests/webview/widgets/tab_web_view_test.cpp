@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -217,15 +218,41 @@ TEST_F(TabWebViewTest, PermissionNeedsAGestureAKnownKindAndTheSameOrigin) {
   EXPECT_EQ(askPermission(QStringLiteral("https://a.test/"), 2, true), false);
 }
 
-TEST_F(TabWebViewTest, RunningDownloadStopsTheLoadingIndicator) {
+// A navigation that turns into a file ends the tab's loading with the download's first word. The
+// download's progress after that, and downloads a page starts while nothing loads, tell the tab nothing:
+// each such word would stamp the tab and its history visit anew, twice a second.
+TEST_F(TabWebViewTest, OnlyALoadThatTurnedIntoADownloadEndsWithIt) {
   auto tab = readyTab(QStringLiteral("https://a.test/"));
-  for (const int state : {1, 2, 0}) {
+  const auto download = [this](const char* id, int state) {
     host_.emitEvent(QStringLiteral("browserEvent"),
                     EncodableMap{{EncodableValue("kind"), EncodableValue("download")},
-                                 {EncodableValue("id"), EncodableValue("1")},
+                                 {EncodableValue("id"), EncodableValue(id)},
                                  {EncodableValue("state"), EncodableValue(state)}});
+  };
+  const auto loading = [this](int state) {
+    host_.emitEvent(QStringLiteral("loadingStateChanged"), EncodableValue(state));
+  };
+  const struct {
+    const char* name;
+    std::function<void()> happen;
+    std::vector<bool> told;
+  } steps[] = {
+      {"a load starts", [&] { loading(1); }, {true}},
+      {"it turns into a file", [&] { download("1", 0); }, {false}},
+      {"the file's progress", [&] { download("1", 0), download("1", 0); }, {}},
+      {"the next load starts", [&] { loading(1); }, {true}},
+      {"the file's progress meanwhile", [&] { download("1", 0); }, {}},
+      {"the file is complete", [&] { download("1", 2); }, {}},
+      {"the load ends", [&] { loading(2); }, {false}},
+      {"a page starts a file while nothing loads", [&] { download("2", 0), download("2", 0); }, {}},
+      {"a load turns into a file that fails at once", [&] { loading(1), download("3", 1); }, {true}},
+      {"a file that fails or completes at once ends no load", [&] { download("4", 2); }, {}},
+  };
+  for (const auto& step : steps) {
+    record_.loading.clear();
+    step.happen();
+    EXPECT_EQ(record_.loading, step.told) << step.name;
   }
-  EXPECT_EQ(record_.loading, std::vector<bool>{false});
 }
 
 TEST_F(TabWebViewTest, WebMessagesReachTheBrowserAsTheViewParsedThem) {
@@ -279,6 +306,8 @@ struct ReconfiguringCase {
   QString event;
   EncodableValue value;
   void (*install)(TabWebViewConfig&, const ReconfiguringCallback&);
+  // Whether the event comes while a load runs; the callback is then given after the load began.
+  bool whileLoading = false;
 };
 
 void PrintTo(const ReconfiguringCase& c, std::ostream* out) { *out << c.callback; }
@@ -290,8 +319,14 @@ TEST_P(TabWebViewReconfiguredInACallback, KeepsTheRunningCallbackAlive) {
   TabWebView* view = nullptr;
   std::optional<bool> captureAlive;
   auto config = this->config(QStringLiteral("https://a.test/"));
-  GetParam().install(config, ReconfiguringCallback{.view = &view, .captureAlive = &captureAlive});
-  auto tab = readyTab(std::move(config), &view);
+  const ReconfiguringCallback callback{.view = &view, .captureAlive = &captureAlive};
+  if (!GetParam().whileLoading) GetParam().install(config, callback);
+  auto tab = readyTab(config, &view);
+  if (GetParam().whileLoading) {
+    host_.emitEvent(QStringLiteral("loadingStateChanged"), EncodableValue(1));
+    GetParam().install(config, callback);
+    view->setConfig(config);
+  }
   if (!GetParam().event.isEmpty()) host_.emitEvent(GetParam().event, GetParam().value);
   ASSERT_TRUE(captureAlive.has_value()) << "the callback was not called";
   EXPECT_TRUE(*captureAlive) << "the callback's capture died while it ran";
@@ -318,9 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReconfiguringCase{
             "onLoadingChanged", "loadingStateChanged", EncodableValue(1),
             [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onLoadingChanged = f; }},
-        ReconfiguringCase{
-            "onLoadingChangedOnADownload", "browserEvent", browserEvent("download", 0),
-            [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onLoadingChanged = f; }},
+        ReconfiguringCase{"onLoadingChangedOnADownload", "browserEvent", browserEvent("download", 0),
+                          [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onLoadingChanged = f; },
+                          true},
         ReconfiguringCase{
             "onLoadingChangedOnALoadError", "onLoadError", EncodableValue(13),
             [](TabWebViewConfig& c, const ReconfiguringCallback& f) { c.onLoadingChanged = f; }},

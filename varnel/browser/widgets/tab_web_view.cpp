@@ -203,7 +203,7 @@ QCoro::Task<> TabWebView::initWebView() {
     if (!self) {
       co_return;
     }
-    callCopyOf(config_.onLoadingChanged, false);
+    reportLoading(false);
     error_ = kStartFailed;
     rebuild();
   }
@@ -228,7 +228,7 @@ void TabWebView::subscribe() {
       error_.reset();
       rebuild();
     }
-    callCopyOf(config_.onLoadingChanged, loading);
+    reportLoading(loading);
   }));
   subscriptions_.push_back(
       controller_->historyChanged().listen([this](const webview_windows::HistoryChanged& h) {
@@ -238,18 +238,37 @@ void TabWebView::subscribe() {
       }));
   subscriptions_.push_back(controller_->onLoadError().listen([this](webview_windows::WebErrorStatus status) {
     const QString name = webview_windows::webErrorStatusName(status);
-    callCopyOf(config_.onLoadingChanged, false);
+    reportLoading(false);
     callCopyOf(config_.onLoadError, name);
     showError(webview_windows::webErrorSentence(status));
   }));
   subscriptions_.push_back(controller_->webMessage().listen(
       [this](const nlohmann::ordered_json& message) { callCopyOf(config_.onWebMessage, message); }));
   subscriptions_.push_back(controller_->browserEvents().listen([this](const nlohmann::ordered_json& event) {
-    if (event.value("kind", "") == "download" && event.contains("state") && event["state"] == 0) {
-      callCopyOf(config_.onLoadingChanged, false);
+    // A load that turns into a file ends there. The download's later progress, or a file a page starts
+    // while nothing loads, is no news of the tab.
+    if (startsDownload(event) && loading_) {
+      reportLoading(false);
     }
     callCopyOf(config_.onBrowserEvent, event);
   }));
+}
+
+void TabWebView::reportLoading(bool loading) {
+  loading_ = loading;
+  callCopyOf(config_.onLoadingChanged, loading);
+}
+
+bool TabWebView::startsDownload(const nlohmann::ordered_json& event) {
+  if (event.value("kind", "") != "download" || !event.contains("state")) {
+    return false;
+  }
+  const std::string id = event.value("id", "");
+  if (event["state"] != 0) {
+    runningDownloads_.erase(id);
+    return false;
+  }
+  return runningDownloads_.insert(id).second;
 }
 
 void TabWebView::setConfig(TabWebViewConfig config) {

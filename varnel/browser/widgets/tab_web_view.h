@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -80,6 +82,9 @@ class TabWebView : public QWidget {
  private:
   QCoro::Task<> initWebView();
   void subscribe();
+  void reportLoading(bool loading);
+  // Whether the event is the first word of a running download; keeps track of the downloads that run.
+  bool startsDownload(const nlohmann::ordered_json& event);
   void rebuild();
   void showError(const QString& text);
   void clearErrorAnd(QCoro::Task<> command);
@@ -91,6 +96,10 @@ class TabWebView : public QWidget {
   std::shared_ptr<webview_windows::WebviewController> controller_;
   std::vector<foundation::Subscription> subscriptions_;
   bool ready_ = false;
+  // As last told to the browser.
+  bool loading_ = false;
+  // The engine's ids of the downloads the view reported running.
+  std::set<std::string> runningDownloads_;
   // "Go back" is offered only where the view can go back: after a first load failed it would only clear
   // the panel and leave an empty page.
   bool canGoBack_ = false;
