@@ -42,6 +42,8 @@ PersistentMessage::PersistentMessage(QWidget* window, int bottomMargin)
     if (action) action();
   });
   connect(close_, &QPushButton::clicked, this, &PersistentMessage::dismiss);
+  // A new text size reaches the label's font while the message shows.
+  bubble_->installEventFilter(this);
   hide();
 }
 
@@ -84,11 +86,21 @@ QString PersistentMessage::shownText() const { return isVisible() ? label_->text
 
 void PersistentMessage::windowResized() { place(); }
 
+bool PersistentMessage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == bubble_ && event->type() == QEvent::LayoutRequest && !isHidden()) place();
+  return OverlayHost::eventFilter(watched, event);
+}
+
+// The bubble takes the window's width up to its own, and the height its text needs at that width: a
+// narrow window or a larger text size wraps the text onto more lines, which the bubble grows to hold.
 void PersistentMessage::place() {
   const int width = std::min(560, std::max(0, this->width() - 32));
+  QLayout* layout = bubble_->layout();
+  const int height = std::max(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : 0,
+                              layout->totalSizeHint().height());
   bubble_->setFixedWidth(width);
-  bubble_->adjustSize();
-  bubble_->move((this->width() - width) / 2, height() - bubble_->height() - bottomMargin_);
+  bubble_->resize(width, height);
+  bubble_->move((this->width() - width) / 2, this->height() - height - bottomMargin_);
   setMask(QRegion(bubble_->geometry()));
   update();
 }

@@ -34,6 +34,7 @@ class PersistentMessage : public OverlayHost {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void windowResized() override;
 
  private:

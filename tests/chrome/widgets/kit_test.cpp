@@ -218,6 +218,45 @@ TEST(NoticeThemeTest, ANoticeOnScreenFollowsAThemeSwitch) {
   }
 }
 
+// A long lasting message keeps all of its text in its bubble: in a narrow window, at the largest text size,
+// and when the user picks that size while the message is on screen.
+TEST(PersistentMessageTest, ItsBubbleGrowsWithItsTextInANarrowWindowAndAtLargerTextSizes) {
+  const QString text = QStringLiteral(
+      "Tabs, bookmarks, history and settings are not being saved: the folder "
+      "/home/someone/.config/varnel cannot be written. Give your user write access to it, and they are saved "
+      "with the next change.");
+  const struct {
+    int width;
+    double scale;
+    bool scaledWhileShown;
+  } rows[] = {
+      {360, 1.0, false}, {360, 1.3, false}, {360, 1.3, true}, {800, 1.3, true}, {1280, 1.3, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.width << " px, text at " << row.scale
+                                    << (row.scaledWhileShown ? ", chosen while shown" : ""));
+    QWidget window;
+    window.resize(row.width, 600);
+    varnel::design::applyTheme(&window, varnel::design::varnelLightTheme());
+    window.show();
+    if (!row.scaledWhileShown) varnel::design::TextScale::apply(&window, row.scale);
+    auto* message = new varnel::design::PersistentMessage(&window, 144);
+    message->present(text, QStringLiteral("Retry"), [] {});
+    if (row.scaledWhileShown) varnel::design::TextScale::apply(&window, row.scale);
+    QApplication::processEvents();
+
+    const auto* label = message->findChild<QLabel*>(QStringLiteral("persistent-message-text"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_NEAR(label->font().pixelSize(), 14 * row.scale, 1);
+    const QWidget* bubble = label->parentWidget();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
+    EXPECT_TRUE(bubble->rect().contains(label->geometry()));
+    EXPECT_TRUE(bubble->rect().contains(message->actionButton()->geometry()));
+    EXPECT_TRUE(message->rect().contains(bubble->geometry()));
+    EXPECT_EQ(message->mask().boundingRect(), bubble->geometry());
+  }
+}
+
 class SheetTest : public ::testing::Test {
  protected:
   SheetTest() {
