@@ -35,9 +35,13 @@ PathKind pathKind(const QString& path) {
   return S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
 }
 
-// Each sentence starts with what is at stake: what the file keeps for the next start.
-QString cannotSave(const QString& reason) {
-  return QStringLiteral("Open tabs and settings cannot be saved: %1").arg(reason);
+// Each sentence starts with what is at stake, what the file keeps for the next start, then says what is
+// wrong and what the user can do about it. The next change writes everything again.
+QString cannotSave(const QString& reason, const QString& remedy) {
+  return QStringLiteral(
+             "Tabs, bookmarks, history and settings are not being saved: %1 %2, and they are saved "
+             "with the next change.")
+      .arg(reason, remedy);
 }
 
 PreferenceFileWriter::Outcome failed(const QString& sentence) {
@@ -48,22 +52,23 @@ PreferenceFileWriter::Outcome failed(const QString& sentence) {
 // A write the system refused for want of room says so, as that is what the user can mend.
 PreferenceFileWriter::Outcome failedWriting(const QString& path, int error) {
   if (error == ENOSPC || error == EDQUOT) {
-    return failed(
-        cannotSave(QStringLiteral("the disk is full. Free some space, and they are saved with the "
-                                  "next change.")));
+    return failed(cannotSave(QStringLiteral("the disk is full."), QStringLiteral("Free some space")));
   }
   return failed(cannotSave(
-      QStringLiteral("writing %1 failed (%2).").arg(path, QString::fromLocal8Bit(std::strerror(error)))));
+      QStringLiteral("writing %1 failed (%2).").arg(path, QString::fromLocal8Bit(std::strerror(error))),
+      QStringLiteral("Check that disk")));
 }
 
 // Creates the folder when it is missing and makes it private to the user; the sentence says why not.
 QString prepareFolder(const QString& folder) {
   const QByteArray name = QFile::encodeName(folder);
   if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-    return cannotSave(QStringLiteral("the folder %1 could not be created.").arg(folder));
+    return cannotSave(QStringLiteral("the folder %1 could not be created.").arg(folder),
+                      QStringLiteral("Give your user write access to the folder it goes in"));
   }
   if (::chmod(name.constData(), 0700) != 0 || ::access(name.constData(), W_OK | X_OK) != 0) {
-    return cannotSave(QStringLiteral("the folder %1 cannot be written.").arg(folder));
+    return cannotSave(QStringLiteral("the folder %1 cannot be written.").arg(folder),
+                      QStringLiteral("Give your user write access to it"));
   }
   return {};
 }
@@ -99,7 +104,8 @@ PreferenceFileWriter::Outcome PreferenceFileWriter::write(const QString& path, c
   }
   const PathKind kind = pathKind(path);
   if (kind == PathKind::Link || kind == PathKind::Other) {
-    return failed(cannotSave(QStringLiteral("%1 is not an ordinary file.").arg(path)));
+    return failed(cannotSave(QStringLiteral("%1 is not an ordinary file.").arg(path),
+                             QStringLiteral("Move it out of the way")));
   }
   // The file in place stays as it is until the whole new text is on disk beside it.
   QTemporaryFile temporary(path + kTemporaryMark + QString(kRandomLength, u'X'));

@@ -313,9 +313,12 @@ TEST_F(PreferenceStoreTest, WriteFailureIsReportedAndTheValueIsWrittenLater) {
 
   EXPECT_FALSE(test::runTask(store.setInt(QStringLiteral("n"), 1)));
   EXPECT_EQ(store.getInt(QStringLiteral("n")), 1);
-  EXPECT_EQ(alerts.state().saveFailure,
-            QStringLiteral("Open tabs and settings cannot be saved: the folder %1 could not be created.")
-                .arg(blocker));
+  EXPECT_EQ(
+      alerts.state().saveFailure,
+      QStringLiteral("Tabs, bookmarks, history and settings are not being saved: the folder %1 could not "
+                     "be created. Give your user write access to the folder it goes in, and they are "
+                     "saved with the next change.")
+          .arg(blocker));
 
   ASSERT_TRUE(QFile::remove(blocker));
   EXPECT_TRUE(test::runTask(store.setInt(QStringLiteral("m"), 2)));
@@ -348,9 +351,10 @@ TEST_F(PreferenceStoreTest, AFullDiskIsNamedAndTheStoredFileStaysWhole) {
   const QString filler = test::SmallDisk::fill();
 
   EXPECT_FALSE(test::runTask(store.setString(QStringLiteral("tabs"), QString(20000, u't'))));
-  EXPECT_EQ(alerts.state().saveFailure,
-            QStringLiteral("Open tabs and settings cannot be saved: the disk is full. Free some space, and "
-                           "they are saved with the next change."));
+  EXPECT_EQ(
+      alerts.state().saveFailure,
+      QStringLiteral("Tabs, bookmarks, history and settings are not being saved: the disk is full. Free "
+                     "some space, and they are saved with the next change."));
   EXPECT_EQ(readFile(file), before);
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("preferences.json")});

@@ -72,12 +72,12 @@ QByteArray storedBytes(const QString& path) {
 // that reason.
 TEST_F(StorageNoticeTest, TroubleFoundBeforeThePageIsToldAndASaveFailureLastsUntilASaveSucceeds) {
   auto& alerts = foundation::StorageAlerts::instance();
-  const QString denied =
-      QStringLiteral("Open tabs and settings cannot be saved: the folder /x cannot be written.");
+  const QString denied = QStringLiteral(
+      "Tabs, bookmarks, history and settings are not being saved: the folder /x cannot be written. Give your "
+      "user write access to it, and they are saved with the next change.");
   const QString full = QStringLiteral(
-      "Open tabs and settings cannot be saved: the disk is full. Free some space, and they are saved with "
-      "the "
-      "next change.");
+      "Tabs, bookmarks, history and settings are not being saved: the disk is full. Free some space, and "
+      "they are saved with the next change.");
   alerts.reportDataSetAside();
   alerts.reportSaveFailure(denied);
   create();
@@ -134,8 +134,8 @@ TEST_F(StorageNoticeTest, AFullDiskIsToldInTheWindowUntilASaveSucceedsAndTheFile
   test::runTask(tabs_->createTab({}));
   test::FakeWebviewHosts::settle();
   EXPECT_EQ(saveNotice(),
-            QStringLiteral("Open tabs and settings cannot be saved: the disk is full. Free some "
-                           "space, and they are saved with the next change."));
+            QStringLiteral("Tabs, bookmarks, history and settings are not being saved: the disk is full. "
+                           "Free some space, and they are saved with the next change."));
   EXPECT_EQ(storedBytes(file), before);
   EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("preferences.json")});
