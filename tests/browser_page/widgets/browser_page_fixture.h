@@ -48,16 +48,18 @@ class BrowserPageTest : public ::testing::Test {
 
   ~BrowserPageTest() override { page_.reset(); }
 
-  // With `firstFrame`, the session is restored only once the test marks the frame drawn.
+  // With `firstFrame`, the session is restored only once the test marks the frame drawn. With `parent`
+  // (the app's page stack), the page is made inside it, as the app makes it.
   VarnelBrowser& create(std::optional<QString> launchUrl = std::nullopt, int width = 1000,
-                        bool framed = false, engine::FirstFrame* firstFrame = nullptr) {
+                        bool framed = false, engine::FirstFrame* firstFrame = nullptr,
+                        QWidget* parent = nullptr) {
     if (framed) runTask(frame_.initialize());
     varnel::browser::BrowserPageEnvironment env;
     env.messenger = hosts_.appMessenger();
     env.views = &views_;
     env.frame = &frame_;
     env.firstFrame = firstFrame;
-    page_ = std::make_unique<VarnelBrowser>(container_, env, std::move(launchUrl));
+    page_ = std::make_unique<VarnelBrowser>(container_, env, std::move(launchUrl), parent);
     page_->setExitHandler([this] { ++exits_; });
     page_->resize(width, 700);
     page_->show();

@@ -6,8 +6,11 @@
 #include "foundation/preferences/file_preference_store.h"
 #include "varnel/browser/page/storage_notices.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/page_stack.h"
 #include "varnel_design/kit/persistent_message.h"
 
+#include <QApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -41,14 +44,19 @@ class StorageNoticeTest : public test::BrowserPageTest {
                             [this](foundation::Ref&) { return held_->source(); });
   }
 
+  // The lasting notice about saving, wherever in the window it is.
+  PersistentMessage* saveNoticeWidget() const {
+    return page_->window()->findChild<PersistentMessage*>(QStringLiteral("storage-notice"));
+  }
+
   // The words of the lasting notice on screen about saving, empty while there is none.
   QString saveNotice() const {
-    const auto* notice = page_->findChild<PersistentMessage*>(QStringLiteral("storage-notice"));
+    const auto* notice = saveNoticeWidget();
     return notice ? notice->shownText() : QStringLiteral("(no notice)");
   }
 
   void closeSaveNotice() const {
-    auto* notice = page_->findChild<PersistentMessage*>(QStringLiteral("storage-notice"));
+    auto* notice = saveNoticeWidget();
     ASSERT_NE(notice, nullptr);
     notice->closeButton()->click();
   }
@@ -105,6 +113,45 @@ TEST_F(StorageNoticeTest, TroubleFoundBeforeThePageIsToldAndASaveFailureLastsUnt
 
   alerts.reportDataSetAside();
   EXPECT_EQ(page_->messages()->queue().waiting(), 0u) << "nothing is told twice in short messages";
+}
+
+// Settings and the other pages open over the browser in the app's page stack. Saves fail there as much as
+// on the browser: the notice stays in view and on top while such a page is open, and after it closed.
+TEST_F(StorageNoticeTest, TheNoticeStaysOnTopOfAPageOpenedOverTheBrowser) {
+  varnel::design::PageStack stack;
+  stack.resize(1000, 700);
+  create(std::nullopt, 1000, false, nullptr, &stack);
+  stack.setRoot(page_.get());
+  stack.show();
+  const QString denied = QStringLiteral(
+      "Tabs, bookmarks, history and settings are not being saved: the folder /x cannot be written. Give your "
+      "user write access to it, and they are saved with the next change.");
+  foundation::StorageAlerts::instance().reportSaveFailure(denied);
+
+  auto* settings = new QWidget;
+  settings->setObjectName(QStringLiteral("settings-stand-in"));
+  settings->setAutoFillBackground(true);
+  const auto shown = [](QCoro::Task<std::optional<QString>> page) -> QCoro::Task<void> {
+    co_await std::move(page);
+  }(stack.push(settings));
+  QApplication::processEvents();
+  // What the user sees at the middle of the notice's bubble is the notice, not the page under it.
+  const auto onTop = [&] {
+    const PersistentMessage* notice = saveNoticeWidget();
+    const QWidget* bubble = notice->closeButton()->parentWidget();
+    const QWidget* seen = stack.childAt(notice->mapTo(&stack, bubble->geometry().center()));
+    return seen && (seen == notice || notice->isAncestorOf(seen));
+  };
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_EQ(saveNotice(), denied);
+  EXPECT_TRUE(onTop()) << "the page covers the notice";
+
+  stack.close(settings);
+  QApplication::processEvents();
+  EXPECT_TRUE(page_->isVisible());
+  EXPECT_EQ(saveNotice(), denied);
+  EXPECT_TRUE(onTop()) << "the browser covers the notice";
+  page_.reset();
 }
 
 // The disk under the preference file fills up while the browser runs: a new tab is not stored, the window

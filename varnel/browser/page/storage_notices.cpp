@@ -1,5 +1,6 @@
 #include "varnel/browser/page/storage_notices.h"
 
+#include "varnel_design/kit/page_stack.h"
 #include "varnel_design/kit/persistent_message.h"
 
 #include <utility>
@@ -19,6 +20,13 @@ StorageNotices::StorageNotices(foundation::StorageAlerts& alerts, QWidget* windo
   QObject::connect(saveNotice_, &design::PersistentMessage::dismissed, saveNotice_, [this] {
     if (!failure_.isEmpty()) closedFailure_ = failure_;
   });
+  // The stack raises the page it shows, the browser too when the page above it closes, over the notice;
+  // the notice goes back on top once the stack is done.
+  if (auto* pages = qobject_cast<design::PageStack*>(window)) {
+    for (const auto shown : {&design::PageStack::pagePushed, &design::PageStack::pagePopped}) {
+      QObject::connect(pages, shown, saveNotice_, &QWidget::raise, Qt::QueuedConnection);
+    }
+  }
   onTrouble(alerts.state());
   subscription_ = alerts.listen([this](const foundation::StorageTrouble& trouble) { onTrouble(trouble); });
 }

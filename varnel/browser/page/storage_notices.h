@@ -29,7 +29,8 @@ class StorageNotices {
 
   using Show = std::function<void(const QString& text)>;
 
-  // `show` puts up a short message; the lasting notice goes over `window`, above its other messages.
+  // `show` puts up a short message; the lasting notice goes over `window`, above its other messages, and
+  // stays above the pages opened later when `window` is the app's page stack.
   StorageNotices(foundation::StorageAlerts& alerts, QWidget* window, Show show);
   ~StorageNotices();
   StorageNotices(const StorageNotices&) = delete;

@@ -47,6 +47,7 @@
 #include "varnel/storage/local_store.h"
 #include "varnel_design/kit/indicator_pace.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/page_stack.h"
 #include "varnel_design/kit/persistent_message.h"
 #include "varnel_design/kit/sheet_overlay.h"
 
@@ -158,8 +159,10 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   agentTools_->setAutomation(std::move(automationTools));
   buildChrome();
   installShortcuts();
+  // Saves fail for every page alike: the notice goes over the pages opened above this one (Settings) too.
+  QWidget* const allPages = design::PageStack::of(this);
   storageNotices_ = std::make_unique<StorageNotices>(
-      foundation::StorageAlerts::instance(), this,
+      foundation::StorageAlerts::instance(), allPages ? allPages : this,
       [this](const QString& text) { messages_->queue().show(text, design::MessageQueue::kLong); });
 
   // The handler is in place before the host can hear "ready"; links that come early wait for the restore.
