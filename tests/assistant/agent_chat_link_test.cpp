@@ -405,6 +405,73 @@ TEST_F(AgentChatLinkTest, AHeldReplyLeavesOnlyWhenSentAsTyped) {
   EXPECT_TRUE(agent_->state().pendingUserInput.has_value());
 }
 
+// A reply typed while another waits for the user's choice replaces it, whatever becomes of the new one:
+// once refused, or kept back because the task's tab is not in front, nothing stale is left to be sent.
+TEST_F(AgentChatLinkTest, ANewReplyReplacesTheHeldOne) {
+  enum class Outcome { sent, held, refused, away };
+  const struct {
+    const char* trick;
+    QString reply;
+    Outcome expected;
+  } rows[] = {
+      {"the redactor would change it", QStringLiteral("my password is hunter2"), Outcome::refused},
+      {"a card number", QStringLiteral("4111 1111 1111 1111"), Outcome::refused},
+      {"longer than 1,000 characters", QString(1001, QLatin1Char('a')), Outcome::refused},
+      {"shaped like a secret too", QStringLiteral("Da stand Q7XK2"), Outcome::held},
+      {"an ordinary answer", QStringLiteral("The blue one"), Outcome::sent},
+      {"typed with another tab in front", QStringLiteral("The blue one"), Outcome::away},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.trick);
+    int changes = 0;
+    auto agent = std::make_shared<varnel::app::AgentNotifier>();
+    varnel::browser::TabManagerState tabs = tabs_;
+    AgentChatLink link{{conversations_, agent, [&tabs] { return tabs; }, [] { return true; },
+                        [this](const QString& text) { snacks_.append(text); },
+                        [] { return std::optional<QString>(QStringLiteral("task")); },
+                        [&changes] { ++changes; }}};
+    link.beginTranscript(makeTab("chat"), QStringLiteral("Send the parcel"), kTask, false);
+    tabs.activeTabId = QStringLiteral("task");
+    agent->set(running([](AgentState& s) {
+      s.isPaused = true;
+      s.pendingUserInput = varnel::AgentUserInputRequest{AgentUserInputKind::clarification,
+                                                         QStringLiteral("Which ZIP code?"), std::nullopt};
+    }));
+    link.resumeWithReply(QStringLiteral("94103"));
+    ASSERT_EQ(link.heldReply(), QStringLiteral("94103"));
+    const int before = changes;
+    snacks_.clear();
+    if (row.expected == Outcome::away) tabs.activeTabId = QStringLiteral("other");
+
+    link.resumeWithReply(row.reply);
+    EXPECT_GT(changes, before) << "the card stops offering the earlier reply";
+    switch (row.expected) {
+      case Outcome::refused:
+        EXPECT_EQ(snacks_, QStringList{AgentChatLink::kNoSecrets});
+        EXPECT_EQ(link.heldReply(), std::nullopt);
+        break;
+      case Outcome::away:
+        EXPECT_EQ(snacks_, QStringList{AgentChatLink::kReturnToTask});
+        EXPECT_EQ(link.heldReply(), std::nullopt);
+        tabs.activeTabId = QStringLiteral("task");
+        break;
+      case Outcome::held:
+        EXPECT_EQ(link.heldReply(), row.reply);
+        break;
+      case Outcome::sent:
+        EXPECT_EQ(agent->authorizedUserContext().split(u'\n').last(), row.reply);
+        break;
+    }
+    link.sendHeldReply();
+    const QString given = agent->authorizedUserContext();
+    EXPECT_FALSE(given.contains(QStringLiteral("94103"))) << given.toStdString();
+    if (row.expected == Outcome::held) {
+      EXPECT_TRUE(given.endsWith(row.reply)) << given.toStdString();
+    }
+    snacks_.clear();
+  }
+}
+
 TEST_F(AgentChatLinkTest, StoppingTheConversationStopsTheTask) {
   int providerCancels = 0;
   link_.setProviderCancel([&providerCancels] { ++providerCancels; });

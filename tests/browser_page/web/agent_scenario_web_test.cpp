@@ -610,6 +610,86 @@ TEST_F(AgentScenarioWebTest, RepliesLeaveOnlyAsTheUserChose) {
   for (const char* never : {"Q7XK2", "hunter2", "[REDACTED"}) EXPECT_FALSE(sent.contains(never)) << never;
 }
 
+// The user answers with the keys alone after the first click: whichever way a reply went (held on the card,
+// refused, sent with the arrow or as typed from the card), the keys are back in the reply box. A reply
+// typed while another waits replaces it: refused, it leaves nothing stale on the card to send.
+TEST_F(AgentScenarioWebTest, RepliesLeaveTheKeysInTheReplyBoxAndNothingStaleOnTheCard) {
+  VarnelBrowser& page = show(nullptr, u"/delivery"_s, u"Delivery"_s);
+  const auto ask = [&](const QString& question) {
+    cloud_.setChatReplies({plannerReply(QString::fromUtf8(foundation::dumpJsonUtf8(foundation::Json{
+        {"action", "waitForUser"}, {"kind", "clarification"}, {"question", question.toStdString()}})))});
+  };
+  const auto asked = [&](qsizetype requests) {
+    return QTest::qWaitFor(
+        [&] {
+          return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() == requests &&
+                 agent()->state().pendingUserInput.has_value() && findShown(u"task-question"_s) != nullptr;
+        },
+        test::kEventWaitMs);
+  };
+  // Types where the window's keys are, as the user does, once the panel has settled.
+  const auto typeWhereTheKeysAre = [&](const QString& text) {
+    QTest::qWait(100);
+    QWidget* focused = page.window()->focusWidget();
+    if (focused) QTest::keyClicks(focused, text);
+    return focused ? focused->objectName() + u' ' + QString::fromLatin1(focused->metaObject()->className())
+                   : u"(nothing)"_s;
+  };
+  ask(u"Which ZIP code should the parcel go to?"_s);
+  page.startAgentTask(u"Send the headphones to my sister"_s, QString());
+  ASSERT_TRUE(asked(1));
+  QPlainTextEdit* composer = typeReply(u"94103"_s);
+  ASSERT_NE(composer, nullptr);
+  ASSERT_TRUE(click(u"assistant-send"_s));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) != nullptr; }, test::kEventWaitMs));
+
+  // Held, then replaced by a reply the redactor would change: refused, it stays in the box to be changed,
+  // and the card no longer offers the postcode.
+  EXPECT_EQ(typeWhereTheKeysAre(u"my password is hunter2"_s), u"assistant-composer QPlainTextEdit"_s)
+      << "after a held reply";
+  ASSERT_TRUE(click(u"assistant-send"_s));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return page.messages()->queue().current() ==
+               u"Enter passwords and verification codes only on the website."_s;
+      },
+      test::kEventWaitMs));
+  EXPECT_TRUE(
+      QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) == nullptr; }, test::kEventWaitMs))
+      << "the card still offers the reply the refused one replaced";
+  EXPECT_EQ(findShown(u"task-edit-reply"_s), nullptr);
+  EXPECT_EQ(composer->toPlainText(), u"my password is hunter2"_s);
+  EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), 1);
+
+  // An ordinary reply leaves with the arrow; the keys wait in the box for the next question.
+  EXPECT_EQ(typeWhereTheKeysAre(QString()), u"assistant-composer QPlainTextEdit"_s)
+      << "after a refused reply";
+  composer->clear();
+  QTest::keyClicks(composer, u"Leave it at the door"_s);
+  ask(u"Which model?"_s);
+  ASSERT_TRUE(click(u"assistant-send"_s));
+  ASSERT_TRUE(asked(2));
+  EXPECT_EQ(typeWhereTheKeysAre(u"WH-1000XM5"_s), u"assistant-composer QPlainTextEdit"_s)
+      << "after a sent reply";
+
+  // Held, then sent as typed from the card.
+  ASSERT_TRUE(click(u"assistant-send"_s));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) != nullptr; }, test::kEventWaitMs));
+  cloud_.setChatReplies({plannerReply(
+      uR"({"action":"done","success":true,"summary":"Sent.","evidence":"The order is placed."})"_s)});
+  ASSERT_TRUE(click(u"task-send-as-typed"_s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+  EXPECT_EQ(typeWhereTheKeysAre(QString()), u"assistant-composer QPlainTextEdit"_s)
+      << "after sending as typed";
+
+  const QByteArray sent = plannerBodiesFrom(0);
+  EXPECT_TRUE(sent.contains("User answer: Leave it at the door"));
+  EXPECT_TRUE(sent.contains("User answer: WH-1000XM5"));
+  for (const char* never : {"94103", "hunter2", "[REDACTED"}) EXPECT_FALSE(sent.contains(never)) << never;
+}
+
 // A page opened from a link that spells its address otherwise than the engine reports it is the task tab's
 // page all the same: the agent finds it ready and the planner reads its text, instead of being told after
 // the whole wait that the page is unavailable.

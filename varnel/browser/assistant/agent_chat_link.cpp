@@ -239,6 +239,9 @@ bool AgentChatLink::canResume() {
 }
 
 void AgentChatLink::resumeWithReply(const QString& reply) {
+  // A new reply replaces the one that waited: whether it leaves, waits or is refused, the earlier one is
+  // no longer what the user means to send.
+  dropHeldReply();
   if (!canResume()) return;
   // Redaction would change the reply, or cut one too long to pass whole: it stays with the user. A card
   // number or a PIN counts in any digits.
@@ -256,8 +259,13 @@ void AgentChatLink::resumeWithReply(const QString& reply) {
     env_.heldReplyChanged();
     return;
   }
-  held_.reset();
   env_.agent->resumeWithUserInput(reply);
+}
+
+void AgentChatLink::dropHeldReply() {
+  if (!held_) return;
+  held_.reset();
+  env_.heldReplyChanged();
 }
 
 bool AgentChatLink::waitsForHeldReply(const AgentState& state) const {

@@ -77,7 +77,8 @@ class AgentChatLink {
   // True when the running task consumed the text.
   bool handleUserReply(const QString& text);
   // Answers the task's question: a reply the redactor would change in any way is refused, one shaped
-  // like a secret waits for the user's choice (heldReply), any other goes to the task as it is.
+  // like a secret waits for the user's choice (heldReply), any other goes to the task as it is. Either
+  // way it replaces the reply that waited before it.
   void resumeWithReply(const QString& reply);
   // The reply shaped like a secret that waits for the user's choice, while its question still waits.
   std::optional<QString> heldReply() const;
@@ -110,6 +111,7 @@ class AgentChatLink {
 
  private:
   bool canResume();
+  void dropHeldReply();
   // Whether the state still waits on the question the reply was held for.
   bool waitsForHeldReply(const AgentState& state) const;
   AiTaskProgress progressFor(const AgentState& state, const std::optional<AiTaskProgress>& previous) const;

@@ -458,6 +458,8 @@ QWidget* AIPanelV2::buildTaskCard(const AiTaskProgress& progress, QWidget* paren
   actions.typeIntoPage = [this](int field) { typeReplyIntoPage(field); };
   actions.sendAsTyped = [this] {
     if (callbacks_.sendHeldReply) callbacks_.sendHeldReply();
+    // The card and its button go once the reply left; the keys wait where the next answer is typed.
+    composer_->field()->setFocus(Qt::OtherFocusReason);
   };
   actions.editReply = [this] { editHeldReply(); };
   auto* holder = new QWidget(parent);

@@ -74,6 +74,7 @@ AssistantComposer::AssistantComposer(QWidget* parent) : QWidget(parent) {
   column->addWidget(chips_);
 
   auto* box = new BoxFrame(this);
+  box_ = box;
   auto* inside = new QVBoxLayout(box);
   inside->setContentsMargins(12, 8, 8, 6);
   inside->setSpacing(4);
@@ -90,6 +91,9 @@ AssistantComposer::AssistantComposer(QWidget* parent) : QWidget(parent) {
   connect(field_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           &AssistantComposer::fitField);
   inside->addWidget(field_);
+  // The box is one place to type in: a click on its buttons (which take no keys of their own) or its edge
+  // leaves the keys in the field, where the next words go, instead of handing them to the window.
+  box->setFocusProxy(field_);
 
   auto* controls = new QHBoxLayout;
   controls->setSpacing(2);
@@ -144,6 +148,7 @@ void AssistantComposer::apply(const ComposerState& state) {
     field_->viewport()->update();
   }
   field_->setEnabled(view.fieldEnabled);
+  box_->setFocusPolicy(view.fieldEnabled ? Qt::ClickFocus : Qt::NoFocus);
   const int maxLines = state.compact ? kMaxCompactLines : kMaxLines;
   if (maxLines != maxLines_) {
     maxLines_ = maxLines;

@@ -57,6 +57,7 @@ class AssistantComposer : public QWidget {
   QWidget* chips_;
   QVBoxLayout* chipColumn_;
   QWidget* chipRow_ = nullptr;
+  QWidget* box_;
   QPlainTextEdit* field_;
   design::BrowserIconButton* attach_;
   design::BrowserIconButton* webSearch_;
