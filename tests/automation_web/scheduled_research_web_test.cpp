@@ -40,6 +40,27 @@ class ScheduledResearchWebTest : public AutomationWebTest {
                                  200, "text/html; charset=utf-8"));
   }
 
+  // Stores a task due now, runs what is due in `browser` and gives the task as the run left it.
+  AutomationResearchTask runDue(varnel::browser::VarnelBrowser& browser, const QString& id,
+                                const QString& title, const QString& request, const QString& url) {
+    AutomationResearchTask task;
+    task.id = id;
+    task.title = title;
+    task.request = request;
+    task.dueAt = foundation::Time::now();
+    task.url = url;
+    task.status = AutomationStatus::scheduled;
+    runTask(store()->saveResearchTask(task));
+    runTask(browser.automation().background()->runDue());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const AutomationStatus status = store()->researchTask(id)->status;
+          return status == AutomationStatus::complete || status == AutomationStatus::error;
+        },
+        60000));
+    return *store()->researchTask(id);
+  }
+
   varnel::design::PageStack stack_;
 };
 
@@ -54,23 +75,10 @@ TEST_F(ScheduledResearchWebTest, ADueTaskRunsTheAgentKeepsItsAnswerAndOpensItsSo
   const QString source = kPhones;
   answerPlannerWith(done(QStringLiteral("Phone A is cheaper (499): ") + source + QStringLiteral(".")));
 
-  AutomationResearchTask task;
-  task.id = QStringLiteral("phones");
-  task.title = QStringLiteral("Cheapest phone");
-  task.request = QStringLiteral("Which phone is cheaper?");
-  task.dueAt = foundation::Time::now();
-  task.url = source;
-  task.status = AutomationStatus::scheduled;
-  runTask(store()->saveResearchTask(task));
   const qsizetype tabsBefore = live_.tabs().state().tabs.size();
-
-  runTask(browser.automation().background()->runDue());
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        const AutomationStatus status = store()->researchTask(task.id)->status;
-        return status == AutomationStatus::complete || status == AutomationStatus::error;
-      },
-      60000));
+  const AutomationResearchTask task =
+      runDue(browser, QStringLiteral("phones"), QStringLiteral("Cheapest phone"),
+             QStringLiteral("Which phone is cheaper?"), source);
   const auto done = store()->researchTask(task.id);
   ASSERT_EQ(done->status, AutomationStatus::complete) << done->lastError.value_or(QString()).toStdString();
   EXPECT_EQ(done->output, QStringLiteral("Phone A is cheaper (499): ") + source + QStringLiteral("."));
@@ -130,21 +138,8 @@ TEST_F(ScheduledResearchWebTest, ANameThatNowAnswersThisMachineEndsTheRunBeforeI
   live_.allowPageContext();
   answerPlannerWith(done(QStringLiteral("The key is orchid-7731.")));
 
-  AutomationResearchTask task;
-  task.id = QStringLiteral("router");
-  task.title = QStringLiteral("Router");
-  task.request = QStringLiteral("What does the page say?");
-  task.dueAt = foundation::Time::now();
-  task.url = router;
-  task.status = AutomationStatus::scheduled;
-  runTask(store()->saveResearchTask(task));
-  runTask(browser.automation().background()->runDue());
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        const AutomationStatus status = store()->researchTask(task.id)->status;
-        return status == AutomationStatus::complete || status == AutomationStatus::error;
-      },
-      60000));
+  const AutomationResearchTask task = runDue(browser, QStringLiteral("router"), QStringLiteral("Router"),
+                                             QStringLiteral("What does the page say?"), router);
   const auto ended = store()->researchTask(task.id);
   EXPECT_EQ(ended->status, AutomationStatus::error);
   EXPECT_EQ(ended->lastError, QStringLiteral("Research needs a valid public webpage."));

@@ -332,16 +332,7 @@ TEST_F(PreferenceStoreTest, WriteFailureIsReportedAndTheValueIsWrittenLater) {
 // that was there stays as it was with nothing left beside it, and the first write once there is room
 // again stores every change, the refused one too.
 TEST_F(PreferenceStoreTest, AFullDiskIsNamedAndTheStoredFileStaysWhole) {
-  switch (test::SmallDisk::run(256 * 1024)) {
-    case test::SmallDisk::Run::unavailable:
-      GTEST_SKIP() << "this system makes no user and mount namespace for a small disk";
-    case test::SmallDisk::Run::failed:
-      FAIL() << "failed on the small disk; its output is above";
-    case test::SmallDisk::Run::passed:
-      return;
-    case test::SmallDisk::Run::here:
-      break;
-  }
+  VARNEL_ON_SMALL_DISK(256 * 1024);
   const QString folder = test::SmallDisk::folder() + QStringLiteral("/varnel");
   const QString file = folder + QStringLiteral("/preferences.json");
   const auto& alerts = foundation::StorageAlerts::instance();

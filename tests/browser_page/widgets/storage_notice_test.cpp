@@ -157,16 +157,7 @@ TEST_F(StorageNoticeTest, TheNoticeStaysOnTopOfAPageOpenedOverTheBrowser) {
 // The disk under the preference file fills up while the browser runs: a new tab is not stored, the window
 // says so until a save succeeds, and the file keeps what it held until then.
 TEST_F(StorageNoticeTest, AFullDiskIsToldInTheWindowUntilASaveSucceedsAndTheFileStaysWhole) {
-  switch (test::SmallDisk::run(512 * 1024)) {
-    case test::SmallDisk::Run::unavailable:
-      GTEST_SKIP() << "this system makes no user and mount namespace for a small disk";
-    case test::SmallDisk::Run::failed:
-      FAIL() << "failed on the small disk; its output is above";
-    case test::SmallDisk::Run::passed:
-      return;
-    case test::SmallDisk::Run::here:
-      break;
-  }
+  VARNEL_ON_SMALL_DISK(512 * 1024);
   const QString file = test::SmallDisk::folder() + QStringLiteral("/varnel/preferences.json");
   storeIn(file);
   start();

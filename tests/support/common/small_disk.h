@@ -11,7 +11,7 @@ namespace test {
 // kilobytes. Nothing of it is seen outside that process, and it needs no privilege where the system
 // lets users make such namespaces.
 //
-//   switch (test::SmallDisk::run(64 * 1024)) { ... case test::SmallDisk::Run::here: break; }
+//   VARNEL_ON_SMALL_DISK(64 * 1024);
 //   ... the test body, on test::SmallDisk::folder()
 class SmallDisk {
  public:
@@ -31,3 +31,17 @@ class SmallDisk {
 };
 
 }  // namespace test
+
+// Goes on with the test in the child on a small disk of `bytes`; in the parent it ends the test with the
+// child's outcome, or skips it where the system makes no such disk.
+#define VARNEL_ON_SMALL_DISK(bytes)                                                     \
+  switch (test::SmallDisk::run(bytes)) {                                                \
+    case test::SmallDisk::Run::unavailable:                                             \
+      GTEST_SKIP() << "this system makes no user and mount namespace for a small disk"; \
+    case test::SmallDisk::Run::failed:                                                  \
+      FAIL() << "failed on the small disk; its output is above";                        \
+    case test::SmallDisk::Run::passed:                                                  \
+      return;                                                                           \
+    case test::SmallDisk::Run::here:                                                    \
+      break;                                                                            \
+  }
