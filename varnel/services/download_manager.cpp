@@ -204,6 +204,9 @@ void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel canc
     forgetEngineDownload(item.id);
     return;
   }
+  // The engine reports no start time: the first report is the start, kept by every later one, so the
+  // record stored while the download runs keeps when it began instead of when it was last written.
+  item.createdAt = listed && listed->createdAt ? listed->createdAt : foundation::Time::now();
   if (item.status == DownloadStatus::active) {
     engineCancels_.insert(item.id, std::move(cancel));
     if (pause) enginePauses_.insert(item.id, std::move(pause));

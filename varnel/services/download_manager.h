@@ -86,7 +86,8 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   QCoro::Task<QString> saveBlobBytes(QByteArray bytes, QString folder, QString fileName, bool isPrivate,
                                      std::optional<QString> mimeType);
   // Mirrors one event of a download the web engine performs; `cancel` and `pause` are kept while it is
-  // active. A download the user paused stays shown as paused until they resume it or it ends.
+  // active. A download the user paused stays shown as paused until they resume it or it ends. Its first
+  // event gives it its creation time, which later events keep.
   void observeNativeDownload(DownloadItem item, EngineCancel cancel, EnginePause pause = {});
 
   // Holds a running transfer of this manager (it keeps its connection and reads nothing until

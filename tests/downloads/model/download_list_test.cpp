@@ -1,6 +1,7 @@
 #include "download_fixture.h"
 
 #include "foundation/async/timer_source.h"
+#include "foundation/clock.h"
 #include "varnel/services/download_errors.h"
 #include "varnel/services/download_notifier.h"
 
@@ -139,6 +140,58 @@ TEST_F(DownloadListTest, ARunningDownloadsProgressIsStoredALittleBehindAndNotOnE
   manager_.reset();
   EXPECT_EQ(manager().itemFor(item.id)->bytesReceived, (kEvents - 1) * 10'000);
   EXPECT_EQ(manager().itemFor(item.id)->errorMessage, QStringLiteral("Interrupted by app restart"));
+  // Its timers go with the fake time.
+  manager_.reset();
+}
+
+// The engine reports no start time: the record stored while a download runs, as it ends and after a
+// restart keeps the time of its first event, not that of the last time the list was written.
+TEST_F(DownloadListTest, AnEngineDownloadKeepsTheTimeItBeganThroughEverySave) {
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride useTimers(timers);
+  const foundation::Time began = foundation::Time::fromMicrosecondsSinceEpoch(1'800'000'000'000'000);
+  foundation::FakeClock clock(began);
+  foundation::ClockOverride useClock(clock);
+  const auto storedTime = [this] {
+    QCoreApplication::processEvents();
+    const QList<DownloadItem> kept = stored();
+    return kept.isEmpty() ? std::nullopt : kept.first().createdAt;
+  };
+  const DownloadItem item =
+      record(QStringLiteral("tab:1"), DownloadStatus::active, pathIn(QStringLiteral("e.bin")));
+  const auto noCancel = []() -> QCoro::Task<void> { co_return; };
+  manager().observeNativeDownload(item, noCancel);
+  ASSERT_TRUE(waitUntil([&] { return storedTime().has_value(); }));
+  EXPECT_EQ(storedTime(), began);
+  for (int i = 1; i <= 10; ++i) {
+    clock.advance(1s);
+    timers.advance(1s);
+    manager().observeNativeDownload(item.copyWith({.bytesReceived = i * 1000}), noCancel);
+  }
+  timers.advance(DownloadManager::kLongestProgressSaveWait);
+  ASSERT_TRUE(waitUntil([&] { return stored().first().bytesReceived == 10'000; }));
+  EXPECT_EQ(storedTime(), began) << "a progress save stamped the record anew";
+  EXPECT_EQ(manager().itemFor(item.id)->createdAt, began);
+
+  clock.advance(1s);
+  manager_.reset();
+  EXPECT_EQ(manager().itemFor(item.id)->createdAt, began) << "after a restart";
+  EXPECT_EQ(manager().itemFor(item.id)->bytesReceived, 10'000);
+  clock.advance(1s);
+  ASSERT_TRUE(waitUntil([&] { return stored().first().status == DownloadStatus::failed; }));
+  EXPECT_EQ(storedTime(), began);
+
+  // A second download begins later, and one that ends keeps its time too.
+  clock.advance(1min);
+  const DownloadItem other =
+      record(QStringLiteral("tab:2"), DownloadStatus::active, pathIn(QStringLiteral("f.bin")));
+  const foundation::Time otherBegan = clock.now();
+  manager().observeNativeDownload(other, noCancel);
+  clock.advance(1s);
+  manager().observeNativeDownload(other.copyWith({.status = DownloadStatus::completed}), noCancel);
+  ASSERT_TRUE(waitUntil(
+      [&] { return stored().size() == 2 && stored().first().status == DownloadStatus::completed; }));
+  EXPECT_EQ(storedTime(), otherBegan);
   // Its timers go with the fake time.
   manager_.reset();
 }

@@ -20,7 +20,7 @@ constexpr qint64 kSentBeforeStall = 1024 * 1024;
 
 // The program killed while it downloads a file opened from its address, and started again: the tab that
 // only started the download does not open the address again, what the engine had written goes, and the
-// download's record keeps the bytes it had received.
+// download's record keeps the bytes it had received and the time it began.
 class DownloadRestartProgramTest : public test::ProgramWindowTest {
  protected:
   void SetUp() override {
@@ -105,9 +105,12 @@ TEST_F(DownloadRestartProgramTest, AKilledDownloadKeepsTheBytesItHadReceived) {
     return downloads.size() == 1 ? downloads.first().toObject() : QJsonObject();
   };
   start(server_.url(QStringLiteral("/stalls.bin")).toString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !storedDownload().isEmpty(); }, test::kEventWaitMs));
+  const QString began = storedDownload()[u"createdAt"].toString();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return storedDownload()[u"bytesReceived"].toInteger() >= kSentBeforeStall; }, test::kEventWaitMs))
       << "the running download's record holds " << storedDownload()[u"bytesReceived"].toInteger() << " bytes";
+  EXPECT_EQ(storedDownload()[u"createdAt"].toString(), began) << "storing its progress moved its start";
   // SIGKILL: nothing of the program runs at its end.
   program_->kill();
   ASSERT_TRUE(program_->waitForFinished(test::kEventWaitMs));
@@ -118,6 +121,7 @@ TEST_F(DownloadRestartProgramTest, AKilledDownloadKeepsTheBytesItHadReceived) {
       test::kEventWaitMs));
   EXPECT_EQ(storedDownload()[u"bytesReceived"].toInteger(), kSentBeforeStall);
   EXPECT_EQ(storedDownload()[u"totalBytes"].toInteger(), 30 * kSentBeforeStall);
+  EXPECT_EQ(storedDownload()[u"createdAt"].toString(), began);
 }
 
 }  // namespace
