@@ -474,7 +474,12 @@ TEST(AgentPlannerDecodeTest, AnAnswerThatOnlyConfirmsWhatWasSavedListsNoReadPage
        ReadPages::unlisted},
       {"a page read, then a reminder",
        actions({{AgentActionType::readPage, done}, {AgentActionType::createReminder, done}}),
-       ReadPages::listed},
+       ReadPages::unlisted},
+      {"a search, then a snippet",
+       actions({{AgentActionType::search, done}, {AgentActionType::saveSnippet, done}}), ReadPages::unlisted},
+      {"only a page read", actions({{AgentActionType::readPage, done}}), ReadPages::listed},
+      {"a comparison, then research notes",
+       actions({{AgentActionType::compare, done}, {AgentActionType::saveResearch, done}}), ReadPages::listed},
       {"a reminder and a failed click",
        actions(
            {{AgentActionType::createReminder, done}, {AgentActionType::click, AgentActionStatus::failed}}),

@@ -327,10 +327,16 @@ AgentPlannerProtocol::ReadPages AgentPlannerProtocol::readPagesFor(const QList<A
 bool AgentPlannerProtocol::onlySaved(const QList<AgentAction>& actions) {
   static const QSet<AgentActionType> kSaves = {
       AgentActionType::createReminder, AgentActionType::scheduleResearch, AgentActionType::createWatch,
-      AgentActionType::saveWorkflow,   AgentActionType::saveHandoff,      AgentActionType::saveProfile};
+      AgentActionType::saveWorkflow,   AgentActionType::saveHandoff,      AgentActionType::saveProfile,
+      AgentActionType::saveFormDraft,  AgentActionType::saveSnippet,      AgentActionType::saveResearch};
+  // Going to a page and reading it only lead up to what was saved: the answer still only confirms it.
+  static const QSet<AgentActionType> kLookingOnly = {
+      AgentActionType::navigate, AgentActionType::openTab,  AgentActionType::search,
+      AgentActionType::readPage, AgentActionType::scroll,   AgentActionType::waitForElement,
+      AgentActionType::back,     AgentActionType::switchTab};
   bool saved = false;
   for (const AgentAction& action : actions) {
-    if (action.status != AgentActionStatus::completed) continue;
+    if (action.status != AgentActionStatus::completed || kLookingOnly.contains(action.type)) continue;
     if (!kSaves.contains(action.type)) return false;
     saved = true;
   }

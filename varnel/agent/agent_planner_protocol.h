@@ -24,7 +24,7 @@ class AgentPlannerProtocol {
  public:
   // Whether a finished answer that names no page of its own lists the pages the task read as its
   // sources. An answer that only confirms what the task saved does not: the page open while a reminder
-  // was saved is no source of it.
+  // was saved, or read on the way to it, is no source of it.
   enum class ReadPages { listed, unlisted };
 
   // The longest model reply a decision or an answer preview is read from.
@@ -51,8 +51,8 @@ class AgentPlannerProtocol {
                               ReadPages readPages = ReadPages::listed);
   // `unlisted` when the task only saved something (onlySaved), `listed` otherwise.
   static ReadPages readPagesFor(const QList<AgentAction>& actions);
-  // Whether every action the task carried out, and at least one, saved something for the user: a
-  // reminder, a research schedule, a watch, a workflow, a hand-off, form details.
+  // Whether the task saved something for the user (a reminder, a research schedule, a watch, a workflow,
+  // a hand-off, form details, a snippet, research notes) and did nothing else but go to and read pages.
   static bool onlySaved(const QList<AgentAction>& actions);
 
   // The finished answer while it streams in, cut before the first address that is not a read source;

@@ -139,6 +139,46 @@ TEST_F(AssistantPanelTest, AStoredTaskKeepsItsRetryStripAfterARestart) {
   }
 }
 
+// Enter in the composer makes a new line whatever the last answer offers: under an answer with follow-ups
+// and under a task's that only saved something, it neither sends nor presses a chip; the send button sends.
+TEST_F(AssistantPanelTest, EnterInTheComposerMakesANewLineUnderAnyAnswer) {
+  for (const bool savedOnly : {false, true}) {
+    SCOPED_TRACE(savedOnly ? "under a saved reminder" : "under an answer with follow-ups");
+    asks.clear();
+    const QString tab = test::runTask(app.tabs->createTab({.url = QStringLiteral("https://example.org/")}));
+    inputs.conversationTabId = tab;
+    makePanel();
+    const int id =
+        ai->beginTaskRequest(tab, QStringLiteral("remind me to stretch"), false, QStringLiteral("t1"));
+    AiTaskProgress progress;
+    progress.taskId = QStringLiteral("t1");
+    progress.status = AiTaskStatus::completed;
+    progress.savedOnly = savedOnly;
+    ai->updateTaskProgress(tab, progress, id);
+    ai->appendAnswer(tab, QStringLiteral("Saved."), id);
+    ai->finish(tab, {.requestId = id});
+    settle();
+    const auto answers = panel->findChildren<QWidget*>(QStringLiteral("assistant-answer"));
+    ASSERT_FALSE(answers.isEmpty());
+    EXPECT_EQ(answers.last()->findChildren<QAbstractButton*>(QStringLiteral("assistant-action-chip")).size(),
+              savedOnly ? 0 : 3);
+
+    QPlainTextEdit* field = panel->composer()->field();
+    panel->activateWindow();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("thanks"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, QStringLiteral("and tomorrow"));
+    settle();
+    EXPECT_TRUE(asks.isEmpty());
+    EXPECT_TRUE(agentTasks.isEmpty());
+    EXPECT_EQ(panel->composer()->text(), QStringLiteral("thanks\nand tomorrow"));
+    find<QAbstractButton>("assistant-send")->click();
+    EXPECT_EQ(asks, QStringList{QStringLiteral("thanks\nand tomorrow")});
+    EXPECT_TRUE(panel->composer()->text().isEmpty());
+  }
+}
+
 TEST_F(AssistantPanelTest, BusyConversationShowsThePhaseAndTheStopButton) {
   makePanel();
   const int id = ai->beginRequest(tabId, QStringLiteral("question"));
