@@ -67,19 +67,21 @@ TEST_F(NewsFeedProvidersTest, GivesNothingForAPrivateTabOrWithTheSwitchOff) {
   test::runTask(app_.tabs->createTab({.isPrivate = true}));
   EXPECT_FALSE(settled().value()->has_value());
 
-  app_.tabs->switchTab(app_.tabs->state().tabs.first().tabId);
+  // Switched off before the regular tab comes back: with the switch still on, that tab would fetch.
   app_.prefs.setRaw(QString::fromLatin1(varnel::services::kLiveTrendsEnabledKey), false);
   container_.invalidate(varnel::services::liveTrendsEnabledProvider);
+  app_.tabs->switchTab(app_.tabs->state().tabs.first().tabId);
   QTest::qWait(20);
   EXPECT_FALSE(settled().value()->has_value());
   EXPECT_TRUE(server_.requests().isEmpty());
 }
 
 TEST_F(NewsFeedProvidersTest, SwitchingOffDuringAFetchCachesNothing) {
+  // The first fetch answers at once; only the next one is held, so nothing waits for the fetch's timeout.
+  settled();
   FakeReply slow = FakeReply::text(kFeed);
   slow.gate = std::make_shared<test::FakeReplyGate>();
   server_.route("GET", "/rss.xml", slow);
-  settled();
   server_.clearRequests();
   container_.read(trendingSearchesServiceProvider)->invalidate();
   container_.invalidate(trendingSearchesProvider);

@@ -87,10 +87,14 @@ TEST_F(OlvekAccountPageTest, ServerAndNetworkFailuresShowTheirSentenceAndRetryLo
   EXPECT_TRUE(settle(QStringLiteral("Account details")).contains(QStringLiteral("Plan")));
 
   {
-    // Nothing listens at this origin any more.
-    varnel::services::OlvekCloudOriginOverride closed(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    // Nothing listens at this origin any more. Its port is trusted as the fake cloud's is, so the request
+    // goes out and finds no one, instead of being held back for a port no one of this user's holds.
+    varnel::services::OlvekCloudOriginOverride closed(QUrl(QStringLiteral("http://127.0.0.1:9")),
+                                                      [](quint16) { return true; });
     page_->loadProfile();
-    EXPECT_TRUE(settle(OlvekAccountPage::kUnavailable).contains(QStringLiteral("Retry")));
+    const QStringList shown = settle(QStringLiteral("Account unavailable"));
+    EXPECT_TRUE(shown.contains(OlvekAccountPage::kUnavailable)) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Retry")));
   }
 }
 
