@@ -183,8 +183,25 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
       send(QStringLiteral("loadingStateChanged"), 2);
       break;
   }
-  questions_.documentIs(documentCommitted());
+  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+    questions_.loadStarted(documentCommitted());
+  } else {
+    checkNewDocument();
+  }
   reportHistory();
+}
+
+// Only a document the view has not seen end a load starts its questions anew. The mark lives in a world
+// the page cannot reach and goes with its document, never with a move within it.
+void NativeWebview::checkNewDocument() {
+  questions_.loadEnded();
+  const std::uint64_t load = ++loadsEnded_;
+  evaluator_->evaluate(
+      QStringLiteral("window.__varnelQuestionsDocument ? false : (window.__varnelQuestionsDocument = true)"),
+      QWebEngineScript::ApplicationWorld, [this, load](const ScriptEvaluator::Result& first) {
+        const QString* json = std::get_if<QString>(&first);
+        if (load == loadsEnded_ && json) questions_.documentChecked(*json == u"true");
+      });
 }
 
 // The page can announce a document as its shim does: only the first announcement in a document is passed
@@ -199,8 +216,8 @@ void NativeWebview::reportNewDocument() {
       });
 }
 
-// Every document the view commits, a reload too, stamps its history entry anew; a load that shows
-// nothing new leaves the stamp as it was.
+// Every document the view commits, a reload too, stamps its history entry anew, and so does every move
+// within a document; a load that shows nothing new leaves the stamp as it was.
 QDateTime NativeWebview::documentCommitted() const { return page_->history()->currentItem().lastVisited(); }
 
 HistoryPosition NativeWebview::historyPosition() const {

@@ -93,6 +93,7 @@ class NativeWebview : public QObject {
   void sendBrowserEvent(engine::EncodableMap event);
   void reportLoading(const QWebEngineLoadingInfo& info);
   void reportNewDocument();
+  void checkNewDocument();
   QDateTime documentCommitted() const;
   HistoryPosition historyPosition() const;
   void reportHistory();
@@ -127,6 +128,8 @@ class NativeWebview : public QObject {
   QWebChannel channel_;
   ScriptEvaluator* evaluator_;
   ScriptQuestions questions_;
+  // Loads ended, so that a late answer about an earlier document changes nothing.
+  std::uint64_t loadsEnded_ = 0;
 
   std::shared_ptr<DownloadPaths> downloadPaths_;
   std::shared_ptr<ViewDownloads> downloads_;

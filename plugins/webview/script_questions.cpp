@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace plugins::webview {
 
@@ -54,11 +55,32 @@ void ScriptQuestions::close() {
   if (loop_) loop_->quit();
 }
 
+void ScriptQuestions::loadStarted(const QDateTime& committed) {
+  documentIs(committed);
+  if (loadingFrom_) return;
+  loadingFrom_ = committed;
+  beforeGuess_.reset();
+}
+
 void ScriptQuestions::documentIs(const QDateTime& committed) {
-  if (committed == document_) return;
-  document_ = committed;
+  if (!loadingFrom_ || *loadingFrom_ == committed) return;
+  loadingFrom_.reset();
+  beforeGuess_ = Asked{asked_, silenced_};
   asked_ = 0;
   silenced_ = false;
+}
+
+void ScriptQuestions::loadEnded() { loadingFrom_.reset(); }
+
+void ScriptQuestions::documentChecked(bool isNew) {
+  const std::optional<Asked> before = std::exchange(beforeGuess_, std::nullopt);
+  if (isNew && !before) {
+    asked_ = 0;
+    silenced_ = false;
+  } else if (!isNew && before) {
+    asked_ += before->count;
+    silenced_ = silenced_ || before->silenced;
+  }
 }
 
 }  // namespace plugins::webview

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace plugins::webview {
 
@@ -29,14 +30,31 @@ class ScriptQuestions {
   // page that asks in a loop would otherwise ask again before it goes. The question returns once control
   // is back in its loop.
   void close();
-  // The view shows the document committed at `committed`: a new one, also the same address loaded again,
-  // starts with no questions asked and may ask again, while a load that left the page where it was (a
-  // reply without content, a stopped load) keeps it stopped.
+  // A load of a new document began in the main frame, while the view showed the document committed at
+  // `committed`. A page that moves within its document (a hash, a pushed or replaced address, a frame)
+  // stamps its entry anew as well, but starts no load.
+  void loadStarted(const QDateTime& committed);
+  // A question comes while the view shows the document committed at `committed`. A new stamp since a load
+  // began is taken for a new document, which may ask before its load ends, until the load's end tells.
   void documentIs(const QDateTime& committed);
+  // The load ended; what it left shown is told by documentChecked.
+  void loadEnded();
+  // Whether the document shown after a load is one the view has not seen end a load before. A new one
+  // starts with no questions asked and may ask again, also at the same address; the same one (a reply
+  // without content, a stopped load, a move within the page while it ran) keeps what it had, the stop too.
+  void documentChecked(bool isNew);
 
  private:
   QPointer<QEventLoop> loop_;
-  QDateTime document_;
+  // The stamp of the document shown when a load began, while that load has not brought a new one.
+  std::optional<QDateTime> loadingFrom_;
+  struct Asked {
+    int count = 0;
+    bool silenced = false;
+  };
+  // What the document had before a question during a load was taken for a new document's, until the
+  // load's end tells whether it was.
+  std::optional<Asked> beforeGuess_;
   int asked_ = 0;
   bool silenced_ = false;
   bool closed_ = false;
