@@ -25,6 +25,35 @@ void takeKeysFrom(QWidget* view) {
   if (keys && (keys == view || view->isAncestorOf(keys))) keys->clearFocus();
 }
 
+// Coming back to the browser window ends the full screen at once, while the user, who last saw the page on
+// the whole screen, may already be pressing Escape to leave it. The browser window would take that Escape
+// as its own and take the keys off the page: it is dropped when it is the next key pressed there. Any other
+// key or a click first means the user has moved on.
+class EscapeAfterComingBack : public QObject {
+ public:
+  explicit EscapeAfterComingBack(QWindow* browserWindow) : QObject(browserWindow) {
+    browserWindow->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress) {
+      deleteLater();
+    } else if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+      const auto* press = static_cast<QKeyEvent*>(event);
+      if (press->key() != Qt::Key_Escape || press->modifiers() != Qt::NoModifier) {
+        if (type == QEvent::KeyPress) deleteLater();
+        return QObject::eventFilter(watched, event);
+      }
+      event->accept();
+      if (type == QEvent::KeyPress) deleteLater();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
 
 FullScreenWindow::FullScreenWindow(QWebEngineView* embedded)
@@ -67,6 +96,7 @@ FullScreenWindow::~FullScreenWindow() {
     embedded_->setFocus(Qt::OtherFocusReason);
     if (QWidget* browserWindow = embedded_->window()) browserWindow->activateWindow();
   }
+  if (cameBack_ && browserWindow_) new EscapeAfterComingBack(browserWindow_);
 }
 
 void FullScreenWindow::closeEvent(QCloseEvent* event) {
@@ -90,6 +120,7 @@ void FullScreenWindow::followFocusWindow(QWindow* window) {
   if (window == windowHandle()) {
     wasInFront_ = true;
   } else if (wasInFront_ && window == browserWindow_) {
+    cameBack_ = true;
     askPageToLeave();
   }
 }

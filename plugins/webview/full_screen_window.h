@@ -39,6 +39,8 @@ class FullScreenWindow : public QWidget {
   QPointer<QWindow> browserWindow_;
   // Whether this window has been in front: the browser window's activation before then is the one it had.
   bool wasInFront_ = false;
+  // Whether the user came back to the browser window, which ends the full screen before their Escape.
+  bool cameBack_ = false;
 };
 
 }  // namespace plugins::webview

@@ -537,7 +537,7 @@ void VarnelBrowser::escape() {
   if (findBarOpen_) {
     closeFindBar();
     // The keys go back to the page that was searched, so PgDn and the arrows scroll it at once.
-    focusContent();
+    giveKeysBackFromFind();
     return;
   }
   if (uiChrome_->state().aiPanelOpen) uiChrome_->toggleAi();

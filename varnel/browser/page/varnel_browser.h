@@ -397,6 +397,8 @@ class VarnelBrowser : public QWidget {
   // The keyboard focus goes to the active tab's page when it shows one, else to the browser page, so
   // that keys never go nowhere; reclaimFocus does so only while nothing in the active window has it.
   void focusContent();
+  // The keys go back from Find to what had them in the tab before it opened, else to the page.
+  void giveKeysBackFromFind();
   void reclaimFocus();
   void focusLoadedPage(const QString& tabId);
   // Once the first screen is up, the keys go where it asks for them: the home page's search box, or the
@@ -474,6 +476,8 @@ class VarnelBrowser : public QWidget {
   bool sessionRestored_ = false;
   bool storedAtEnd_ = false;
   bool findBarOpen_ = false;
+  // What had the keys when Find opened: the page, or a page's question or error panel over it.
+  QPointer<QWidget> keysBeforeFind_;
   std::optional<bool> findFound_;
   QString addressText_;
   // The tab whose page takes the focus once its load ends: the one an address was submitted in.

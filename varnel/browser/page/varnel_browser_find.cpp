@@ -1,10 +1,13 @@
 #include "varnel/browser/page/varnel_browser.h"
 
 #include "varnel/browser/page/find_bar.h"
+#include "varnel/browser/page/tab_page_area.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QLineEdit>
+
+#include <utility>
 
 namespace varnel::browser {
 
@@ -14,6 +17,7 @@ void VarnelBrowser::openFindBar() {
     showSnack(QStringLiteral("Find in page works on a loaded web page."));
     return;
   }
+  if (QWidget* keys = QApplication::focusWidget(); !findBar_->isAncestorOf(keys)) keysBeforeFind_ = keys;
   findBarOpen_ = true;
   findFound_.reset();
   findBar_->field()->clear();
@@ -22,14 +26,28 @@ void VarnelBrowser::openFindBar() {
 }
 
 void VarnelBrowser::closeFindBar() {
-  const bool keysInBar = findBar_->isAncestorOf(QApplication::focusWidget());
+  QWidget* keys = QApplication::focusWidget();
+  const bool keysInBar = findBar_->isAncestorOf(keys);
+  // Off the bar before it hides: Qt would hand them on as if Tab were pressed, and a page given the keys by
+  // Tab moves them to its first field or frame and scrolls there.
+  if (keysInBar) keys->clearFocus();
   findBarOpen_ = false;
   findFound_.reset();
   rebuild();
   findBar_->field()->clear();
-  findBar_->field()->clearFocus();
   // Closed from the bar (its close button, a back request), the keys go back to the page that was searched.
-  if (keysInBar) focusContent();
+  if (keysInBar) giveKeysBackFromFind();
+}
+
+void VarnelBrowser::giveKeysBackFromFind() {
+  const QPointer<QWidget> before = std::exchange(keysBeforeFind_, nullptr);
+  // A question or an error panel the page showed keeps them, as does the field the user was typing in;
+  // what is gone or hidden by now (another tab, an answered question) hands them to the page shown.
+  if (before && before->isVisible() && before->isEnabled() && pageArea_->isAncestorOf(before)) {
+    before->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  focusContent();
 }
 
 QCoro::Task<void> VarnelBrowser::runFind(bool forward) {

@@ -1,0 +1,172 @@
+#include "fake_http_server.h"
+#include "program_window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+const QColor kFieldColour(0xd0, 0x10, 0x10);
+
+// A page scrolled down to a tall field, the only thing in view. Before it, out of sight, is another site's
+// frame: the first thing a Tab into the page reaches. Enter in the field puts the page in full screen, and
+// "ask" there puts a question. The page and the frame tell the server of every key press, where it landed,
+// and where the page is scrolled to.
+const QByteArray kFieldPage = R"html(<html><head><title>Field</title>
+<style>body{margin:0} #b{display:block;width:100%;height:3000px;border:0;background:#d01010}
+:fullscreen #b{background:#1010d0}</style></head>
+<body><iframe src="http://localhost:{PORT}/frame" style="position:absolute;left:-200px;top:0;width:100px;height:100px;border:0"></iframe>
+<div style="height:1500px"></div><textarea id="b"></textarea><div style="height:3000px"></div>
+<script>
+const log = (what, text) => fetch('/' + what + '?' + encodeURIComponent(text));
+addEventListener('keydown', e => log('key', e.key + '@' + (e.target.id || e.target.tagName)), true);
+document.getElementById('b').addEventListener('keydown', e => {
+  if (e.key === 'Enter') document.documentElement.requestFullscreen();
+  if (e.key === '?') setTimeout(() => log('answer', prompt('Name?', '')), 0);
+});
+document.addEventListener('fullscreenchange', () => log('full-screen', document.fullscreenElement !== null));
+addEventListener('scroll', () => log('scrolled', Math.round(scrollY)));
+scrollTo(0, 1500);
+log('ready', '');
+</script></body></html>)html";
+
+const QByteArray kFramePage = R"html(<html><body style="margin:0;height:3000px">
+<script>addEventListener('keydown', e => fetch('http://127.0.0.1:{PORT}/frame-key?' + encodeURIComponent(e.key),
+  {mode: 'no-cors'}));</script></body></html>)html";
+
+class KeysBackProgramTest : public test::ProgramWindowTest {
+ protected:
+  void SetUp() override {
+    ProgramWindowTest::SetUp();
+    const QByteArray port = QByteArray::number(server_.url().port());
+    const auto page = [&port](QByteArray html) {
+      return test::FakeReply::text(html.replace("{PORT}", port), 200, "text/html; charset=utf-8");
+    };
+    server_.route("GET", "/field", page(kFieldPage));
+    server_.route("GET", "/frame", page(kFramePage));
+    server_.fallback([](const test::FakeRequest&) { return test::FakeReply::text("", 204); });
+  }
+
+  // The queries of the requests to `path` so far, in the order they came.
+  QStringList queries(const QByteArray& path) const {
+    QStringList found;
+    for (const test::FakeRequest& request : server_.requests()) {
+      if (request.path == path) found.append(QUrl::fromPercentEncoding(request.target.mid(path.size() + 1)));
+    }
+    return found;
+  }
+
+  bool heard(const QByteArray& path, const QString& query) {
+    return QTest::qWaitFor([&] { return queries(path).contains(query); }, test::kEventWaitMs);
+  }
+
+  // Opens the page with the keys in its field, scrolled to it, and the user's "a" typed there.
+  void openTheField() {
+    start(server_.url(QStringLiteral("/field")).toString());
+    ASSERT_TRUE(heard("/ready", QString()));
+    expectShown("#d01010", "the start address");
+    click(0.5, 0.6, 1);
+    pressKeys(QStringLiteral("a"));
+    ASSERT_TRUE(heard("/key", QStringLiteral("a@b"))) << queries("/key").join(u' ').toStdString();
+  }
+
+  // The top of the page area: the first row, down the middle of the window, that shows the field.
+  int pageTop() {
+    const QHash<QString, int> at = geometry();
+    lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const int x = at.value("X") + at.value("WIDTH") / 2;
+    for (int y = at.value("Y"); y < at.value("Y") + at.value("HEIGHT"); ++y) {
+      if (test::nearColour(lastShot_.pixelColor(x, y), kFieldColour)) return y;
+    }
+    return -1;
+  }
+
+  // The keys typed next reach the field where they were, the page stays where it was scrolled to, and the
+  // other site's frame gets none of them.
+  void expectTheKeysInTheField(const char* keys, const QString& last) {
+    server_.clearRequests();
+    pressKeys(QString::fromLatin1(keys));
+    EXPECT_TRUE(heard("/key", last)) << "the page's keys: " << queries("/key").join(u' ').toStdString();
+    for (const QString& key : queries("/key")) EXPECT_TRUE(key.endsWith(u"@b")) << key.toStdString();
+    EXPECT_EQ(queries("/frame-key").join(u' ').toStdString(), "");
+    EXPECT_EQ(queries("/scrolled").join(u' ').toStdString(), "");
+  }
+
+  test::FakeHttpServer server_;
+};
+
+// Leaving Find, by Escape or by the bar's close button, gives the keys back to the field they were in. Keys
+// handed on as a Tab would go to the first thing the page has, here another site's frame out of sight.
+TEST_F(KeysBackProgramTest, LeavingFindLeavesTheKeysAndTheScrollWhereTheyWere) {
+  openTheField();
+  const int top = pageTop();
+  ASSERT_GE(top, 0) << "no page (screen: " << saveShot(QStringLiteral("field")).toStdString() << ")";
+
+  const struct {
+    const char* how;
+    std::function<void(int barBottom)> leave;
+  } ways[] = {
+      {"Escape", [](int) { pressKeys(QStringLiteral("Escape")); }},
+      {"the close button",
+       [&](int barBottom) {
+         const QHash<QString, int> at = geometry();
+         // The button is the bar's last, 32 pixels wide, 12 from the window's right edge.
+         test::xdotool({QStringLiteral("mousemove"), QString::number(at.value("X") + at.value("WIDTH") - 28),
+                        QString::number((top + barBottom) / 2), QStringLiteral("click"),
+                        QStringLiteral("1")});
+       }},
+  };
+  for (const auto& [how, leave] : ways) {
+    SCOPED_TRACE(how);
+    pressKeys(QStringLiteral("ctrl+f"));
+    int barBottom = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (barBottom = pageTop()) > top + 10; }, test::kEventWaitMs))
+        << "no find bar (screen: " << saveShot(QStringLiteral("find")).toStdString() << ")";
+    pressKeys(QStringLiteral("z z"));
+    leave(barBottom);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(pageTop() - top) <= 2; }, test::kEventWaitMs))
+        << "the find bar stays (screen: " << saveShot(QStringLiteral("find-stays")).toStdString() << ")";
+    expectTheKeysInTheField("c d", QStringLiteral("d@b"));
+  }
+}
+
+// A question the page put keeps the keys through Find: what is typed after leaving Find is the answer.
+TEST_F(KeysBackProgramTest, LeavingFindGivesTheKeysBackToThePagesQuestion) {
+  openTheField();
+  const int top = pageTop();
+  pressKeys(QStringLiteral("question"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pageTop() != top; }, test::kEventWaitMs))
+      << "no question (screen: " << saveShot(QStringLiteral("question")).toStdString() << ")";
+  pressKeys(QStringLiteral("x"));
+  pressKeys(QStringLiteral("ctrl+f"));
+  QTest::qWait(500);
+  pressKeys(QStringLiteral("Escape"));
+  QTest::qWait(500);
+  pressKeys(QStringLiteral("y Return"));
+  EXPECT_TRUE(heard("/answer", QStringLiteral("xy")))
+      << "the answer: " << queries("/answer").join(u' ').toStdString()
+      << " (screen: " << saveShot(QStringLiteral("answer")).toStdString() << ")";
+}
+
+// The user comes back to the browser window from a page's full screen, which ends it, and presses Escape
+// as they would to leave it: the keys stay in the page's field, where typing goes on.
+TEST_F(KeysBackProgramTest, EscapeAfterComingBackFromFullScreenLeavesTheKeysInThePage) {
+  startWindowManager();
+  openTheField();
+  const QString browserWindow = windows().first();
+  pressKeys(QStringLiteral("Return"));
+  ASSERT_TRUE(heard("/full-screen", QStringLiteral("true"))) << "the page did not enter full screen";
+
+  test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), browserWindow});
+  ASSERT_TRUE(heard("/full-screen", QStringLiteral("false"))) << "the full screen did not end";
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return test::xdotool({QStringLiteral("getactivewindow")}) == browserWindow; },
+                      test::kEventWaitMs));
+  expectShown("#d01010", "the browser window after full screen");
+  pressKeys(QStringLiteral("Escape"));
+  expectTheKeysInTheField("c d", QStringLiteral("d@b"));
+}
+
+}  // namespace
