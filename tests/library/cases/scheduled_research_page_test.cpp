@@ -263,8 +263,9 @@ TEST_F(ScheduledResearchPageTest, ASaveThatCannotBeWrittenKeepsTheFormOpenAndSay
     EXPECT_EQ(store_->researchTasks().size(), saved);
 
     app_.prefs.setFailWrites(false);
-    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the keys went nowhere";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    // The form's own keys: which window is active is the platform's, and a virtual one may move it.
+    ASSERT_EQ(editor->focusWidget(), editor->saveButton()) << "the keys left the button that was pressed";
+    QTest::keyClick(editor->focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->editor(); }, test::kEventWaitMs));
     EXPECT_EQ(store_->researchTasks().size(), ++saved);
   }
