@@ -102,11 +102,16 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   page_->setScriptQuestionAsker([this](const WebviewPage::ScriptQuestion& question) {
     if (!methodChannel_) return WebviewPage::ScriptAnswer{};
     // A question waits for its answer with every tab's loads held, as the engine asks synchronously:
-    // the app brings the asking tab to the front rather than let it wait unseen.
+    // the app tells the user who asks for as long as it waits, whichever tab is in front.
     questions_.documentIs(documentCommitted());
-    const WebviewPage::ScriptAnswer answer = questions_.ask(*methodChannel_, question, [this] {
-      sendBrowserEvent(EncodableMap{{entry("kind"), entry("pageAsks")}});
-    });
+    bool shown = false;
+    const WebviewPage::ScriptAnswer answer =
+        questions_.ask(*methodChannel_, question, [this, &question, &shown] {
+          shown = true;
+          sendBrowserEvent(
+              EncodableMap{{entry("kind"), entry("pageAsks")}, {entry("url"), question.origin.toString()}});
+        });
+    if (shown) sendBrowserEvent(EncodableMap{{entry("kind"), entry("pageAnswered")}});
     // The navigation the app began stops here without a word from the engine: the app learns that the
     // tab stays on its page.
     if (question.leaving && !answer.accepted)

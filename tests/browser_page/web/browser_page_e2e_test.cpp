@@ -20,6 +20,7 @@
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_question_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
+#include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/tab_switcher_rules.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -371,9 +372,11 @@ class StepsWhileAsked {
   QTimer tick_;
 };
 
-// A page's alert, confirm and prompt hold only their own tab: a background tab keeps its question until
-// it is shown, the tab strip's keys work while a page asks, a page that asks again and again can be
-// stopped from asking, and closing a tab whose page alerts in a loop ends the loop with the tab.
+// A page's alert, confirm and prompt hold only their own tab: a question from the background neither
+// comes forward nor takes the keys, the tab in front (also one opened while it waits, and after the user
+// left the question) says who asks and shows it on "Show", the tab strip's keys work while a page asks, a
+// page that asks again and again can be stopped from asking, and closing a tab whose page alerts in a loop
+// ends the loop with the tab.
 TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
   server_.route("GET", "/many",
                 test::FakeReply::text("<html><head><title>Many</title></head><body><script>"
@@ -401,11 +404,42 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
     QTest::mouseClick(questionOf(browser, first)->findChild<QPushButton*>(QString::fromLatin1(name)),
                       Qt::LeftButton);
   };
+  auto* bar = browser.questionBar();
+  const auto barShown = [&] { return bar->isVisible(); };
+  const auto marked = [&] { return browser.tabStrip()->tile(0)->item().asking; };
 
-  // Asked from the background: the question brings its tab to the front at once, as every tab's loads
-  // wait for its answer.
+  // Asked from the background: the tab in front stays in front with its keys, and says who asks. "Show"
+  // opens the question, which takes the keys then; left for another tab, it is told of again there, and
+  // so it is in a tab opened while it waits.
   {
-    StepsWhileAsked steps({{focused, [&] {
+    browser.toolbar()->field()->setFocus();
+    QPointer<QWidget> keysBefore;
+    QString opened;
+    StepsWhileAsked steps({{barShown,
+                            [&] {
+                              EXPECT_EQ(active().tabId, second);
+                              EXPECT_EQ(bar->text(),
+                                        QStringLiteral("127.0.0.1 is asking a question; pages wait "
+                                                       "until it is answered"));
+                              EXPECT_TRUE(marked());
+                              EXPECT_FALSE(focused());
+                              EXPECT_EQ(QApplication::focusWidget(), browser.toolbar()->field());
+                              QTest::mouseClick(bar->showButton(), Qt::LeftButton);
+                            }},
+                           {focused,
+                            [&] {
+                              EXPECT_EQ(active().tabId, first);
+                              EXPECT_FALSE(bar->isVisible());
+                              press(QKeySequence(Qt::CTRL | Qt::Key_T));
+                            }},
+                           {[&] { return tabs().state().tabs.size() == 3 && barShown(); },
+                            [&] {
+                              opened = active().tabId;
+                              EXPECT_NE(opened, first);
+                              EXPECT_FALSE(focused());
+                              QTest::mouseClick(bar->showButton(), Qt::LeftButton);
+                            }},
+                           {focused, [&] {
                               EXPECT_EQ(active().tabId, first);
                               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
                             }}});
@@ -415,6 +449,11 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
         test::runEventsUntil([&] { return steps.done(); }, std::chrono::milliseconds(test::kEventWaitMs)));
     EXPECT_EQ(active().tabId, first);
     ASSERT_TRUE(activeShows(QStringLiteral("No")));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(marked());
+    test::runTask(tabs().closeTab(opened));
+    ASSERT_EQ(tabs().state().tabs.size(), 2);
+    tabs().switchTab(first);
   }
 
   // Fifty alerts: from the second on the page can be stopped from asking.

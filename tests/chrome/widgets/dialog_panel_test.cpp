@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,6 +36,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <cmath>
 #include <functional>
@@ -447,6 +450,93 @@ TEST(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
   EXPECT_TRUE((*answer)->accepted);
   EXPECT_TRUE((*answer)->stopAsking);
+}
+
+// A question asked over a page out of view takes nothing typed elsewhere: the keys stay in the field the
+// user types in, and the question takes them only once its page comes into view. Enter answers it only
+// when the panel saw both its press and its release: an Enter begun in the other page, or repeated from a
+// key held down, answers nothing.
+TEST(ScriptDialogPanelTest, AQuestionOutOfViewTakesNoKeysAndOnlyAWholeEnterAnswersIt) {
+  QWidget window;
+  auto* field = new QLineEdit(&window);
+  field->setGeometry(0, 0, 800, 40);
+  auto* page = new QWidget(&window);
+  page->setGeometry(0, 60, 800, 540);
+  window.resize(800, 600);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  page->hide();
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, test::kEventWaitMs));
+
+  auto answer = askOver(page, {webview_windows::ScriptDialogKind::prompt,
+                               QStringLiteral("Password?"),
+                               {},
+                               QStringLiteral("http://localhost:8000/")});
+  QApplication::processEvents();
+  auto* panel = window.findChild<varnel::browser::ScriptDialogPanel*>();
+  ASSERT_TRUE(panel);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("staple"));
+  EXPECT_EQ(field->text(), QStringLiteral("staple"));
+  EXPECT_TRUE(panel->field()->text().isEmpty());
+
+  page->show();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->field(); }, test::kEventWaitMs));
+  struct EnterCase {
+    const char* what;
+    std::vector<std::pair<QEvent::Type, bool>> events;  // type, auto-repeated
+    bool answers;
+  };
+  const EnterCase cases[] = {
+      {"a release whose press went elsewhere", {{QEvent::KeyRelease, false}}, false},
+      {"a held key's repeats", {{QEvent::KeyPress, true}, {QEvent::KeyRelease, true}}, false},
+      {"a press the panel saw, then its release",
+       {{QEvent::KeyPress, false}, {QEvent::KeyRelease, false}},
+       true},
+  };
+  for (const EnterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [type, repeated] : c.events) {
+      QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeated);
+      QApplication::sendEvent(QApplication::focusWidget(), &key);
+    }
+    EXPECT_EQ(QTest::qWaitFor([&] { return answer->has_value(); }, c.answers ? test::kEventWaitMs : 200),
+              c.answers);
+  }
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_TRUE((*answer)->accepted);
+  EXPECT_EQ(field->text(), QStringLiteral("staple"));
+}
+
+// A press of Enter seen before the page went out of view does not answer on a release after it came back.
+TEST(ScriptDialogPanelTest, AnEnterPressedBeforeThePageWentAwayAnswersNothing) {
+  QWidget window;
+  auto* page = new QWidget(&window);
+  page->setGeometry(0, 60, 800, 540);
+  window.resize(800, 600);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto answer = askOver(page, {webview_windows::ScriptDialogKind::confirm,
+                               QStringLiteral("Subscribe?"),
+                               {},
+                               QStringLiteral("http://localhost:8000/")});
+  auto* panel = shownQuestion(window);
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->okButton(); }, test::kEventWaitMs));
+  QTest::keyPress(panel->okButton(), Qt::Key_Return);
+  page->hide();
+  page->show();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->okButton(); }, test::kEventWaitMs));
+  QTest::keyRelease(panel->okButton(), Qt::Key_Return);
+  EXPECT_FALSE(QTest::qWaitFor([&] { return answer->has_value(); }, 200));
+  QTest::keyClick(panel->okButton(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
+  EXPECT_FALSE((*answer)->accepted);
 }
 
 // Who asks stays readable whatever the host's length: a long host goes on to a second line and, longer

@@ -215,6 +215,39 @@ TEST_F(TabStripTest, APageTitleThatLooksLikeMarkupShowsLiterallyInTheTooltips) {
   EXPECT_EQ(test::shownToolTip(close->toolTip()), "Close <h1 style='font-size:90px'>Huge</h1> & <b>bold</b>");
 }
 
+// A tab whose page waits for an answer wears a mark in place of its site's, also while it loads, tells
+// assistive tools and its tooltip so, and loses both once the question is gone; the tab in front is not
+// moved by it.
+TEST_F(TabStripTest, ATabWhosePageAsksIsMarkedForEyesAndAssistiveTools) {
+  create(2);
+  const auto markArea = [this] {
+    return strip_->tile(0)->grab().toImage().copy(QRect(0, 0, 40, strip_->tile(0)->height()));
+  };
+  QList<TabItem> items;
+  for (const auto& tab : tabs_.state().tabs) items.append({tab.tabId, tab.title, tab.url, false, false});
+  strip_->setItems(items, 1);
+  QApplication::processEvents();
+  const QImage plain = markArea();
+  for (const bool loading : {false, true}) {
+    SCOPED_TRACE(loading ? "loading" : "loaded");
+    items[0].loading = loading;
+    items[0].asking = true;
+    strip_->setItems(items, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(strip_->tile(0)->accessibleName(), QStringLiteral("Site 1, asking a question"));
+    EXPECT_EQ(test::shownToolTip(strip_->tile(0)->toolTip()),
+              QStringLiteral("Site 1\nhttps://site1.example/\nAsking a question"));
+    EXPECT_NE(markArea(), plain);
+    EXPECT_TRUE(strip_->tile(1)->active());
+  }
+  items[0].loading = false;
+  items[0].asking = false;
+  strip_->setItems(items, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(strip_->tile(0)->accessibleName(), QStringLiteral("Site 1"));
+  EXPECT_EQ(markArea(), plain);
+}
+
 // Paints of the tiles watched.
 struct TilePaints : QObject {
   QHash<QObject*, int> counts;

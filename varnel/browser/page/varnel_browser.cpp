@@ -61,6 +61,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace varnel::browser {
 
 namespace {
@@ -274,6 +276,9 @@ void VarnelBrowser::buildChrome() {
   column_->addWidget(toolbar_);
   popupBar_ = buildPopupBar();
   column_->addWidget(popupBar_);
+  questionBar_ = new PageQuestionBar([this](const QString& id) { tabs_->switchTab(id); }, this);
+  questionBar_->hide();
+  column_->addWidget(questionBar_);
 
   loadingLine_ = new QProgressBar(this);
   loadingLine_->setObjectName(QStringLiteral("page-loading-line"));
@@ -475,8 +480,11 @@ void VarnelBrowser::rebuild() {
     QList<TabItem> items;
     items.reserve(s.tabs.size());
     for (const BrowserTab& tab : s.tabs) {
+      const bool asking =
+          std::any_of(waitingQuestions_.cbegin(), waitingQuestions_.cend(),
+                      [&tab](const WaitingQuestion& question) { return question.tabId == tab.tabId; });
       items.append({tab.tabId, tab.title.isEmpty() ? QStringLiteral("New Tab") : tab.title, tab.url,
-                    tab.isLoading, tab.isPrivate});
+                    tab.isLoading, tab.isPrivate, asking});
     }
     tabStrip_->setItems(items, active ? s.indexOf(active->tabId) : -1);
   }
@@ -505,6 +513,7 @@ void VarnelBrowser::rebuild() {
   toolbar_->setInputs(inputs);
 
   updatePopupBar(active);
+  updateQuestionBar(active);
   loadingLine_->setVisible(active && active->isLoading);
   updateBookmarkBar(active);
   findBar_->setVisible(findBarOpen_);

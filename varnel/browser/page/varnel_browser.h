@@ -24,6 +24,7 @@
 #include "varnel/browser/page_message.h"
 #include "varnel/browser/page_translation.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/page_question_bar.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/devtools/console_message.h"
 #include "varnel/devtools/network_event.h"
@@ -265,6 +266,7 @@ class VarnelBrowser : public QWidget {
   design::MessageBar* messages() const { return messages_; }
   design::PersistentMessage* pageMessage() const { return pageMessage_; }
   PopupBlockedBar* popupBar() const { return popupBar_; }
+  PageQuestionBar* questionBar() const { return questionBar_; }
   BookmarkBar* bookmarkBar() const { return bookmarkBar_; }
   // The open context menu, if any.
   ContextMenuSheet* contextMenu() const;
@@ -372,6 +374,10 @@ class VarnelBrowser : public QWidget {
   void recordBlockedPopup(const QString& tabId, int count = 1);
   PopupBlockedBar* buildPopupBar();
   void updatePopupBar(const std::optional<BrowserTab>& active);
+  void updateQuestionBar(const std::optional<BrowserTab>& active);
+  // The page in the tab asks, or its question is answered or gone.
+  void questionAsked(const QString& tabId, const QString& url);
+  void questionEnded(const QString& tabId);
   void updateBookmarkBar(const std::optional<BrowserTab>& active);
   QCoro::Task<void> handleBlobDownload(PageFile file, BrowserTab tab);
   // Asks whether the page of `origin` in the tab may go on downloading files on its own; only the
@@ -467,6 +473,8 @@ class VarnelBrowser : public QWidget {
   PageFileGate pageFileGate_;
   QHash<QString, int> blockedPopupCounts_;
   QSet<QString> collapsedPopupBanners_;
+  // The pages' questions that wait for an answer, in the order they were asked.
+  QList<WaitingQuestion> waitingQuestions_;
   bool pageFileDialogOpen_ = false;
   // One grant of every origin and permission pair granted now, to see which pairs went.
   QList<security::SitePermissionGrant> grantedPairs_;
@@ -490,6 +498,7 @@ class VarnelBrowser : public QWidget {
   VarnelTabBar* tabStrip_ = nullptr;
   VarnelToolbar* toolbar_ = nullptr;
   PopupBlockedBar* popupBar_ = nullptr;
+  PageQuestionBar* questionBar_ = nullptr;
   QProgressBar* loadingLine_ = nullptr;
   BookmarkBar* bookmarkBar_ = nullptr;
   FindBar* findBar_ = nullptr;

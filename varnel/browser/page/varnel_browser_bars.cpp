@@ -63,6 +63,25 @@ void VarnelBrowser::updatePopupBar(const std::optional<BrowserTab>& active) {
     popupBar_->setInputs({count, collapsedPopupBanners_.contains(active->tabId), active->isPrivate});
 }
 
+void VarnelBrowser::updateQuestionBar(const std::optional<BrowserTab>& active) {
+  const std::optional<WaitingQuestion> shown =
+      PageQuestionBar::shownFor(waitingQuestions_, active ? std::optional(active->tabId) : std::nullopt);
+  if (shown) questionBar_->setQuestion(*shown);
+  questionBar_->setVisible(shown.has_value());
+}
+
+void VarnelBrowser::questionAsked(const QString& tabId, const QString& url) {
+  questionEnded(tabId);
+  waitingQuestions_.append({tabId, url});
+  rebuild();
+}
+
+void VarnelBrowser::questionEnded(const QString& tabId) {
+  const qsizetype removed = waitingQuestions_.removeIf(
+      [&tabId](const WaitingQuestion& question) { return question.tabId == tabId; });
+  if (removed > 0) rebuild();
+}
+
 void VarnelBrowser::updateBookmarkBar(const std::optional<BrowserTab>& active) {
   const bool shown = !compact_ && active && !active->url.isEmpty() && !BrowserState::isHome(active->url) &&
                      !BrowserState::isSearchRedirect(active->url) && !isCloudSearchPage(active->url);

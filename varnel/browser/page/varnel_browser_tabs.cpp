@@ -107,6 +107,8 @@ void VarnelBrowser::disposeView(const QString& tabId) {
   pendingRedirects_.remove(tabId);
   blockedPopupCounts_.remove(tabId);
   collapsedPopupBanners_.remove(tabId);
+  // Its question goes with the view; the page around redraws once the tab is gone.
+  waitingQuestions_.removeIf([&tabId](const WaitingQuestion& question) { return question.tabId == tabId; });
   contextGate_.forget(tabId);
   pageFileGate_.forget(tabId);
   pageArea_->releaseView(tabId);
@@ -230,8 +232,12 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
       ++self->viewPages_[tab.tabId].arrivals;
       self->followViewDocument(tab.tabId);
     } else if (kind == "pageAsks") {
-      // Every tab's loads wait for the answer: the question is never left waiting out of sight.
-      if (self->tabs_->state().indexOf(tab.tabId) >= 0) self->switchTab(tab.tabId);
+      // Every tab's loads wait for the answer: the tab in front tells of it, whichever tab that is, but
+      // neither the tab nor the keys move to the question, which would catch what the user types.
+      if (self->tabs_->state().indexOf(tab.tabId) >= 0)
+        self->questionAsked(tab.tabId, QString::fromStdString(event.value("url", "")));
+    } else if (kind == "pageAnswered") {
+      self->questionEnded(tab.tabId);
     } else if (kind == "contextInput") {
       self->contextGate_.noteInput(tab.tabId, ContextInputGate::Clock::now());
     } else if (kind == "userInput") {

@@ -49,11 +49,9 @@ QString PopupBlockedBar::label(int blockedCount) {
 }
 
 PopupBlockedBar::PopupBlockedBar(PopupBlockedBarCallbacks callbacks, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    : TabAreaBar(parent), callbacks_(std::move(callbacks)) {
   setObjectName(QStringLiteral("popup-blocked-bar"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 2, 8, 2);
-  row->setSpacing(8);
+  QHBoxLayout* row = this->row();
   row->addWidget(new BlockedWindowIcon(this));
   text_ = page_kit::plainLabel(label(1), 12, QFont::Normal, this);
   text_->setObjectName(QStringLiteral("popup-blocked-text"));
@@ -115,12 +113,7 @@ void PopupBlockedBar::mousePressEvent(QMouseEvent* event) {
     callbacks_.onExpand();
     return;
   }
-  QWidget::mousePressEvent(event);
-}
-
-void PopupBlockedBar::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), palette().color(QPalette::AlternateBase));
+  TabAreaBar::mousePressEvent(event);
 }
 
 }  // namespace varnel::browser

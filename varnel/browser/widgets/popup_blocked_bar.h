@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "varnel/browser/widgets/tab_area_bar.h"
 
 #include <functional>
 
@@ -25,7 +25,7 @@ struct PopupBlockedBarCallbacks {
 
 // The thin bar under the toolbar while the active tab has blocked pop-ups: the count and the ways to
 // allow them for the page's site, or, collapsed, only the count and a button that brings them back.
-class PopupBlockedBar : public QWidget {
+class PopupBlockedBar : public TabAreaBar {
   Q_OBJECT
 
  public:
@@ -44,7 +44,6 @@ class PopupBlockedBar : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   PopupBlockedBarCallbacks callbacks_;

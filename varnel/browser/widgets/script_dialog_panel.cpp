@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace varnel::browser {
 
@@ -60,8 +61,7 @@ class ScriptDialogCard : public QWidget {
 // its end, and one too long for both loses its start, so its registrable end and "says" always show and a
 // look-alike name cannot push the real domain out of sight.
 QString askerTitle(const QString& url, const QFontMetrics& metrics, int width) {
-  const std::optional<QUrl> parsed = foundation::parseUrl(url);
-  const QString host = parsed ? foundation::urlHost(*parsed) : QString();
+  const QString host = askerHost(url);
   if (host.isEmpty()) return QStringLiteral("This page says");
   QString rest = host + QStringLiteral(" says");
   QStringList lines;
@@ -101,6 +101,11 @@ int textHeight(const QTextEdit* field, int width) {
 }
 
 }  // namespace
+
+QString askerHost(const QString& url) {
+  const std::optional<QUrl> parsed = foundation::parseUrl(url);
+  return parsed ? foundation::urlHost(*parsed) : QString();
+}
 
 ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog, QWidget* page)
     : OverlayHost(page), card_(new ScriptDialogCard(this)) {
@@ -218,12 +223,19 @@ bool ScriptDialogPanel::event(QEvent* event) {
 }
 
 // Enter answers OK wherever the keys are in the panel, the tick box keeping what the user chose: taken
-// before the part that has the keys, as some desktops' themes let Enter press a button or tick a box.
+// before the part that has the keys, as some desktops' themes let Enter press a button or tick a box. It
+// answers on its release, and only after a press the panel saw: keys that moved in while Enter was held
+// for the page the user was in must not answer the question.
 bool ScriptDialogPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      give(true);
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) {
+      if (keyEvent->isAutoRepeat()) return true;
+      if (event->type() == QEvent::KeyPress) {
+        enterPressed_ = true;
+      } else if (std::exchange(enterPressed_, false)) {
+        give(true);
+      }
       return true;
     }
   }
@@ -238,6 +250,11 @@ void ScriptDialogPanel::keyPressEvent(QKeyEvent* event) {
   OverlayHost::keyPressEvent(event);
 }
 
+void ScriptDialogPanel::hideEvent(QHideEvent* event) {
+  enterPressed_ = false;
+  OverlayHost::hideEvent(event);
+}
+
 bool ScriptDialogPanel::focusNextPrevChild(bool next) { return design::cycleFocusWithin(this, next); }
 
 void ScriptDialogPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
@@ -247,8 +264,10 @@ void ScriptDialogPanel::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), QColor(0, 0, 0, kScrimAlpha));
 }
 
-// The keys go to the question whenever its page is shown, also a page that asked from the background.
+// The keys go to the question whenever its page comes into view: at once for the tab in front, and for a
+// page that asked from the background only once the user opens its tab.
 void ScriptDialogPanel::showEvent(QShowEvent* event) {
+  enterPressed_ = false;
   OverlayHost::showEvent(event);
   QWidget* focused = QApplication::focusWidget();
   if (focused && !isAncestorOf(focused)) focusBefore_ = focused;

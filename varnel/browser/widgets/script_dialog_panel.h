@@ -15,6 +15,9 @@ class QTextEdit;
 
 namespace varnel::browser {
 
+// The host a question from `url` is told as coming from; empty when the address names none.
+QString askerHost(const QString& url);
+
 // A page's alert, confirm or prompt as a panel of the browser's own, over that page alone: the tab strip,
 // the other tabs, the menu and the window's keys stay usable while it is up, a tab in the background
 // holds its question until it is shown, and closing the tab takes the question with it. It names who
@@ -22,7 +25,9 @@ namespace varnel::browser {
 // as plain text, broken anywhere when a word does not fit and scrolling within a panel that stays inside
 // the page, for a prompt a field holding the page's starting text, and "OK" (with "Cancel" for a
 // question). From the page's second question on it offers to stop the page asking. Escape and Cancel
-// dismiss it.
+// dismiss it. It takes the keys only when it comes into view, so a page asking from the background
+// catches nothing typed in the tab in front, and Enter answers it only when both its press and its release
+// reach the panel: an Enter begun elsewhere, or repeated from a key held down before, answers nothing.
 class ScriptDialogPanel : public design::OverlayHost {
   Q_OBJECT
 
@@ -52,6 +57,7 @@ class ScriptDialogPanel : public design::OverlayHost {
   void keyPressEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void windowResized() override;
 
  private:
@@ -68,6 +74,8 @@ class ScriptDialogPanel : public design::OverlayHost {
   QPushButton* cancel_ = nullptr;
   QCheckBox* stopAsking_ = nullptr;
   QPointer<QWidget> focusBefore_;
+  // An Enter was pressed while the panel had the keys, and not yet released.
+  bool enterPressed_ = false;
   foundation::async::Completion<webview_windows::ScriptDialogAnswer> answer_;
 };
 

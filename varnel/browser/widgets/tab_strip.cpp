@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/tab_strip.h"
 
 #include "varnel/browser/browser_state.h"
+#include "varnel/browser/widgets/page_question_bar.h"
 #include "varnel/browser/widgets/tab_strip_layout.h"
 #include "varnel/browser/widgets/window_caption_buttons.h"
 #include "varnel/browser/widgets/window_caption_glyph.h"
@@ -35,6 +36,8 @@ bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Wi
 QColor privateTint(const QWidget* widget) { return isDark(widget) ? QColor(0xFF241C3D) : QColor(0xFFF3EDFF); }
 QColor privateInk(const QWidget* widget) { return isDark(widget) ? QColor(0xFFC4B5FD) : QColor(0xFF6D28D9); }
 
+const QString kAskingNote = QStringLiteral("Asking a question");
+
 }  // namespace
 
 TabTile::TabTile(VarnelTabBar* bar, QWidget* parent)
@@ -63,11 +66,13 @@ void TabTile::setItem(const TabItem& item, qsizetype index, bool active) {
   active_ = active;
   label_ = TabStripLayout::tileLabel(item.title, item.url, item.isPrivate);
   setObjectName(QStringLiteral("tab-") + item.id);
-  setToolTip(design::plainToolTip(TabStripLayout::tileTooltip(label_, item.url, item.isPrivate)));
-  setAccessibleName(label_);
+  QString tooltip = TabStripLayout::tileTooltip(label_, item.url, item.isPrivate);
+  if (item.asking) tooltip += u'\n' + kAskingNote;
+  setToolTip(design::plainToolTip(tooltip));
+  setAccessibleName(item.asking ? label_ + QStringLiteral(", ") + kAskingNote.toLower() : label_);
   close_->setToolTip(design::plainToolTip(QStringLiteral("Close ") + label_));
   close_->setAccessibleName(QStringLiteral("Close ") + label_);
-  ring_->setVisible(item.loading);
+  ring_->setVisible(item.loading && !item.asking);
   mark_ = markColor();
   static_cast<design::ProgressRing*>(ring_)->setColor(mark_);
   update();
@@ -103,7 +108,10 @@ void TabTile::paintEvent(QPaintEvent*) {
   ring_->move(static_cast<int>(body.left()) + 10, static_cast<int>(body.center().y()) - 8);
   close_->move(static_cast<int>(body.right()) - 32, static_cast<int>(body.center().y()) - 14);
   const QRectF mark(body.left() + 10, body.center().y() - 8, 16, 16);
-  if (!item_.loading) {
+  if (item_.asking) {
+    paintQuestionBadge(painter, mark, palette().color(QPalette::Highlight),
+                       palette().color(QPalette::HighlightedText));
+  } else if (!item_.loading) {
     if (item_.isPrivate)
       design::paintChromeGlyph(painter, design::ChromeGlyph::privateEye, mark, ink);
     else if (BrowserState::isHome(item_.url))

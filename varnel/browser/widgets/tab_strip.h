@@ -28,6 +28,8 @@ struct TabItem {
   QString url;
   bool loading = false;
   bool isPrivate = false;
+  // Its page waits for the user to answer a question.
+  bool asking = false;
 
   bool operator==(const TabItem&) const = default;
 };
@@ -107,7 +109,8 @@ class VarnelTabBar : public QWidget {
 };
 
 // One tab in the strip. A left click selects it, a middle press closes it at once, and a press that
-// moves drags it to another place.
+// moves drags it to another place. A tab whose page asks a question wears a badge in place of its
+// site's mark, and says so to assistive tools and in its tooltip.
 class TabTile : public QWidget {
   Q_OBJECT
 
