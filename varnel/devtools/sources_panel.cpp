@@ -1,6 +1,7 @@
 #include "varnel/devtools/sources_panel.h"
 
 #include "foundation/async/spawn.h"
+#include "foundation/readable_address.h"
 #include "varnel/devtools/page_scripts.h"
 #include "varnel/devtools/panel_kit.h"
 #include "varnel/devtools/resource_names.h"
@@ -227,6 +228,8 @@ void SourcesPanel::presentList() {
       auto* item = new QListWidgetItem(sourceShortName(url), list_);
       item->setData(kUrlRole, url);
       item->setData(kHostRole, urlHostOf(url).value_or(QString()));
+      // The row elides its name and host to the list's width; the whole address is one hover away.
+      item->setToolTip(foundation::readableAddress(url));
     }
   }
   for (int row = 0; row < list_->count(); ++row) {

@@ -65,6 +65,8 @@ QVariant ExplorerModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       return entryName(file.path);
+    // A row shows the entry's name, elided in a narrow explorer; its tooltip tells it whole, where it lies.
+    case Qt::ToolTipRole:
     case PathRole:
       return file.path;
     case DirectoryRole:

@@ -21,6 +21,7 @@ void ElidedLabel::setText(const QString& text) {
   text_ = text;
   updateGeometry();
   update();
+  updateToolTip();
 }
 
 void ElidedLabel::setMaxLines(int maxLines) {
@@ -31,6 +32,7 @@ void ElidedLabel::setMaxLines(int maxLines) {
   maxLines_ = maxLines;
   updateGeometry();
   update();
+  updateToolTip();
 }
 
 void ElidedLabel::setAlignment(Qt::Alignment alignment) {
@@ -96,11 +98,27 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   }
 }
 
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateToolTip();
+}
+
 void ElidedLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     updateGeometry();
+    updateToolTip();
   }
   QWidget::changeEvent(event);
+}
+
+// The lines shown, read one after the other, are the whole text unless the last was elided.
+void ElidedLabel::updateToolTip() {
+  if (toolTip() != ownToolTip_) return;
+  QString flat = text_;
+  flat.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  const bool elided = shownLines().join(QLatin1Char(' ')).simplified() != flat.simplified();
+  ownToolTip_ = elided ? text_ : QString();
+  setToolTip(ownToolTip_);
 }
 
 }  // namespace varnel::design

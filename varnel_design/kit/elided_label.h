@@ -5,7 +5,8 @@
 namespace varnel::design {
 
 // Plain text on at most `maxLines` lines, the last one ending in an ellipsis when the text does not
-// fit. The text is never taken as markup, so page titles and addresses show as they are.
+// fit; then its tooltip tells the whole text, unless its owner gave it a tooltip of its own. The text is
+// never taken as markup, so page titles and addresses show as they are.
 class ElidedLabel : public QWidget {
   Q_OBJECT
 
@@ -29,14 +30,18 @@ class ElidedLabel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   QStringList linesFor(int width) const;
+  void updateToolTip();
 
   QString text_;
   int maxLines_;
   Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+  // The tooltip this label gave itself, told apart from one its owner set.
+  QString ownToolTip_;
 };
 
 }  // namespace varnel::design

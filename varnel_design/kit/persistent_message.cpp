@@ -9,8 +9,42 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace varnel::design {
+
+namespace {
+
+// The share of light a colour gives off, as the web's accessibility guidelines weigh its channels.
+double luminance(const QColor& colour) {
+  const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+         0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The accent as near as it can stay to itself while reading on `background` as body text must, at 4.5
+// to 1: mixed step by step towards white on a dark bubble, towards black on a light one. Every accent
+// the user can pick is a mid tone, which reads poorly on the near black or near white of the bubble.
+QColor readableOn(const QColor& ink, const QColor& background) {
+  constexpr double kBodyTextContrast = 4.5;
+  const QColor towards = luminance(background) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+  QColor mixed = ink;
+  for (int step = 1; step <= 20 && contrast(mixed, background) < kBodyTextContrast; ++step) {
+    const double t = step / 20.0;
+    mixed = QColor::fromRgbF(static_cast<float>(ink.redF() + (towards.redF() - ink.redF()) * t),
+                             static_cast<float>(ink.greenF() + (towards.greenF() - ink.greenF()) * t),
+                             static_cast<float>(ink.blueF() + (towards.blueF() - ink.blueF()) * t));
+  }
+  return mixed;
+}
+
+}  // namespace
 
 PersistentMessage::PersistentMessage(QWidget* window, int bottomMargin)
     : OverlayHost(window),
@@ -67,14 +101,15 @@ void PersistentMessage::dismiss() {
 }
 
 // The message is drawn in the inverse of the window's look: its text in the field colour on a bubble of
-// the text colour. Both are read again when the look changes, so a theme switch while the message shows
-// keeps its text readable on the new bubble.
+// the text colour, its action in the accent made readable there. All are read again when the look
+// changes, so a theme switch while the message shows keeps its texts readable on the new bubble.
 void PersistentMessage::applyColours() {
   const QString ink = palette().color(QPalette::Base).name();
   label_->setStyleSheet(QStringLiteral("color: %1;").arg(ink));
   close_->setStyleSheet(QStringLiteral("color: %1;").arg(ink));
-  action_->setStyleSheet(
-      QStringLiteral("color: %1; font-weight: 600;").arg(palette().color(QPalette::Highlight).name()));
+  const QColor action =
+      readableOn(palette().color(QPalette::Highlight), palette().color(QPalette::WindowText));
+  action_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(action.name()));
 }
 
 void PersistentMessage::changeEvent(QEvent* event) {

@@ -1,9 +1,12 @@
 #include "event_wait.h"
 #include "foundation/async/timer_source.h"
+#include "varnel/app/appearance_settings.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/icons/browser_icon_button.h"
 #include "varnel_design/kit/anchored_popup.h"
+#include "varnel_design/kit/elided_label.h"
+#include "varnel_design/kit/eliding_combo_box.h"
 #include "varnel_design/kit/enter_presses_buttons.h"
 #include "varnel_design/kit/indicator_pace.h"
 #include "varnel_design/kit/message_bar.h"
@@ -16,6 +19,7 @@
 #include "varnel_design/theme_applier.h"
 #include "varnel_design/varnel_theme.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
@@ -25,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +219,27 @@ TEST(NoticeThemeTest, ANoticeOnScreenFollowsAThemeSwitch) {
       }
       EXPECT_GE(contrast(after.texts.first(), after.bubble), 4.5)
           << after.texts.first().name().toStdString() << " on " << after.bubble.name().toStdString();
+    }
+  }
+}
+
+// A lasting notice's action reads as body text must, at 4.5 to 1 on its bubble, in either theme and with
+// every accent the user can pick: the accent itself on the near black or near white bubble reads at 3 to 1.
+TEST(PersistentMessageTest, ItsActionReadsOnItsBubbleInEitherThemeAndWithEveryAccent) {
+  for (const quint32 accent : varnel::app::AppearanceSettings::kAccents) {
+    for (const auto& [theme, said] : {std::pair{varnel::design::varnelLightTheme(accent), "light"},
+                                      std::pair{varnel::design::varnelDarkTheme(accent), "dark"}}) {
+      SCOPED_TRACE(QColor::fromRgba(accent).name().toStdString() + ", " + said);
+      QWidget window;
+      window.resize(800, 600);
+      varnel::design::applyTheme(&window, theme);
+      window.show();
+      auto* message = new varnel::design::PersistentMessage(&window);
+      message->present(QStringLiteral("Downloaded: report.pdf"), QStringLiteral("Downloads"), [] {});
+      QApplication::processEvents();
+      const NoticeLook look = lookOf(message, {message->findChild<QLabel*>(), message->actionButton()});
+      EXPECT_GE(contrast(look.texts[1], look.bubble), 4.5)
+          << look.texts[1].name().toStdString() << " on " << look.bubble.name().toStdString();
     }
   }
 }
@@ -442,6 +468,91 @@ TEST(TextScaleTest, ReachesFontsAStyleSheetHoldsAndWidgetsNotYetPlaced) {
   QLabel unplaced("later");
   unplaced.setFont(varnel::design::TextScale::font(&unplaced, 10));
   EXPECT_EQ(unplaced.font().pixelSize(), 13);
+}
+
+// An elided label tells its whole text in its tooltip while, and only while, its box cuts it; a tooltip
+// its owner gave it stays as it was.
+TEST(ElidedLabelTest, ItsTooltipTellsTheWholeTextWhileItsBoxCutsIt) {
+  const QString text = QStringLiteral("Quarterly report for the northern region.pdf");
+  const struct {
+    int width;
+    int lines;
+    double scale;
+    const char* ownTip;
+    const char* tip;
+  } rows[] = {
+      {600, 1, 1.0, "", ""},
+      {600, 1, 1.3, "", ""},
+      {120, 1, 1.0, "", "whole"},
+      {100, 2, 1.0, "", "whole"},
+      {600, 2, 1.0, "", ""},
+      {340, 1, 1.3, "", "whole"},
+      {120, 1, 1.0, "Report", "Report"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.width << " px, " << row.lines << " lines, text at " << row.scale
+                                    << (*row.ownTip ? ", with a tooltip of its own" : ""));
+    QWidget window;
+    window.resize(800, 200);
+    auto* label = new varnel::design::ElidedLabel(text, row.lines, &window);
+    label->setToolTip(QString::fromUtf8(row.ownTip));
+    label->setFixedWidth(row.width);
+    window.show();
+    varnel::design::TextScale::apply(&window, row.scale);
+    label->setFont(varnel::design::TextScale::font(label, 14));
+    QApplication::processEvents();
+    const QString expected = QString::fromUtf8(row.tip) == u"whole" ? text : QString::fromUtf8(row.tip);
+    EXPECT_EQ(label->toolTip(), expected) << label->shownLines().join(u'|').toStdString();
+  }
+  // Widened, the label shows its text whole and needs the tooltip no more.
+  QWidget window;
+  auto* label = new varnel::design::ElidedLabel(text, 1, &window);
+  label->resize(120, 20);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(label->toolTip(), text);
+  label->resize(700, 20);
+  EXPECT_EQ(label->toolTip(), QString());
+}
+
+// A combo box in a panel of fixed width makes do with the room it gets: the chosen item shows elided with
+// its whole wording in the tooltip, and the list it opens shows every item whole.
+TEST(ElidingComboBoxTest, AChosenItemTooLongForItsPanelShowsElidedWithItsWholeWordingInItsTooltip) {
+  const QString longItem =
+      QStringLiteral("The pickup point at the central station, by the side entrance of platform 4");
+  QWidget panel;
+  panel.setFixedWidth(260);
+  auto* column = new QVBoxLayout(&panel);
+  auto* box = new varnel::design::ElidingComboBox(&panel);
+  box->addItems({QStringLiteral("Home"), longItem});
+  column->addWidget(box);
+  panel.show();
+  varnel::design::TextScale::apply(&panel, 1.3);
+  QApplication::processEvents();
+
+  EXPECT_LE(box->minimumSizeHint().width(), 260) << "the box would push its panel wider";
+  EXPECT_LE(panel.childrenRect().right(), panel.width());
+  EXPECT_EQ(box->shownText(), QStringLiteral("Home"));
+  EXPECT_EQ(box->toolTip(), QString()) << "a whole item needs no tooltip";
+
+  box->setCurrentIndex(1);
+  EXPECT_TRUE(box->shownText().endsWith(QChar(0x2026))) << box->shownText().toStdString();
+  EXPECT_LE(box->fontMetrics().horizontalAdvance(box->shownText()), box->width());
+  EXPECT_EQ(box->toolTip(), longItem);
+
+  box->showPopup();
+  EXPECT_TRUE(QTest::qWaitFor([box] { return box->view()->isVisible(); }, test::kEventWaitMs));
+  const QRect itemBox = box->view()->visualRect(box->model()->index(1, 0));
+  EXPECT_GE(box->view()->viewport()->width(), box->view()->sizeHintForColumn(0))
+      << "the list cuts the item: " << itemBox.width() << " px of "
+      << box->fontMetrics().horizontalAdvance(longItem);
+  box->hidePopup();
+
+  // Room enough, and the box shows the whole item again.
+  panel.setFixedWidth(1200);
+  QApplication::processEvents();
+  EXPECT_EQ(box->shownText(), longItem);
+  EXPECT_EQ(box->toolTip(), QString());
 }
 
 TEST(MotionTest, DurationsStayBetween160And220) {

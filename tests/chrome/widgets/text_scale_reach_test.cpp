@@ -13,6 +13,8 @@
 #include "varnel/browser/widgets/assistant/ai_panel_v2.h"
 #include "varnel/browser/widgets/assistant/assistant_answer.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
+#include "varnel/browser/widgets/form_review_dialog.h"
+#include "varnel/browser/widgets/tab_group_dialogs.h"
 #include "varnel/devtools/application_panel.h"
 #include "varnel/devtools/devtools_tab_strip.h"
 #include "varnel/devtools/element_details_pane.h"
@@ -20,6 +22,7 @@
 #include "varnel/devtools/sources_panel.h"
 #include "varnel/extensions/add_extension_sheet.h"
 #include "varnel/pages/help_page.h"
+#include "varnel/pages/settings/settings_category.h"
 #include "varnel/pages/settings/settings_page.h"
 #include "varnel/services/news_feed_providers.h"
 #include "varnel/workspace/file_explorer.h"
@@ -28,6 +31,7 @@
 #include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QSet>
@@ -38,6 +42,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -66,7 +71,7 @@ void applyScale(QWidget* root, double factor) {
 
 // Builds a screen into `root`, and says once it shows what it is tried for.
 struct Screen {
-  const char* name;
+  std::string name;
   std::function<void(QWidget* root)> build;
   std::function<bool(QWidget* root)> ready;
   // Texts that must be drawn, so the case cannot pass by drawing nothing.
@@ -74,6 +79,12 @@ struct Screen {
   // What the user does once it shows, if anything.
   std::function<void(QWidget* root)> act = {};
 };
+
+// A dialog laid into the screen as one of its widgets, so the screen draws it.
+QWidget* embedded(QDialog* dialog) {
+  dialog->setWindowFlags(Qt::Widget);
+  return dialog;
+}
 
 // A screen is ready once a widget of this name shows.
 std::function<bool(QWidget* root)> hasVisible(const char* name) {
@@ -210,7 +221,8 @@ class TextScaleReachTest : public ::testing::Test {
          [](QWidget* root) {
            auto* panel = new varnel::devtools::SourcesPanel(
                [](QString) -> QCoro::Task<varnel::devtools::JsAnswer> {
-                 co_return u"[\"https://a.example/\",\"https://a.example/app.js\"]"_s;
+                 co_return u"[\"https://a.example/\",\"https://a.example/app.js\","
+                           "\"https://static.assets.a.example/checkout-page-bundle-with-a-long-name.min.js\"]"_s;
                },
                root);
            root->layout()->addWidget(panel);
@@ -218,17 +230,21 @@ class TextScaleReachTest : public ::testing::Test {
          },
          [](QWidget* root) {
            auto* list = root->findChild<QListWidget*>();
-           return list && list->count() == 2;
+           return list && list->count() == 3;
          },
          {u"app.js"_s, u"a.example"_s}},
         {"the workspace explorer",
          [](QWidget* root) {
            auto* explorer = new varnel::workspace::FileExplorer(
                std::make_shared<varnel::workspace::WorkspaceNotifier>([] { return nullptr; }), root);
+           // As narrow as the explorer's column next to the editor.
+           explorer->setFixedWidth(220);
            root->layout()->addWidget(explorer);
            varnel::workspace::WorkspaceState state;
            state.connection = varnel::WorkspaceConnection{};
-           state.files = {{u"/src"_s, true}, {u"/main.cpp"_s, false}};
+           state.files = {{u"/src"_s, true},
+                          {u"/main.cpp"_s, false},
+                          {u"/checkout_page_controller_with_a_long_name.cpp"_s, false}};
            explorer->setState(state);
          },
          hasVisible("workspace-explorer"),
@@ -291,9 +307,60 @@ class TextScaleReachTest : public ::testing::Test {
   }
 
   // The screens, and those whose every text is not meant to follow the user's size: the assistant panel's
-  // source tiles carry a site's letter as part of an icon.
+  // source tiles carry a site's letter as part of an icon; a dialog takes the look of the window it opens
+  // over, here a window of its own laid into the screen.
   std::vector<Screen> fittingScreens() {
     std::vector<Screen> all = screens();
+    for (const varnel::pages::SettingsCategory& category : varnel::pages::settingsCategories()) {
+      all.push_back({"the settings at " + category.title.toStdString(),
+                     [this](QWidget* root) {
+                       root->layout()->addWidget(new varnel::pages::SettingsPage(
+                           container_, {}, [](varnel::browser::InternalPage) {}));
+                     },
+                     [title = category.title](QWidget* root) {
+                       auto* heading = root->findChild<QLabel*>(u"settings-section-title"_s);
+                       return heading && heading->isVisible() && heading->text() == title;
+                     },
+                     {category.title},
+                     [id = category.id](QWidget* root) {
+                       QTest::keyClick(root->findChild<QWidget*>(u"settings-nav-"_s + id), Qt::Key_Return);
+                     }});
+    }
+    all.push_back({"the form review",
+                   [](QWidget* root) {
+                     varnel::services::LocalFormField delivery{.id = u"f0"_s,
+                                                               .key = u"delivery"_s,
+                                                               .label = u"Delivery"_s,
+                                                               .type = u"select-one"_s,
+                                                               .formId = u"0"_s,
+                                                               .actionOrigin = u"https://shop.example"_s};
+                     delivery.options = {
+                         {u"home"_s, u"Home"_s},
+                         {u"station"_s,
+                          u"The pickup point at the central station, by the side entrance of platform 4"_s}};
+                     delivery.value = u"station"_s;
+                     varnel::services::AutomationProfile profile;
+                     profile.name = u"Home address in the country, for parcels that need a signature"_s;
+                     root->layout()->addWidget(embedded(new varnel::browser::FormReviewDialog(
+                         u"https://shop.example"_s, {delivery}, {}, {profile}, root)));
+                   },
+                   hasVisible("form-review-field-f0"),
+                   {u"Fill this form"_s, u"Review details"_s}});
+    all.push_back(
+        {"the tab group choice",
+         [](QWidget* root) {
+           root->layout()->addWidget(embedded(new varnel::browser::AddToGroupDialog(
+               {{u"g1"_s, u"Work"_s}, {u"g2"_s, u"Weekend trip to the lakes with the whole family"_s}},
+               u"g2"_s, root)));
+         },
+         hasVisible("new-group-row"),
+         {u"Add tab to group"_s, u"New group"_s, u"Work"_s}});
+    all.push_back({"the new tab group",
+                   [](QWidget* root) {
+                     root->layout()->addWidget(embedded(new varnel::browser::NewTabGroupDialog(root)));
+                   },
+                   hasVisible("group-name"),
+                   {u"New tab group"_s, u"Create"_s}});
     all.push_back({"the assistant panel",
                    [this](QWidget* root) {
                      varnel::browser::AssistantPanelCallbacks callbacks;

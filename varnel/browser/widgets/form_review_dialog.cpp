@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/form_review_dialog.h"
 
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
+#include "varnel_design/kit/eliding_combo_box.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/varnel_theme.h"
 
@@ -171,7 +172,7 @@ void FormReviewDialog::addEditStep(QVBoxLayout* column) {
 
   const QList<FormChoice> choices = state_.formChoices();
   if (choices.size() > 1) {
-    auto* chooser = new QComboBox();
+    auto* chooser = new design::ElidingComboBox();
     chooser->setObjectName(QStringLiteral("form-review-form-chooser"));
     chooser->setAccessibleName(QStringLiteral("Choose a form"));
     chooser->setPlaceholderText(QStringLiteral("Choose a form"));
@@ -185,7 +186,7 @@ void FormReviewDialog::addEditStep(QVBoxLayout* column) {
   }
 
   if (!profiles_.isEmpty() && state_.chosenFormId()) {
-    auto* saved = new QComboBox();
+    auto* saved = new design::ElidingComboBox();
     saved->setObjectName(QStringLiteral("form-review-profile"));
     saved->setAccessibleName(QStringLiteral("Use saved details (optional)"));
     saved->setPlaceholderText(QStringLiteral("Use saved details (optional)"));
@@ -203,7 +204,7 @@ void FormReviewDialog::addFieldEditor(QVBoxLayout* column, const LocalFormField&
   QLabel* label = addText(column, fieldLabel(field));
   const QString name = QStringLiteral("form-review-field-") + field.id;
   if (!field.options.isEmpty()) {
-    auto* options = new QComboBox();
+    auto* options = new design::ElidingComboBox();
     options->setObjectName(name);
     options->setAccessibleName(field.label);
     for (const services::LocalFormOption& option : field.options)

@@ -11,11 +11,16 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varnel::browser {
 
 namespace {
+
+constexpr int kListWidth = 320;
 
 QIcon glyphIcon(const std::function<void(QPainter&, const QRectF&, const QColor&)>& paint,
                 const QColor& color) {
@@ -48,7 +53,7 @@ AddToGroupDialog::AddToGroupDialog(const QList<TabGroup>& groups,
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setFixedWidth(320);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The keys go from row to row, starting at the first, rather than to the list around them.
   scroll->setFocusPolicy(Qt::NoFocus);
   auto* list = new QWidget(scroll);
@@ -81,6 +86,10 @@ AddToGroupDialog::AddToGroupDialog(const QList<TabGroup>& groups,
   rows->addWidget(newGroup);
   rows->addStretch(1);
   scroll->setWidget(list);
+  // The list grows with its longest name at the user's text size, so a group's whole name shows, with room
+  // for the scroll bar a long list of groups brings.
+  scroll->setMinimumWidth(
+      std::max(kListWidth, list->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width()));
   column->addWidget(scroll);
 
   auto* actions = new QHBoxLayout();

@@ -6,6 +6,7 @@
 #include "varnel/browser/widgets/assistant/restock_rules.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/kit/eliding_combo_box.h"
 #include "varnel_design/kit/sheet_overlay.h"
 
 #include <QComboBox>
@@ -79,7 +80,7 @@ RestockReminderSheet::RestockReminderSheet(const QList<agent::RestockPageChoice>
   if (!pages_.isEmpty()) {
     column->addWidget(
         page_kit::plainLabel(QStringLiteral("Page from this answer (optional)"), 12, QFont::Normal, body));
-    page_ = new QComboBox(body);
+    page_ = new design::ElidingComboBox(body);
     page_->setObjectName(QStringLiteral("restock-page"));
     page_->addItem(QString());
     for (const auto& page : pages_) {
@@ -114,7 +115,7 @@ RestockReminderSheet::RestockReminderSheet(const QList<agent::RestockPageChoice>
   column->addWidget(urlError_);
   column->addSpacing(16);
   column->addWidget(page_kit::plainLabel(QStringLiteral("Check frequency"), 12, QFont::Normal, body));
-  interval_ = new QComboBox(body);
+  interval_ = new design::ElidingComboBox(body);
   interval_->setObjectName(QStringLiteral("restock-interval"));
   interval_->addItem(QStringLiteral("Every hour"), 60);
   interval_->addItem(QStringLiteral("Every 6 hours"), 360);
