@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 
@@ -53,6 +54,11 @@ QStringList ElidedLabel::lines(const QString& text, const QFont& font, int width
     return {metrics.elidedText(flat, Qt::ElideRight, std::max(0, width))};
   }
   QTextLayout layout(flat, font);
+  // A word longer than the line, a file name or an address, breaks where it must instead of running out
+  // of the label's box.
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
   layout.beginLayout();
   QStringList lines;
   while (lines.size() < maxLines) {
@@ -111,12 +117,15 @@ void ElidedLabel::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-// The lines shown, read one after the other, are the whole text unless the last was elided.
+// The lines shown, read one after the other, are the whole text unless the last was elided; they differ
+// from it only in the spaces where they break.
 void ElidedLabel::updateToolTip() {
   if (toolTip() != ownToolTip_) return;
-  QString flat = text_;
-  flat.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-  const bool elided = shownLines().join(QLatin1Char(' ')).simplified() != flat.simplified();
+  const auto letters = [](QString text) {
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    return text;
+  };
+  const bool elided = letters(shownLines().join(QString())) != letters(text_);
   ownToolTip_ = elided ? text_ : QString();
   setToolTip(ownToolTip_);
 }

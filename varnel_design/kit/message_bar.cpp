@@ -1,6 +1,7 @@
 #include "varnel_design/kit/message_bar.h"
 
 #include "varnel_design/kit/motion.h"
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QEvent>
@@ -34,7 +35,7 @@ MessageBar::MessageBar(QWidget* window)
   hide();
 }
 
-QString MessageBar::shownText() const { return bubble_->isVisible() ? label_->text() : QString(); }
+QString MessageBar::shownText() const { return bubble_->isVisible() ? text_ : QString(); }
 
 void MessageBar::present(const std::optional<QString>& text) {
   if (!text) {
@@ -42,7 +43,8 @@ void MessageBar::present(const std::optional<QString>& text) {
     hide();
     return;
   }
-  label_->setText(*text);
+  text_ = *text;
+  label_->setText(breakableText(*text));
   applyColours();
   bubble_->show();
   place();

@@ -31,6 +31,8 @@ class MessageBar : public OverlayHost {
 
   QWidget* bubble_;
   QLabel* label_;
+  // As given: the label shows it with room to break a long file name or address.
+  QString text_;
   QGraphicsOpacityEffect* fade_;
   MessageQueue queue_;
 };

@@ -1,5 +1,6 @@
 #include "varnel_design/kit/persistent_message.h"
 
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QEvent>
@@ -83,7 +84,8 @@ PersistentMessage::PersistentMessage(QWidget* window, int bottomMargin)
 
 void PersistentMessage::present(const QString& text, const QString& actionLabel,
                                 std::function<void()> action) {
-  label_->setText(text);
+  text_ = text;
+  label_->setText(breakableText(text));
   action_->setText(actionLabel);
   action_->setVisible(!actionLabel.isEmpty());
   applyColours();
@@ -117,7 +119,7 @@ void PersistentMessage::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) applyColours();
 }
 
-QString PersistentMessage::shownText() const { return isVisible() ? label_->text() : QString(); }
+QString PersistentMessage::shownText() const { return isVisible() ? text_ : QString(); }
 
 void PersistentMessage::windowResized() { place(); }
 

@@ -43,6 +43,8 @@ class PersistentMessage : public OverlayHost {
 
   QWidget* bubble_;
   QLabel* label_;
+  // As given: the label shows it with room to break a long file name or address.
+  QString text_;
   QPushButton* action_;
   QPushButton* close_;
   std::function<void()> onAction_;

@@ -16,4 +16,10 @@ QString plainToolTip(const QString& text);
 // "R&D" would show as "RD"; every "&" is doubled to stand for itself.
 QString plainButtonText(const QString& text);
 
+// The text of a wrapping label. A label breaks lines only between words, so a long file name or address
+// ("screenshot_127.0.0.1_1797469880851.png") runs out of its box; in a word that long, a break is allowed
+// after each of its punctuation marks and after every 8 characters between them. Shorter words ("42.9",
+// "e.g.") stay whole.
+QString breakableText(const QString& text);
+
 }  // namespace varnel::design

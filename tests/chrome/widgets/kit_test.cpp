@@ -13,6 +13,7 @@
 #include "varnel_design/kit/message_queue.h"
 #include "varnel_design/kit/motion.h"
 #include "varnel_design/kit/persistent_message.h"
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/progress_ring.h"
 #include "varnel_design/kit/sheet_overlay.h"
 #include "varnel_design/kit/text_scale.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
@@ -283,6 +285,51 @@ TEST(PersistentMessageTest, ItsBubbleGrowsWithItsTextInANarrowWindowAndAtLargerT
   }
 }
 
+// A notice naming a long file breaks the name where it must, so its end stays in the bubble, while the
+// app still reads the notice's text as it was given.
+TEST(NoticeTextTest, ALongFileNameBreaksInsideTheBubble) {
+  const QString text = QStringLiteral("Screenshot saved: screenshot_127.0.0.1_1797469880851.png");
+  for (const int width : {360, 800}) {
+    SCOPED_TRACE(testing::Message() << width << " px");
+    QWidget window;
+    window.resize(width, 600);
+    varnel::design::applyTheme(&window, varnel::design::varnelLightTheme());
+    window.show();
+    varnel::design::TextScale::apply(&window, 1.3);
+    auto* lasting = new varnel::design::PersistentMessage(&window);
+    lasting->present(text, QStringLiteral("Share"), [] {});
+    auto* passing = new varnel::design::MessageBar(&window);
+    passing->queue().show(text, MessageQueue::kLong);
+    QApplication::processEvents();
+    for (QWidget* notice : std::initializer_list<QWidget*>{lasting, passing}) {
+      const auto* label = notice->findChild<QLabel*>();
+      EXPECT_LE(label->minimumSizeHint().width(), label->width())
+          << notice->objectName().toStdString() << ": a word runs out of the bubble";
+    }
+    EXPECT_EQ(lasting->shownText(), text);
+    EXPECT_EQ(passing->shownText(), text);
+  }
+}
+
+TEST(NoticeTextTest, OnlyALongWordMayBreakAfterItsPunctuation) {
+  const QChar mark(0x200B);
+  const struct {
+    const char* given;
+    const char* breakable;
+  } rows[] = {
+      {"42.9 ms", "42.9 ms"},
+      {"See e.g. the report.pdf file.", "See e.g. the report.pdf file."},
+      {"screenshot_127.0.0.1_179746.png", "screensh|ot_|127.|0.|0.|1_|179746.|png"},
+      {"1797469880851_report", "17974698|80851_|report"},
+      {"in /home/someone/.config/varnel now", "in /|home/|someone/|.|config/|varnel now"},
+      {"https://example.test/a?b=c", "https:|/|/|example.|test/|a?|b=|c"},
+  };
+  for (const auto& row : rows) {
+    const QString expected = QString::fromUtf8(row.breakable).replace(QLatin1Char('|'), mark);
+    EXPECT_EQ(varnel::design::breakableText(QString::fromUtf8(row.given)), expected) << row.given;
+  }
+}
+
 class SheetTest : public ::testing::Test {
  protected:
   SheetTest() {
@@ -504,6 +551,18 @@ TEST(ElidedLabelTest, ItsTooltipTellsTheWholeTextWhileItsBoxCutsIt) {
     const QString expected = QString::fromUtf8(row.tip) == u"whole" ? text : QString::fromUtf8(row.tip);
     EXPECT_EQ(label->toolTip(), expected) << label->shownLines().join(u'|').toStdString();
   }
+  // A name with no space to break at breaks where it must, each line in the box, the last elided.
+  const QString name = QStringLiteral("screenshot_127.0.0.1_1797469482230_of_the_checkout_page.png");
+  QFont font;
+  font.setPixelSize(14);
+  const QStringList lines = varnel::design::ElidedLabel::lines(name, font, 160, 2);
+  ASSERT_EQ(lines.size(), 2);
+  for (const QString& line : lines) {
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), 160) << line.toStdString();
+  }
+  EXPECT_TRUE(name.startsWith(lines[0])) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+
   // Widened, the label shows its text whole and needs the tooltip no more.
   QWidget window;
   auto* label = new varnel::design::ElidedLabel(text, 1, &window);
