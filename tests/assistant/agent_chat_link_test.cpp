@@ -301,6 +301,20 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
        QStringLiteral(
            "my words are legal winner thank year wave sausage worth useful legal winner thank yellow"),
        held},
+      // A code written with other separators, in other numerals or read out in numbers: each still waits.
+      {"English", "a code with commas", QStringLiteral("4,8,2,9,1,3"), held},
+      {"English", "a code with dots", QStringLiteral("48.29.13"), held},
+      {"English", "a code with slashes and middle dots", QStringLiteral("48/29\u00B713"), held},
+      {"Arabic", "a code with Arabic commas",
+       QStringLiteral("\u0664\u0668\u060C\u0662\u0669\u060C\u0661\u0663"), held},
+      {"English", "a code digit by digit between dashes", QStringLiteral("4 - 8 - 2 - 9 - 1 - 3"), held},
+      {"Chinese", "numerals spaced out", QStringLiteral("\u56DB \u516B \u4E8C \u4E5D \u4E00 \u4E09"), held},
+      {"English", "letters spaced out", QStringLiteral("q w e r t y"), held},
+      {"English", "a code read out in pairs", QStringLiteral("forty-eight twenty-nine thirteen"), held},
+      {"German", "a code read out in pairs", QStringLiteral("achtundvierzig neunundzwanzig dreizehn"), held},
+      {"Spanish", "a code read out in pairs", QStringLiteral("cuarenta y ocho veintinueve trece"), held},
+      {"Polish", "digits spelled out without accents", QStringLiteral("cztery osiem dwa dziewiec jeden trzy"),
+       held},
       // What the redactor takes out of everything that leaves.
       {"English", "a password named", QStringLiteral("my password is hunter2"), refused},
       {"English", "a PIN named", QStringLiteral("The PIN is 4821"), refused},
@@ -330,6 +344,13 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
       {"Arabic", "plain", QStringLiteral("\u0646\u0639\u0645\u060C \u0627\u0644\u0623\u0633\u0648\u062F"),
        sent},
       {"German", "plain", QStringLiteral("Die schwarze, bitte."), sent},
+      {"English", "plain", QStringLiteral("The black one"), sent},
+      {"English", "one word", QStringLiteral("Yes"), sent},
+      {"English", "a day", QStringLiteral("Next Tuesday"), sent},
+      {"English", "one small number", QStringLiteral("2 adults"), sent},
+      {"English", "small numbers in a list", QStringLiteral("Ages 4, 7 and 9"), sent},
+      {"English", "a number in words", QStringLiteral("Twenty-two, please"), sent},
+      {"English", "single letters", QStringLiteral("I am a fan of plan B"), sent},
   };
   begin();
   tabs_.activeTabId = QStringLiteral("task");
