@@ -25,17 +25,14 @@ constexpr std::chrono::milliseconds kSendLimit{2000};
 constexpr std::size_t kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
 
 // The lock file must be this user's own ordinary file; a symbolic link or someone else's file is
-// refused rather than followed. `failure` says why not: a lock file that may not be made is the fault of
-// its folder.
+// refused rather than followed. `failure` says why not.
 int openLockFile(const std::string& folder, const std::string& path, ProfileLockFailure& failure) {
   using Reason = ProfileLockFailure::Reason;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int error = errno;
     struct stat info {};
-    const bool missing = ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
-    failure = missing && (error == EACCES || error == EPERM) ? failureFromError(folder, true, error)
-                                                             : failureFromError(path, false, error);
+    failure = lockFileFailure(folder, path, error, ::lstat(path.c_str(), &info) == 0 ? 0 : errno);
     return -1;
   }
   struct stat info {};

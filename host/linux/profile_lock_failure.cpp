@@ -1,9 +1,11 @@
 #include "host/linux/profile_lock_failure.h"
 
+#include "foundation/disk_refusal.h"
 #include "host/host_names.h"
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace host::linux {
@@ -14,12 +16,10 @@ constexpr char kThenStart[] = ", then start Varnel again.";
 
 ProfileLockFailure::Reason reasonFor(int error) {
   using Reason = ProfileLockFailure::Reason;
+  if (const std::optional<foundation::DiskFault> fault = foundation::diskFault(error)) {
+    return *fault == foundation::DiskFault::full ? Reason::diskFull : Reason::readOnlyDisk;
+  }
   switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return Reason::diskFull;
-    case EROFS:
-      return Reason::readOnlyDisk;
     case EACCES:
     case EPERM:
       return Reason::noAccess;
@@ -33,16 +33,24 @@ ProfileLockFailure::Reason reasonFor(int error) {
   }
 }
 
+foundation::DiskFaultWords diskWords(ProfileLockFailure::Reason reason) {
+  return foundation::diskFaultWords(reason == ProfileLockFailure::Reason::diskFull
+                                        ? foundation::DiskFault::full
+                                        : foundation::DiskFault::readOnly);
+}
+
 // What is wrong, after the path.
 std::string whatIsWrong(const ProfileLockFailure& failure) {
   using Reason = ProfileLockFailure::Reason;
   switch (failure.reason) {
     case Reason::diskFull:
-      return " cannot be created: its disk is full";
     case Reason::readOnlyDisk:
-      return " cannot be written: its disk is read-only";
+      return std::string(" cannot be ") + diskWords(failure.reason).cannotBe + ": " +
+             diskWords(failure.reason).what;
     case Reason::noAccess:
       return " cannot be used: your user has no right to write to it";
+    case Reason::closed:
+      return " cannot be used: your user has no right to look inside it";
     case Reason::anotherUsers:
       return " belongs to another user, perhaps from a start with sudo";
     case Reason::notOrdinary:
@@ -59,11 +67,12 @@ std::string whatToDo(const ProfileLockFailure& failure) {
   using Reason = ProfileLockFailure::Reason;
   switch (failure.reason) {
     case Reason::diskFull:
-      return "Free some space on that disk";
     case Reason::readOnlyDisk:
-      return "Make that disk writable";
+      return diskWords(failure.reason).remedy;
     case Reason::noAccess:
       return failure.folder ? "Give your user write access to it" : "Remove the file";
+    case Reason::closed:
+      return "Give your user access to it";
     case Reason::anotherUsers:
       return failure.folder ? "Make your user its owner again" : "Remove the file";
     case Reason::notOrdinary:
@@ -83,6 +92,15 @@ ProfileLockFailure failureFromError(std::string path, bool folder, int error) {
     text.front() = static_cast<char>(text.front() - 'A' + 'a');
   }
   return {reasonFor(error), std::move(path), folder, std::move(text)};
+}
+
+ProfileLockFailure lockFileFailure(std::string folder, std::string file, int openError, int lstatError) {
+  const bool refused = openError == EACCES || openError == EPERM;
+  if (refused && lstatError == EACCES) {
+    return {ProfileLockFailure::Reason::closed, std::move(folder), true, {}};
+  }
+  return refused && lstatError == ENOENT ? failureFromError(std::move(folder), true, openError)
+                                         : failureFromError(std::move(file), false, openError);
 }
 
 std::string profileLockFailureText(const ProfileLockFailure& failure) {

@@ -154,6 +154,30 @@ TEST(ProfileLockFailureText, NamesWhatFailedAndWhatToDo) {
   }
 }
 
+// A lock file that cannot be opened: the error of the open and what lstat then found at its path decide
+// whether the file or its folder is named. A folder this user may not search (mode 000 or 600) fails both
+// with EACCES, and its file may well not exist.
+TEST(ProfileLockFailureText, ALockFileThatCannotBeOpenedNamesTheFolderOrFileAtFault) {
+  const struct {
+    int openError;
+    int lstatError;
+    std::string sentence;
+  } rows[] = {
+      {EACCES, EACCES,
+       "/p/varnel cannot be used: your user has no right to look inside it. Give your user access to it"},
+      {EACCES, ENOENT,
+       "/p/varnel cannot be used: your user has no right to write to it. Give your user write access to it"},
+      {EACCES, 0, "/p/varnel/v.lock cannot be used: your user has no right to write to it. Remove the file"},
+      {EROFS, ENOENT, "/p/varnel/v.lock cannot be written: its disk is read-only. Make that disk writable"},
+      {ELOOP, 0, "/p/varnel/v.lock is not an ordinary file. Remove it"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(host::linux::profileLockFailureText(host::linux::lockFileFailure(
+                  "/p/varnel", "/p/varnel/v.lock", row.openError, row.lstatError)),
+              "Varnel could not safely open its profile. " + row.sentence + ", then start Varnel again.");
+  }
+}
+
 // A folder that cannot be made is named with what stands in its way.
 TEST_F(ProfileLockTest, AProfileFolderThatCannotBeMadeIsNamedWithWhy) {
   const std::string file = dir_.filePath("file").toStdString();
