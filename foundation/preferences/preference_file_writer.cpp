@@ -1,6 +1,7 @@
 #include "foundation/preferences/preference_file_writer.h"
 
-#include <QDir>
+#include "foundation/disk_refusal.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace foundation {
 
@@ -59,16 +61,43 @@ PreferenceFileWriter::Outcome failedWriting(const QString& path, int error) {
       QStringLiteral("Check that disk")));
 }
 
-// Creates the folder when it is missing and makes it private to the user; the sentence says why not.
-QString prepareFolder(const QString& folder) {
-  const QByteArray name = QFile::encodeName(folder);
-  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+// A folder the disk itself refuses is named with the disk's fault, which no access given would mend.
+std::optional<QString> diskRefused(const QString& folder, int error) {
+  const std::optional<DiskFault> fault = diskFault(error);
+  if (!fault) {
+    return std::nullopt;
+  }
+  const DiskFaultWords words = diskFaultWords(*fault);
+  return cannotSave(QStringLiteral("the folder %1 cannot be %2: %3.")
+                        .arg(folder, QLatin1String(words.cannotBe), QLatin1String(words.what)),
+                    QLatin1String(words.remedy));
+}
+
+}  // namespace
+
+QString PreferenceFileWriter::folderFailure(const QString& folder, bool created, int error) {
+  if (std::optional<QString> sentence = diskRefused(folder, error)) {
+    return *std::move(sentence);
+  }
+  if (!created) {
     return cannotSave(QStringLiteral("the folder %1 could not be created.").arg(folder),
                       QStringLiteral("Give your user write access to the folder it goes in"));
   }
+  return cannotSave(QStringLiteral("the folder %1 cannot be written.").arg(folder),
+                    QStringLiteral("Give your user write access to it"));
+}
+
+namespace {
+
+// Creates the folder when it is missing and makes it private to the user; the sentence says why not.
+QString prepareFolder(const QString& folder) {
+  const QByteArray name = QFile::encodeName(folder);
+  std::error_code error;
+  if (!QFileInfo(folder).isDir() && (std::filesystem::create_directories(name.toStdString(), error), error)) {
+    return PreferenceFileWriter::folderFailure(folder, false, error.value());
+  }
   if (::chmod(name.constData(), 0700) != 0 || ::access(name.constData(), W_OK | X_OK) != 0) {
-    return cannotSave(QStringLiteral("the folder %1 cannot be written.").arg(folder),
-                      QStringLiteral("Give your user write access to it"));
+    return PreferenceFileWriter::folderFailure(folder, true, errno);
   }
   return {};
 }

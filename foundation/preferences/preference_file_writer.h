@@ -18,6 +18,10 @@ class PreferenceFileWriter {
 
   static Outcome write(const QString& path, const QByteArray& text);
 
+  // Why the file's folder cannot be used, as the user reads it: it could not be created (created false)
+  // or written, with the system's error number.
+  static QString folderFailure(const QString& folder, bool created, int error);
+
   // Whether `name`, in the file's folder, is a temporary file a killed writer of `fileName` left.
   static bool isLeftover(const QString& fileName, const QString& name);
 };

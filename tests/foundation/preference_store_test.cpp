@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <variant>
@@ -357,6 +360,42 @@ TEST_F(PreferenceStoreTest, AFullDiskIsNamedAndTheStoredFileStaysWhole) {
   EXPECT_EQ(reloaded.getString(QStringLiteral("kept")), QStringLiteral("from before"));
   EXPECT_EQ(reloaded.getString(QStringLiteral("tabs")), QString(20000, u't'));
   EXPECT_EQ(reloaded.getInt(QStringLiteral("after")), 1);
+}
+
+// The disk goes read-only (remounted after an error, or a read-only medium): the notice names the disk,
+// not a right the user could give, and the next write once it is writable again stores every change.
+TEST_F(PreferenceStoreTest, AReadOnlyDiskIsNamedAsSuch) {
+  VARNEL_ON_SMALL_DISK(256 * 1024);
+  const QByteArray disk = QFile::encodeName(test::SmallDisk::folder());
+  const QString folder = test::SmallDisk::folder() + QStringLiteral("/varnel");
+  const auto& alerts = foundation::StorageAlerts::instance();
+  const struct {
+    QString file;
+    QString sentence;
+  } rows[] = {
+      {folder + QStringLiteral("/preferences.json"),
+       QStringLiteral("Tabs, bookmarks, history and settings are not being saved: the folder %1 cannot be "
+                      "written: its disk is read-only. Make that disk writable, and they are saved with the "
+                      "next change.")
+           .arg(folder)},
+      {folder + QStringLiteral("/missing/preferences.json"),
+       QStringLiteral("Tabs, bookmarks, history and settings are not being saved: the folder %1 cannot be "
+                      "written: its disk is read-only. Make that disk writable, and they are saved with the "
+                      "next change.")
+           .arg(folder + QStringLiteral("/missing"))},
+  };
+  FilePreferenceStore first(rows[0].file);
+  ASSERT_TRUE(test::runTask(first.setInt(QStringLiteral("kept"), 1)));
+  ASSERT_EQ(::mount(nullptr, disk.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  for (const auto& row : rows) {
+    FilePreferenceStore store(row.file);
+    EXPECT_FALSE(test::runTask(store.setInt(QStringLiteral("n"), 2)));
+    EXPECT_EQ(alerts.state().saveFailure, row.sentence);
+  }
+  ASSERT_EQ(::mount(nullptr, disk.constData(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
+  EXPECT_TRUE(test::runTask(first.setInt(QStringLiteral("after"), 3)));
+  EXPECT_EQ(alerts.state().saveFailure, QString());
 }
 
 TEST_F(PreferenceStoreTest, NonFiniteNumbersAreRefused) {
