@@ -22,8 +22,21 @@ constexpr char32_t kMisleading[] = {
     // dots
     0x0589, 0x06D4, 0x0701, 0x0702, 0x2024, 0x2025, 0x2026, 0x2E3C, 0x3002, 0xA4F8, 0xA60E, 0xFE52, 0xFF0E,
     0xFF61,
-    // blanks that count as letters or marks: Hangul fillers, the braille blank, invisible marks
-    0x034F, 0x115F, 0x1160, 0x17B4, 0x17B5, 0x2800, 0x3164, 0xFFA0};
+    // the braille blank, a letter that shows nothing
+    0x2800};
+
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+// Characters a font draws as nothing, whatever their category: fillers that count as letters, variation
+// selectors and other marks a text shows no trace of. Shown, "vs%EF%B8%8F.html" would read "vs.html".
+constexpr Range kDrawnAsNothing[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},  {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},  {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},  {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}};
 
 bool staysEscaped(char32_t character) {
   switch (QChar::category(character)) {
@@ -39,7 +52,9 @@ bool staysEscaped(char32_t character) {
     default:
       break;
   }
-  return std::ranges::find(kMisleading, character) != std::end(kMisleading);
+  return std::ranges::find(kMisleading, character) != std::end(kMisleading) ||
+         std::ranges::any_of(kDrawnAsNothing,
+                             [character](Range r) { return character >= r.first && character <= r.last; });
 }
 
 // Upper-case hex only: a character from escapes in lower case would come back in upper case.
@@ -81,14 +96,15 @@ std::optional<QString> characterAt(const QString& text, qsizetype at, int& escap
 
 }  // namespace
 
-QString readableAddress(const QString& encoded) {
+QString readableAddress(const QString& encoded, const std::function<bool(char32_t)>& drawable) {
   QString shown;
   shown.reserve(encoded.size());
   qsizetype at = 0;
   while (at < encoded.size()) {
     int escapes = 0;
     const std::optional<QString> character = characterAt(encoded, at, escapes);
-    if (character && !staysEscaped(character->toUcs4().value(0))) {
+    const char32_t code = character ? character->toUcs4().value(0) : 0;
+    if (character && !staysEscaped(code) && (!drawable || drawable(code))) {
       shown += *character;
       at += 3 * escapes;
     } else {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct ShownCase {
@@ -33,6 +35,11 @@ constexpr ShownCase kShownCases[] = {
      "http://h.test/bank.example%E2%88%95login%E2%81%84x%EF%BC%8Fy%EF%BC%BCz"},
     {"http://h.test/a%E2%80%A4b%EF%BC%8Ec%E3%80%82d%E3%85%A4e%E2%A0%80f",
      "http://h.test/a%E2%80%A4b%EF%BC%8Ec%E3%80%82d%E3%85%A4e%E2%A0%80f"},
+    // Variation selectors and other marks drawn as nothing: shown, the address would read "/vs.html".
+    {"http://h.test/vs%EF%B8%8F.html", "http://h.test/vs%EF%B8%8F.html"},
+    {"http://h.test/v%E1%A0%8Bs%F3%A0%84%80.html", "http://h.test/v%E1%A0%8Bs%F3%A0%84%80.html"},
+    // Marks that show are letters: a Devanagari vowel sign, a Latin accent.
+    {"http://h.test/%E0%A4%95%E0%A4%BF/a%CC%88", "http://h.test/कि/a\u0308"},
     // Private use and noncharacters.
     {"http://h.test/%EE%80%80%EF%B7%90", "http://h.test/%EE%80%80%EF%B7%90"},
     // Escapes that are no UTF-8 (cut, overlong, a surrogate, a byte no sequence starts with) stay as they
@@ -49,6 +56,28 @@ TEST(ReadableAddress, ShowsTheLettersOfEscapesAndNothingThatMisleads) {
   for (const ShownCase& c : kShownCases) {
     EXPECT_EQ(foundation::readableAddress(QString::fromUtf8(c.encoded)), QString::fromUtf8(c.shown))
         << c.encoded;
+  }
+}
+
+// Default_Ignorable_Code_Point, as Unicode's DerivedCoreProperties.txt (Unicode 15.0) lists it.
+constexpr std::pair<char32_t, char32_t> kDefaultIgnorable[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+    {0x180B, 0x180D},   {0x180E, 0x180E},   {0x180F, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2065, 0x2065},   {0x2066, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0000, 0xE0000}, {0xE0001, 0xE0001}, {0xE0002, 0xE001F}, {0xE0020, 0xE007F}, {0xE0080, 0xE00FF},
+    {0xE0100, 0xE01EF}, {0xE01F0, 0xE0FFF},
+};
+
+// A character that draws as nothing would make two addresses look the same: every one stays escaped.
+TEST(ReadableAddress, EveryCharacterDrawnAsNothingStaysEscaped) {
+  for (const auto& [first, last] : kDefaultIgnorable) {
+    for (char32_t c = first; c <= last; ++c) {
+      const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8().toPercentEncoding();
+      const QString encoded =
+          QStringLiteral("http://h.test/vs") + QString::fromLatin1(bytes) + QStringLiteral(".html");
+      EXPECT_EQ(foundation::readableAddress(encoded), encoded) << std::hex << static_cast<unsigned>(c);
+    }
   }
 }
 

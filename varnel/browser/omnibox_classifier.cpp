@@ -84,13 +84,16 @@ QString withSpacesEncoded(const QString& text) {
 }
 
 // Text with spaces in it is searched unless what comes before them can only be an address: a scheme
-// browsers open pages from, or a name with a port or a path.
+// browsers open pages from in its address form ("http://", "https://", "file:/"), or a name with a port
+// or a path. A scheme's name and a colon alone start sentences too ("file: not found error").
 bool hasAddressForm(const QString& spaced) {
   const QRegularExpressionMatch host = hostPattern().match(spaced);
   if (host.hasMatch() && (host.capturedLength(2) > 0 || host.captured(3).startsWith(u'/'))) return true;
   const QRegularExpressionMatch scheme = schemePattern().match(spaced);
   const QString name = scheme.captured(1).toLower();
-  return name == u"http" || name == u"https" || name == u"file";
+  const QStringView rest = QStringView(spaced).mid(scheme.capturedEnd());
+  if (name == u"http" || name == u"https") return rest.startsWith(u"//");
+  return name == u"file" && rest.startsWith(u'/');
 }
 
 // The address typed text without white space names, if it names one.

@@ -115,6 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"docs/My Doc.html", OmniboxInputKind::search, "docs/My Doc.html"},
         Case{"1/2 cup sugar", OmniboxInputKind::search, "1/2 cup sugar"},
         Case{"mailto:a b", OmniboxInputKind::search, "mailto:a b"},
+        // A scheme's name and a colon without its address form start a sentence.
+        Case{"file: not found error", OmniboxInputKind::search, "file: not found error"},
+        Case{"http: error codes list", OmniboxInputKind::search, "http: error codes list"},
+        Case{"https: vs http", OmniboxInputKind::search, "https: vs http"},
+        Case{"HTTP:/ slash", OmniboxInputKind::search, "HTTP:/ slash"},
+        Case{"file:notes on it", OmniboxInputKind::search, "file:notes on it"},
+        Case{"file:/home/user/My Doc.html", OmniboxInputKind::url, "file:/home/user/My%20Doc.html"},
         Case{"localhost is slow", OmniboxInputKind::search, "localhost is slow"}));
 
 // The field holds an address as people read it; pressing Enter on it opens the address it showed, byte

@@ -52,6 +52,17 @@ TEST(OmniboxDisplayTest, EditingStartsFromTheAddressAsPeopleReadIt) {
             QStringLiteral("https://d.example/café%20x.html"));
 }
 
+// On a system with no font for Devanagari its letters would draw as boxes, and so would the host's digits
+// laid out in one run with them: they stay escaped, the letters of other scripts are shown.
+TEST(OmniboxDisplayTest, LettersNoFontDrawsStayEscapedWhileTheRestIsShown) {
+  const auto noDevanagari = [](char32_t c) { return c < 0x0900 || c > 0x097F; };
+  const QString address = QStringLiteral("http://127.0.0.1:8732/%E0%A4%AD%E0%A4%BE/caf%C3%A9.html?q=%D0%BA");
+  const QString shown = QStringLiteral("127.0.0.1:8732/%E0%A4%AD%E0%A4%BE/café.html?q=к");
+  EXPECT_EQ(OmniboxDisplay::displayAddress(address, true, noDevanagari), shown);
+  EXPECT_EQ(OmniboxDisplay::editAddress(address, noDevanagari), QStringLiteral("http://") + shown);
+  EXPECT_EQ(OmniboxDisplay::displayAddress(address, true), QStringLiteral("127.0.0.1:8732/भा/café.html?q=к"));
+}
+
 TEST(OmniboxDisplayTest, ALongAddressReadsFromItsStartWithTheHostAlwaysShown) {
   QFont font;
   font.setPixelSize(15);

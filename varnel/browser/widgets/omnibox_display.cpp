@@ -28,10 +28,15 @@ qsizetype omniboxHostEnd(const QString& text) {
 
 }  // namespace
 
-QString OmniboxDisplay::displayAddress(const QString& address, bool wide) {
+std::function<bool(char32_t)> OmniboxDisplay::drawableIn(const QFontMetrics& metrics) {
+  return [metrics](char32_t character) { return metrics.inFontUcs4(character); };
+}
+
+QString OmniboxDisplay::displayAddress(const QString& address, bool wide,
+                                       const std::function<bool(char32_t)>& drawable) {
   if (BrowserState::isHome(address)) return {};
   if (wide) {
-    QString text = foundation::readableAddress(address);
+    QString text = foundation::readableAddress(address, drawable);
     for (const auto& scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
       if (text.startsWith(scheme)) {
         text = text.mid(scheme.size());
@@ -45,8 +50,8 @@ QString OmniboxDisplay::displayAddress(const QString& address, bool wide) {
   return url ? foundation::shownHost(*url) : address;
 }
 
-QString OmniboxDisplay::editAddress(const QString& address) {
-  return BrowserState::isHome(address) ? QString() : foundation::readableAddress(address);
+QString OmniboxDisplay::editAddress(const QString& address, const std::function<bool(char32_t)>& drawable) {
+  return BrowserState::isHome(address) ? QString() : foundation::readableAddress(address, drawable);
 }
 
 QString OmniboxDisplay::boundedAddress(const QString& address) {

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QString>
 
+#include <functional>
+
 namespace varnel::browser {
 
 // The rules of the omnibox that need no widget: what the field shows and how the highlight moves.
@@ -19,12 +21,16 @@ class OmniboxDisplay {
   // characters. A page can make its address megabytes long, again and again, with history.replaceState;
   // the display measures only this part.
   static QString boundedAddress(const QString& address);
+  // Whether the field's font or one of its fallbacks draws a character.
+  static std::function<bool(char32_t)> drawableIn(const QFontMetrics& metrics);
   // What the field shows while the user is not editing: on a wide window the address as people read it
-  // (foundation::readableAddress) without "http://" or "https://", on a narrow one the host.
-  static QString displayAddress(const QString& address, bool wide);
+  // (foundation::readableAddress, with what `drawable` refuses left escaped) without "http://" or
+  // "https://", on a narrow one the host.
+  static QString displayAddress(const QString& address, bool wide,
+                                const std::function<bool(char32_t)>& drawable = {});
   // What the field holds when the user starts editing: the address as people read it, which reads back
   // as the same address when submitted.
-  static QString editAddress(const QString& address);
+  static QString editAddress(const QString& address, const std::function<bool(char32_t)>& drawable = {});
   // The display address cut to `width` pixels so that it reads from its start: the host always shows,
   // and what does not fit after it ends in an ellipsis. A host too long for the field keeps its end,
   // where the site's own domain is. A page cannot push its real host out of view with a long path.

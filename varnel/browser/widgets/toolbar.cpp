@@ -290,7 +290,8 @@ void VarnelToolbar::onFocusChanged(bool focused, Qt::FocusReason reason) {
     return;
   }
   editing_ = true;
-  field_->setText(OmniboxDisplay::editAddress(inputs_.address));
+  field_->setText(
+      OmniboxDisplay::editAddress(inputs_.address, OmniboxDisplay::drawableIn(field_->fontMetrics())));
   field_->selectAll();
   qApp->installEventFilter(this);
   applyInputs();
@@ -315,8 +316,10 @@ void VarnelToolbar::endEditing() {
 void VarnelToolbar::showDisplayAddress() {
   // QLineEdit's own margin of 2 px on each side lies inside the contents.
   const int room = field_->contentsRect().width() - 4;
-  field_->setText(OmniboxDisplay::fitAddress(OmniboxDisplay::displayAddress(shownAddress_, inputs_.wide),
-                                             room, field_->fontMetrics()));
+  const QFontMetrics metrics = field_->fontMetrics();
+  field_->setText(OmniboxDisplay::fitAddress(
+      OmniboxDisplay::displayAddress(shownAddress_, inputs_.wide, OmniboxDisplay::drawableIn(metrics)), room,
+      metrics));
   // A text longer than the field would otherwise show its end, where the caret is.
   field_->setCursorPosition(0);
 }
