@@ -15,11 +15,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,15 +127,23 @@ TEST_F(TypedAddressesTest, ReadablePathsShowInTheFieldAndTooltipAndLoadTheSameBy
     typeIntoTheField(address);
     ASSERT_TRUE(activeShows(QString::fromLatin1(c.title)));
     EXPECT_EQ(active().url, address);
+    // Letters no installed font draws would be boxes that take the host with them: the field keeps
+    // their escapes, the tooltip shows them.
+    const QFontMetrics metrics = field()->fontMetrics();
+    const QList<uint> letters = c.shown.toUcs4();
+    const QString inField =
+        std::ranges::all_of(letters, [&](uint letter) { return metrics.inFontUcs4(letter); })
+            ? c.shown
+            : QString::fromLatin1(c.path);
     browser.setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !field()->hasFocus(); }, test::kEventWaitMs));
-    EXPECT_EQ(field()->text(), shownOrigin() + c.shown);
+    EXPECT_EQ(field()->text(), shownOrigin() + inField);
     auto* tile = browser.findChild<QWidget*>(QStringLiteral("tab-") + active().tabId);
     ASSERT_NE(tile, nullptr);
     EXPECT_TRUE(tile->toolTip().contains(origin() + c.shown)) << tile->toolTip().toStdString();
 
     field()->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(field()->text(), origin() + c.shown);
+    EXPECT_EQ(field()->text(), origin() + inField);
     QTest::keyClick(field(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return targetsOf(c.path).size() == 2; }, test::kEventWaitMs));
     EXPECT_EQ(targetsOf(c.path), (QList<QByteArray>{c.path, c.path}));
