@@ -12,10 +12,15 @@ BrowserLinksChannel::BrowserLinksChannel(engine::Messenger* messenger)
 
 BrowserLinksChannel::~BrowserLinksChannel() { channel_.setMethodCallHandler({}); }
 
+bool BrowserLinksChannel::hasRoomFor(const std::string& url) const {
+  return pending_.size() < kMaxPendingLinks && pendingBytes_ + url.size() <= kMaxPendingBytes;
+}
+
 bool BrowserLinksChannel::append(std::string url) {
-  if (pending_.size() >= kMaxPendingLinks) {
+  if (!hasRoomFor(url)) {
     return false;
   }
+  pendingBytes_ += url.size();
   pending_.push_back(std::move(url));
   dispatchNext();
   return true;
@@ -59,6 +64,7 @@ void BrowserLinksChannel::finishOpen(const engine::MethodReply& reply) {
     ready_ = false;
     return;
   }
+  pendingBytes_ -= pending_.front().size();
   pending_.pop_front();
   dispatchNext();
 }

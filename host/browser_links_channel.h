@@ -23,14 +23,19 @@ namespace host {
 // URL, which drops it.
 class BrowserLinksChannel {
  public:
-  static constexpr std::size_t kMaxPendingLinks = 16;
+  // Bounds only against a flood far beyond what a person or a script starting the browser for each of a
+  // list of addresses does: the app opens them one by one, so a few hundred may wait at once.
+  static constexpr std::size_t kMaxPendingLinks = 1024;
+  static constexpr std::size_t kMaxPendingBytes = 4 * 1024 * 1024;
 
   explicit BrowserLinksChannel(engine::Messenger* messenger);
   ~BrowserLinksChannel();
   BrowserLinksChannel(const BrowserLinksChannel&) = delete;
   BrowserLinksChannel& operator=(const BrowserLinksChannel&) = delete;
 
-  // Queues a URL that passed the hand-off checks; false when 16 are already waiting.
+  // Whether url may still wait behind those waiting, within both bounds.
+  bool hasRoomFor(const std::string& url) const;
+  // Queues a URL that passed the hand-off checks, after those waiting; false when there is no room.
   bool append(std::string url);
 
   bool ready() const { return ready_; }
@@ -44,6 +49,7 @@ class BrowserLinksChannel {
 
   engine::MethodChannel channel_;
   std::deque<std::string> pending_;
+  std::size_t pendingBytes_ = 0;
   bool ready_ = false;
   bool inFlight_ = false;
   // Replies hold only a weak reference: once this object is gone, a late reply does nothing.

@@ -6,7 +6,7 @@ bool acceptsHandOff(const std::string& url, const BrowserLinksChannel* links) {
   if (links == nullptr) {
     return false;
   }
-  return url.empty() || links->pendingCount() < BrowserLinksChannel::kMaxPendingLinks;
+  return url.empty() || links->hasRoomFor(url);
 }
 
 bool receiveHandOff(const std::string& url, BrowserLinksChannel* links) {

@@ -7,7 +7,7 @@
 namespace host {
 
 // The running instance's answer to a hand-off that passed the message checks: refused (false) while
-// there is no links channel or when 16 URLs already wait.
+// there is no links channel or when the waiting URLs leave no room (see BrowserLinksChannel).
 bool acceptsHandOff(const std::string& url, const BrowserLinksChannel* links);
 
 // Takes a hand-off: false when it is refused as above; otherwise a non-empty URL is queued and the

@@ -177,14 +177,53 @@ TEST_F(BrowserLinksTest, OtherMethodsAreNotImplemented) {
   EXPECT_EQ(call(kChannel, "SetReady", true).kind, MethodReply::Kind::NotImplemented);
 }
 
-TEST_F(BrowserLinksTest, TheSeventeenthWaitingLinkIsRefused) {
-  for (int index = 0; index < 16; ++index) {
-    EXPECT_TRUE(host::receiveHandOff("https://link" + std::to_string(index) + ".test", links_.get()));
+// A script starts the browser for each of a list of addresses at once, while the window is busy: every
+// one of them waits its turn and opens, in the order they came.
+TEST_F(BrowserLinksTest, ManyStartsAtOnceAllWaitAndOpenInOrder) {
+  std::vector<QString> sent;
+  for (int index = 0; index < 200; ++index) {
+    const std::string url = "https://link" + std::to_string(index) + ".test";
+    ASSERT_TRUE(host::receiveHandOff(url, links_.get())) << url;
+    sent.push_back(QString::fromStdString(url));
   }
-  EXPECT_FALSE(host::receiveHandOff("https://seventeen.test", links_.get()));
-  EXPECT_EQ(links_->pendingCount(), 16u);
-  EXPECT_TRUE(host::receiveHandOff("", links_.get())) << "an empty hand-off only raises the window";
-  EXPECT_EQ(links_->pendingCount(), 16u);
+  setReady(true);
+  drain();
+  while (!answers_.empty()) {
+    answerSuccess();
+  }
+  EXPECT_EQ(opened_, sent);
+}
+
+// Only a flood is refused: past a number of waiting addresses, or past their total size when they are
+// long. Each one opened makes room for another; an empty hand-off only raises the window.
+TEST_F(BrowserLinksTest, AFloodIsRefusedOnceTheWaitingAddressesFillTheirRoom) {
+  const struct {
+    std::size_t length;
+    std::size_t room;
+  } rows[] = {{24, host::BrowserLinksChannel::kMaxPendingLinks},
+              {16384, host::BrowserLinksChannel::kMaxPendingBytes / 16384}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.length);
+    links_.reset();
+    links_ = std::make_unique<host::BrowserLinksChannel>(host_.get());
+    answers_.clear();
+    const auto url = [&row](std::size_t index) {
+      const std::string start = "https://" + std::to_string(index) + ".test/";
+      return start + std::string(row.length - start.size(), 'a');
+    };
+    for (std::size_t index = 0; index < row.room; ++index) {
+      ASSERT_TRUE(host::receiveHandOff(url(index), links_.get())) << index;
+    }
+    EXPECT_FALSE(host::receiveHandOff(url(row.room), links_.get()));
+    EXPECT_TRUE(host::receiveHandOff("", links_.get())) << "an empty hand-off only raises the window";
+    EXPECT_EQ(links_->pendingCount(), row.room);
+
+    setReady(true);
+    drain();
+    answerSuccess();
+    EXPECT_TRUE(host::receiveHandOff(url(row.room), links_.get())) << "room made by the one opened";
+    EXPECT_FALSE(host::receiveHandOff(url(row.room + 1), links_.get()));
+  }
 }
 
 TEST(ReceiveHandOff, IsRefusedWithoutALinksChannel) {
