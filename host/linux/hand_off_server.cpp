@@ -3,11 +3,16 @@
 #include "host/hand_off_frame.h"
 #include "host/linux/peer_credentials.h"
 
+#include <QFile>
 #include <QLocalSocket>
 #include <QTimer>
 
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace host::linux {
@@ -23,6 +28,27 @@ bool deliverAnswer(QLocalSocket* socket, bool accepted) {
   const char answer = accepted ? kHandOffAccepted : kHandOffRefused;
   const auto fd = static_cast<int>(socket->socketDescriptor());
   return fd >= 0 && ::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+}
+
+// Whether a live listener answers at path. Its socket file is then another instance's (another profile's,
+// say), never one left by an instance that ended, and is not replaced.
+bool someoneListensAt(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path)) {
+    return false;
+  }
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    return false;
+  }
+  // A full backlog still means someone listens.
+  const bool answered =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 || errno == EAGAIN;
+  ::close(fd);
+  return answered;
 }
 
 }  // namespace
@@ -45,7 +71,7 @@ HandOffServer::~HandOffServer() { stop(); }
 
 bool HandOffServer::listen() {
   for (const Place& place : places_) {
-    if (!place.server->isListening()) {
+    if (!place.server->isListening() && !someoneListensAt(place.path)) {
       QLocalServer::removeServer(place.path);
       place.server->listen(place.path);
     }

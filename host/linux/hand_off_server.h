@@ -33,8 +33,8 @@ class HandOffServer : public QObject {
   ~HandOffServer() override;
 
   // Starts listening at every path where it can, replacing a socket file left by an instance that ended
-  // without removing it (the caller owns the profile lock, so no live instance listens there). True when
-  // it listens at one at least.
+  // without removing it; a socket where a live listener answers is left to it. True when it listens at
+  // one at least.
   bool listen();
   // Stops listening and removes the socket files; open connections are dropped unanswered.
   void stop();

@@ -11,6 +11,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -76,7 +79,8 @@ ProfileInstanceLock::ProfileInstanceLock(std::string profileFolder, std::string 
   } while (result != 0 && errno == EINTR);
   if (result == 0) {
     ownsLock_ = true;
-    writeOwner(fd_, ownSocketPath());
+    ownSocket_ = ownSocketPath();
+    writeOwner(fd_, ownSocket_);
   } else if (errno != EWOULDBLOCK) {
     failure_ = failureFromError(path, false, errno);
     ::close(fd_);
@@ -107,7 +111,7 @@ ProfileInstanceLock::State ProfileInstanceLock::state() const {
 std::string ProfileInstanceLock::socketPath() const {
   switch (state()) {
     case State::owned:
-      return ownSocketPath();
+      return ownSocket_;
     case State::heldElsewhere:
       return writtenSocketPath();
     case State::noLock:
@@ -131,8 +135,20 @@ std::string ProfileInstanceLock::lockFolderSocketPath() const {
   return folderFd_ < 0 ? std::string() : "/proc/self/fd/" + std::to_string(folderFd_) + "/" + name;
 }
 
+// Profiles of one user (another $XDG_CONFIG_HOME each) may share one runtime folder: each owner's socket
+// there is named after its profile folder, so one never answers for another nor removes its socket. The
+// name only has to differ between profiles: a later start reads it from the lock file.
 std::string ProfileInstanceLock::ownSocketPath() const {
-  return runtimeFolder_ + "/" + kMainWindowName + ".sock";
+  char* resolved = ::realpath(profileFolder_.c_str(), nullptr);
+  const std::string folder = resolved != nullptr ? resolved : profileFolder_;
+  std::free(resolved);
+  std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+  for (const char c : folder) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  char digits[17] = {};
+  std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(hash));
+  return runtimeFolder_ + "/" + kMainWindowName + "-" + digits + ".sock";
 }
 
 // The second line of the lock file. Only this user can write the file, and the client still checks

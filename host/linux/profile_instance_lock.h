@@ -57,6 +57,8 @@ class ProfileInstanceLock {
   // The profile folder, held open while the lock is.
   int folderFd_ = -1;
   bool ownsLock_ = false;
+  // This process's socket in the runtime folder, while it owns the lock.
+  std::string ownSocket_;
 };
 
 }  // namespace host::linux

@@ -85,7 +85,7 @@ TEST_F(ProfileLockTest, ALaterStartWithAnotherRuntimeFolderFindsTheOwnersSocket)
   const auto owner = lockAs();
   const auto later = lockAs(true);
   EXPECT_EQ(later->state(), State::heldElsewhere);
-  EXPECT_EQ(owner->socketPath(), runtime_ + "/OLVEK_VARNEL_MAIN_WINDOW.sock");
+  EXPECT_EQ(owner->socketPath().rfind(runtime_ + "/OLVEK_VARNEL_MAIN_WINDOW-", 0), 0u) << owner->socketPath();
   EXPECT_EQ(later->socketPath(), owner->socketPath());
 }
 
@@ -404,6 +404,47 @@ TEST_F(ForwardingTest, AnOwnerWhoseRuntimeFolderWentIsReachedBesideTheLock) {
     listener.server.stop();
     EXPECT_NE(::lstat(beside.c_str(), &info), 0) << "the socket file goes with the listener";
   }
+}
+
+// Two profiles of one user (another $XDG_CONFIG_HOME each) share one runtime folder: a later start of
+// each reaches its own profile's window, and the end of one window leaves the other's socket in place.
+TEST_F(ForwardingTest, TwoProfilesSharingARuntimeFolderKeepTheirOwnSockets) {
+  const std::string profileA = folder_;
+  const std::string profileC = dir_.filePath("other-config/varnel").toStdString();
+  ASSERT_TRUE(host::linux::ensurePrivateFolder(profileC));
+  const ProfileInstanceLock ownerC(profileC, runtime_);
+  Listener listenerC({ownerC.socketPath()});
+  ASSERT_TRUE(listenerC.server.listen());
+  const ProfileInstanceLock ownerA(profileA, runtime_);
+  ASSERT_EQ(ownerA.state(), State::owned);
+  EXPECT_NE(ownerA.socketPath(), ownerC.socketPath());
+  auto listenerA = std::make_unique<Listener>(std::vector<std::string>{ownerA.socketPath()});
+  ASSERT_TRUE(listenerA->server.listen());
+
+  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://a.test")));
+  EXPECT_EQ(listenerA->taken, std::vector<std::string>{"https://a.test"});
+  listenerA.reset();
+
+  struct stat info {};
+  EXPECT_TRUE(::lstat(ownerC.socketPath().c_str(), &info) == 0 && S_ISSOCK(info.st_mode));
+  folder_ = profileC;
+  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://c.test")));
+  EXPECT_EQ(listenerC.taken, std::vector<std::string>{"https://c.test"});
+  EXPECT_TRUE(listenerC.asked == listenerC.taken) << "nothing of profile A reached C";
+}
+
+// A window never takes over a socket where another one listens: it leaves it in place, and the other
+// window keeps its hand-offs.
+TEST_F(ForwardingTest, AListeningSocketIsNeverReplaced) {
+  const ProfileInstanceLock owner(folder_, runtime_);
+  Listener listener({owner.socketPath()});
+  ASSERT_TRUE(listener.server.listen());
+  {
+    Listener intruder({owner.socketPath()});
+    EXPECT_FALSE(intruder.server.listen());
+  }
+  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://kept.test")));
+  EXPECT_EQ(listener.taken, std::vector<std::string>{"https://kept.test"});
 }
 
 // A start from a bare environment (env -i) has no HOME: the user's home comes from the password database,

@@ -435,7 +435,9 @@ TEST_F(SecondStartTest, TheRealAppTakesAHandedOverLink) {
   start({});
   // The real app writes no record: the later start comes once the browser has restored its session.
   ASSERT_TRUE(waitForWarmEngine("session-restored"));
-  ASSERT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("runtime/varnel/OLVEK_VARNEL_MAIN_WINDOW.sock"))));
+  ASSERT_FALSE(QDir(dir_.filePath(QStringLiteral("runtime/varnel")))
+                   .entryList({QStringLiteral("OLVEK_VARNEL_MAIN_WINDOW-*.sock")}, QDir::System)
+                   .isEmpty());
   EXPECT_EQ(runLaterStart({QStringLiteral("https://example.com/")}), 0);
   EXPECT_EQ(runLaterStart({}), 0);
 #else
