@@ -10,6 +10,9 @@ inline constexpr char kProfileLockFailedText[] = "Varnel could not safely open i
 inline constexpr char kAlreadyOpenText[] =
     "Varnel is already open. Its window may still be starting or may be in another desktop session. Return "
     "to that window, or close it and try again.";
+inline constexpr char kHandOffRefusedText[] =
+    "Varnel is already open, but its window is closing or has too many addresses waiting to open. Try "
+    "again in a moment.";
 
 // The profile lock, beside the preferences it guards, and the hand-off endpoint of the running main
 // window, in the user's private runtime folder and beside the lock.

@@ -73,20 +73,22 @@ int connectToRunningInstance(const std::string& path) {
   return fd;
 }
 
-bool sendHandOff(int fd, const std::string& url, std::chrono::milliseconds limit) {
+HandOffOutcome sendHandOff(int fd, const std::string& url, std::chrono::milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
-  bool accepted = false;
+  HandOffOutcome outcome = HandOffOutcome::noAnswer;
   if (writeAll(fd, encodeHandOff(url), deadline)) {
     waitFor(fd, POLLIN, deadline);
     // From here on the instance cannot deliver an answer, and takes the URL only when its answer got
     // through (see HandOffServer): an answer that came before is still read, one that comes after
     // fails on the instance's side, so the two never disagree on whether the URL was taken.
     ::shutdown(fd, SHUT_RDWR);
-    char answer = kHandOffRefused;
-    accepted = ::recv(fd, &answer, 1, MSG_DONTWAIT) == 1 && answer == kHandOffAccepted;
+    char answer = 0;
+    if (::recv(fd, &answer, 1, MSG_DONTWAIT) == 1) {
+      outcome = answer == kHandOffAccepted ? HandOffOutcome::taken : HandOffOutcome::refused;
+    }
   }
   ::close(fd);
-  return accepted;
+  return outcome;
 }
 
 }  // namespace host::linux

@@ -84,8 +84,13 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> arguments = host::commandLineArgumentsUtf8(argc, argv);
   if (lock.state() == ProfileInstanceLock::State::heldElsewhere) {
-    if (lock.forwardToRunningInstance(host::chooseForwardUrl(arguments), kHandOffTimeout)) {
-      return host::toInt(ExitCode::success);
+    switch (lock.forwardToRunningInstance(host::chooseForwardUrl(arguments), kHandOffTimeout)) {
+      case host::linux::HandOffOutcome::taken:
+        return host::toInt(ExitCode::success);
+      case host::linux::HandOffOutcome::refused:
+        return endWithFailure(QMessageBox::Information, host::kHandOffRefusedText, argc, argv);
+      case host::linux::HandOffOutcome::noAnswer:
+        break;
     }
     return endWithFailure(QMessageBox::Information, host::kAlreadyOpenText, argc, argv);
   }

@@ -173,10 +173,10 @@ std::string ProfileInstanceLock::writtenSocketPath() const {
   return std::string(path);
 }
 
-bool ProfileInstanceLock::forwardToRunningInstance(const std::string& url,
-                                                   std::chrono::milliseconds timeout) const {
+HandOffOutcome ProfileInstanceLock::forwardToRunningInstance(const std::string& url,
+                                                             std::chrono::milliseconds timeout) const {
   if (state() != State::heldElsewhere || (!url.empty() && !isForwardableUrl(url))) {
-    return false;
+    return HandOffOutcome::noAnswer;
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -193,7 +193,7 @@ bool ProfileInstanceLock::forwardToRunningInstance(const std::string& url,
     }
     std::this_thread::sleep_for(kSearchInterval);
     if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
+      return HandOffOutcome::noAnswer;
     }
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/linux/hand_off_client.h"
 #include "host/linux/profile_lock_failure.h"
 
 #include <chrono>
@@ -42,9 +43,9 @@ class ProfileInstanceLock {
 
   // Hands url (empty: only raise the window) to the running instance: looks for one of its two hand-off
   // sockets every 50 ms until timeout, then sends once and waits for the answer until the timeout is up,
-  // and 2 s at least. True only when the instance accepted. Refuses at once when this process has no
-  // lock or owns it, or when the URL is not forwardable.
-  bool forwardToRunningInstance(const std::string& url, std::chrono::milliseconds timeout) const;
+  // and 2 s at least. No answer at once when this process has no lock or owns it, or when the URL is
+  // not forwardable.
+  HandOffOutcome forwardToRunningInstance(const std::string& url, std::chrono::milliseconds timeout) const;
 
  private:
   std::string ownSocketPath() const;

@@ -31,6 +31,7 @@ namespace {
 
 using host::linux::ProfileInstanceLock;
 using State = ProfileInstanceLock::State;
+using Outcome = host::linux::HandOffOutcome;
 using namespace std::chrono_literals;
 
 class ProfileLockTest : public ::testing::Test {
@@ -256,8 +257,8 @@ TEST_F(ProfileLockTest, PrivateRuntimeFolderFollowsXdgRuntimeDirWhileAFolderCanB
 
 TEST_F(ProfileLockTest, ForwardingIsRefusedByTheOwnerAndForBadUrls) {
   const auto owner = lockAs();
-  EXPECT_FALSE(owner->forwardToRunningInstance("https://a.test", 100ms));
-  EXPECT_FALSE(lockAs(true)->forwardToRunningInstance("ftp://a.test", 10s))
+  EXPECT_EQ(owner->forwardToRunningInstance("https://a.test", 100ms), Outcome::noAnswer);
+  EXPECT_EQ(lockAs(true)->forwardToRunningInstance("ftp://a.test", 10s), Outcome::noAnswer)
       << "refused at once, not after 10 s";
 }
 
@@ -265,7 +266,7 @@ TEST_F(ProfileLockTest, ForwardingGivesUpWhenNoWindowListens) {
   const auto owner = lockAs();
   const auto later = lockAs(true);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(later->forwardToRunningInstance("https://a.test", 300ms));
+  EXPECT_EQ(later->forwardToRunningInstance("https://a.test", 300ms), Outcome::noAnswer);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
 }
 
@@ -294,23 +295,24 @@ struct Listener {
 // The sender runs in a child process, as a later start does; the listener runs on this event loop.
 class ForwardingTest : public ProfileLockTest {
  protected:
-  // Forks a later start that hands url over; its exit code tells whether the instance accepted.
+  // Forks a later start that hands url over; its exit code is the outcome.
   pid_t forwardFromChild(const std::string& url) {
     const pid_t child = ::fork();
     if (child == 0) {
       const ProfileInstanceLock later(folder_, laterRuntime_);
-      ::_exit(later.forwardToRunningInstance(url, std::chrono::milliseconds(test::kEventWaitMs)) ? 0 : 1);
+      ::_exit(static_cast<int>(
+          later.forwardToRunningInstance(url, std::chrono::milliseconds(test::kEventWaitMs))));
     }
     return child;
   }
 
-  // The child's verdict: true accepted, false refused; fails the test when it does not end.
-  static bool waitForVerdict(pid_t child) {
+  // The child's outcome; fails the test when it does not end.
+  static Outcome waitForVerdict(pid_t child) {
     int status = -1;
     const bool ended =
         QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, test::kEventWaitMs);
-    EXPECT_TRUE(ended);
-    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(ended && WIFEXITED(status));
+    return ended && WIFEXITED(status) ? static_cast<Outcome>(WEXITSTATUS(status)) : Outcome::noAnswer;
   }
 };
 
@@ -319,9 +321,9 @@ TEST_F(ForwardingTest, ReachesTheListenerAndReportsItsAnswer) {
   Listener listener({owner.socketPath()});
   ASSERT_TRUE(listener.server.listen());
 
-  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://example.com/a")));
+  EXPECT_EQ(waitForVerdict(forwardFromChild("https://example.com/a")), Outcome::taken);
   listener.accept = false;
-  EXPECT_FALSE(waitForVerdict(forwardFromChild("")));
+  EXPECT_EQ(waitForVerdict(forwardFromChild("")), Outcome::refused) << "told apart from no answer";
   EXPECT_EQ(listener.asked, (std::vector<std::string>{"https://example.com/a", ""}));
   EXPECT_EQ(listener.taken, std::vector<std::string>{"https://example.com/a"});
 
@@ -336,7 +338,7 @@ TEST_F(ForwardingTest, TheSenderFindsAListenerThatStartsLate) {
   const pid_t child = forwardFromChild("https://late.test");
   QTest::qWait(300);
   ASSERT_TRUE(listener.server.listen());
-  EXPECT_TRUE(waitForVerdict(child));
+  EXPECT_EQ(waitForVerdict(child), Outcome::taken);
   EXPECT_EQ(listener.taken, std::vector<std::string>{"https://late.test"});
 }
 
@@ -349,7 +351,7 @@ TEST_F(ForwardingTest, AnOwnerBusyPastTheSendLimitStillTakesTheAddress) {
   ASSERT_TRUE(listener.server.listen());
   const pid_t child = forwardFromChild("https://busy.test");
   QThread::sleep(3);
-  EXPECT_TRUE(waitForVerdict(child));
+  EXPECT_EQ(waitForVerdict(child), Outcome::taken);
   EXPECT_EQ(listener.taken, std::vector<std::string>{"https://busy.test"});
 }
 
@@ -364,17 +366,18 @@ TEST_F(ForwardingTest, AnAddressWhoseStartGaveUpIsNotOpenedWhenTheOwnerComesBack
   const pid_t gaveUp = ::fork();
   if (gaveUp == 0) {
     const ProfileInstanceLock later(folder_, laterRuntime_);
-    ::_exit(later.forwardToRunningInstance("https://frozen.test", 100ms) ? 0 : 1);
+    ::_exit(static_cast<int>(later.forwardToRunningInstance("https://frozen.test", 100ms)));
   }
   // This event loop does not run meanwhile: the owner is frozen.
   int status = -1;
   ASSERT_EQ(::waitpid(gaveUp, &status, 0), gaveUp);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the later start reports its failure";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<int>(Outcome::noAnswer))
+      << "the later start reports its failure";
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.asked.empty(); }, test::kEventWaitMs));
   EXPECT_TRUE(listener.taken.empty()) << "opened after its start gave up";
 
-  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://frozen.test")));
+  EXPECT_EQ(waitForVerdict(forwardFromChild("https://frozen.test")), Outcome::taken);
   EXPECT_EQ(listener.taken, std::vector<std::string>{"https://frozen.test"});
 }
 
@@ -399,7 +402,7 @@ TEST_F(ForwardingTest, AnOwnerWhoseRuntimeFolderWentIsReachedBesideTheLock) {
     EXPECT_TRUE(::lstat(beside.c_str(), &info) == 0 && S_ISSOCK(info.st_mode));
     ASSERT_TRUE(QDir(QString::fromStdString(runtime_)).removeRecursively());
 
-    EXPECT_TRUE(waitForVerdict(forwardFromChild("https://example.com/after")));
+    EXPECT_EQ(waitForVerdict(forwardFromChild("https://example.com/after")), Outcome::taken);
     EXPECT_EQ(listener.taken, std::vector<std::string>{"https://example.com/after"});
     listener.server.stop();
     EXPECT_NE(::lstat(beside.c_str(), &info), 0) << "the socket file goes with the listener";
@@ -421,14 +424,14 @@ TEST_F(ForwardingTest, TwoProfilesSharingARuntimeFolderKeepTheirOwnSockets) {
   auto listenerA = std::make_unique<Listener>(std::vector<std::string>{ownerA.socketPath()});
   ASSERT_TRUE(listenerA->server.listen());
 
-  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://a.test")));
+  EXPECT_EQ(waitForVerdict(forwardFromChild("https://a.test")), Outcome::taken);
   EXPECT_EQ(listenerA->taken, std::vector<std::string>{"https://a.test"});
   listenerA.reset();
 
   struct stat info {};
   EXPECT_TRUE(::lstat(ownerC.socketPath().c_str(), &info) == 0 && S_ISSOCK(info.st_mode));
   folder_ = profileC;
-  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://c.test")));
+  EXPECT_EQ(waitForVerdict(forwardFromChild("https://c.test")), Outcome::taken);
   EXPECT_EQ(listenerC.taken, std::vector<std::string>{"https://c.test"});
   EXPECT_TRUE(listenerC.asked == listenerC.taken) << "nothing of profile A reached C";
 }
@@ -443,7 +446,7 @@ TEST_F(ForwardingTest, AListeningSocketIsNeverReplaced) {
     Listener intruder({owner.socketPath()});
     EXPECT_FALSE(intruder.server.listen());
   }
-  EXPECT_TRUE(waitForVerdict(forwardFromChild("https://kept.test")));
+  EXPECT_EQ(waitForVerdict(forwardFromChild("https://kept.test")), Outcome::taken);
   EXPECT_EQ(listener.taken, std::vector<std::string>{"https://kept.test"});
 }
 
@@ -471,7 +474,7 @@ TEST_F(ForwardingTest, ThisProcessNeverHandsOverToItself) {
   Listener listener({owner.socketPath()});
   ASSERT_TRUE(listener.server.listen());
   const ProfileInstanceLock later(folder_, runtime_);
-  EXPECT_FALSE(later.forwardToRunningInstance("https://self.test", 200ms));
+  EXPECT_EQ(later.forwardToRunningInstance("https://self.test", 200ms), Outcome::noAnswer);
 }
 
 }  // namespace
