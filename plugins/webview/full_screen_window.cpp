@@ -5,13 +5,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QStyleHints>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
+
+#include <optional>
 
 namespace plugins::webview {
 
@@ -28,10 +33,13 @@ void takeKeysFrom(QWidget* view) {
 // Coming back to the browser window ends the full screen at once, while the user, who last saw the page on
 // the whole screen, may already be pressing Escape to leave it. The browser window would take that Escape
 // as its own and take the keys off the page: it is dropped when it is the next key pressed there. Any other
-// key or a click first means the user has moved on.
+// key or a click first means the user has moved on; not the click that brought them back, which the window
+// manager hands on to the window once it is in front, often after the full screen has already ended. That
+// click is known by where it lands: where the pointer was when the user came back.
 class EscapeAfterComingBack : public QObject {
  public:
-  explicit EscapeAfterComingBack(QWindow* browserWindow) : QObject(browserWindow) {
+  EscapeAfterComingBack(QWindow* browserWindow, QPoint cameBackAt)
+      : QObject(browserWindow), comingBackClick_(cameBackAt) {
     browserWindow->installEventFilter(this);
   }
 
@@ -39,7 +47,13 @@ class EscapeAfterComingBack : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress) {
-      deleteLater();
+      const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+      if (comingBackClick_ && (at - QPointF(*comingBackClick_)).manhattanLength() <
+                                  QGuiApplication::styleHints()->startDragDistance()) {
+        comingBackClick_.reset();
+      } else {
+        deleteLater();
+      }
     } else if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
       const auto* press = static_cast<QKeyEvent*>(event);
       if (press->key() != Qt::Key_Escape || press->modifiers() != Qt::NoModifier) {
@@ -52,6 +66,9 @@ class EscapeAfterComingBack : public QObject {
     }
     return QObject::eventFilter(watched, event);
   }
+
+ private:
+  std::optional<QPoint> comingBackClick_;
 };
 
 }  // namespace
@@ -96,7 +113,7 @@ FullScreenWindow::~FullScreenWindow() {
     embedded_->setFocus(Qt::OtherFocusReason);
     if (QWidget* browserWindow = embedded_->window()) browserWindow->activateWindow();
   }
-  if (cameBack_ && browserWindow_) new EscapeAfterComingBack(browserWindow_);
+  if (cameBackAt_ && browserWindow_) new EscapeAfterComingBack(browserWindow_, *cameBackAt_);
 }
 
 void FullScreenWindow::closeEvent(QCloseEvent* event) {
@@ -120,7 +137,7 @@ void FullScreenWindow::followFocusWindow(QWindow* window) {
   if (window == windowHandle()) {
     wasInFront_ = true;
   } else if (wasInFront_ && window == browserWindow_) {
-    cameBack_ = true;
+    cameBackAt_ = QCursor::pos();
     askPageToLeave();
   }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QWebEngineView;
 class QWindow;
@@ -39,8 +42,9 @@ class FullScreenWindow : public QWidget {
   QPointer<QWindow> browserWindow_;
   // Whether this window has been in front: the browser window's activation before then is the one it had.
   bool wasInFront_ = false;
-  // Whether the user came back to the browser window, which ends the full screen before their Escape.
-  bool cameBack_ = false;
+  // Where the pointer was when the user came back to the browser window, which ends the full screen before
+  // their Escape; empty while they have not.
+  std::optional<QPoint> cameBackAt_;
 };
 
 }  // namespace plugins::webview

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <QWindow>
+
 namespace {
 
 const QColor kFieldColour(0xd0, 0x10, 0x10);
@@ -151,22 +153,68 @@ TEST_F(KeysBackProgramTest, LeavingFindGivesTheKeysBackToThePagesQuestion) {
 }
 
 // The user comes back to the browser window from a page's full screen, which ends it, and presses Escape
-// as they would to leave it: the keys stay in the page's field, where typing goes on.
+// as they would to leave it: the keys stay in the page's field, where typing goes on. The click that
+// brought them back is part of coming back, not a move on that would let the browser take that Escape.
 TEST_F(KeysBackProgramTest, EscapeAfterComingBackFromFullScreenLeavesTheKeysInThePage) {
   startWindowManager();
   openTheField();
   const QString browserWindow = windows().first();
+  QWindow elsewhere;
+  elsewhere.resize(200, 150);
+
+  const struct {
+    const char* how;
+    std::function<void()> comeBack;
+  } ways[] = {
+      {"the browser window activated",
+       [&] {
+         test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), browserWindow});
+       }},
+      // Another window in front takes the full screen's place on top; the browser window raised above it
+      // shows an empty page area, and the user clicks there.
+      {"a click on the page area",
+       [&] {
+         elsewhere.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+         test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                        QString::number(elsewhere.winId())});
+         test::xdotool({QStringLiteral("windowraise"), browserWindow});
+         const QHash<QString, int> at = geometry();
+         test::xdotool({QStringLiteral("mousemove"), QString::number(at.value("X") + at.value("WIDTH") / 2),
+                        QString::number(at.value("Y") + at.value("HEIGHT") * 7 / 10), QStringLiteral("click"),
+                        QStringLiteral("1")});
+       }},
+  };
+  for (const auto& [how, comeBack] : ways) {
+    SCOPED_TRACE(how);
+    server_.clearRequests();
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(heard("/full-screen", QStringLiteral("true"))) << "the page did not enter full screen";
+
+    comeBack();
+    ASSERT_TRUE(heard("/full-screen", QStringLiteral("false"))) << "the full screen did not end";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return test::xdotool({QStringLiteral("getactivewindow")}) == browserWindow; },
+                        test::kEventWaitMs));
+    expectShown("#d01010", "the browser window after full screen");
+    pressKeys(QStringLiteral("Escape"));
+    expectTheKeysInTheField("e f", QStringLiteral("f@b"));
+    elsewhere.hide();
+  }
+
+  // A click elsewhere after coming back is the user moving on: the Escape after it is the browser's own.
   pressKeys(QStringLiteral("Return"));
   ASSERT_TRUE(heard("/full-screen", QStringLiteral("true"))) << "the page did not enter full screen";
-
   test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), browserWindow});
   ASSERT_TRUE(heard("/full-screen", QStringLiteral("false"))) << "the full screen did not end";
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return test::xdotool({QStringLiteral("getactivewindow")}) == browserWindow; },
-                      test::kEventWaitMs));
   expectShown("#d01010", "the browser window after full screen");
-  pressKeys(QStringLiteral("Escape"));
-  expectTheKeysInTheField("c d", QStringLiteral("d@b"));
+  click(0.3, 0.85, 1);
+  server_.clearRequests();
+  pressKeys(QStringLiteral("Escape g"));
+  click(0.5, 0.6, 1);
+  pressKeys(QStringLiteral("h"));
+  ASSERT_TRUE(heard("/key", QStringLiteral("h@b"))) << queries("/key").join(u' ').toStdString();
+  EXPECT_FALSE(queries("/key").contains(QStringLiteral("g@b"))) << "the Escape did not reach the browser";
 }
 
 }  // namespace
