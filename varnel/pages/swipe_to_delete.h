@@ -28,6 +28,9 @@ class SwipeToDelete : public QWidget {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // A row whose title wraps to a second line asks for that line's height.
+  bool hasHeightForWidth() const override { return content_->hasHeightForWidth(); }
+  int heightForWidth(int width) const override { return content_->heightForWidth(width); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,7 +9,9 @@
 #include "varnel/pages/scheduled_research_rules.h"
 #include "varnel/pages/swipe_to_delete.h"
 #include "varnel/storage/local_store.h"
+#include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +103,36 @@ TEST_F(HistoryPageTest, ASwipeTowardsTheStartRemovesTheEntryAndATapOpensIt) {
   QTest::mouseClick(page->rows()[0]->content(), Qt::LeftButton);
   ASSERT_TRUE(pageClosed());
   EXPECT_EQ(result(), QStringLiteral("https://a.example/"));
+}
+
+// A long title in a narrow window takes its two lines whole, each at its own height, at the user's text
+// size, as it does in Bookmarks.
+TEST_F(HistoryPageTest, ALongTitleInANarrowWindowShowsOnTwoWholeLines) {
+  const QString title = QStringLiteral(
+      "Growing tomatoes on a balcony in a cold climate: soil, compost, watering, pruning and the varieties "
+      "that ripen early");
+  visit("1", "https://garden.example/tomatoes", title.toUtf8().constData(), at(15, 9));
+  HistoryPage* page = open();
+  for (const int width : {600, 700}) {
+    for (const double factor : {1.0, 1.3}) {
+      SCOPED_TRACE(std::to_string(width) + " px at " + std::to_string(qRound(factor * 100)) + " %");
+      varnel::design::TextScale::apply(&stack_, factor);
+      stack_.resize(width, 700);
+      QTest::qWait(0);
+      QCoreApplication::processEvents();
+      ASSERT_EQ(page->rows().size(), 1);
+      auto* label =
+          page->rows()[0]->findChild<varnel::design::ElidedLabel*>(QStringLiteral("page-row-title"));
+      ASSERT_NE(label, nullptr);
+      const QStringList lines = label->shownLines();
+      EXPECT_EQ(lines.size(), 2);
+      EXPECT_GE(label->height(), static_cast<int>(lines.size()) * QFontMetrics(label->font()).height());
+      if (lines.join(QString()).contains(QChar(0x2026))) {
+        EXPECT_EQ(label->toolTip(), title);
+      }
+    }
+  }
+  varnel::design::TextScale::apply(&stack_, 1.0);
 }
 
 // The full address reads as people read it: a path in its own letters, a space and a slash look-alike
