@@ -10,6 +10,7 @@
 #include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/text_scale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -27,6 +28,26 @@ namespace kit = browser::page_kit;
 SelectableText* selectable(const QString& text, QWidget* parent) {
   return new SelectableText({{.text = text, .pixelSize = 14, .lineHeight = 1.3}}, parent);
 }
+
+// The header takes the mouse for its title, so the tooltip the title gives itself when elided is the
+// header's: hovering it tells the whole title.
+class TitleTipToHeader : public QObject {
+ public:
+  TitleTipToHeader(QWidget* title, QWidget* header) : QObject(title), header_(header) {
+    title->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ToolTipChange) {
+      header_->setToolTip(static_cast<QWidget*>(watched)->toolTip());
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* header_;
+};
 
 QProgressBar* thinProgress(QWidget* parent) {
   auto* bar = new QProgressBar(parent);
@@ -53,6 +74,7 @@ ResearchTaskCard::ResearchTaskCard(const services::AutomationResearchTask& task,
   // Flush with the details under it.
   headerColumn->setContentsMargins(0, 0, 0, 0);
   auto* title = new design::ElidedLabel(task.title, 1, header);
+  new TitleTipToHeader(title, header);
   title->setObjectName(QStringLiteral("research-title"));
   title->setFont(design::TextScale::font(header, 15, QFont::DemiBold));
   headerColumn->addWidget(title);

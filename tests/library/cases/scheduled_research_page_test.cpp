@@ -491,6 +491,25 @@ TEST_F(ScheduledResearchPageTest, ALongTitleAnswerAndSourceStayWithinTheWindow) 
   EXPECT_LE(card->width(), page->width());
 }
 
+// The header takes the mouse over the title: resting on an elided title shows its whole wording there.
+TEST_F(ScheduledResearchPageTest, AnElidedTitleTellsItsWholeWordingWhereThePointerRests) {
+  AutomationResearchTask longTask = task(QStringLiteral("long"), clock_.now() + 1h);
+  longTask.title = QStringLiteral(
+      "Compare the prices of the three phones on the shop's site, with delivery to the island, every "
+      "Monday morning before the sales open");
+  test::runTask(store_->saveResearchTask(longTask));
+  auto* page = open();
+  ResearchTaskCard* card = page->card(QStringLiteral("long"));
+  QTest::qWait(0);
+  auto* title = card->findChild<varnel::design::ElidedLabel*>(QStringLiteral("research-title"));
+  ASSERT_TRUE(title->shownLines().join(QString()).endsWith(QChar(0x2026)));
+  QWidget* under = card->childAt(title->mapTo(card, title->rect().center()));
+  ASSERT_NE(under, nullptr);
+  QString tip;
+  for (QWidget* at = under; at && tip.isEmpty(); at = at->parentWidget()) tip = at->toolTip();
+  EXPECT_EQ(tip, longTask.title);
+}
+
 TEST_F(ScheduledResearchPageTest, AChangeThatCannotBeSavedSaysSoAndUnreadRecordsOfferAnotherTry) {
   test::runTask(store_->saveResearchTask(task(QStringLiteral("t"), clock_.now() + 1h)));
   auto* page = open();
