@@ -14,6 +14,7 @@
 #include "varnel/browser/widgets/assistant/assistant_answer.h"
 #include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel/browser/widgets/form_review_dialog.h"
+#include "varnel/browser/widgets/omnibox_suggestion_list.h"
 #include "varnel/browser/widgets/tab_group_dialogs.h"
 #include "varnel/devtools/application_panel.h"
 #include "varnel/devtools/devtools_tab_strip.h"
@@ -326,6 +327,27 @@ class TextScaleReachTest : public ::testing::Test {
                        QTest::keyClick(root->findChild<QWidget*>(u"settings-nav-"_s + id), Qt::Key_Return);
                      }});
     }
+    all.push_back(
+        {"the address bar's suggestions",
+         [](QWidget* root) {
+           auto* list = new varnel::browser::OmniboxSuggestionsOverlay([](const auto&) {},
+                                                                       [](const QString&) {}, nullptr, root);
+           root->layout()->addWidget(list);
+           const QString title =
+               u"Growing tomatoes on a balcony in a cold climate: soil, compost, watering, pruning, staking, "
+               "feeding and the varieties that ripen early enough for a short summer"_s;
+           list->setRows({{varnel::services::OmniboxSuggestionKind::history, title,
+                           u"garden.example/balcony-tomatoes-in-a-cold-climate-soil-compost-watering-pruning-"
+                           "staking-feeding-and-early-varieties-for-short-summers"_s,
+                           u"https://garden.example/tomatoes"_s}},
+                         {varnel::services::OmniboxSuggestionKind::askVarnel,
+                          u"Ask Olvek about this"_s,
+                          {},
+                          u"tomatoes"_s},
+                         -1);
+         },
+         hasVisible("omnibox-ask-row"),
+         {u"Ask Olvek about this"_s}});
     all.push_back({"the form review",
                    [](QWidget* root) {
                      varnel::services::LocalFormField delivery{.id = u"f0"_s,

@@ -4,6 +4,7 @@
 #include "foundation/async/timer_source.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/omnibox_suggestion_list.h"
+#include "varnel_design/kit/elided_label.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -359,9 +360,10 @@ TEST_F(ToolbarTest, OutsideTextIsPlainText) {
   source_->local = {searchRow("<b>bold</b>")};
   focusField();
   type("x");
-  auto* title = toolbar_->dropdown()->rowWidget(0)->findChild<QLabel*>("omnibox-row-title");
-  EXPECT_EQ(title->textFormat(), Qt::PlainText);
-  EXPECT_EQ(title->text(), "<b>bold</b>");
+  auto* title =
+      toolbar_->dropdown()->rowWidget(0)->findChild<varnel::design::ElidedLabel*>("omnibox-row-title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->shownLines(), QStringList{"<b>bold</b>"});
 }
 
 TEST_F(ToolbarTest, CompactLayoutHidesTheTabButtonsWhileEditing) {

@@ -6,6 +6,7 @@
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/icons/engine_logo.h"
+#include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QFrame>
@@ -217,12 +218,13 @@ void OmniboxSuggestionsOverlay::rebuild() {
     }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* title = plainLabel(row.title, widget);
+    // A page title or an address longer than the row ends in an ellipsis, its whole text in the tooltip.
+    auto* title = new design::ElidedLabel(foundation::cutForDisplay(row.title), 1, widget);
     title->setObjectName(QStringLiteral("omnibox-row-title"));
     title->setFont(design::TextScale::font(this, 14, QFont::Medium));
     texts->addWidget(title);
     if (!row.subtitle.isEmpty()) {
-      auto* subtitle = plainLabel(row.subtitle, widget);
+      auto* subtitle = new design::ElidedLabel(foundation::cutForDisplay(row.subtitle), 1, widget);
       subtitle->setFont(design::TextScale::font(this, 11.5));
       subtitle->setForegroundRole(QPalette::PlaceholderText);
       texts->addWidget(subtitle);
