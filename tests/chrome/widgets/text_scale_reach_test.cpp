@@ -348,6 +348,23 @@ class TextScaleReachTest : public ::testing::Test {
          },
          hasVisible("omnibox-ask-row"),
          {u"Ask Olvek about this"_s}});
+    // A stored value without a space (a token, serialised data) wider than the panel.
+    all.push_back({"the developer tools' Application with a long cookie",
+                   [](QWidget* root) {
+                     varnel::devtools::PanelServices services;
+                     services.evaluateJs = [](QString script) -> QCoro::Task<varnel::devtools::JsAnswer> {
+                       if (!script.contains(u"sessionStorage"_s)) co_return u"[]"_s;
+                       co_return uR"({"local": [], "session": [], "cookies": [["session_token_for_the_checkout_page_of_the_shop",
+                           "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkpvaG4gRG9lIiwiaWF0IjoxNTE2MjM5MDIyLCJleHAiOjE1MTYyNDkwMjIsInNjb3BlIjoiY2hlY2tvdXQifQ.SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c"]]})"_s;
+                     };
+                     root->layout()->addWidget(new varnel::devtools::ApplicationPanel(services, root));
+                   },
+                   hasVisible("devtools-storage-copy"),
+                   {u"Cookies"_s},
+                   [](QWidget* root) {
+                     root->findChild<varnel::devtools::ApplicationPanel*>()->selectSection(
+                         varnel::devtools::ApplicationPanel::kCookies);
+                   }});
     all.push_back({"the form review",
                    [](QWidget* root) {
                      varnel::services::LocalFormField delivery{.id = u"f0"_s,
