@@ -428,8 +428,8 @@ TEST(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
                                true});
   auto* panel = shownQuestion(window);
   ASSERT_TRUE(panel && panel->stopAsking());
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->okButton(); }, test::kEventWaitMs));
+  auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
   for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
     QSet<QWidget*> reached;
     for (int i = 0; i < 6; ++i) {
@@ -525,18 +525,136 @@ TEST(ScriptDialogPanelTest, AnEnterPressedBeforeThePageWentAwayAnswersNothing) {
                                QStringLiteral("http://localhost:8000/")});
   auto* panel = shownQuestion(window);
   ASSERT_TRUE(panel);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->okButton(); }, test::kEventWaitMs));
-  QTest::keyPress(panel->okButton(), Qt::Key_Return);
+  auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
+  QTest::keyPress(card, Qt::Key_Return);
   page->hide();
   page->show();
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->okButton(); }, test::kEventWaitMs));
-  QTest::keyRelease(panel->okButton(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
+  QTest::keyRelease(card, Qt::Key_Return);
   EXPECT_FALSE(QTest::qWaitFor([&] { return answer->has_value(); }, 200));
-  QTest::keyClick(panel->okButton(), Qt::Key_Escape);
+  QTest::keyClick(card, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
   EXPECT_FALSE((*answer)->accepted);
+}
+
+// The user may be typing into the page as its question appears. Whatever key comes next, only a whole
+// Enter answers OK and Escape dismisses: an alert or a confirm holds the keys on its card, which a screen
+// reader tells as the question, so Space and letters meant for the page press no button, and a prompt's
+// field takes them as text.
+TEST(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionJustShown) {
+  // As in the browser, where Enter presses the focused button everywhere else.
+  varnel::design::EnterPressesButtons enterPresses;
+  QWidget window;
+  auto* page = new QWidget(&window);
+  page->setGeometry(0, 60, 800, 540);
+  window.resize(800, 600);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  struct Key {
+    QEvent::Type type;
+    Qt::Key key;
+    QString text;
+    bool repeated = false;
+  };
+  enum class Answer { none, ok, dismissed };
+  struct KeyCase {
+    const char* what;
+    std::vector<Key> keys;
+    Answer answer;
+    // What a prompt's field holds afterwards.
+    QString typed;
+  };
+  const QString space = QStringLiteral(" ");
+  const QString letter = QStringLiteral("h");
+  const QString enter = QStringLiteral("\r");
+  const QString escape = QStringLiteral("\x1b");
+  const KeyCase cases[] = {
+      {"Space",
+       {{QEvent::KeyPress, Qt::Key_Space, space}, {QEvent::KeyRelease, Qt::Key_Space, space}},
+       Answer::none,
+       space},
+      {"a letter",
+       {{QEvent::KeyPress, Qt::Key_H, letter}, {QEvent::KeyRelease, Qt::Key_H, letter}},
+       Answer::none,
+       letter},
+      {"an Enter held from before",
+       {{QEvent::KeyPress, Qt::Key_Return, enter, true},
+        {QEvent::KeyRelease, Qt::Key_Return, enter, true},
+        {QEvent::KeyRelease, Qt::Key_Return, enter}},
+       Answer::none,
+       {}},
+      {"a fresh Enter",
+       {{QEvent::KeyPress, Qt::Key_Return, enter}, {QEvent::KeyRelease, Qt::Key_Return, enter}},
+       Answer::ok,
+       {}},
+      {"Escape",
+       {{QEvent::KeyPress, Qt::Key_Escape, escape}, {QEvent::KeyRelease, Qt::Key_Escape, escape}},
+       Answer::dismissed,
+       {}},
+  };
+  using webview_windows::ScriptDialogKind;
+  for (const ScriptDialogKind kind :
+       {ScriptDialogKind::alert, ScriptDialogKind::confirm, ScriptDialogKind::prompt}) {
+    for (const KeyCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " in a question of kind " + std::to_string(static_cast<int>(kind)));
+      auto answer = askOver(
+          page,
+          {kind, QStringLiteral("Subscribe to paid plan?"), {}, QStringLiteral("http://127.0.0.1:8000/")});
+      auto* panel = shownQuestion(window);
+      ASSERT_TRUE(panel);
+      auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
+      QWidget* keys = kind == ScriptDialogKind::prompt ? static_cast<QWidget*>(panel->field()) : card;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == keys; }, test::kEventWaitMs));
+      EXPECT_EQ(card->accessibleName(), QStringLiteral("127.0.0.1 says"));
+      EXPECT_EQ(card->accessibleDescription(), QStringLiteral("Subscribe to paid plan?"));
+      for (const Key& key : c.keys) {
+        QKeyEvent event(key.type, key.key, Qt::NoModifier, key.text, key.repeated);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+      }
+      if (c.answer == Answer::none) {
+        EXPECT_FALSE(QTest::qWaitFor([&] { return answer->has_value(); }, 200))
+            << "answered " << ((*answer)->accepted ? "OK" : "dismissed");
+        EXPECT_EQ(QApplication::focusWidget(), keys);
+        if (kind == ScriptDialogKind::prompt) {
+          EXPECT_EQ(panel->field()->text(), c.typed);
+        }
+        if (answer->has_value()) continue;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
+      if (c.answer != Answer::none) {
+        EXPECT_EQ((*answer)->accepted, c.answer == Answer::ok);
+      }
+    }
+  }
+}
+
+// A button the user moved to takes Space as buttons do: the card holding the keys does not stop it.
+TEST(ScriptDialogPanelTest, SpaceOnAButtonReachedByTabPressesIt) {
+  QWidget window;
+  auto* page = new QWidget(&window);
+  page->setGeometry(0, 60, 800, 540);
+  window.resize(800, 600);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "Cancel" : "OK");
+    auto answer =
+        askOver(page, {webview_windows::ScriptDialogKind::confirm, QStringLiteral("Leave?"), {}, {}});
+    auto* panel = shownQuestion(window);
+    ASSERT_TRUE(panel);
+    QPushButton* button = cancel ? panel->cancelButton() : panel->okButton();
+    for (int i = 0; i < 6 && QApplication::focusWidget() != button; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
+    EXPECT_EQ((*answer)->accepted, !cancel);
+  }
 }
 
 // Who asks stays readable whatever the host's length: a long host goes on to a second line and, longer

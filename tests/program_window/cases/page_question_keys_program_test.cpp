@@ -9,8 +9,8 @@ namespace {
 
 // A page that asks its question once the server says so, telling the server just before it asks and
 // what the answer was.
-QByteArray askingPage(const QByteArray& question) {
-  return R"html(<html><head><title>Asker</title></head><body><script>
+QByteArray askingPage(const QByteArray& question, const QByteArray& body = {}) {
+  return R"html(<html><head><title>Asker</title></head><body style="margin:0">)html" + body + R"html(<script>
 const poll = setInterval(async () => {
   if (await (await fetch('/go')).text() !== 'yes') return;
   clearInterval(poll);
@@ -31,6 +31,11 @@ const QByteArray kSignInPage = R"html(<html><head><title>Sign in</title></head>
 secret.addEventListener('focus', () => fetch('/focused'));</script>
 </body></html>)html";
 
+// A note that fills the page and has the keys from the start; it tells the server what it holds.
+const QByteArray kNote = R"html(<textarea id="note" autofocus
+ style="box-sizing:border-box;width:100%;height:100vh;font-size:40px;background:#10d0d0"></textarea>
+<script>note.addEventListener('input', () => fetch('/typed?' + encodeURIComponent(note.value)));</script>)html";
+
 struct QuestionCase {
   const char* name;
   QByteArray question;
@@ -38,13 +43,10 @@ struct QuestionCase {
   QByteArray dismissed;
 };
 
-class PageQuestionKeysProgramTest : public test::ProgramWindowTest,
-                                    public ::testing::WithParamInterface<QuestionCase> {
+class PageQuestionKeysTest : public test::ProgramWindowTest {
  protected:
   void SetUp() override {
     ProgramWindowTest::SetUp();
-    server_.route("GET", "/ask", test::FakeReply::text(askingPage(GetParam().question), 200, "text/html"));
-    server_.route("GET", "/form", test::FakeReply::text(kSignInPage, 200, "text/html"));
     server_.route("GET", "/go",
                   [this](const test::FakeRequest&) { return test::FakeReply::text(go_ ? "yes" : "no"); });
     server_.fallback([](const test::FakeRequest&) { return test::FakeReply::text("", 204); });
@@ -81,6 +83,16 @@ class PageQuestionKeysProgramTest : public test::ProgramWindowTest,
   bool go_ = false;
 };
 
+class PageQuestionKeysProgramTest : public PageQuestionKeysTest,
+                                    public ::testing::WithParamInterface<QuestionCase> {
+ protected:
+  void SetUp() override {
+    PageQuestionKeysTest::SetUp();
+    server_.route("GET", "/ask", test::FakeReply::text(askingPage(GetParam().question), 200, "text/html"));
+    server_.route("GET", "/form", test::FakeReply::text(kSignInPage, 200, "text/html"));
+  }
+};
+
 // A page in a background tab asks while the user types a password into a page in the tab in front: every
 // key reaches the field, none the question, and Enter sends the user's form, not an answer. The question
 // waits until the user opens its tab, and takes the keys then.
@@ -114,6 +126,32 @@ TEST_P(PageQuestionKeysProgramTest, TypingInTheTabInFrontNeverReachesAQuestionFr
   EXPECT_EQ(latest("/answered")->toStdString(), ("/answered?" + GetParam().dismissed).toStdString());
   ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/submitted").has_value(); }, test::kEventWaitMs));
   EXPECT_EQ(latest("/submitted")->toStdString(), "/submitted?secret=ry-staple-9876");
+}
+
+// The page in front asks while the user types a note into it: the words and the spaces between them
+// answer nothing, and the question waits for the user's own answer.
+TEST_F(PageQuestionKeysTest, TypingIntoThePageInFrontNeverAnswersItsOwnQuestion) {
+  server_.route(
+      "GET", "/note",
+      test::FakeReply::text(askingPage("confirm('Subscribe to paid plan?')", kNote), 200, "text/html"));
+  startWindowManager();
+  start(at(QStringLiteral("127.0.0.1"), "/note"));
+  expectShown("#10d0d0", "the note");
+  click(0.5, 0.7, 1);
+  typeSlowly(QStringLiteral("hello"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return arrived("/typed?hello"); }, test::kEventWaitMs)) << seen();
+
+  go_ = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/asking").has_value(); }, test::kEventWaitMs));
+  QTest::qWait(500);
+  typeSlowly(QStringLiteral(" world this is a long note "));
+  QTest::qWait(500);
+  EXPECT_FALSE(latest("/answered").has_value())
+      << "the question was answered with " << latest("/answered")->toStdString();
+
+  pressKeys(QStringLiteral("Escape"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs));
+  EXPECT_EQ(latest("/answered")->toStdString(), "/answered?false");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,13 +57,18 @@ class ScriptDialogCard : public QWidget {
   }
 };
 
+// Who asks, whole, as a screen reader tells it.
+QString askerSentence(const QString& url) {
+  const QString host = askerHost(url);
+  return host.isEmpty() ? QStringLiteral("This page says") : host + QStringLiteral(" says");
+}
+
 // Who asks, on lines of `width` at most: a host too long for one line goes on to a second, broken from
 // its end, and one too long for both loses its start, so its registrable end and "says" always show and a
 // look-alike name cannot push the real domain out of sight.
 QString askerTitle(const QString& url, const QFontMetrics& metrics, int width) {
-  const QString host = askerHost(url);
-  if (host.isEmpty()) return QStringLiteral("This page says");
-  QString rest = host + QStringLiteral(" says");
+  QString rest = askerSentence(url);
+  if (askerHost(url).isEmpty()) return rest;
   QStringList lines;
   while (!rest.isEmpty()) {
     if (lines.size() == kTitleLines - 1) {
@@ -112,6 +117,10 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
   setObjectName(QStringLiteral("script-dialog"));
   card_->setObjectName(QStringLiteral("script-dialog-card"));
   card_->setFixedWidth(kWidth);
+  // The card holds the keys of an alert or a confirm, so a screen reader tells the question as they arrive.
+  card_->setFocusPolicy(Qt::ClickFocus);
+  card_->setAccessibleName(askerSentence(dialog.url));
+  card_->setAccessibleDescription(dialog.message);
   auto* column = new QVBoxLayout(card_);
   column->setContentsMargins(kMargin, 20, kMargin, 16);
   const int room = kWidth - 2 * kMargin;
@@ -163,6 +172,7 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { give(false); });
   column->addWidget(buttons);
   setProperty(design::EnterPressesButtons::kOwnEnter, true);
+  card_->installEventFilter(this);
   for (QWidget* part : card_->findChildren<QWidget*>()) part->installEventFilter(this);
   card_->adjustSize();
   place();
@@ -242,12 +252,10 @@ bool ScriptDialogPanel::eventFilter(QObject* watched, QEvent* event) {
   return OverlayHost::eventFilter(watched, event);
 }
 
+// What no part of the question took stops here: the page under it waits for the answer.
 void ScriptDialogPanel::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    give(false);
-    return;
-  }
-  OverlayHost::keyPressEvent(event);
+  if (event->key() == Qt::Key_Escape) give(false);
+  event->accept();
 }
 
 void ScriptDialogPanel::hideEvent(QHideEvent* event) {
@@ -265,7 +273,9 @@ void ScriptDialogPanel::paintEvent(QPaintEvent*) {
 }
 
 // The keys go to the question whenever its page comes into view: at once for the tab in front, and for a
-// page that asked from the background only once the user opens its tab.
+// page that asked from the background only once the user opens its tab. They land on the card, not on a
+// button, as the user may be typing into the page as it asks: Space and letters meant for the page then
+// answer nothing, and a button takes Space only once the user has moved to it.
 void ScriptDialogPanel::showEvent(QShowEvent* event) {
   enterPressed_ = false;
   OverlayHost::showEvent(event);
@@ -275,7 +285,7 @@ void ScriptDialogPanel::showEvent(QShowEvent* event) {
   if (field_) {
     field_->setFocus(Qt::OtherFocusReason);
   } else {
-    ok_->setFocus(Qt::OtherFocusReason);
+    card_->setFocus(Qt::OtherFocusReason);
   }
 }
 

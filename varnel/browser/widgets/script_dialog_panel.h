@@ -26,7 +26,8 @@ QString askerHost(const QString& url);
 // the page, for a prompt a field holding the page's starting text, and "OK" (with "Cancel" for a
 // question). From the page's second question on it offers to stop the page asking. Escape and Cancel
 // dismiss it. It takes the keys only when it comes into view, so a page asking from the background
-// catches nothing typed in the tab in front, and Enter answers it only when both its press and its release
+// catches nothing typed in the tab in front; an alert or a confirm takes them on its card, where Space and
+// letters typed for the page do nothing, and Enter answers it only when both its press and its release
 // reach the panel: an Enter begun elsewhere, or repeated from a key held down before, answers nothing.
 class ScriptDialogPanel : public design::OverlayHost {
   Q_OBJECT
