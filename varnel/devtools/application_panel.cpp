@@ -6,7 +6,6 @@
 #include "varnel/devtools/panel_kit.h"
 #include "varnel/devtools/swap_area.h"
 #include "varnel_design/kit/icon_button.h"
-#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QBoxLayout>
@@ -62,8 +61,8 @@ class ValueCard : public QWidget {
     auto* top = new QHBoxLayout();
     // A key or value without spaces (a token, an address, serialised data) breaks inside the card
     // instead of pushing its border and the copy button out of the panel.
-    QLabel* key = kit::selectableLabel(design::breakableText(storageKey(row)),
-                                       kit::mono(parent, 12.5, QFont::DemiBold), this);
+    QLabel* key =
+        kit::breakableSelectableLabel(storageKey(row), kit::mono(parent, 12.5, QFont::DemiBold), this);
     key->setObjectName(QStringLiteral("devtools-storage-key"));
     QPalette palette = key->palette();
     palette.setColor(QPalette::WindowText, kit::accent(parent));
@@ -75,9 +74,8 @@ class ValueCard : public QWidget {
     copy->setObjectName(QStringLiteral("devtools-storage-copy"));
     top->addWidget(copy, 0, Qt::AlignTop);
     column->addLayout(top);
-    QLabel* shown = value.isEmpty()
-                        ? kit::mutedLabel(QStringLiteral("(empty value)"), 12.5, this)
-                        : kit::selectableLabel(design::breakableText(value), kit::mono(parent, 12.5), this);
+    QLabel* shown = value.isEmpty() ? kit::mutedLabel(QStringLiteral("(empty value)"), 12.5, this)
+                                    : kit::breakableSelectableLabel(value, kit::mono(parent, 12.5), this);
     shown->setObjectName(QStringLiteral("devtools-storage-value"));
     shown->setFont(kit::mono(parent, 12.5));
     column->addWidget(shown);

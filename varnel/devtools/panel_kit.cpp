@@ -4,19 +4,52 @@
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/icons/engine_logo.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/progress_ring.h"
 #include "varnel_design/kit/text_scale.h"
 
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace varnel::devtools::kit {
 
 namespace {
+
+// Puts what the user copies of a breakable label on the clipboard without its break marks, by the copy
+// keys and, where the system has one, in the selection a mouse selection makes.
+class CopyWithoutBreaks : public QObject {
+ public:
+  explicit CopyWithoutBreaks(QLabel* label) : QObject(label), label_(label) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+      put(QClipboard::Clipboard);
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && QGuiApplication::clipboard()->supportsSelection()) {
+      // After the label has set the selection itself.
+      QTimer::singleShot(0, this, [this] { put(QClipboard::Selection); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void put(QClipboard::Mode mode) const {
+    const QString selected = label_->selectedText().remove(QChar(0x200B));
+    if (!selected.isEmpty()) QGuiApplication::clipboard()->setText(selected, mode);
+  }
+
+  QLabel* label_;
+};
 
 class GlyphIcon : public QWidget {
  public:
@@ -93,6 +126,14 @@ QLabel* selectableLabel(const QString& text, const QFont& font, QWidget* parent)
   shown->setFont(font);
   shown->setWordWrap(true);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  return shown;
+}
+
+QLabel* breakableSelectableLabel(const QString& text, const QFont& font, QWidget* parent) {
+  QLabel* shown = selectableLabel(design::breakableText(text), font, parent);
+  // The label's own menu would copy the break marks.
+  shown->setContextMenuPolicy(Qt::NoContextMenu);
+  shown->installEventFilter(new CopyWithoutBreaks(shown));
   return shown;
 }
 

@@ -35,6 +35,9 @@ QLabel* label(const QString& text, double pixelSize, int weight, QWidget* parent
 QLabel* mutedLabel(const QString& text, double pixelSize, QWidget* parent);
 // Plain text the user can select and copy.
 QLabel* selectableLabel(const QString& text, const QFont& font, QWidget* parent);
+// Selectable plain text that breaks inside a word too long for its line (a token, serialised data); what
+// the user copies of it is the text itself, without the invisible marks where it may break.
+QLabel* breakableSelectableLabel(const QString& text, const QFont& font, QWidget* parent);
 
 // A square glyph button with a tooltip.
 design::IconButton* glyphButton(DevToolsGlyph glyph, const QString& tooltip, std::function<void()> onPressed,

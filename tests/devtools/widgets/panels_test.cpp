@@ -11,6 +11,7 @@
 #include "varnel_design/kit/icon_button.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,6 +217,29 @@ TEST(ApplicationPanelTest, StorageSectionsCountsAndTheEstimate) {
   ASSERT_EQ(copies.size(), 3);
   copies[1]->click();
   EXPECT_EQ(page.copied, (QStringList{""})) << "an empty value copies as empty text";
+}
+
+// A long token breaks inside its card, and what the user selects and copies of it is the token itself.
+TEST(ApplicationPanelTest, ALongValueCopiedByTheKeysIsTheValueItself) {
+  const QString token =
+      QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.c2lnbmF0dXJlLXBhcnQ");
+  test::FakePage page;
+  auto holder = std::make_unique<ApplicationPanel>(page.services());
+  auto& panel = shown(holder);
+  const QByteArray storage =
+      R"J({"local": [["session_token", ")J" + token.toUtf8() + R"J("]], "session": [], "cookies": []})J";
+  ASSERT_TRUE(page.answer(QStringLiteral("sessionStorage"), panelAnswerText(storage.constData())));
+  panel.navTile(ApplicationPanel::kLocal)->click();
+  auto* value = panel.findChild<QLabel*>("devtools-storage-value");
+  ASSERT_NE(value, nullptr);
+  ASSERT_NE(value->text(), token) << "the value is shown with places to break";
+  for (QLabel* label : {value, panel.findChild<QLabel*>("devtools-storage-key")}) {
+    QGuiApplication::clipboard()->clear();
+    label->setFocus();
+    label->setSelection(0, static_cast<int>(label->text().size()));
+    QTest::keySequence(label, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), label == value ? token : QStringLiteral("session_token"));
+  }
 }
 
 TEST(ApplicationPanelTest, WrongAnswersShowTheirSentenceAndNarrowPanelsUseChips) {
