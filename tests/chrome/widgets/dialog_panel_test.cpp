@@ -89,6 +89,17 @@ void expectDismissiveButtonsFirst(const QWidget* panel) {
   }
 }
 
+// The page area of an 800 x 600 window under 60 px of the window's own bars, once the window is shown and
+// active; nothing when it did not become active.
+QWidget* activePageIn(QWidget& window) {
+  auto* page = new QWidget(&window);
+  page->setGeometry(0, 60, 800, 540);
+  window.resize(800, 600);
+  window.show();
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window) ? page : nullptr;
+}
+
 // Opens each dialog from a dark window whose field has the keys, and closes it with Escape.
 TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThemBack) {
   const Case cases[] = {
@@ -251,12 +262,8 @@ TEST(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkDismissesOnEscapeAndCanSt
   QWidget window;
   const varnel::design::VarnelTheme dark = varnel::design::varnelDarkTheme();
   varnel::design::applyTheme(&window, dark);
-  auto* page = new QWidget(&window);
-  page->setGeometry(0, 60, 800, 540);
-  window.resize(800, 600);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* page = activePageIn(window);
+  ASSERT_NE(page, nullptr);
 
   auto typed = askOver(page, {webview_windows::ScriptDialogKind::prompt, QStringLiteral("<b>Name</b>?"),
                               QStringLiteral("Ada"), QStringLiteral("https://a.example/")});
@@ -413,13 +420,8 @@ TEST(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
   varnel::design::applyTheme(&window, varnel::design::varnelDarkTheme());
   auto* toolbar = new QLineEdit(&window);
   toolbar->setGeometry(0, 0, 800, 40);
-  auto* page = new QWidget(&window);
-  page->setGeometry(0, 60, 800, 540);
-  window.resize(800, 600);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* page = activePageIn(window);
+  ASSERT_NE(page, nullptr);
 
   auto answer = askOver(page, {webview_windows::ScriptDialogKind::confirm,
                                QStringLiteral("Again?"),
@@ -460,12 +462,8 @@ TEST(ScriptDialogPanelTest, AQuestionOutOfViewTakesNoKeysAndOnlyAWholeEnterAnswe
   QWidget window;
   auto* field = new QLineEdit(&window);
   field->setGeometry(0, 0, 800, 40);
-  auto* page = new QWidget(&window);
-  page->setGeometry(0, 60, 800, 540);
-  window.resize(800, 600);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* page = activePageIn(window);
+  ASSERT_NE(page, nullptr);
   page->hide();
   field->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, test::kEventWaitMs));
@@ -513,12 +511,8 @@ TEST(ScriptDialogPanelTest, AQuestionOutOfViewTakesNoKeysAndOnlyAWholeEnterAnswe
 // A press of Enter seen before the page went out of view does not answer on a release after it came back.
 TEST(ScriptDialogPanelTest, AnEnterPressedBeforeThePageWentAwayAnswersNothing) {
   QWidget window;
-  auto* page = new QWidget(&window);
-  page->setGeometry(0, 60, 800, 540);
-  window.resize(800, 600);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* page = activePageIn(window);
+  ASSERT_NE(page, nullptr);
   auto answer = askOver(page, {webview_windows::ScriptDialogKind::confirm,
                                QStringLiteral("Subscribe?"),
                                {},
@@ -546,12 +540,8 @@ TEST(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionJustShown) {
   // As in the browser, where Enter presses the focused button everywhere else.
   varnel::design::EnterPressesButtons enterPresses;
   QWidget window;
-  auto* page = new QWidget(&window);
-  page->setGeometry(0, 60, 800, 540);
-  window.resize(800, 600);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* page = activePageIn(window);
+  ASSERT_NE(page, nullptr);
 
   struct Key {
     QEvent::Type type;
@@ -635,12 +625,8 @@ TEST(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionJustShown) {
 // A button the user moved to takes Space as buttons do: the card holding the keys does not stop it.
 TEST(ScriptDialogPanelTest, SpaceOnAButtonReachedByTabPressesIt) {
   QWidget window;
-  auto* page = new QWidget(&window);
-  page->setGeometry(0, 60, 800, 540);
-  window.resize(800, 600);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* page = activePageIn(window);
+  ASSERT_NE(page, nullptr);
   for (const bool cancel : {true, false}) {
     SCOPED_TRACE(cancel ? "Cancel" : "OK");
     auto answer =
