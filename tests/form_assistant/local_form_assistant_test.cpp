@@ -12,6 +12,7 @@
 #include "varnel/services/browser_automation_store.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,12 @@ TEST_F(LocalFormAssistantTest, ATypedRequestIsReviewedFilledVerifiedAndItsDetail
   // The fill was given exactly the reviewed values, and the run let go of the inspection afterwards.
   const QString fill = *std::find_if(host_.scripts.begin(), host_.scripts.end(), isFill);
   EXPECT_TRUE(fill.contains(QStringLiteral("Ada Lovelace")));
-  EXPECT_FALSE(fill.contains(QStringLiteral("f2")));
+  // Field ids as whole words: the script also holds a random hex nonce, which may hold "f2" inside it.
+  const auto names = [&fill](const char* id) {
+    return fill.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(id))));
+  };
+  EXPECT_TRUE(names("f0"));
+  EXPECT_FALSE(names("f2"));
   EXPECT_TRUE(
       host_.scripts.last().contains(QStringLiteral("varnelOwnOf('__varnelLocalFormNonce') === NONCE")));
 }
