@@ -170,6 +170,22 @@ class AgentScenarioWebTest : public ::testing::Test {
     return hint ? hint->text() : QString();
   }
 
+  // The planner's next answer: the agent asks the user `question`.
+  void askNext(const QString& question) {
+    cloud_.setChatReplies({plannerReply(QString::fromUtf8(foundation::dumpJsonUtf8(foundation::Json{
+        {"action", "waitForUser"}, {"kind", "clarification"}, {"question", question.toStdString()}})))});
+  }
+
+  // The agent asks, on the card, after `requests` planner requests.
+  bool askedAfter(qsizetype requests) {
+    return QTest::qWaitFor(
+        [&] {
+          return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() == requests &&
+                 agent()->state().pendingUserInput.has_value() && findShown(u"task-question"_s) != nullptr;
+        },
+        test::kEventWaitMs);
+  }
+
   // What the planner requests after the first `from` carried, one text.
   QByteArray plannerBodiesFrom(qsizetype from) const {
     QByteArray bodies;
@@ -539,21 +555,9 @@ TEST_F(AgentScenarioWebTest, TypeIntoThePageFillsTheFieldTheUserPicks) {
 TEST_F(AgentScenarioWebTest, RepliesLeaveOnlyAsTheUserChose) {
   VarnelBrowser& page = show(nullptr, u"/delivery"_s, u"Delivery"_s);
   ASSERT_TRUE(live_.activeShows(u"Delivery"_s));
-  const auto ask = [&](const QString& question) {
-    cloud_.setChatReplies({plannerReply(QString::fromUtf8(foundation::dumpJsonUtf8(foundation::Json{
-        {"action", "waitForUser"}, {"kind", "clarification"}, {"question", question.toStdString()}})))});
-  };
-  const auto asked = [&](qsizetype requests) {
-    return QTest::qWaitFor(
-        [&] {
-          return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() == requests &&
-                 agent()->state().pendingUserInput.has_value();
-        },
-        test::kEventWaitMs);
-  };
-  ask(u"Which ZIP code should the parcel go to?"_s);
+  askNext(u"Which ZIP code should the parcel go to?"_s);
   page.startAgentTask(u"Send the headphones to my sister"_s, QString());
-  ASSERT_TRUE(asked(1));
+  ASSERT_TRUE(askedAfter(1));
 
   // A postcode is held until the user sends it as typed.
   QPlainTextEdit* composer = typeReply(u"94103"_s);
@@ -564,9 +568,9 @@ TEST_F(AgentScenarioWebTest, RepliesLeaveOnlyAsTheUserChose) {
   EXPECT_TRUE(composer->toPlainText().isEmpty()) << "the reply waits on the card";
   EXPECT_EQ(findShown(u"task-type-into-page"_s), nullptr) << "the page has no field of its own";
   EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), 1);
-  ask(u"Which model?"_s);
+  askNext(u"Which model?"_s);
   ASSERT_TRUE(click(u"task-send-as-typed"_s));
-  ASSERT_TRUE(asked(2));
+  ASSERT_TRUE(askedAfter(2));
   EXPECT_TRUE(plannerBodiesFrom(1).contains("User answer: 94103"))
       << plannerBodiesFrom(1).left(3000).toStdString();
 
@@ -581,9 +585,9 @@ TEST_F(AgentScenarioWebTest, RepliesLeaveOnlyAsTheUserChose) {
   EXPECT_EQ(composer->window()->focusWidget(), composer) << "the keys go back to the reply box";
   QTest::keyClick(composer, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(composer, u"The black one"_s);
-  ask(u"Gift wrap?"_s);
+  askNext(u"Gift wrap?"_s);
   ASSERT_TRUE(click(u"assistant-send"_s));
-  ASSERT_TRUE(asked(3));
+  ASSERT_TRUE(askedAfter(3));
 
   // A named password is refused with the redaction's sentence and stays in the box.
   QTest::keyClicks(composer, u"my password is hunter2"_s);
@@ -615,18 +619,6 @@ TEST_F(AgentScenarioWebTest, RepliesLeaveOnlyAsTheUserChose) {
 // typed while another waits replaces it: refused, it leaves nothing stale on the card to send.
 TEST_F(AgentScenarioWebTest, RepliesLeaveTheKeysInTheReplyBoxAndNothingStaleOnTheCard) {
   VarnelBrowser& page = show(nullptr, u"/delivery"_s, u"Delivery"_s);
-  const auto ask = [&](const QString& question) {
-    cloud_.setChatReplies({plannerReply(QString::fromUtf8(foundation::dumpJsonUtf8(foundation::Json{
-        {"action", "waitForUser"}, {"kind", "clarification"}, {"question", question.toStdString()}})))});
-  };
-  const auto asked = [&](qsizetype requests) {
-    return QTest::qWaitFor(
-        [&] {
-          return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() == requests &&
-                 agent()->state().pendingUserInput.has_value() && findShown(u"task-question"_s) != nullptr;
-        },
-        test::kEventWaitMs);
-  };
   // Types where the window's keys are, as the user does, once the panel has settled.
   const auto typeWhereTheKeysAre = [&](const QString& text) {
     QTest::qWait(100);
@@ -635,9 +627,9 @@ TEST_F(AgentScenarioWebTest, RepliesLeaveTheKeysInTheReplyBoxAndNothingStaleOnTh
     return focused ? focused->objectName() + u' ' + QString::fromLatin1(focused->metaObject()->className())
                    : u"(nothing)"_s;
   };
-  ask(u"Which ZIP code should the parcel go to?"_s);
+  askNext(u"Which ZIP code should the parcel go to?"_s);
   page.startAgentTask(u"Send the headphones to my sister"_s, QString());
-  ASSERT_TRUE(asked(1));
+  ASSERT_TRUE(askedAfter(1));
   QPlainTextEdit* composer = typeReply(u"94103"_s);
   ASSERT_NE(composer, nullptr);
   ASSERT_TRUE(click(u"assistant-send"_s));
@@ -667,9 +659,9 @@ TEST_F(AgentScenarioWebTest, RepliesLeaveTheKeysInTheReplyBoxAndNothingStaleOnTh
       << "after a refused reply";
   composer->clear();
   QTest::keyClicks(composer, u"Leave it at the door"_s);
-  ask(u"Which model?"_s);
+  askNext(u"Which model?"_s);
   ASSERT_TRUE(click(u"assistant-send"_s));
-  ASSERT_TRUE(asked(2));
+  ASSERT_TRUE(askedAfter(2));
   EXPECT_EQ(typeWhereTheKeysAre(u"WH-1000XM5"_s), u"assistant-composer QPlainTextEdit"_s)
       << "after a sent reply";
 
