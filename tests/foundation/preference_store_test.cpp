@@ -3,6 +3,7 @@
 #include "foundation/preferences/memory_preference_store.h"
 #include "foundation/preferences/storage_alerts.h"
 
+#include "process_end.h"
 #include "run_task.h"
 #include "small_disk.h"
 #include "temp_dir.h"
@@ -442,7 +443,7 @@ TEST_F(PreferenceStoreTest, AKilledWriterLeavesTheOldOrTheNewFileNeverATornOne) 
                                 test::kEventWaitMs));
     QTest::qWait(int(QRandomGenerator::global()->bounded(5, 120)));
     writer.kill();
-    ASSERT_TRUE(writer.waitForFinished());
+    ASSERT_TRUE(test::waitForEnd(writer));
 
     FilePreferenceStore store(file());
     EXPECT_TRUE(asideFiles(folder()).isEmpty()) << "round " << round;

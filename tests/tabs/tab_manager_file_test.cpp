@@ -1,6 +1,7 @@
 #include "event_wait.h"
 #include "foundation/json.h"
 #include "foundation/preferences/file_preference_store.h"
+#include "process_end.h"
 #include "run_task.h"
 #include "temp_dir.h"
 #include "varnel/browser/tab_manager.h"
@@ -148,7 +149,7 @@ TEST_F(TabManagerFile, AKilledWriterLeavesAWholeStripWithEveryTabItReportedStore
         test::kEventWaitMs));
     QTest::qWait(int(QRandomGenerator::global()->bounded(5, 120)));
     writer.kill();
-    ASSERT_TRUE(writer.waitForFinished());
+    ASSERT_TRUE(test::waitForEnd(writer));
     output += writer.readAllStandardOutput();
     const QList<QByteArray> reports = output.trimmed().split('\n');
     const int reported = reports.last().startsWith("stored ") ? reports.last().mid(7).toInt() : 0;

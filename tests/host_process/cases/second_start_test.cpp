@@ -1,5 +1,6 @@
 #include "event_wait.h"
 #include "host/host_names.h"
+#include "process_end.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,7 +182,7 @@ class SecondStartTest : public ::testing::Test {
   // quickly it ends is the start-up benchmark's to measure).
   int runLaterStart(const QStringList& arguments) {
     QProcess* process = start(arguments);
-    const bool finished = process->waitForFinished(60000);
+    const bool finished = test::waitForEnd(*process);
     return finished && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
   }
 
@@ -234,7 +235,7 @@ TEST_F(SecondStartTest, StartsFromAShellWhoseSessionEndedHandOverOrRunAsTheInsta
   EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/no-bus")));
 
   first->kill();
-  ASSERT_TRUE(first->waitForFinished(30000));
+  ASSERT_TRUE(test::waitForEnd(*first));
   QFile::remove(recordPath());
   QFile::remove(dir_.filePath(QStringLiteral("timeline.txt")));
   start({});
@@ -301,7 +302,7 @@ TEST_F(SecondStartTest, StartsInQuickSuccessionHandOverOrEndWithTheirReason) {
     afterwards.push_back({start({url}, true), url});
   }
   for (const LaterStart& later : afterwards) {
-    ASSERT_TRUE(later.process->waitForFinished(test::kEventWaitMs)) << later.url.toStdString();
+    ASSERT_TRUE(test::waitForEnd(*later.process)) << later.url.toStdString();
     EXPECT_EQ(later.process->exitCode(), 0)
         << later.url.toStdString() << later.process->readAllStandardError().toStdString();
     EXPECT_TRUE(waitForRecord(QStringLiteral("open ") + later.url)) << later.url.toStdString();
@@ -319,7 +320,7 @@ TEST_F(SecondStartTest, AnAddressWhoseStartGaveUpIsNotOpenedWhenTheInstanceGoesO
   const QString url = QStringLiteral("https://example.com/while-stopped");
   ASSERT_EQ(::kill(instance, SIGSTOP), 0);
   QProcess* later = start({url}, true);
-  const bool ended = later->waitForFinished(test::kEventWaitMs);
+  const bool ended = test::waitForEnd(*later);
   ASSERT_EQ(::kill(instance, SIGCONT), 0);
   ASSERT_TRUE(ended);
   EXPECT_EQ(later->exitCode(), 1);
@@ -373,7 +374,7 @@ TEST_F(SecondStartTest, AnInstanceThatDiedLeavesNoLockBehind) {
   QProcess* first = start({});
   ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
   first->kill();
-  ASSERT_TRUE(first->waitForFinished(30000));
+  ASSERT_TRUE(test::waitForEnd(*first));
   QFile::remove(recordPath());
 
   start({});
@@ -389,7 +390,7 @@ TEST_F(SecondStartTest, ASignalToEndClosesTheProgramNormally) {
     QProcess* process = start({});
     ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
     ASSERT_EQ(::kill(static_cast<pid_t>(process->processId()), signal), 0);
-    ASSERT_TRUE(process->waitForFinished(60000));
+    ASSERT_TRUE(test::waitForEnd(*process));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), 0);
   }
@@ -405,7 +406,7 @@ TEST_F(SecondStartTest, AStartThatCannotTakeTheLockSaysWhyOnScreenAndEndsWithout
   inTheWay.close();
 
   QProcess* process = start({QStringLiteral("https://example.com/")}, true);
-  ASSERT_TRUE(process->waitForFinished(60000));
+  ASSERT_TRUE(test::waitForEnd(*process));
   EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process->exitCode(), 1);
   const QString sentence = QStringLiteral("Varnel could not safely open its profile. ") +
@@ -456,7 +457,7 @@ TEST_F(SecondStartTest, TheRealAppEndsNormallyWhenASignalEndsIt) {
   QProcess* process = start({});
   ASSERT_TRUE(waitForWarmEngine("session-restored"));
   ASSERT_EQ(::kill(static_cast<pid_t>(process->processId()), SIGTERM), 0);
-  ASSERT_TRUE(process->waitForFinished(60000));
+  ASSERT_TRUE(test::waitForEnd(*process));
   EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process->exitCode(), 0);
 #else
