@@ -31,13 +31,20 @@ class AssistantAttachProgramTest : public test::ProgramWindowTest {
     return pageAreaShows([](const QColor& seen) { return test::nearColour(seen, kAttachPageColour); });
   }
 
-  // Whether a window of the program other than the browser's is on the screen.
-  bool pickerShown() {
-    return test::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(program_->processId()), QStringLiteral("--name"),
-                          QStringLiteral(".")})
-               .split(u'\n', Qt::SkipEmptyParts)
-               .size() > 1;
+  // The program's windows on the screen other than the browser's: the picker and any list it shows.
+  QStringList otherWindows() {
+    QStringList found =
+        test::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                       QString::number(program_->processId()), QStringLiteral("--name"), QStringLiteral(".")})
+            .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& browser : windows()) found.removeAll(browser);
+    return found;
+  }
+  bool pickerShown() { return !otherWindows().isEmpty(); }
+  // The picker is shown a moment before it is given the keyboard; keys typed in between reach the browser.
+  bool pickerHasTheKeys() {
+    const QStringList others = otherWindows();
+    return others.size() == 1 && test::xdotool({QStringLiteral("getwindowfocus")}) == others.first();
   }
 
   test::FakeHttpServer server_;
@@ -68,7 +75,8 @@ TEST_F(AssistantAttachProgramTest, AfterThePickerAndTheConsentSheetCtrlTOpensATa
     SCOPED_TRACE(what);
     // The composer's attach button, first in the row under its field.
     click(0.742, 0.926, 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return pickerShown(); }, test::kEventWaitMs)) << "no file picker";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pickerHasTheKeys(); }, test::kEventWaitMs))
+        << "no file picker with the keys";
     if (chooseFile) {
       // Typed, as its field then lists the names that match.
       test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),

@@ -79,7 +79,10 @@ class AssistantKillProgramTest : public test::ProgramWindowTest {
   // Opens the assistant, writes the question in its field and sends it with the field's send button.
   void ask(const QString& question) {
     keys(QStringLiteral("ctrl+shift+a"));
-    QTest::qWait(500);
+    ASSERT_TRUE(screenShows(
+        {{0.9, 0.5}}, [](const QColor& seen) { return !test::nearColour(seen, kPageColour); },
+        test::kEventWaitMs))
+        << "no assistant panel (screen: " << saveShot(QStringLiteral("kill-panel")).toStdString() << ")";
     click(0.82, 0.889, 1);
     test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), question});
     click(0.969, 0.939, 1);
@@ -93,7 +96,7 @@ TEST_F(AssistantKillProgramTest, AKilledProgramKeepsTheQuestionAndTheAnswerSoFar
   start(server_.url(QStringLiteral("/garden")).toString());
   ASSERT_TRUE(pageShows(kPageColour)) << "screen: " << saveShot(QStringLiteral("garden")).toStdString();
   keys(QStringLiteral("Escape"));
-  ask(kQuestion);
+  ASSERT_NO_FATAL_FAILURE(ask(kQuestion));
   ASSERT_TRUE(backend_.server().waitForRequests(1)) << "no request reached the backend";
 
   // The question as soon as it is asked, and the answer so far a few seconds into the stream.
@@ -106,7 +109,7 @@ TEST_F(AssistantKillProgramTest, AKilledProgramKeepsTheQuestionAndTheAnswerSoFar
   ASSERT_TRUE(stored) << "stored: " << storedTurns().join(u'|').toStdString();
   ASSERT_GT(backend_.server().repliesInFlight(), 0) << "the answer was still streaming";
   program_->kill();
-  ASSERT_TRUE(program_->waitForFinished(test::kEventWaitMs));
+  ASSERT_TRUE(test::waitForEnd(*program_));
 
   const QStringList killed = storedTurns();
   ASSERT_EQ(killed.size(), 2);
@@ -117,7 +120,7 @@ TEST_F(AssistantKillProgramTest, AKilledProgramKeepsTheQuestionAndTheAnswerSoFar
   // there is stored after it.
   start({});
   ASSERT_TRUE(pageShows(kPageColour)) << "screen: " << saveShot(QStringLiteral("garden-again")).toStdString();
-  ask(kFollowUp);
+  ASSERT_NO_FATAL_FAILURE(ask(kFollowUp));
   const bool followed = QTest::qWaitFor(
       [this, &killed] {
         const QStringList turns = storedTurns();

@@ -79,7 +79,7 @@ TEST_F(DownloadRestartProgramTest, AKilledDownloadIsNeitherStartedAgainNorLeftHa
   EXPECT_TRUE(QTest::qWaitFor([&] { return !storedTabsHold(fileUrl); }, test::kEventWaitMs))
       << "the tab is stored under the file's address";
   program_->kill();
-  ASSERT_TRUE(program_->waitForFinished(test::kEventWaitMs));
+  ASSERT_TRUE(test::waitForEnd(*program_));
   ASSERT_EQ(requestsForFile(), 1);
 
   start(QString());
@@ -113,7 +113,7 @@ TEST_F(DownloadRestartProgramTest, AKilledDownloadKeepsTheBytesItHadReceived) {
   EXPECT_EQ(storedDownload()[u"createdAt"].toString(), began) << "storing its progress moved its start";
   // SIGKILL: nothing of the program runs at its end.
   program_->kill();
-  ASSERT_TRUE(program_->waitForFinished(test::kEventWaitMs));
+  ASSERT_TRUE(test::waitForEnd(*program_));
 
   start(QString());
   EXPECT_TRUE(QTest::qWaitFor(

@@ -11,6 +11,8 @@
 namespace {
 
 const QColor kFieldColour(0xd0, 0x10, 0x10);
+// The field under the dark veil the page's question lays over the page.
+const QColor kVeiledFieldColour(0x7d, 0x0a, 0x0a);
 
 // A page scrolled down to a tall field, the only thing in view. Before it, out of sight, is another site's
 // frame: the first thing a Tab into the page reaches. Enter in the field puts the page in full screen, and
@@ -74,13 +76,14 @@ class KeysBackProgramTest : public test::ProgramWindowTest {
     ASSERT_TRUE(heard("/key", QStringLiteral("a@b"))) << queries("/key").join(u' ').toStdString();
   }
 
-  // The top of the page area: the first row, down the middle of the window, that shows the field.
-  int pageTop() {
+  // The top of the page area: the first row, down the middle of the window, that shows the field in
+  // `colour`.
+  int pageTop(const QColor& colour = kFieldColour) {
     const QHash<QString, int> at = geometry();
     lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const int x = at.value("X") + at.value("WIDTH") / 2;
     for (int y = at.value("Y"); y < at.value("Y") + at.value("HEIGHT"); ++y) {
-      if (test::nearColour(lastShot_.pixelColor(x, y), kFieldColour)) return y;
+      if (test::nearColour(lastShot_.pixelColor(x, y), colour)) return y;
     }
     return -1;
   }
@@ -139,13 +142,19 @@ TEST_F(KeysBackProgramTest, LeavingFindGivesTheKeysBackToThePagesQuestion) {
   openTheField();
   const int top = pageTop();
   pressKeys(QStringLiteral("question"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pageTop() != top; }, test::kEventWaitMs))
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return std::abs(pageTop(kVeiledFieldColour) - top) <= 2; }, test::kEventWaitMs))
       << "no question (screen: " << saveShot(QStringLiteral("question")).toStdString() << ")";
   pressKeys(QStringLiteral("x"));
   pressKeys(QStringLiteral("ctrl+f"));
-  QTest::qWait(500);
+  // The find bar pushes the veiled page down while it is there.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pageTop(kVeiledFieldColour) > top + 10; }, test::kEventWaitMs))
+      << "no find bar (screen: " << saveShot(QStringLiteral("question-find")).toStdString() << ")";
   pressKeys(QStringLiteral("Escape"));
-  QTest::qWait(500);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return std::abs(pageTop(kVeiledFieldColour) - top) <= 2; }, test::kEventWaitMs))
+      << "the find bar stays (screen: " << saveShot(QStringLiteral("question-find-stays")).toStdString()
+      << ")";
   pressKeys(QStringLiteral("y Return"));
   EXPECT_TRUE(heard("/answer", QStringLiteral("xy")))
       << "the answer: " << queries("/answer").join(u' ').toStdString()

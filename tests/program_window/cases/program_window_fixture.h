@@ -1,5 +1,7 @@
 #pragma once
 
+#include "process_end.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -64,9 +66,15 @@ class ProgramWindowTest : public ::testing::Test {
       program_->kill();
       program_->waitForFinished(5000);
     }
+    // Asked to end, the window manager takes its marks off the screen's root window. Killed, it would leave
+    // them there, and the tests after it on this screen would have their windows activated through a
+    // window manager that no longer runs: a file picker would never get the keys.
     if (windowManager_) {
-      windowManager_->kill();
-      windowManager_->waitForFinished(5000);
+      windowManager_->terminate();
+      if (!test::waitForEnd(*windowManager_)) {
+        windowManager_->kill();
+        test::waitForEnd(*windowManager_);
+      }
     }
   }
 
