@@ -124,6 +124,10 @@ FakeHttpServer::FakeHttpServer(quint16 port) {
 
 FakeHttpServer::~FakeHttpServer() {
   server_.close();
+  breakConnections();
+}
+
+void FakeHttpServer::breakConnections() {
   const auto open = std::exchange(connections_, {});
   for (const auto& entry : open) {
     QTcpSocket* socket = entry.first;

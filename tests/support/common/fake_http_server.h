@@ -101,6 +101,9 @@ class FakeHttpServer : public QObject {
   using UpgradeHandler = std::function<void(QTcpSocket* socket, const FakeRequest& request)>;
   void upgrade(const QByteArray& path, UpgradeHandler handler) { upgrades_[path] = std::move(handler); }
 
+  // Cuts every open connection at once, as a network failure does, and goes on listening on the same port.
+  void breakConnections();
+
   const QList<FakeRequest>& requests() const { return requests_; }
   void clearRequests() { requests_.clear(); }
   // Spins the event loop until at least count requests arrived; false after the timeout.

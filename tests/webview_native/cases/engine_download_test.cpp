@@ -161,26 +161,23 @@ TEST_F(NativeWebviewTest, ADownloadWhoseConnectionIsCutGoesOnUnderItsOwnIdAndNam
 // So does the download of a page already closed: the engine picks it up again past its view.
 TEST_F(NativeWebviewTest, ADownloadWhoseConnectionIsCutAfterItsViewClosedGoesOnUnderItsOwnId) {
   static constexpr qsizetype kWhole = 3 << 20;
-  auto server = std::make_unique<test::FakeHttpServer>();
-  const quint16 port = server->port();
-  // A third of the file, then the connection stays silent until the server goes.
+  // A third of the file, then the connection stays silent until it is cut.
   test::FakeReply first = attachment("attachment; filename=\"cut.bin\"", QByteArray(kWhole / 3, 'c'));
   first.declaredLength = kWhole;
   first.stallAfterBody = true;
-  server->route("GET", "/cut.bin", first);
+  server_.route("GET", "/cut.bin", first);
   const QString folder = dataPath(QStringLiteral("downloads"));
   QDir().mkpath(folder);
   auto controller = createView();
   DownloadEvents downloads(*controller);
   test::runTask(controller->setDownloadDirectory(folder));
-  test::runTask(controller->loadUrl(server->url("/cut.bin").toString()));
+  test::runTask(controller->loadUrl(server_.url("/cut.bin").toString()));
   ASSERT_TRUE(waitFor([&] { return !downloads.events.empty() && downloads.events.back()["received"] > 0; }));
   test::runTask(controller->dispose());
 
   // The connection breaks; the same address then answers with the whole file.
-  server.reset();
-  server = std::make_unique<test::FakeHttpServer>(port);
-  server->route("GET", "/cut.bin", attachment("attachment; filename=\"cut.bin\"", QByteArray(kWhole, 'c')));
+  server_.breakConnections();
+  server_.route("GET", "/cut.bin", attachment("attachment; filename=\"cut.bin\"", QByteArray(kWhole, 'c')));
   ASSERT_TRUE(waitFor([&] { return downloads.anyStopped(); }));
   ASSERT_EQ(downloads.ids().size(), 1u);
   EXPECT_EQ((*downloads.last(*downloads.ids().begin()))["state"], 2);
