@@ -617,10 +617,10 @@ TEST_F(HomePageTest, ThumbnailsAreDownscaledAndFallBackToThePlaceholder) {
   NewsThumbnail none(std::nullopt, 94);
   EXPECT_TRUE(none.showsPlaceholder());
 
+  // The picture may be in the shared cache already (a repeated run can get the same port), and then the
+  // thumbnail shows it at once without a settled signal to wait for.
   NewsThumbnail loaded(big, 94);
-  QSignalSpy loadedDone(&loaded, &NewsThumbnail::settled);
-  ASSERT_TRUE(loadedDone.wait(test::kEventWaitMs));
-  EXPECT_FALSE(loaded.showsPlaceholder());
+  ASSERT_TRUE(QTest::qWaitFor([&loaded] { return !loaded.showsPlaceholder(); }, test::kEventWaitMs));
   EXPECT_EQ(varnel::browser::NewsThumbnails::shared().cached(big)->size(), QSize(188, 188));
 
   for (const char* path : {"/broken.png", "/missing.png"}) {
