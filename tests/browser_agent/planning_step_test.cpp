@@ -214,6 +214,28 @@ TEST_F(PlanningStepTest, AnAnswerAfterSavingAReminderListsNoSource) {
   EXPECT_EQ(agent_->state().completionSummary, u"Saved."_s);
 }
 
+// A request to be reminded at a time, asked on a product page, names no price: the planner makes it a
+// reminder, and no price watch is saved for the page.
+class ReminderRequestTest : public PlanningStepTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReminderRequestTest, IsPlannedAsAReminderNotAPriceWatch) {
+  cloud_.setChatReplies(
+      {test::plannerReply(
+           u"{\"action\":\"createReminder\",\"description\":\"Remind you\",\"title\":\"The reminder\","
+           u"\"when\":\"2030-01-01T10:00:00Z\"}"_s),
+       test::plannerReply(done(u"Saved."_s))});
+  start(QString::fromUtf8(GetParam()));
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(page_.tools, QStringList{u"createReminder|a"_s});
+  EXPECT_EQ(planningRequests(), 2);
+  EXPECT_TRUE(agent_->state().completedSuccessfully) << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ReminderRequestTest,
+                         ::testing::Values("remind me to stretch in 2 hours",
+                                           "remind me to call the doctors at 5",
+                                           "remind me about the costume deposit in 3 days"));
+
 TEST_F(PlanningStepTest, PlaybackTheModelCallsDoneIsCheckedAgainstThePage) {
   cloud_.setChatEvents(test::plannerReply(done(u"Playing now."_s)));
   start(u"play a song by the beatles on youtube"_s);

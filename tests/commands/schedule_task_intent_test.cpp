@@ -102,6 +102,27 @@ INSTANTIATE_TEST_SUITE_P(
         WatchCase{"notify me when it is back in stock", "Kettle", nullptr, ""},
         WatchCase{"notify me when it is back in stock", "Settings", "varnel://settings", ""},
         WatchCase{"notify me about it", "Kettle", kScheduledProduct, ""},
+        // Price words count as whole words only, and an amount that tells a time is no price: these are
+        // reminders, which the planner makes.
+        WatchCase{"remind me to stretch in 2 hours", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me to call the doctors at 5", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me about the costume deposit in 3 days", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me to check the price at 5:30 pm", "Kettle", kScheduledProduct, ""},
+        WatchCase{
+            "notify me when the price drops below 500 in 2 hours", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":500.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me at 5 pm if the price is under $20", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":20.0,"currency":"USD","intervalMinutes":60})"},
+        WatchCase{
+            "alert me at 9:30 when the price is 1,499", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":1499.0,"intervalMinutes":60})"},
+        WatchCase{
+            "alert me when the price is at 12 rs", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":12.0,"currency":"INR","intervalMinutes":60})"},
+        WatchCase{
+            "tell me when it costs less than 15.99", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":15.99,"intervalMinutes":60})"},
         WatchCase{"Don't remind me about this price", "Kettle", kScheduledProduct, ""}));
 
 TEST(WatchParse, TheTitleIsCutTo160Characters) {

@@ -6,6 +6,7 @@
 #include "foundation/url.h"
 #include "varnel/agent/proposed_action.h"
 #include "varnel/agent/scheduled_research_form.h"
+#include "varnel/agent/whole_word.h"
 #include "varnel/browser/navigation_policy.h"
 
 #include <QUrl>
@@ -39,7 +40,19 @@ struct WatchPatterns {
       QStringLiteral(
           "(?:₹|rs\\.?\\s*|inr\\s*|\\$|€|£)?(\\d[\\d,]*(?:\\.\\d{1,2})?)\\s*(?:rupees|rupaye|rs|inr)?"),
       u"gi"};
-  const Regex priceWords{QStringLiteral("price|cost|₹|rs\\b|rupees|rupaye|keemat|कीमत|दाम")};
+  // An amount that tells a time ("in 2 hours", "3 days", "at 5", "5:30 pm") is no price; a clock hour
+  // after "at" followed by a currency word is one.
+  const Regex timeAmounts{
+      QStringLiteral(
+          "\\d[\\d,]*(?:\\.\\d+)?\\s*(?:seconds?|secs?|minutes?|mins?|hours?|hrs?|days?|weeks?|"
+          "months?|years?)\\b|\\bat\\s+(?:[01]?\\d|2[0-3])(?::[0-5]\\d)?(?![\\d.,:])(?:\\s*(?:am|pm)"
+          "\\b)?(?!\\s*(?:rupees|rupaye|rs|inr)\\b)|\\b\\d{1,2}(?::[0-5]\\d)?\\s*(?:am|pm)\\b|\\b\\d{1,2}:"
+          "[0-5]\\d\\b"),
+      u"gi"};
+  // Whole words only: "hours", "doctors" and "costume" name no price.
+  const Regex priceWords{QStringLiteral("₹|") + wholeWordPattern(QStringLiteral(
+                                                    "prices?|costs?|rs|rupees|rupaye|keemat|कीमत|दाम")),
+                         u"u"};
   const Regex rupeeWords{QStringLiteral("\\binr\\b|\\brs\\b|rupees|rupaye"), u"i"};
   const Regex restock{QStringLiteral("back in stock|restock|stock.{0,30}(?:aaye|ho)|available again")};
   const Regex pageChange{QStringLiteral("page.{0,20}(?:change|update)|changes? on (?:this|the) page")};
@@ -69,7 +82,8 @@ std::optional<QString> currencyOf(const QString& text, const QUrl& page) {
 std::optional<Condition> conditionOf(const QString& text, const QUrl& page) {
   const WatchPatterns& p = watchPatterns();
   const QString lower = text.toLower();
-  const auto amounts = p.amount.matchAll(p.links.replace(text, QString()));
+  const auto amounts =
+      p.amount.matchAll(p.timeAmounts.replace(p.links.replace(text, QString()), QStringLiteral(" ")));
   if (p.priceWords.test(lower) && amounts.size() == 1) {
     bool ok = false;
     const double target = amounts.front().captured(1).remove(QLatin1Char(',')).toDouble(&ok);
