@@ -90,6 +90,11 @@ bool CaptionMouseFilter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   const bool mouse = type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
                      type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease;
+  // The second press of a double click opened a move that has not started: the double click ends it and
+  // is handled as such.
+  if (gesture_ == Gesture::pendingMove && type == QEvent::MouseButtonDblClick) {
+    endGesture();
+  }
   if (gesture_ != Gesture::none && mouse) {
     auto* mouseEvent = static_cast<QMouseEvent*>(event);
     if (type == QEvent::MouseMove) {
@@ -163,6 +168,8 @@ bool CaptionMouseFilter::leftPress(QMouseEvent* event, int code, bool doubleClic
   if (code == kHitCaption) {
     if (doubleClick) {
       window_.toggleMaximized();
+      // Its release belongs to it, not to the app under the pointer.
+      gesture_ = Gesture::untilRelease;
     } else {
       // The move starts with the first drag, not the press, so that a double click stays a double click.
       gesture_ = Gesture::pendingMove;
@@ -214,6 +221,7 @@ void CaptionMouseFilter::followManualGesture(QPoint globalPosition) {
     case Gesture::manualResize:
       window_.setGeometry(resized(startGeometry_, edgesOf(resizeCode_), delta, window_.minimumSize()));
       break;
+    case Gesture::untilRelease:
     case Gesture::none:
       break;
   }

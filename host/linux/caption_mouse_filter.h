@@ -35,7 +35,7 @@ class CaptionMouseFilter : public QObject {
   void showBorderCursor(int code);
   void endGesture();
 
-  enum class Gesture { none, pendingMove, manualMove, manualResize };
+  enum class Gesture { none, pendingMove, manualMove, manualResize, untilRelease };
 
   MainWindow& window_;
   Gesture gesture_ = Gesture::none;

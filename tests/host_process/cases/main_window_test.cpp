@@ -128,4 +128,19 @@ TEST_F(MainWindowTest, ADragOnTheCaptionMovesTheWindow) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return window_->pos() != before; }, test::kEventWaitMs));
 }
 
+// The window's own filter sees the second press of a double click before the double click itself: that
+// press must not start a move that takes the double click away.
+TEST_F(MainWindowTest, ADoubleClickOnTheCaptionMaximisesTheWindowAndASecondRestoresIt) {
+  QWindow* handle = window_->windowHandle();
+  const QPoint caption(600, 16);
+  ASSERT_EQ(hitTestAt(caption), host::kHitCaption);
+  const QPoint before = window_->pos();
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, caption);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->isMaximized(); }, test::kEventWaitMs));
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, caption);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isMaximized(); }, test::kEventWaitMs));
+  EXPECT_EQ(window_->pos(), before) << "a double click moves nothing";
+  EXPECT_TRUE(hovers().isEmpty()) << hovers().join(',').toStdString();
+}
+
 }  // namespace
