@@ -60,6 +60,19 @@ void paintDownloadGlyph(QPainter& painter, DownloadGlyph glyph, const QRectF& bo
       painter.drawPath(triangle);
       break;
     }
+    case DownloadGlyph::warning: {
+      QPainterPath sign;
+      sign.moveTo(12, 3.5);
+      sign.lineTo(21.5, 20);
+      sign.lineTo(2.5, 20);
+      sign.closeSubpath();
+      painter.drawPath(sign);
+      painter.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+      painter.setBrush(color);
+      painter.setPen(Qt::NoPen);
+      painter.drawEllipse(QPointF(12, 17), 1.1, 1.1);
+      break;
+    }
   }
   painter.restore();
 }

@@ -7,8 +7,9 @@ class QPainter;
 
 namespace varnel::browser {
 
-// The glyphs of the download rows, on the 24-unit grid and stroke of the browser's glyphs.
-enum class DownloadGlyph { image, document, pause, play };
+// The glyphs of the download rows and the download warning, on the 24-unit grid and stroke of the browser's
+// glyphs.
+enum class DownloadGlyph { image, document, pause, play, warning };
 
 void paintDownloadGlyph(QPainter& painter, DownloadGlyph glyph, const QRectF& box, const QColor& color);
 

@@ -1,7 +1,9 @@
 #include "varnel/browser/widgets/download_request_dialogs.h"
 
+#include "varnel/browser/widgets/download_glyphs.h"
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel/services/download_manager.h"
 #include "varnel_design/kit/open_dialog.h"
 
@@ -17,6 +19,8 @@
 namespace varnel::browser {
 
 namespace {
+
+constexpr int kWarningIconSize = 32;
 
 // A dialog with a plain column of content and "Cancel" beside the confirming button.
 struct DialogFrame {
@@ -60,10 +64,14 @@ QCoro::Task<std::optional<bool>> DownloadRequestDialogs::confirmDangerous(QPoint
   const DialogFrame frame = makeDialog(parent, QStringLiteral("dangerous-download-dialog"),
                                        QStringLiteral("Download this file?"), QStringLiteral("Download"));
   QPointer<QDialog> dialog = frame.dialog;
-  auto* icon = new QLabel(dialog);
-  icon->setPixmap(dialog->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+  // Drawn, like the rest of the browser's glyphs: the app's style gives message boxes no icon.
+  auto* icon = new PaintedIcon(
+      [](QPainter& painter, const QRectF& box, const QColor& color) {
+        paintDownloadGlyph(painter, DownloadGlyph::warning, box, color);
+      },
+      kWarningIconSize, page_kit::error(dialog), dialog);
+  icon->setObjectName(QStringLiteral("dangerous-download-icon"));
   frame.column->insertWidget(0, icon);
-  line(dialog, frame.column, QStringLiteral("Download this file?"), QFont::DemiBold);
   line(dialog, frame.column, fileName, QFont::Bold)->setObjectName(QStringLiteral("dangerous-download-name"));
   line(dialog, frame.column, QStringLiteral("Source: ") + services::DownloadManager::domainOf(url));
   const bool https = services::DownloadManager::isHttpsUrl(url);
@@ -71,11 +79,7 @@ QCoro::Task<std::optional<bool>> DownloadRequestDialogs::confirmDangerous(QPoint
       line(dialog, frame.column,
            https ? QStringLiteral("Connection: HTTPS") : QStringLiteral("Connection: HTTP (not encrypted)"));
   connection->setObjectName(QStringLiteral("dangerous-download-connection"));
-  if (!https) {
-    QPalette palette = connection->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xFFDC2626));
-    connection->setPalette(palette);
-  }
+  if (!https) page_kit::setTextColor(connection, page_kit::error(dialog));
   line(dialog, frame.column,
        QStringLiteral(
            "This file type can run code or install software on your device. Only continue if you trust "

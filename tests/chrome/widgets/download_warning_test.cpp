@@ -1,0 +1,105 @@
+#include "event_wait.h"
+#include "run_task.h"
+#include "varnel/browser/widgets/download_request_dialogs.h"
+#include "varnel_design/theme_applier.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+using varnel::browser::DownloadRequestDialogs;
+using varnel::design::toQColor;
+
+int distance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The colour a widget draws its text or glyph in, as the user sees it: of its pixels, the one that
+// stands out most from the background under it.
+QColor inkOf(QWidget* widget, const QColor& background) {
+  const QImage shot = widget->grab().toImage();
+  QColor ink = background;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor pixel = shot.pixelColor(x, y);
+      if (distance(pixel, background) > distance(ink, background)) ink = pixel;
+    }
+  }
+  return ink;
+}
+
+QList<QLabel*> shownLabels(const QDialog* dialog, const QString& text) {
+  QList<QLabel*> found;
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->isVisible() && label->text() == text) found.append(label);
+  }
+  return found;
+}
+
+QCoro::Task<> confirm(QPointer<QWidget> parent, QString url, std::optional<std::optional<bool>>& answer) {
+  answer = co_await DownloadRequestDialogs::confirmDangerous(parent, url, QStringLiteral("setup.sh"));
+}
+
+// The warning before a file that can run code is downloaded: its warning sign, its title once, and a
+// connection without encryption in the theme's error colour, light and dark; a secure one in the text's
+// own colour.
+TEST(DownloadWarningTest, ShowsItsSignItsTitleOnceAndAnUnencryptedConnectionInTheErrorColour) {
+  for (const bool dark : {false, true}) {
+    for (const bool https : {false, true}) {
+      SCOPED_TRACE(std::string(dark ? "dark" : "light") + (https ? ", https" : ", http"));
+      const varnel::design::VarnelTheme theme =
+          dark ? varnel::design::varnelDarkTheme() : varnel::design::varnelLightTheme();
+      QWidget window;
+      varnel::design::applyTheme(&window, theme);
+      window.resize(900, 700);
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+      std::optional<std::optional<bool>> answer;
+      QCoro::Task<> asking = confirm(&window,
+                                     https ? QStringLiteral("https://files.example/setup.sh")
+                                           : QStringLiteral("http://files.example/setup.sh"),
+                                     answer);
+      QDialog* dialog = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            dialog = window.findChild<QDialog*>(QStringLiteral("dangerous-download-dialog"));
+            return dialog && dialog->isVisible();
+          },
+          test::kEventWaitMs));
+
+      EXPECT_EQ(shownLabels(dialog, QStringLiteral("Download this file?")).size(), 1);
+      const QColor surface = toQColor(theme.scheme.surface);
+      const QColor error = toQColor(theme.scheme.error);
+      const QString connectionText =
+          https ? QStringLiteral("Connection: HTTPS") : QStringLiteral("Connection: HTTP (not encrypted)");
+      const QList<QLabel*> connection = shownLabels(dialog, connectionText);
+      ASSERT_EQ(connection.size(), 1);
+      const QColor ink = inkOf(connection.first(), surface);
+      const QColor expected = https ? toQColor(theme.scheme.onSurface) : error;
+      EXPECT_LE(distance(ink, expected), 24) << ink.name().toStdString();
+
+      auto* sign = dialog->findChild<QWidget*>(QStringLiteral("dangerous-download-icon"));
+      ASSERT_NE(sign, nullptr);
+      EXPECT_TRUE(sign->isVisible());
+      EXPECT_GE(sign->width(), 24);
+      EXPECT_LE(distance(inkOf(sign, surface), error), 24) << inkOf(sign, surface).name().toStdString();
+
+      dialog->findChild<QPushButton*>(QStringLiteral("dangerous-download-dialog-cancel"))->click();
+      test::runTask(std::move(asking));
+      EXPECT_EQ(answer, std::optional<std::optional<bool>>(false));
+    }
+  }
+}
+
+}  // namespace
