@@ -325,6 +325,8 @@ QCoro::Task<void> DownloadManager::loadPersisted() {
   items_.clear();
   const QList<DownloadItem> stored = co_await store_->loadDownloads();
   if (!alive) co_return;
+  const std::optional<QString> folder = co_await downloadFolder();
+  if (!alive) co_return;
   for (const DownloadItem& item : stored) {
     if (item.isPrivate) continue;
     if (!inProgress(item)) {
@@ -336,13 +338,32 @@ QCoro::Task<void> DownloadManager::loadPersisted() {
     changes.errorMessage = kInterrupted;
     changes.isPaused = false;
     items_.append(item.copyWith(changes));
-    if (!item.localPath) continue;
-    cleanupPart(isEngineDownload(item) ? *item.localPath + kEnginePartialSuffix
-                                       : partPath(*item.localPath, item.id));
+    if (const std::optional<QString> leftover = leftoverOf(item, folder)) cleanupPart(*leftover);
   }
   loaded_ = true;
   emitChange();
   co_await persist();
+}
+
+QCoro::Task<std::optional<QString>> DownloadManager::downloadFolder() const {
+  const QString setting = co_await store_->downloadLocation();
+  try {
+    co_return DownloadFiles::normalized(co_await resolveDirectory(setting, false));
+  } catch (const DownloadFileError&) {
+    co_return std::nullopt;
+  }
+}
+
+std::optional<QString> DownloadManager::leftoverOf(const DownloadItem& item,
+                                                   const std::optional<QString>& folder) {
+  if (!folder || !item.localPath) return std::nullopt;
+  const QString name = DownloadFiles::nameOf(*item.localPath);
+  const QString target = DownloadFiles::join(*folder, name);
+  if (name.isEmpty() || DownloadFiles::normalized(*item.localPath) != target) return std::nullopt;
+  if (isEngineDownload(item)) return target + kEnginePartialSuffix;
+  const QUuid id(item.id);
+  if (id.isNull() || id.toString(QUuid::WithoutBraces) != item.id) return std::nullopt;
+  return partPath(target, item.id);
 }
 
 void DownloadManager::persistProgress() {

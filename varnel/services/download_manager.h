@@ -102,8 +102,9 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   QCoro::Task<std::optional<DownloadItem>> waitForCompletion(QString id);
 
   // Restores the stored list behind anything started meanwhile; downloads that were running are marked
-  // "Interrupted by app restart" with the bytes they had, and their temporary files deleted (the web
-  // engine's partial file too).
+  // "Interrupted by app restart" with the bytes they had. Their temporary files (the web engine's
+  // partial file too) are deleted only where this browser made them: in the download folder, under the
+  // name it gives them. A damaged or foreign record that names another folder touches no file.
   QCoro::Task<void> loadPersisted();
   // Stores the list as it is now, with what running downloads have received, which is otherwise stored
   // a little behind.
@@ -177,6 +178,12 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   void finishTransfer(Transfer& run, std::exception_ptr failure);
   void markCancelled(const QString& id);
   static void cleanupPart(const QString& path);
+  // The download folder the setting names now; none when there is no usable one.
+  QCoro::Task<std::optional<QString>> downloadFolder() const;
+  // The temporary file an interrupted download left, rebuilt from the folder and the record's name so
+  // that no record can point it elsewhere; none unless the record's path lies directly in the folder
+  // and its id is one this manager or the web engine gives.
+  static std::optional<QString> leftoverOf(const DownloadItem& item, const std::optional<QString>& folder);
   static QString partPath(const QString& target, const QString& id);
 
   // File actions.

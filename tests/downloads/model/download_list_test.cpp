@@ -5,6 +5,8 @@
 #include "varnel/services/download_errors.h"
 #include "varnel/services/download_notifier.h"
 
+#include <QFileInfo>
+
 #include <sys/xattr.h>
 
 namespace {
@@ -14,8 +16,18 @@ using test::FakeReply;
 using varnel::DownloadItem;
 using varnel::DownloadStatus;
 
+// Ids as this manager gives them.
+const QString kRun1 = QStringLiteral("0b6f3a52-8c1d-4e2f-9a7b-5d4c3b2a1e09");
+const QString kRun2 = QStringLiteral("7c2e9d41-3b5a-4f6e-8d1c-2a9b8c7d6e5f");
+
 class DownloadListTest : public test::DownloadFixture {
  protected:
+  void SetUp() override {
+    DownloadFixture::SetUp();
+    // The download folder the setting names is the one these downloads run in.
+    test::runTask(store_->setDownloadLocation(folder_));
+  }
+
   DownloadItem record(const QString& id, DownloadStatus status, const std::optional<QString>& localPath,
                       qint64 bytes = 0, bool isPrivate = false) {
     DownloadItem item;
@@ -34,9 +46,9 @@ class DownloadListTest : public test::DownloadFixture {
 };
 
 TEST_F(DownloadListTest, RestoreMarksRunningDownloadsInterruptedAndRemovesTheirTemporaryFiles) {
-  writeFile(pathIn(QStringLiteral("a.zip.run1.part")), "partial");
+  writeFile(pathIn(QStringLiteral("a.zip.") + kRun1 + QStringLiteral(".part")), "partial");
   writeFile(pathIn(QStringLiteral("a.zip")), "someone else's");
-  storeList({record(QStringLiteral("run1"), DownloadStatus::active, pathIn(QStringLiteral("a.zip")), 7),
+  storeList({record(kRun1, DownloadStatus::active, pathIn(QStringLiteral("a.zip")), 7),
              record(QStringLiteral("wait1"), DownloadStatus::pending, std::nullopt),
              record(QStringLiteral("done1"), DownloadStatus::completed, pathIn(QStringLiteral("b.pdf")), 3),
              record(QStringLiteral("secret"), DownloadStatus::completed, std::nullopt, 0, true)});
@@ -53,8 +65,8 @@ TEST_F(DownloadListTest, RestoreMarksRunningDownloadsInterruptedAndRemovesTheirT
 
   QStringList ids;
   for (const DownloadItem& item : manager().items()) ids.append(item.id);
-  EXPECT_EQ(ids, QStringList({saved, "run1", "wait1", "done1"}));
-  for (const QString& id : {QStringLiteral("run1"), QStringLiteral("wait1")}) {
+  EXPECT_EQ(ids, QStringList({saved, kRun1, "wait1", "done1"}));
+  for (const QString& id : {kRun1, QStringLiteral("wait1")}) {
     const DownloadItem item = *manager().itemFor(id);
     EXPECT_EQ(item.status, DownloadStatus::failed);
     EXPECT_EQ(item.errorMessage, QStringLiteral("Interrupted by app restart"));
@@ -64,6 +76,51 @@ TEST_F(DownloadListTest, RestoreMarksRunningDownloadsInterruptedAndRemovesTheirT
   // The corrected list is stored at once.
   EXPECT_EQ(stored().size(), 4);
   EXPECT_EQ(stored().at(1).errorMessage, QStringLiteral("Interrupted by app restart"));
+}
+
+// A stored record the browser did not write as it stands (damaged, or another's) may name any folder
+// and any id. At start every running record is marked failed, but only a temporary file of the
+// browser's own, in its download folder under the name it gives, is removed: nothing elsewhere, nothing
+// an id or a path climbs to, nothing under an id the browser never gives.
+TEST_F(DownloadListTest, AtStartOnlyTheBrowsersOwnTemporaryFilesInItsDownloadFolderAreRemoved) {
+  const QString elsewhere = path(QStringLiteral("thesis"));
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  // Where an id that climbs would lead from "a" in the download folder.
+  ASSERT_TRUE(QDir().mkpath(pathIn(QStringLiteral("a."))));
+  const QStringList foreign = {QStringLiteral("thesis.pdf.download"), QStringLiteral("data.csv.x1.part"),
+                               QStringLiteral("report.pdf.") + kRun2 + QStringLiteral(".part")};
+  for (const QString& name : foreign) writeFile(elsewhere + u'/' + name, "not the browser's");
+  writeFile(pathIn(QStringLiteral("own.pdf.") + kRun1 + QStringLiteral(".part")), "left by the browser");
+  writeFile(pathIn(QStringLiteral("page.bin.download")), "left by the web engine");
+  writeFile(pathIn(QStringLiteral("notes.txt.x1.part")), "no id the browser gives");
+
+  const auto running = [](const QString& id, const QString& localPath) {
+    return nlohmann::ordered_json{{"id", id.toStdString()},
+                                  {"url", "https://files.test/f"},
+                                  {"fileName", QFileInfo(localPath).fileName().toStdString()},
+                                  {"status", "active"},
+                                  {"bytesReceived", 3},
+                                  {"localPath", localPath.toStdString()}};
+  };
+  const nlohmann::ordered_json records = {
+      running(QStringLiteral("tab:1"), elsewhere + QStringLiteral("/thesis.pdf")),
+      running(QStringLiteral("x1"), elsewhere + QStringLiteral("/data.csv")),
+      running(kRun2, folder_ + QStringLiteral("/../thesis/report.pdf")),
+      running(QStringLiteral("/../../thesis/data.csv.x1"), pathIn(QStringLiteral("a"))),
+      running(QStringLiteral("x1"), pathIn(QStringLiteral("notes.txt"))),
+      running(kRun1, pathIn(QStringLiteral("own.pdf"))),
+      running(QStringLiteral("tab:2"), pathIn(QStringLiteral("page.bin")))};
+  prefs_.setRaw(QString::fromLatin1(varnel::storage::LocalStore::kDownloadsKey), records.dump());
+
+  ASSERT_EQ(manager().items().size(), 7);
+  for (const DownloadItem& item : manager().items()) {
+    EXPECT_EQ(item.status, DownloadStatus::failed) << item.id.toStdString();
+    EXPECT_EQ(item.errorMessage, QStringLiteral("Interrupted by app restart"));
+  }
+  QStringList left = foreign;
+  left.sort();
+  EXPECT_EQ(filesIn(elsewhere), left);
+  EXPECT_EQ(filesIn(folder_), QStringList{QStringLiteral("notes.txt.x1.part")});
 }
 
 TEST_F(DownloadListTest, ATransferCutOffByTheEndOfTheProgramReadsInterruptedAtTheNextStart) {
