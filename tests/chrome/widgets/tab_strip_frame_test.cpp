@@ -7,12 +7,14 @@
 #include "varnel/browser/widgets/window_caption_button.h"
 #include "varnel/browser/widgets/window_caption_buttons.h"
 #include "varnel/browser/widgets/window_drag_region.h"
+#include "varnel_design/kit/text_scale.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,77 @@ TEST_F(TabStripFrameTest, TheDragAreaFollowsTabChangesAndResizes) {
   drain();
   EXPECT_EQ(*lastRegions()->lookup("drag"),
             EncodableValue(EncodableList{rect(0, 0, 42, 40), rect(82, 0, 1160, 40)}));
+}
+
+// The tiles the user sees of the strip at least in part that are cut at the list's left edge, where the
+// logo stands: a cut tile shows its close button without its mark and title.
+QStringList tilesCutAtTheStart(const VarnelTabBar& strip) {
+  const QWidget* viewport = strip.list()->viewport();
+  QStringList cut;
+  for (qsizetype i = 0; strip.tile(i); ++i) {
+    const QRect shown(strip.tile(i)->mapTo(viewport, QPoint()), strip.tile(i)->size());
+    if (shown.left() < 0 && shown.right() >= 0) cut.append(strip.tile(i)->label());
+  }
+  return cut;
+}
+
+bool showsWhole(const VarnelTabBar& strip, qsizetype index) {
+  const QWidget* viewport = strip.list()->viewport();
+  return viewport->rect().contains(
+      QRect(strip.tile(index)->mapTo(viewport, QPoint()), strip.tile(index)->size()));
+}
+
+// With more tabs than fit, every tab the strip shows starts with its mark and title, never cut behind
+// the logo: at start-up with the last tab active, after switching, after the window narrows and widens
+// again, at the usual text size and at 130 %.
+TEST_F(TabStripFrameTest, WithManyTabsEveryShownTabShowsItsStart) {
+  turnFrameOn();
+  constexpr int kWindowWidth = 1280;
+  for (const double scale : {1.0, 1.3}) {
+    for (const int count : {8, 9, 12, 20}) {
+      SCOPED_TRACE(QStringLiteral("%1 tabs at %2 %").arg(count).arg(scale * 100).toStdString());
+      delete strip_;
+      strip_ = new VarnelTabBar({}, frame_.get());
+      varnel::design::TextScale::apply(strip_, scale);
+      strip_->setItems(tabs(count), count - 1);
+      strip_->resize(kWindowWidth, strip_->height());
+      strip_->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(strip_, test::kEventWaitMs));
+      const auto settled = [&](qsizetype active) {
+        return QTest::qWaitFor(
+            [&] { return showsWhole(*strip_, active) && tilesCutAtTheStart(*strip_).isEmpty(); },
+            test::kEventWaitMs);
+      };
+      ASSERT_TRUE(settled(count - 1))
+          << "at start-up: " << tilesCutAtTheStart(*strip_).join(u',').toStdString();
+      for (const qsizetype active :
+           {qsizetype(0), qsizetype(count / 2), qsizetype(count - 1), qsizetype(1)}) {
+        strip_->setItems(tabs(count), active);
+        ASSERT_TRUE(settled(active)) << "tab " << active
+                                     << " active: " << tilesCutAtTheStart(*strip_).join(u',').toStdString();
+      }
+      for (const int width : {kWindowWidth - 230, kWindowWidth}) {
+        strip_->resize(width, strip_->height());
+        ASSERT_TRUE(settled(1)) << width << " px: " << tilesCutAtTheStart(*strip_).join(u',').toStdString();
+      }
+      // The wheel, a notch or a touchpad's small steps, moves the list from one tile's start to another's.
+      for (const int step : {120, -40, -40, -40, -120}) {
+        QWidget* viewport = strip_->list()->viewport();
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, step), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        EXPECT_EQ(tilesCutAtTheStart(*strip_), QStringList()) << "after a wheel step of " << step;
+      }
+      EXPECT_GT(strip_->scrollOffset(), 0) << "the wheel moved the list";
+      // A narrow window swaps the strip away; tabs change meanwhile, and it comes back wider.
+      strip_->hide();
+      strip_->setItems(tabs(count + 1), 2);
+      strip_->resize(kWindowWidth - 100, strip_->height());
+      strip_->show();
+      ASSERT_TRUE(settled(2)) << "shown again: " << tilesCutAtTheStart(*strip_).join(u',').toStdString();
+    }
+  }
 }
 
 // A narrow window swaps the strip for the compact caption bar: the hidden strip's areas must not

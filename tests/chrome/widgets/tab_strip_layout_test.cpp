@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using varnel::browser::TabStripLayout;
@@ -40,15 +43,39 @@ TEST(TabStripLayoutTest, FramedListIsOnlyAsWideAsItsTabs) {
   }
 }
 
+// The list rests only where a tile starts at its left edge, at its end too: past the last tile it keeps
+// the room for that.
+TEST(TabStripLayoutTest, TheListScrollsInWholeTiles) {
+  struct Case {
+    qsizetype tabs;
+    double viewport, track;
+  } const cases[] = {
+      {3, 500, 396},             // all fit: no room kept
+      {8, 980, 980 + 132},       // 8 x 132 overflows 980 by 76: one tile further
+      {15, 980, 980 + 8 * 132},  // overflows by 1000: eight tiles further
+      {0, 980, 0},
+  };
+  for (const auto& c : cases) {
+    const double track = TabStripLayout::trackWidth(c.tabs, 132, c.viewport);
+    EXPECT_DOUBLE_EQ(track, c.track) << c.tabs;
+    EXPECT_DOUBLE_EQ(std::fmod(std::max(0.0, track - c.viewport), 132), 0) << c.tabs;
+  }
+  EXPECT_DOUBLE_EQ(TabStripLayout::restingOffset(76, 132, 1056), 132);
+  EXPECT_DOUBLE_EQ(TabStripLayout::restingOffset(60, 132, 1056), 0);
+  EXPECT_DOUBLE_EQ(TabStripLayout::restingOffset(5000, 132, 1056), 1056);
+  EXPECT_DOUBLE_EQ(TabStripLayout::restingOffset(-10, 132, 1056), 0);
+}
+
 TEST(TabStripLayoutTest, RevealMovesAsLittleAsPossible) {
   struct Case {
     qsizetype active;
     double offset, viewport, max, target;
   } const cases[] = {
-      {9, 0, 500, 1000, 9 * 132 + 132 - 500},  // out of view to the right: right edges meet
-      {1, 600, 500, 1000, 132},                // out of view to the left: left edges meet
-      {4, 200, 500, 1000, 200},                // already visible
-      {14, 0, 500, 1000, 1000},                // clamped to the end
+      // Out of view to the right: the first tile start that shows its right edge, not the offset where
+      // the right edges meet (820), which would show tile 6 without its start.
+      {9, 0, 500, 1000, 7 * 132}, {1, 600, 500, 1000, 132},  // out of view to the left: left edges meet
+      {4, 200, 500, 1000, 200},                              // already visible
+      {14, 0, 500, 1000, 1000},                              // clamped to the end
       {-1, 300, 500, 1000, 300},
   };
   for (const auto& c : cases)

@@ -258,12 +258,17 @@ void VarnelTabBar::resizeEvent(QResizeEvent* event) {
 }
 
 bool VarnelTabBar::eventFilter(QObject* watched, QEvent* event) {
-  // The list has no scroll bar: the wheel, either way, moves it sideways.
+  // The list has no scroll bar: the wheel, either way, moves it sideways, a whole tile a notch.
   if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
     const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+    wheelRest_ += std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    const int notches = wheelRest_ / kWheelNotch;
+    wheelRest_ -= notches * kWheelNotch;
     QScrollBar* bar = scroll_->horizontalScrollBar();
     reveal_->stop();
-    bar->setValue(bar->value() - (std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y()) / 2);
+    const double target = bar->value() - notches * std::lround(tabWidth_);
+    bar->setValue(
+        static_cast<int>(TabStripLayout::restingOffset(target, std::lround(tabWidth_), bar->maximum())));
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -291,6 +296,9 @@ void VarnelTabBar::layoutChildren() {
     newTab_->setGeometry(right, (h - kButtonSize) / 2, kButtonSize, kButtonSize);
   }
   const int area = std::max(0, right - logoSlot);
+  // The tile at the list's left edge stays there when the tiles change width.
+  const long firstTile =
+      std::lround(scrollOffset() / std::max(1.0, static_cast<double>(std::lround(tabWidth_))));
   tabWidth_ = TabStripLayout::tabWidth(area, items_.size(), framed_);
   const int listWidth =
       framed_ ? static_cast<int>(TabStripLayout::framedListWidth(area, items_.size(), std::lround(tabWidth_)))
@@ -304,11 +312,16 @@ void VarnelTabBar::layoutChildren() {
     emptyDrag_->setGeometry(slot + kNewTabSlot, 0, std::max(0, right - slot - kNewTabSlot), h);
   }
   layoutTiles();
+  const int width = static_cast<int>(std::lround(tabWidth_));
+  const double maxOffset = std::max(0, track_->width() - listWidth);
+  scroll_->horizontalScrollBar()->setValue(static_cast<int>(
+      TabStripLayout::restingOffset(static_cast<double>(firstTile) * width, width, maxOffset)));
 }
 
 void VarnelTabBar::layoutTiles() {
   const int width = static_cast<int>(std::lround(tabWidth_));
-  track_->resize(static_cast<int>(width * items_.size()), height());
+  track_->resize(static_cast<int>(TabStripLayout::trackWidth(items_.size(), width, scroll_->width())),
+                 height());
   for (qsizetype i = 0; i < tiles_.size(); ++i) {
     if (tiles_[i]->dragging()) continue;
     tiles_[i]->setGeometry(static_cast<int>(i * width), 0, width, height());

@@ -79,6 +79,8 @@ class VarnelTabBar : public QWidget {
   static constexpr int kLogoSize = 18;
   static constexpr int kButtonSize = 32;
   static constexpr int kNewTabSlot = 40;
+  // The wheel's angle for one notch.
+  static constexpr int kWheelNotch = 120;
 
   friend class TabTile;
   int logoMargin() const { return framed_ ? 12 : 10; }
@@ -96,6 +98,8 @@ class VarnelTabBar : public QWidget {
   qsizetype active_ = -1;
   bool hasItems_ = false;
   double tabWidth_ = 232;
+  // The wheel's turn not yet worth a whole notch.
+  int wheelRest_ = 0;
   QScrollArea* scroll_;
   QWidget* track_;
   QList<TabTile*> tiles_;

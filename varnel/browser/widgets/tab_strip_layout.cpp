@@ -22,15 +22,27 @@ double TabStripLayout::framedListWidth(double areaWidth, qsizetype tabCount, dou
   return std::min(available, static_cast<double>(std::max<qsizetype>(tabCount, 0)) * tabWidth);
 }
 
+double TabStripLayout::trackWidth(qsizetype tabCount, double tabWidth, double viewport) {
+  const double tiles = static_cast<double>(std::max<qsizetype>(tabCount, 0)) * tabWidth;
+  if (tabWidth <= 0 || tiles <= viewport) return tiles;
+  return viewport + std::ceil((tiles - viewport) / tabWidth) * tabWidth;
+}
+
+double TabStripLayout::restingOffset(double offset, double tabWidth, double maxOffset) {
+  const double resting = tabWidth > 0 ? std::round(offset / tabWidth) * tabWidth : 0;
+  return std::clamp(resting, 0.0, std::max(0.0, maxOffset));
+}
+
 double TabStripLayout::revealOffset(qsizetype activeIndex, double tabWidth, double offset, double viewport,
                                     double maxOffset) {
-  if (activeIndex < 0) return offset;
+  if (activeIndex < 0 || tabWidth <= 0) return offset;
   const double left = static_cast<double>(activeIndex) * tabWidth;
   double target = offset;
   if (left < offset)
     target = left;
   else if (left + tabWidth > offset + viewport)
-    target = left + tabWidth - viewport;
+    // The first tile start at or after the offset that shows the tile's right edge.
+    target = std::ceil((left + tabWidth - viewport) / tabWidth) * tabWidth;
   return std::clamp(target, 0.0, std::max(0.0, maxOffset));
 }
 

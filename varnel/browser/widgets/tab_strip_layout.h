@@ -17,7 +17,14 @@ class TabStripLayout {
   // Framed, the list is only as wide as its tabs, within the area less the reserve; the rest drags
   // the window.
   static double framedListWidth(double areaWidth, qsizetype tabCount, double tabWidth);
-  // The scroll offset that brings the active tile fully into view, moving as little as possible.
+  // The list scrolls in whole tiles: it rests only where a tile starts at its left edge, so no tile is
+  // shown without its mark and the start of its title. Past the last tile the list keeps the room that
+  // lets it rest so at its end too; the width of all it scrolls over, then, for a viewport that shows
+  // `viewport`.
+  static double trackWidth(qsizetype tabCount, double tabWidth, double viewport);
+  // The resting place nearest to `offset`, within 0 .. maxOffset.
+  static double restingOffset(double offset, double tabWidth, double maxOffset);
+  // The resting place that brings the active tile fully into view, moving as little as possible.
   static double revealOffset(qsizetype activeIndex, double tabWidth, double offset, double viewport,
                              double maxOffset);
   // Where a tile dragged from `from` and dropped with its centre at `dropX` lands, counted as the gap
