@@ -1,42 +1,25 @@
 #include "foundation/readable_address.h"
 
+#include "foundation/delimiter_lookalikes.h"
 #include "foundation/utf8.h"
 
 #include <QByteArray>
 
-#include <algorithm>
-#include <iterator>
+#include <unicode/uchar.h>
+
 #include <optional>
 
 namespace foundation {
 
 namespace {
 
-// Characters that read as a slash, a backslash or a dot, or show nothing at all, though they are none
-// of these: shown, they would make one address look like another.
-constexpr char32_t kMisleading[] = {
-    // slashes
-    0x0337, 0x0338, 0x1735, 0x2044, 0x2215, 0x2571, 0x27CB, 0x29F8, 0x2F03, 0x3033, 0xFF0F,
-    // backslashes
-    0x20E5, 0x2216, 0x2572, 0x27CD, 0x29F5, 0x29F9, 0xFE68, 0xFF3C,
-    // dots
-    0x0589, 0x06D4, 0x0701, 0x0702, 0x2024, 0x2025, 0x2026, 0x2E3C, 0x3002, 0xA4F8, 0xA60E, 0xFE52, 0xFF0E,
-    0xFF61,
-    // the braille blank, a letter that shows nothing
-    0x2800};
-
-struct Range {
-  char32_t first;
-  char32_t last;
-};
-
-// Characters a font draws as nothing, whatever their category: fillers that count as letters, variation
-// selectors and other marks a text shows no trace of. Shown, "vs%EF%B8%8F.html" would read "vs.html".
-constexpr Range kDrawnAsNothing[] = {
-    {0x00AD, 0x00AD},   {0x034F, 0x034F},  {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
-    {0x180B, 0x180F},   {0x200B, 0x200F},  {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
-    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},  {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
-    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}};
+// The braille pattern blank counts as a symbol, yet draws as an empty cell: between two words it reads
+// as a space, which an address never shows bare.
+constexpr char32_t kBrailleBlank = 0x2800;
+constexpr QChar kLeftToRightMark(0x200E);
+// Marks drawn over the character before them (canonical combining class 1, Overlay): a long solidus
+// through a letter reads as a slash.
+constexpr int kOverlayClass = 1;
 
 bool staysEscaped(char32_t character) {
   switch (QChar::category(character)) {
@@ -52,9 +35,21 @@ bool staysEscaped(char32_t character) {
     default:
       break;
   }
-  return std::ranges::find(kMisleading, character) != std::end(kMisleading) ||
-         std::ranges::any_of(kDrawnAsNothing,
-                             [character](Range r) { return character >= r.first && character <= r.last; });
+  const auto code = static_cast<UChar32>(character);
+  return character == kBrailleBlank || u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+         u_getCombiningClass(code) == kOverlayClass || readsAsAddressDelimiter(character);
+}
+
+bool isMark(char32_t character) {
+  const QChar::Category category = QChar::category(character);
+  return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+         category == QChar::Mark_Enclosing;
+}
+
+// Letters of right-to-left scripts, and the digits that take their direction from them.
+bool isRightToLeft(char32_t character) {
+  const QChar::Direction direction = QChar::direction(character);
+  return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN;
 }
 
 // Upper-case hex only: a character from escapes in lower case would come back in upper case.
@@ -94,25 +89,93 @@ std::optional<QString> characterAt(const QString& text, qsizetype at, int& escap
   return decodeUtf8Strict(bytes);
 }
 
-}  // namespace
+enum class RightToLeft { shown, escaped };
 
-QString readableAddress(const QString& encoded, const std::function<bool(char32_t)>& drawable) {
+// Whether the text ends in an escape ("%2F", "%e9"): a mark shown after it would sit on a hex digit.
+bool endsInEscape(const QString& text) {
+  const qsizetype size = text.size();
+  const auto hex = [](QChar c) { return upperHexValue(c.toUpper()) >= 0; };
+  return size >= 3 && text[size - 3] == u'%' && hex(text[size - 2]) && hex(text[size - 1]);
+}
+
+QString decoded(const QString& encoded, const std::function<bool(char32_t)>& drawable,
+                RightToLeft rightToLeft) {
   QString shown;
   shown.reserve(encoded.size());
   qsizetype at = 0;
   while (at < encoded.size()) {
     int escapes = 0;
     const std::optional<QString> character = characterAt(encoded, at, escapes);
-    const char32_t code = character ? character->toUcs4().value(0) : 0;
-    if (character && !staysEscaped(code) && (!drawable || drawable(code))) {
-      shown += *character;
-      at += 3 * escapes;
-    } else {
+    if (!character) {
       shown += encoded[at];
       ++at;
+      continue;
     }
+    const char32_t code = character->toUcs4().value(0);
+    const bool show = !staysEscaped(code) && (!drawable || drawable(code)) &&
+                      !(isMark(code) && endsInEscape(shown)) &&
+                      !(rightToLeft == RightToLeft::escaped && isRightToLeft(code));
+    shown += show ? *character : encoded.mid(at, 3 * escapes);
+    at += 3 * escapes;
   }
   return shown;
+}
+
+bool holdsRightToLeft(const QString& text) {
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    char32_t code = text[at].unicode();
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+      code = QChar::surrogateToUcs4(text[at], text[at + 1]);
+      ++at;
+    }
+    if (isRightToLeft(code)) return true;
+  }
+  return false;
+}
+
+bool separatesSegments(QChar c) { return c == u'/' || c == u'?' || c == u'#' || c == u'&' || c == u'='; }
+
+// Where what follows the scheme's "//" begins; 0 without a scheme.
+qsizetype afterSchemeSlashes(const QString& text) {
+  const qsizetype marker = text.indexOf(QStringLiteral("://"));
+  if (marker <= 0) return 0;
+  for (qsizetype at = 0; at < marker; ++at) {
+    const QChar c = text[at];
+    if (!(c.isLetterOrNumber() || c == u'+' || c == u'.' || c == u'-')) return 0;
+  }
+  return marker + 3;
+}
+
+}  // namespace
+
+QString readableLetters(const QString& encoded, const std::function<bool(char32_t)>& drawable) {
+  return decoded(encoded, drawable, RightToLeft::shown);
+}
+
+QString editableAddress(const QString& encoded, const std::function<bool(char32_t)>& drawable) {
+  return decoded(encoded, drawable, RightToLeft::escaped);
+}
+
+QString readableAddress(const QString& encoded, const std::function<bool(char32_t)>& drawable) {
+  return segmentsInOrder(readableLetters(encoded, drawable));
+}
+
+QString segmentsInOrder(const QString& readable) {
+  if (!holdsRightToLeft(readable)) return readable;
+  const qsizetype start = afterSchemeSlashes(readable);
+  QString ordered = readable.left(start);
+  ordered.reserve(readable.size() + 16);
+  for (qsizetype at = start; at < readable.size(); ++at) {
+    const QChar c = readable[at];
+    if (separatesSegments(c)) {
+      ordered += kLeftToRightMark;
+      ordered += c;
+      ordered += kLeftToRightMark;
+    } else {
+      ordered += c;
+    }
+  }
+  return ordered;
 }
 
 }  // namespace foundation

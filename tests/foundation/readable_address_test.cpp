@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <utility>
 
 namespace {
@@ -50,6 +51,43 @@ constexpr ShownCase kShownCases[] = {
     // Escapes in lower case would come back in upper case: they stay.
     {"http://h.test/caf%c3%a9%C3%a9", "http://h.test/caf%c3%a9%C3%a9"},
     {"http://h.test/%", "http://h.test/%"},
+    // Look-alikes of a delimiter, by compatibility form or as a known confusable, stay escaped: shown, the
+    // first reads "/bankノlogin丿secure", the next "/a？next=bank.example＃top" and "/payɁid=＠bank.example".
+    {"http://h.test/bank%E3%83%8Elogin%E4%B8%BFsecure", "http://h.test/bank%E3%83%8Elogin%E4%B8%BFsecure"},
+    {"http://h.test/a%EF%BC%9Fnext=bank.example%EF%BC%83top",
+     "http://h.test/a%EF%BC%9Fnext=bank.example%EF%BC%83top"},
+    {"http://h.test/pay%C9%81id=%EF%BC%A0bank.example", "http://h.test/pay%C9%81id=%EF%BC%A0bank.example"},
+    {"http://h.test/a%EF%BC%9Ab%CA%94c%EF%BC%85d%D9%AAe%E2%88%B6f",
+     "http://h.test/a%EF%BC%9Ab%CA%94c%EF%BC%85d%D9%AAe%E2%88%B6f"},
+    // A mark drawn through the letter before it reads as a slash; a mark after an escape would sit on it.
+    {"http://h.test/a%CC%B8b%E2%83%A5c%2F%CC%81", "http://h.test/a%CC%B8b%E2%83%A5c%2F%CC%81"},
+    // Right-to-left text is shown inside its own segment: the host comes first and the segments keep their
+    // order, each "/" between two left-to-right marks.
+    {"http://127.0.0.1:8080/%D8%AD/www.bank.example/signin",
+     "http://127.0.0.1:8080\u200E/\u200E\u062D\u200E/\u200Ewww.bank.example\u200E/\u200Esignin"},
+    {"http://[::1]:8080/%D8%AD/www.bank.example/signin",
+     "http://[::1]:8080\u200E/\u200E\u062D\u200E/\u200Ewww.bank.example\u200E/\u200Esignin"},
+    {"http://h.test/x/%D8%A7/1.2.3.4/%D8%A8/login",
+     "http://h.test\u200E/\u200Ex\u200E/\u200E\u0627\u200E/\u200E1.2.3.4\u200E/\u200E\u0628\u200E/"
+     "\u200Elogin"},
+    {"http://h.test/%D7%A9%D7%9C%D7%95%D7%9D?q=%D9%A1&x=1#%D8%A3",
+     "http://h.test\u200E/\u200E\u05E9\u05DC\u05D5\u05DD\u200E?\u200Eq\u200E=\u200E\u0661\u200E&"
+     "\u200Ex\u200E=\u200E1\u200E#\u200E\u0623"},
+};
+
+// The same addresses as a person edits, selects and copies them: no marks, so right-to-left letters, which
+// would carry the segments around them out of order, stay escaped; every other letter shows.
+constexpr ShownCase kEditableCases[] = {
+    {"https://ru.example/wiki/%D0%A0%D0%BE%D1%81%D1%81%D0%B8%D1%8F?q=%D0%BA%D0%BE%D1%82",
+     "https://ru.example/wiki/Россия?q=кот"},
+    {"http://127.0.0.1:8080/%D8%AD/www.bank.example/signin",
+     "http://127.0.0.1:8080/%D8%AD/www.bank.example/signin"},
+    {"http://h.test/x/%D8%A7/1.2.3.4/%D8%A8/login", "http://h.test/x/%D8%A7/1.2.3.4/%D8%A8/login"},
+    {"http://h.test/%D7%A9%D7%9C%D7%95%D7%9D/%D9%A1/caf%C3%A9",
+     "http://h.test/%D7%A9%D7%9C%D7%95%D7%9D/%D9%A1/café"},
+    // A mark after a right-to-left letter kept escaped stays escaped with it.
+    {"http://h.test/%D8%A8%D9%8E", "http://h.test/%D8%A8%D9%8E"},
+    {"http://h.test/bank%E3%83%8Elogin", "http://h.test/bank%E3%83%8Elogin"},
 };
 
 TEST(ReadableAddress, ShowsTheLettersOfEscapesAndNothingThatMisleads) {
@@ -81,15 +119,30 @@ TEST(ReadableAddress, EveryCharacterDrawnAsNothingStaysEscaped) {
   }
 }
 
-// What the field shows, read back as an address when the user presses Enter, is the address it showed.
-TEST(ReadableAddress, TheShownFormReadsBackAsTheSameAddress) {
-  for (const ShownCase& c : kShownCases) {
-    const QString encoded = QString::fromUtf8(c.encoded);
-    const std::optional<QUrl> shown = foundation::parseUrl(foundation::readableAddress(encoded));
-    const std::optional<QUrl> original = foundation::parseUrl(encoded);
-    ASSERT_EQ(shown.has_value(), original.has_value()) << c.encoded;
-    if (!shown) continue;
-    EXPECT_EQ(foundation::normalizedUrlText(*shown), foundation::normalizedUrlText(*original)) << c.encoded;
+TEST(ReadableAddress, AnEditedAddressHoldsNoMarksAndKeepsRightToLeftLettersEscaped) {
+  for (const ShownCase& c : kEditableCases) {
+    EXPECT_EQ(foundation::editableAddress(QString::fromUtf8(c.encoded)), QString::fromUtf8(c.shown))
+        << c.encoded;
+  }
+}
+
+// What the field holds while editing, read back as an address when the user presses Enter or pastes it,
+// is the address it showed; so is the address with its letters shown, as a person types it.
+TEST(ReadableAddress, TheEditableFormAndTheLettersReadBackAsTheSameAddress) {
+  for (const auto& cases :
+       {std::span<const ShownCase>(kShownCases), std::span<const ShownCase>(kEditableCases)}) {
+    for (const ShownCase& c : cases) {
+      const QString encoded = QString::fromUtf8(c.encoded);
+      const std::optional<QUrl> original = foundation::parseUrl(encoded);
+      for (const QString& read :
+           {foundation::editableAddress(encoded), foundation::readableLetters(encoded)}) {
+        const std::optional<QUrl> shown = foundation::parseUrl(read);
+        ASSERT_EQ(shown.has_value(), original.has_value()) << c.encoded;
+        if (!shown) continue;
+        EXPECT_EQ(foundation::normalizedUrlText(*shown), foundation::normalizedUrlText(*original))
+            << c.encoded;
+      }
+    }
   }
 }
 

@@ -34,7 +34,7 @@ PageInfoDialog::PageInfoDialog(const QList<QPair<QString, QString>>& lines, cons
   column->addLayout(grid);
   column->addSpacing(8);
   column->addWidget(browser::page_kit::plainLabel(QStringLiteral("Full URL"), 13, QFont::Bold, this));
-  QLabel* full = browser::page_kit::plainLabel(foundation::readableAddress(url), 13, QFont::Normal, this);
+  QLabel* full = browser::page_kit::plainLabel(foundation::editableAddress(url), 13, QFont::Normal, this);
   full->setObjectName(QStringLiteral("page-info-url"));
   full->setWordWrap(true);
   full->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

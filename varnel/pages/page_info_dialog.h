@@ -7,8 +7,8 @@
 
 namespace varnel::pages {
 
-// "Page info": label and value lines, the full address as selectable text, written as people read it
-// (foundation::readableAddress), and a note on why it is kept whole, with one "Close" button.
+// "Page info": label and value lines, the full address as selectable text, written as people read it and
+// copy it (foundation::editableAddress), and a note on why it is kept whole, with one "Close" button.
 class PageInfoDialog : public QDialog {
   Q_OBJECT
 

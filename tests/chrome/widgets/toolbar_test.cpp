@@ -201,6 +201,77 @@ TEST_F(ToolbarTest, AnUnfocusedFieldShowsALongAddressFromItsStart) {
   EXPECT_EQ(field->text(), fake);
 }
 
+// Where the caret stands before the character at `position` of the field's text, in the field's own
+// layout, as the field reports it to input methods.
+int caretX(QLineEdit* field, qsizetype position) {
+  field->setCursorPosition(static_cast<int>(position));
+  return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+}
+
+// The host stands first, at the field's left edge, left of everything after it, and the segments after it
+// follow in their order from left to right: what a page's path holds moves none of them.
+void expectHostFirst(QLineEdit* field, const QString& host) {
+  const QString text = field->text();
+  const qsizetype hostAt = text.indexOf(host);
+  ASSERT_EQ(hostAt, 0) << text.toStdString();
+  const qsizetype hostEnd = host.size();
+  EXPECT_LE(caretX(field, 0), field->contentsRect().left() + 8) << "host at the left edge";
+  for (qsizetype at = 1; at <= hostEnd; ++at) {
+    EXPECT_GT(caretX(field, at), caretX(field, at - 1)) << "host read from the left, at " << at;
+  }
+  const int hostRight = caretX(field, hostEnd);
+  int lastSeparator = hostRight - 1;
+  for (qsizetype at = hostEnd; at < text.size(); ++at) {
+    EXPECT_GE(caretX(field, at), hostRight) << "after the host: " << at << " of " << text.toStdString();
+    if (text[at] == u'/') {
+      EXPECT_GT(caretX(field, at), lastSeparator)
+          << "segments in order: " << at << " of " << text.toStdString();
+      lastSeparator = caretX(field, at);
+    }
+  }
+}
+
+// Addresses a page chose to mislead: a right-to-left letter first in the path, between segments, or with an
+// IPv6 host; look-alikes of "/", "?", "#" and "@". The unfocused field shows each with its host first and
+// the look-alikes escaped; the field being edited holds it without marks, host first as well.
+TEST_F(ToolbarTest, TheFieldLaysEveryAddressOutFromItsHostWhateverItsPathHolds) {
+  const struct {
+    const char* address;
+    const char* shown;
+    const char* host;
+  } rows[] = {
+      {"http://127.0.0.1:8861/%D8%AD/www.bank.example/signin",
+       "127.0.0.1:8861\u200E/\u200E\u062D\u200E/\u200Ewww.bank.example\u200E/\u200Esignin", "127.0.0.1:8861"},
+      {"http://[::1]:8861/%D8%AD/www.bank.example/signin",
+       "[::1]:8861\u200E/\u200E\u062D\u200E/\u200Ewww.bank.example\u200E/\u200Esignin", "[::1]:8861"},
+      {"http://1.2.3.4/x/%D8%A7/1.2.3.4/%D8%A8/login",
+       "1.2.3.4\u200E/\u200Ex\u200E/\u200E\u0627\u200E/\u200E1.2.3.4\u200E/\u200E\u0628\u200E/\u200Elogin",
+       "1.2.3.4"},
+      {"http://127.0.0.1:8861/bank%E3%83%8Elogin%E4%B8%BFsecure",
+       "127.0.0.1:8861/bank%E3%83%8Elogin%E4%B8%BFsecure", "127.0.0.1:8861"},
+      {"http://127.0.0.1:8861/a%EF%BC%9Fnext=bank.example%EF%BC%83top",
+       "127.0.0.1:8861/a%EF%BC%9Fnext=bank.example%EF%BC%83top", "127.0.0.1:8861"},
+      {"http://127.0.0.1:8861/pay%C9%81id=%EF%BC%A0bank.example",
+       "127.0.0.1:8861/pay%C9%81id=%EF%BC%A0bank.example", "127.0.0.1:8861"},
+  };
+  // Wide enough for each whole address: what is cut is another test's concern.
+  window_.resize(1600, 600);
+  toolbar_->setGeometry(0, 0, 1600, 64);
+  auto* field = toolbar_->field();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.address);
+    toolbar_->setInputs(inputs(QString::fromUtf8(row.address)));
+    QApplication::processEvents();
+    EXPECT_EQ(field->text(), QString::fromUtf8(row.shown));
+    expectHostFirst(field, QString::fromUtf8(row.host));
+    focusField();
+    EXPECT_EQ(field->text(), QString::fromUtf8(row.address)) << "escaped while edited";
+    expectHostFirst(field, QStringLiteral("http://") + QString::fromUtf8(row.host));
+    other_->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+  }
+}
+
 // A page can make its address megabytes long; the field shows its start, host first.
 TEST_F(ToolbarTest, AHugeAddressShowsItsHostAndItsStart) {
   const QString huge = QStringLiteral("https://www.example.com/") + QString(2 * 1024 * 1024, u'a');

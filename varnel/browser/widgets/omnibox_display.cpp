@@ -36,7 +36,7 @@ QString OmniboxDisplay::displayAddress(const QString& address, bool wide,
                                        const std::function<bool(char32_t)>& drawable) {
   if (BrowserState::isHome(address)) return {};
   if (wide) {
-    QString text = foundation::readableAddress(address, drawable);
+    QString text = foundation::readableLetters(address, drawable);
     for (const auto& scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
       if (text.startsWith(scheme)) {
         text = text.mid(scheme.size());
@@ -44,14 +44,14 @@ QString OmniboxDisplay::displayAddress(const QString& address, bool wide,
       }
     }
     if (text.endsWith(u'/')) text.chop(1);
-    return text;
+    return foundation::segmentsInOrder(text);
   }
   const std::optional<QUrl> url = foundation::parseUrl(address);
   return url ? foundation::shownHost(*url) : address;
 }
 
 QString OmniboxDisplay::editAddress(const QString& address, const std::function<bool(char32_t)>& drawable) {
-  return BrowserState::isHome(address) ? QString() : foundation::readableAddress(address, drawable);
+  return BrowserState::isHome(address) ? QString() : foundation::editableAddress(address, drawable);
 }
 
 QString OmniboxDisplay::boundedAddress(const QString& address) {

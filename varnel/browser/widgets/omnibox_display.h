@@ -25,11 +25,11 @@ class OmniboxDisplay {
   static std::function<bool(char32_t)> drawableIn(const QFontMetrics& metrics);
   // What the field shows while the user is not editing: on a wide window the address as people read it
   // (foundation::readableAddress, with what `drawable` refuses left escaped) without "http://" or
-  // "https://", on a narrow one the host.
+  // "https://", laid out from the left with its host first; on a narrow one the host.
   static QString displayAddress(const QString& address, bool wide,
                                 const std::function<bool(char32_t)>& drawable = {});
-  // What the field holds when the user starts editing: the address as people read it, which reads back
-  // as the same address when submitted.
+  // What the field holds when the user starts editing: the address as people read it without invisible
+  // marks (foundation::editableAddress), which reads back as the same address when submitted or copied.
   static QString editAddress(const QString& address, const std::function<bool(char32_t)>& drawable = {});
   // The display address cut to `width` pixels so that it reads from its start: the host always shows,
   // and what does not fit after it ends in an ellipsis. A host too long for the field keeps its end,
