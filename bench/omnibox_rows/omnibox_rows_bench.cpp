@@ -1,7 +1,8 @@
 // Times one keystroke's local omnibox rows over a full library: 100 open tabs, 500 history entries and
 // 1,000 bookmarks, few of which match, so the keystroke has to look at nearly everything before the rows
 // are full. The library is written in one script at a time, titles and addresses alike: ASCII,
-// Devanagari (no letter case), Cyrillic (with capitals to lower) and Latin with accents. Goal: at most
+// Devanagari (no letter case), Cyrillic (with capitals to lower), Latin with accents, and Cyrillic paths
+// escaped as they are stored, found by what the address field shows of them. Goal: at most
 // 0.2 ms of CPU per keystroke in every script.
 
 #include "bench_goal.h"
@@ -52,6 +53,22 @@ const Script kScripts[] = {
      QStringLiteral("https://documents%1.exemple.fr/guide/%1"),
      QStringLiteral("Guide %1 de la Documentation Générale"), QStringLiteral("https://zèbre.exemple.fr/"),
      QStringLiteral("Zèbre : Faits"), QStringLiteral("zèbr")},
+    // As the engine reports and the library stores Cyrillic paths: escaped, the letter typed first among
+    // them in every address, so each is read as the field shows it. Only the address holds the word.
+    {"escaped_cyrillic",
+     QStringLiteral("https://www.site%1.example.ru/%D1%81%D1%82%D0%B0%D1%82%D1%8C%D0%B8/"
+                    "%D0%B7%D0%B0%D0%BC%D0%B5%D1%82%D0%BA%D0%B0-%1?%D0%BE%D1%82=%D0%B3%D0%BB%D0%B0%D0%B2%D0%"
+                    "BD%D0%B0%D1%8F"),
+     QStringLiteral("Статья номер %1 на Примере Сайта"),
+     QStringLiteral("https://news%1.example.ru/%D0%B8%D1%81%D1%82%D0%BE%D1%80%D0%B8%D1%8F/"
+                    "%D0%B7%D0%B0%D0%BC%D0%B5%D1%82%D0%BA%D0%B0/%1"),
+     QStringLiteral("История %1 из Ежедневных Новостей"),
+     QStringLiteral(
+         "https://docs%1.example.ru/%D1%80%D1%83%D0%BA%D0%BE%D0%B2%D0%BE%D0%B4%D1%81%D1%82%D0%B2%D0%BE/"
+         "%D0%B7%D0%B0%D0%B4%D0%B0%D1%87%D0%B0-%1"),
+     QStringLiteral("Руководство %1 по Документации"),
+     QStringLiteral("https://example.ru/%D0%B7%D0%B5%D0%B1%D1%80%D0%B0"), QStringLiteral("Zebra facts"),
+     QStringLiteral("зебр")},
 };
 
 OmniboxLocalSources library(const Script& script) {

@@ -167,6 +167,33 @@ TEST(TitleMatchEveryCharacter, FollowsQtLowercase) {
   }
 }
 
+// The address field shows the letters of an address's escapes; what a person types from it finds the
+// address, as its stored, escaped form does.
+TEST(LocalRowsShownAddress, WhatTheFieldShowsFindsTheAddress) {
+  const QString stored = QStringLiteral(
+      "http://127.0.0.1:8861/%D0%A0%D0%BE%D1%81%D1%81%D0%B8%D1%8F/%D1%81%D1%82%D0%B0%D1%82%D1%8C%D1%8F.html");
+  OmniboxLocalSources library;
+  library.history = {visit(QStringLiteral("https://other.example/%D1%81%D1%82%D0%BE%D0%BB"), "Стол"),
+                     visit(stored, "")};
+  library.bookmarks = {mark(QStringLiteral("https://he.example/%D7%A9%D7%9C%D7%95%D7%9D"), "")};
+  const struct {
+    const char* typed;
+    QStringList found;
+  } cases[] = {
+      {"статья", {"s:статья", "h:" + stored}},
+      {"Россия/ст", {"s:Россия/ст", "h:" + stored}},
+      {"РОССИЯ/СТАТЬЯ.HTML", {"s:РОССИЯ/СТАТЬЯ.HTML", "h:" + stored}},
+      {"127.0.0.1:8861/Россия", {"s:127.0.0.1:8861/Россия", "h:" + stored}},
+      {"%D0%A0%D0%BE", {"s:%D0%A0%D0%BE", "h:" + stored}},
+      {"8861/%d0%a0", {"s:8861/%d0%a0", "h:" + stored}},
+      {"שלום", {"s:שלום", "b:https://he.example/%D7%A9%D7%9C%D7%95%D7%9D"}},
+      {"статьи", {"s:статьи"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe(OmniboxRows::buildLocal(QString::fromUtf8(c.typed), library)), c.found) << c.typed;
+  }
+}
+
 TEST(LocalRowsFields, TabRowCarriesHostAndId) {
   const auto rows = OmniboxRows::buildLocal("news", sources());
   ASSERT_EQ(rows.size(), 2);

@@ -6,8 +6,10 @@
 #include <QChar>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace varnel::services {
 
@@ -84,10 +86,77 @@ bool containsLowered(const QString& text, const QString& lowerNeedle) {
                               [&lowercase](char16_t c) { return lowercase[c]; });
 }
 
+// Whether the address, as the field shows it with the escapes of its letters as the letters, holds what
+// was typed: "статья" or "Россия/ст" finds ".../%D0%A0%D0%BE%D1%81%D1%81%D0%B8%D1%8F/%D1%81%D1%82...".
+// Typed ASCII alone is found in the stored form already. The escaped form is matched as it stands, each
+// typed letter beyond ASCII against its escapes in either letter case (upper-case hex, the only escapes
+// the field shows as letters), so a keystroke decodes nothing.
+class ShownAddressNeedle {
+ public:
+  explicit ShownAddressNeedle(const QString& lowerNeedle) {
+    for (const uint character : lowerNeedle.toUcs4()) {
+      Unit unit;
+      if (character < 0x80) {
+        unit.ascii = static_cast<char16_t>(character);
+        if (!anchor_) ++asciiBeforeAnchor_;
+      } else {
+        unit.escaped = {escapesOf(character), escapesOf(QChar::toUpper(character))};
+        if (!anchor_) anchor_ = units_.size();
+      }
+      units_.append(unit);
+    }
+  }
+
+  // Looked for where the first typed letter beyond ASCII stands escaped: few places in any address.
+  bool foundIn(const QString& url) const {
+    if (!anchor_ || !url.contains(u'%')) return false;
+    for (const QString& escaped : units_.at(*anchor_).escaped) {
+      for (qsizetype at = url.indexOf(escaped, asciiBeforeAnchor_); at >= 0;
+           at = url.indexOf(escaped, at + 1)) {
+        if (matchesAt(url, at - asciiBeforeAnchor_)) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Unit {
+    char16_t ascii = 0;
+    std::array<QString, 2> escaped;
+  };
+
+  static QString escapesOf(char32_t character) {
+    return QString::fromLatin1(QString::fromUcs4(&character, 1).toUtf8().toPercentEncoding());
+  }
+
+  bool matchesAt(const QString& url, qsizetype at) const {
+    const QStringView rest(url);
+    for (const Unit& unit : units_) {
+      if (at >= url.size()) return false;
+      if (unit.ascii != 0) {
+        if (asciiLower(url[at].unicode()) != unit.ascii) return false;
+        ++at;
+        continue;
+      }
+      const auto form = std::find_if(unit.escaped.begin(), unit.escaped.end(), [&](const QString& escaped) {
+        return rest.mid(at).startsWith(escaped);
+      });
+      if (form == unit.escaped.end()) return false;
+      at += form->size();
+    }
+    return true;
+  }
+
+  QList<Unit> units_;
+  // The first unit beyond ASCII, and how many typed ASCII characters come before it.
+  std::optional<qsizetype> anchor_;
+  qsizetype asciiBeforeAnchor_ = 0;
+};
+
 // Collects the rows of one keystroke: one row per address, at most kMaxLocalRows rows.
 class LocalRowBuilder {
  public:
-  explicit LocalRowBuilder(const QString& needle) : needle_(needle) {}
+  explicit LocalRowBuilder(const QString& needle) : needle_(needle), shownNeedle_(needle) {}
 
   bool isFull() const { return rows_.size() >= OmniboxRows::kMaxLocalRows; }
 
@@ -98,7 +167,8 @@ class LocalRowBuilder {
 
   void addPage(OmniboxSuggestionKind kind, const QString& url, const QString& title,
                const std::optional<QString>& tabId = std::nullopt) {
-    if (!needle_.isEmpty() && !containsLowered(title, needle_) && !containsLowered(url, needle_)) {
+    if (!needle_.isEmpty() && !containsLowered(title, needle_) && !containsLowered(url, needle_) &&
+        !shownNeedle_.foundIn(url)) {
       return;
     }
     const QString lowerUrl = url.toLower();
@@ -114,6 +184,7 @@ class LocalRowBuilder {
 
  private:
   QString needle_;
+  ShownAddressNeedle shownNeedle_;
   QSet<QString> seen_;
   QList<OmniboxSuggestion> rows_;
 };
