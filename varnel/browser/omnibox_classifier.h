@@ -19,14 +19,9 @@ struct OmniboxInput {
 class OmniboxClassifier {
  public:
   static OmniboxInput classify(const QString& text);
-  // The address form of the text, or none when the text is not an address. A scheme that no browser
-  // or outside application knows ("c++:tutorial", "re:invent") is ordinary text, so it is searched.
-  // Text with spaces, as addresses pasted from documents and file managers hold them, is an address
-  // only when it starts with "http://", "https://" or "file:/", or with a name and a port or a path; its
-  // spaces are then encoded ("/My%20Doc.html").
+  // The address form of the text, or none when the text is not an address (foundation::typedAddress,
+  // which the program's start reads its address with as well).
   static std::optional<QString> tryAsUrl(const QString& text);
-
-  static bool isKnownScheme(const QString& scheme);
 };
 
 }  // namespace varnel::browser

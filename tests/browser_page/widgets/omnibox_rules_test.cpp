@@ -92,19 +92,29 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"version 2.5", OmniboxInputKind::search, "version 2.5"},
         Case{"3.14", OmniboxInputKind::search, "3.14"},
         // Addresses with spaces, as documents and file managers hold them: a scheme, or a name with a
-        // port or a path, before the first space makes the text an address, its spaces encoded.
+        // port, before the first space makes the text an address, its spaces encoded.
         Case{"http://127.0.0.1:8080/My Doc.html", OmniboxInputKind::url,
              "http://127.0.0.1:8080/My%20Doc.html"},
         Case{" HTTPS://Example.com/a b/c  d?q=e f#g h ", OmniboxInputKind::url,
              "https://example.com/a%20b/c%20%20d?q=e%20f#g%20h"},
         Case{"file:///home/user/My Doc.html", OmniboxInputKind::url, "file:///home/user/My%20Doc.html"},
-        Case{"example.com/My Doc.html", OmniboxInputKind::url, "https://example.com/My%20Doc.html"},
         Case{"example.com:8080?q=a b", OmniboxInputKind::url, "https://example.com:8080?q=a%20b"},
         Case{"localhost:3000/my file", OmniboxInputKind::url, "http://localhost:3000/my%20file"},
-        Case{"192.168.1.10/admin page", OmniboxInputKind::url, "http://192.168.1.10/admin%20page"},
-        Case{"пример.рф/мой файл", OmniboxInputKind::url,
-             "https://xn--e1afmkfd.xn--p1ai/%D0%BC%D0%BE%D0%B9%20%D1%84%D0%B0%D0%B9%D0%BB"},
-        Case{"example.com/100% done", OmniboxInputKind::url, "https://example.com/100%25%20done"},
+        Case{"127.0.0.1:8080/My Doc.html", OmniboxInputKind::url, "http://127.0.0.1:8080/My%20Doc.html"},
+        Case{"пример.рф:8080/мой файл", OmniboxInputKind::url,
+             "https://xn--e1afmkfd.xn--p1ai:8080/%D0%BC%D0%BE%D0%B9%20%D1%84%D0%B0%D0%B9%D0%BB"},
+        Case{"example.com:80/100% done", OmniboxInputKind::url, "https://example.com:80/100%25%20done"},
+        // A host with a path followed by words is how questions about networks and tools begin: searched.
+        Case{"127.0.0.1/8 loopback range meaning", OmniboxInputKind::search,
+             "127.0.0.1/8 loopback range meaning"},
+        Case{"192.168.1.1/ login help", OmniboxInputKind::search, "192.168.1.1/ login help"},
+        Case{"10.0.0.1/8 private range explained", OmniboxInputKind::search,
+             "10.0.0.1/8 private range explained"},
+        Case{"node.js/express tutorial for beginners", OmniboxInputKind::search,
+             "node.js/express tutorial for beginners"},
+        Case{"ASP.NET/MVC routing explained", OmniboxInputKind::search, "ASP.NET/MVC routing explained"},
+        Case{"example.com/My Doc.html", OmniboxInputKind::search, "example.com/My Doc.html"},
+        Case{"пример.рф/мой файл", OmniboxInputKind::search, "пример.рф/мой файл"},
         // A pasted address broken over lines is one address, as the URL Standard reads it.
         Case{"http://example.com/a\tb\nc", OmniboxInputKind::url, "http://example.com/abc"},
         // Spaces anywhere else leave a search.
@@ -134,6 +144,7 @@ TEST(OmniboxClassifierTest, TheAddressAsTheFieldShowsItOpensTheSameAddress) {
            "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C",
            "https://d.example/e%CC%81%F0%9F%98%80",
            "https://d.example/a%2Fb%3F%23%25?q=men%27s&r=%26%2B",
+           "http://127.0.0.1:8861/%D8%AD/www.bank.example/signin%E3%83%8E",
        }) {
     const QString shown = OmniboxDisplay::editAddress(QString::fromUtf8(address));
     const auto input = OmniboxClassifier::classify(shown);

@@ -1,0 +1,149 @@
+#include "foundation/typed_address.h"
+
+#include "foundation/public_suffixes.h"
+#include "foundation/url.h"
+#include "foundation/web_host.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace foundation {
+
+namespace {
+
+const QRegularExpression& localhostPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\Alocalhost(:\d+)?(/.*)?\z)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  return pattern;
+}
+
+// A name, an optional port and what follows the host.
+const QRegularExpression& hostPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A([^\s/?#@:]+)(:\d+)?([/?#].*)?\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+const QRegularExpression& latinTopLevelPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A[a-zA-Z]{2,}\z)"));
+  return pattern;
+}
+
+const QRegularExpression& schemePattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A([a-zA-Z][a-zA-Z0-9+.\-]*):)"));
+  return pattern;
+}
+
+const QRegularExpression& ipv4Pattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\d{1,3}(\.\d{1,3}){3}(:\d+)?(/.*)?\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+bool hasWhiteSpace(const QString& text) {
+  for (const QChar c : text) {
+    if (c.isSpace()) return true;
+  }
+  return false;
+}
+
+// A name of two labels or more whose last label is two Latin letters or more, or a public suffix in any
+// script ("рф", "भारत", "中国") or in its ASCII form ("xn--fiqs8s"), is typed as an address. The labels
+// are those the host reader finds, which reads the dots of other scripts ("食狮。中国", "пример．рф") as
+// "." and lets one dot end the name ("example.com.").
+bool isHostName(const QRegularExpressionMatch& host) {
+  if (!host.hasMatch()) return false;
+  const std::optional<QString> name = readWebHost(host.captured(1));
+  if (!name) return false;
+  QStringList labels = name->split(QLatin1Char('.'));
+  if (labels.last().isEmpty()) labels.removeLast();
+  if (labels.size() < 2 || labels.contains(QString())) return false;
+  return latinTopLevelPattern().match(labels.last()).hasMatch() || isPublicSuffix(labels.last());
+}
+
+// An address for the text after "https://", when it parses to a dotted host.
+std::optional<QString> asHttpsHost(const QString& text) {
+  const std::optional<QUrl> url = parseUrl(QStringLiteral("https://") + text);
+  if (!url || !url->host().contains(u'.')) return std::nullopt;
+  return normalizedUrlText(*url);
+}
+
+// As the URL Standard reads typed and pasted text: tabs and line breaks go, and a space is "%20".
+QString withSpacesEncoded(const QString& text) {
+  QString encoded;
+  encoded.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    if (c == u'\t' || c == u'\n' || c == u'\r') continue;
+    if (c == u' ') {
+      encoded += QStringLiteral("%20");
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
+}
+
+// Text with spaces in it is searched unless what comes before them can only be an address: a scheme
+// browsers open pages from in its address form ("http://", "https://", "file:/"), or a name with a port.
+// A scheme's name and a colon alone start sentences too ("file: not found error"), and so does a name
+// with a slash ("node.js/express tutorial", "10.0.0.1/8 private range explained").
+bool hasAddressForm(const QString& spaced) {
+  const QRegularExpressionMatch host = hostPattern().match(spaced);
+  if (host.hasMatch() && host.capturedLength(2) > 0) return true;
+  const QRegularExpressionMatch scheme = schemePattern().match(spaced);
+  const QString name = scheme.captured(1).toLower();
+  const QStringView rest = QStringView(spaced).mid(scheme.capturedEnd());
+  if (name == u"http" || name == u"https") return rest.startsWith(u"//");
+  return name == u"file" && rest.startsWith(u'/');
+}
+
+// The address typed text without white space names, if it names one.
+std::optional<QString> addressOf(const QString& text) {
+  if (localhostPattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
+  const QRegularExpressionMatch host = hostPattern().match(text);
+  const bool hostName = isHostName(host);
+  if (hostName && host.capturedLength(2) > 0) return asHttpsHost(text);
+  const QRegularExpressionMatch scheme = schemePattern().match(text);
+  if (scheme.hasMatch()) {
+    const QString name = scheme.captured(1).toLower();
+    if (name == u"http" || name == u"https") {
+      const std::optional<QUrl> url = parseUrl(text);
+      if (!url || url->host().isEmpty()) return std::nullopt;
+      return normalizedUrlText(*url);
+    }
+    if (isKnownScheme(name)) return text;
+    return std::nullopt;
+  }
+  if (ipv4Pattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
+  if (hostName) return asHttpsHost(text);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isKnownScheme(const QString& scheme) {
+  // Schemes a browser loads itself or hands to another application; anything else typed with a colon
+  // is text the user wants searched.
+  static const QSet<QString> known = {
+      QStringLiteral("http"),        QStringLiteral("https"),    QStringLiteral("varnel"),
+      QStringLiteral("about"),       QStringLiteral("file"),     QStringLiteral("ftp"),
+      QStringLiteral("javascript"),  QStringLiteral("data"),     QStringLiteral("blob"),
+      QStringLiteral("mailto"),      QStringLiteral("tel"),      QStringLiteral("sms"),
+      QStringLiteral("view-source"), QStringLiteral("ws"),       QStringLiteral("wss"),
+      QStringLiteral("chrome"),      QStringLiteral("edge"),     QStringLiteral("intent"),
+      QStringLiteral("market"),      QStringLiteral("magnet"),   QStringLiteral("geo"),
+      QStringLiteral("skype"),       QStringLiteral("whatsapp"), QStringLiteral("tg")};
+  return known.contains(scheme.toLower());
+}
+
+QString leadingScheme(const QString& text) { return schemePattern().match(text).captured(1).toLower(); }
+
+std::optional<QString> typedAddress(const QString& input) {
+  const QString text = input.trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  if (!hasWhiteSpace(text)) return addressOf(text);
+  const QString spaced = withSpacesEncoded(text);
+  return hasAddressForm(spaced) ? addressOf(spaced) : std::nullopt;
+}
+
+}  // namespace foundation
