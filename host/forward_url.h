@@ -7,15 +7,23 @@
 
 namespace host {
 
-inline constexpr std::size_t kMaxForwardUrlBytes = 16384;
+inline constexpr std::size_t kMaxHandOffTextBytes = 16384;
 
 // Whether a later start may hand this text to the running instance: 1 to 16,384 bytes of valid UTF-8
-// starting with "http://" or "https://" (any letter case), without controls, space, '"', '\' or DEL,
-// that a tab can open (foundation::webUrl: a host, no user information, a port from 1 to 65535).
-bool isForwardableUrl(std::string_view url);
+// without a NUL byte. The running browser opens what is a web address and says it does not open the rest.
+bool isHandOffText(std::string_view text);
 
-// The URL a later start hands over: the only argument when it is forwardable, otherwise the empty
-// string, which only raises the running window.
-std::string chooseForwardUrl(const std::vector<std::string>& arguments);
+// What a start asks of the browser with its arguments.
+struct StartRequest {
+  // What a later start hands to the running instance: its only argument as the address field reads it
+  // (foundation::startAddress), a web address in normalised form or text the browser does not open; empty
+  // for no argument, several or one too long to hand over, which only raises the running window.
+  std::string handOff;
+  // The sentence a start from a script finds on standard error, its exit code then 1, when the browser
+  // does not open its address ("Varnel opens web addresses (http and https) only."); empty otherwise.
+  std::string refusal;
+};
+
+StartRequest readStartRequest(const std::vector<std::string>& arguments);
 
 }  // namespace host

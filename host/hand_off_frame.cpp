@@ -53,10 +53,7 @@ HandOffRead readHandOffFrame(std::string_view received) {
     return refused();
   }
   const std::string_view text = data.substr(0, size - 1);
-  if (text.find('\0') != std::string_view::npos) {
-    return refused();
-  }
-  if (!text.empty() && !isForwardableUrl(text)) {
+  if (!text.empty() && !isHandOffText(text)) {
     return refused();
   }
   return {HandOffRead::Status::accepted, std::string(text)};

@@ -10,7 +10,9 @@ namespace host {
 // The hand-off message a later start sends to the running instance over its local socket:
 //   4 bytes  tag "VNL1" (0x564E4C31, most significant byte first)
 //   4 bytes  data size, most significant byte first: the URL's UTF-8 byte count plus 1 (1 to 16,385)
-//   data     the URL in UTF-8 followed by one NUL byte; the empty URL is the NUL byte alone
+//   data     the URL in UTF-8 followed by one NUL byte; the empty URL is the NUL byte alone. The URL is
+//            the later start's address as it read it: a web address, or text the browser does not open
+//            and says so (isHandOffText)
 // The running instance answers with one byte: 1 when it accepted the message, 0 when it refused it.
 inline constexpr std::uint32_t kHandOffTag = 0x564E4C31;
 inline constexpr std::uint32_t kMaxHandOffDataBytes = 16385;
@@ -28,8 +30,8 @@ struct HandOffRead {
 };
 
 // Reads what has arrived so far. Incomplete while the message may still be valid with more bytes;
-// refused as soon as it cannot be (bad tag or size, missing or extra NUL, bytes after the message, a
-// URL that is not forwardable).
+// refused as soon as it cannot be (bad tag or size, missing or extra NUL, bytes after the message, text
+// that is no valid UTF-8).
 HandOffRead readHandOffFrame(std::string_view received);
 
 }  // namespace host

@@ -17,8 +17,7 @@ namespace varnel::app {
 
 namespace {
 
-// The user's desktop: the entry goes into their data folder and xdg-settings runs with their
-// environment.
+// The user's desktop: the entry goes into their data folder and xdg-mime runs with their environment.
 std::shared_ptr<services::DefaultBrowserService> desktopDefaultBrowser() {
   return std::make_shared<services::DefaultBrowserService>(
       QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/start_address.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,10 +10,11 @@
 namespace varnel::app {
 
 // The longest start argument taken as an address, in UTF-16 code units.
-inline constexpr qsizetype kMaxLaunchUrlLength = 16384;
+inline constexpr qsizetype kMaxLaunchUrlLength = foundation::kMaxStartAddressLength;
 
-// The address to open at start-up: the only argument when it is a usable web address, written back in
-// normalised form. Anything else gives none, without a message.
+// The address the start hands the browser: its only argument read as the address field reads typed text
+// (foundation::startAddress), a web address in normalised form or text the browser says it does not open.
+// No argument, several, a blank one or one longer than kMaxLaunchUrlLength give none.
 std::optional<QString> browserLaunchUrl(const QStringList& arguments);
 
 }  // namespace varnel::app

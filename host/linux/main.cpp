@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,10 +84,18 @@ int main(int argc, char** argv) {
     return endWithFailure(QMessageBox::Critical, host::linux::profileLockFailureText(failure), argc, argv);
   }
   const std::vector<std::string> arguments = host::commandLineArgumentsUtf8(argc, argv);
+  // An address the browser does not open is told at once to whoever started it, and the window says it
+  // too: the running one it is handed to, or this one as it comes up.
+  const host::StartRequest request = host::readStartRequest(arguments);
+  if (!request.refusal.empty()) {
+    std::fprintf(stderr, "%s\n", request.refusal.c_str());
+    std::fflush(stderr);
+  }
+  const ExitCode ended = request.refusal.empty() ? ExitCode::success : ExitCode::failure;
   if (lock.state() == ProfileInstanceLock::State::heldElsewhere) {
-    switch (lock.forwardToRunningInstance(host::chooseForwardUrl(arguments), kHandOffTimeout)) {
+    switch (lock.forwardToRunningInstance(request.handOff, kHandOffTimeout)) {
       case host::linux::HandOffOutcome::taken:
-        return host::toInt(ExitCode::success);
+        return host::toInt(ended);
       case host::linux::HandOffOutcome::refused:
         return endWithFailure(QMessageBox::Information, host::kHandOffRefusedText, argc, argv);
       case host::linux::HandOffOutcome::noAnswer:
@@ -122,5 +131,5 @@ int main(int argc, char** argv) {
   window.setQuitWhenClosed(true);
   const host::linux::TerminationSignals termination([&window] { window.close(); });
   QApplication::exec();
-  return host::toInt(ExitCode::success);
+  return host::toInt(ended);
 }

@@ -175,7 +175,7 @@ std::string ProfileInstanceLock::writtenSocketPath() const {
 
 HandOffOutcome ProfileInstanceLock::forwardToRunningInstance(const std::string& url,
                                                              std::chrono::milliseconds timeout) const {
-  if (state() != State::heldElsewhere || (!url.empty() && !isForwardableUrl(url))) {
+  if (state() != State::heldElsewhere || (!url.empty() && !isHandOffText(url))) {
     return HandOffOutcome::noAnswer;
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -44,7 +44,7 @@ class ProfileInstanceLock {
   // Hands url (empty: only raise the window) to the running instance: looks for one of its two hand-off
   // sockets every 50 ms until timeout, then sends once and waits for the answer until the timeout is up,
   // and 2 s at least. No answer at once when this process has no lock or owns it, or when the URL is
-  // not forwardable.
+  // no text a hand-off carries (isHandOffText).
   HandOffOutcome forwardToRunningInstance(const std::string& url, std::chrono::milliseconds timeout) const;
 
  private:

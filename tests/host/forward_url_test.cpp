@@ -1,6 +1,10 @@
 #include "host/forward_url.h"
 #include "host/utf8.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,10 +12,10 @@
 
 namespace {
 
-struct UrlCase {
+struct TextCase {
   std::string name;
-  std::string url;
-  bool accepted;
+  std::string text;
+  bool carried;
 };
 
 std::string ofLength(std::size_t length) {
@@ -20,50 +24,86 @@ std::string ofLength(std::size_t length) {
   return url;
 }
 
-class ForwardableUrl : public testing::TestWithParam<UrlCase> {};
+class HandOffText : public testing::TestWithParam<TextCase> {};
 
-TEST_P(ForwardableUrl, FollowsTheAcceptanceRule) {
-  EXPECT_EQ(host::isForwardableUrl(GetParam().url), GetParam().accepted) << GetParam().name;
+TEST_P(HandOffText, FollowsTheRule) {
+  EXPECT_EQ(host::isHandOffText(GetParam().text), GetParam().carried) << GetParam().name;
 }
 
+// A hand-off carries a later start's address as it read it: a web address, or text the running browser
+// says it does not open.
 INSTANTIATE_TEST_SUITE_P(
-    Table, ForwardableUrl,
-    testing::Values(
-        UrlCase{"https", "https://example.com/a?b=c#d", true}, UrlCase{"http", "http://example.com", true},
-        UrlCase{"capital scheme", "HTTPS://EXAMPLE.COM", true},
-        UrlCase{"mixed-case scheme", "hTtP://example.com", true}, UrlCase{"scheme only", "https://", false},
-        UrlCase{"non-ASCII in valid UTF-8",
-                "https://b\xC3\xBC"
-                "cher.example/\xE2\x82\xAC",
-                true},
-        UrlCase{"exactly 16384 bytes", ofLength(16384), true}, UrlCase{"16385 bytes", ofLength(16385), false},
-        UrlCase{"empty", "", false}, UrlCase{"ftp", "ftp://example.com", false},
-        UrlCase{"no slashes", "https:example.com", false},
-        UrlCase{"leading space", " https://example.com", false},
-        UrlCase{"space", "https://example.com/a b", false}, UrlCase{"tab", "https://example.com/\t", false},
-        UrlCase{"newline", "https://example.com/\n", false},
-        UrlCase{"double quote", "https://example.com/\"", false},
-        UrlCase{"backslash", "https://example.com\\a", false},
-        UrlCase{"DEL", "https://example.com/\x7F", false},
-        UrlCase{"NUL", std::string("https://example.com/\0a", 22), false},
-        UrlCase{"invalid UTF-8", "https://example.com/\xC3", false},
-        UrlCase{"overlong UTF-8", "https://example.com/\xC0\xAF", false},
-        UrlCase{"UTF-8 surrogate", "https://example.com/\xED\xA0\x80", false},
-        UrlCase{"javascript", "javascript:alert(1)", false},
-        // Addresses a tab would refuse are refused here too, not accepted and then dropped.
-        UrlCase{"user info", "https://user:secret@example.com/", false},
-        UrlCase{"no host", "https:///path", false},
-        UrlCase{"port 99999", "https://example.com:99999/", false},
-        UrlCase{"port 0", "http://example.com:0/", false},
-        UrlCase{"port 65535", "http://example.com:65535/", true}),
-    [](const testing::TestParamInfo<UrlCase>& info) { return "case" + std::to_string(info.index); });
+    Table, HandOffText,
+    testing::Values(TextCase{"https", "https://example.com/a?b=c#d", true},
+                    TextCase{"non-ASCII in valid UTF-8",
+                             "https://b\xC3\xBC"
+                             "cher.example/\xE2\x82\xAC",
+                             true},
+                    TextCase{"a file", "file:///home/a/My Doc.html", true},
+                    TextCase{"a path", "/home/a/My Doc.html", true},
+                    TextCase{"ftp", "ftp://example.com", true},
+                    TextCase{"exactly 16384 bytes", ofLength(16384), true},
+                    TextCase{"16385 bytes", ofLength(16385), false}, TextCase{"empty", "", false},
+                    TextCase{"NUL", std::string("https://example.com/\0a", 22), false},
+                    TextCase{"invalid UTF-8", "https://example.com/\xC3", false},
+                    TextCase{"overlong UTF-8", "https://example.com/\xC0\xAF", false},
+                    TextCase{"UTF-8 surrogate", "https://example.com/\xED\xA0\x80", false}),
+    [](const testing::TestParamInfo<TextCase>& info) { return "case" + std::to_string(info.index); });
 
-TEST(ChooseForwardUrl, OnlyASingleAcceptableArgumentIsHandedOver) {
-  EXPECT_EQ(host::chooseForwardUrl({"https://example.com"}), "https://example.com");
-  EXPECT_EQ(host::chooseForwardUrl({}), "");
-  EXPECT_EQ(host::chooseForwardUrl({"https://a.example", "https://b.example"}), "");
-  EXPECT_EQ(host::chooseForwardUrl({"ftp://example.com"}), "");
-  EXPECT_EQ(host::chooseForwardUrl({""}), "");
+struct StartCase {
+  std::vector<std::string> arguments;
+  std::string handOff;
+  std::string refusal;
+};
+
+// Every way in reads an address as the address field does: spaces encoded alike, a host typed without a
+// scheme opened over https. What the browser does not open is handed over to be told in the window, and
+// the start says so on standard error.
+TEST(StartRequest, ReadsTheOnlyArgumentAsTheAddressFieldDoes) {
+  const std::string webOnly = "Varnel opens web addresses (http and https) only.";
+  const StartCase cases[] = {
+      {{"https://example.com"}, "https://example.com", ""},
+      {{"HTTPS://Example.COM:443/a"}, "https://example.com/a", ""},
+      {{"http://127.0.0.1:8861/My Doc.html"}, "http://127.0.0.1:8861/My%20Doc.html", ""},
+      {{"127.0.0.1:8861/My Doc.html"}, "http://127.0.0.1:8861/My%20Doc.html", ""},
+      {{"example.com/a"}, "https://example.com/a", ""},
+      {{"file:///home/a/My Doc.html"}, "file:///home/a/My Doc.html", webOnly},
+      {{"file:///home/a/My%20Doc.html"}, "file:///home/a/My%20Doc.html", webOnly},
+      {{"ftp://example.com/pub"}, "ftp://example.com/pub", webOnly},
+      {{"/home/a/My Doc.html"}, "/home/a/My Doc.html", webOnly},
+      {{"varnel://settings"}, "varnel://settings", webOnly},
+      {{"https://user@example.com/"}, "https://user@example.com/", "Enter a valid HTTP or HTTPS address."},
+      {{}, "", ""},
+      {{"https://a.example", "https://b.example"}, "", ""},
+      {{""}, "", ""},
+  };
+  for (const StartCase& c : cases) {
+    const std::string name = c.arguments.empty() ? "(none)" : c.arguments.front();
+    const host::StartRequest request = host::readStartRequest(c.arguments);
+    EXPECT_EQ(request.handOff, c.handOff) << name;
+    EXPECT_EQ(request.refusal, c.refusal) << name;
+  }
+}
+
+// A path to a file that exists is a path, though the address field would read "report.html" as a host.
+TEST(StartRequest, AFileThatExistsIsAPathNotAHost) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile file(dir.filePath("report.html"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  const host::StartRequest relative = host::readStartRequest({"report.html"});
+  const host::StartRequest absolute = host::readStartRequest({file.fileName().toStdString()});
+  ASSERT_TRUE(file.remove());
+  const host::StartRequest gone = host::readStartRequest({"report.html"});
+  ASSERT_TRUE(QDir::setCurrent(before));
+  EXPECT_EQ(relative.handOff, "report.html");
+  EXPECT_EQ(relative.refusal, "Varnel opens web addresses (http and https) only.");
+  EXPECT_EQ(absolute.refusal, "Varnel opens web addresses (http and https) only.");
+  EXPECT_EQ(gone.handOff, "https://report.html") << "without the file, the address field's reading";
+  EXPECT_EQ(gone.refusal, "");
 }
 
 TEST(ArgumentUtf8, InvalidTextBecomesEmpty) {

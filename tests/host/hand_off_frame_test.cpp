@@ -31,8 +31,10 @@ TEST(HandOffFrame, EncodesTagSizeAndTerminatedUrl) {
   EXPECT_EQ(host::encodeHandOff(""), header(0x564E4C31, 1) + std::string(1, '\0'));
 }
 
-TEST(HandOffFrame, RoundTripsAUrlAndTheEmptyUrl) {
-  for (const std::string url : {"https://example.com/caf\xC3\xA9", ""}) {
+// What the running browser opens, and what it tells the user it does not open, come through alike.
+TEST(HandOffFrame, RoundTripsAUrlTextTheBrowserDoesNotOpenAndTheEmptyUrl) {
+  for (const std::string url : {"https://example.com/caf\xC3\xA9", "ftp://a.test",
+                                "file:///home/a/My Doc.html", "/home/a/My Doc.html", ""}) {
     const host::HandOffRead read = host::readHandOffFrame(host::encodeHandOff(url));
     EXPECT_EQ(read.status, Status::accepted);
     EXPECT_EQ(read.url, url);
@@ -65,8 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"no final NUL", header(0x564E4C31, 3) + "abc"},
                     RefusedCase{"NUL inside", header(0x564E4C31, 6) + std::string("htt\0p\0", 6)},
                     RefusedCase{"bytes after the message", host::encodeHandOff("https://a.test") + "x"},
-                    RefusedCase{"ftp URL", host::encodeHandOff("ftp://a.test")},
-                    RefusedCase{"URL with a space", host::encodeHandOff("https://a.test/a b")},
                     RefusedCase{"invalid UTF-8", host::encodeHandOff("https://a.test/\xFF")},
                     RefusedCase{"16385-byte URL", host::encodeHandOff(httpsOfLength(16385))}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return "case" + std::to_string(info.index); });

@@ -258,7 +258,7 @@ TEST_F(ProfileLockTest, PrivateRuntimeFolderFollowsXdgRuntimeDirWhileAFolderCanB
 TEST_F(ProfileLockTest, ForwardingIsRefusedByTheOwnerAndForBadUrls) {
   const auto owner = lockAs();
   EXPECT_EQ(owner->forwardToRunningInstance("https://a.test", 100ms), Outcome::noAnswer);
-  EXPECT_EQ(lockAs(true)->forwardToRunningInstance("ftp://a.test", 10s), Outcome::noAnswer)
+  EXPECT_EQ(lockAs(true)->forwardToRunningInstance("https://a.test/\xC3", 10s), Outcome::noAnswer)
       << "refused at once, not after 10 s";
 }
 

@@ -1,7 +1,6 @@
 #include "varnel/browser/browser_links.h"
 
 #include "foundation/async/spawn.h"
-#include "varnel/browser/navigation_policy.h"
 
 #include <QDebug>
 
@@ -46,11 +45,6 @@ QCoro::Task<void> BrowserLinks::markReady() {
 void BrowserLinks::handleCall(const engine::MethodCall& call, const engine::MethodResult& result) {
   const QString* url = call.arguments.asString();
   if (call.method != QLatin1String("open") || !url) {
-    result.success();
-    return;
-  }
-  // A link the navigation policy refuses is dropped; the host still hears success and goes on.
-  if (!NavigationPolicy::webUri(*url)) {
     result.success();
     return;
   }

@@ -14,8 +14,10 @@
 namespace varnel::browser {
 
 // The browser page's end of "varnel/browser_links": takes the links that later starts of the program
-// hand over. Links that arrive before the page restored its tabs are kept, in order, with their answers
-// held, and are opened once the page is ready; none is answered and dropped.
+// hand over, each an address as the start read it (foundation::startAddress): a web address to open, or
+// text the page tells the user it does not open. Links that arrive before the page restored its tabs are
+// kept, in order, with their answers held, and are taken once the page is ready; none is answered and
+// dropped.
 class BrowserLinks {
  public:
   static inline const QString kChannel = QStringLiteral("varnel/browser_links");

@@ -22,8 +22,6 @@ struct NavigationRequest {
 // The decisions of submitting omnibox text and of navigating a tab, as pure functions.
 class OmniboxSubmit {
  public:
-  static inline const QString kInvalidAddress = QStringLiteral("Enter a valid HTTP or HTTPS address.");
-
   // The question of text meant for the assistant, "ask: " followed by it (as the omnibox's ask row
   // submits it, or as typed; the prefix in any letter case): possibly empty. None for any other text.
   // Such text is the user's question to the assistant: it is never searched or remembered.

@@ -77,8 +77,8 @@ QString DefaultBrowserService::execArgument(const QString& program) {
 }
 
 QString DefaultBrowserService::desktopEntry(const QString& program) {
-  // xdg-settings adds every type it sets that the entry lacks, rewriting the file and pausing seconds
-  // per type: the entry names all five it sets.
+  // The entry claims only what the browser opens: web addresses. A file handed over from a file manager
+  // would only be told that the browser does not open it.
   return QStringLiteral(
              "[Desktop Entry]\n"
              "Type=Application\n"
@@ -89,14 +89,15 @@ QString DefaultBrowserService::desktopEntry(const QString& program) {
              "Exec=%1 %u\n"
              "Terminal=false\n"
              "Categories=Network;WebBrowser;\n"
-             "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/about;"
-             "x-scheme-handler/unknown;\n")
+             "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
       .arg(execArgument(program));
 }
 
 QStringList DefaultBrowserService::toolArguments() {
-  return {QStringLiteral("set"), QStringLiteral("default-web-browser"),
-          QString::fromLatin1(kDesktopFileName)};
+  // xdg-settings' default-web-browser would claim HTML files and the about: and unknown schemes as well,
+  // writing them into the entry.
+  return {QStringLiteral("default"), QString::fromLatin1(kDesktopFileName),
+          QStringLiteral("x-scheme-handler/http"), QStringLiteral("x-scheme-handler/https")};
 }
 
 QString DefaultBrowserService::desktopFilePath() const {

@@ -8,6 +8,7 @@
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/agent/assistant_permission_controller.h"
+#include "varnel/browser/browser_state.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/find_bar.h"
 #include "varnel/browser/page/storage_notices.h"
@@ -187,7 +188,8 @@ TEST_F(BrowserPageTest, LinksHandedOverBeforeTheRestoreOpenAfterItInOrder) {
   EXPECT_EQ(urls, (QStringList{"https://one.example/", "https://two.example/"}));
   EXPECT_EQ(hosts_.readiness, std::vector<bool>{true});
 
-  // A refused link and another method are answered with success and change nothing.
+  // A refused link and another method are answered with success and open nothing; the refused link is
+  // told in the window.
   replies.clear();
   links.invokeMethod(QStringLiteral("open"), QStringLiteral("file:///etc/passwd"),
                      [&](engine::MethodReply reply) { replies.push_back(reply); });
@@ -196,6 +198,16 @@ TEST_F(BrowserPageTest, LinksHandedOverBeforeTheRestoreOpenAfterItInOrder) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, test::kEventWaitMs));
   for (const auto& reply : replies) EXPECT_EQ(reply.kind, engine::MethodReply::Kind::Success);
   EXPECT_EQ(tabs().state().tabs.size(), 2);
+  EXPECT_EQ(messageShown(*page_), QStringLiteral("Varnel opens web addresses (http and https) only."));
+}
+
+// A start's address the browser does not open (here a file) is told in the window as it comes up; the
+// browser starts as it does without an address.
+TEST_F(BrowserPageTest, ALaunchAddressTheBrowserDoesNotOpenIsToldInTheWindow) {
+  auto& page = start(QStringLiteral("file:///home/user/My%20Doc.html"));
+  ASSERT_EQ(tabs().state().tabs.size(), 1);
+  EXPECT_TRUE(varnel::browser::BrowserState::isHome(active().url)) << active().url.toStdString();
+  EXPECT_EQ(messageShown(page), QStringLiteral("Varnel opens web addresses (http and https) only."));
 }
 
 TEST_F(BrowserPageTest, APrivateActiveTabSendsAHandedOverLinkToANewRegularTab) {
@@ -224,8 +236,9 @@ TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
   EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList{"kittens"});
 
   const QString before = active().url;
-  EXPECT_THROW(runTask(page.submit(QStringLiteral("javascript:alert(1)"))), foundation::UserError);
+  runTask(page.submit(QStringLiteral("javascript:alert(1)")));
   EXPECT_EQ(active().url, before);
+  EXPECT_EQ(messageShown(page), QStringLiteral("Varnel opens web addresses (http and https) only."));
 
   runTask(page.submit(QStringLiteral("varnel://home")));
   EXPECT_EQ(active().url, QStringLiteral("varnel://home"));
@@ -234,29 +247,37 @@ TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
   EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("home-page"));
 }
 
-// A file's address, also one with spaces as a file manager copies it, is an address the navigation
-// refuses: it is not searched.
-TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndChangesNothing) {
+// A file's address, also one with spaces as a file manager copies it, or an ftp address, is an address
+// the browser does not open: it is not searched, the window says so, and what was typed stays in the
+// field to be fixed. An http address no tab may load is told as such.
+TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
   auto& page = start();
   browse(QStringLiteral("a.example"));
   auto* field = page.toolbar()->field();
-  for (const QString& typed :
-       {QStringLiteral("file:///etc/passwd"), QStringLiteral("file:///home/user/My Doc.html")}) {
+  const struct {
+    QString typed;
+    QString told;
+  } cases[] = {
+      {QStringLiteral("file:///etc/passwd"),
+       QStringLiteral("Varnel opens web addresses (http and https) only.")},
+      {QStringLiteral("file:///home/user/My Doc.html"),
+       QStringLiteral("Varnel opens web addresses (http and https) only.")},
+      {QStringLiteral("ftp://example.com/pub"),
+       QStringLiteral("Varnel opens web addresses (http and https) only.")},
+      {QStringLiteral("https://user@example.com/"), QStringLiteral("Enter a valid HTTP or HTTPS address.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    page.messages()->queue().clear();
     field->setFocus();
     field->selectAll();
-    QTest::keyClicks(field, typed);
+    QTest::keyClicks(field, c.typed);
     QTest::keyClick(field, Qt::Key_Return);
     FakeWebviewHosts::settle();
     EXPECT_EQ(active().url, QStringLiteral("https://a.example"));
-    EXPECT_EQ(field->text(), typed);
-    EXPECT_EQ(messageShown(page), QString());
+    EXPECT_EQ(page.addressText(), c.typed);
+    EXPECT_EQ(messageShown(page), c.told);
     EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList());
-  }
-  try {
-    runTask(page.submit(QStringLiteral("file:///home/user/My Doc.html")));
-    ADD_FAILURE() << "the address was not refused";
-  } catch (const foundation::UserError& refused) {
-    EXPECT_EQ(refused.message(), QStringLiteral("Enter a valid HTTP or HTTPS address."));
   }
 }
 

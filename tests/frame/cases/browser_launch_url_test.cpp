@@ -38,13 +38,23 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"trailing dot", {"https://a.example/a/b/."}, QString("https://a.example/a/b/")},
         LaunchCase{"escaped dot segment", {"https://a.example/a/%2e%2e/b"}, QString("https://a.example/b")},
         LaunchCase{"escapes in upper case", {"https://a.example/%7e%2f"}, QString("https://a.example/~%2F")},
-        LaunchCase{"space", {"https://a.example/a b"}, std::nullopt},
-        LaunchCase{"backslash", {"https://a.example\\b"}, std::nullopt},
-        LaunchCase{"control character", {QString("https://a.example/") + QChar(0x01)}, std::nullopt},
-        LaunchCase{"user information", {"https://user@a.example/"}, std::nullopt},
-        LaunchCase{"file", {"file:///etc/passwd"}, std::nullopt},
-        LaunchCase{"internal page", {"varnel://settings"}, std::nullopt},
-        LaunchCase{"bare host", {"a.example"}, std::nullopt}, LaunchCase{"empty", {""}, std::nullopt}),
+        // Read as the address field reads typed text: spaces encoded, a host typed bare opened over https.
+        LaunchCase{"space", {"https://a.example/a b"}, QString("https://a.example/a%20b")},
+        LaunchCase{"host and port with a space",
+                   {"127.0.0.1:8861/My Doc.html"},
+                   QString("http://127.0.0.1:8861/My%20Doc.html")},
+        LaunchCase{"bare host", {"a.example"}, QString("https://a.example")},
+        // What no tab opens reaches the browser as it was given, for the browser to say it does not open it.
+        LaunchCase{"backslash", {"https://a.example\\b"}, QString("https://a.example\\b")},
+        LaunchCase{"control character",
+                   {QString("https://a.example/") + QChar(0x01)},
+                   QString("https://a.example/") + QChar(0x01)},
+        LaunchCase{"user information", {"https://user@a.example/"}, QString("https://user@a.example/")},
+        LaunchCase{"file", {"file:///etc/passwd"}, QString("file:///etc/passwd")},
+        LaunchCase{"ftp", {"ftp://a.example/pub"}, QString("ftp://a.example/pub")},
+        LaunchCase{"path", {"/home/a/My Doc.html"}, QString("/home/a/My Doc.html")},
+        LaunchCase{"internal page", {"varnel://settings"}, QString("varnel://settings")},
+        LaunchCase{"empty", {""}, std::nullopt}, LaunchCase{"blank", {"  "}, std::nullopt}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) {
       std::string name = info.param.name;
       for (char& c : name) {

@@ -40,27 +40,27 @@ TEST(DefaultBrowserEntryTest, ExecArgumentQuotesAndEscapesByTheDesktopEntryRules
   }
 }
 
-TEST(DefaultBrowserEntryTest, TheEntryStartsTheProgramWithTheLinkAndClaimsWebPages) {
+// The browser opens web addresses only: a file manager is not offered it for HTML files, whose start it
+// would only answer with "Varnel opens web addresses (http and https) only.".
+TEST(DefaultBrowserEntryTest, TheEntryStartsTheProgramWithTheLinkAndClaimsOnlyWebAddresses) {
   const QStringList lines = DefaultBrowserService::desktopEntry("/home/a b/varnel").split(u'\n');
   EXPECT_EQ(lines.first(), "[Desktop Entry]");
   EXPECT_TRUE(lines.contains(R"(Exec="/home/a b/varnel" %u)"));
   EXPECT_TRUE(lines.contains("Type=Application"));
   const QStringList mime = lines.filter(QRegularExpression("^MimeType="));
   ASSERT_EQ(mime.size(), 1);
-  for (const char* type : {"text/html;", "x-scheme-handler/http;", "x-scheme-handler/https;"}) {
-    EXPECT_TRUE(mime.first().contains(QLatin1String(type))) << type;
-  }
+  EXPECT_EQ(mime.first(), "MimeType=x-scheme-handler/http;x-scheme-handler/https;");
   EXPECT_EQ(DefaultBrowserService::toolArguments(),
-            QStringList({"set", "default-web-browser", "varnel.desktop"}));
+            QStringList({"default", "varnel.desktop", "x-scheme-handler/http", "x-scheme-handler/https"}));
 }
 
-// A stand-in for xdg-settings that writes its arguments where OUT says and ends with CODE.
+// A stand-in for xdg-mime that writes its arguments where OUT says and ends with CODE.
 class DefaultBrowserRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QDir(dir_.path()).mkpath("bin");
-    QFile tool(dir_.filePath("bin/xdg-settings"));
+    QFile tool(dir_.filePath("bin/xdg-mime"));
     ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
     tool.write("#!/bin/sh\necho \"$@\" > \"$OUT\"\nexit \"$CODE\"\n");
     tool.close();
@@ -84,7 +84,8 @@ TEST_F(DefaultBrowserRequestTest, WritesTheEntryThenAnswersWhatTheToolSays) {
   EXPECT_TRUE(test::runTask(ok.request()));
   EXPECT_EQ(readAll(data + "/applications/varnel.desktop"),
             DefaultBrowserService::desktopEntry("/opt/varnel/varnel"));
-  EXPECT_EQ(readAll(dir_.filePath("arguments.txt")), "set default-web-browser varnel.desktop\n");
+  EXPECT_EQ(readAll(dir_.filePath("arguments.txt")),
+            "default varnel.desktop x-scheme-handler/http x-scheme-handler/https\n");
   // No temporary file is left beside the entry.
   EXPECT_EQ(QDir(data + "/applications").entryList(QDir::Files), QStringList({"varnel.desktop"}));
 
@@ -106,9 +107,8 @@ TEST_F(DefaultBrowserRequestTest, AMissingToolOrAnUnwritableFolderAnswersFalse) 
 }
 
 // The real tool on a desktop of its own: a temporary home with no desktop session named.
-TEST(DefaultBrowserRealToolTest, XdgSettingsMakesTheEntryTheDefaultInTheTemporaryHome) {
-  ASSERT_FALSE(QStandardPaths::findExecutable("xdg-settings").isEmpty())
-      << "scripts/setup installs xdg-utils";
+TEST(DefaultBrowserRealToolTest, XdgMimeMakesTheEntryTheDefaultForWebAddressesInTheTemporaryHome) {
+  ASSERT_FALSE(QStandardPaths::findExecutable("xdg-mime").isEmpty()) << "scripts/setup installs xdg-utils";
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -125,7 +125,7 @@ TEST(DefaultBrowserRealToolTest, XdgSettingsMakesTheEntryTheDefaultInTheTemporar
   const QString mimeApps = readAll(home.filePath("config/mimeapps.list"));
   EXPECT_TRUE(mimeApps.contains("x-scheme-handler/http=varnel.desktop")) << mimeApps.toStdString();
   EXPECT_TRUE(mimeApps.contains("x-scheme-handler/https=varnel.desktop"));
-  EXPECT_TRUE(mimeApps.contains("text/html=varnel.desktop"));
+  EXPECT_FALSE(mimeApps.contains("text/html")) << mimeApps.toStdString();
 }
 
 }  // namespace

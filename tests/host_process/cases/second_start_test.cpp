@@ -1,4 +1,5 @@
 #include "event_wait.h"
+#include "fake_http_server.h"
 #include "host/host_names.h"
 #include "process_end.h"
 
@@ -337,7 +338,6 @@ TEST_F(SecondStartTest, ASecondStartWithoutAUrlOnlyRaisesTheWindow) {
   ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
   ASSERT_TRUE(waitForWarmEngine());
   EXPECT_EQ(runLaterStart({}), 0);
-  EXPECT_EQ(runLaterStart({QStringLiteral("ftp://example.com")}), 0) << "an unacceptable URL only raises too";
   EXPECT_EQ(runLaterStart({QStringLiteral("https://a.test"), QStringLiteral("https://b.test")}), 0);
   QTest::qWait(300);
   for (const QString& line : recorded()) {
@@ -463,6 +463,102 @@ TEST_F(SecondStartTest, TheRealAppEndsNormallyWhenASignalEndsIt) {
 #else
   GTEST_SKIP() << "no app library target in this build";
 #endif
+}
+
+// An address with a space reaches the browser as the address field reads it, from the first start's
+// command line and from a later start's hand-off alike: the web server gets the space encoded, and
+// neither start says anything or fails.
+TEST_F(SecondStartTest, TheRealAppOpensAnAddressWithASpaceFromAStartAndFromALaterStart) {
+#ifdef VARNEL_APP_LIBRARY
+  if (!QFile::exists(QStringLiteral(VARNEL_APP_LIBRARY))) {
+    GTEST_SKIP() << "the app library is not built";
+  }
+  installRealAppPastOnboarding();
+  test::FakeHttpServer server;
+  const auto page = [](const QByteArray& title) {
+    return test::FakeReply::text(
+        "<html><head><title>" + title + "</title></head><body>" + title + "</body></html>", 200,
+        "text/html; charset=utf-8");
+  };
+  server.route("GET", "/My%20Doc.html", page("My Doc"));
+  server.route("GET", "/Second%20Doc.html", page("Second Doc"));
+  const auto received = [&server](const QByteArray& target) {
+    return test::runEventsUntil(
+        [&] {
+          return std::any_of(server.requests().begin(), server.requests().end(),
+                             [&](const test::FakeRequest& request) { return request.target == target; });
+        },
+        std::chrono::milliseconds(120000));
+  };
+  const QString port = QString::number(server.port());
+  QProcess* first = start({QStringLiteral("http://127.0.0.1:%1/My Doc.html").arg(port)}, true);
+  ASSERT_TRUE(received("/My%20Doc.html")) << "the first start's address";
+  // The page asked for is the web engine up; no spare view is warmed once a tab has one of its own.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] {
+        QFile timeline(dir_.filePath(QStringLiteral("timeline.txt")));
+        return timeline.open(QIODevice::ReadOnly) && timeline.readAll().contains("session-restored");
+      },
+      test::kEventWaitMs));
+
+  QProcess* later = start({QStringLiteral("127.0.0.1:%1/Second Doc.html").arg(port)}, true);
+  ASSERT_TRUE(later->waitForFinished(test::kEventWaitMs));
+  EXPECT_EQ(later->exitCode(), 0);
+  EXPECT_EQ(later->readAllStandardError(), QByteArray());
+  EXPECT_TRUE(received("/Second%20Doc.html")) << "the later start's address";
+  for (const test::FakeRequest& request : server.requests()) {
+    EXPECT_FALSE(request.target.contains(' ')) << request.target.toStdString();
+  }
+
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGTERM), 0);
+  ASSERT_TRUE(first->waitForFinished(60000));
+  EXPECT_EQ(first->exitCode(), 0);
+  EXPECT_FALSE(first->readAllStandardError().contains("Varnel opens web addresses"));
+#else
+  GTEST_SKIP() << "no app library target in this build";
+#endif
+}
+
+// A file's address, or a path, given to a start is not dropped in silence: the start says on standard
+// error that the browser opens web addresses only and ends with code 1, and the window is handed the
+// address, which it says it does not open. The first start runs as the browser and ends with code 1 when
+// its window closes.
+TEST_F(SecondStartTest, AFileAddressOrAPathIsToldOnStandardErrorAndInTheWindowWithCodeOne) {
+  const QByteArray told = "Varnel opens web addresses (http and https) only.";
+  QDir(dir_.path()).mkpath(QStringLiteral("files"));
+  const QString file = QStringLiteral("file://") + dir_.filePath(QStringLiteral("files/My Doc.html"));
+  QProcess* first = start({file}, true);
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  EXPECT_TRUE(waitForRecord(QStringLiteral("args ") + file)) << "the window is handed it as it came";
+  QByteArray firstErrors;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        firstErrors += first->readAllStandardError();
+        return firstErrors.contains('\n');
+      },
+      test::kEventWaitMs));
+  // Said first, before anything the window's start writes.
+  EXPECT_EQ(firstErrors.left(firstErrors.indexOf('\n')), told) << firstErrors.toStdString();
+
+  QFile path(dir_.filePath(QStringLiteral("files/Path Doc.html")));
+  ASSERT_TRUE(path.open(QIODevice::WriteOnly));
+  path.close();
+  const QString laterFile = QStringLiteral("file://") + dir_.filePath(QStringLiteral("files/Later Doc.html"));
+  for (const QString& refused : {laterFile, path.fileName(), QStringLiteral("ftp://127.0.0.1/pub")}) {
+    SCOPED_TRACE(refused.toStdString());
+    QProcess* later = start({refused}, true);
+    ASSERT_TRUE(later->waitForFinished(test::kEventWaitMs));
+    EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later->exitCode(), 1);
+    const QByteArray errors = later->readAllStandardError();
+    EXPECT_EQ(errors.trimmed(), told) << errors.toStdString();
+    EXPECT_TRUE(waitForRecord(QStringLiteral("open ") + refused));
+  }
+
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGTERM), 0);
+  ASSERT_TRUE(first->waitForFinished(60000));
+  EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first->exitCode(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/startup_timeline.h"
 #include "foundation/errors.h"
+#include "foundation/start_address.h"
 #include "foundation/url.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
@@ -21,6 +22,7 @@
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel/services/search_measurement_service.h"
 #include "varnel/storage/local_store.h"
+#include "varnel_design/kit/message_bar.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -97,7 +99,11 @@ QCoro::Task<void> VarnelBrowser::openLink(QPointer<VarnelBrowser> self, QString 
 QCoro::Task<void> VarnelBrowser::openExternalBrowserLink(QString link) {
   const QPointer<VarnelBrowser> self(this);
   const std::optional<QUrl> web = NavigationPolicy::webUri(link);
-  if (!web) co_return;
+  if (!web) {
+    // Whoever started the browser with it may be looking at another window as it comes up.
+    messages_->queue().show(foundation::notOpenedSentence(link), design::MessageQueue::kLong);
+    co_return;
+  }
   // Scheme and host as a tab keeps them ("HTTP://x" is "http://x").
   const QString url = foundation::normalizedUrlText(*web);
   const std::optional<BrowserTab> active = tabs_->state().activeTab();
@@ -126,6 +132,11 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
   const SearchEngine& engine = SearchEngineRegistry::resolve(searchEngine_->state());
   const std::optional<NavigationRequest> request = OmniboxSubmit::plan(text, engine);
   if (!request) co_return;
+  if (!request->query && !OmniboxSubmit::isNavigable(request->url)) {
+    // What was typed stays in the field, to be fixed.
+    showSnack(foundation::notOpenedSentence(request->url));
+    co_return;
+  }
   if (request->query) {
     const CommandIntent intent = CommandIntent::classify(text);
     if (intent.type != CommandIntentType::search && intent.type != CommandIntentType::navigate) {
@@ -153,7 +164,7 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
 QCoro::Task<void> VarnelBrowser::navigateTo(BrowserTab tab, QString url, std::optional<QString> displayText,
                                             std::optional<QString> title) {
   const QPointer<VarnelBrowser> self(this);
-  if (!OmniboxSubmit::isNavigable(url)) throw foundation::UserError(OmniboxSubmit::kInvalidAddress);
+  if (!OmniboxSubmit::isNavigable(url)) throw foundation::UserError(foundation::kInvalidWebAddress);
   if (!admitsTabLoad(url)) {
     // The tab stays on its page, and the field shows that page's address again.
     if (tabs_->state().activeTabId == tab.tabId) leaveAddressField();
