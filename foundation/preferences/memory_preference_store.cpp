@@ -2,11 +2,21 @@
 
 #include <QCoroTimer>
 
+#include <utility>
+
 namespace foundation {
+
+void MemoryPreferenceStore::holdWrites() {
+  if (!hold_) hold_.emplace();
+}
+
+void MemoryPreferenceStore::releaseWrites() {
+  if (hold_) std::exchange(hold_, std::nullopt)->complete(true);
+}
 
 QCoro::Task<bool> MemoryPreferenceStore::refuse() {
   ++writeCount_;
-  return answer(false, std::chrono::milliseconds(0));
+  return answer(false, std::chrono::milliseconds(0), hold_);
 }
 
 QCoro::Task<bool> MemoryPreferenceStore::store(const QString& key,
@@ -20,12 +30,16 @@ QCoro::Task<bool> MemoryPreferenceStore::store(const QString& key,
   const bool ok = !failWrites_;
   const auto delay = writeDelay_;
   // Only the answer waits: the value is visible to readers at once, as with the file store.
-  return answer(ok, delay);
+  return answer(ok, delay, hold_);
 }
 
-QCoro::Task<bool> MemoryPreferenceStore::answer(bool ok, std::chrono::milliseconds delay) {
+QCoro::Task<bool> MemoryPreferenceStore::answer(bool ok, std::chrono::milliseconds delay,
+                                                std::optional<async::Completion<bool>> hold) {
   if (delay.count() > 0) {
     co_await QCoro::sleepFor(delay);
+  }
+  if (hold) {
+    co_await hold->wait();
   }
   co_return ok;
 }

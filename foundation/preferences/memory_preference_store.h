@@ -1,8 +1,10 @@
 #pragma once
 
+#include "foundation/async/completion.h"
 #include "foundation/preferences/json_preference_store.h"
 
 #include <chrono>
+#include <optional>
 
 namespace foundation {
 
@@ -13,6 +15,10 @@ class MemoryPreferenceStore : public JsonPreferenceStore {
  public:
   void setFailWrites(bool fail) { failWrites_ = fail; }
   void setWriteDelay(std::chrono::milliseconds delay) { writeDelay_ = delay; }
+  // Writes from now on do not answer until releaseWrites(), for the paths where the disk never answers.
+  // Release them before the test ends: writes that are chained across stores wait behind them.
+  void holdWrites();
+  void releaseWrites();
   // Writes and removals asked for so far, whether they succeeded or not.
   int writeCount() const { return writeCount_; }
   // Stores a value of any JSON type, to give readers a damaged or unexpected value.
@@ -25,10 +31,12 @@ class MemoryPreferenceStore : public JsonPreferenceStore {
   QCoro::Task<bool> refuse() override;
 
  private:
-  static QCoro::Task<bool> answer(bool ok, std::chrono::milliseconds delay);
+  static QCoro::Task<bool> answer(bool ok, std::chrono::milliseconds delay,
+                                  std::optional<async::Completion<bool>> hold);
 
   bool failWrites_ = false;
   std::chrono::milliseconds writeDelay_{0};
+  std::optional<async::Completion<bool>> hold_;
   int writeCount_ = 0;
 };
 

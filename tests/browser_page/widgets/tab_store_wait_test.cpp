@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 
-#include <chrono>
 #include <functional>
 
 namespace {
@@ -22,8 +21,14 @@ class TabStoreWaitTest : public test::BrowserPageTest {
     VarnelBrowser& page = start();
     QApplication::setActiveWindow(page_.get());
     test::FakeWebviewHosts::settle();
-    app_.prefs.setWriteDelay(std::chrono::hours(24));
+    app_.prefs.holdWrites();
     return page;
+  }
+  // The held writes go on before the store goes: the conversations' writes of every store wait in one
+  // line, and one that never ends would hold up those of the tests after this one.
+  void TearDown() override {
+    app_.prefs.releaseWrites();
+    test::FakeWebviewHosts::settle();
   }
 };
 
