@@ -121,6 +121,14 @@ TEST_F(TypedAddressesTest, ReadablePathsShowInTheFieldAndTooltipAndLoadTheSameBy
   };
   for (const Case& c : cases) server_.route("GET", c.path, titledPage(c.title));
   auto& browser = open();
+  // History keeps each address as the engine sent it. A visit counts once its page has stayed a moment,
+  // so each page is left only after it is stored: the next load would otherwise cancel its visit.
+  const auto store = live_.container().read(varnel::app::localStoreProvider);
+  const auto stored = [&](const QString& address) {
+    const QList<varnel::HistoryEntry> history = test::runTask(store->loadHistory());
+    return std::ranges::any_of(history,
+                               [&](const varnel::HistoryEntry& entry) { return entry.url == address; });
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     const QString address = origin() + QString::fromLatin1(c.path);
@@ -149,18 +157,8 @@ TEST_F(TypedAddressesTest, ReadablePathsShowInTheFieldAndTooltipAndLoadTheSameBy
     EXPECT_EQ(targetsOf(c.path), (QList<QByteArray>{c.path, c.path}));
     ASSERT_TRUE(activeShows(QString::fromLatin1(c.title)));
     EXPECT_EQ(active().url, address);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored(address); }, test::kEventWaitMs));
   }
-  // History keeps each address as the engine sent it.
-  const auto store = live_.container().read(varnel::app::localStoreProvider);
-  const auto storedAll = [&] {
-    QStringList stored;
-    for (const auto& entry : test::runTask(store->loadHistory())) stored.append(entry.url);
-    for (const Case& c : cases) {
-      if (!stored.contains(origin() + QString::fromLatin1(c.path))) return false;
-    }
-    return true;
-  };
-  EXPECT_TRUE(QTest::qWaitFor(storedAll, test::kEventWaitMs));
 }
 
 // Back from a page reached from the home page goes back to it: a failed address typed in a new tab, and a
