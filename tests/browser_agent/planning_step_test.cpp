@@ -231,10 +231,31 @@ TEST_P(ReminderRequestTest, IsPlannedAsAReminderNotAPriceWatch) {
   EXPECT_TRUE(agent_->state().completedSuccessfully) << log().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, ReminderRequestTest,
-                         ::testing::Values("remind me to stretch in 2 hours",
-                                           "remind me to call the doctors at 5",
-                                           "remind me about the costume deposit in 3 days"));
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ReminderRequestTest,
+    ::testing::Values("remind me to stretch in 2 hours", "remind me to call the doctors at 5",
+                      "remind me about the costume deposit in 3 days", "remind me at 5.30 to check the price",
+                      "remind me to check the price on 25 december", "remind me in 2h to check the price",
+                      "remind me in 30m to check the price", "remind me 10 a.m. tomorrow about the price",
+                      "5 baje price batana", "price 2 ghante baad batana",
+                      "remind me to pay rs 500 rent at 5", "remind me about the ₹500 deposit in 3 days"));
+
+// "The price is at 15" is watched here, without the planner, though "at 15" alone could tell a time.
+TEST_F(PlanningStepTest, APriceThatIsAtAnAmountIsWatchedWithoutThePlanner) {
+  start(u"notify me when the price is at 15"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 0);
+  EXPECT_EQ(page_.tools, QStringList{u"createWatch|a"_s});
+}
+
+// "1 lakh" is not read here: the planner gets the request, and no watch on a price of 1 is saved.
+TEST_F(PlanningStepTest, APriceInLakhsGoesToThePlannerInsteadOfAWatchOnItsBareNumber) {
+  cloud_.setChatReplies({test::plannerReply(done(u"Asked."_s))});
+  start(u"jab price 1 lakh se kam ho to batana"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 1);
+  EXPECT_TRUE(page_.tools.isEmpty()) << page_.tools.join(u' ').toStdString();
+}
 
 TEST_F(PlanningStepTest, PlaybackTheModelCallsDoneIsCheckedAgainstThePage) {
   cloud_.setChatEvents(test::plannerReply(done(u"Playing now."_s)));

@@ -125,6 +125,105 @@ INSTANTIATE_TEST_SUITE_P(
             R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":15.99,"intervalMinutes":60})"},
         WatchCase{"Don't remind me about this price", "Kettle", kScheduledProduct, ""}));
 
+// An amount that tells a time of day, a stretch of time or a date is no price, in English, Hinglish and
+// Hindi; a reminder that compares no price asks for no watch; "1.5k" or "1 lakh", whose multiplier is not
+// read, gives no watch on 1.5 or 1.
+INSTANTIATE_TEST_SUITE_P(
+    TimesAndAmounts, WatchParse,
+    ::testing::Values(
+        WatchCase{"remind me at 5.30 to check the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me at 5:30 to check the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me to check the price on 25 december", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me to check the price on dec 25", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me to check the price on 25/12", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me in 2h to check the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me in 30m to check the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me in 2 hrs to check the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me in 10 minute to check the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me 10 a.m. tomorrow about the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me at 5 o'clock about the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"5 baje price batana", "Kettle", kScheduledProduct, ""},
+        WatchCase{"price 2 ghante baad batana", "Kettle", kScheduledProduct, ""},
+        WatchCase{"price 2 ghanta baad batana", "Kettle", kScheduledProduct, ""},
+        WatchCase{"3 din baad price batana", "Kettle", kScheduledProduct, ""},
+        WatchCase{"जब 5 बजे हों तो कीमत बताना", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me to pay rs 500 rent at 5", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me about the ₹500 deposit in 3 days", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me to check the price of the 500 ml bottle", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me when the price drops below 1.5k", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me when the price drops below ₹2 crore", "Kettle", kScheduledProduct, ""},
+        WatchCase{"jab price 1 lakh se kam ho to batana", "Kettle", kScheduledProduct, ""},
+        WatchCase{"जब कीमत 2 लाख से कम हो तब बताना", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me when the price drops below 1.5k", "Kettle", kScheduledProduct, ""},
+        // "करोड़" and "हफ़्ते" as typed with the precomposed letters U+095C and U+095E.
+        WatchCase{"जब कीमत 2 करो\u095C से कम हो तब बताना", "Kettle", kScheduledProduct, ""},
+        WatchCase{
+            "notify me when the price is at 15", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":15.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price is at 12.50", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":12.5,"intervalMinutes":60})"},
+        WatchCase{
+            "alert me at 12.50 if the price is under 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me at 5.30 if the price drops below 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me in 30m if the price is under 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me in 2h if the price is under 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "alert me 10 a.m. tomorrow if the price is under 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "alert me at 5 o'clock if the price is under 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me on 25 december if the price is under 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me on dec 25 if the price is under 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me on 25/12 if the price is under 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price drops below 300 within 45 mins", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "remind me when the price drops below 300 at 5", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "remind me when it costs less than rs 300 in 3 days", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"currency":"INR","intervalMinutes":60})"},
+        WatchCase{
+            "jab price 300 se kam ho to 5 baje batana", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "price 300 se kam ho to 2 ghante baad batana", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "jab price 300 se kam ho to 3 din tak batana", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "जब कीमत 300 से कम हो तो 5 बजे बताना", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "जब कीमत 300 से कम हो तो 2 घंटे में बताना", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "जब कीमत 300 से कम हो तो 3 दिन में बताना", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "जब कीमत 300 से कम हो तो 10 मिनट में बताना", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "जब कीमत 300 से कम हो तो 2 ह\u095E्ते में बताना", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"}));
+
 TEST(WatchParse, TheTitleIsCutTo160Characters) {
   const auto action = ScheduleTaskIntent::parse(QStringLiteral("notify me when back in stock"),
                                                 QString(200, u'k'), QString::fromUtf8(kScheduledProduct));

@@ -4,6 +4,7 @@
 #include "foundation/json.h"
 #include "foundation/regex.h"
 #include "foundation/url.h"
+#include "varnel/agent/price_amounts.h"
 #include "varnel/agent/proposed_action.h"
 #include "varnel/agent/scheduled_research_form.h"
 #include "varnel/agent/whole_word.h"
@@ -36,23 +37,19 @@ struct WatchPatterns {
       u"i"};
   const Regex page{QStringLiteral("https?://[^\\s<>()]+"), u"i"};
   const Regex links{QStringLiteral("https?://\\S+"), u"gi"};
-  const Regex amount{
-      QStringLiteral(
-          "(?:₹|rs\\.?\\s*|inr\\s*|\\$|€|£)?(\\d[\\d,]*(?:\\.\\d{1,2})?)\\s*(?:rupees|rupaye|rs|inr)?"),
-      u"gi"};
-  // An amount that tells a time ("in 2 hours", "3 days", "at 5", "5:30 pm") is no price; a clock hour
-  // after "at" followed by a currency word is one.
-  const Regex timeAmounts{
-      QStringLiteral(
-          "\\d[\\d,]*(?:\\.\\d+)?\\s*(?:seconds?|secs?|minutes?|mins?|hours?|hrs?|days?|weeks?|"
-          "months?|years?)\\b|\\bat\\s+(?:[01]?\\d|2[0-3])(?::[0-5]\\d)?(?![\\d.,:])(?:\\s*(?:am|pm)"
-          "\\b)?(?!\\s*(?:rupees|rupaye|rs|inr)\\b)|\\b\\d{1,2}(?::[0-5]\\d)?\\s*(?:am|pm)\\b|\\b\\d{1,2}:"
-          "[0-5]\\d\\b"),
-      u"gi"};
   // Whole words only: "hours", "doctors" and "costume" name no price.
   const Regex priceWords{QStringLiteral("₹|") + wholeWordPattern(QStringLiteral(
                                                     "prices?|costs?|rs|rupees|rupaye|keemat|कीमत|दाम")),
                          u"u"};
+  // A reminder names a price only to compare it ("remind me when the price drops below 500"); "remind me
+  // to pay rs 500 rent at 5" asks for no watch.
+  const Regex reminder{QStringLiteral("\\bremind(?:er)?\\b|रिमाइंडर"), u"i"};
+  const Regex comparison{wholeWordPattern(QStringLiteral(
+                             "below|under|less than|lower than|cheaper than|at most|or less|or lower|"
+                             "drops?|dropped|falls?|fell|goes down|comes down|reaches|hits|kam|kum|"
+                             "sasta|saste|sasti|neeche|niche|कम|नीचे|सस्ता|सस्ती|सस्ते|गिरे|गिर")) +
+                             QStringLiteral("|<|≤"),
+                         u"iu"};
   const Regex rupeeWords{QStringLiteral("\\binr\\b|\\brs\\b|rupees|rupaye"), u"i"};
   const Regex restock{QStringLiteral("back in stock|restock|stock.{0,30}(?:aaye|ho)|available again")};
   const Regex pageChange{QStringLiteral("page.{0,20}(?:change|update)|changes? on (?:this|the) page")};
@@ -82,11 +79,13 @@ std::optional<QString> currencyOf(const QString& text, const QUrl& page) {
 std::optional<Condition> conditionOf(const QString& text, const QUrl& page) {
   const WatchPatterns& p = watchPatterns();
   const QString lower = text.toLower();
-  const auto amounts =
-      p.amount.matchAll(p.timeAmounts.replace(p.links.replace(text, QString()), QStringLiteral(" ")));
-  if (p.priceWords.test(lower) && amounts.size() == 1) {
+  const std::vector<PriceAmount> amounts = priceAmounts(p.links.replace(text, QString()));
+  const bool priceAsked = p.priceWords.test(lower) && (!p.reminder.test(text) || p.comparison.test(text));
+  if (priceAsked && amounts.size() == 1) {
+    // "1.5k" or "1 lakh" is not 1.5 or 1: the request goes on without a watch on the wrong price.
+    if (amounts.front().scaled) return std::nullopt;
     bool ok = false;
-    const double target = amounts.front().captured(1).remove(QLatin1Char(',')).toDouble(&ok);
+    const double target = QString(amounts.front().number).remove(QLatin1Char(',')).toDouble(&ok);
     if (!ok || !std::isfinite(target) || target < 0) return std::nullopt;
     return Condition{QStringLiteral("price"), target, currencyOf(text, page)};
   }
