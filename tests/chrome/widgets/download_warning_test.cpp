@@ -1,13 +1,19 @@
 #include "event_wait.h"
 #include "run_task.h"
 #include "varnel/browser/widgets/download_request_dialogs.h"
+#include "varnel_design/app_style.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -46,8 +52,20 @@ QList<QLabel*> shownLabels(const QDialog* dialog, const QString& text) {
   return found;
 }
 
-QCoro::Task<> confirm(QPointer<QWidget> parent, QString url, std::optional<std::optional<bool>>& answer) {
-  answer = co_await DownloadRequestDialogs::confirmDangerous(parent, url, QStringLiteral("setup.sh"));
+QCoro::Task<> confirm(QPointer<QWidget> parent, QString url, std::optional<std::optional<bool>>& answer,
+                      QString fileName = QStringLiteral("setup.sh")) {
+  answer = co_await DownloadRequestDialogs::confirmDangerous(parent, url, fileName);
+}
+
+QDialog* shownWarning(QWidget& window) {
+  QDialog* dialog = nullptr;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        dialog = window.findChild<QDialog*>(QStringLiteral("dangerous-download-dialog"));
+        return dialog && dialog->isVisible();
+      },
+      test::kEventWaitMs);
+  return shown ? dialog : nullptr;
 }
 
 // The warning before a file that can run code is downloaded: its warning sign, its title once, and a
@@ -94,6 +112,53 @@ TEST(DownloadWarningTest, ShowsItsSignItsTitleOnceAndAnUnencryptedConnectionInTh
       EXPECT_TRUE(sign->isVisible());
       EXPECT_GE(sign->width(), 24);
       EXPECT_LE(distance(inkOf(sign, surface), error), 24) << inkOf(sign, surface).name().toStdString();
+
+      dialog->findChild<QPushButton*>(QStringLiteral("dangerous-download-dialog-cancel"))->click();
+      test::runTask(std::move(asking));
+      EXPECT_EQ(answer, std::optional<std::optional<bool>>(false));
+    }
+  }
+}
+
+// A name with nothing to break at, 140 letters and its ".sh", shows whole inside the warning, its type
+// included; and at the user's larger text size the warning grows to hold every line of its text, light and
+// dark.
+TEST(DownloadWarningTest, ALongNameBreaksInsideTheWarningAndItsTextFitsAtLargerTextSizes) {
+  // The browser's style, which gives every dialog its least width, as in the browser.
+  const QString before = QApplication::style()->name();
+  varnel::design::installAppStyle();
+  const auto restore = qScopeGuard([&before] { QApplication::setStyle(QStyleFactory::create(before)); });
+  const QString name = QString(140, u'a') + QStringLiteral(".sh");
+  for (const bool dark : {false, true}) {
+    for (const double scale : {1.0, 1.3}) {
+      SCOPED_TRACE(std::string(dark ? "dark" : "light") + " at " + std::to_string(scale));
+      QWidget window;
+      varnel::design::applyTheme(
+          &window, dark ? varnel::design::varnelDarkTheme() : varnel::design::varnelLightTheme());
+      varnel::design::TextScale::apply(&window, scale);
+      window.resize(1280, 800);
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+      std::optional<std::optional<bool>> answer;
+      QCoro::Task<> asking = confirm(&window, QStringLiteral("http://files.example/get"), answer, name);
+      QDialog* dialog = shownWarning(window);
+      ASSERT_NE(dialog, nullptr);
+      QTest::qWait(0);
+
+      auto* shownName = dialog->findChild<QLabel*>(QStringLiteral("dangerous-download-name"));
+      ASSERT_NE(shownName, nullptr);
+      EXPECT_EQ(QString(shownName->text()).remove(QChar(0x200B)), name);
+      for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        SCOPED_TRACE(label->text().left(40).toStdString());
+        const QRect box(label->mapTo(dialog, QPoint()), label->size());
+        EXPECT_TRUE(dialog->rect().contains(box)) << "out of the warning";
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word runs out of its box";
+        if (label->wordWrap()) {
+          EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+        }
+      }
 
       dialog->findChild<QPushButton*>(QStringLiteral("dangerous-download-dialog-cancel"))->click();
       test::runTask(std::move(asking));

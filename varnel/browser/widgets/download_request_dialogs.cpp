@@ -6,6 +6,7 @@
 #include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel/services/download_manager.h"
 #include "varnel_design/kit/open_dialog.h"
+#include "varnel_design/kit/plain_text.h"
 
 #include <QAction>
 #include <QDialog>
@@ -72,8 +73,11 @@ QCoro::Task<std::optional<bool>> DownloadRequestDialogs::confirmDangerous(QPoint
       kWarningIconSize, page_kit::error(dialog), dialog);
   icon->setObjectName(QStringLiteral("dangerous-download-icon"));
   frame.column->insertWidget(0, icon);
-  line(dialog, frame.column, fileName, QFont::Bold)->setObjectName(QStringLiteral("dangerous-download-name"));
-  line(dialog, frame.column, QStringLiteral("Source: ") + services::DownloadManager::domainOf(url));
+  // A name or a host with nothing to break at would run out of the panel and hide its end, the type.
+  line(dialog, frame.column, design::breakableText(fileName), QFont::Bold)
+      ->setObjectName(QStringLiteral("dangerous-download-name"));
+  line(dialog, frame.column,
+       QStringLiteral("Source: ") + design::breakableText(services::DownloadManager::domainOf(url)));
   const bool https = services::DownloadManager::isHttpsUrl(url);
   QLabel* connection =
       line(dialog, frame.column,

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,6 +68,7 @@ class DialogPanel : public QObject {
       case QEvent::Show:
         // A message box lays itself out anew when its texts change, so its spacer may be back.
         if (auto* box = qobject_cast<QMessageBox*>(dialog_)) dropIconSpace(box);
+        fitHeightToLines();
         remember();
         leaveFieldsWithTab();
         // The keys go to the panel's first field once it is up, also where no window manager activates
@@ -94,6 +96,20 @@ class DialogPanel : public QObject {
   void paint() {
     QPainter painter(dialog_);
     paintOutlinedSurface(painter, dialog_, kCornerRadius, 1.0);
+  }
+
+  // Qt makes a window as tall as its wrapped lines need at the width it first asked for, then keeps that
+  // width within its least width and the screen: at a larger text size the lines it now wraps onto would
+  // be clipped, and where it widened the window, room would be left under them. A size the dialog's maker
+  // chose is only ever made taller.
+  void fitHeightToLines() {
+    const QLayout* layout = dialog_->layout();
+    if (!layout || !layout->hasHeightForWidth()) return;
+    const int needed = layout->totalHeightForWidth(dialog_->width());
+    const bool sizedByQt = !dialog_->testAttribute(Qt::WA_Resized);
+    if (needed > dialog_->height() || (sizedByQt && needed < dialog_->height())) {
+      dialog_->resize(dialog_->width(), needed);
+    }
   }
 
   // A multi-line field would take Tab as a character and keep the keys: a user without a mouse could
