@@ -377,23 +377,28 @@ void DownloadManager::persistProgressSoon(const DownloadItem& item) {
       [this] { foundation::spawn(persist(), QStringLiteral("Storing the downloads' progress")); });
 }
 
-bool DownloadManager::deleteVerified(const DownloadItem& item) const {
-  if (!item.localPath) return false;
+bool DownloadManager::deleteVerified(const DownloadItem& item, const std::optional<QString>& folder) {
   if (item.status == DownloadStatus::completed) {
+    if (!item.localPath) return false;
     const auto size = DownloadFiles::regularFileSize(*item.localPath);
     const qint64 recorded = item.totalBytes.value_or(item.bytesReceived);
     if (!size || static_cast<qint64>(*size) != recorded) return false;
     return DownloadFiles::removeFile(*item.localPath);
   }
-  return DownloadFiles::removeFile(partPath(*item.localPath, item.id));
+  const std::optional<QString> leftover = leftoverOf(item, folder);
+  return leftover && DownloadFiles::removeFile(*leftover);
 }
 
 QCoro::Task<void> DownloadManager::clearAll(bool deleteFiles, bool includePrivate) {
+  const auto alive = life_.token();
+  std::optional<QString> folder;
+  if (deleteFiles) folder = co_await downloadFolder();
+  if (!alive) co_return;
   QSet<QString> cleared;
   for (const DownloadItem& item : std::as_const(items_)) {
     if (inProgress(item) || (!includePrivate && item.isPrivate)) continue;
     cleared.insert(item.id);
-    if (deleteFiles) deleteVerified(item);
+    if (deleteFiles) deleteVerified(item, folder);
   }
   remove(cleared);
   co_await persist();

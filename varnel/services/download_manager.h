@@ -111,7 +111,7 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   void persistProgress();
   // Removes finished downloads (never running ones). With deleteFiles, deletes only what is verified
   // to be the download's own: a completed download's regular file of its recorded size, else its own
-  // temporary file.
+  // temporary file where the browser makes them (as the start does).
   QCoro::Task<void> clearAll(bool deleteFiles, bool includePrivate);
   // Ends and removes every private download.
   QCoro::Task<void> clearPrivateHistory();
@@ -133,6 +133,8 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   // says yes, and no file that changed while the user decided.
   QCoro::Task<bool> openReviewedFile(QString id, ConfirmRisk confirmRisk);
   QCoro::Task<std::optional<security::DownloadSafetyAssessment>> assessFile(QString id);
+  // Removes the download from the list with its file: a completed one's where it was saved, else its
+  // temporary file where the browser makes them (as the start does).
   QCoro::Task<bool> deleteFile(QString id);
   QCoro::Task<bool> renameFile(QString id, QString newName);
   // Moves a completed file into a category folder beside it. Raises std::invalid_argument for a
@@ -180,16 +182,17 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   static void cleanupPart(const QString& path);
   // The download folder the setting names now; none when there is no usable one.
   QCoro::Task<std::optional<QString>> downloadFolder() const;
-  // The temporary file an interrupted download left, rebuilt from the folder and the record's name so
-  // that no record can point it elsewhere; none unless the record's path lies directly in the folder
-  // and its id is one this manager or the web engine gives.
+  // The temporary file a download that did not complete may have left, rebuilt from the folder and the
+  // record's name so that no record can point it elsewhere; none unless the record's path lies directly
+  // in the folder and its id is one this manager or the web engine gives. The start and every deletion
+  // remove no other.
   static std::optional<QString> leftoverOf(const DownloadItem& item, const std::optional<QString>& folder);
   static QString partPath(const QString& target, const QString& id);
 
   // File actions.
   bool ordinaryDirectory(const QString& path) const;
-  bool deleteVerified(const DownloadItem& item) const;
-  bool deleteNow(const QString& id);
+  static bool deleteVerified(const DownloadItem& item, const std::optional<QString>& folder);
+  bool deleteNow(const QString& id, const std::optional<QString>& folder);
   bool renameNow(const QString& id, const QString& newName);
   bool moveNow(const QString& id, const QString& category);
 

@@ -109,23 +109,25 @@ QCoro::Task<bool> DownloadManager::openReviewedFile(QString id, ConfirmRisk conf
 }
 
 QCoro::Task<bool> DownloadManager::deleteFile(QString id) {
-  if (!deleteNow(id)) co_return false;
+  const auto alive = life_.token();
+  const std::optional<QString> folder = co_await downloadFolder();
+  if (!alive || !deleteNow(id, folder)) co_return false;
   co_await persist();
   co_return true;
 }
 
-bool DownloadManager::deleteNow(const QString& id) {
+bool DownloadManager::deleteNow(const QString& id, const std::optional<QString>& folder) {
   const BusyId busy(busyIds_, id);
   if (!busy.taken()) return false;
   const auto item = itemFor(id);
   if (!item || inProgress(*item)) return false;
-  if (item->localPath) {
+  if (item->status == DownloadStatus::completed && item->localPath) {
     const QString path = *item->localPath;
     if (!isAbsolutePath(path)) return false;
-    // A failed or cancelled transfer owns only its temporary file: its target may be another's by now.
-    const QString file = item->status == DownloadStatus::completed ? path : partPath(path, id);
-    if (DownloadFiles::folderOf(file) != DownloadFiles::folderOf(path)) return false;
-    if (DownloadFiles::exists(file) && !DownloadFiles::removeFile(file)) return false;
+    if (DownloadFiles::exists(path) && !DownloadFiles::removeFile(path)) return false;
+  } else if (const std::optional<QString> leftover = leftoverOf(*item, folder)) {
+    // A transfer that did not complete owns only its temporary file: its target may be another's by now.
+    if (DownloadFiles::exists(*leftover) && !DownloadFiles::removeFile(*leftover)) return false;
   }
   remove({id});
   return true;

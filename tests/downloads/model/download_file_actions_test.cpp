@@ -13,6 +13,12 @@ using varnel::security::DownloadSafetyAssessment;
 
 class DownloadFileActionsTest : public test::DownloadFixture {
  protected:
+  void SetUp() override {
+    DownloadFixture::SetUp();
+    // The download folder the setting names is the one these downloads run in.
+    test::runTask(store_->setDownloadLocation(folder_));
+  }
+
   QString save(const QByteArray& bytes, const QString& name, const QString& folder = {},
                bool isPrivate = false) {
     return test::runTask(

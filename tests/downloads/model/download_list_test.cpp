@@ -123,6 +123,40 @@ TEST_F(DownloadListTest, AtStartOnlyTheBrowsersOwnTemporaryFilesInItsDownloadFol
   EXPECT_EQ(filesIn(folder_), QStringList{QStringLiteral("notes.txt.x1.part")});
 }
 
+// Deleting a download that did not complete, from its row or by clearing the list with the files,
+// removes its temporary file by the rule of the start: only the browser's own, in its download folder
+// under the name it gives. A damaged or foreign record that names another folder leaves the list and
+// touches no file there; a completed download's file is still deleted where it was saved.
+TEST_F(DownloadListTest, DeletingADownloadThatDidNotCompleteRemovesOnlyTheBrowsersOwnTemporaryFile) {
+  const QString kRun3 = QStringLiteral("5e1d7c3b-9a2f-4b6d-8e0c-1f3a5b7d9c2e");
+  const QString kRun4 = QStringLiteral("9d8c7b6a-5f4e-4d3c-ab2a-1f0e9d8c7b6a");
+  const QString elsewhere = path(QStringLiteral("other"));
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  const QString foreignPart = QStringLiteral("data.csv.") + kRun2 + QStringLiteral(".part");
+  const QString interruptedPart = QStringLiteral("notes.txt.") + kRun3 + QStringLiteral(".part");
+  writeFile(elsewhere + u'/' + foreignPart, "not the browser's");
+  writeFile(elsewhere + u'/' + interruptedPart, "not the browser's either");
+  writeFile(elsewhere + QStringLiteral("/saved.pdf"), "123");
+  writeFile(pathIn(QStringLiteral("own.pdf.") + kRun1 + QStringLiteral(".part")), "left by the browser");
+  writeFile(pathIn(QStringLiteral("page.bin.download")), "left by the web engine");
+  storeList(
+      {record(kRun2, DownloadStatus::failed, elsewhere + QStringLiteral("/data.csv"), 3),
+       record(kRun1, DownloadStatus::failed, pathIn(QStringLiteral("own.pdf")), 3),
+       record(kRun3, DownloadStatus::active, elsewhere + QStringLiteral("/notes.txt"), 3),
+       record(QStringLiteral("tab:2"), DownloadStatus::cancelled, pathIn(QStringLiteral("page.bin")), 3),
+       record(kRun4, DownloadStatus::completed, elsewhere + QStringLiteral("/saved.pdf"), 3)});
+  ASSERT_EQ(manager().items().size(), 5);
+
+  for (const QString& id : {kRun2, kRun1, kRun4}) {
+    EXPECT_TRUE(test::runTask(manager().deleteFile(id))) << id.toStdString();
+  }
+  test::runTask(manager().clearAll(true, false));
+
+  EXPECT_TRUE(manager().items().isEmpty());
+  EXPECT_EQ(filesIn(elsewhere), QStringList({foreignPart, interruptedPart}));
+  EXPECT_EQ(filesIn(folder_), QStringList());
+}
+
 TEST_F(DownloadListTest, ATransferCutOffByTheEndOfTheProgramReadsInterruptedAtTheNextStart) {
   server_.route("GET", "/big.bin", slowBody());
   const QString id = start(QStringLiteral("/big.bin"));
@@ -270,12 +304,12 @@ TEST_F(DownloadListTest, ClearingDeletesOnlyFilesVerifiedToBeTheDownloads) {
   writeFile(pathIn(QStringLiteral("mine.pdf")), "123");
   writeFile(pathIn(QStringLiteral("changed.pdf")), "replaced by the user");
   writeFile(pathIn(QStringLiteral("shared.zip")), "a later download's file");
-  writeFile(pathIn(QStringLiteral("shared.zip.gone1.part")), "leftover");
+  writeFile(pathIn(QStringLiteral("shared.zip.") + kRun1 + QStringLiteral(".part")), "leftover");
   writeFile(pathIn(QStringLiteral("private.txt")), "p");
   storeList(
       {record(QStringLiteral("mine"), DownloadStatus::completed, pathIn(QStringLiteral("mine.pdf")), 3),
        record(QStringLiteral("changed"), DownloadStatus::completed, pathIn(QStringLiteral("changed.pdf")), 3),
-       record(QStringLiteral("gone1"), DownloadStatus::failed, pathIn(QStringLiteral("shared.zip")), 9)});
+       record(kRun1, DownloadStatus::failed, pathIn(QStringLiteral("shared.zip")), 9)});
   manager();
   const QString privateId =
       test::runTask(manager().saveBlobBytes("p", folder_, QStringLiteral("private.txt"), true, std::nullopt));
@@ -291,7 +325,7 @@ TEST_F(DownloadListTest, ClearingDeletesOnlyFilesVerifiedToBeTheDownloads) {
   QStringList left = filesIn(folder_);
   left.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".part")); });
   EXPECT_EQ(left, QStringList({"changed.pdf", "private (1).txt", "private.txt", "shared.zip"}));
-  EXPECT_FALSE(QFile::exists(pathIn(QStringLiteral("shared.zip.gone1.part"))));
+  EXPECT_FALSE(QFile::exists(pathIn(QStringLiteral("shared.zip.") + kRun1 + QStringLiteral(".part"))));
 
   test::runTask(manager().clearAll(false, true));
   EXPECT_EQ(manager().items().size(), 1);
