@@ -5,6 +5,7 @@
 #include "event_wait.h"
 #include "fake_http_server.h"
 #include "fake_olvek_cloud.h"
+#include "foundation/preferences/file_preference_store.h"
 #include "foundation/preferences/preference_store.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "plugins/webview/refused_scheme_handler.h"
@@ -49,6 +50,11 @@ class FirstRunTest : public ::testing::Test {
     ASSERT_TRUE(home_.isValid());
     qputenv("XDG_CONFIG_HOME", home_.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", home_.filePath("data").toUtf8());
+    // The preference file of this test's folder, through a store of its own: the program's shared one
+    // stays on the file of the first test run in this process.
+    prefs_ =
+        std::make_unique<foundation::FilePreferenceStore>(foundation::FilePreferenceStore::defaultPath());
+    foundation::PreferenceStore::setSource([store = prefs_.get()] { return given(store); });
     auto [app, host] = engine::Messenger::createPair();
     app_ = std::move(app);
     host_ = std::move(host);
@@ -67,6 +73,7 @@ class FirstRunTest : public ::testing::Test {
   void TearDown() override {
     delete gate_.data();
     plugin_.reset();
+    foundation::PreferenceStore::setSource({});
   }
 
   void start() {
@@ -93,6 +100,10 @@ class FirstRunTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(gate_, test::kEventWaitMs));
   }
 
+  static QCoro::Task<foundation::PreferenceStore*> given(foundation::PreferenceStore* store) {
+    co_return store;
+  }
+
   template <typename T>
   T* shown() {
     return gate_->shownChild() ? qobject_cast<T*>(gate_->shownChild()) : nullptr;
@@ -102,6 +113,7 @@ class FirstRunTest : public ::testing::Test {
   }
 
   QTemporaryDir home_;
+  std::unique_ptr<foundation::FilePreferenceStore> prefs_;
   test::FakeOlvekCloud cloud_;
   varnel::services::OlvekCloudOriginOverride origin_{cloud_.origin()};
   test::FakeHttpServer site_;
