@@ -3,6 +3,8 @@
 #include "varnel/agent/agent_page.h"
 #include "varnel/security/agent_safety_policy.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -129,7 +131,7 @@ TEST_F(ActionDispatchTest, AFillRunsTheObservedElementScriptAndWaitsBeforeItRepo
   const qsizetype before = page_.scripts.size();
   approvePending();
   ASSERT_TRUE(runUntil([this, before] { return page_.scripts.size() > before; }));
-  EXPECT_EQ(page_.scripts.last(), varnel::agent::AgentPage::act(u"p1"_s, runtime_.observationNonce(),
+  EXPECT_EQ(page_.scripts.last(), varnel::agent::AgentPage::act(u"p1"_s, runtime_->observationNonce(),
                                                                 u"https://site.test/start"_s, u"Pune"_s));
   const auto elapsed = timers_.elapsed();
   ASSERT_TRUE(
@@ -148,6 +150,27 @@ TEST_F(ActionDispatchTest, AFillThatEndsAfterAStopReportsTheStop) {
   ASSERT_TRUE(runUntilPending());
   approvePending();
   ASSERT_TRUE(runUntilEnded());
+  EXPECT_FALSE(agent_->state().activityLog.contains(u"Completed: Filled City."_s)) << log().toStdString();
+}
+
+// The page goes, the window closing, while a fill still settles: the step ends there, touching nothing of
+// the page and recording nothing more, since the page's records go with it.
+TEST_F(ActionDispatchTest, AFillStillSettlingWhenThePageGoesEndsWithoutRecordingMore) {
+  page_.replies = {success(), success("Filled City.")};
+  cloud_.setChatEvents(test::plannerReply(
+      u"{\"action\":\"fillForm\",\"description\":\"Enter city\",\"elementId\":\"p1\",\"value\":\"Pune\"}"_s));
+  start(u"fill in Pune as the city"_s);
+  ASSERT_TRUE(runUntilPending());
+  const qsizetype before = page_.scripts.size();
+  approvePending();
+  ASSERT_TRUE(runUntil([this, before] { return page_.scripts.size() > before; }));
+  const QStringList recorded = audits_;
+  ASSERT_FALSE(recorded.isEmpty());
+
+  runtime_.reset();
+  timers_.advance(varnel::browser::BrowserAgentRuntime::kFillSettleTime);
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_EQ(audits_, recorded);
   EXPECT_FALSE(agent_->state().activityLog.contains(u"Completed: Filled City."_s)) << log().toStdString();
 }
 
@@ -186,7 +209,7 @@ TEST_F(ActionDispatchTest, OpenTabMovesTheTaskAndAPrivateTaskTabOpensAnAllowedPr
       runAction(u"open the next page in a new tab"_s,
                 u"{\"action\":\"openTab\",\"description\":\"New tab\",\"url\":\"https://site.test/next\"}"_s),
       u"Completed: Opened a new tab for https://site.test/next"_s);
-  EXPECT_EQ(runtime_.taskTabId(), u"opened1"_s);
+  EXPECT_EQ(runtime_->taskTabId(), u"opened1"_s);
   EXPECT_TRUE(page_.tabs_.tabs.last().isPrivate);
   EXPECT_TRUE(page_.privateAi.contains(u"opened1"_s));
 }

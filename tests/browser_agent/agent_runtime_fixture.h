@@ -24,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace test {
 
@@ -72,14 +73,14 @@ class AgentRuntimeFixture : public CloudFixture {
     page_.tabs_.tabs = {tab(QStringLiteral("a"), QStringLiteral("https://site.test/start"))};
     page_.tabs_.activeTabId = QStringLiteral("a");
     page_.setUrl(QStringLiteral("a"), QStringLiteral("https://site.test/start"));
-    page_.nonce = [this] { return runtime_.observationNonce(); };
+    page_.nonce = [this] { return runtime_ ? runtime_->observationNonce() : QString(); };
     // A signed-in account: the guest allowance would cut a long run short.
     signIn();
   }
 
   // Starts a task and lets it run until `done` holds or 60 seconds of fake time passed.
   void start(const QString& text, varnel::browser::BrowserAgentRuntime::StartOptions options = {}) {
-    runTask(runtime_.startBrowserAgent(text, std::move(options)));
+    runTask(runtime_->startBrowserAgent(text, std::move(options)));
   }
   static constexpr std::chrono::milliseconds kStep{20};
 
@@ -151,21 +152,24 @@ class AgentRuntimeFixture : public CloudFixture {
   };
   varnel::browser::AgentChatLink chat_{{conversations_, agent_, [this] { return page_.tabs(); },
                                         [this] { return page_.mounted(); }, [](const QString&) {},
-                                        [this] { return runtime_.taskTabId(); }}};
-  varnel::browser::BrowserAgentRuntime runtime_{
-      page_,
-      {agent_, conversations_, &chat_, [this] { return settings_; },
-       [this] { return std::make_shared<varnel::services::OlvekCloudClient>(guests_, guard()); },
-       [this] { return backendFactory_(); }, [] { return QStringLiteral("openai"); },
-       [] { return std::optional<QString>(QStringLiteral("duckduckgo")); },
-       [this](QString tool, QString decision, QString category, bool confirmed,
-              std::optional<bool> success) -> QCoro::Task<void> {
-         audits_.append(QStringList{tool, decision, category}.join(u'/') + (confirmed ? "/confirmed" : "") +
-                        (success ? (*success ? "/done" : "/failed") : ""));
-         co_return;
-       },
-       permissions_, &clock_, &timers_, automation_,
-       [this](QString host) -> QCoro::Task<QList<QHostAddress>> { co_return addressesOf(host); }}};
+                                        [this] { return runtime_ ? runtime_->taskTabId() : std::nullopt; }}};
+  // Optional, so that a test can make the page go while the task still runs.
+  std::optional<varnel::browser::BrowserAgentRuntime> runtime_{
+      std::in_place, page_,
+      varnel::browser::BrowserAgentServices{
+          agent_, conversations_, &chat_, [this] { return settings_; },
+          [this] { return std::make_shared<varnel::services::OlvekCloudClient>(guests_, guard()); },
+          [this] { return backendFactory_(); }, [] { return QStringLiteral("openai"); },
+          [] { return std::optional<QString>(QStringLiteral("duckduckgo")); },
+          [this](QString tool, QString decision, QString category, bool confirmed,
+                 std::optional<bool> success) -> QCoro::Task<void> {
+            audits_.append(QStringList{tool, decision, category}.join(u'/') +
+                           (confirmed ? "/confirmed" : "") +
+                           (success ? (*success ? "/done" : "/failed") : ""));
+            co_return;
+          },
+          permissions_, &clock_, &timers_, automation_,
+          [this](QString host) -> QCoro::Task<QList<QHostAddress>> { co_return addressesOf(host); }}};
 };
 
 }  // namespace test

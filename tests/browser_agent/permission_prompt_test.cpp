@@ -78,13 +78,13 @@ TEST_F(PermissionPromptTest, AQuestionThatNoLongerAppliesIsAnsweredNo) {
       {"tab switched",
        [](PermissionPromptTest& t) {
          t.page_.tabs_.activeTabId = u"b"_s;
-         t.runtime_.tabsChanged(t.page_.tabs_);
+         t.runtime_->tabsChanged(t.page_.tabs_);
        },
        true},
       {"page moved on",
        [](PermissionPromptTest& t) {
          t.page_.setUrl(u"a"_s, u"https://site.test/elsewhere"_s);
-         t.runtime_.tabsChanged(t.page_.tabs_);
+         t.runtime_->tabsChanged(t.page_.tabs_);
        },
        true},
       {"task paused", [](PermissionPromptTest& t) { t.agent_->pauseTask(); }, true},
@@ -142,7 +142,7 @@ TEST_F(PermissionPromptTest, AQuestionThatNoLongerAppliesIsAnsweredNo) {
        true},
       {"page observed again",
        [](PermissionPromptTest& t) {
-         t.runtime_.setObservation(u"renewed-nonce"_s, u"https://site.test/start"_s);
+         t.runtime_->setObservation(u"renewed-nonce"_s, u"https://site.test/start"_s);
          t.permissions_->cancelIfInvalid();
        },
        true},
@@ -174,7 +174,7 @@ TEST_F(PermissionPromptTest, AllowOnceAfterTheSituationChangedCountsAsNo) {
 TEST_F(PermissionPromptTest, ASecondNotificationForTheSameActionShowsNoSecondQuestion) {
   const PermissionRequestPtr request = prompt();
   ASSERT_TRUE(request);
-  auto again = runtime_.showAgentPermissionPrompt(*agent_->state().pendingPermissionActionId);
+  auto again = runtime_->showAgentPermissionPrompt(*agent_->state().pendingPermissionActionId);
   EXPECT_EQ(permissions_->state(), request) << "the question on show stays";
   permissions_->resolve(request, false);
   ASSERT_TRUE(runUntil([this] { return denied(); }));
@@ -202,7 +202,7 @@ TEST_F(PermissionPromptTest, ANestedAgentIsAskedOnlyWhileTheAppAgentRuns) {
   });
   nested->startTask(u"fill in Pune"_s, false);
   ASSERT_TRUE(runUntil([&nested] { return nested->state().pendingPermissionActionId.has_value(); }));
-  test::runTask(runtime_.showAgentPermissionPrompt(*nested->state().pendingPermissionActionId, nested));
+  test::runTask(runtime_->showAgentPermissionPrompt(*nested->state().pendingPermissionActionId, nested));
   EXPECT_EQ(permissions_->state(), nullptr) << "the app's agent does not run";
   EXPECT_TRUE(nested->state().activityLog.contains(u"Action denied"_s));
 }

@@ -73,7 +73,7 @@ TEST_F(TaskStartTest, EachGateStartsTheTaskOrStopsQuietly) {
     t.start(row.text, options);
     EXPECT_EQ(t.running(), row.starts);
     EXPECT_EQ(t.page_.notices, row.notices);
-    EXPECT_EQ(t.runtime_.session(), row.starts ? 1u : 0u);
+    EXPECT_EQ(t.runtime_->session(), row.starts ? 1u : 0u);
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(TaskStartTest, ARunningTaskTakesNoSecondRequestAndControlWordsSteerIt) {
   EXPECT_FALSE(agent_->state().isPaused);
   start(QStringLiteral("stop task"));
   EXPECT_FALSE(running());
-  EXPECT_EQ(runtime_.session(), 2u) << "the end of a task ends its session";
+  EXPECT_EQ(runtime_->session(), 2u) << "the end of a task ends its session";
 }
 
 TEST_F(TaskStartTest, TheStartResetsTheTaskToTheActiveTabAndItsAddresses) {
@@ -102,12 +102,12 @@ TEST_F(TaskStartTest, TheStartResetsTheTaskToTheActiveTabAndItsAddresses) {
   start(QStringLiteral("compare https://a.test/x and https://b.test/y) please"), options);
   ASSERT_TRUE(running());
   EXPECT_EQ(started, agent_->state().currentTask->id);
-  EXPECT_EQ(runtime_.taskTabId(), QStringLiteral("a"));
-  EXPECT_EQ(runtime_.startOrigin(), QStringLiteral("https://site.test"));
-  EXPECT_EQ(runtime_.allowedUrls(),
+  EXPECT_EQ(runtime_->taskTabId(), QStringLiteral("a"));
+  EXPECT_EQ(runtime_->startOrigin(), QStringLiteral("https://site.test"));
+  EXPECT_EQ(runtime_->allowedUrls(),
             (QSet<QString>{QStringLiteral("https://a.test/x"), QStringLiteral("https://b.test/y"),
                            QStringLiteral("https://site.test/start")}));
-  EXPECT_FALSE(runtime_.localCommand());
+  EXPECT_FALSE(runtime_->localCommand());
   EXPECT_EQ(page_.aiOpened, 1);
   EXPECT_EQ(conversations_->stateFor(QStringLiteral("a")).turns.first().content,
             QStringLiteral("compare https://a.test/x and https://b.test/y) please"));
@@ -119,12 +119,12 @@ TEST_F(TaskStartTest, ALocalCommandSkipsTheCloudGatesAndPassesTheGuardWithCloudA
   page_.silentPages.insert(QStringLiteral("p"));
   start(QStringLiteral("save this page as pdf"));
   ASSERT_TRUE(running());
-  EXPECT_TRUE(runtime_.localCommand());
+  EXPECT_TRUE(runtime_->localCommand());
   EXPECT_TRUE(agent_->state().taskMutationsApproved);
   EXPECT_EQ(page_.consentPrompts, 0);
   EXPECT_EQ(page_.privatePrompts, 0);
   settings_.cloudAiEnabled = false;
-  EXPECT_NO_THROW(runtime_.checkSession(runtime_.session()));
+  EXPECT_NO_THROW(runtime_->checkSession(runtime_->session()));
 }
 
 TEST_F(TaskStartTest, ACopyrightRequestGetsTheRefusalAndNoTask) {
@@ -139,7 +139,7 @@ TEST_F(TaskStartTest, ATabSwitchDuringTheConsentPromptStartsNothing) {
   page_.duringConsent = [this] { page_.tabs_.activeTabId = QStringLiteral("b"); };
   start(QStringLiteral("find the news"));
   EXPECT_FALSE(running());
-  EXPECT_EQ(runtime_.session(), 0u);
+  EXPECT_EQ(runtime_->session(), 0u);
 }
 
 struct GuardRow {
@@ -163,10 +163,10 @@ TEST_F(TaskStartTest, TheGuardEndsWorkOfAStoppedReplacedOrNoLongerPermittedTask)
     SCOPED_TRACE(row.name);
     test::Fresh<TaskStartTest> t;
     t.start(QStringLiteral("find the news"));
-    const quint64 session = t.runtime_.session();
+    const quint64 session = t.runtime_->session();
     row.change(t);
     try {
-      t.runtime_.checkSession(session);
+      t.runtime_->checkSession(session);
       EXPECT_EQ(QString(), row.error);
     } catch (const foundation::StateError& error) {
       EXPECT_EQ(error.message(), row.error);
@@ -181,18 +181,18 @@ TEST_F(TaskStartTest, APrivateTaskTabNeedsItsPermissionForEveryStep) {
   page_.silentPages.insert(QStringLiteral("p"));
   start(QStringLiteral("find the news"));
   ASSERT_TRUE(running());
-  const quint64 session = runtime_.session();
-  EXPECT_NO_THROW(runtime_.checkSession(session));
+  const quint64 session = runtime_->session();
+  EXPECT_NO_THROW(runtime_->checkSession(session));
   page_.privateAi.clear();
-  EXPECT_THROW(runtime_.checkSession(session), foundation::StateError);
+  EXPECT_THROW(runtime_->checkSession(session), foundation::StateError);
 
   // Switching private-tab AI off stops the task with its log line.
   const varnel::PrivacySettings before = settings_;
   settings_.allowPrivateAi = false;
-  runtime_.privacyChanged(before, settings_);
+  runtime_->privacyChanged(before, settings_);
   EXPECT_FALSE(running());
   EXPECT_TRUE(agent_->state().activityLog.contains(BrowserAgentRuntime::kPrivateAiOff));
-  EXPECT_GT(runtime_.session(), session);
+  EXPECT_GT(runtime_->session(), session);
 }
 
 }  // namespace

@@ -106,12 +106,13 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::basicAction(const Agent
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::navigate(AgentAction action,
                                                                   std::optional<BrowserTab> tab) {
   const quint64 s = session_;
+  const std::function<void()> guard = sessionGuard(s);
   const BrowserTab target = requireTab(tab);
   const QString url = action.argument(QStringLiteral("url")).trimmed();
   if (url.isEmpty()) throw foundation::StateError(QStringLiteral("The agent did not receive a URL."));
   co_await requireResearchPage(s, url);
   co_await host_.navigateTo(target, url, std::nullopt, std::nullopt);
-  checkSession(s);
+  guard();
   co_await waitForAgentPage(target.tabId);
   co_return QStringLiteral("Navigated to ") + url;
 }
@@ -119,13 +120,14 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::navigate(AgentAction ac
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::openTab(AgentAction action,
                                                                  std::optional<BrowserTab> tab) {
   const quint64 s = session_;
+  const std::function<void()> guard = sessionGuard(s);
   const std::optional<QString> url = action.arguments.contains(QStringLiteral("url"))
                                          ? action.arguments.value(QStringLiteral("url"))
                                          : std::optional<QString>();
   const bool isPrivate = tab && tab->isPrivate;
   if (url) co_await requireResearchPage(s, *url);
   const QString tabId = co_await host_.openTab(url.value_or(QString()), isPrivate);
-  checkSession(s);
+  guard();
   taskTabId_ = tabId;
   if (isPrivate) host_.grantPrivateAi(tabId);
   if (!url) co_return QStringLiteral("Opened a new tab");
@@ -136,6 +138,7 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::openTab(AgentAction act
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::search(AgentAction action,
                                                                 std::optional<BrowserTab> tab) {
   const quint64 s = session_;
+  const std::function<void()> guard = sessionGuard(s);
   const QString query = action.argument(QStringLiteral("query")).trimmed();
   if (query.isEmpty())
     throw foundation::StateError(QStringLiteral("The agent did not receive a search query."));
@@ -144,16 +147,17 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::search(AgentAction acti
   const QString address = engine.buildSearchUri(query).toString(QUrl::FullyEncoded);
   co_await requireResearchPage(s, address);
   co_await host_.navigateTo(target, address, query, query + QStringLiteral(" — ") + engine.name);
-  checkSession(s);
+  guard();
   co_await waitForAgentPage(target.tabId);
   co_return QStringLiteral("Searched for \u201C") + query + QStringLiteral("\u201D");
 }
 
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::readPage(std::optional<BrowserTab> tab) {
   const quint64 s = session_;
+  const std::function<void()> guard = sessionGuard(s);
   const BrowserTab target = requireTab(tab);
   const std::optional<QString> text = co_await host_.extractPageText(target);
-  checkSession(s);
+  guard();
   if (!text || text->trimmed().isEmpty()) {
     throw foundation::StateError(QStringLiteral("The page did not provide readable content."));
   }
@@ -169,6 +173,7 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::readPage(std::optional<
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::followLink(AgentAction action,
                                                                     std::optional<BrowserTab> tab) {
   const quint64 s = session_;
+  const std::function<void()> guard = sessionGuard(s);
   const BrowserTab target = requireTab(tab);
   const QString elementId = action.argument(QStringLiteral("elementId"));
   const foundation::Json element = observedElements_.value(elementId);
@@ -179,14 +184,14 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::followLink(AgentAction 
   const std::optional<QString> raw = co_await host_.evaluateJsOnTab(
       target.tabId, agent::AgentPage::verifyObservation(observationNonce_, observedUrl_, elementId));
   const foundation::Json verified = agent::AgentPage::decodeResult(raw);
-  checkSession(s);
+  guard();
   if (isTrueField(verified, "stale")) throw agent::AgentElementUnavailable();
   if (!isTrueField(verified, "success")) {
     throw foundation::StateError(QStringLiteral("The observed link could not be verified."));
   }
   co_await requireResearchPage(s, link);
   co_await host_.navigateTo(target, link, std::nullopt, std::nullopt);
-  checkSession(s);
+  guard();
   co_await waitForAgentPage(target.tabId);
   co_return QStringLiteral("Followed the observed link.");
 }
@@ -194,17 +199,18 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::followLink(AgentAction 
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::executeObservedAgentAction(AgentAction action,
                                                                                     BrowserTab tab) {
   const quint64 s = session_;
+  const std::function<void()> guard = sessionGuard(s);
   if (!agentRunning()) throw foundation::StateError(kStopped);
   const QString value = action.argument(QStringLiteral("value"));
   const std::optional<QString> raw = co_await host_.evaluateJsOnTab(
       tab.tabId, agent::AgentPage::act(action.argument(QStringLiteral("elementId")), observationNonce_,
                                        observedUrl_, value));
   // A fill that ends after a stop must not report success: the guard follows each wait.
-  checkSession(s);
+  guard();
   const foundation::Json result = agent::AgentPage::decodeResult(raw);
   if (isTrueField(result, "success")) {
     co_await foundation::async::sleep(kFillSettleTime, *services_.timers);
-    checkSession(s);
+    guard();
     co_return textField(result, "message");
   }
   if (isTrueField(result, "stale")) throw agent::AgentElementUnavailable();

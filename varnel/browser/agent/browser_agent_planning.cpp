@@ -105,10 +105,7 @@ QCoro::Task<void> BrowserAgentRuntime::waitForAgentPage(QString tabId) {
   const foundation::Time deadline =
       clock.now() + std::chrono::duration_cast<std::chrono::microseconds>(kPageWaitLimit);
   agent::AgentPageReadiness readiness;
-  const auto guard = [this, &alive, s] {
-    if (!alive) throw foundation::StateError(kStopped);
-    checkSession(s);
-  };
+  const std::function<void()> guard = sessionGuard(s);
   while (host_.mounted() && clock.now() < deadline) {
     guard();
     if (!findTab(tabId)) throw foundation::StateError(kTabClosed);
@@ -141,10 +138,7 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const quint64 s = session_;
   const std::shared_ptr<services::OlvekCloudClient> client = cloudClient_;
-  const auto guard = [this, &alive, s] {
-    if (!alive) throw foundation::StateError(kStopped);
-    checkSession(s);
-  };
+  const std::function<void()> guard = sessionGuard(s);
   guard();
   if (context.request != services_.agent->request() &&
       security::AgentSafetyPolicy::hasCartIntent(context.request)) {

@@ -27,10 +27,21 @@ QStringList addressesIn(const QString& text) {
   return found;
 }
 
+// The gateway's records, made while the runtime lives: a step that ends after the page that ran it went
+// has no records left to write to.
+security::AgentToolGateway::Record whileAlive(security::AgentToolGateway::Record record,
+                                              foundation::async::LifetimeToken alive) {
+  return [record = std::move(record), alive](QString tool, QString decision, QString category, bool confirmed,
+                                             std::optional<bool> success) {
+    if (!alive) return []() -> QCoro::Task<void> { co_return; }();
+    return record(std::move(tool), std::move(decision), std::move(category), confirmed, success);
+  };
+}
+
 }  // namespace
 
 BrowserAgentRuntime::BrowserAgentRuntime(AgentPageHost& host, BrowserAgentServices services)
-    : host_(host), services_(std::move(services)), gateway_(services_.audit) {
+    : host_(host), services_(std::move(services)), gateway_(whileAlive(services_.audit, lifetime_.token())) {
   if (!services_.clock) services_.clock = &foundation::currentClock();
   if (!services_.timers) services_.timers = &foundation::async::currentTimerSource();
   const foundation::async::LifetimeToken alive = lifetime_.token();
@@ -136,6 +147,13 @@ QCoro::Task<void> BrowserAgentRuntime::startBrowserAgent(QString text, StartOpti
   services_.chat->syncTranscript(agent.state());
   host_.openAi();
   if (options.onStarted) options.onStarted(task->id);
+}
+
+std::function<void()> BrowserAgentRuntime::sessionGuard(quint64 session) const {
+  return [this, alive = lifetime_.token(), session] {
+    if (!alive) throw foundation::StateError(kStopped);
+    checkSession(session);
+  };
 }
 
 void BrowserAgentRuntime::checkSession(quint64 session) const {
@@ -283,7 +301,8 @@ void BrowserAgentRuntime::recordRefusal(const AgentAction& action, const QString
 QCoro::Task<std::optional<QString>> BrowserAgentRuntime::executeAgentAction(
     AgentAction action, std::shared_ptr<app::AgentNotifier> actor) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
-  security::AgentToolGateway::ContextBuilder context = [this, action, actor] {
+  security::AgentToolGateway::ContextBuilder context = [this, action, actor, alive] {
+    if (!alive) throw foundation::StateError(kStopped);
     return authorizationContext(action, actor.get());
   };
   security::AgentToolGateway::Run run = [this, action, alive]() -> QCoro::Task<std::optional<QString>> {

@@ -125,6 +125,9 @@ class BrowserAgentRuntime {
   QCoro::Task<void> startBrowserAgent(QString text, StartOptions options = AgentStartOptions());
   // Raises StateError unless `session` is the running task's and its permissions still hold.
   void checkSession(quint64 session) const;
+  // For the wait of a task's step: once the runtime has gone, the page with it, it throws "Task
+  // stopped." before touching anything of them; while it lives it checks `session` as checkSession does.
+  std::function<void()> sessionGuard(quint64 session) const;
 
   // The executor of the agent's state machine: the action through the safety gateway, then carried out.
   // `actor` is an agent other than the app's (a saved workflow's request), whose approvals count.
@@ -238,6 +241,8 @@ class BrowserAgentRuntime {
 
   AgentPageHost& host_;
   BrowserAgentServices services_;
+  // Before the gateway, which records only while the runtime lives.
+  foundation::async::LifetimeGuard lifetime_;
   security::AgentToolGateway gateway_;
 
   quint64 session_ = 0;
@@ -262,7 +267,6 @@ class BrowserAgentRuntime {
   std::optional<QString> lastPending_;
   std::unique_ptr<foundation::async::TimerHandle> promptTimer_;
   std::vector<foundation::Subscription> subscriptions_;
-  foundation::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace varnel::browser
