@@ -16,7 +16,7 @@ const QString kContactForm = QStringLiteral(
     R"({"elementId":"p1","key":"name","label":"Full name","value":"Ada Lovelace","type":"text"},)"
     R"({"elementId":"p2","key":"email","label":"E-mail","value":"ada@example.test","type":"email"},)"
     R"({"elementId":"p3","key":"country","label":"Country","value":"uk","type":"select-one"},)"
-    R"({"elementId":"p4","key":"cardNumber","label":"Card","value":"4111","type":"text"}]})");
+    R"({"elementId":"p4","key":"cardNumber","label":"Card","value":"4111 1111 1111 1111","type":"text"}]})");
 
 class FormToolsTest : public AgentToolsTest {
  protected:
@@ -93,7 +93,10 @@ TEST_F(FormToolsTest, SavingAProfileKeepsOnlyPermittedFieldsAndReplacesOnlyAnExa
   const QString id = store_->profiles().first()->id;
   EXPECT_EQ(store_->profiles().first()->fields.size(), 3);
   EXPECT_FALSE(secure_->entries().isEmpty());
-  for (const QString& entry : secure_->entries()) EXPECT_FALSE(entry.contains(QStringLiteral("4111")));
+  // The whole number, spaces and all: a record's random id could hold a few of its digits.
+  for (const QString& entry : secure_->entries()) {
+    EXPECT_FALSE(entry.contains(QStringLiteral("4111 1111 1111 1111")));
+  }
 
   runOnTask(AgentActionType::saveProfile, named(QStringLiteral("Home")));
   ASSERT_EQ(store_->profiles().size(), 1);
