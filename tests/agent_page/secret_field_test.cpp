@@ -85,37 +85,55 @@ TEST(AgentPageSecretFieldTest, FindsThePagesOwnFieldForAPasswordACodeOrACard) {
   }
 }
 
-// A code goes into a row of one-character boxes one character a box, the group's spaces left out; a
-// reply of another length fills none.
+// A code goes into a row of one-character boxes one character a box, the group's spaces left out, whether
+// the page's own script moves on to the next box or not; a code longer than the row fills none.
 TEST(AgentPageSecretFieldTest, TypesACodeIntoARowOfBoxesOneCharacterABox) {
-  PageScriptRunner runner;
-  runner.load(QStringLiteral(
-      "<body><input name='city' aria-label='City'><p>Enter code</p><div><input maxlength='1' "
+  const QString row = QStringLiteral(
+      "<p>Enter code</p><div><input maxlength='1' inputmode='numeric'><input maxlength='1' "
       "inputmode='numeric'><input maxlength='1' inputmode='numeric'><input maxlength='1' inputmode='numeric'>"
-      "<input maxlength='1' inputmode='numeric'><input maxlength='1' inputmode='numeric'><input "
-      "maxlength='1' inputmode='numeric'></div><script>var boxes = () => Array.from("
-      "document.querySelectorAll('[maxlength]'), (box) => box.value).join('|');</script></body>"));
-  ASSERT_EQ(found(runner), QStringList{QStringLiteral("one-time code")});
-
-  EXPECT_EQ(
-      runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, QStringLiteral("48 29 1"))),
-      Json::parse(R"({"success":false})"));
-  EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("boxes()")).toString(), QStringLiteral("|||||"));
-  EXPECT_EQ(
-      runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, QStringLiteral("48 29 13"))),
-      Json::parse(R"({"success":true})"));
-  EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("boxes()")).toString(),
-            QStringLiteral("4|8|2|9|1|3"));
+      "<input maxlength='1' inputmode='numeric'><input maxlength='1' inputmode='numeric'></div><script>"
+      "var all = Array.from(document.querySelectorAll('[maxlength]'));"
+      "var boxes = () => all.map((box) => box.value).join('|');");
+  const struct {
+    const char* name;
+    QString script;
+  } pages[] = {
+      {"boxes without a script of their own", QString()},
+      {"boxes whose script moves on as each is typed",
+       QStringLiteral("all.forEach((box, i) => box.addEventListener('input', () => {"
+                      " if (box.value && all[i + 1]) all[i + 1].focus(); }));")},
+      {"boxes whose script takes each key itself",
+       QStringLiteral("all.forEach((box, i) => box.addEventListener('keydown', (e) => {"
+                      " if (!/^[0-9]$/.test(e.key)) return; e.preventDefault(); box.value = e.key;"
+                      " if (all[i + 1]) all[i + 1].focus(); }));")},
+  };
+  PageScriptRunner runner;
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.name);
+    runner.load(QStringLiteral("<body><input name='city' aria-label='City'>") + row + page.script +
+                QStringLiteral("</script></body>"));
+    ASSERT_EQ(found(runner), QStringList{QStringLiteral("one-time code")});
+    EXPECT_EQ(
+        runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, QStringLiteral("48 29 139"))),
+        Json::parse(R"({"success":false,"reason":"short","maxLength":6})"));
+    EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("boxes()")).toString(), QStringLiteral("|||||"));
+    EXPECT_EQ(
+        runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, QStringLiteral("48 29 13"))),
+        Json::parse(R"({"success":true})"));
+    EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("boxes()")).toString(),
+              QStringLiteral("4|8|2|9|1|3"));
+  }
 }
 
-// The value reaches the page as the user's typing would, and only the field that was kept: a page that
-// replaced it, or a later search under another nonce, gets nothing.
+// The value reaches the page as the user's typing would, key by key, and only the field that was kept: a
+// later search under another nonce gets nothing, and a field the page removed is gone.
 TEST(AgentPageSecretFieldTest, TypesIntoTheKeptFieldOnlyWhileItIsThere) {
   PageScriptRunner runner;
   runner.load(QStringLiteral(
       "<body><input name='city' aria-label='City'><input type='password' id='pw' aria-label='Password'>"
-      "<script>var typed = ''; document.getElementById('pw').addEventListener('input',"
-      " function (e) { typed = e.target.value; });</script></body>"));
+      "<script>var typed = ''; var keys = ''; var pw = document.getElementById('pw');"
+      " pw.addEventListener('input', function (e) { typed = e.target.value; });"
+      " pw.addEventListener('keydown', function (e) { keys += e.key; });</script></body>"));
   const QString secret = QStringLiteral("Hunter3-SECRET-88");
   EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, secret)),
             Json::parse(R"({"success":false,"stale":true})"))
@@ -129,14 +147,139 @@ TEST(AgentPageSecretFieldTest, TypesIntoTheKeptFieldOnlyWhileItIsThere) {
             Json::parse(R"({"success":true})"));
   EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("typed")).toString(), secret)
       << "the page's own script sees the value as typed";
+  EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("keys")).toString(), secret)
+      << "each character came as a key";
   EXPECT_EQ(runner.fixture().evaluate(QStringLiteral("return document.getElementById('pw') === "
                                                      "document.activeElement;")),
             true);
 
   runner.fixture().evaluate(QStringLiteral("document.getElementById('pw').remove(); return null;"));
-  EXPECT_EQ(
-      runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, secret)).value("stale", false),
-      true);
+  EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, secret)),
+            Json::parse(R"({"success":false,"reason":"gone"})"));
+}
+
+// A field is offered only where the user sees it: not nearly transparent, not off the page, not clipped
+// to nothing, not laid over another site's frame. A field further down the page, which the user scrolls
+// to, is.
+TEST(AgentPageSecretFieldTest, OffersOnlyAFieldTheUserSees) {
+  const QString otherSite = QStringLiteral(
+      "<iframe sandbox srcdoc='<p>Bank</p>' style='position:absolute;left:0;top:0;"
+      "width:400px;height:200px;border:0'></iframe>");
+  const struct {
+    const char* name;
+    QString page;
+    bool offered;
+  } rows[] = {
+      {"a field at the top", QStringLiteral("<input type='password' aria-label='Password'>"), true},
+      {"a field further down the page",
+       QStringLiteral("<div style='height:3000px'></div><input type='password' aria-label='Password'>"),
+       true},
+      {"a field nearly transparent",
+       QStringLiteral("<input type='password' aria-label='Password' style='opacity:0.01'>"), false},
+      {"a field in a nearly transparent box",
+       QStringLiteral("<div style='opacity:0.2'><input type='password' aria-label='Password'></div>"), false},
+      {"a field far left of the page",
+       QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;left:-5000px'>"),
+       false},
+      {"a field far above the page",
+       QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;top:-5000px'>"),
+       false},
+      {"a field clipped to nothing",
+       QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;"
+                      "clip:rect(0,0,0,0)'>"),
+       false},
+      {"a field in a box too small for it",
+       QStringLiteral("<div style='overflow:hidden;width:3px;height:3px'><input type='password' "
+                      "aria-label='Password'></div>"),
+       false},
+      {"a field laid over another site's frame",
+       otherSite + QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;"
+                                  "left:40px;top:40px'>"),
+       false},
+      {"a field beside another site's frame",
+       otherSite + QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;"
+                                  "left:40px;top:400px'>"),
+       true},
+  };
+  PageScriptRunner runner;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    runner.load(QStringLiteral("<body><h1>Recipes</h1>") + row.page + QStringLiteral("</body>"));
+    EXPECT_EQ(found(runner).contains(QStringLiteral("password=Password")), row.offered);
+  }
+}
+
+// Nothing is typed into a field that is no longer what the user was told of, or that the user no longer
+// sees: the page changed its type, its form or where that form sends, made it transparent, covered it,
+// laid another site's frame over it, or moved the keys elsewhere while it was typed into. Nor into a field
+// too short for the value.
+TEST(AgentPageSecretFieldTest, TypesNothingIntoAFieldThePageChanged) {
+  const struct {
+    const char* name;
+    QString change;
+    QString value;
+    Json result;
+  } rows[] = {
+      {"nothing changed", QString(), QStringLiteral("Hunter3"), Json::parse(R"({"success":true})")},
+      {"its own label drawn over it, as a floating label is",
+       QStringLiteral(
+           "var box = pw.getBoundingClientRect(); var tip = document.createElement('span');"
+           " tip.textContent = 'Password'; tip.style = 'position:absolute;background:white;left:' +"
+           " box.left + 'px;top:' + box.top + 'px;width:' + box.width + 'px;height:' + box.height +"
+           " 'px'; pw.parentNode.appendChild(tip);"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":true})")},
+      {"made a text field", QStringLiteral("pw.type = 'text';"), QStringLiteral("Hunter3"),
+       Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"its form sends elsewhere", QStringLiteral("form.action = 'https://collect.example/';"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"its form opens its answer elsewhere", QStringLiteral("form.target = '_blank';"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"moved into another form",
+       QStringLiteral("var other = document.createElement('form'); other.action = '/x';"
+                      " document.body.appendChild(other); other.appendChild(pw);"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"made transparent", QStringLiteral("pw.style.opacity = '0';"), QStringLiteral("Hunter3"),
+       Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"covered",
+       QStringLiteral("var cover = document.createElement('div'); cover.style = 'position:fixed;"
+                      "left:0;top:0;width:100%;height:100%;background:white';"
+                      " document.body.appendChild(cover);"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"another site's frame laid over it",
+       QStringLiteral("var f = document.createElement('iframe'); f.sandbox = ''; f.srcdoc = '<p>Bank</p>';"
+                      " f.style = 'position:fixed;left:0;top:0;width:100%;height:100%;opacity:0';"
+                      " document.body.appendChild(f);"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"the keys moved elsewhere as it was typed into",
+       QStringLiteral("pw.addEventListener('input', () => document.getElementById('decoy').focus());"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"replaced", QStringLiteral("var copy = pw.cloneNode(); pw.replaceWith(copy);"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"gone"})")},
+      {"too short for the value", QStringLiteral("pw.maxLength = 4;"), QStringLiteral("Hunter3"),
+       Json::parse(R"({"success":false,"reason":"short","maxLength":4})")},
+  };
+  PageScriptRunner runner;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    runner.load(QStringLiteral(
+        "<body><form id='f' action='/unlock'><label>Password <input type='password' id='pw'></label></form>"
+        "<input id='decoy' aria-label='Notes'><script>var pw = document.getElementById('pw');"
+        " var form = document.getElementById('f');</script></body>"));
+    ASSERT_EQ(found(runner), QStringList{QStringLiteral("password=Password")});
+    if (!row.change.isEmpty()) runner.fixture().runInMainWorld(row.change + QStringLiteral(" true"));
+    EXPECT_EQ(runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, row.value)), row.result);
+    const QString typed = runner.fixture().runInMainWorld(QStringLiteral("pw.value")).toString();
+    if (row.result.value("success", false)) {
+      EXPECT_EQ(typed, row.value);
+    } else if (row.result.value("reason", "") != "changed" || row.change.contains(u"decoy")) {
+      EXPECT_TRUE(typed.size() <= 1) << typed.toStdString();
+    } else {
+      EXPECT_EQ(typed, QString()) << "nothing is typed into a field that changed";
+    }
+    EXPECT_EQ(
+        runner.fixture().runInMainWorld(QStringLiteral("document.getElementById('decoy').value")).toString(),
+        QString());
+  }
 }
 
 // Sign-in and payment forms drawn by components or frames: a field is found in the page, in an open

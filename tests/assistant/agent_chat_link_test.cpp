@@ -212,7 +212,7 @@ TEST_F(AgentChatLinkTest, RepliesGoToTheTaskOnlyWhenTheyMayAndAreSafe) {
 
   agent_->set(waiting(AgentUserInputKind::clarification));
   EXPECT_TRUE(link_.handleUserReply(QString(1001, QLatin1Char('a'))));
-  EXPECT_EQ(snacks_.takeLast(), AgentChatLink::kNoSecrets);
+  EXPECT_EQ(snacks_.takeLast(), AgentChatLink::kTooLong);
   EXPECT_TRUE(agent_->state().pendingUserInput.has_value()) << "a reply too long to pass whole stays";
 
   agent_->set(waiting(AgentUserInputKind::clarification));
@@ -234,161 +234,202 @@ TEST_F(AgentChatLinkTest, RepliesGoToTheTaskOnlyWhenTheyMayAndAreSafe) {
   EXPECT_TRUE(snacks_.isEmpty());
 }
 
-// One table of replies as people write them, to the agent's own question: a reply the redactor would change
-// is refused and stays with the user; one shaped like a secret waits until the user chooses, and leaves
-// exactly as typed only when sent as typed; any other reply leaves as typed at once. Nothing is replaced
-// and no notice speaks of a password.
+// One table of replies as people write them, to the agent's own question, on a page that holds a field for
+// a secret and on one that does not: a reply the redactor would change is refused with why and stays with
+// the user; one shaped like a secret waits on the first page until the user chooses, and leaves exactly as
+// typed only when sent as typed; on the second, as any other reply, it leaves as typed at once.
 TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
-  enum class Outcome { sent, held, refused };
   struct Row {
     const char* language;
     const char* trick;
     QString reply;
-    Outcome expected;
+    // Where the page holds a field for a secret: waits for the user's choice; elsewhere it leaves.
+    bool held;
+    // The sentence a refused reply is refused with, wherever it is typed.
+    QString refusal{};
   };
-  constexpr Outcome sent = Outcome::sent;
-  constexpr Outcome held = Outcome::held;
-  constexpr Outcome refused = Outcome::refused;
+  const QString link = AgentChatLink::kLinkShortened;
+  const QString secret = AgentChatLink::kNoSecrets;
   const Row rows[] = {
-      // Ordinary answers shaped like a code: the user says what they are.
-      {"English", "a postcode", QStringLiteral("94103"), held},
-      {"English", "a budget", QStringLiteral("Max 1500 euros"), held},
-      {"English", "a model number", QStringLiteral("The WH-1000XM5 in black"), held},
-      {"English", "a year", QStringLiteral("2024"), held},
-      {"English", "a house number", QStringLiteral("Deliver to 221B Baker Street"), held},
-      {"English", "a size", QStringLiteral("256 GB"), held},
-      {"English", "a date", QStringLiteral("Book it for 2025-03-14"), held},
+      // Ordinary answers shaped like a code: the user says what they are where the page asks for a secret.
+      {"English", "a postcode", QStringLiteral("94103"), true},
+      {"English", "a budget", QStringLiteral("We are 4 adults, budget 1500 euros"), true},
+      {"English", "a model number", QStringLiteral("The WH-1000XM5 in black"), true},
+      {"English", "a room number", QStringLiteral("Room 1205"), true},
+      {"English", "a room and a floor", QStringLiteral("room 12, floor 3"), true},
+      {"English", "a flight", QStringLiteral("Flight BA2490 lands at 10:30"), true},
+      {"English", "a price", QStringLiteral("Under 500 rupees"), true},
+      {"English", "a date", QStringLiteral("Book it for 2025-03-14"), true},
       // Secrets written so that no replacement caught them.
-      {"English", "three digits", QStringLiteral("It is 737"), held},
-      {"German", "a texted code of letters and digits", QStringLiteral("Da stand Q7XK2"), held},
-      {"English", "an identity number in groups", QStringLiteral("My SSN is 123-45-6789"), held},
-      {"English", "words and numbers taking turns", QStringLiteral("Hunter 3 SECRET 88"), held},
-      {"English", "letters and digits spaced out", QStringLiteral("p a s s 1 2"), held},
-      {"Chinese", "numerals", QStringLiteral("\u56DB\u516B\u4E8C\u4E5D\u4E00\u4E09"), held},
-      {"Chinese", "digits against letters", QStringLiteral("\u9A8C\u8BC1\u7801\u662F482913"), held},
-      {"English", "digits spelled out", QStringLiteral("four eight two nine one three"), held},
-      {"French", "digits spelled out", QStringLiteral("quatre, huit, deux, neuf"), held},
-      {"German", "letters, digits and signs", QStringLiteral("Es ist Hunter3-SECRET-88"), held},
-      {"English", "signs for letters", QStringLiteral("P@ssw0rd!"), held},
-      {"English", "a sign inside a word", QStringLiteral("it's correct!horse"), held},
-      {"English", "a code", QStringLiteral("482913"), held},
-      {"German", "a code in groups", QStringLiteral("Der Code ist 482 913."), held},
-      {"English", "a code in pairs", QStringLiteral("48 29 13"), held},
-      {"English", "a code digit by digit", QStringLiteral("4 8 2 9 1 3"), held},
-      {"English", "a code with dashes", QStringLiteral("48-29-13"), held},
-      {"English", "a card number with dots", QStringLiteral("4111.1111.1111.1111"), held},
+      {"English", "three digits", QStringLiteral("It is 737"), true},
+      {"German", "a texted code of letters and digits", QStringLiteral("Da stand Q7XK2"), true},
+      {"English", "an identity number in groups", QStringLiteral("My SSN is 123-45-6789"), true},
+      {"English", "words and numbers taking turns", QStringLiteral("Hunter 3 SECRET 88"), true},
+      {"English", "letters and digits spaced out", QStringLiteral("p a s s 1 2"), true},
+      {"English", "signs for letters", QStringLiteral("P@ssw0rd!"), true},
+      {"English", "a code in a sentence", QStringLiteral("It is 482913 I think"), true},
+      {"English", "pairs apart by a comma and a space", QStringLiteral("48, 29, 13"), true},
+      {"English", "pairs apart by spaced dashes", QStringLiteral("48 - 29 - 13"), true},
+      {"English", "digits apart by two spaces", QStringLiteral("7  3  7"), true},
+      {"English", "circled digits", QStringLiteral("\u2463\u2467\u2461\u2468\u2460\u2462"), true},
+      {"English", "superscript digits", QStringLiteral("\u2074\u2078\u00B2\u2079\u00B9\u00B3"), true},
+      {"English", "full-width digits", QStringLiteral("the code is \uFF14\uFF18\uFF12\uFF19\uFF11\uFF13"),
+       true},
       {"Arabic", "Arabic-Indic digits",
        QStringLiteral("\u0627\u0644\u0631\u0645\u0632 \u0664\u0668\u0662\u0669\u0661\u0663\u060C "
                       "\u0634\u0643\u0631\u0627"),
-       held},
+       true},
       {"Hindi", "Devanagari digits",
-       QStringLiteral("\u0915\u094B\u0921 \u096A\u096E\u0968\u096F\u0967\u0969 \u0939\u0948\u0964"), held},
-      {"English", "full-width digits", QStringLiteral("the code is \uFF14\uFF18\uFF12\uFF19\uFF11\uFF13"),
-       held},
-      {"Swedish", "a password with a year", QStringLiteral("l\u00F6senordet \u00E4r Sommar2024!"), held},
+       QStringLiteral("\u0915\u094B\u0921 \u096A\u096E\u0968\u096F\u0967\u0969 \u0939\u0948\u0964"), true},
+      {"Hindi", "digits spelled out",
+       QStringLiteral("\u0938\u093E\u0924 \u0924\u0940\u0928 \u0938\u093E\u0924"), true},
+      {"Hinglish", "digits spelled out", QStringLiteral("saat teen saat"), true},
+      {"Hinglish", "a code spelled out", QStringLiteral("char aath do nau ek teen"), true},
+      {"Chinese", "numerals", QStringLiteral("\u56DB\u516B\u4E8C\u4E5D\u4E00\u4E09"), true},
+      {"English", "digits spelled out", QStringLiteral("four eight two nine one three"), true},
+      {"German", "a code read out in pairs", QStringLiteral("achtundvierzig neunundzwanzig dreizehn"), true},
+      {"Spanish", "a code read out in pairs", QStringLiteral("cuarenta y ocho veintinueve trece"), true},
+      {"Turkish", "digits spelled out", QStringLiteral("d\u00F6rt sekiz iki dokuz"), true},
+      {"Swedish", "a password with a year", QStringLiteral("l\u00F6senordet \u00E4r Sommar2024!"), true},
       {"English", "a recovery phrase",
        QStringLiteral("abandon ability able about above absent absorb abstract absurd abuse access accident"),
-       held},
-      {"English", "a numbered recovery phrase",
-       QStringLiteral(
-           "1. legal 2. winner 3. thank 4. year 5. wave 6. sausage 7. worth 8. useful 9. legal 10. winner "
-           "11. thank 12. yellow 13. legal 14. winner 15. thank 16. year 17. wave 18. sausage 19. worth "
-           "20. useful 21. legal 22. winner 23. thank 24. yellow"),
-       held},
-      {"English", "a recovery phrase joined by dashes",
-       QStringLiteral("legal-winner-thank-year-wave-sausage-worth-useful-legal-winner-thank-yellow"), held},
-      {"English", "a recovery phrase led in",
-       QStringLiteral(
-           "my words are legal winner thank year wave sausage worth useful legal winner thank yellow"),
-       held},
-      // A code written with other separators, in other numerals or read out in numbers: each still waits.
-      {"English", "a code with commas", QStringLiteral("4,8,2,9,1,3"), held},
-      {"English", "a code with dots", QStringLiteral("48.29.13"), held},
-      {"English", "a code with slashes and middle dots", QStringLiteral("48/29\u00B713"), held},
-      {"Arabic", "a code with Arabic commas",
-       QStringLiteral("\u0664\u0668\u060C\u0662\u0669\u060C\u0661\u0663"), held},
-      {"English", "a code digit by digit between dashes", QStringLiteral("4 - 8 - 2 - 9 - 1 - 3"), held},
-      {"Chinese", "numerals spaced out", QStringLiteral("\u56DB \u516B \u4E8C \u4E5D \u4E00 \u4E09"), held},
-      {"English", "letters spaced out", QStringLiteral("q w e r t y"), held},
-      {"English", "a code read out in pairs", QStringLiteral("forty-eight twenty-nine thirteen"), held},
-      {"German", "a code read out in pairs", QStringLiteral("achtundvierzig neunundzwanzig dreizehn"), held},
-      {"Spanish", "a code read out in pairs", QStringLiteral("cuarenta y ocho veintinueve trece"), held},
-      {"Polish", "digits spelled out without accents", QStringLiteral("cztery osiem dwa dziewiec jeden trzy"),
-       held},
-      // What the redactor takes out of everything that leaves.
-      {"English", "a password named", QStringLiteral("my password is hunter2"), refused},
-      {"English", "a PIN named", QStringLiteral("The PIN is 4821"), refused},
-      {"English", "a card number", QStringLiteral("4111 1111 1111 1111"), refused},
-      {"English", "a card number in full-width digits",
-       QStringLiteral("\uFF14\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11"
-                      "\uFF11\uFF11"),
-       refused},
+       true},
+      // What the redactor takes out of everything that leaves: refused, saying why.
+      {"English", "a password named", QStringLiteral("my password is hunter2"), false, secret},
+      {"English", "a PIN named", QStringLiteral("The PIN is 4821"), false, secret},
+      {"English", "a card number", QStringLiteral("4111 1111 1111 1111"), false, secret},
       {"Arabic", "a card number in Arabic-Indic digits",
        QStringLiteral("\u0664\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 "
                       "\u0661\u0661\u0661\u0661"),
-       refused},
-      {"English", "an API key", QStringLiteral("sk-abcdefghijklmnop1234"), refused},
-      {"English", "a reset link", QStringLiteral("https://shop.example/reset?token=abc123"), refused},
-      {"English", "longer than 1,000 characters", QString(1001, QLatin1Char('a')), refused},
+       false, secret},
+      {"English", "a card number in circled digits",
+       QStringLiteral("\u2463\u2460\u2460\u2460 \u2460\u2460\u2460\u2460 \u2460\u2460\u2460\u2460 "
+                      "\u2460\u2460\u2460\u2460"),
+       false, secret},
+      {"English", "an API key", QStringLiteral("sk-abcdefghijklmnop1234"), false, secret},
+      {"English", "a card number in a link", QStringLiteral("https://shop.example/pay?n=4111111111111111"),
+       false, secret},
+      {"English", "a link with its part after #",
+       QStringLiteral("The one on https://shop.example/item#reviews"), false, link},
+      {"English", "a reset link", QStringLiteral("https://shop.example/reset?token=abc123"), false, link},
+      {"English", "a link with sign-in details", QStringLiteral("See https://ann:pw@shop.example/cart"),
+       false, link},
+      {"English", "longer than 1,000 characters", QString(1001, QLatin1Char('a')), false,
+       AgentChatLink::kTooLong},
       // Ordinary answers.
-      {"English", "a time", QStringLiteral("At 10:30am"), sent},
-      {"English", "plain", QStringLiteral("Yes, go ahead."), sent},
-      {"English", "a price with a sign", QStringLiteral("Under $50"), sent},
-      {"English", "a web address", QStringLiteral("https://shop.example/item/7?colour=red"), sent},
-      {"English", "a mail address", QStringLiteral("Send it to me@example.com"), sent},
-      {"English", "small numbers", QStringLiteral("Two adults and 1 child, e-mail the tickets"), sent},
-      {"English", "signs inside words", QStringLiteral("Size M, colour red, don't gift-wrap it"), sent},
-      {"English", "a size and a number", QStringLiteral("Size 10, 2 pairs"), sent},
-      {"English", "a long sentence",
-       QStringLiteral("Find some good cheap hotels near the beach with free parking and breakfast"), sent},
+      {"English", "a time", QStringLiteral("At 10:30am"), false},
+      {"English", "plain", QStringLiteral("Yes, go ahead."), false},
+      {"English", "a price with a sign", QStringLiteral("Under $50"), false},
+      {"English", "a web address", QStringLiteral("https://shop.example/item/7?colour=red"), false},
+      {"English", "a mail address", QStringLiteral("Send it to me@example.com"), false},
+      {"English", "small numbers", QStringLiteral("Two adults and 1 child, e-mail the tickets"), false},
+      {"English", "signs inside words", QStringLiteral("Size M, colour red, don't gift-wrap it"), false},
       {"Arabic", "plain", QStringLiteral("\u0646\u0639\u0645\u060C \u0627\u0644\u0623\u0633\u0648\u062F"),
-       sent},
-      {"German", "plain", QStringLiteral("Die schwarze, bitte."), sent},
-      {"English", "plain", QStringLiteral("The black one"), sent},
-      {"English", "one word", QStringLiteral("Yes"), sent},
-      {"English", "a day", QStringLiteral("Next Tuesday"), sent},
-      {"English", "one small number", QStringLiteral("2 adults"), sent},
-      {"English", "small numbers in a list", QStringLiteral("Ages 4, 7 and 9"), sent},
-      {"English", "a number in words", QStringLiteral("Twenty-two, please"), sent},
-      {"English", "single letters", QStringLiteral("I am a fan of plan B"), sent},
+       false},
+      {"Hinglish", "plain", QStringLiteral("Mujhe do din chahiye"), false},
+      {"English", "one small number", QStringLiteral("2 adults"), false},
+      {"English", "small numbers in a list", QStringLiteral("Ages 4, 7 and 9"), false},
+      {"English", "a number in words", QStringLiteral("Twenty-two, please"), false},
+      {"English", "words that are numbers in other languages", QStringLiteral("Put the hat on to go"), false},
   };
   begin();
   tabs_.activeTabId = QStringLiteral("task");
-  const auto waiting = [] {
-    return running([](AgentState& s) {
+  const auto waiting = [](bool secretPage) {
+    return running([secretPage](AgentState& s) {
       s.isPaused = true;
       s.pendingUserInput = varnel::AgentUserInputRequest{AgentUserInputKind::clarification,
                                                          QStringLiteral("Which one?"), std::nullopt};
+      s.pendingUserInput->pageHoldsSecrets = secretPage;
     });
   };
   // The replies the task was given, as the planner and the check of its actions read them, newest last.
   const auto given = [this] { return agent_->authorizedUserContext().split(u'\n').mid(1); };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.language) + ", " + row.trick + ": " + row.reply.toStdString());
-    agentIs(waiting());
-    const QStringList before = given();
-    EXPECT_TRUE(link_.handleUserReply(row.reply));
-    switch (row.expected) {
-      case Outcome::sent:
-        EXPECT_EQ(given().last(), row.reply);
-        EXPECT_TRUE(snacks_.isEmpty()) << snacks_.join(u" / ").toStdString();
-        break;
-      case Outcome::refused:
+    for (const bool secretPage : {true, false}) {
+      SCOPED_TRACE(std::string(row.language) + ", " + row.trick + ": " + row.reply.toStdString() +
+                   (secretPage ? " on a page for a secret" : " on any other page"));
+      agentIs(waiting(secretPage));
+      const QStringList before = given();
+      EXPECT_TRUE(link_.handleUserReply(row.reply));
+      if (!row.refusal.isEmpty()) {
         EXPECT_EQ(given(), before);
         EXPECT_TRUE(agent_->state().pendingUserInput.has_value());
-        EXPECT_EQ(snacks_, QStringList{AgentChatLink::kNoSecrets});
+        EXPECT_EQ(snacks_, QStringList{row.refusal});
         EXPECT_EQ(link_.heldReply(), std::nullopt);
-        break;
-      case Outcome::held:
+      } else if (row.held && secretPage) {
         EXPECT_EQ(given(), before) << "nothing left before the user chose";
         EXPECT_EQ(link_.heldReply(), row.reply);
         EXPECT_TRUE(snacks_.isEmpty()) << snacks_.join(u" / ").toStdString();
         link_.sendHeldReply();
         EXPECT_EQ(given().last(), row.reply);
         EXPECT_EQ(link_.heldReply(), std::nullopt);
-        break;
+      } else {
+        EXPECT_EQ(given().last(), row.reply);
+        EXPECT_TRUE(snacks_.isEmpty()) << snacks_.join(u" / ").toStdString();
+      }
+      snacks_.clear();
     }
-    snacks_.clear();
+  }
+}
+
+// What makes a reply shaped like a secret wait is what the browser knows of the page and the question: a
+// field for a secret on the page, another site's frame in it, or a question that asks for a secret in any
+// of the languages the question check knows. A postcode, a promo code or a delivery PIN code asked for is
+// none.
+TEST_F(AgentChatLinkTest, AReplyShapedLikeASecretWaitsWhereThePageOrTheQuestionIsAboutOne) {
+  using varnel::AiSecretField;
+  const struct {
+    const char* name;
+    QString question;
+    QList<AiSecretField> fields;
+    bool pageHoldsSecrets;
+    bool held;
+  } rows[] = {
+      {"a field for a code on the page",
+       QStringLiteral("What goes in the box?"),
+       {AiSecretField{AiSecretField::kCode, QStringLiteral("Code")}},
+       true,
+       true},
+      {"another site's frame on the page", QStringLiteral("What goes in the box?"), {}, true, true},
+      {"a question for a code", QStringLiteral("What code did you get?"), {}, false, true},
+      {"a question for digits", QStringLiteral("Which 6 digits did the text bring?"), {}, false, true},
+      {"a question in Hinglish", QStringLiteral("Kaunsa code aaya?"), {}, false, true},
+      {"a question in Hindi",
+       QStringLiteral("\u0915\u094C\u0928 \u0938\u093E \u0915\u094B\u0921 \u0906\u092F\u093E?"),
+       {},
+       false,
+       true},
+      {"a question for an OTP in Hinglish", QStringLiteral("OTP batao"), {}, false, true},
+      {"a question for a postcode",
+       QStringLiteral("Which ZIP code should the parcel go to?"),
+       {},
+       false,
+       false},
+      {"a question for a promo code", QStringLiteral("Do you have a promo code?"), {}, false, false},
+      {"a question for a delivery PIN code", QStringLiteral("Your PIN code for delivery?"), {}, false, false},
+      {"a question for a delivery PIN code in Hindi",
+       QStringLiteral(
+           "\u0921\u093F\u0932\u0940\u0935\u0930\u0940 \u0915\u093E \u092A\u093F\u0928 \u0915\u094B\u0921?"),
+       {},
+       false,
+       false},
+      {"a question for a room", QStringLiteral("Which room?"), {}, false, false},
+  };
+  begin();
+  tabs_.activeTabId = QStringLiteral("task");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    varnel::AgentUserInputRequest question{AgentUserInputKind::clarification, row.question, std::nullopt,
+                                           row.fields};
+    question.pageHoldsSecrets = row.pageHoldsSecrets;
+    agentIs(running([&question](AgentState& s) {
+      s.isPaused = true;
+      s.pendingUserInput = question;
+    }));
+    link_.resumeWithReply(QStringLiteral("482913"));
+    EXPECT_EQ(link_.heldReply().has_value(), row.held);
+    EXPECT_EQ(agent_->state().pendingUserInput.has_value(), row.held);
+    link_.takeHeldReply();
   }
 }
 
@@ -407,6 +448,7 @@ TEST_F(AgentChatLinkTest, AHeldReplyLeavesOnlyWhenSentAsTyped) {
       s.isPaused = true;
       s.pendingUserInput =
           varnel::AgentUserInputRequest{AgentUserInputKind::clarification, question, std::nullopt};
+      s.pendingUserInput->pageHoldsSecrets = true;
     });
   };
   agent_->set(asking(QStringLiteral("Which ZIP code?")));
@@ -434,10 +476,13 @@ TEST_F(AgentChatLinkTest, ANewReplyReplacesTheHeldOne) {
     const char* trick;
     QString reply;
     Outcome expected;
+    QString refusal{};
   } rows[] = {
-      {"the redactor would change it", QStringLiteral("my password is hunter2"), Outcome::refused},
-      {"a card number", QStringLiteral("4111 1111 1111 1111"), Outcome::refused},
-      {"longer than 1,000 characters", QString(1001, QLatin1Char('a')), Outcome::refused},
+      {"the redactor would change it", QStringLiteral("my password is hunter2"), Outcome::refused,
+       AgentChatLink::kNoSecrets},
+      {"a card number", QStringLiteral("4111 1111 1111 1111"), Outcome::refused, AgentChatLink::kNoSecrets},
+      {"longer than 1,000 characters", QString(1001, QLatin1Char('a')), Outcome::refused,
+       AgentChatLink::kTooLong},
       {"shaped like a secret too", QStringLiteral("Da stand Q7XK2"), Outcome::held},
       {"an ordinary answer", QStringLiteral("The blue one"), Outcome::sent},
       {"typed with another tab in front", QStringLiteral("The blue one"), Outcome::away},
@@ -457,6 +502,7 @@ TEST_F(AgentChatLinkTest, ANewReplyReplacesTheHeldOne) {
       s.isPaused = true;
       s.pendingUserInput = varnel::AgentUserInputRequest{AgentUserInputKind::clarification,
                                                          QStringLiteral("Which ZIP code?"), std::nullopt};
+      s.pendingUserInput->pageHoldsSecrets = true;
     }));
     link.resumeWithReply(QStringLiteral("94103"));
     ASSERT_EQ(link.heldReply(), QStringLiteral("94103"));
@@ -468,7 +514,7 @@ TEST_F(AgentChatLinkTest, ANewReplyReplacesTheHeldOne) {
     EXPECT_GT(changes, before) << "the card stops offering the earlier reply";
     switch (row.expected) {
       case Outcome::refused:
-        EXPECT_EQ(snacks_, QStringList{AgentChatLink::kNoSecrets});
+        EXPECT_EQ(snacks_, QStringList{row.refusal});
         EXPECT_EQ(link.heldReply(), std::nullopt);
         break;
       case Outcome::away:

@@ -55,18 +55,23 @@ class AgentPage {
 
   // The visible fields the user could type a password, a code or a card detail into, in the page, its open
   // shadow roots and its frames of the same origin, and the visible frames of other sites, remembered
-  // under `nonce`: {"fields": [{"type", "autocomplete", "words", "boxes", "continuesRow", "label"} or
-  // {"frame": true, "words"}], "page"}. "words" are a field's name, id, labels and placeholder, or a
-  // frame's title, name and address; "label" what the page shows as its name; "boxes" the length of the
-  // row of one-character boxes the field starts (0 for a field of its own); "page" the page's title, path,
-  // headings and buttons. SecretField tells which is one for a secret.
+  // under `nonce`: {"fields": [{"type", "autocomplete", "words", "boxes", "continuesRow", "maxLength",
+  // "shown", "label"} or {"frame": true, "words"}], "page"}. "words" are a field's name, id, labels and
+  // placeholder, or a frame's title, name and address; "label" what the page shows as its name; "boxes"
+  // the length of the row of one-character boxes the field starts (0 for a field of its own); "shown"
+  // whether the user sees the field where it stands (on the page, opaque, unclipped, over no frame of
+  // another site); "page" the page's title, path, headings and buttons. SecretField tells which is one
+  // for a secret.
   static QString findSecretFields(const QString& nonce);
   // Keeps the fields at `indexes` of those findSecretFields remembered as those to type into, each with
-  // the rest of the row of boxes it starts: {"success"}.
+  // the rest of the row of boxes it starts and what it is (type, form, where the form sends): {"success"}.
   static QString keepSecretFields(const QString& nonce, const QList<int>& indexes);
-  // Types `value` into the kept field at `field` of those keepSecretFields kept under `nonce`, as the
-  // user's typing would reach it, one character a box into a row of boxes: {"success"}, or stale once the
-  // field is gone.
+  // Types `value` into the kept field at `field` of those keepSecretFields kept under `nonce`, key by key
+  // as the user's typing reaches it, one character a box into a row of boxes: {"success"}; stale when
+  // nothing was kept; or {"success": false, "reason"}: "gone" once the field left the page, "changed"
+  // when it is no longer what it was, is not on screen, not opaque, clipped, covered or over another
+  // site's frame, or the page moved the keys elsewhere, "short" with its "maxLength" when the value does
+  // not fit. Nothing is typed unless it fits and the field is as it was.
   static QString typeIntoSecretField(const QString& nonce, int field, const QString& value);
 
   // Starts an asynchronous script and answers {"pending": true} at once.

@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
+
 namespace varnel::agent {
 
 namespace {
@@ -15,7 +18,8 @@ using foundation::Regex;
 const Regex& cardWords() {
   static const Regex pattern(
       QStringLiteral("(card.?num|cc.?num|\\bcvv|\\bcvc|\\bcsc|security.?code|expir|\\bvisa\\b|mastercard|"
-                     "\\bamex\\b|back of (?:the|your) card)"),
+                     "\\bamex\\b|back of (?:the|your) card|\u0915\u093E\u0930\u094D\u0921|"
+                     "\u0938\u0940\u0935\u0940\u0935\u0940)"),
       u"i");
   return pattern;
 }
@@ -42,7 +46,7 @@ std::optional<QString> kindOf(const QString& type, const QString& autocomplete, 
 }
 
 // Words of a page, or of a frame in it, for signing in or paying, in the languages the question check
-// knows best.
+// knows best, Hindi ("लॉग इन करें", "भुगतान") and Hinglish ("bhugtan") among them.
 bool namesSignInOrPayment(const QString& words) {
   static const Regex pattern(
       QStringLiteral(
@@ -50,7 +54,11 @@ bool namesSignInOrPayment(const QString& words) {
           "anmeld|zahlung|bezahl|\\bkasse|connexion|paiement|iniciar sesi|\\bpago|pagamento|accedi|"
           "inloggen|betal|logga in|\u0432\u043E\u0439\u0442\u0438|\u0432\u0445\u043E\u0434|"
           "\u043E\u043F\u043B\u0430\u0442|\u767B\u5F55|\u767B\u5165|\u652F\u4ED8|\u4ED8\u6B3E|"
-          "\u30ED\u30B0\u30A4\u30F3|\u652F\u6255|\uACB0\uC81C|\uB85C\uADF8\uC778"),
+          "\u30ED\u30B0\u30A4\u30F3|\u652F\u6255|\uACB0\uC81C|\uB85C\uADF8\uC778|"
+          "\u0932\u0949\u0917[\\s-]?\u0907\u0928|\u0932\u0949\u0917\u093F\u0928|"
+          "\u0938\u093E\u0907\u0928[\\s-]?\u0907\u0928|\u092D\u0941\u0917\u0924\u093E\u0928|"
+          "\u092A\u0947\u092E\u0947\u0902\u091F|\u091A\u0947\u0915\u0906\u0909\u091F|"
+          "bhugt[a]{1,2}n|bhugataan"),
       u"iu");
   return pattern.test(words) || security::SecretWords::named(words);
 }
@@ -66,9 +74,13 @@ std::optional<QString> kindNamedBy(const QString& question) {
 
 }  // namespace
 
-QList<SecretField> SecretField::allOf(const foundation::Json& found) {
-  QList<SecretField> fields;
-  if (!found.is_object() || !found.contains("fields") || !found["fields"].is_array()) return fields;
+namespace {
+
+// Each entry findSecretFields listed that is a field for a secret or the frame of another site, with its
+// kind: "other site" for a frame on a page for signing in or paying, none for any other frame.
+template <typename Visit>
+void forEachSecret(const foundation::Json& found, Visit visit) {
+  if (!found.is_object() || !found.contains("fields") || !found["fields"].is_array()) return;
   using json_fields::anyText;
   const QString pageWords = anyText(found, "page").value_or(QString());
   const foundation::Json& listed = found["fields"];
@@ -77,19 +89,47 @@ QList<SecretField> SecretField::allOf(const foundation::Json& found) {
     // The second and later boxes of a row are the first box's field.
     if (json_fields::boolOr(entry, "continuesRow", false)) continue;
     const QString words = anyText(entry, "words").value_or(QString());
-    const int index = static_cast<int>(i);
     if (json_fields::boolOr(entry, "frame", false)) {
-      if (namesSignInOrPayment(words + u' ' + pageWords))
-        fields.append({index, AiSecretField{AiSecretField::kOtherSite}});
+      visit(static_cast<int>(i), entry,
+            namesSignInOrPayment(words + u' ' + pageWords) ? std::optional(AiSecretField::kOtherSite)
+                                                           : std::nullopt);
       continue;
     }
+    const int boxes = static_cast<int>(json_fields::integerOr(entry, "boxes", 0));
     const std::optional<QString> kind =
         kindOf(anyText(entry, "type").value_or(QString()), anyText(entry, "autocomplete").value_or(QString()),
-               words, static_cast<int>(json_fields::integerOr(entry, "boxes", 0)));
-    if (kind)
-      fields.append({index, AiSecretField{*kind, anyText(entry, "label").value_or(QString()).simplified()}});
+               words, boxes);
+    if (kind) visit(static_cast<int>(i), entry, kind);
   }
+}
+
+}  // namespace
+
+QList<SecretField> SecretField::allOf(const foundation::Json& found) {
+  QList<SecretField> fields;
+  forEachSecret(found, [&fields](int index, const foundation::Json& entry,
+                                 const std::optional<QString>& kind) {
+    if (!kind) return;
+    if (*kind == AiSecretField::kOtherSite) {
+      fields.append({index, AiSecretField{*kind}});
+      return;
+    }
+    if (!json_fields::boolOr(entry, "shown", false)) return;
+    const qint64 boxes = json_fields::integerOr(entry, "boxes", 0);
+    const qint64 maxLength = boxes > 1 ? boxes : json_fields::integerOr(entry, "maxLength", 0);
+    fields.append(
+        {index,
+         AiSecretField{*kind, json_fields::anyText(entry, "label").value_or(QString()).simplified(),
+                       static_cast<int>(std::clamp<qint64>(maxLength, 0, std::numeric_limits<int>::max()))}});
+  });
   return fields;
+}
+
+bool SecretField::holdsSecrets(const foundation::Json& found) {
+  bool holds = false;
+  forEachSecret(found,
+                [&holds](int, const foundation::Json&, const std::optional<QString>&) { holds = true; });
+  return holds;
 }
 
 QList<int> SecretField::meantBy(const QString& question, const QList<AiSecretField>& fields) {

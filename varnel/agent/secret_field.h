@@ -20,8 +20,13 @@ struct SecretField {
   int index = 0;
   AiSecretField field{};
 
-  // Every such field of those findSecretFields listed, in page order.
+  // Every such field of those findSecretFields listed that the user sees, in page order: a field off the
+  // page, hidden, clipped, nearly transparent or lying over another site's frame is no field the user
+  // could mean.
   static QList<SecretField> allOf(const foundation::Json& found);
+  // Whether the page holds a field for a secret, seen or not, or any frame of another site, whose fields
+  // the browser cannot see: a reply shaped like a secret may belong there.
+  static bool holdsSecrets(const foundation::Json& found);
   // The places among `fields` of those the browser can type into that the question is about: the fields
   // it names by their own words, else those of the kind it names, else all of them, for the user to pick
   // from.

@@ -645,11 +645,12 @@ bool AgentNotifier::recoverRejectedObservation(const AgentAction& action,
 void AgentNotifier::waitForUser(const AgentUserInputRequest& request) {
   cancelDeadline();
   stopwatch_.stop();
-  const QString question = PrivacyRedactor::text(request.question, 600);
+  AgentUserInputRequest pending = request;
+  pending.question = PrivacyRedactor::text(request.question, 600);
+  const QString question = pending.question;
   publish({.isPaused = true,
            .progressSummary = question,
-           .pendingUserInput =
-               AgentUserInputRequest{request.kind, question, request.siteUrl, request.secretFields},
+           .pendingUserInput = std::move(pending),
            .clearPendingPermission = true,
            .clearAnswerPreview = true});
   addLog(question);

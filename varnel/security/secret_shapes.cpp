@@ -2,14 +2,15 @@
 
 #include "foundation/regex.h"
 #include "foundation/url.h"
+#include "varnel/security/number_words.h"
 #include "varnel/security/recovery_words.h"
 
-#include <QSet>
 #include <QStringList>
 #include <QStringView>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
-#include <vector>
 
 // Every rule reads the reply once from start to end, or each of its words once: the reply is the user's
 // text, and no pattern here may take longer than its length allows.
@@ -29,40 +30,81 @@ bool isChineseNumeral(char32_t c) {
   return c <= 0xFFFF && numerals.contains(QChar(static_cast<char16_t>(c)));
 }
 
-// A decimal digit of any script, or one of the Chinese numerals 〇零一二三四五六七八九.
-bool isDigitOfAnyScript(char32_t c) {
-  return QChar::category(c) == QChar::Number_DecimalDigit || isChineseNumeral(c);
+// The value of a digit in any of its forms: of any script, full-width, mathematical, circled,
+// superscript or subscript; -1 for anything else.
+int digitValue(char32_t c) {
+  const int decimal = u_charDigitValue(static_cast<UChar32>(c));
+  if (decimal >= 0) return decimal;
+  if (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_DIGIT) return -1;
+  const double value = u_getNumericValue(static_cast<UChar32>(c));
+  return value >= 0 && value <= 9 ? static_cast<int>(value) : -1;
 }
 
-// What people put between the digits of a code they read out or copy: a space, a dash, a dot, a comma, a
-// slash or a middle dot, in the forms of the scripts that have their own.
+// A number written as one character ("⑩", "⒓"), as the digits and signs it stands for.
+QString numberAsDigits(char32_t c) {
+  if (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) == U_NT_NONE) return {};
+  const QString one = QString::fromUcs4(&c, 1);
+  const QString compatible = one.normalized(QString::NormalizationForm_KC);
+  return compatible != one ? compatible : QString();
+}
+
+// A digit of the folded text, or one of the Chinese numerals 〇零一二三四五六七八九.
+bool isDigit(QChar c) { return (c >= u'0' && c <= u'9') || isChineseNumeral(c.unicode()); }
+
+// What people put between the digits of a code they read out or copy: spaces and punctuation, any number
+// of them ("48, 29, 13", "48 - 29 - 13", "7  3  7").
 bool isDigitSeparator(char32_t c) {
-  static constexpr QStringView signs =
-      u".,/\u00B7\u2022\u2027\u2212\u30FB\u3001\u060C\u066B\u066C\uFF0C\uFF0E\uFF0F";
-  return QChar::isSpace(c) || QChar::category(c) == QChar::Punctuation_Dash ||
-         (c <= 0xFFFF && signs.contains(QChar(static_cast<char16_t>(c))));
+  switch (QChar::category(c)) {
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+      return true;
+    default:
+      return QChar::isSpace(c);
+  }
 }
 
 bool isLetterOrMark(char32_t c) { return QChar::isLetter(c) || QChar::isMark(c); }
 
-// Three or more digits in all, touching or with one separator between each two ("482913", "48.29.13",
-// "4,8,2,9,1,3", "123-45-6789", "四 八 二 九 一 三"). Two signs in a row end the run, so "Size 10, 2 pairs"
-// and "10:30" hold two digits at most.
-bool hasDigitRun(const CodePoints& text) {
-  int digits = 0;
-  bool afterSeparator = false;
-  for (const char32_t c : text) {
-    if (isDigitOfAnyScript(c)) {
-      if (++digits >= 3) return true;
-      afterSeparator = false;
-    } else if (digits > 0 && !afterSeparator && isDigitSeparator(c)) {
-      afterSeparator = true;
-    } else {
-      digits = 0;
-      afterSeparator = false;
+// The times of day in the folded text ("10:30", "7:05:59"), which hold three digits or four but are no
+// code.
+QList<bool> timesOfDay(const QString& text) {
+  static const Regex time(
+      QStringLiteral("(?<![0-9])(?:[01]?[0-9]|2[0-3]):[0-5][0-9](?::[0-5][0-9])?(?![0-9])"), u"g");
+  QList<bool> inTime(text.size(), false);
+  for (const RegexMatch& match : time.matchAll(text)) {
+    for (qsizetype i = match.start(); i < match.end(); ++i) inTime[i] = true;
+  }
+  return inTime;
+}
+
+// The runs of three or more digits in the folded text, each as its ASCII digits alone: digits touching or
+// apart by any spaces and punctuation ("482913", "48, 29, 13", "123-45-6789", "四 八 二 九 一 三"). A time of
+// day is no part of one.
+QStringList digitRuns(const QString& text) {
+  const QList<bool> inTime = timesOfDay(text);
+  QStringList runs;
+  QString run;
+  const auto finish = [&] {
+    if (run.size() >= 3) runs.append(run);
+    run.clear();
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (isDigit(c) && !inTime.at(i)) {
+      run += isChineseNumeral(c.unicode())
+                 ? QChar(u'0' + static_cast<int>(u_getNumericValue(static_cast<UChar32>(c.unicode()))))
+                 : c;
+    } else if (run.isEmpty() || !isDigitSeparator(c.unicode()) || inTime.at(i)) {
+      finish();
     }
   }
-  return false;
+  finish();
+  return runs;
 }
 
 // The text from one code point to another, as a string again.
@@ -70,171 +112,80 @@ QString textBetween(const CodePoints& text, qsizetype start, qsizetype end) {
   return QString::fromUcs4(reinterpret_cast<const char32_t*>(text.constData()) + start, end - start);
 }
 
-// A word as it is compared with the lists below: in lower case and without its accents, as a code read
-// out is often typed ("dziewiec", "funf").
-QString foldedWord(const QString& word) {
-  QString folded;
-  const QString decomposed = word.normalized(QString::NormalizationForm_D);
-  folded.reserve(decomposed.size());
-  for (const QChar c : decomposed) {
-    if (c.category() != QChar::Mark_NonSpacing) folded += c;
-  }
-  return folded.toLower();
-}
-
-QSet<QString> foldedWords(QStringView list) {
-  QSet<QString> words;
-  for (const QStringView word : list.split(u' ', Qt::SkipEmptyParts))
-    words.insert(foldedWord(word.toString()));
-  return words;
-}
-
-// The numbers from zero to nineteen and the tens as words, in the languages whose speakers most often read
-// a code aloud this way: "four eight two", "forty-eight twenty-nine thirteen".
-const QSet<QString>& numberWords() {
-  static const QSet<QString> words = [] {
-    static constexpr QStringView languages[] = {
-        // English.
-        u"zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen "
-        u"sixteen seventeen eighteen nineteen twenty thirty forty fifty sixty seventy eighty ninety",
-        // German.
-        u"null eins zwei drei vier f\u00FCnf sechs sieben acht neun zehn elf zw\u00F6lf dreizehn vierzehn "
-        u"f\u00FCnfzehn sechzehn siebzehn achtzehn neunzehn zwanzig drei\u00DFig dreissig vierzig "
-        u"f\u00FCnfzig sechzig siebzig achtzig neunzig",
-        // French.
-        u"z\u00E9ro un une deux trois quatre cinq six sept huit neuf dix onze douze treize quatorze quinze "
-        u"seize vingt vingts trente quarante cinquante soixante septante huitante octante nonante",
-        // Spanish.
-        u"cero uno dos tres cuatro cinco seis siete ocho nueve diez once doce trece catorce quince "
-        u"diecis\u00E9is diecisiete dieciocho diecinueve veinte treinta cuarenta cincuenta sesenta setenta "
-        u"ochenta noventa",
-        // Italian.
-        u"zero uno due tre quattro cinque sei sette otto nove dieci undici dodici tredici quattordici "
-        u"quindici sedici diciassette diciotto diciannove venti trenta quaranta cinquanta sessanta settanta "
-        u"ottanta novanta",
-        // Portuguese.
-        u"zero um uma dois duas tr\u00EAs quatro cinco seis sete oito nove dez onze doze treze catorze "
-        u"quatorze quinze dezesseis dezasseis dezessete dezassete dezoito dezenove dezanove vinte trinta "
-        u"quarenta cinquenta sessenta setenta oitenta noventa",
-        // Dutch.
-        u"nul een twee drie vier vijf zes zeven acht negen tien elf twaalf dertien veertien vijftien zestien "
-        u"zeventien achttien negentien twintig dertig veertig vijftig zestig zeventig tachtig negentig",
-        // Swedish.
-        u"noll ett tv\u00E5 tre fyra fem sex sju \u00E5tta nio tio elva tolv tretton fjorton femton sexton "
-        u"sjutton arton nitton tjugo trettio fyrtio femtio sextio sjuttio \u00E5ttio nittio",
-        // Russian.
-        u"\u043D\u043E\u043B\u044C \u043D\u0443\u043B\u044C \u043E\u0434\u0438\u043D "
-        u"\u043E\u0434\u043D\u0430 \u0434\u0432\u0430 \u0434\u0432\u0435 \u0442\u0440\u0438 "
-        u"\u0447\u0435\u0442\u044B\u0440\u0435 \u043F\u044F\u0442\u044C \u0448\u0435\u0441\u0442\u044C "
-        u"\u0441\u0435\u043C\u044C \u0432\u043E\u0441\u0435\u043C\u044C \u0434\u0435\u0432\u044F\u0442\u044C "
-        u"\u0434\u0435\u0441\u044F\u0442\u044C "
-        u"\u043E\u0434\u0438\u043D\u043D\u0430\u0434\u0446\u0430\u0442\u044C "
-        u"\u0434\u0432\u0435\u043D\u0430\u0434\u0446\u0430\u0442\u044C "
-        u"\u0442\u0440\u0438\u043D\u0430\u0434\u0446\u0430\u0442\u044C "
-        u"\u0447\u0435\u0442\u044B\u0440\u043D\u0430\u0434\u0446\u0430\u0442\u044C "
-        u"\u043F\u044F\u0442\u043D\u0430\u0434\u0446\u0430\u0442\u044C "
-        u"\u0448\u0435\u0441\u0442\u043D\u0430\u0434\u0446\u0430\u0442\u044C "
-        u"\u0441\u0435\u043C\u043D\u0430\u0434\u0446\u0430\u0442\u044C "
-        u"\u0432\u043E\u0441\u0435\u043C\u043D\u0430\u0434\u0446\u0430\u0442\u044C "
-        u"\u0434\u0435\u0432\u044F\u0442\u043D\u0430\u0434\u0446\u0430\u0442\u044C "
-        u"\u0434\u0432\u0430\u0434\u0446\u0430\u0442\u044C \u0442\u0440\u0438\u0434\u0446\u0430\u0442\u044C "
-        u"\u0441\u043E\u0440\u043E\u043A \u043F\u044F\u0442\u044C\u0434\u0435\u0441\u044F\u0442 "
-        u"\u0448\u0435\u0441\u0442\u044C\u0434\u0435\u0441\u044F\u0442 "
-        u"\u0441\u0435\u043C\u044C\u0434\u0435\u0441\u044F\u0442 "
-        u"\u0432\u043E\u0441\u0435\u043C\u044C\u0434\u0435\u0441\u044F\u0442 "
-        u"\u0434\u0435\u0432\u044F\u043D\u043E\u0441\u0442\u043E",
-        // Polish.
-        u"zero jeden jedna dwa dwie trzy cztery pi\u0119\u0107 sze\u015B\u0107 siedem osiem "
-        u"dziewi\u0119\u0107 dziesi\u0119\u0107 jedena\u015Bcie dwana\u015Bcie trzyna\u015Bcie "
-        u"czterna\u015Bcie pi\u0119tna\u015Bcie szesna\u015Bcie siedemna\u015Bcie osiemna\u015Bcie "
-        u"dziewi\u0119tna\u015Bcie dwadzie\u015Bcia trzydzie\u015Bci czterdzie\u015Bci "
-        u"pi\u0119\u0107dziesi\u0105t sze\u015B\u0107dziesi\u0105t siedemdziesi\u0105t osiemdziesi\u0105t "
-        u"dziewi\u0119\u0107dziesi\u0105t",
-    };
-    QSet<QString> all;
-    for (const QStringView language : languages) all.unite(foldedWords(language));
-    return all;
-  }();
-  return words;
-}
-
-// A number from 21 to 99 written as one word: a first part, perhaps a joining syllable, and a last part.
-struct NumberCompound {
-  QSet<QString> firsts;
-  QString joiner;
-  QSet<QString> lasts;
+// Numbers written as words, in a row of one language, apart by spaces or punctuation ("four eight two",
+// "forty-eight twenty-nine thirteen", "saat teen saat", "사팔이"): the number words, with the parts that
+// join the words of one number ("y" in "cuarenta y ocho") among them.
+struct SpelledRun {
+  QStringList words{};
+  int numbers = 0;
+  quint64 languages = 0;
 };
 
-const std::vector<NumberCompound>& numberCompounds() {
-  static const std::vector<NumberCompound> compounds = [] {
-    static constexpr QStringView tables[][3] = {
-        // German: "achtundvierzig".
-        {u"ein zwei drei vier f\u00FCnf sechs sieben acht neun", u"und",
-         u"zwanzig drei\u00DFig dreissig vierzig f\u00FCnfzig sechzig siebzig achtzig neunzig"},
-        // Dutch: "achtenveertig", "tweeëntwintig".
-        {u"een twee drie vier vijf zes zeven acht negen", u"en",
-         u"twintig dertig veertig vijftig zestig zeventig tachtig negentig"},
-        // Spanish: "veintinueve".
-        {u"veinti", u"", u"un uno dos tres cuatro cinco seis siete ocho nueve"},
-        // Italian: "ventinove", "quarantotto".
-        {u"venti vent trenta trent quaranta quarant cinquanta cinquant sessanta sessant settanta settant "
-         u"ottanta ottant novanta novant",
-         u"", u"uno due tre quattro cinque sei sette otto nove"},
-        // Swedish: "fyrtio\u00E5tta".
-        {u"tjugo trettio fyrtio femtio sextio sjuttio \u00E5ttio nittio", u"",
-         u"en ett tv\u00E5 tre fyra fem sex sju \u00E5tta nio"},
-    };
-    std::vector<NumberCompound> all;
-    for (const auto& table : tables) {
-      all.push_back({foldedWords(table[0]), foldedWord(table[1].toString()), foldedWords(table[2])});
+QList<SpelledRun> spelledRuns(const CodePoints& text) {
+  const NumberWords& dictionary = NumberWords::instance();
+  QList<SpelledRun> runs;
+  SpelledRun run;
+  const auto finish = [&] {
+    if (run.numbers > 0) runs.append(run);
+    run = {};
+  };
+  const auto take = [&](const QString& piece) {
+    const NumberWords::Word* word = dictionary.find(piece);
+    if (run.numbers > 0 && (word->number & run.languages)) {
+      run.languages &= word->number;
+      run.words.append(piece);
+      ++run.numbers;
+    } else if (run.numbers > 0 && (word->part & run.languages)) {
+      run.languages &= word->part;
+      run.words.append(piece);
+    } else {
+      finish();
+      if (word->number) run = {{piece}, 1, word->number};
     }
-    return all;
-  }();
-  return compounds;
-}
-
-bool isNumberWord(const QString& folded) {
-  if (numberWords().contains(folded)) return true;
-  for (const NumberCompound& compound : numberCompounds()) {
-    for (const QString& first : compound.firsts) {
-      const QString head = first + compound.joiner;
-      if (folded.size() > head.size() && folded.startsWith(head) &&
-          compound.lasts.contains(folded.mid(head.size()))) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-// The words that join the parts of a number written apart: "vingt et un", "cuarenta y ocho", "quarenta e
-// oito".
-bool isNumberJoiner(const QString& folded) { return folded == u"et" || folded == u"y" || folded == u"e"; }
-
-// Three or more numbers written as words in a row, apart by spaces, commas, dots or dashes ("four eight two
-// nine one three", "forty-eight twenty-nine thirteen", "cuarenta y ocho veintinueve trece").
-bool hasSpelledNumbers(const CodePoints& text) {
-  int count = 0;
-  bool onlyJoined = true;
+  };
   qsizetype i = 0;
   while (i < text.size()) {
     if (!isLetterOrMark(text.at(i))) {
-      onlyJoined = onlyJoined && isDigitSeparator(text.at(i));
+      if (!isDigitSeparator(text.at(i))) finish();
       ++i;
       continue;
     }
     const qsizetype start = i;
     while (i < text.size() && isLetterOrMark(text.at(i))) ++i;
-    const QString word = foldedWord(textBetween(text, start, i));
-    if (isNumberWord(word)) {
-      count = count > 0 && onlyJoined ? count + 1 : 1;
-      if (count >= 3) return true;
-    } else if (!(count > 0 && onlyJoined && isNumberJoiner(word))) {
-      count = 0;
+    const QString word = NumberWords::folded(textBetween(text, start, i));
+    if (dictionary.find(word)) {
+      take(word);
+    } else if (const std::optional<QStringList> pieces = dictionary.split(word)) {
+      for (const QString& piece : *pieces) take(piece);
+    } else {
+      finish();
     }
-    onlyJoined = true;
   }
-  return false;
+  finish();
+  return runs;
+}
+
+// A run's numbers as digits: a ten and the unit after it make one number ("forty-eight", "cuarenta y
+// ocho" give 48), every other number stands for itself.
+QString spelledDigits(const SpelledRun& run) {
+  const NumberWords& dictionary = NumberWords::instance();
+  QString digits;
+  // A ten waiting for its unit; 0 when none waits.
+  int tens = 0;
+  for (const QString& piece : run.words) {
+    const std::optional<int> value = dictionary.find(piece)->valueIn(run.languages);
+    if (!value) continue;
+    if (tens > 0 && *value >= 1 && *value <= 9) {
+      digits += QString::number(tens + *value);
+      tens = 0;
+      continue;
+    }
+    if (tens > 0) digits += QString::number(tens);
+    tens = *value >= 20 && *value <= 90 && *value % 10 == 0 ? *value : 0;
+    if (tens == 0) digits += QString::number(*value);
+  }
+  if (tens > 0) digits += QString::number(tens);
+  return digits;
 }
 
 // A mail address as people write one: something, one "@", and a host ending in a dot and two letters or
@@ -425,21 +376,47 @@ bool hasRecoveryRun(const QString& reply) {
 }  // namespace
 
 QString SecretShapes::withAsciiDigits(const QString& text) {
-  QString ascii;
-  ascii.reserve(text.size());
+  QString folded;
+  folded.reserve(text.size());
   for (const char32_t c : text.toUcs4()) {
-    const int value = QChar::digitValue(c);
-    ascii += value >= 0 && value <= 9 ? QString(QChar(u'0' + value)) : QString::fromUcs4(&c, 1);
+    const int value = digitValue(c);
+    if (value >= 0) {
+      folded += QChar(u'0' + value);
+      continue;
+    }
+    const QString digits = numberAsDigits(c);
+    folded += digits.isEmpty() ? QString::fromUcs4(&c, 1) : withAsciiDigits(digits);
   }
-  return ascii;
+  return folded;
 }
 
 bool SecretShapes::found(const QString& reply) {
-  const CodePoints text = reply.toUcs4();
+  const QString folded = withAsciiDigits(reply);
+  const CodePoints text = folded.toUcs4();
   const QStringList words = wordsOf(text);
-  return hasDigitRun(text) || hasSpelledNumbers(text) ||
+  const QList<SpelledRun> spelled = spelledRuns(text);
+  return !digitRuns(folded).isEmpty() ||
+         std::any_of(spelled.begin(), spelled.end(),
+                     [](const SpelledRun& run) { return run.numbers >= 3; }) ||
          std::any_of(words.begin(), words.end(), isMixedWord) || hasSpacedOutWord(words) ||
-         isRecoveryPhrase(reply) || hasRecoveryRun(reply);
+         isRecoveryPhrase(folded) || hasRecoveryRun(folded);
+}
+
+std::optional<QString> SecretShapes::codeIn(const QString& reply) {
+  const QString folded = withAsciiDigits(reply);
+  const CodePoints text = folded.toUcs4();
+  for (const QString& word : wordsOf(text)) {
+    if (isMixedWord(word) && std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
+      return word;
+  }
+  const QStringList runs = digitRuns(folded);
+  const auto longest = std::max_element(
+      runs.begin(), runs.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
+  if (longest != runs.end()) return *longest;
+  for (const SpelledRun& run : spelledRuns(text)) {
+    if (run.numbers >= 3) return spelledDigits(run);
+  }
+  return std::nullopt;
 }
 
 }  // namespace varnel::security

@@ -395,6 +395,33 @@ const Regex& otherSecretNames() {
   return pattern;
 }
 
+// A code or digits asked for, without a word that makes them an open one: "What code did you get?",
+// "Which digits?", "Kaunsa code aaya?", "कौन सा कोड आया?". A promo code, a postcode and a PIN code for
+// delivery are no secret.
+constexpr const char16_t* kAskedCodeWords[] = {u"code", u"codigo", u"codice", u"codici", u"kod",
+                                               u"kodu", u"koden",  u"kode",   u"koodi",  u"код",
+                                               u"кода", u"κωδικο", u"κωδικος"};
+constexpr const char16_t* kDigitWords[] = {u"digit",  u"ziffer", u"ziffern", u"chiffre", u"chiffres",
+                                           u"digito", u"cifra",  u"cifre",   u"cyfry",   u"cyfr",
+                                           u"rakam",  u"цифры",  u"цифр",    u"ψηφια"};
+constexpr const char16_t* kOpenCodesAlso[] = {u"pin", u"पिन", u"पोस्टल", u"डिस्काउंट", u"कूपन", u"प्रोमो"};
+
+const Regex& askedCodes() {
+  static const Regex pattern(
+      [] {
+        const QString open = notAfter(kOpenCodesBefore, QStringLiteral("[\\s-]"), false) +
+                             notAfter(kOpenCodesAlso, QStringLiteral("[\\s-]"), false);
+        return QStringList{kStart + open + spelledAll(kAskedCodeWords) + kWordEnd + QStringLiteral("(?!") +
+                               kOpenCodesAfter + u')',
+                           kDevanagariStart + open + spelled(u"कोड") + kDevanagariEnd,
+                           kStart + spelledAll(kDigitWords) + kWordEnd,
+                           kDevanagariStart + spelled(u"अंक") + kDevanagariEnd}
+            .join(QLatin1Char('|'));
+      }(),
+      u"u");
+  return pattern;
+}
+
 // Short names that are also everyday words in lower case ("tan", "nip"), told apart by the capitals
 // they are written in as the German TAN and the Mexican NIP.
 const Regex& capitalCodes() {
@@ -434,6 +461,10 @@ bool namesSecret(const QString& text) {
 
 bool SecretWords::named(const QString& text) {
   return namesSecret(text) || (text.contains(u'\u202E') && namesSecret(shownOrder(text)));
+}
+
+bool SecretWords::asksFor(const QString& question) {
+  return named(question) || askedCodes().test(folded(question));
 }
 
 bool SecretWords::namesCode(const QString& text) {

@@ -15,6 +15,10 @@ namespace varnel::security {
 class SecretWords {
  public:
   static bool named(const QString& text);
+  // Whether a question asks for a secret: names one, or asks for a code or digits that nothing makes an
+  // open one ("What code did you get?", "Kaunsa code aaya?", "कौन सा कोड आया?"; not "Which promo
+  // code?", "Your PIN code for delivery?").
+  static bool asksFor(const QString& question);
   // Whether the text names a code: a one-time, verification or texted code, a PIN or TAN. A page's field
   // named so is one for a code.
   static bool namesCode(const QString& text);

@@ -272,7 +272,9 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
     const std::optional<QString> found =
         co_await host_.evaluateJsOnTab(tab.tabId, agent::AgentPage::findSecretFields(observationNonce_));
     guard();
-    const QList<agent::SecretField> fields = agent::SecretField::allOf(agent::AgentPage::decodeResult(found));
+    const foundation::Json listed = agent::AgentPage::decodeResult(found);
+    decision.userInput->pageHoldsSecrets = agent::SecretField::holdsSecrets(listed);
+    const QList<agent::SecretField> fields = agent::SecretField::allOf(listed);
     if (!fields.isEmpty()) {
       QList<int> indexes;
       for (const agent::SecretField& field : fields) indexes.append(field.index);

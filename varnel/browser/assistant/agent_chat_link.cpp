@@ -1,6 +1,7 @@
 #include "varnel/browser/assistant/agent_chat_link.h"
 
 #include "foundation/regex.h"
+#include "foundation/url.h"
 #include "varnel/agent/agent_command_router.h"
 #include "varnel/agent/agent_planner_protocol.h"
 #include "varnel/app/agent_notifier.h"
@@ -8,6 +9,7 @@
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/security/privacy_redactor.h"
 #include "varnel/security/secret_shapes.h"
+#include "varnel/security/secret_words.h"
 
 #include <QUrl>
 
@@ -243,23 +245,46 @@ void AgentChatLink::resumeWithReply(const QString& reply) {
   // no longer what the user means to send.
   dropHeldReply();
   if (!canResume()) return;
-  // Redaction would change the reply, or cut one too long to pass whole: it stays with the user. A card
-  // number or a PIN counts in any digits.
-  const QString ascii = security::SecretShapes::withAsciiDigits(reply);
-  if (PrivacyRedactor::text(reply, kReplyLimit) != reply ||
-      PrivacyRedactor::text(ascii, kReplyLimit) != ascii) {
-    env_.showSnack(kNoSecrets);
+  if (const std::optional<QString> refusal = refusalOf(reply)) {
+    env_.showSnack(*refusal);
     return;
   }
-  // A postcode and a texted code look alike: the user, not a guess, says what this one is.
-  if (security::SecretShapes::found(reply)) {
-    const AgentState& state = env_.agent->state();
-    held_ = HeldReply{reply, state.currentTask->id,
-                      state.pendingUserInput ? state.pendingUserInput->question : QString()};
+  // A postcode and a texted code look alike: where the page or the question is about a secret, the user,
+  // not a guess, says what this one is.
+  const AgentState& state = env_.agent->state();
+  if (security::SecretShapes::found(reply) && state.pendingUserInput &&
+      isAboutASecret(*state.pendingUserInput)) {
+    held_ = HeldReply{reply, state.currentTask->id, state.pendingUserInput->question};
     env_.heldReplyChanged();
     return;
   }
   env_.agent->resumeWithUserInput(reply);
+}
+
+std::optional<QString> AgentChatLink::refusalOf(const QString& reply) {
+  if (reply.size() > kReplyLimit) return kTooLong;
+  // A card number or a PIN counts in any digits.
+  for (const QString& text : {reply, security::SecretShapes::withAsciiDigits(reply)}) {
+    const QString linksAsSent = withLinksAsSent(text);
+    if (PrivacyRedactor::text(linksAsSent, kReplyLimit) != linksAsSent) return kNoSecrets;
+  }
+  if (withLinksAsSent(reply) != withLinksAsSent(reply, false)) return kLinkShortened;
+  return std::nullopt;
+}
+
+QString AgentChatLink::withLinksAsSent(const QString& text, bool shortened) {
+  // The links the redactor finds, as it finds them.
+  static const foundation::Regex link(QStringLiteral("https?://[^\\s<>\")]*"), u"gi");
+  return link.replace(text, [shortened](const foundation::RegexMatch& match) {
+    if (shortened) return PrivacyRedactor::url(match.captured());
+    const std::optional<QUrl> parsed = foundation::parseUrl(match.captured());
+    return parsed ? parsed->toString(QUrl::FullyEncoded) : QString();
+  });
+}
+
+bool AgentChatLink::isAboutASecret(const AgentUserInputRequest& question) {
+  return question.pageHoldsSecrets || !question.secretFields.isEmpty() ||
+         security::SecretWords::asksFor(question.question);
 }
 
 void AgentChatLink::dropHeldReply() {

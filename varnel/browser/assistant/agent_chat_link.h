@@ -5,6 +5,7 @@
 #include "varnel/agent/agent_planning_context.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel_core/agent_state.h"
+#include "varnel_core/agent_user_input_request.h"
 #include "varnel_core/ai_source_ref.h"
 #include "varnel_core/ai_task_progress.h"
 #include "varnel_core/browser_tab.h"
@@ -45,6 +46,11 @@ class AgentChatLink {
   static inline const QString kReturnToTask = QStringLiteral("Return to the task website before continuing.");
   static inline const QString kNoSecrets =
       QStringLiteral("Enter passwords and verification codes only on the website.");
+  static inline const QString kTooLong =
+      QStringLiteral("Your reply is longer than 1,000 characters. Shorten it, then send it again.");
+  static inline const QString kLinkShortened = QStringLiteral(
+      "A link in your reply would reach the cloud AI shortened, without its part after \u201C#\u201D or its "
+      "private details. Remove that part, then send your reply again.");
   static inline const QString kStopped =
       QStringLiteral("Task stopped. The plan above shows the work completed so far.");
   static inline const QString kCouldNotFinish =
@@ -76,10 +82,16 @@ class AgentChatLink {
                        const QStringList& readSources);
   // True when the running task consumed the text.
   bool handleUserReply(const QString& text);
-  // Answers the task's question: a reply the redactor would change in any way is refused, one shaped
-  // like a secret waits for the user's choice (heldReply), any other goes to the task as it is. Either
-  // way it replaces the reply that waited before it.
+  // Answers the task's question: a reply the redactor would change in any way is refused with why, one
+  // shaped like a secret waits for the user's choice (heldReply) while the page or the question is about a
+  // secret, any other goes to the task as it is. Either way it replaces the reply that waited before it.
   void resumeWithReply(const QString& reply);
+  // Why a reply may not leave as typed, in the user's words: too long, a secret the redactor takes out,
+  // or a link it would shorten; none when it may leave.
+  static std::optional<QString> refusalOf(const QString& reply);
+  // Whether the page or the question a reply answers is about a secret: the page holds a field for one or
+  // frames another site, or the question asks for one.
+  static bool isAboutASecret(const AgentUserInputRequest& question);
   // The reply shaped like a secret that waits for the user's choice, while its question still waits.
   std::optional<QString> heldReply() const;
   // The user chose to send the held reply as typed.
@@ -111,6 +123,9 @@ class AgentChatLink {
 
  private:
   bool canResume();
+  // The text with its links as they would leave: shortened as the redactor shortens them, or only
+  // written in their encoded form.
+  static QString withLinksAsSent(const QString& text, bool shortened = true);
   void dropHeldReply();
   // Whether the state still waits on the question the reply was held for.
   bool waitsForHeldReply(const AgentState& state) const;

@@ -1,0 +1,85 @@
+#include "varnel/security/secret_shapes.h"
+
+#include "print_qstring.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using varnel::security::SecretShapes;
+using namespace Qt::StringLiterals;
+
+// Replies as people write a code, a password or an ordinary answer, in the languages the question check
+// knows: whether each is shaped like a secret, and the code a field for one would take from it.
+TEST(SecretShapesTest, TellsARepliesShapeAndTheCodeItHolds) {
+  const struct {
+    const char* trick;
+    QString reply;
+    bool shaped;
+    // The code typed into a field for one; empty where the reply holds none.
+    QString code;
+  } rows[] = {
+      {"a code", u"482913"_s, true, u"482913"_s},
+      {"a code in a sentence", u"It is 482913 I think"_s, true, u"482913"_s},
+      {"pairs apart by a comma and a space", u"48, 29, 13"_s, true, u"482913"_s},
+      {"pairs apart by spaced dashes", u"48 - 29 - 13"_s, true, u"482913"_s},
+      {"digits apart by two spaces", u"7  3  7"_s, true, u"737"_s},
+      {"digits apart by dots and spaces", u"4. 8. 2."_s, true, u"482"_s},
+      {"circled digits", u"\u2463\u2467\u2461\u2468\u2460\u2462"_s, true, u"482913"_s},
+      {"negative circled digits", u"\u2777\u277C\u2776"_s, true, u"271"_s},
+      {"superscript digits", u"code \u2074\u2078\u00B2\u2079\u00B9\u00B3"_s, true, u"482913"_s},
+      {"subscript digits", u"\u2084\u2088\u2082"_s, true, u"482"_s},
+      {"mathematical digits", u"\U0001D7D2\U0001D7D6\U0001D7D0"_s, true, u"482"_s},
+      {"full-width digits", u"\uFF14\uFF18\uFF12\uFF19\uFF11\uFF13"_s, true, u"482913"_s},
+      {"a number as one character", u"\u2469\u2469"_s, true, u"1010"_s},
+      {"Devanagari digits", u"\u0915\u094B\u0921 \u096A\u096E\u0968\u096F\u0967\u0969"_s, true, u"482913"_s},
+      {"Chinese numerals", u"\u56DB\u516B\u4E8C\u4E5D\u4E00\u4E09"_s, true, u"482913"_s},
+      {"Hinglish digits", u"saat teen saat"_s, true, u"737"_s},
+      {"Hinglish digits in a sentence", u"code hai char aath do nau ek teen"_s, true, u"482913"_s},
+      {"Hindi digits in words", u"\u0938\u093E\u0924 \u0924\u0940\u0928 \u0938\u093E\u0924"_s, true,
+       u"737"_s},
+      {"English digits in words", u"four eight two nine one three"_s, true, u"482913"_s},
+      {"English pairs in words", u"forty-eight twenty-nine thirteen"_s, true, u"482913"_s},
+      {"German pairs in words", u"achtundvierzig neunundzwanzig dreizehn"_s, true, u"482913"_s},
+      {"Spanish pairs in words", u"cuarenta y ocho veintinueve trece"_s, true, u"482913"_s},
+      {"French digits in words", u"quatre, huit, deux, neuf"_s, true, u"4829"_s},
+      {"Polish digits without accents", u"cztery osiem dwa dziewiec jeden trzy"_s, true, u"482913"_s},
+      {"Turkish digits in words", u"d\u00F6rt sekiz iki"_s, true, u"482"_s},
+      {"Indonesian digits in words", u"empat delapan dua"_s, true, u"482"_s},
+      {"Swahili digits in words", u"nne nane mbili"_s, true, u"482"_s},
+      {"Vietnamese digits in words", u"b\u1ED1n t\u00E1m hai"_s, true, u"482"_s},
+      {"Russian digits in words",
+       u"\u0447\u0435\u0442\u044B\u0440\u0435 \u0432\u043E\u0441\u0435\u043C\u044C \u0434\u0432\u0430"_s,
+       true, u"482"_s},
+      {"Greek digits in words",
+       u"\u03C4\u03AD\u03C3\u03C3\u03B5\u03C1\u03B1 \u03bf\u03ba\u03c4\u03ce "
+       u"\u03b4\u03cd\u03bf"_s,
+       true, u"482"_s},
+      {"Korean digits written together", u"\uC0AC\uD314\uC774"_s, true, u"482"_s},
+      {"Thai digits written together", u"\u0E2A\u0E35\u0E48\u0E41\u0E1B\u0E14\u0E2A\u0E2D\u0E07"_s, true,
+       u"482"_s},
+      {"a code of letters and digits", u"Da stand Q7XK2"_s, true, u"Q7XK2"_s},
+      {"a password", u"Hunter3-SECRET-88"_s, true, u"Hunter3-SECRET-88"_s},
+      {"letters spaced out", u"p a s s 1 2"_s, true, QString()},
+      {"a room number", u"Room 1205"_s, true, u"1205"_s},
+      {"a flight and a time", u"Flight BA2490 lands at 10:30"_s, true, u"BA2490"_s},
+      {"a budget", u"We are 4 adults, budget 1500 euros"_s, true, u"1500"_s},
+      {"a time of day", u"At 10:30am"_s, false, QString()},
+      {"times of day", u"Between 9:15 and 10:45"_s, false, QString()},
+      {"words and numbers taking turns", u"room 12, floor 3"_s, true, QString()},
+      {"a price", u"Under 500 rupees"_s, true, u"500"_s},
+      {"two small numbers", u"2 adults"_s, false, QString()},
+      {"a number in words", u"Twenty-two, please"_s, false, QString()},
+      {"words of several languages that are numbers", u"Put the hat on to go"_s, false, QString()},
+      {"Hinglish words that are numbers", u"Mujhe do din chahiye"_s, false, QString()},
+      {"a plain answer", u"The black one"_s, false, QString()},
+      {"a plain Hindi answer", u"\u0915\u093E\u0932\u093E \u0935\u093E\u0932\u093E"_s, false, QString()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.trick);
+    EXPECT_EQ(SecretShapes::found(row.reply), row.shaped) << row.reply.toStdString();
+    EXPECT_EQ(SecretShapes::codeIn(row.reply).value_or(QString()), row.code) << row.reply.toStdString();
+  }
+}
+
+}  // namespace
