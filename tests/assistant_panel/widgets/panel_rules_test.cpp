@@ -243,6 +243,86 @@ TEST(TaskCardView, TypeIntoThePageOffersTheFieldsTheQuestionMayMean) {
   }
 }
 
+// Two fields the page names alike are never offered under one name: where they stand tells them apart.
+TEST(TaskCardView, FieldsNamedAlikeAreToldApartByWhereTheyStand) {
+  using varnel::AiSecretField;
+  const AiSecretField password{AiSecretField::kPassword, "Password"};
+  const AiSecretField unnamed{AiSecretField::kCode};
+  auto waiting = progress(AiTaskStatus::waitingForUser);
+  waiting.pendingInput =
+      AiTaskInput{AiTaskInputKind::clarification,
+                  "What goes in the box?",
+                  std::nullopt,
+                  {password, AiSecretField{AiSecretField::kOtherSite}, password, unnamed, unnamed}};
+  QStringList offered;
+  for (const TaskCardTypeTarget& target : taskCardView(waiting, true, std::nullopt).typeTargets)
+    offered.append(target.name);
+  EXPECT_EQ(offered, QStringList({"Password (password field, 1 of 2 on the page)",
+                                  "Password (password field, 2 of 2 on the page)",
+                                  "One-time code field (1 of 2 on the page)",
+                                  "One-time code field (2 of 2 on the page)"}));
+}
+
+// What of a reply the card offers to type into a field, shown before anything is typed: the code out of
+// a sentence for a field for a code, a card's number as typed, a password whole; a field too short for it
+// is said to be, and nothing can be typed until it fits.
+TEST(TaskCardView, TheTextForAFieldIsShownFirstWithWhatItTakes) {
+  using varnel::AiSecretField;
+  const struct {
+    const char* name;
+    AiSecretField field;
+    QString reply;
+    QString shown;
+    std::optional<QString> note;
+  } rows[] = {
+      {"a code in a sentence",
+       {AiSecretField::kCode, "Code"},
+       "It is 482913 I think",
+       "482913",
+       std::nullopt},
+      {"a code in pairs", {AiSecretField::kCode, "Code", 6}, "48 29 13", "482913", std::nullopt},
+      {"a code spelled out in Hinglish", {AiSecretField::kCode}, "saat teen saat", "737", std::nullopt},
+      {"a code of letters and digits", {AiSecretField::kCode}, "Da stand Q7XK2", "Q7XK2", std::nullopt},
+      {"a code too long for the field",
+       {AiSecretField::kCode, "Code", 4},
+       "It is 482913",
+       "482913",
+       QStringLiteral("The page\u2019s field takes at most 4 characters; this has 6.")},
+      {"a card number as typed",
+       {AiSecretField::kCard, "Card number"},
+       "4111 1111 1111 1111",
+       "4111 1111 1111 1111",
+       std::nullopt},
+      {"a card's code in a sentence", {AiSecretField::kCard, "CVC"}, "it is 123", "123", std::nullopt},
+      {"an expiry as typed", {AiSecretField::kCard, "Expiry"}, "12/27", "12/27", std::nullopt},
+      {"a password whole",
+       {AiSecretField::kPassword, "Password"},
+       " Hunter 3 SECRET 88 ",
+       "Hunter 3 SECRET 88",
+       std::nullopt},
+      {"a password too long",
+       {AiSecretField::kPassword, "PIN", 4},
+       "482913",
+       "482913",
+       QStringLiteral("The page\u2019s field takes at most 4 characters; this has 6.")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto waiting = progress(AiTaskStatus::waitingForUser);
+    waiting.pendingInput =
+        AiTaskInput{AiTaskInputKind::clarification, "What goes in the box?", std::nullopt, {row.field}};
+    const TaskCardFill fill{0, proposedFill(row.reply, row.field)};
+    EXPECT_EQ(fill.text, row.shown);
+    const TaskCardView view = taskCardView(waiting, true, std::nullopt, std::nullopt, fill);
+    ASSERT_TRUE(view.fill.has_value());
+    EXPECT_EQ(view.fill->note, row.note);
+    EXPECT_EQ(view.fill->canType, !row.note.has_value());
+    EXPECT_FALSE(view.buttons.contains(TaskCardButton::typeIntoPage))
+        << "the card offers nothing else meanwhile";
+    EXPECT_EQ(view.buttons, QList<TaskCardButton>{TaskCardButton::stop});
+  }
+}
+
 // A reply shaped like a secret waits on the card: it says what was typed, and offers to send it as typed,
 // to edit it, and to type it into the page where the browser can reach a field.
 TEST(TaskCardView, AHeldReplyOffersTheUsersChoices) {

@@ -6,6 +6,21 @@
 
 namespace varnel::browser {
 
+namespace {
+
+// Why nothing was typed, in the user's words.
+QString failureOf(const foundation::Json& result) {
+  const QString reason = textField(result, "reason").value_or(QString());
+  if (reason == u"gone") return BrowserAgentRuntime::kSecretFieldGone;
+  const foundation::Json* limit =
+      result.is_object() && result.contains("maxLength") ? &result["maxLength"] : nullptr;
+  if (reason == u"short" && limit && limit->is_number_integer() && limit->get<qint64>() > 0)
+    return BrowserAgentRuntime::kSecretFieldTooShort.arg(limit->get<qint64>());
+  return BrowserAgentRuntime::kSecretFieldChanged;
+}
+
+}  // namespace
+
 QCoro::Task<void> BrowserAgentRuntime::typeReplyIntoPage(QString text, int field) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const quint64 s = session_;
@@ -24,8 +39,9 @@ QCoro::Task<void> BrowserAgentRuntime::typeReplyIntoPage(QString text, int field
   const std::optional<QString> raw = co_await host_.evaluateJsOnTab(
       *taskTabId_, agent::AgentPage::typeIntoSecretField(observationNonce_, field, text));
   if (!alive || session_ != s || !host_.mounted()) co_return;
-  if (!isTrueField(agent::AgentPage::decodeResult(raw), "success")) {
-    host_.showNotice(kSecretFieldGone);
+  const foundation::Json result = agent::AgentPage::decodeResult(raw);
+  if (!isTrueField(result, "success")) {
+    host_.showNotice(failureOf(result));
     co_return;
   }
   // What the AI hears instead of the answer.

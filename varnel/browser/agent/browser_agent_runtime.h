@@ -169,10 +169,17 @@ class BrowserAgentRuntime {
 
   // The answer to the running task's question, typed into the page's own field for a secret (`field`
   // among the question's secret fields) on the device instead of going to the AI; the task goes on told
-  // only that the user filled that field.
+  // only that the user filled that field. Nothing is typed where the field is no longer the one the user
+  // was shown, or is too short for the text; the user is told why.
   QCoro::Task<void> typeReplyIntoPage(QString text, int field);
   static inline const QString kSecretFieldGone =
       QStringLiteral("That field is no longer on the page. Type the answer on the website yourself.");
+  static inline const QString kSecretFieldChanged =
+      QStringLiteral("The page changed that field; type your answer on the website yourself.");
+  // %1: the most characters the field takes.
+  static inline const QString kSecretFieldTooShort = QStringLiteral(
+      "The page\u2019s field takes at most %1 characters. Shorten the answer, or type it on the website "
+      "yourself.");
 
   // A scheduled research run ended: the task's tools and the assistant work normally again.
   void clearResearchOnly();

@@ -435,7 +435,17 @@ QString AIPanelV2::taskKey(const AIMessage& message) const {
   const auto expanded = expandedTasks_.constFind(message.taskProgress->taskId);
   return QString::fromStdString(message.taskProgress->toMap().dump()) + QString::number(active) +
          (expanded == expandedTasks_.constEnd() ? QStringLiteral("-") : QString::number(*expanded)) +
-         (active && inputs_.heldReply ? QChar(1) + *inputs_.heldReply : QString());
+         (active && inputs_.heldReply ? QChar(1) + *inputs_.heldReply : QString()) +
+         (active && currentFill() ? QStringLiteral("\u0002%1").arg(pageFill_->generation) : QString());
+}
+
+std::optional<TaskCardFill> AIPanelV2::currentFill() const {
+  const auto live = liveTaskProgress();
+  if (!pageFill_ || !live || live->taskId != pageFill_->taskId || !live->pendingInput ||
+      live->pendingInput->question != pageFill_->question) {
+    return std::nullopt;
+  }
+  return pageFill_->fill;
 }
 
 QWidget* AIPanelV2::buildTaskCard(const AiTaskProgress& progress, QWidget* parent) {
@@ -455,7 +465,12 @@ QWidget* AIPanelV2::buildTaskCard(const AiTaskProgress& progress, QWidget* paren
   actions.continueAfterLogin = [this] {
     if (callbacks_.continueAfterLogin) callbacks_.continueAfterLogin();
   };
-  actions.typeIntoPage = [this](int field) { typeReplyIntoPage(field); };
+  actions.typeIntoPage = [this](int field) { prepareFill(field); };
+  actions.fillEdited = [this](const QString& text) {
+    if (pageFill_) pageFill_->fill.text = text;
+  };
+  actions.typeFill = [this] { typeFill(); };
+  actions.cancelFill = [this] { cancelFill(); };
   actions.sendAsTyped = [this] {
     if (callbacks_.sendHeldReply) callbacks_.sendHeldReply();
     // The card and its button go once the reply left; the keys wait where the next answer is typed.
@@ -465,8 +480,16 @@ QWidget* AIPanelV2::buildTaskCard(const AiTaskProgress& progress, QWidget* paren
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 14);
-  column->addWidget(new TaskProgressCard(
-      progress, active, expanded, active ? inputs_.heldReply : std::nullopt, std::move(actions), holder));
+  const std::optional<TaskCardFill> fill = active ? currentFill() : std::nullopt;
+  auto* card = new TaskProgressCard(progress, active, expanded, active ? inputs_.heldReply : std::nullopt,
+                                    std::move(actions), fill, holder);
+  column->addWidget(card);
+  if (fill && focusFill_) {
+    focusFill_ = false;
+    if (auto* text = card->findChild<QWidget*>(QStringLiteral("task-fill-text"))) {
+      QTimer::singleShot(0, text, [text] { text->setFocus(Qt::OtherFocusReason); });
+    }
+  }
   return holder;
 }
 
@@ -662,17 +685,41 @@ void AIPanelV2::sendMessage(std::optional<QString> text) {
   scrollToEndSoon();
 }
 
-// The held reply, or else the composer's text, leaves for the page's own field, never for the AI; the
-// composer's text is gone from it either way, as a sent reply is.
-void AIPanelV2::typeReplyIntoPage(int field) {
+// The held reply, or else the composer's text, is shown as it would go into the page's own field, never
+// to the AI; the user checks and edits it before it is typed.
+void AIPanelV2::prepareFill(int field) {
+  const auto live = liveTaskProgress();
+  if (!live || !live->pendingInput || field < 0 || field >= live->pendingInput->secretFields.size()) return;
   const QString text = inputs_.heldReply.value_or(composer_->text().trimmed());
   if (text.isEmpty()) {
     showNotice(QStringLiteral("Type the answer in the box below first."), design::MessageQueue::kLong);
     return;
   }
-  if (callbacks_.typeReplyIntoPage) callbacks_.typeReplyIntoPage(text, field);
-  if (!inputs_.heldReply) composer_->setText(QString());
+  pageFill_ = PageFill{live->taskId, live->pendingInput->question,
+                       TaskCardFill{field, proposedFill(text, live->pendingInput->secretFields.at(field))},
+                       !inputs_.heldReply, ++fillGeneration_};
+  focusFill_ = true;
+  scheduleRefresh();
+}
+
+// The text shown leaves for the page's field; the composer's text is gone from it, as a sent reply is,
+// and the keys wait in the reply box again.
+void AIPanelV2::typeFill() {
+  const std::optional<TaskCardFill> fill = currentFill();
+  if (!fill) return;
+  const bool fromComposer = pageFill_->fromComposer;
+  pageFill_.reset();
+  if (callbacks_.typeReplyIntoPage) callbacks_.typeReplyIntoPage(fill->text, fill->field);
+  if (fromComposer) composer_->setText(QString());
   applyComposer();
+  scheduleRefresh();
+  composer_->field()->setFocus(Qt::OtherFocusReason);
+}
+
+void AIPanelV2::cancelFill() {
+  pageFill_.reset();
+  scheduleRefresh();
+  composer_->field()->setFocus(Qt::OtherFocusReason);
 }
 
 void AIPanelV2::editHeldReply() {

@@ -5,6 +5,7 @@
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/assistant/ai_tab_context_selector.h"
 #include "varnel/browser/widgets/assistant/assistant_panel_callbacks.h"
+#include "varnel/browser/widgets/assistant/task_card_view.h"
 #include "varnel/services/favicon_source.h"
 #include "varnel_core/agent_state.h"
 #include "varnel_core/tab_ai_state.h"
@@ -88,9 +89,12 @@ class AIPanelV2 : public QWidget {
 
   // Sends the composer's text, or `text` from a suggestion, under the same rules.
   void sendMessage(std::optional<QString> text = std::nullopt);
-  // Hands the held reply, else the composer's text, to the page's field `field` for a secret instead of
-  // the running task's AI.
-  void typeReplyIntoPage(int field);
+  // Shows the held reply, or else the composer's text, on the task's card as it would be typed into the
+  // page's field `field` for a secret instead of going to the running task's AI: the user checks and
+  // edits it there, then types it (typeFill) or leaves it (cancelFill).
+  void prepareFill(int field);
+  void typeFill();
+  void cancelFill();
   // Puts the held reply back into the composer to be changed.
   void editHeldReply();
   void stopAnswer();
@@ -159,6 +163,8 @@ class AIPanelV2 : public QWidget {
   void showSpeaking();
   QWidget* buildTaskCard(const AiTaskProgress& progress, QWidget* parent);
   QString taskKey(const AIMessage& message) const;
+  // The fill prepared for the live task's question, while that question waits.
+  std::optional<TaskCardFill> currentFill() const;
   TabAiState conversation() const;
   bool conversationBusy() const;
   bool busy() const;
@@ -199,6 +205,19 @@ class AIPanelV2 : public QWidget {
   std::optional<QString> contentSignature_;
   int lastScrollValue_ = 0;
   QHash<QString, bool> expandedTasks_;
+  // The answer the user is about to type into the page, for the question of the task it was prepared for.
+  struct PageFill {
+    QString taskId;
+    QString question;
+    TaskCardFill fill;
+    // The composer's text, which leaves the composer once typed, as a sent reply does.
+    bool fromComposer = false;
+    int generation = 0;
+  };
+  std::optional<PageFill> pageFill_;
+  int fillGeneration_ = 0;
+  // The fill's text box takes the keys once the card shows it.
+  bool focusFill_ = false;
 
   QTimer* refreshTimer_;
   QElapsedTimer sinceRefresh_;

@@ -21,7 +21,25 @@ struct TaskCardTypeTarget {
   QString name{};
 };
 
-// What the task card shows for one task's progress.
+// The answer the user is about to type into a field of the page: the field's place among the question's
+// secret fields, and the text as the user last left it.
+struct TaskCardFill {
+  int field = 0;
+  QString text{};
+};
+
+// What the card shows of it, for the user to check and edit before anything is typed.
+struct TaskCardFillView {
+  int field = 0;
+  // "Type into “One-time code (one-time code field)”:".
+  QString target{};
+  QString text{};
+  // Why it cannot be typed as it stands: the field is too short for it.
+  std::optional<QString> note{};
+  bool canType = false;
+};
+
+// What the card shows for one task's progress.
 struct TaskCardView {
   QString title{};
   bool completedMark = false;
@@ -39,19 +57,31 @@ struct TaskCardView {
   // "Reply below to continue this task." or the sign-in hint, on the active card only; while the page
   // has a field of its own for a secret, that the reply goes to the cloud AI and the field is nearer.
   // A reply shaped like a secret waits for the user's choice: what it is, and that it goes to the cloud
-  // AI only if sent as typed.
+  // AI only if sent as typed. An answer about to be typed into the page: that it stays on the device.
   std::optional<QString> inputHint{};
   QList<TaskCardButton> buttons{};
   // The fields "Type into the page instead" fills: the one the question is about, or those the user picks
   // from when several could be meant.
   QList<TaskCardTypeTarget> typeTargets{};
+  // The answer about to be typed into the page; while it is shown, the card offers no other choice for
+  // the reply.
+  std::optional<TaskCardFillView> fill{};
 };
 
 // `active`: this card's task is the live task and its own status is unfinished. `expanded`: the user's
 // stored choice for this task, if any. `heldReply`: the reply to the active card's question that waits
 // for the user's choice.
+// `fill`: the answer the user chose to type into the page, on the active card only.
 TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
-                          const std::optional<QString>& heldReply = std::nullopt);
+                          const std::optional<QString>& heldReply = std::nullopt,
+                          const std::optional<TaskCardFill>& fill = std::nullopt);
+
+// What of a reply belongs in the field: the code out of a sentence for a field for a code ("482913"
+// from "It is 482913 I think"), the number for a card's field unless the reply is only that, the reply as
+// typed for a password.
+QString proposedFill(const QString& reply, const AiSecretField& field);
+// The text as shown before it is typed into the field, with why it cannot be.
+TaskCardFillView fillView(const AiTaskInput& question, const TaskCardFill& fill);
 
 QString taskStatusTitle(AiTaskStatus status);
 

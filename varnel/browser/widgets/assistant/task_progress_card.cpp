@@ -10,9 +10,11 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,9 +122,9 @@ TextButton* control(const QString& label, ButtonGlyph glyph, std::function<void(
 
 TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
                                    const std::optional<QString>& heldReply, TaskCardActions actions,
-                                   QWidget* parent)
+                                   const std::optional<TaskCardFill>& fill, QWidget* parent)
     : QWidget(parent) {
-  const TaskCardView view = taskCardView(progress, active, expanded, heldReply);
+  const TaskCardView view = taskCardView(progress, active, expanded, heldReply, fill);
   setObjectName(QStringLiteral("assistant-task-") + progress.taskId);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
@@ -234,6 +236,7 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
     go->setObjectName(QStringLiteral("task-continue"));
     column->addWidget(go, 0, Qt::AlignLeft);
   }
+  if (view.fill) addFill(*view.fill, *progress.pendingInput, actions, column);
   // The choices for the question's answer, each on a line of its own.
   const auto choice = [&](TaskCardButton button, const QString& label, const QString& name,
                           std::function<void()> action) {
@@ -306,6 +309,50 @@ void TaskProgressCard::chooseField(const QList<TaskCardTypeTarget>& targets,
     connect(action, &QAction::triggered, this, [type, field = target.field] { type(field); });
   }
   menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+}
+
+// The answer as it will be typed into the page, to be checked and edited first; Enter types it, Escape
+// leaves it untyped.
+void TaskProgressCard::addFill(const TaskCardFillView& fill, const AiTaskInput& question,
+                               const TaskCardActions& actions, QVBoxLayout* column) {
+  column->addSpacing(8);
+  QLabel* target = wrapped(fill.target, 12, QFont::Normal, false, this);
+  target->setObjectName(QStringLiteral("task-fill-target"));
+  column->addWidget(target);
+  column->addSpacing(4);
+  auto* edit = new QLineEdit(fill.text, this);
+  edit->setObjectName(QStringLiteral("task-fill-text"));
+  edit->setAccessibleName(fill.target);
+  column->addWidget(edit);
+  QLabel* note = wrapped(fill.note.value_or(QString()), 11, QFont::Normal, true, this);
+  note->setObjectName(QStringLiteral("task-fill-note"));
+  note->setVisible(fill.note.has_value());
+  column->addWidget(note);
+  column->addSpacing(6);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  TextButton* type = control(QStringLiteral("Type it into the page"), glyphPlay, actions.typeFill, this);
+  type->setObjectName(QStringLiteral("task-fill-type"));
+  type->setEnabled(fill.canType);
+  TextButton* cancel = control(QStringLiteral("Cancel"), {}, actions.cancelFill, this);
+  cancel->setObjectName(QStringLiteral("task-fill-cancel"));
+  row->addWidget(type);
+  row->addWidget(cancel);
+  row->addStretch(1);
+  column->addLayout(row);
+  connect(edit, &QLineEdit::textEdited, this,
+          [question, field = fill.field, note, type, edited = actions.fillEdited](const QString& text) {
+            const TaskCardFillView now = fillView(question, {field, text});
+            note->setText(now.note.value_or(QString()));
+            note->setVisible(now.note.has_value());
+            type->setEnabled(now.canType);
+            if (edited) edited(text);
+          });
+  connect(edit, &QLineEdit::returnPressed, type, [type] {
+    if (type->isEnabled()) type->click();
+  });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), edit, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(escape, &QShortcut::activated, cancel, &QAbstractButton::click);
 }
 
 void TaskProgressCard::paintEvent(QPaintEvent*) {

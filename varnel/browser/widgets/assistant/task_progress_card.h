@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 #include <functional>
 
 namespace varnel::browser {
@@ -15,8 +17,14 @@ struct TaskCardActions {
   std::function<void()> resume{};
   std::function<void()> stop{};
   std::function<void()> continueAfterLogin{};
-  // Types the held reply, or else the composer's text, into the page's field `field` for a secret.
+  // Shows the held reply, or else the composer's text, ready to be typed into the page's field `field`
+  // for a secret.
   std::function<void(int field)> typeIntoPage{};
+  // The user changed the text to be typed into the page.
+  std::function<void(QString text)> fillEdited{};
+  // The text shown goes into the page's field; or it is not typed after all.
+  std::function<void()> typeFill{};
+  std::function<void()> cancelFill{};
   // The held reply goes to the task as typed.
   std::function<void()> sendAsTyped{};
   // The held reply goes back into the composer to be changed.
@@ -31,13 +39,15 @@ class TaskProgressCard : public QWidget {
  public:
   TaskProgressCard(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
                    const std::optional<QString>& heldReply, TaskCardActions actions,
-                   QWidget* parent = nullptr);
+                   const std::optional<TaskCardFill>& fill = std::nullopt, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void chooseField(const QList<TaskCardTypeTarget>& targets, const std::function<void(int field)>& type);
+  void addFill(const TaskCardFillView& fill, const AiTaskInput& question, const TaskCardActions& actions,
+               QVBoxLayout* column);
 };
 
 }  // namespace varnel::browser
