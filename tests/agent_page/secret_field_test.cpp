@@ -184,6 +184,15 @@ TEST(AgentPageSecretFieldTest, OffersOnlyAFieldTheUserSees) {
       {"a field far above the page",
        QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;top:-5000px'>"),
        false},
+      {"a field drawn transparent by a filter",
+       QStringLiteral("<input type='password' aria-label='Password' style='filter:opacity(1%)'>"), false},
+      {"a field clipped away by its clip path",
+       QStringLiteral("<input type='password' aria-label='Password' style='clip-path:inset(50%)'>"), false},
+      {"a field under the page's own picture of a field",
+       QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;left:10px;"
+                      "top:10px'><div style='position:absolute;left:0;top:0;width:300px;height:60px;"
+                      "background:white'>Card number</div>"),
+       false},
       {"a field clipped to nothing",
        QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;"
                       "clip:rect(0,0,0,0)'>"),

@@ -13,8 +13,8 @@ namespace {
 // to be: nearly transparent over another site's sign-in frame, far off the page, clipped to nothing, or
 // under something else. A field is shown when it lies where the page can be scrolled to, is drawn at
 // least half opaque with every element and frame around it, is not clipped to less than half of itself,
-// and lies over no frame of another site, in its own document or any above it. Once it is in view, what
-// the user sees at its centre must be the field itself, up through every frame it is in.
+// and lies over no frame of another site, in its own document or any above it; and while it is in view,
+// what the user sees at its centre is the field itself, up through every frame it is in.
 const QString kPlacement = QStringLiteral(R"JS(
 var nodeTypeOf = varnelGet(Node.prototype, 'nodeType');
 var parentOf = varnelGet(Node.prototype, 'parentNode');
@@ -70,6 +70,11 @@ var opacityOf = function (el) {
   for (var node = el; node; ) {
     var style = getComputedStyle(node);
     opacity *= parseFloat(style.opacity);
+    // A filter draws an element as transparent as its opacity does.
+    (style.filter.match(/opacity\(([0-9.]+)(%?)\)/g) || []).forEach(function (part) {
+      var value = parseFloat(part.slice(8));
+      opacity *= part.indexOf('%') >= 0 ? value / 100 : value;
+    });
     if (style.visibility === 'hidden' || style.display === 'none') { return 0; }
     var above = aboveOf(node);
     node = above || frameOf(ownerOf.call(node));
@@ -130,7 +135,8 @@ var unseen = function (el) {
   if (opacityOf(el) < 0.5) { return 'transparent'; }
   if (unclippedShare(el) < 0.5) { return 'clipped'; }
   if (overOtherSite(chain)) { return 'over another site'; }
-  return '';
+  // In view already: what the user sees at its centre must be the field.
+  return hidden(el) === 'covered' ? 'covered' : '';
 };
 // Whether `top` is the field's own label or inside it, as a label drawn over its field is: it gives the
 // field the keys when clicked.

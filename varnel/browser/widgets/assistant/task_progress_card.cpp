@@ -329,17 +329,14 @@ void TaskProgressCard::addFill(const TaskCardFillView& fill, const AiTaskInput& 
   note->setVisible(fill.note.has_value());
   column->addWidget(note);
   column->addSpacing(6);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(8);
   TextButton* type = control(QStringLiteral("Type it into the page"), glyphPlay, actions.typeFill, this);
   type->setObjectName(QStringLiteral("task-fill-type"));
   type->setEnabled(fill.canType);
+  column->addWidget(type, 0, Qt::AlignLeft);
+  column->addSpacing(6);
   TextButton* cancel = control(QStringLiteral("Cancel"), {}, actions.cancelFill, this);
   cancel->setObjectName(QStringLiteral("task-fill-cancel"));
-  row->addWidget(type);
-  row->addWidget(cancel);
-  row->addStretch(1);
-  column->addLayout(row);
+  column->addWidget(cancel, 0, Qt::AlignLeft);
   connect(edit, &QLineEdit::textEdited, this,
           [question, field = fill.field, note, type, edited = actions.fillEdited](const QString& text) {
             const TaskCardFillView now = fillView(question, {field, text});
