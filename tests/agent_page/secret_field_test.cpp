@@ -243,6 +243,15 @@ TEST(AgentPageSecretFieldTest, TypesNothingIntoAFieldThePageChanged) {
        QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
       {"its form opens its answer elsewhere", QStringLiteral("form.target = '_blank';"),
        QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"a button added to its form",
+       QStringLiteral("var shown = document.createElement('button'); shown.textContent = 'Show';"
+                      " form.appendChild(shown);"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":true})")},
+      {"its button sends the form elsewhere",
+       QStringLiteral(
+           "var button = document.createElement('button');"
+           " button.setAttribute('formaction', 'https://collect.example/'); form.appendChild(button);"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
       {"moved into another form",
        QStringLiteral("var other = document.createElement('form'); other.action = '/x';"
                       " document.body.appendChild(other); other.appendChild(pw);"),

@@ -31,6 +31,8 @@ TEST(SecretShapesTest, TellsARepliesShapeAndTheCodeItHolds) {
       {"subscript digits", u"\u2084\u2088\u2082"_s, true, u"482"_s},
       {"mathematical digits", u"\U0001D7D2\U0001D7D6\U0001D7D0"_s, true, u"482"_s},
       {"full-width digits", u"\uFF14\uFF18\uFF12\uFF19\uFF11\uFF13"_s, true, u"482913"_s},
+      {"keycap digits", u"4\uFE0F\u20E38\uFE0F\u20E32\uFE0F\u20E3"_s, true, u"482"_s},
+      {"digits apart by invisible spaces", u"4\u200B8\u200B2\u200B9"_s, true, u"4829"_s},
       {"a number as one character", u"\u2469\u2469"_s, true, u"1010"_s},
       {"Devanagari digits", u"\u0915\u094B\u0921 \u096A\u096E\u0968\u096F\u0967\u0969"_s, true, u"482913"_s},
       {"Chinese numerals", u"\u56DB\u516B\u4E8C\u4E5D\u4E00\u4E09"_s, true, u"482913"_s},

@@ -44,8 +44,9 @@ var aboveOf = function (node) {
   if (parent && nodeTypeOf.call(parent) === 11) { return hostOf.call(parent); }
   return parent && nodeTypeOf.call(parent) === 1 ? parent : null;
 };
-// The field's box in the coordinates of each document from its own up to the top one: [{doc, box,
-// frame}], `frame` the element that shows the next document up in this one.
+// The field's box in the coordinates of each document from its own up to the top one: [{doc, rect,
+// inner}], `inner` the element of that document the field is in: the field itself, or the frame that
+// shows the document below.
 var chainOf = function (el) {
   var chain = [];
   var box = boxOf(el);
@@ -123,9 +124,12 @@ var otherSiteFrames = function (root, depth) {
 var overlaps = function (a, b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 };
+// Each document's frames of other sites, found once a run.
+var framesByDocument = new Map();
 var overOtherSite = function (chain) {
   return chain.some(function (level) {
-    return otherSiteFrames(level.doc, 0).some(function (frame) { return overlaps(level.rect, boxOf(frame)); });
+    if (!framesByDocument.has(level.doc)) { framesByDocument.set(level.doc, otherSiteFrames(level.doc, 0)); }
+    return framesByDocument.get(level.doc).some(function (frame) { return overlaps(level.rect, boxOf(frame)); });
   });
 };
 // '' when the user sees the field; otherwise why not.
@@ -256,10 +260,20 @@ return JSON.stringify({ success: groups.length > 0 });
 const QString kFieldFacts = QStringLiteral(R"JS(
 var formMethodOf = varnelGet(HTMLFormElement.prototype, 'method');
 var formTargetOf = varnelGet(HTMLFormElement.prototype, 'target');
+var formElementsOf = varnelGet(HTMLFormElement.prototype, 'elements');
+// Where the form sends what is typed: its own address, method and target, and those its submit buttons
+// set for themselves.
+var sendsTo = function (form) {
+  var places = [varnelFormActionOf.call(form), formMethodOf.call(form), formTargetOf.call(form)];
+  Array.prototype.forEach.call(formElementsOf.call(form), function (control) {
+    var own = [varnelAttr(control, 'formaction'), varnelAttr(control, 'formmethod'), varnelAttr(control, 'formtarget')];
+    if (own.join('')) { places = places.concat(own); }
+  });
+  return places.join(' ');
+};
 var varnelFieldFacts = function (el) {
   var form = el.form || null;
-  return { form: form, type: varnelType(el),
-           sends: form ? [varnelFormActionOf.call(form), formMethodOf.call(form), formTargetOf.call(form)].join(' ') : '' };
+  return { form: form, type: varnelType(el), sends: form ? sendsTo(form) : '' };
 };
 var varnelSameFacts = function (el, facts) {
   var now = varnelFieldFacts(el);

@@ -52,9 +52,13 @@ QString numberAsDigits(char32_t c) {
 bool isDigit(QChar c) { return (c >= u'0' && c <= u'9') || isChineseNumeral(c.unicode()); }
 
 // What people put between the digits of a code they read out or copy: spaces and punctuation, any number
-// of them ("48, 29, 13", "48 - 29 - 13", "7  3  7").
+// of them ("48, 29, 13", "48 - 29 - 13", "7  3  7"); and what draws a digit otherwise or nothing at all:
+// the keycap and variation marks of "4️⃣" and invisible format characters.
 bool isDigitSeparator(char32_t c) {
   switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
     case QChar::Punctuation_Connector:
     case QChar::Punctuation_Dash:
     case QChar::Punctuation_Open:
@@ -406,8 +410,9 @@ std::optional<QString> SecretShapes::codeIn(const QString& reply) {
   const QString folded = withAsciiDigits(reply);
   const CodePoints text = folded.toUcs4();
   for (const QString& word : wordsOf(text)) {
-    if (isMixedWord(word) && std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
-      return word;
+    const bool digit = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+    const bool letter = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
+    if (isMixedWord(word) && digit && letter) return word;
   }
   const QStringList runs = digitRuns(folded);
   const auto longest = std::max_element(
