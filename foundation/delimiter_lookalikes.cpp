@@ -45,6 +45,8 @@ bool holdsDelimiter(const UChar* text, int32_t length) {
       case u':':
       case u'.':
       case u'%':
+      case u'&':
+      case u'=':
         return true;
       default:
         break;

@@ -6,37 +6,62 @@
 #include <QByteArray>
 
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/uset.h>
+#include <unicode/uspoof.h>
+#include <unicode/utf16.h>
 
+#include <array>
 #include <optional>
 
 namespace foundation {
 
 namespace {
 
-// The braille pattern blank counts as a symbol, yet draws as an empty cell: between two words it reads
-// as a space, which an address never shows bare.
-constexpr char32_t kBrailleBlank = 0x2800;
 constexpr QChar kLeftToRightMark(0x200E);
 // Marks drawn over the character before them (canonical combining class 1, Overlay): a long solidus
 // through a letter reads as a slash.
 constexpr int kOverlayClass = 1;
+// The emoji of the supplementary planes ("😀", "🇫🇷") are pictures in every font that has them. Those of
+// the first plane are older symbols ("❓", "➕", "❗") that many fonts draw as text, where they read as
+// punctuation.
+constexpr char32_t kFirstSupplementaryCharacter = 0x10000;
 
-bool staysEscaped(char32_t character) {
-  switch (QChar::category(character)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-      return true;
-    default:
-      break;
-  }
+bool isRecommendedForIdentifiers(const UChar* text, int32_t length) {
+  UErrorCode status = U_ZERO_ERROR;
+  const USet* recommended = uspoof_getRecommendedSet(&status);
+  return U_SUCCESS(status) && length > 0 && uset_containsAllCodePoints(recommended, text, length);
+}
+
+// Letters, marks and digits of the scripts in everyday use, as Unicode's identifier profile recommends
+// them (ICU's recommended set), taken as they are or by their compatibility form ("ｂ" is "b"); and emoji
+// that draw as pictures. Everything else may pass for a part of the address: punctuation and symbols
+// whatever their shape ("·", "؟", "╲", "♯", "＆"), and the letters of scripts in limited use, among them
+// a syllabic final drawn as a small slash ("ᐟ").
+bool readsAsWordCharacter(char32_t character) {
   const auto code = static_cast<UChar32>(character);
-  return character == kBrailleBlank || u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+  if (character >= kFirstSupplementaryCharacter && u_hasBinaryProperty(code, UCHAR_EMOJI_PRESENTATION)) {
+    return true;
+  }
+  if ((U_GET_GC_MASK(code) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) == 0) return false;
+  std::array<UChar, 2> text{};
+  int32_t length = 0;
+  U16_APPEND_UNSAFE(text.data(), length, code);
+  if (isRecommendedForIdentifiers(text.data(), length)) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* compatibility = unorm2_getNFKCInstance(&status);
+  if (U_FAILURE(status)) return false;
+  std::array<UChar, 32> form{};
+  const int32_t formLength = unorm2_normalize(compatibility, text.data(), length, form.data(),
+                                              static_cast<int32_t>(form.size()), &status);
+  return U_SUCCESS(status) && isRecommendedForIdentifiers(form.data(), formLength);
+}
+
+// Besides what reads as something else, what draws as nothing (default-ignorable characters: fillers that
+// count as letters, variation selectors) and marks drawn through the character before them.
+bool staysEscaped(char32_t character) {
+  const auto code = static_cast<UChar32>(character);
+  return !readsAsWordCharacter(character) || u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
          u_getCombiningClass(code) == kOverlayClass || readsAsAddressDelimiter(character);
 }
 

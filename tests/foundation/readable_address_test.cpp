@@ -46,7 +46,7 @@ constexpr ShownCase kShownCases[] = {
     // Escapes that are no UTF-8 (cut, overlong, a surrogate, a byte no sequence starts with) stay as they
     // are; the valid character before them is shown.
     {"http://h.test/%C3%A9%C3", "http://h.test/é%C3"},
-    {"http://h.test/%C3%28%E2%82%AC%E2%82", "http://h.test/%C3%28€%E2%82"},
+    {"http://h.test/%C3%28%D0%B4%E2%82", "http://h.test/%C3%28д%E2%82"},
     {"http://h.test/%C0%AF%ED%A0%80%FF%80", "http://h.test/%C0%AF%ED%A0%80%FF%80"},
     // Escapes in lower case would come back in upper case: they stay.
     {"http://h.test/caf%c3%a9%C3%a9", "http://h.test/caf%c3%a9%C3%a9"},
@@ -59,6 +59,19 @@ constexpr ShownCase kShownCases[] = {
     {"http://h.test/pay%C9%81id=%EF%BC%A0bank.example", "http://h.test/pay%C9%81id=%EF%BC%A0bank.example"},
     {"http://h.test/a%EF%BC%9Ab%CA%94c%EF%BC%85d%D9%AAe%E2%88%B6f",
      "http://h.test/a%EF%BC%9Ab%CA%94c%EF%BC%85d%D9%AAe%E2%88%B6f"},
+    // Punctuation and symbols of every shape stay escaped, not only the known look-alikes: shown, these read
+    // as "\", "/", "%", "/", ".", ".", ".", "#", "?", ",", ",", "&", "=", ":", "#" and "?". So does a letter
+    // of a script in limited use drawn as a small slash ("ᐟ", a syllabic final).
+    {"http://h.test/a%E2%95%B2b%E2%B9%8Ac%E2%B8%93d%E1%90%9Fe%E2%80%A7f%C2%B7g%E3%83%BBh",
+     "http://h.test/a%E2%95%B2b%E2%B9%8Ac%E2%B8%93d%E1%90%9Fe%E2%80%A7f%C2%B7g%E3%83%BBh"},
+    {"http://h.test/a%E2%99%AFb%D8%9Fc%D9%ABd%D9%ACe%EF%BC%86f%EF%BC%9Dg%E2%A6%82h%E2%8C%97i%E2%9D%93j",
+     "http://h.test/a%E2%99%AFb%D8%9Fc%D9%ABd%D9%ACe%EF%BC%86f%EF%BC%9Dg%E2%A6%82h%E2%8C%97i%E2%9D%93j"},
+    {"http://h.test/login%D8%9Fnext=bank.example", "http://h.test/login%D8%9Fnext=bank.example"},
+    // Letters of everyday scripts, by themselves or by their compatibility form, digits and picture emoji
+    // read as themselves.
+    {"http://h.test/%C3%A9%C3%9F%C3%BC/%D0%B4%E4%B8%AD%F0%9F%98%80/%EF%BD%82%EF%BD%81%EF%BD%8E%EF%BD%8B/"
+     "%E0%A4%95%E0%A4%BF",
+     "http://h.test/éßü/д中😀/ｂａｎｋ/कि"},
     // A mark drawn through the letter before it reads as a slash; a mark after an escape would sit on it.
     {"http://h.test/a%CC%B8b%E2%83%A5c%2F%CC%81", "http://h.test/a%CC%B8b%E2%83%A5c%2F%CC%81"},
     // Right-to-left text is shown inside its own segment: the host comes first and the segments keep their

@@ -232,8 +232,9 @@ void expectHostFirst(QLineEdit* field, const QString& host) {
 }
 
 // Addresses a page chose to mislead: a right-to-left letter first in the path, between segments, or with an
-// IPv6 host; look-alikes of "/", "?", "#" and "@". The unfocused field shows each with its host first and
-// the look-alikes escaped; the field being edited holds it without marks, host first as well.
+// IPv6 host; look-alikes of "/", "?", "#" and "@", and punctuation or symbols of any shape. The unfocused
+// field shows each with its host first and the look-alikes escaped; the field being edited holds it without
+// marks, host first as well.
 TEST_F(ToolbarTest, TheFieldLaysEveryAddressOutFromItsHostWhateverItsPathHolds) {
   const struct {
     const char* address;
@@ -253,6 +254,9 @@ TEST_F(ToolbarTest, TheFieldLaysEveryAddressOutFromItsHostWhateverItsPathHolds) 
        "127.0.0.1:8861/a%EF%BC%9Fnext=bank.example%EF%BC%83top", "127.0.0.1:8861"},
       {"http://127.0.0.1:8861/pay%C9%81id=%EF%BC%A0bank.example",
        "127.0.0.1:8861/pay%C9%81id=%EF%BC%A0bank.example", "127.0.0.1:8861"},
+      // Punctuation of other scripts is no less a look-alike: shown, "login؟next=" reads as a query.
+      {"http://127.0.0.1:8861/login%D8%9Fnext=bank.example%E2%99%AFtop",
+       "127.0.0.1:8861/login%D8%9Fnext=bank.example%E2%99%AFtop", "127.0.0.1:8861"},
   };
   // Wide enough for each whole address: what is cut is another test's concern.
   window_.resize(1600, 600);
