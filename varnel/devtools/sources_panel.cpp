@@ -1,13 +1,13 @@
 #include "varnel/devtools/sources_panel.h"
 
 #include "foundation/async/spawn.h"
-#include "foundation/readable_address.h"
 #include "varnel/devtools/page_scripts.h"
 #include "varnel/devtools/panel_kit.h"
 #include "varnel/devtools/resource_names.h"
 #include "varnel/devtools/swap_area.h"
 #include "varnel_design/kit/elided_label.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/shown_address.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QBoxLayout>
@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace varnel::devtools {
 
@@ -229,7 +230,7 @@ void SourcesPanel::presentList() {
       item->setData(kUrlRole, url);
       item->setData(kHostRole, urlHostOf(url).value_or(QString()));
       // The row elides its name and host to the list's width; the whole address is one hover away.
-      item->setToolTip(foundation::readableAddress(url));
+      item->setToolTip(design::readableAddressIn(url, QToolTip::font()));
     }
   }
   for (int row = 0; row < list_->count(); ++row) {

@@ -1,8 +1,8 @@
 #include "varnel/pages/page_info_dialog.h"
 
-#include "foundation/readable_address.h"
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel_design/kit/shown_address.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -34,7 +34,8 @@ PageInfoDialog::PageInfoDialog(const QList<QPair<QString, QString>>& lines, cons
   column->addLayout(grid);
   column->addSpacing(8);
   column->addWidget(browser::page_kit::plainLabel(QStringLiteral("Full URL"), 13, QFont::Bold, this));
-  QLabel* full = browser::page_kit::plainLabel(foundation::editableAddress(url), 13, QFont::Normal, this);
+  QLabel* full = browser::page_kit::plainLabel(QString(), 13, QFont::Normal, this);
+  full->setText(design::editableAddressIn(url, full->font()));
   full->setObjectName(QStringLiteral("page-info-url"));
   full->setWordWrap(true);
   full->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

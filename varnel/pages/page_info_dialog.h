@@ -8,7 +8,8 @@
 namespace varnel::pages {
 
 // "Page info": label and value lines, the full address as selectable text, written as people read it and
-// copy it (foundation::editableAddress), and a note on why it is kept whole, with one "Close" button.
+// copy it (design::editableAddressIn: as people read it where no installed font would draw a box), and a note
+// on why it is kept whole, with one "Close" button.
 class PageInfoDialog : public QDialog {
   Q_OBJECT
 

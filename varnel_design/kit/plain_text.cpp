@@ -1,11 +1,18 @@
 #include "varnel_design/kit/plain_text.h"
 
-#include <QTextDocument>
-
 namespace varnel::design {
 
 QString plainToolTip(const QString& text) {
-  return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+  if (text.isEmpty()) return {};
+  // Each line is a paragraph of its own, where "<br>" would keep them in one: the bidirectional algorithm
+  // orders each paragraph apart, so right-to-left text or a direction override in one line (a page's
+  // title) moves nothing in the next (the address under it).
+  QString html;
+  for (const QStringView line : QStringView(text).split(u'\n')) {
+    html += QStringLiteral("<p style=\"margin-top:0; margin-bottom:0\">") + line.toString().toHtmlEscaped() +
+            QStringLiteral("</p>");
+  }
+  return html;
 }
 
 QString plainButtonText(const QString& text) {

@@ -8,8 +8,9 @@ namespace varnel::design {
 // where Qt would read markup into it.
 
 // A tooltip. Qt takes a tooltip that looks like a tag for rich text, so a page title such as
-// "<h1 style=...>" would be drawn as a heading; the text goes out escaped inside a paragraph of its
-// own, line breaks kept. The text is given as it is, never escaped beforehand.
+// "<h1 style=...>" would be drawn as a heading; the text goes out escaped, each of its lines a paragraph
+// of its own, so the direction of one line's text never reorders another. The text is given as it is,
+// never escaped beforehand.
 QString plainToolTip(const QString& text);
 
 // The text of a button or a menu entry. Qt takes "&" there as the mark of a shortcut letter, so

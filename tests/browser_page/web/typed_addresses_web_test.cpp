@@ -3,6 +3,7 @@
 #include "live_browser_page.h"
 #include "print_qstring.h"
 #include "run_task.h"
+#include "shown_text.h"
 #include "varnel/app/local_store_provider.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -135,20 +137,23 @@ TEST_F(TypedAddressesTest, ReadablePathsShowInTheFieldAndTooltipAndLoadTheSameBy
     typeIntoTheField(address);
     ASSERT_TRUE(activeShows(QString::fromLatin1(c.title)));
     EXPECT_EQ(active().url, address);
-    // Letters no installed font draws would be boxes that take the host with them: the field keeps
-    // their escapes, the tooltip shows them.
-    const QFontMetrics metrics = field()->fontMetrics();
+    // Letters no installed font draws would be boxes that take the host with them: the field and the
+    // tooltip keep their escapes.
     const QList<uint> letters = c.shown.toUcs4();
-    const QString inField =
-        std::ranges::all_of(letters, [&](uint letter) { return metrics.inFontUcs4(letter); })
-            ? c.shown
-            : QString::fromLatin1(c.path);
+    const auto shownIn = [&](const QFontMetrics& metrics) {
+      return std::ranges::all_of(letters, [&](uint letter) { return metrics.inFontUcs4(letter); })
+                 ? c.shown
+                 : QString::fromLatin1(c.path);
+    };
+    const QString inField = shownIn(field()->fontMetrics());
     browser.setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !field()->hasFocus(); }, test::kEventWaitMs));
     EXPECT_EQ(field()->text(), shownOrigin() + inField);
     auto* tile = browser.findChild<QWidget*>(QStringLiteral("tab-") + active().tabId);
     ASSERT_NE(tile, nullptr);
-    EXPECT_TRUE(tile->toolTip().contains(origin() + c.shown)) << tile->toolTip().toStdString();
+    EXPECT_TRUE(
+        test::shownToolTip(tile->toolTip()).contains(origin() + shownIn(QFontMetrics(QToolTip::font()))))
+        << tile->toolTip().toStdString();
 
     field()->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(field()->text(), origin() + inField);

@@ -11,6 +11,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -213,6 +217,81 @@ TEST_F(TabStripTest, APageTitleThatLooksLikeMarkupShowsLiterallyInTheTooltips) {
             "<h1 style='font-size:90px'>Huge</h1> & <b>bold</b>\nhttps://a.example/x?a=1&b=<2>");
   auto* close = strip_->tile(0)->findChild<QWidget*>("tab-close");
   EXPECT_EQ(test::shownToolTip(close->toolTip()), "Close <h1 style='font-size:90px'>Huge</h1> & <b>bold</b>");
+}
+
+// The tooltip as it lays out in the tooltip's font: its paragraphs, each laid out on one line.
+class ShownToolTip {
+ public:
+  explicit ShownToolTip(const QString& toolTip) {
+    document_.setDefaultFont(QToolTip::font());
+    document_.setHtml(toolTip);
+    document_.setTextWidth(4000);
+    document_.size();
+  }
+  QTextBlock blockHolding(const QString& text) const {
+    for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
+      if (block.text().contains(text)) return block;
+    }
+    return {};
+  }
+
+ private:
+  QTextDocument document_;
+};
+
+// Where the caret stands before the character at `position` of a laid-out block.
+qreal caretX(const QTextBlock& block, int position) {
+  return block.layout()->lineForTextPosition(position).cursorToX(position);
+}
+
+// A page's title may hold a direction override or right-to-left text, and a page without one is labelled
+// by its path, right-to-left letters and all: the address under it is a paragraph of its own, laid out from
+// the left edge with its scheme and host first and its segments in order, and shows no character its font
+// would draw as a box.
+TEST_F(TabStripTest, TheTooltipLaysTheAddressOutFromTheLeftWhateverTheTitleHolds) {
+  const struct {
+    const char* title;
+    const char* url;
+  } rows[] = {
+      {"Bank\u202E", "http://127.0.0.1:8861/login"},
+      {"\u202Epay here", "http://127.0.0.1:8861/%D8%AD/www.bank.example/signin"},
+      {"\u0628\u0646\u0643 \u0627\u0644\u0639\u0631\u0628", "http://127.0.0.1:8861/x/%D8%A7/1.2.3.4/login"},
+      {"", "http://127.0.0.1:8861/%D8%AD%D8%B3%D8%A7%D8%A8"},
+      {"Docs", "http://127.0.0.1:8861/%E0%A4%95%E0%A4%BF/caf%C3%A9/%E0%BD%80%E1%80%80%F0%9F%98%80"},
+  };
+  const QString scheme = QStringLiteral("http://127.0.0.1:8861");
+  const QFontMetrics metrics(QToolTip::font());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.url);
+    NewTab tab;
+    tab.url = QString::fromUtf8(row.url);
+    tab.title = QString::fromUtf8(row.title);
+    test::runTask(tabs_.createTab(tab));
+    rebuild();
+    const ShownToolTip shown(strip_->tile(tabs_.state().tabs.size() - 1)->toolTip());
+    const QTextBlock address = shown.blockHolding(scheme);
+    ASSERT_TRUE(address.isValid());
+    EXPECT_GT(address.blockNumber(), 0) << "a paragraph of its own, after the title's";
+    const QString text = address.text();
+    const auto from = static_cast<int>(text.indexOf(scheme));
+    EXPECT_EQ(from, 0) << text.toStdString();
+    EXPECT_LE(caretX(address, from), 2) << "at the left edge";
+    const auto hostEnd = from + static_cast<int>(scheme.size());
+    for (int at = from + 1; at <= hostEnd; ++at) {
+      EXPECT_GT(caretX(address, at), caretX(address, at - 1)) << "read from the left, at " << at;
+    }
+    qreal lastSeparator = caretX(address, hostEnd) - 1;
+    for (int at = hostEnd; at < text.size(); ++at) {
+      if (text[at] != u'/') continue;
+      EXPECT_GT(caretX(address, at), lastSeparator)
+          << "segments in order, at " << at << " of " << text.toStdString();
+      lastSeparator = caretX(address, at);
+    }
+    for (const char32_t character : text.mid(from).toUcs4()) {
+      EXPECT_TRUE(character < 0x80 || character == 0x200E || metrics.inFontUcs4(character))
+          << "drawn as a box: U+" << std::hex << static_cast<unsigned>(character);
+    }
+  }
 }
 
 // A tab whose page waits for an answer wears a mark in place of its site's, also while it loads, tells

@@ -13,6 +13,7 @@
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/text_scale.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -144,6 +145,22 @@ TEST_F(HistoryPageTest, PageInfoShowsTheFullAddressAsPeopleReadIt) {
   auto* full = page->findChild<QLabel*>(QStringLiteral("page-info-url"));
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(full->text(), QStringLiteral("https://a.example/кот%20%E2%88%95x?q=é"));
+}
+
+// A letter no installed font draws would show as a box, which tells one character from no other: the full
+// address keeps it escaped, as the address field does, and shows the rest as people read it.
+TEST_F(HistoryPageTest, PageInfoKeepsEscapedWhatNoInstalledFontDraws) {
+  visit("1", "https://a.example/%E0%A4%95%E0%A4%BF/caf%C3%A9/%E0%BD%80%E1%80%80", "Docs", at(15, 9));
+  HistoryPage* page = open();
+  page->showPageInfo(stored()[0]);
+  auto* full = page->findChild<QLabel*>(QStringLiteral("page-info-url"));
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(full->text().contains(QStringLiteral("/café/"))) << full->text().toStdString();
+  const QFontMetrics metrics(full->font());
+  for (const char32_t character : full->text().toUcs4()) {
+    EXPECT_TRUE(character < 0x80 || metrics.inFontUcs4(character))
+        << "drawn as a box: U+" << std::hex << static_cast<unsigned>(character);
+  }
 }
 
 // History and Scheduled research write a time of day alike, as the user's locale does.

@@ -28,10 +28,6 @@ qsizetype omniboxHostEnd(const QString& text) {
 
 }  // namespace
 
-std::function<bool(char32_t)> OmniboxDisplay::drawableIn(const QFontMetrics& metrics) {
-  return [metrics](char32_t character) { return metrics.inFontUcs4(character); };
-}
-
 QString OmniboxDisplay::displayAddress(const QString& address, bool wide,
                                        const std::function<bool(char32_t)>& drawable) {
   if (BrowserState::isHome(address)) return {};

@@ -21,11 +21,9 @@ class OmniboxDisplay {
   // characters. A page can make its address megabytes long, again and again, with history.replaceState;
   // the display measures only this part.
   static QString boundedAddress(const QString& address);
-  // Whether the field's font or one of its fallbacks draws a character.
-  static std::function<bool(char32_t)> drawableIn(const QFontMetrics& metrics);
   // What the field shows while the user is not editing: on a wide window the address as people read it
-  // (foundation::readableAddress, with what `drawable` refuses left escaped) without "http://" or
-  // "https://", laid out from the left with its host first; on a narrow one the host.
+  // (foundation::readableAddress, with what `drawable` (design::drawableIn) refuses left escaped) without
+  // "http://" or "https://", laid out from the left with its host first; on a narrow one the host.
   static QString displayAddress(const QString& address, bool wide,
                                 const std::function<bool(char32_t)>& drawable = {});
   // What the field holds when the user starts editing: the address as people read it without invisible

@@ -13,6 +13,7 @@
 #include "varnel_design/kit/motion.h"
 #include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/progress_ring.h"
+#include "varnel_design/kit/shown_address.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -66,7 +68,8 @@ void TabTile::setItem(const TabItem& item, qsizetype index, bool active) {
   active_ = active;
   label_ = TabStripLayout::tileLabel(item.title, item.url, item.isPrivate);
   setObjectName(QStringLiteral("tab-") + item.id);
-  QString tooltip = TabStripLayout::tileTooltip(label_, item.url, item.isPrivate);
+  QString tooltip =
+      TabStripLayout::tileTooltip(label_, item.url, item.isPrivate, design::drawableIn(QToolTip::font()));
   if (item.asking) tooltip += u'\n' + kAskingNote;
   setToolTip(design::plainToolTip(tooltip));
   setAccessibleName(item.asking ? label_ + QStringLiteral(", ") + kAskingNote.toLower() : label_);

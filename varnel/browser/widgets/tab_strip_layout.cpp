@@ -61,13 +61,14 @@ QString TabStripLayout::tileLabel(const QString& title, const QString& url, bool
   return UrlCleaner::historyTitle(title, url);
 }
 
-QString TabStripLayout::tileTooltip(const QString& label, const QString& url, bool isPrivate) {
+QString TabStripLayout::tileTooltip(const QString& label, const QString& url, bool isPrivate,
+                                    const std::function<bool(char32_t)>& drawable) {
   if (isPrivate) return QStringLiteral("Private tab");
   if (BrowserState::isHome(url)) return label;
   // Only the start of an address a page made megabytes long is read: a character shown from its escapes
   // takes at most nine characters of the encoded form.
   const QString start = url.left(9 * (foundation::kMaxDisplayLength + 1));
-  return label + u'\n' + foundation::cutForDisplay(foundation::readableAddress(start));
+  return label + u'\n' + foundation::cutForDisplay(foundation::readableAddress(start, drawable));
 }
 
 }  // namespace varnel::browser

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace varnel::browser {
 
 // The tab strip's arithmetic, apart from its widgets.
@@ -31,9 +33,11 @@ class TabStripLayout {
   // before the tile was taken out (moving tile 0 past tile 2 gives 3).
   static qsizetype dropGap(qsizetype from, double dropX, double tabWidth, qsizetype tabCount);
 
-  // The label and the tooltip of a tile; the tooltip cuts a long address to a display length.
+  // The label and the tooltip of a tile. The tooltip's second line is the address as people read it, cut
+  // to a display length, with what `drawable` refuses (design::drawableIn) left escaped.
   static QString tileLabel(const QString& title, const QString& url, bool isPrivate);
-  static QString tileTooltip(const QString& label, const QString& url, bool isPrivate);
+  static QString tileTooltip(const QString& label, const QString& url, bool isPrivate,
+                             const std::function<bool(char32_t)>& drawable = {});
 };
 
 }  // namespace varnel::browser

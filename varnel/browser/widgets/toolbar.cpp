@@ -12,6 +12,7 @@
 #include "varnel_design/kit/anchored_popup.h"
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/progress_ring.h"
+#include "varnel_design/kit/shown_address.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QApplication>
@@ -290,8 +291,7 @@ void VarnelToolbar::onFocusChanged(bool focused, Qt::FocusReason reason) {
     return;
   }
   editing_ = true;
-  field_->setText(
-      OmniboxDisplay::editAddress(inputs_.address, OmniboxDisplay::drawableIn(field_->fontMetrics())));
+  field_->setText(OmniboxDisplay::editAddress(inputs_.address, design::drawableIn(field_->font())));
   field_->selectAll();
   qApp->installEventFilter(this);
   applyInputs();
@@ -318,7 +318,7 @@ void VarnelToolbar::showDisplayAddress() {
   const int room = field_->contentsRect().width() - 4;
   const QFontMetrics metrics = field_->fontMetrics();
   field_->setText(OmniboxDisplay::fitAddress(
-      OmniboxDisplay::displayAddress(shownAddress_, inputs_.wide, OmniboxDisplay::drawableIn(metrics)), room,
+      OmniboxDisplay::displayAddress(shownAddress_, inputs_.wide, design::drawableIn(field_->font())), room,
       metrics));
   // A text longer than the field would otherwise show its end, where the caret is.
   field_->setCursorPosition(0);
