@@ -34,6 +34,13 @@ const QRegularExpression& schemePattern() {
   return pattern;
 }
 
+// A bracketed IPv6 address, an optional port and what follows the host.
+const QRegularExpression& ipv6Pattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\[[0-9A-Fa-f:.]+\](:\d+)?([/?#].*)?\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
 const QRegularExpression& ipv4Pattern() {
   static const QRegularExpression pattern(QStringLiteral(R"(\A\d{1,3}(\.\d{1,3}){3}(:\d+)?(/.*)?\z)"),
                                           QRegularExpression::DotMatchesEverythingOption);
@@ -59,6 +66,25 @@ bool isHostName(const QRegularExpressionMatch& host) {
   if (labels.last().isEmpty()) labels.removeLast();
   if (labels.size() < 2 || labels.contains(QString())) return false;
   return latinTopLevelPattern().match(labels.last()).hasMatch() || isPublicSuffix(labels.last());
+}
+
+// An address for the text after "http://": localhost and IP addresses, which name machines of the user's
+// own network more often than sites with certificates. Written in its normalised encoded form, the form
+// the field shows for a loaded page, whatever spaces or other characters it was typed with.
+std::optional<QString> asHttpAddress(const QString& text) {
+  const std::optional<QUrl> url = parseUrl(QStringLiteral("http://") + text);
+  if (!url) return std::nullopt;
+  return normalizedUrlText(*url);
+}
+
+// The URL Standard reads any number of slashes after "http:" or "https:" as the two before the host:
+// "http:/127.0.0.1:8080/a" is "http://127.0.0.1:8080/a". Text without any stays as it is.
+QString withTwoSlashes(const QString& text, const QRegularExpressionMatch& scheme) {
+  const qsizetype rest = scheme.capturedEnd();
+  qsizetype host = rest;
+  while (host < text.size() && text[host] == u'/') ++host;
+  if (host == rest) return text;
+  return text.left(rest) + QStringLiteral("//") + text.mid(host);
 }
 
 // An address for the text after "https://", when it parses to a dotted host.
@@ -90,6 +116,7 @@ QString withSpacesEncoded(const QString& text) {
 bool hasAddressForm(const QString& spaced) {
   const QRegularExpressionMatch host = hostPattern().match(spaced);
   if (host.hasMatch() && host.capturedLength(2) > 0) return true;
+  if (ipv6Pattern().match(spaced).capturedLength(1) > 0) return true;
   const QRegularExpressionMatch scheme = schemePattern().match(spaced);
   const QString name = scheme.captured(1).toLower();
   const QStringView rest = QStringView(spaced).mid(scheme.capturedEnd());
@@ -99,7 +126,7 @@ bool hasAddressForm(const QString& spaced) {
 
 // The address typed text without white space names, if it names one.
 std::optional<QString> addressOf(const QString& text) {
-  if (localhostPattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
+  if (localhostPattern().match(text).hasMatch()) return asHttpAddress(text);
   const QRegularExpressionMatch host = hostPattern().match(text);
   const bool hostName = isHostName(host);
   if (hostName && host.capturedLength(2) > 0) return asHttpsHost(text);
@@ -107,14 +134,16 @@ std::optional<QString> addressOf(const QString& text) {
   if (scheme.hasMatch()) {
     const QString name = scheme.captured(1).toLower();
     if (name == u"http" || name == u"https") {
-      const std::optional<QUrl> url = parseUrl(text);
+      const std::optional<QUrl> url = parseUrl(withTwoSlashes(text, scheme));
       if (!url || url->host().isEmpty()) return std::nullopt;
       return normalizedUrlText(*url);
     }
     if (isKnownScheme(name)) return text;
     return std::nullopt;
   }
-  if (ipv4Pattern().match(text).hasMatch()) return QStringLiteral("http://") + text;
+  if (ipv4Pattern().match(text).hasMatch() || ipv6Pattern().match(text).hasMatch()) {
+    return asHttpAddress(text);
+  }
   if (hostName) return asHttpsHost(text);
   return std::nullopt;
 }

@@ -8,15 +8,17 @@ namespace foundation {
 
 // The address typed or pasted text names, as the address field reads it, or nothing when the text is
 // words to search. A name with a known top-level name or a port ("example.com", "пример.рф:8080/путь"),
-// localhost and a dotted IPv4 address, with or without what follows the host, and text that starts with
-// a scheme a browser loads or hands to another application are addresses; a scheme that no browser or
-// outside application knows ("c++:tutorial", "re:invent") is ordinary text. Text with spaces, as
-// addresses pasted from documents and file managers hold them, is an address only where people write one
-// with spaces: when it starts with "http://", "https://" or "file:/", or with a host and a port
-// ("127.0.0.1:8080/My Doc.html"); its spaces are then encoded ("/My%20Doc.html"). A host with a path
-// followed by words ("node.js/express tutorial for beginners", "127.0.0.1/8 loopback range meaning") is a
-// search. The address is that of the field: an http or https address in normalised form, "http://"
-// before localhost and IPv4 addresses, text with another known scheme as it is.
+// localhost, a dotted IPv4 address and a bracketed IPv6 one ("[::1]:8080"), with or without what follows
+// the host, and text that starts with a scheme a browser loads or hands to another application are
+// addresses; a scheme that no browser or outside application knows ("c++:tutorial", "re:invent") is
+// ordinary text. "http:" and "https:" take the host after one slash or several as after two, as the URL
+// Standard reads them ("http:/127.0.0.1:8080/a"). Text with spaces, as addresses pasted from documents and
+// file managers hold them, is an address only where people write one with spaces: when it starts with
+// "http://", "https://" or "file:/", or with a host and a port ("127.0.0.1:8080/My Doc.html",
+// "[::1]:8080/My Doc.html"); its spaces are then encoded ("/My%20Doc.html"). A host with a path followed
+// by words ("node.js/express tutorial for beginners", "127.0.0.1/8 loopback range meaning") is a search.
+// The address is that of the field: an http or https address in normalised encoded form ("http://" before
+// localhost and IP addresses, "%C2%A0" for a no-break space), text with another known scheme as it is.
 std::optional<QString> typedAddress(const QString& text);
 
 // Schemes a browser loads itself or hands to another application.

@@ -132,7 +132,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HTTP:/ slash", OmniboxInputKind::search, "HTTP:/ slash"},
         Case{"file:notes on it", OmniboxInputKind::search, "file:notes on it"},
         Case{"file:/home/user/My Doc.html", OmniboxInputKind::url, "file:/home/user/My%20Doc.html"},
-        Case{"localhost is slow", OmniboxInputKind::search, "localhost is slow"}));
+        Case{"localhost is slow", OmniboxInputKind::search, "localhost is slow"},
+        // As the URL Standard reads them, the slashes after "http:" are any number of them, and a
+        // bracketed IPv6 address is a host, with a port also before spaces, as an IPv4 address is.
+        Case{"http:/127.0.0.1:8885/oneslash", OmniboxInputKind::url, "http://127.0.0.1:8885/oneslash"},
+        Case{"HTTPS:///example.com/three", OmniboxInputKind::url, "https://example.com/three"},
+        Case{"[::1]:8885/v6", OmniboxInputKind::url, "http://[::1]:8885/v6"},
+        Case{"[::1]:8885/v6 page", OmniboxInputKind::url, "http://[::1]:8885/v6%20page"},
+        Case{"[2001:db8::1]/x", OmniboxInputKind::url, "http://[2001:db8::1]/x"},
+        Case{"[::1]/v6 page", OmniboxInputKind::search, "[::1]/v6 page"},
+        // Written as the field shows a loaded page's address: a no-break space typed or pasted is escaped.
+        Case{"127.0.0.1:8885/p\u00A0q", OmniboxInputKind::url, "http://127.0.0.1:8885/p%C2%A0q"},
+        Case{"localhost:3000/a\u00A0b c", OmniboxInputKind::url, "http://localhost:3000/a%C2%A0b%20c"},
+        Case{"[::1]:8885/p\u00A0q", OmniboxInputKind::url, "http://[::1]:8885/p%C2%A0q"}));
 
 // The field holds an address as people read it; pressing Enter on it opens the address it showed, byte
 // for byte.
