@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -11,17 +12,41 @@ namespace foundation {
 inline const QString kWebAddressesOnly = QStringLiteral("Varnel opens web addresses (http and https) only.");
 // What it says of an http or https address no tab may load (user information, port 0, a malformed host).
 inline const QString kInvalidWebAddress = QStringLiteral("Enter a valid HTTP or HTTPS address.");
+// What it says of a start given several arguments: two addresses, an address and an option of another
+// browser ("--new-window").
+inline const QString kOneAddressAtATime =
+    QStringLiteral("Varnel opens one web address at a time and takes no other arguments.");
+// What it says of a start's address longer than kMaxStartAddressLength.
+inline const QString kAddressTooLong =
+    QStringLiteral("This address is too long: Varnel opens addresses of up to 16,384 characters.");
+// What it says of a start's argument that is no valid UTF-8 text.
+inline const QString kAddressNotText =
+    QStringLiteral("This address is not valid UTF-8 text, so Varnel cannot open it.");
 
-// The longest start argument read as an address, in UTF-16 code units.
+// The longest start address, in UTF-16 code units: as given, and as the browser reads it, escapes and all.
 inline constexpr qsizetype kMaxStartAddressLength = 16384;
 
-// An address given to the program from outside (its command line, a later start's hand-off, the desktop
-// entry's link), read as the address field reads typed text (typedAddress), spaces encoded alike: the web
-// address it names, in normalised encoded form, when a tab may load it; otherwise the argument as it is,
-// for the browser to say it does not open it. A path to a file or folder that exists, relative to the
-// working folder ("report.html") or absolute, is never read as a host. Blank text, and text longer than
-// kMaxStartAddressLength, give nothing.
-std::optional<QString> startAddress(const QString& argument);
+// What a start asks of the browser with its arguments (its command line, a later start's, the desktop
+// entry's link): a web address to open, a sentence to tell instead, or neither for a plain start.
+struct StartReading {
+  // In normalised encoded form.
+  std::optional<QString> address = std::nullopt;
+  std::optional<QString> refusal = std::nullopt;
+};
+
+// Reads a start's arguments, toolkit options already taken out. No argument, or one blank argument, is a
+// plain start; several are told (kOneAddressAtATime), and so is one longer than kMaxStartAddressLength. The
+// one argument is read as the address field reads typed text (typedAddress), spaces encoded alike, except
+// that a path to a file or folder that exists, relative to the working folder ("report.html") or as
+// namesLocalPath reads one, is never read as a host. A web address a tab may load, no longer than
+// kMaxStartAddressLength, is opened; anything else is told (notOpenedSentence, kAddressTooLong).
+StartReading readStartArguments(const QStringList& arguments);
+
+// Whether text names a file or folder that exists on this machine, written as a path: from the root
+// ("/etc/passwd"), from the home folder ("~/x.html", "~") or from the working folder ("./My Doc.html",
+// "../notes"). Such text is no web address, and sent to a search engine it would tell it what the machine
+// holds.
+bool namesLocalPath(const QString& text);
 
 // kInvalidWebAddress for text that starts with "http:" or "https:", else kWebAddressesOnly.
 QString notOpenedSentence(const QString& text);

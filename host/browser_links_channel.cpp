@@ -12,16 +12,16 @@ BrowserLinksChannel::BrowserLinksChannel(engine::Messenger* messenger)
 
 BrowserLinksChannel::~BrowserLinksChannel() { channel_.setMethodCallHandler({}); }
 
-bool BrowserLinksChannel::hasRoomFor(const std::string& url) const {
-  return pending_.size() < kMaxPendingLinks && pendingBytes_ + url.size() <= kMaxPendingBytes;
+bool BrowserLinksChannel::hasRoomFor(const BrowserLink& link) const {
+  return pending_.size() < kMaxPendingLinks && pendingBytes_ + link.text.size() <= kMaxPendingBytes;
 }
 
-bool BrowserLinksChannel::append(std::string url) {
-  if (!hasRoomFor(url)) {
+bool BrowserLinksChannel::append(BrowserLink link) {
+  if (!hasRoomFor(link)) {
     return false;
   }
-  pendingBytes_ += url.size();
-  pending_.push_back(std::move(url));
+  pendingBytes_ += link.text.size();
+  pending_.push_back(std::move(link));
   dispatchNext();
   return true;
 }
@@ -47,13 +47,15 @@ void BrowserLinksChannel::dispatchNext() {
   }
   inFlight_ = true;
   const std::weak_ptr<int> alive = livenessToken_;
-  channel_.invokeMethod(QStringLiteral("open"), QString::fromStdString(pending_.front()),
-                        [this, alive](const engine::MethodReply& reply) {
-                          if (alive.expired()) {
-                            return;
-                          }
-                          finishOpen(reply);
-                        });
+  const BrowserLink& link = pending_.front();
+  channel_.invokeMethod(
+      link.kind == BrowserLink::Kind::tell ? QStringLiteral("tell") : QStringLiteral("open"),
+      QString::fromStdString(link.text), [this, alive](const engine::MethodReply& reply) {
+        if (alive.expired()) {
+          return;
+        }
+        finishOpen(reply);
+      });
 }
 
 void BrowserLinksChannel::finishOpen(const engine::MethodReply& reply) {
@@ -64,7 +66,7 @@ void BrowserLinksChannel::finishOpen(const engine::MethodReply& reply) {
     ready_ = false;
     return;
   }
-  pendingBytes_ -= pending_.front().size();
+  pendingBytes_ -= pending_.front().text.size();
   pending_.pop_front();
   dispatchNext();
 }

@@ -5,6 +5,7 @@
 #include "engine/method_channel.h"
 #include "engine/method_reply.h"
 #include "engine/method_result.h"
+#include "host/browser_link.h"
 
 #include <cstddef>
 #include <deque>
@@ -13,9 +14,10 @@
 
 namespace host {
 
-// The host's side of "varnel/browser_links" and the queue of URLs handed over by later starts. The app
-// declares with "setReady" whether it can open links; while it is ready the host offers the oldest URL
-// with "open", one at a time, and removes it when the reply comes.
+// The host's side of "varnel/browser_links" and the queue of links handed over by later starts, and of the
+// first start's sentence when the browser does not open its arguments. The app declares with "setReady"
+// whether it can take links; while it is ready the host offers the oldest link, one at a time, with "open"
+// and the address, or with "tell" and the sentence to show the user, and removes it when the reply comes.
 //
 // A URL is never lost because the app was not ready for it: URLs wait while the app is not ready, and a
 // URL the app answers with "not implemented" (its handler is not installed yet or any more) stays at the
@@ -33,10 +35,10 @@ class BrowserLinksChannel {
   BrowserLinksChannel(const BrowserLinksChannel&) = delete;
   BrowserLinksChannel& operator=(const BrowserLinksChannel&) = delete;
 
-  // Whether url may still wait behind those waiting, within both bounds.
-  bool hasRoomFor(const std::string& url) const;
-  // Queues a URL that passed the hand-off checks, after those waiting; false when there is no room.
-  bool append(std::string url);
+  // Whether the link may still wait behind those waiting, within both bounds.
+  bool hasRoomFor(const BrowserLink& link) const;
+  // Queues a link that passed the hand-off checks, after those waiting; false when there is no room.
+  bool append(BrowserLink link);
 
   bool ready() const { return ready_; }
   bool inFlight() const { return inFlight_; }
@@ -48,7 +50,7 @@ class BrowserLinksChannel {
   void finishOpen(const engine::MethodReply& reply);
 
   engine::MethodChannel channel_;
-  std::deque<std::string> pending_;
+  std::deque<BrowserLink> pending_;
   std::size_t pendingBytes_ = 0;
   bool ready_ = false;
   bool inFlight_ = false;

@@ -1,12 +1,10 @@
 #include "host/forward_url.h"
 
 #include "foundation/start_address.h"
-#include "foundation/url.h"
 #include "host/utf8.h"
 
 #include <QString>
-
-#include <optional>
+#include <QStringList>
 
 namespace host {
 
@@ -15,23 +13,19 @@ bool isHandOffText(std::string_view text) {
          isValidUtf8(text);
 }
 
-StartRequest readStartRequest(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 1) {
-    return {};
+BrowserLink readStartRequest(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1 && !isValidUtf8(arguments.front())) {
+    return {BrowserLink::Kind::tell, foundation::kAddressNotText.toStdString()};
   }
-  const std::optional<QString> address = foundation::startAddress(QString::fromStdString(arguments.front()));
-  if (!address) {
-    return {};
+  QStringList texts;
+  for (const std::string& argument : arguments) {
+    texts.append(QString::fromStdString(argument));
   }
-  StartRequest request;
-  const std::string text = address->toStdString();
-  if (isHandOffText(text)) {
-    request.handOff = text;
+  const foundation::StartReading reading = foundation::readStartArguments(texts);
+  if (reading.refusal) {
+    return {BrowserLink::Kind::tell, reading.refusal->toStdString()};
   }
-  if (!foundation::webUrl(*address)) {
-    request.refusal = foundation::notOpenedSentence(*address).toStdString();
-  }
-  return request;
+  return {BrowserLink::Kind::open, reading.address.value_or(QString()).toStdString()};
 }
 
 }  // namespace host

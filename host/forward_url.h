@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/browser_link.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,21 +11,14 @@ namespace host {
 
 inline constexpr std::size_t kMaxHandOffTextBytes = 16384;
 
-// Whether a later start may hand this text to the running instance: 1 to 16,384 bytes of valid UTF-8
-// without a NUL byte. The running browser opens what is a web address and says it does not open the rest.
+// Whether a hand-off may carry this text: 1 to 16,384 bytes of valid UTF-8 without a NUL byte.
 bool isHandOffText(std::string_view text);
 
-// What a start asks of the browser with its arguments.
-struct StartRequest {
-  // What a later start hands to the running instance: its only argument as the address field reads it
-  // (foundation::startAddress), a web address in normalised form or text the browser does not open; empty
-  // for no argument, several or one too long to hand over, which only raises the running window.
-  std::string handOff;
-  // The sentence a start from a script finds on standard error, its exit code then 1, when the browser
-  // does not open its address ("Varnel opens web addresses (http and https) only."); empty otherwise.
-  std::string refusal;
-};
-
-StartRequest readStartRequest(const std::vector<std::string>& arguments);
+// What a start asks of the browser with its arguments (programArguments: as given, toolkit options taken
+// out), read as foundation::readStartArguments reads them: a web address to open, the empty address for a
+// plain start, or the sentence that tells why the browser opens nothing, which a start from a script also
+// finds on standard error, its exit code then 1. An argument that is no valid UTF-8 is told too
+// (foundation::kAddressNotText).
+BrowserLink readStartRequest(const std::vector<std::string>& arguments);
 
 }  // namespace host

@@ -24,19 +24,24 @@ HandOffRead refused() { return {HandOffRead::Status::refused, {}}; }
 
 }  // namespace
 
-std::string encodeHandOff(std::string_view url) {
+std::string encodeHandOff(const BrowserLink& link) {
   std::string frame;
-  frame.reserve(kHandOffHeaderBytes + url.size() + 1);
-  appendBigEndian(frame, kHandOffTag);
-  appendBigEndian(frame, static_cast<std::uint32_t>(url.size() + 1));
-  frame.append(url);
+  frame.reserve(kHandOffHeaderBytes + link.text.size() + 1);
+  appendBigEndian(frame, link.kind == BrowserLink::Kind::tell ? kHandOffTellTag : kHandOffTag);
+  appendBigEndian(frame, static_cast<std::uint32_t>(link.text.size() + 1));
+  frame.append(link.text);
   frame.push_back('\0');
   return frame;
 }
 
 HandOffRead readHandOffFrame(std::string_view received) {
-  if (received.size() >= 4 && readBigEndian(received.substr(0, 4)) != kHandOffTag) {
-    return refused();
+  BrowserLink::Kind kind = BrowserLink::Kind::open;
+  if (received.size() >= 4) {
+    const std::uint32_t tag = readBigEndian(received.substr(0, 4));
+    if (tag != kHandOffTag && tag != kHandOffTellTag) {
+      return refused();
+    }
+    kind = tag == kHandOffTellTag ? BrowserLink::Kind::tell : BrowserLink::Kind::open;
   }
   if (received.size() < kHandOffHeaderBytes) {
     return {};
@@ -53,10 +58,11 @@ HandOffRead readHandOffFrame(std::string_view received) {
     return refused();
   }
   const std::string_view text = data.substr(0, size - 1);
-  if (!text.empty() && !isHandOffText(text)) {
+  const bool onlyRaises = text.empty() && kind == BrowserLink::Kind::open;
+  if (!onlyRaises && !isHandOffText(text)) {
     return refused();
   }
-  return {HandOffRead::Status::accepted, std::string(text)};
+  return {HandOffRead::Status::accepted, {kind, std::string(text)}};
 }
 
 }  // namespace host

@@ -2,18 +2,24 @@
 
 namespace host {
 
-bool acceptsHandOff(const std::string& url, const BrowserLinksChannel* links) {
+namespace {
+
+bool onlyRaises(const BrowserLink& link) { return link.kind == BrowserLink::Kind::open && link.text.empty(); }
+
+}  // namespace
+
+bool acceptsHandOff(const BrowserLink& link, const BrowserLinksChannel* links) {
   if (links == nullptr) {
     return false;
   }
-  return url.empty() || links->hasRoomFor(url);
+  return onlyRaises(link) || links->hasRoomFor(link);
 }
 
-bool receiveHandOff(const std::string& url, BrowserLinksChannel* links) {
-  if (!acceptsHandOff(url, links)) {
+bool receiveHandOff(const BrowserLink& link, BrowserLinksChannel* links) {
+  if (!acceptsHandOff(link, links)) {
     return false;
   }
-  return url.empty() || links->append(url);
+  return onlyRaises(link) || links->append(link);
 }
 
 }  // namespace host

@@ -93,12 +93,13 @@ std::string argumentUtf8(std::string_view raw) {
   return std::string(raw);
 }
 
-std::vector<std::string> commandLineArgumentsUtf8(int argc, const char* const* argv) {
-  std::vector<std::string> arguments;
-  for (int index = 1; index < argc; ++index) {
-    arguments.push_back(argumentUtf8(argv[index] == nullptr ? std::string_view() : argv[index]));
+std::vector<std::string> argumentsUtf8(const std::vector<std::string>& arguments) {
+  std::vector<std::string> converted;
+  converted.reserve(arguments.size());
+  for (const std::string& argument : arguments) {
+    converted.push_back(argumentUtf8(argument));
   }
-  return arguments;
+  return converted;
 }
 
 }  // namespace host

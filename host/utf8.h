@@ -13,7 +13,7 @@ bool isValidUtf8(std::string_view text);
 // empty string when the text is not valid UTF-8 or the cut would split a surrogate pair.
 std::string argumentUtf8(std::string_view raw);
 
-// The arguments after the program path, each through argumentUtf8.
-std::vector<std::string> commandLineArgumentsUtf8(int argc, const char* const* argv);
+// Each argument through argumentUtf8.
+std::vector<std::string> argumentsUtf8(const std::vector<std::string>& arguments);
 
 }  // namespace host

@@ -3,10 +3,7 @@
 namespace varnel::app {
 
 std::optional<QString> browserLaunchUrl(const QStringList& arguments) {
-  if (arguments.size() != 1) {
-    return std::nullopt;
-  }
-  return foundation::startAddress(arguments.front());
+  return foundation::readStartArguments(arguments).address;
 }
 
 }  // namespace varnel::app

@@ -73,10 +73,10 @@ int connectToRunningInstance(const std::string& path) {
   return fd;
 }
 
-HandOffOutcome sendHandOff(int fd, const std::string& url, std::chrono::milliseconds limit) {
+HandOffOutcome sendHandOff(int fd, const BrowserLink& link, std::chrono::milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
   HandOffOutcome outcome = HandOffOutcome::noAnswer;
-  if (writeAll(fd, encodeHandOff(url), deadline)) {
+  if (writeAll(fd, encodeHandOff(link), deadline)) {
     waitFor(fd, POLLIN, deadline);
     // From here on the instance cannot deliver an answer, and takes the URL only when its answer got
     // through (see HandOffServer): an answer that came before is still read, one that comes after

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/browser_link.h"
+
 #include <chrono>
 #include <string>
 
@@ -13,8 +15,8 @@ enum class HandOffOutcome { taken, refused, noAnswer };
 // Returns the connected descriptor or -1.
 int connectToRunningInstance(const std::string& path);
 
-// Sends the hand-off message for url on a connected descriptor and waits for the one-byte answer, all
-// within limit. An instance whose answer comes later does not take the URL. Closes the descriptor.
-HandOffOutcome sendHandOff(int fd, const std::string& url, std::chrono::milliseconds limit);
+// Sends the hand-off message for the link on a connected descriptor and waits for the one-byte answer, all
+// within limit. An instance whose answer comes later does not take the link. Closes the descriptor.
+HandOffOutcome sendHandOff(int fd, const BrowserLink& link, std::chrono::milliseconds limit);
 
 }  // namespace host::linux

@@ -138,9 +138,9 @@ void HandOffServer::serve(QLocalSocket* socket) {
     }
     exchange->answered = true;
     limit->stop();
-    const bool accepted = read.status == HandOffRead::Status::accepted && decide_(read.url);
+    const bool accepted = read.status == HandOffRead::Status::accepted && decide_(read.link);
     if (deliverAnswer(socket, accepted) && accepted) {
-      take_(read.url);
+      take_(read.link);
     }
     socket->disconnectFromServer();
   });

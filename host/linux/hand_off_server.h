@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/browser_link.h"
+
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -19,14 +21,14 @@ namespace host::linux {
 // unread. Each connection carries one message, answered with one byte once the receiver has decided.
 //
 // A later start that waited in vain (this instance was stopped, or its UI thread held up) has told its
-// user that the hand-off failed, though its message may still wait here unread. So an accepted URL is
+// user that the hand-off failed, though its message may still wait here unread. So an accepted link is
 // taken only once the answer reached a start that still waits for it, never after it gave up.
 class HandOffServer : public QObject {
  public:
-  // Decides on a URL that passed the message checks; true accepts it.
-  using Decide = std::function<bool(const std::string& url)>;
-  // Takes an accepted URL once the later start has the answer.
-  using Take = std::function<void(const std::string& url)>;
+  // Decides on a link that passed the message checks; true accepts it.
+  using Decide = std::function<bool(const BrowserLink& link)>;
+  // Takes an accepted link once the later start has the answer.
+  using Take = std::function<void(const BrowserLink& link)>;
 
   // Empty paths are left out.
   HandOffServer(const QStringList& socketPaths, Decide decide, Take take, QObject* parent = nullptr);

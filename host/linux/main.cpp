@@ -9,6 +9,7 @@
 #include "host/linux/profile_instance_lock.h"
 #include "host/linux/start_failure.h"
 #include "host/linux/termination_signals.h"
+#include "host/program_arguments.h"
 #include "host/utf8.h"
 #include "plugins/webview/composition/window_composition.h"
 #include "plugins/webview/refused_scheme_handler.h"
@@ -83,17 +84,18 @@ int main(int argc, char** argv) {
         !profile ? profileFailure : (!runtime ? runtimeFailure : lock.failure());
     return endWithFailure(QMessageBox::Critical, host::linux::profileLockFailureText(failure), argc, argv);
   }
-  const std::vector<std::string> arguments = host::commandLineArgumentsUtf8(argc, argv);
-  // An address the browser does not open is told at once to whoever started it, and the window says it
-  // too: the running one it is handed to, or this one as it comes up.
-  const host::StartRequest request = host::readStartRequest(arguments);
-  if (!request.refusal.empty()) {
-    std::fprintf(stderr, "%s\n", request.refusal.c_str());
+  const std::vector<std::string> arguments = host::programArguments(argc, argv);
+  // Arguments the browser opens nothing for are told at once to whoever started it, and the window says
+  // so too: the running one they are handed to, or this one as it comes up.
+  const host::BrowserLink request = host::readStartRequest(arguments);
+  const bool refused = request.kind == host::BrowserLink::Kind::tell;
+  if (refused) {
+    std::fprintf(stderr, "%s\n", request.text.c_str());
     std::fflush(stderr);
   }
-  const ExitCode ended = request.refusal.empty() ? ExitCode::success : ExitCode::failure;
+  const ExitCode ended = refused ? ExitCode::failure : ExitCode::success;
   if (lock.state() == ProfileInstanceLock::State::heldElsewhere) {
-    switch (lock.forwardToRunningInstance(request.handOff, kHandOffTimeout)) {
+    switch (lock.forwardToRunningInstance(request, kHandOffTimeout)) {
       case host::linux::HandOffOutcome::taken:
         return host::toInt(ended);
       case host::linux::HandOffOutcome::refused:
@@ -111,7 +113,8 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   plugins::webview::chooseWebComposition();
 
-  engine::EngineProject project{engine::Engine::defaultDataFolder(), toQStringList(arguments), {}};
+  engine::EngineProject project{
+      engine::Engine::defaultDataFolder(), toQStringList(host::argumentsUtf8(arguments)), {}};
   std::weak_ptr<plugins::webview::WebviewPlugin> webview;
   MainWindow window(
       std::move(project), [&webview](engine::Engine& engine) { return registerPlugins(engine, webview); },
@@ -127,6 +130,9 @@ int main(int argc, char** argv) {
   const QRect placed = host::firstWindowRect(QGuiApplication::primaryScreen()->availableGeometry());
   if (!window.create(QString::fromUtf8(host::kWindowTitle), placed.topLeft(), placed.size())) {
     return host::toInt(ExitCode::failure);
+  }
+  if (refused) {
+    window.links()->append(request);
   }
   window.setQuitWhenClosed(true);
   const host::linux::TerminationSignals termination([&window] { window.close(); });

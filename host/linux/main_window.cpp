@@ -36,8 +36,8 @@ MainWindow::MainWindow(engine::EngineProject project, RegisterPlugins registerPl
     : project_(std::move(project)),
       registerPlugins_(std::move(registerPlugins)),
       handOff_(
-          handOffSocketPaths, [this](const std::string& url) { return acceptsHandOff(url, links_.get()); },
-          [this](const std::string& url) { takeHandOff(url); }),
+          handOffSocketPaths, [this](const BrowserLink& link) { return acceptsHandOff(link, links_.get()); },
+          [this](const BrowserLink& link) { takeHandOff(link); }),
       captionInput_(
           [this](std::string_view button) {
             if (!frame_) {
@@ -105,8 +105,8 @@ bool MainWindow::startEngine() {
   return true;
 }
 
-void MainWindow::takeHandOff(const std::string& url) {
-  if (receiveHandOff(url, links_.get())) {
+void MainWindow::takeHandOff(const BrowserLink& link) {
+  if (receiveHandOff(link, links_.get())) {
     raiseForHandOff();
   }
 }

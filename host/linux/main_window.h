@@ -71,7 +71,7 @@ class MainWindow : public QWidget, public FrameWindow {
 
  private:
   bool startEngine();
-  void takeHandOff(const std::string& url);
+  void takeHandOff(const BrowserLink& link);
   void raiseForHandOff();
   void destroyEngineSide();
   void runSystemCommand(const QString& command);

@@ -173,9 +173,10 @@ std::string ProfileInstanceLock::writtenSocketPath() const {
   return std::string(path);
 }
 
-HandOffOutcome ProfileInstanceLock::forwardToRunningInstance(const std::string& url,
+HandOffOutcome ProfileInstanceLock::forwardToRunningInstance(const BrowserLink& link,
                                                              std::chrono::milliseconds timeout) const {
-  if (state() != State::heldElsewhere || (!url.empty() && !isHandOffText(url))) {
+  const bool onlyRaises = link.kind == BrowserLink::Kind::open && link.text.empty();
+  if (state() != State::heldElsewhere || (!onlyRaises && !isHandOffText(link.text))) {
     return HandOffOutcome::noAnswer;
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -188,7 +189,7 @@ HandOffOutcome ProfileInstanceLock::forwardToRunningInstance(const std::string& 
         // the search time.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        return sendHandOff(fd, url, std::max(kSendLimit, left));
+        return sendHandOff(fd, link, std::max(kSendLimit, left));
       }
     }
     std::this_thread::sleep_for(kSearchInterval);

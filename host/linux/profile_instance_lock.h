@@ -41,11 +41,11 @@ class ProfileInstanceLock {
   // socket address is reached through this process's handle on it. Empty without a lock.
   std::string lockFolderSocketPath() const;
 
-  // Hands url (empty: only raise the window) to the running instance: looks for one of its two hand-off
-  // sockets every 50 ms until timeout, then sends once and waits for the answer until the timeout is up,
-  // and 2 s at least. No answer at once when this process has no lock or owns it, or when the URL is
-  // no text a hand-off carries (isHandOffText).
-  HandOffOutcome forwardToRunningInstance(const std::string& url, std::chrono::milliseconds timeout) const;
+  // Hands the link (the empty address: only raise the window) to the running instance: looks for one of
+  // its two hand-off sockets every 50 ms until timeout, then sends once and waits for the answer until the
+  // timeout is up, and 2 s at least. No answer at once when this process has no lock or owns it, or when
+  // the link's text is none a hand-off carries (isHandOffText).
+  HandOffOutcome forwardToRunningInstance(const BrowserLink& link, std::chrono::milliseconds timeout) const;
 
  private:
   std::string ownSocketPath() const;

@@ -13,13 +13,16 @@ using engine::MethodReply;
 
 const QString kChannel = QStringLiteral("varnel/browser_links");
 
-// Plays the app: records every "open" and keeps its answer until the test gives it.
+host::BrowserLink opening(const std::string& url) { return {host::BrowserLink::Kind::open, url}; }
+
+// Plays the app: records every "open" and "tell", and keeps its answer until the test gives it.
 class BrowserLinksTest : public host_test::ChannelTestBase {
  protected:
   BrowserLinksTest() : links_(std::make_unique<host::BrowserLinksChannel>(host_.get())) {
     engine::MethodChannel(kChannel, app_.get())
         .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
           opened_.push_back(*call.arguments.asString());
+          methods_.push_back(call.method);
           answers_.push_back(result);
         });
   }
@@ -33,13 +36,14 @@ class BrowserLinksTest : public host_test::ChannelTestBase {
 
   std::unique_ptr<host::BrowserLinksChannel> links_;
   std::vector<QString> opened_;
+  std::vector<QString> methods_;
   std::deque<engine::MethodResult> answers_;
 };
 
 TEST_F(BrowserLinksTest, LinksWaitUntilTheAppIsReadyAndGoOneAtATimeInOrder) {
-  ASSERT_TRUE(links_->append("https://one.test"));
-  ASSERT_TRUE(links_->append("https://two.test"));
-  ASSERT_TRUE(links_->append("https://three.test"));
+  ASSERT_TRUE(links_->append(opening("https://one.test")));
+  ASSERT_TRUE(links_->append(opening("https://two.test")));
+  ASSERT_TRUE(links_->append(opening("https://three.test")));
   drain();
   EXPECT_TRUE(opened_.empty());
 
@@ -60,14 +64,14 @@ TEST_F(BrowserLinksTest, LinksWaitUntilTheAppIsReadyAndGoOneAtATimeInOrder) {
 
 TEST_F(BrowserLinksTest, ALinkArrivingWhileReadyIsOfferedAtOnce) {
   setReady(true);
-  links_->append("https://now.test");
+  links_->append(opening("https://now.test"));
   drain();
   EXPECT_EQ(opened_, std::vector<QString>{"https://now.test"});
 }
 
 TEST_F(BrowserLinksTest, ReadyTwiceOffersNothingNewWhileACallIsInFlight) {
-  links_->append("https://one.test");
-  links_->append("https://two.test");
+  links_->append(opening("https://one.test"));
+  links_->append(opening("https://two.test"));
   setReady(true);
   setReady(true);
   drain();
@@ -75,8 +79,8 @@ TEST_F(BrowserLinksTest, ReadyTwiceOffersNothingNewWhileACallIsInFlight) {
 }
 
 TEST_F(BrowserLinksTest, NotReadyWhileInFlightStillRemovesThatLinkButOffersNoMore) {
-  links_->append("https://one.test");
-  links_->append("https://two.test");
+  links_->append(opening("https://one.test"));
+  links_->append(opening("https://two.test"));
   setReady(true);
   drain();
   setReady(false);
@@ -89,8 +93,8 @@ TEST_F(BrowserLinksTest, NotReadyWhileInFlightStillRemovesThatLinkButOffersNoMor
 }
 
 TEST_F(BrowserLinksTest, AnErrorReplyDropsThatLinkAndOffersTheNext) {
-  links_->append("https://refused.test");
-  links_->append("https://next.test");
+  links_->append(opening("https://refused.test"));
+  links_->append(opening("https://next.test"));
   setReady(true);
   drain();
   answers_.front().error("bad_url", "The app refused it.");
@@ -101,8 +105,8 @@ TEST_F(BrowserLinksTest, AnErrorReplyDropsThatLinkAndOffersTheNext) {
 }
 
 TEST_F(BrowserLinksTest, NotImplementedClearsReadyAndKeepsTheLinkForLater) {
-  links_->append("https://kept.test");
-  links_->append("https://after.test");
+  links_->append(opening("https://kept.test"));
+  links_->append(opening("https://after.test"));
   setReady(true);
   drain();
   answers_.front().notImplemented();
@@ -122,7 +126,7 @@ TEST_F(BrowserLinksTest, NotImplementedClearsReadyAndKeepsTheLinkForLater) {
 
 TEST_F(BrowserLinksTest, AnAppWithoutALinksHandlerGetsTheLinkOnceItHasOne) {
   engine::MethodChannel(kChannel, app_.get()).setMethodCallHandler({});
-  links_->append("https://early.test");
+  links_->append(opening("https://early.test"));
   // The app declared itself ready before installing its handler: the link must survive.
   setReady(true);
   drain();
@@ -141,7 +145,7 @@ TEST_F(BrowserLinksTest, AnAppWithoutALinksHandlerGetsTheLinkOnceItHasOne) {
 }
 
 TEST_F(BrowserLinksTest, ALateReplyAfterTheWindowIsGoneChangesNothing) {
-  links_->append("https://one.test");
+  links_->append(opening("https://one.test"));
   setReady(true);
   drain();
   links_.reset();
@@ -172,6 +176,23 @@ INSTANTIATE_TEST_SUITE_P(Table, SetReadyArgument,
                            return "case" + std::to_string(info.index);
                          });
 
+// What a start tells the user instead of an address waits in the same queue and goes with "tell", in the
+// order it came among the addresses.
+TEST_F(BrowserLinksTest, ASentenceToTellWaitsInTheQueueAndGoesWithTell) {
+  const std::string sentence = "Varnel opens one web address at a time and takes no other arguments.";
+  ASSERT_TRUE(host::receiveHandOff(opening("https://one.test"), links_.get()));
+  ASSERT_TRUE(host::receiveHandOff({host::BrowserLink::Kind::tell, sentence}, links_.get()));
+  ASSERT_TRUE(host::receiveHandOff(opening("https://two.test"), links_.get()));
+  setReady(true);
+  drain();
+  while (!answers_.empty()) {
+    answerSuccess();
+  }
+  EXPECT_EQ(methods_, (std::vector<QString>{"open", "tell", "open"}));
+  EXPECT_EQ(opened_,
+            (std::vector<QString>{"https://one.test", QString::fromStdString(sentence), "https://two.test"}));
+}
+
 TEST_F(BrowserLinksTest, OtherMethodsAreNotImplemented) {
   EXPECT_EQ(call(kChannel, "open", "https://a.test").kind, MethodReply::Kind::NotImplemented);
   EXPECT_EQ(call(kChannel, "SetReady", true).kind, MethodReply::Kind::NotImplemented);
@@ -183,7 +204,7 @@ TEST_F(BrowserLinksTest, ManyStartsAtOnceAllWaitAndOpenInOrder) {
   std::vector<QString> sent;
   for (int index = 0; index < 200; ++index) {
     const std::string url = "https://link" + std::to_string(index) + ".test";
-    ASSERT_TRUE(host::receiveHandOff(url, links_.get())) << url;
+    ASSERT_TRUE(host::receiveHandOff(opening(url), links_.get())) << url;
     sent.push_back(QString::fromStdString(url));
   }
   setReady(true);
@@ -212,23 +233,24 @@ TEST_F(BrowserLinksTest, AFloodIsRefusedOnceTheWaitingAddressesFillTheirRoom) {
       return start + std::string(row.length - start.size(), 'a');
     };
     for (std::size_t index = 0; index < row.room; ++index) {
-      ASSERT_TRUE(host::receiveHandOff(url(index), links_.get())) << index;
+      ASSERT_TRUE(host::receiveHandOff(opening(url(index)), links_.get())) << index;
     }
-    EXPECT_FALSE(host::receiveHandOff(url(row.room), links_.get()));
-    EXPECT_TRUE(host::receiveHandOff("", links_.get())) << "an empty hand-off only raises the window";
+    EXPECT_FALSE(host::receiveHandOff(opening(url(row.room)), links_.get()));
+    EXPECT_TRUE(host::receiveHandOff(opening(""), links_.get()))
+        << "an empty hand-off only raises the window";
     EXPECT_EQ(links_->pendingCount(), row.room);
 
     setReady(true);
     drain();
     answerSuccess();
-    EXPECT_TRUE(host::receiveHandOff(url(row.room), links_.get())) << "room made by the one opened";
-    EXPECT_FALSE(host::receiveHandOff(url(row.room + 1), links_.get()));
+    EXPECT_TRUE(host::receiveHandOff(opening(url(row.room)), links_.get())) << "room made by the one opened";
+    EXPECT_FALSE(host::receiveHandOff(opening(url(row.room + 1)), links_.get()));
   }
 }
 
 TEST(ReceiveHandOff, IsRefusedWithoutALinksChannel) {
-  EXPECT_FALSE(host::receiveHandOff("https://a.test", nullptr));
-  EXPECT_FALSE(host::receiveHandOff("", nullptr));
+  EXPECT_FALSE(host::receiveHandOff(opening("https://a.test"), nullptr));
+  EXPECT_FALSE(host::receiveHandOff(opening(""), nullptr));
 }
 
 }  // namespace

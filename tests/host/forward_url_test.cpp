@@ -1,4 +1,5 @@
 #include "host/forward_url.h"
+#include "host/program_arguments.h"
 #include "host/utf8.h"
 
 #include <QDir>
@@ -52,58 +53,126 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct StartCase {
   std::vector<std::string> arguments;
-  std::string handOff;
-  std::string refusal;
+  host::BrowserLink request;
 };
 
+std::string longAddress(std::size_t length) {
+  std::string url = "https://a.test/";
+  url.resize(length, 'a');
+  return url;
+}
+
 // Every way in reads an address as the address field does: spaces encoded alike, a host typed without a
-// scheme opened over https. What the browser does not open is handed over to be told in the window, and
-// the start says so on standard error.
-TEST(StartRequest, ReadsTheOnlyArgumentAsTheAddressFieldDoes) {
+// scheme opened over https, the slashes after "http:" read as the URL Standard reads them, an IPv6 host
+// with a port opened as an IPv4 one is. Arguments the browser opens nothing for are handed over as the
+// sentence that says why, which the start also writes on standard error; none is dropped in silence.
+TEST(StartRequest, ReadsTheOnlyArgumentAsTheAddressFieldDoesAndTellsWhatItDoesNotOpen) {
+  using Kind = host::BrowserLink::Kind;
   const std::string webOnly = "Varnel opens web addresses (http and https) only.";
+  const std::string oneAtATime = "Varnel opens one web address at a time and takes no other arguments.";
+  const std::string tooLong = "This address is too long: Varnel opens addresses of up to 16,384 characters.";
+  const std::string notText = "This address is not valid UTF-8 text, so Varnel cannot open it.";
   const StartCase cases[] = {
-      {{"https://example.com"}, "https://example.com", ""},
-      {{"HTTPS://Example.COM:443/a"}, "https://example.com/a", ""},
-      {{"http://127.0.0.1:8861/My Doc.html"}, "http://127.0.0.1:8861/My%20Doc.html", ""},
-      {{"127.0.0.1:8861/My Doc.html"}, "http://127.0.0.1:8861/My%20Doc.html", ""},
-      {{"example.com/a"}, "https://example.com/a", ""},
-      {{"file:///home/a/My Doc.html"}, "file:///home/a/My Doc.html", webOnly},
-      {{"file:///home/a/My%20Doc.html"}, "file:///home/a/My%20Doc.html", webOnly},
-      {{"ftp://example.com/pub"}, "ftp://example.com/pub", webOnly},
-      {{"/home/a/My Doc.html"}, "/home/a/My Doc.html", webOnly},
-      {{"varnel://settings"}, "varnel://settings", webOnly},
-      {{"https://user@example.com/"}, "https://user@example.com/", "Enter a valid HTTP or HTTPS address."},
-      {{}, "", ""},
-      {{"https://a.example", "https://b.example"}, "", ""},
-      {{""}, "", ""},
+      {{"https://example.com"}, {Kind::open, "https://example.com"}},
+      {{"HTTPS://Example.COM:443/a"}, {Kind::open, "https://example.com/a"}},
+      {{"http://127.0.0.1:8861/My Doc.html"}, {Kind::open, "http://127.0.0.1:8861/My%20Doc.html"}},
+      {{"127.0.0.1:8861/My Doc.html"}, {Kind::open, "http://127.0.0.1:8861/My%20Doc.html"}},
+      {{"example.com/a"}, {Kind::open, "https://example.com/a"}},
+      {{"http:/127.0.0.1:8885/oneslash"}, {Kind::open, "http://127.0.0.1:8885/oneslash"}},
+      {{"[::1]:8885/v6 page"}, {Kind::open, "http://[::1]:8885/v6%20page"}},
+      {{"[::1]:8885/v6"}, {Kind::open, "http://[::1]:8885/v6"}},
+      {{"127.0.0.1:8885/p\u00A0q"}, {Kind::open, "http://127.0.0.1:8885/p%C2%A0q"}},
+      {{"file:///home/a/My Doc.html"}, {Kind::tell, webOnly}},
+      {{"file:///home/a/My%20Doc.html"}, {Kind::tell, webOnly}},
+      {{"ftp://example.com/pub"}, {Kind::tell, webOnly}},
+      {{"/home/a/My Doc.html"}, {Kind::tell, webOnly}},
+      {{"varnel://settings"}, {Kind::tell, webOnly}},
+      {{"https://user@example.com/"}, {Kind::tell, "Enter a valid HTTP or HTTPS address."}},
+      {{"https://a.example", "https://b.example"}, {Kind::tell, oneAtATime}},
+      {{"https://a.example", "file:///home/a/x.html"}, {Kind::tell, oneAtATime}},
+      {{"--new-window", "https://a.example"}, {Kind::tell, oneAtATime}},
+      {{"https://a.example", ""}, {Kind::tell, oneAtATime}},
+      {{longAddress(16384)}, {Kind::open, longAddress(16384)}},
+      {{longAddress(16385)}, {Kind::tell, tooLong}},
+      {{"https://a.test/" + std::string(8000, ' ') + "x"}, {Kind::tell, tooLong}},
+      {{"https://a.test/caf\xE9"}, {Kind::tell, notText}},
+      {{"\xFF"}, {Kind::tell, notText}},
+      {{}, {Kind::open, ""}},
+      {{""}, {Kind::open, ""}},
+      {{"  "}, {Kind::open, ""}},
   };
   for (const StartCase& c : cases) {
-    const std::string name = c.arguments.empty() ? "(none)" : c.arguments.front();
-    const host::StartRequest request = host::readStartRequest(c.arguments);
-    EXPECT_EQ(request.handOff, c.handOff) << name;
-    EXPECT_EQ(request.refusal, c.refusal) << name;
+    std::string name = c.arguments.empty() ? "(none)" : c.arguments.front().substr(0, 60);
+    if (c.arguments.size() > 1) name += " ...";
+    const host::BrowserLink request = host::readStartRequest(c.arguments);
+    EXPECT_EQ(request.kind, c.request.kind) << name;
+    EXPECT_EQ(request.text, c.request.text) << name;
   }
 }
 
-// A path to a file that exists is a path, though the address field would read "report.html" as a host.
+// A path to a file that exists is a path, though the address field would read "report.html" as a host;
+// so is one from the home folder, as a quoted "~" leaves it.
 TEST(StartRequest, AFileThatExistsIsAPathNotAHost) {
+  using Kind = host::BrowserLink::Kind;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QFile file(dir.filePath("report.html"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   const QString before = QDir::currentPath();
+  const QByteArray homeBefore = qgetenv("HOME");
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
-  const host::StartRequest relative = host::readStartRequest({"report.html"});
-  const host::StartRequest absolute = host::readStartRequest({file.fileName().toStdString()});
+  qputenv("HOME", QFile::encodeName(dir.path()));
+  const host::BrowserLink relative = host::readStartRequest({"report.html"});
+  const host::BrowserLink absolute = host::readStartRequest({file.fileName().toStdString()});
+  const host::BrowserLink home = host::readStartRequest({"~/report.html"});
   ASSERT_TRUE(file.remove());
-  const host::StartRequest gone = host::readStartRequest({"report.html"});
+  const host::BrowserLink gone = host::readStartRequest({"report.html"});
+  qputenv("HOME", homeBefore);
   ASSERT_TRUE(QDir::setCurrent(before));
-  EXPECT_EQ(relative.handOff, "report.html");
-  EXPECT_EQ(relative.refusal, "Varnel opens web addresses (http and https) only.");
-  EXPECT_EQ(absolute.refusal, "Varnel opens web addresses (http and https) only.");
-  EXPECT_EQ(gone.handOff, "https://report.html") << "without the file, the address field's reading";
-  EXPECT_EQ(gone.refusal, "");
+  const host::BrowserLink told{Kind::tell, "Varnel opens web addresses (http and https) only."};
+  EXPECT_EQ(relative, told);
+  EXPECT_EQ(absolute, told);
+  EXPECT_EQ(home, told);
+  EXPECT_EQ(gone, (host::BrowserLink{Kind::open, "https://report.html"}))
+      << "without the file, the address field's reading";
+}
+
+// Qt reads its own options (the platform, the layout direction, a style) before the program sees its
+// arguments: they are no arguments of the start, whose address is read from the rest.
+TEST(ProgramArguments, LeaveOutTheOptionsQtReads) {
+  const struct {
+    std::vector<const char*> given;
+    std::vector<std::string> left;
+  } rows[] = {
+      {{"https://a.test"}, {"https://a.test"}},
+      {{"-reverse", "https://a.test"}, {"https://a.test"}},
+      {{"--reverse", "https://a.test"}, {"https://a.test"}},
+      {{"-platform", "offscreen", "https://a.test"}, {"https://a.test"}},
+      {{"https://a.test", "-style", "fusion"}, {"https://a.test"}},
+      {{"-style=fusion", "-stylesheet=x.qss", "-qmljsdebugger=port:1", "https://a.test"}, {"https://a.test"}},
+      {{"-display", ":1", "-geometry", "800x600", "-name", "v", "-title", "t", "https://a.test"},
+       {"https://a.test"}},
+      {{"-qwindowgeometry", "800x600", "-qwindowtitle", "t", "-qwindowicon", "i.png", "https://a.test"},
+       {"https://a.test"}},
+      {{"-platformtheme", "gtk3", "-platformpluginpath", "/p", "-plugin", "p", "-session", "s",
+        "https://a.test"},
+       {"https://a.test"}},
+      {{"-nograb", "-dograb", "-widgetcount", "-testability", "https://a.test"}, {"https://a.test"}},
+      {{"-visual", "v", "-icon", "i.png", "https://a.test"}, {"https://a.test"}},
+      // Options of other browsers, and words Qt does not read, stay: the start tells of them.
+      {{"--new-window", "https://a.test"}, {"--new-window", "https://a.test"}},
+      {{"-reverse=1", "-REVERSE", "-sync"}, {"-reverse=1", "-REVERSE", "-sync"}},
+      {{"https://a.test/?a-style=b"}, {"https://a.test/?a-style=b"}},
+      {{"-"}, {"-"}},
+      {{""}, {""}},
+  };
+  for (const auto& row : rows) {
+    std::vector<const char*> argv{"/usr/bin/varnel"};
+    argv.insert(argv.end(), row.given.begin(), row.given.end());
+    EXPECT_EQ(host::programArguments(static_cast<int>(argv.size()), argv.data()), row.left)
+        << row.given.front();
+  }
 }
 
 TEST(ArgumentUtf8, InvalidTextBecomesEmpty) {
@@ -128,9 +197,9 @@ TEST(ArgumentUtf8, KeepsAtMost32767CodeUnits) {
   EXPECT_EQ(host::argumentUtf8(shifted), expected) << "the cut falls between pairs";
 }
 
-TEST(CommandLineArguments, SkipsTheProgramPath) {
-  const char* argv[] = {"/usr/bin/varnel", "https://example.com", "caf\xE9"};
-  EXPECT_EQ(host::commandLineArgumentsUtf8(3, argv), (std::vector<std::string>{"https://example.com", ""}));
+TEST(ArgumentsUtf8, ConvertsEachArgument) {
+  EXPECT_EQ(host::argumentsUtf8({"https://example.com", "caf\xE9"}),
+            (std::vector<std::string>{"https://example.com", ""}));
 }
 
 }  // namespace

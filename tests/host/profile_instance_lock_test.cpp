@@ -257,8 +257,11 @@ TEST_F(ProfileLockTest, PrivateRuntimeFolderFollowsXdgRuntimeDirWhileAFolderCanB
 
 TEST_F(ProfileLockTest, ForwardingIsRefusedByTheOwnerAndForBadUrls) {
   const auto owner = lockAs();
-  EXPECT_EQ(owner->forwardToRunningInstance("https://a.test", 100ms), Outcome::noAnswer);
-  EXPECT_EQ(lockAs(true)->forwardToRunningInstance("https://a.test/\xC3", 10s), Outcome::noAnswer)
+  EXPECT_EQ(owner->forwardToRunningInstance({host::BrowserLink::Kind::open, "https://a.test"}, 100ms),
+            Outcome::noAnswer);
+  EXPECT_EQ(
+      lockAs(true)->forwardToRunningInstance({host::BrowserLink::Kind::open, "https://a.test/\xC3"}, 10s),
+      Outcome::noAnswer)
       << "refused at once, not after 10 s";
 }
 
@@ -266,7 +269,8 @@ TEST_F(ProfileLockTest, ForwardingGivesUpWhenNoWindowListens) {
   const auto owner = lockAs();
   const auto later = lockAs(true);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(later->forwardToRunningInstance("https://a.test", 300ms), Outcome::noAnswer);
+  EXPECT_EQ(later->forwardToRunningInstance({host::BrowserLink::Kind::open, "https://a.test"}, 300ms),
+            Outcome::noAnswer);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
 }
 
@@ -280,11 +284,11 @@ struct Listener {
               for (const std::string& path : paths) list.append(QString::fromStdString(path));
               return list;
             }(),
-            [this](const std::string& url) {
-              asked.push_back(url);
+            [this](const host::BrowserLink& link) {
+              asked.push_back(link.text);
               return accept;
             },
-            [this](const std::string& url) { taken.push_back(url); }) {}
+            [this](const host::BrowserLink& link) { taken.push_back(link.text); }) {}
 
   std::vector<std::string> asked;
   std::vector<std::string> taken;
@@ -300,8 +304,8 @@ class ForwardingTest : public ProfileLockTest {
     const pid_t child = ::fork();
     if (child == 0) {
       const ProfileInstanceLock later(folder_, laterRuntime_);
-      ::_exit(static_cast<int>(
-          later.forwardToRunningInstance(url, std::chrono::milliseconds(test::kEventWaitMs))));
+      ::_exit(static_cast<int>(later.forwardToRunningInstance(
+          {host::BrowserLink::Kind::open, url}, std::chrono::milliseconds(test::kEventWaitMs))));
     }
     return child;
   }
@@ -366,7 +370,8 @@ TEST_F(ForwardingTest, AnAddressWhoseStartGaveUpIsNotOpenedWhenTheOwnerComesBack
   const pid_t gaveUp = ::fork();
   if (gaveUp == 0) {
     const ProfileInstanceLock later(folder_, laterRuntime_);
-    ::_exit(static_cast<int>(later.forwardToRunningInstance("https://frozen.test", 100ms)));
+    ::_exit(static_cast<int>(
+        later.forwardToRunningInstance({host::BrowserLink::Kind::open, "https://frozen.test"}, 100ms)));
   }
   // This event loop does not run meanwhile: the owner is frozen.
   int status = -1;
@@ -474,7 +479,8 @@ TEST_F(ForwardingTest, ThisProcessNeverHandsOverToItself) {
   Listener listener({owner.socketPath()});
   ASSERT_TRUE(listener.server.listen());
   const ProfileInstanceLock later(folder_, runtime_);
-  EXPECT_EQ(later.forwardToRunningInstance("https://self.test", 200ms), Outcome::noAnswer);
+  EXPECT_EQ(later.forwardToRunningInstance({host::BrowserLink::Kind::open, "https://self.test"}, 200ms),
+            Outcome::noAnswer);
 }
 
 }  // namespace
@@ -512,7 +518,7 @@ TEST(HandOffServerPeers, AnotherUsersConnectionIsClosedUnread) {
       if (::connect(raw, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         ::_exit(12);
       }
-      const std::string frame = host::encodeHandOff("https://intruder.test");
+      const std::string frame = host::encodeHandOff({host::BrowserLink::Kind::open, "https://intruder.test"});
       if (::send(raw, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) {
         ::_exit(0);  // closed before the message could even be written: refused
       }

@@ -8,8 +8,8 @@
 
 namespace varnel::browser {
 
-BrowserLinks::BrowserLinks(engine::Messenger* messenger, OpenLink openLink)
-    : channel_(kChannel, messenger), openLink_(std::move(openLink)) {
+BrowserLinks::BrowserLinks(engine::Messenger* messenger, OpenLink openLink, Tell tell)
+    : channel_(kChannel, messenger), openLink_(std::move(openLink)), tell_(std::move(tell)) {
   channel_.setMethodCallHandler(
       [this, life = life_.token()](const engine::MethodCall& call, const engine::MethodResult& result) {
         if (life) {
@@ -36,23 +36,34 @@ QCoro::Task<void> BrowserLinks::markReady() {
   const foundation::async::LifetimeToken life = life_.token();
   std::vector<Waiting> waiting = std::exchange(waiting_, {});
   for (const Waiting& link : waiting) {
-    co_await open(openLink_, link.url, link.result);
+    if (link.tell) {
+      tell_(link.text);
+      link.result.success();
+      continue;
+    }
+    co_await open(openLink_, link.text, link.result);
     if (!life) co_return;
   }
   sendReady(true);
 }
 
 void BrowserLinks::handleCall(const engine::MethodCall& call, const engine::MethodResult& result) {
-  const QString* url = call.arguments.asString();
-  if (call.method != QLatin1String("open") || !url) {
+  const QString* text = call.arguments.asString();
+  const bool tell = call.method == QLatin1String("tell");
+  if ((!tell && call.method != QLatin1String("open")) || !text) {
     result.success();
     return;
   }
   if (!ready_) {
-    waiting_.push_back({*url, result});
+    waiting_.push_back({tell, *text, result});
     return;
   }
-  foundation::spawn(open(openLink_, *url, result), QStringLiteral("Opening a handed-over link"));
+  if (tell) {
+    tell_(*text);
+    result.success();
+    return;
+  }
+  foundation::spawn(open(openLink_, *text, result), QStringLiteral("Opening a handed-over link"));
 }
 
 QCoro::Task<void> BrowserLinks::open(OpenLink openLink, QString url, engine::MethodResult result) {

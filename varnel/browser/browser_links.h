@@ -13,31 +13,33 @@
 
 namespace varnel::browser {
 
-// The browser page's end of "varnel/browser_links": takes the links that later starts of the program
-// hand over, each an address as the start read it (foundation::startAddress): a web address to open, or
-// text the page tells the user it does not open. Links that arrive before the page restored its tabs are
-// kept, in order, with their answers held, and are taken once the page is ready; none is answered and
-// dropped.
+// The browser page's end of "varnel/browser_links": takes what starts of the program hand over, each as
+// the start read its arguments (foundation::readStartArguments): "open" with a web address to open, or
+// "tell" with the sentence that tells the user why the browser opens nothing for them. What arrives before
+// the page restored its tabs is kept, in order, with its answer held, and is taken once the page is
+// ready; none is answered and dropped.
 class BrowserLinks {
  public:
   static inline const QString kChannel = QStringLiteral("varnel/browser_links");
   using OpenLink = std::function<QCoro::Task<void>(QString url)>;
+  using Tell = std::function<void(const QString& sentence)>;
 
-  BrowserLinks(engine::Messenger* messenger, OpenLink openLink);
+  BrowserLinks(engine::Messenger* messenger, OpenLink openLink, Tell tell);
   // Tells the host the page is gone ("setReady" false) and removes the handler.
   ~BrowserLinks();
   BrowserLinks(const BrowserLinks&) = delete;
   BrowserLinks& operator=(const BrowserLinks&) = delete;
 
-  // The page restored its tabs: the waiting links open in arrival order, then the host hears "setReady"
-  // true.
+  // The page restored its tabs: the waiting links open, and the waiting sentences show, in arrival order;
+  // then the host hears "setReady" true.
   QCoro::Task<void> markReady();
   bool ready() const { return ready_; }
   std::size_t waitingCount() const { return waiting_.size(); }
 
  private:
   struct Waiting {
-    QString url;
+    bool tell;
+    QString text;
     engine::MethodResult result;
   };
 
@@ -48,6 +50,7 @@ class BrowserLinks {
 
   engine::MethodChannel channel_;
   OpenLink openLink_;
+  Tell tell_;
   bool ready_ = false;
   std::vector<Waiting> waiting_;
   foundation::async::LifetimeGuard life_;

@@ -24,12 +24,17 @@
 #include "varnel/security/site_permissions.h"
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/persistent_message.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -198,16 +203,41 @@ TEST_F(BrowserPageTest, LinksHandedOverBeforeTheRestoreOpenAfterItInOrder) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, test::kEventWaitMs));
   for (const auto& reply : replies) EXPECT_EQ(reply.kind, engine::MethodReply::Kind::Success);
   EXPECT_EQ(tabs().state().tabs.size(), 2);
-  EXPECT_EQ(messageShown(*page_), QStringLiteral("Varnel opens web addresses (http and https) only."));
+  EXPECT_EQ(page_->pageMessage()->shownText(),
+            QStringLiteral("Varnel opens web addresses (http and https) only."));
 }
 
-// A start's address the browser does not open (here a file) is told in the window as it comes up; the
-// browser starts as it does without an address.
-TEST_F(BrowserPageTest, ALaunchAddressTheBrowserDoesNotOpenIsToldInTheWindow) {
-  auto& page = start(QStringLiteral("file:///home/user/My%20Doc.html"));
+// Why a start opened nothing (here a file's address given to the first start) reaches the window as it
+// comes up. Whoever started the browser may be looking elsewhere meanwhile: the sentence stays, long past
+// the time a short message shows, until the user closes it; the browser starts as it does without an
+// address.
+TEST_F(BrowserPageTest, WhyAStartOpenedNothingStaysInTheWindowUntilTheUserClosesIt) {
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride override(timers);
+  const QString told = QStringLiteral("Varnel opens web addresses (http and https) only.");
+  engine::FirstFrame frame;
+  create(std::nullopt, 1000, false, &frame);
+  std::vector<engine::MethodReply> replies;
+  engine::MethodChannel links(QStringLiteral("varnel/browser_links"), hosts_.hostMessenger());
+  links.invokeMethod(QStringLiteral("tell"), told,
+                     [&](engine::MethodReply reply) { replies.push_back(reply); });
+  FakeWebviewHosts::settle();
+  EXPECT_TRUE(replies.empty()) << "told once the window is up";
+  frame.markDrawn();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 1; }, test::kEventWaitMs));
+  EXPECT_EQ(replies[0].kind, engine::MethodReply::Kind::Success);
   ASSERT_EQ(tabs().state().tabs.size(), 1);
   EXPECT_TRUE(varnel::browser::BrowserState::isHome(active().url)) << active().url.toStdString();
-  EXPECT_EQ(messageShown(page), QStringLiteral("Varnel opens web addresses (http and https) only."));
+  auto* message = page_->pageMessage();
+  EXPECT_EQ(message->shownText(), told);
+
+  timers.advance(60s);
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(message->shownText(), told);
+  EXPECT_TRUE(message->isVisible());
+  QTest::mouseClick(message->closeButton(), Qt::LeftButton);
+  FakeWebviewHosts::settle();
+  EXPECT_FALSE(message->isVisible());
 }
 
 TEST_F(BrowserPageTest, APrivateActiveTabSendsAHandedOverLinkToANewRegularTab) {
@@ -247,17 +277,40 @@ TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
   EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("home-page"));
 }
 
-// A file's address, also one with spaces as a file manager copies it, or an ftp address, is an address
-// the browser does not open: it is not searched, the window says so, and what was typed stays in the
-// field to be fixed. An http address no tab may load is told as such.
+// A file's address, also one with spaces as a file manager copies it, an ftp address, or a path that
+// names a file or folder of this machine (from the root, the home folder or the working folder) is no
+// address the browser opens: it is not searched, which would tell the search engine what the machine
+// holds, the window says so, and what was typed stays in the field to be fixed. An http address no tab
+// may load is told as such.
 TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QFile document(home.filePath(QStringLiteral("My Doc.html")));
+  ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+  document.close();
+  ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("notes")));
+  const QByteArray homeBefore = qgetenv("HOME");
+  const QString folderBefore = QDir::currentPath();
+  const auto restore = qScopeGuard([&] {
+    qputenv("HOME", homeBefore);
+    QDir::setCurrent(folderBefore);
+  });
+  qputenv("HOME", QFile::encodeName(home.path()));
+  ASSERT_TRUE(QDir::setCurrent(home.filePath(QStringLiteral("notes"))));
+
   auto& page = start();
   browse(QStringLiteral("a.example"));
   auto* field = page.toolbar()->field();
+  const QString webOnly = QStringLiteral("Varnel opens web addresses (http and https) only.");
   const struct {
     QString typed;
     QString told;
   } cases[] = {
+      {document.fileName(), webOnly},
+      {QStringLiteral("~/My Doc.html"), webOnly},
+      {QStringLiteral("~"), webOnly},
+      {QStringLiteral("../My Doc.html"), webOnly},
+      {QStringLiteral("./"), webOnly},
       {QStringLiteral("file:///etc/passwd"),
        QStringLiteral("Varnel opens web addresses (http and https) only.")},
       {QStringLiteral("file:///home/user/My Doc.html"),
@@ -279,6 +332,13 @@ TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
     EXPECT_EQ(messageShown(page), c.told);
     EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList());
   }
+
+  // Text that only looks like a path names nothing here: it is searched as before.
+  for (const QString& words : {QStringLiteral("/r/cpp"), QStringLiteral("./missing.html")}) {
+    runTask(page.submit(words));
+  }
+  EXPECT_EQ(runTask(app_.store->loadRecentSearches()),
+            (QStringList{QStringLiteral("./missing.html"), QStringLiteral("/r/cpp")}));
 }
 
 class RecordingAssistant : public varnel::browser::AssistantEntry {

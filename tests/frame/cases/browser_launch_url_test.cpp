@@ -44,16 +44,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"127.0.0.1:8861/My Doc.html"},
                    QString("http://127.0.0.1:8861/My%20Doc.html")},
         LaunchCase{"bare host", {"a.example"}, QString("https://a.example")},
-        // What no tab opens reaches the browser as it was given, for the browser to say it does not open it.
-        LaunchCase{"backslash", {"https://a.example\\b"}, QString("https://a.example\\b")},
-        LaunchCase{"control character",
-                   {QString("https://a.example/") + QChar(0x01)},
-                   QString("https://a.example/") + QChar(0x01)},
-        LaunchCase{"user information", {"https://user@a.example/"}, QString("https://user@a.example/")},
-        LaunchCase{"file", {"file:///etc/passwd"}, QString("file:///etc/passwd")},
-        LaunchCase{"ftp", {"ftp://a.example/pub"}, QString("ftp://a.example/pub")},
-        LaunchCase{"path", {"/home/a/My Doc.html"}, QString("/home/a/My Doc.html")},
-        LaunchCase{"internal page", {"varnel://settings"}, QString("varnel://settings")},
+        LaunchCase{"one slash", {"http:/127.0.0.1:8885/oneslash"}, QString("http://127.0.0.1:8885/oneslash")},
+        LaunchCase{"IPv6 host and port with a space",
+                   {"[::1]:8885/v6 page"},
+                   QString("http://[::1]:8885/v6%20page")},
+        // What no tab opens is not opened: the program's start tells the user so, in the window and on
+        // standard error.
+        LaunchCase{"backslash", {"https://a.example\\b"}, std::nullopt},
+        LaunchCase{"control character", {QString("https://a.example/") + QChar(0x01)}, std::nullopt},
+        LaunchCase{"user information", {"https://user@a.example/"}, std::nullopt},
+        LaunchCase{"file", {"file:///etc/passwd"}, std::nullopt},
+        LaunchCase{"ftp", {"ftp://a.example/pub"}, std::nullopt},
+        LaunchCase{"path", {"/home/a/My Doc.html"}, std::nullopt},
+        LaunchCase{"internal page", {"varnel://settings"}, std::nullopt},
+        LaunchCase{"escaped past the longest address",
+                   {QString("https://a.example/") + QString(6000, QChar(0x00E9))},
+                   std::nullopt},
         LaunchCase{"empty", {""}, std::nullopt}, LaunchCase{"blank", {"  "}, std::nullopt}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) {
       std::string name = info.param.name;

@@ -7,12 +7,12 @@
 #include <QTimer>
 
 // A stand-in for data/app.so: it writes one line per event to the file named by VARNEL_TEST_RECORD
-// ("args ...", "frame ...", "regions set", "hover NAME", "ready", "open URL"), answers "open" on the
-// browser-links channel, switches the custom frame on with a 32-pixel caption across a 1280-pixel window
-// (minimize, maximize and close at its right end), and declares itself ready at once or, with the
-// argument --ready-when=PATH, once that file exists. With VARNEL_TEST_BUSY_AT_START=MS in its
-// environment it holds the UI thread for that long once it has started ("busy"), as the browser's own
-// start-up does while the web engine comes up.
+// ("args ...", "frame ...", "regions set", "hover NAME", "ready", "open URL", "tell SENTENCE"), answers
+// "open" and "tell" on the browser-links channel, switches the custom frame on with a 32-pixel caption
+// across a 1280-pixel window (minimize, maximize and close at its right end), and declares itself ready
+// at once or, with the argument --ready-when=PATH, once that file exists. With
+// VARNEL_TEST_BUSY_AT_START=MS in its environment it holds the UI thread for that long once it has
+// started ("busy"), as the browser's own start-up does while the web engine comes up.
 namespace {
 
 void record(const QString& line) {
@@ -45,8 +45,9 @@ extern "C" int varnel_app_main(engine::EngineContext* context) {
   record(QStringLiteral("args ") + context->arguments().join(QLatin1Char(' ')));
   const engine::MethodChannel links(QStringLiteral("varnel/browser_links"), context->messenger());
   links.setMethodCallHandler([](const engine::MethodCall& call, engine::MethodResult result) {
-    if (call.method == QLatin1String("open") && call.arguments.asString() != nullptr) {
-      record(QStringLiteral("open ") + *call.arguments.asString());
+    const bool known = call.method == QLatin1String("open") || call.method == QLatin1String("tell");
+    if (known && call.arguments.asString() != nullptr) {
+      record(call.method + u' ' + *call.arguments.asString());
       result.success();
     } else {
       result.notImplemented();

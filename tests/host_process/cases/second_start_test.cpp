@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -146,6 +147,12 @@ class SecondStartTest : public ::testing::Test {
       return {};
     }
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+  qsizetype tellsRecorded() const {
+    const QStringList lines = recorded();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const QString& line) { return line.startsWith(QLatin1String("tell ")); });
   }
 
   bool waitForRecord(const QString& line, int timeoutMs = 60000) const {
@@ -338,8 +345,103 @@ TEST_F(SecondStartTest, ASecondStartWithoutAUrlOnlyRaisesTheWindow) {
   ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
   ASSERT_TRUE(waitForWarmEngine());
   EXPECT_EQ(runLaterStart({}), 0);
-  EXPECT_EQ(runLaterStart({QStringLiteral("https://a.test"), QStringLiteral("https://b.test")}), 0);
+  EXPECT_EQ(runLaterStart({QString()}), 0);
   QTest::qWait(300);
+  for (const QString& line : recorded()) {
+    EXPECT_FALSE(line.startsWith(QLatin1String("open ")) || line.startsWith(QLatin1String("tell ")))
+        << line.toStdString();
+  }
+}
+
+// Qt's own options work as before (here the layout from the right): a start with one and an address
+// opens the address, first or later, and the app is handed the address alone.
+TEST_F(SecondStartTest, QtsOwnOptionsBesideAnAddressOpenIt) {
+  const QString first = QStringLiteral("https://first.test/");
+  start({QStringLiteral("-reverse"), first});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  EXPECT_TRUE(waitForRecord(QStringLiteral("args ") + first));
+  ASSERT_TRUE(waitForWarmEngine());
+  const QString later = QStringLiteral("https://later.test/");
+  EXPECT_EQ(
+      runLaterStart({QStringLiteral("-reverse"), QStringLiteral("-platform"), QStringLiteral("xcb"), later}),
+      0);
+  EXPECT_TRUE(waitForRecord(QStringLiteral("open ") + later));
+}
+
+// Arguments the browser opens nothing for are never dropped in silence, whether the start runs as the
+// browser or hands over to it: the sentence that says why comes first on standard error, the window is
+// handed it to show, and a later start ends with code 1.
+TEST_F(SecondStartTest, ArgumentsTheBrowserOpensNothingForAreToldAtEveryStart) {
+  const QString oneAtATime =
+      QStringLiteral("Varnel opens one web address at a time and takes no other arguments.");
+  const QString tooLong =
+      QStringLiteral("This address is too long: Varnel opens addresses of up to 16,384 characters.");
+  const QString notText = QStringLiteral("This address is not valid UTF-8 text, so Varnel cannot open it.");
+  const struct {
+    const char* name;
+    QList<QByteArray> arguments;
+    QString told;
+  } rows[] = {
+      {"two addresses", {"https://a.test/", "https://b.test/"}, oneAtATime},
+      {"an address and a file", {"https://a.test/", "file:///tmp/x.html"}, oneAtATime},
+      {"another browser's option", {"--new-window", "https://a.test/"}, oneAtATime},
+      {"too long", {"https://a.test/" + QByteArray(16384, 'a')}, tooLong},
+      {"no UTF-8", {"https://a.test/caf\xE9"}, notText},
+  };
+  // Through the shell, which passes bytes that are no UTF-8 as they are.
+  const auto startWith = [this](const QList<QByteArray>& arguments) {
+    QString script = QStringLiteral("exec \"$0\"");
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+      QFile argument(dir_.filePath(QStringLiteral("argument-%1").arg(index)));
+      EXPECT_TRUE(argument.open(QIODevice::WriteOnly));
+      argument.write(arguments[index]);
+      argument.close();
+      script += QStringLiteral(" \"$(cat '%1')\"").arg(argument.fileName());
+    }
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->start(QStringLiteral("sh"),
+                   {QStringLiteral("-c"), script, dir_.filePath(QStringLiteral("bin/varnel"))});
+    EXPECT_TRUE(process->waitForStarted(30000));
+    running_.push_back(std::move(process));
+    return running_.back().get();
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QFile::remove(recordPath());
+    QProcess* first = startWith(row.arguments);
+    ASSERT_TRUE(waitForRecord(QStringLiteral("tell ") + row.told));
+    QByteArray errors;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          errors += first->readAllStandardError();
+          return errors.contains('\n');
+        },
+        test::kEventWaitMs));
+    EXPECT_EQ(QString::fromUtf8(errors.left(errors.indexOf('\n'))), row.told) << "said first";
+    ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGTERM), 0);
+    ASSERT_TRUE(test::waitForEnd(*first));
+    EXPECT_EQ(first->exitCode(), 1);
+  }
+
+  QFile::remove(recordPath());
+  QFile::remove(dir_.filePath(QStringLiteral("timeline.txt")));
+  start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForWarmEngine());
+  qsizetype toldSoFar = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QProcess* later = startWith(row.arguments);
+    ASSERT_TRUE(test::waitForEnd(*later));
+    EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later->exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(later->readAllStandardError()).trimmed(), row.told);
+    ++toldSoFar;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tellsRecorded() == toldSoFar; }, test::kEventWaitMs));
+    EXPECT_EQ(recorded().filter(QRegularExpression(QStringLiteral("^tell "))).last(),
+              QStringLiteral("tell ") + row.told);
+  }
   for (const QString& line : recorded()) {
     EXPECT_FALSE(line.startsWith(QLatin1String("open "))) << line.toStdString();
   }
@@ -502,7 +604,7 @@ TEST_F(SecondStartTest, TheRealAppOpensAnAddressWithASpaceFromAStartAndFromALate
       test::kEventWaitMs));
 
   QProcess* later = start({QStringLiteral("127.0.0.1:%1/Second Doc.html").arg(port)}, true);
-  ASSERT_TRUE(later->waitForFinished(test::kEventWaitMs));
+  ASSERT_TRUE(test::waitForEnd(*later));
   EXPECT_EQ(later->exitCode(), 0);
   EXPECT_EQ(later->readAllStandardError(), QByteArray());
   EXPECT_TRUE(received("/Second%20Doc.html")) << "the later start's address";
@@ -511,7 +613,7 @@ TEST_F(SecondStartTest, TheRealAppOpensAnAddressWithASpaceFromAStartAndFromALate
   }
 
   ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGTERM), 0);
-  ASSERT_TRUE(first->waitForFinished(60000));
+  ASSERT_TRUE(test::waitForEnd(*first));
   EXPECT_EQ(first->exitCode(), 0);
   EXPECT_FALSE(first->readAllStandardError().contains("Varnel opens web addresses"));
 #else
@@ -520,16 +622,16 @@ TEST_F(SecondStartTest, TheRealAppOpensAnAddressWithASpaceFromAStartAndFromALate
 }
 
 // A file's address, or a path, given to a start is not dropped in silence: the start says on standard
-// error that the browser opens web addresses only and ends with code 1, and the window is handed the
-// address, which it says it does not open. The first start runs as the browser and ends with code 1 when
-// its window closes.
+// error that the browser opens web addresses only and ends with code 1, and the window is handed that
+// sentence to show. The first start runs as the browser and ends with code 1 when its window closes.
 TEST_F(SecondStartTest, AFileAddressOrAPathIsToldOnStandardErrorAndInTheWindowWithCodeOne) {
   const QByteArray told = "Varnel opens web addresses (http and https) only.";
   QDir(dir_.path()).mkpath(QStringLiteral("files"));
   const QString file = QStringLiteral("file://") + dir_.filePath(QStringLiteral("files/My Doc.html"));
   QProcess* first = start({file}, true);
   ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
-  EXPECT_TRUE(waitForRecord(QStringLiteral("args ") + file)) << "the window is handed it as it came";
+  EXPECT_TRUE(waitForRecord(QStringLiteral("args ") + file)) << "the app's arguments as they came";
+  EXPECT_TRUE(waitForRecord(QStringLiteral("tell ") + QString::fromUtf8(told)));
   QByteArray firstErrors;
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
@@ -544,19 +646,26 @@ TEST_F(SecondStartTest, AFileAddressOrAPathIsToldOnStandardErrorAndInTheWindowWi
   ASSERT_TRUE(path.open(QIODevice::WriteOnly));
   path.close();
   const QString laterFile = QStringLiteral("file://") + dir_.filePath(QStringLiteral("files/Later Doc.html"));
+  qsizetype toldSoFar = 1;
   for (const QString& refused : {laterFile, path.fileName(), QStringLiteral("ftp://127.0.0.1/pub")}) {
     SCOPED_TRACE(refused.toStdString());
     QProcess* later = start({refused}, true);
-    ASSERT_TRUE(later->waitForFinished(test::kEventWaitMs));
+    ASSERT_TRUE(test::waitForEnd(*later));
     EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later->exitCode(), 1);
     const QByteArray errors = later->readAllStandardError();
     EXPECT_EQ(errors.trimmed(), told) << errors.toStdString();
-    EXPECT_TRUE(waitForRecord(QStringLiteral("open ") + refused));
+    ++toldSoFar;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return recorded().count(QStringLiteral("tell ") + QString::fromUtf8(told)) == toldSoFar; },
+        test::kEventWaitMs));
+  }
+  for (const QString& line : recorded()) {
+    EXPECT_FALSE(line.startsWith(QLatin1String("open "))) << line.toStdString();
   }
 
   ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGTERM), 0);
-  ASSERT_TRUE(first->waitForFinished(60000));
+  ASSERT_TRUE(test::waitForEnd(*first));
   EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first->exitCode(), 1);
 }

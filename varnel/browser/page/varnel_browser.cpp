@@ -170,7 +170,8 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
   // The handler is in place before the host can hear "ready"; links that come early wait for the restore.
   links_ = std::make_unique<BrowserLinks>(
       env_.messenger,
-      [self = QPointer<VarnelBrowser>(this)](QString url) { return openLink(self, std::move(url)); });
+      [self = QPointer<VarnelBrowser>(this)](QString url) { return openLink(self, std::move(url)); },
+      [this](const QString& sentence) { tellOfStart(sentence); });
   lastTabs_ = tabs_->state();
   subscriptions_.push_back(tabs_->listen([this](const TabManagerState& tabs) { onTabsChanged(tabs); }));
   subscriptions_.push_back(uiChrome_->listen([this](const app::UiChromeState&) { rebuild(); }));

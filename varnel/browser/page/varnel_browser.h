@@ -190,6 +190,9 @@ class VarnelBrowser : public QWidget {
 
   // A two-second message at the bottom of the page; later ones wait their turn.
   void showSnack(const QString& text);
+  // Why the browser opens nothing for what a start of the program gave it (foundation::readStartArguments),
+  // in the page's lasting message, which stays until the user closes it or another replaces it.
+  void tellOfStart(const QString& sentence);
 
   // Opens or closes the developer tools dock below or beside the page.
   void toggleDeveloperTools();

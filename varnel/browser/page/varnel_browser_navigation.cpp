@@ -22,7 +22,7 @@
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel/services/search_measurement_service.h"
 #include "varnel/storage/local_store.h"
-#include "varnel_design/kit/message_bar.h"
+#include "varnel_design/kit/persistent_message.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -100,8 +100,7 @@ QCoro::Task<void> VarnelBrowser::openExternalBrowserLink(QString link) {
   const QPointer<VarnelBrowser> self(this);
   const std::optional<QUrl> web = NavigationPolicy::webUri(link);
   if (!web) {
-    // Whoever started the browser with it may be looking at another window as it comes up.
-    messages_->queue().show(foundation::notOpenedSentence(link), design::MessageQueue::kLong);
+    tellOfStart(foundation::notOpenedSentence(link));
     co_return;
   }
   // Scheme and host as a tab keeps them ("HTTP://x" is "http://x").
@@ -117,6 +116,12 @@ QCoro::Task<void> VarnelBrowser::openExternalBrowserLink(QString link) {
   co_await tabs_->createTab(tab);
 }
 
+void VarnelBrowser::tellOfStart(const QString& sentence) {
+  // Whoever started the browser may be looking at another window as it comes up, or as it is raised: a
+  // message that went by in seconds would be missed, so it stays until they close it.
+  pageMessage_->present(sentence, QString(), {});
+}
+
 QCoro::Task<void> VarnelBrowser::submit(QString input) {
   const QPointer<VarnelBrowser> self(this);
   const QString text = input.trimmed();
@@ -127,6 +132,12 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
     // The answer shows in the assistant, as it does for every other way of asking.
     handoffs_.assistant->openAi();
     if (!question->isEmpty()) handoffs_.assistant->askAi(*question, active->tabId);
+    co_return;
+  }
+  if (foundation::namesLocalPath(text)) {
+    // A path of this machine is no address, and searched it would tell the engine what the machine
+    // holds; what was typed stays in the field.
+    showSnack(foundation::kWebAddressesOnly);
     co_return;
   }
   const SearchEngine& engine = SearchEngineRegistry::resolve(searchEngine_->state());
