@@ -238,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "remind me to check the price on 25 december", "remind me in 2h to check the price",
                       "remind me in 30m to check the price", "remind me 10 a.m. tomorrow about the price",
                       "5 baje price batana", "price 2 ghante baad batana",
-                      "remind me to pay rs 500 rent at 5", "remind me about the ₹500 deposit in 3 days"));
+                      "remind me to pay rs 500 rent at 5", "remind me about the ₹500 deposit in 3 days",
+                      "remind me by 5 if the price drops", "6 baj ke 30 minute pe price batana",
+                      "जब 6 बजकर 30 मिनट हों तो कीमत बताना"));
 
 // "The price is at 15" is watched here, without the planner, though "at 15" alone could tell a time.
 TEST_F(PlanningStepTest, APriceThatIsAtAnAmountIsWatchedWithoutThePlanner) {
@@ -252,6 +254,23 @@ TEST_F(PlanningStepTest, APriceThatIsAtAnAmountIsWatchedWithoutThePlanner) {
 TEST_F(PlanningStepTest, APriceInLakhsGoesToThePlannerInsteadOfAWatchOnItsBareNumber) {
   cloud_.setChatReplies({test::plannerReply(done(u"Asked."_s))});
   start(u"jab price 1 lakh se kam ho to batana"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 1);
+  EXPECT_TRUE(page_.tools.isEmpty()) << page_.tools.join(u' ').toStdString();
+}
+
+// The amount "below" governs is the price though the request names a model number too.
+TEST_F(PlanningStepTest, APriceBelowAnAmountBesideAModelNumberIsWatchedWithoutThePlanner) {
+  start(u"alert me when iphone 15 price drops below 60000"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 0);
+  EXPECT_EQ(page_.tools, QStringList{u"createWatch|a"_s});
+}
+
+// A drop by a percentage is no price a watch can compare with: the planner gets the request.
+TEST_F(PlanningStepTest, ADropByAPercentageGoesToThePlannerInsteadOfAWatch) {
+  cloud_.setChatReplies({test::plannerReply(done(u"Asked."_s))});
+  start(u"notify me when the price drops by 10%"_s);
   ASSERT_TRUE(runUntilEnded());
   EXPECT_EQ(planningRequests(), 1);
   EXPECT_TRUE(page_.tools.isEmpty()) << page_.tools.join(u' ').toStdString();

@@ -224,6 +224,82 @@ INSTANTIATE_TEST_SUITE_P(
             "जब कीमत 300 से कम हो तो 2 ह\u095E्ते में बताना", "Kettle", kScheduledProduct,
             R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"}));
 
+// Numbers beside the price: percentages and drops "by" an amount, times told with "by", "before",
+// "around", "after" or "till" or in hours and minutes, dates, model numbers, and prices that are "back at"
+// an amount.
+INSTANTIATE_TEST_SUITE_P(
+    OtherNumbers, WatchParse,
+    ::testing::Values(
+        // A percentage or a drop "by" an amount is a change, not a price the watch can compare with.
+        WatchCase{"notify me when the price drops by 10%", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me when the price falls by 15 percent", "Kettle", kScheduledProduct, ""},
+        WatchCase{"tell me when the price is 20% lower", "Kettle", kScheduledProduct, ""},
+        WatchCase{"tell me when the price is 20% lower than 500", "Kettle", kScheduledProduct, ""},
+        WatchCase{"alert me when the price drops by rs 500", "Kettle", kScheduledProduct, ""},
+        // "by", "before", "around", "after" or "till" an hour, and an hour with its minutes in Hinglish or
+        // Hindi, tell a time; a reminder to do something at a time is a reminder, whatever it checks.
+        WatchCase{"remind me by 5 if the price drops", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me before 6 to check whether the price fell", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me around 7 to check if the price dropped", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me in 2 hours to check if the price fell below 300", "Kettle", kScheduledProduct,
+                  ""},
+        WatchCase{"6 baj ke 30 minute pe price batana", "Kettle", kScheduledProduct, ""},
+        WatchCase{"subah 9 bajkar 15 minute par price batana", "Kettle", kScheduledProduct, ""},
+        WatchCase{"जब 6 बजकर 30 मिनट हों तो कीमत बताना", "Kettle", kScheduledProduct, ""},
+        // The amount a single comparison governs is the price, whatever other numbers the request has.
+        WatchCase{
+            "notify me around 9 if the price drops below 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me by 9 if the price drops below 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me after 6 if the price drops below 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me tomorrow morning 9 if the price drops below 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me on the 25th if the price drops below 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me on 25.12 if the price drops below 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me on 25-12 if the price drops below 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me if the price drops below 300 by 2026", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{
+            "alert me when iphone 15 price drops below 60000", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":60000.0,"intervalMinutes":60})"},
+        WatchCase{
+            "alert me when the price of the 128 GB model drops below 50000", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":50000.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price is back at 15", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":15.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price is still at 15", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":15.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price is now at 15", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":15.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me when it's priced at 15", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":15.0,"intervalMinutes":60})"},
+        // Digits of any script, and the currency word after the amount.
+        WatchCase{
+            "जब कीमत ५०० से कम हो तब बताना", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":500.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price drops below 1499rs", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":1499.0,"currency":"INR","intervalMinutes":60})"},
+        WatchCase{
+            "जब कीमत 500 रुपये से कम हो तब बताना", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":500.0,"currency":"INR","intervalMinutes":60})"}));
+
 TEST(WatchParse, TheTitleIsCutTo160Characters) {
   const auto action = ScheduleTaskIntent::parse(QStringLiteral("notify me when back in stock"),
                                                 QString(200, u'k'), QString::fromUtf8(kScheduledProduct));

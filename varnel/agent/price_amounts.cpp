@@ -16,8 +16,10 @@ constexpr QStringView kNumber = u"\\d[\\d,]*(?:[.:]\\d+)?";
 constexpr QStringView kTimeUnits =
     u"seconds?|secs?|minutes?|mins?|m|hours?|hrs?|h|days?|weeks?|wks?|months?|years?|yrs?"
     u"|a\\.?m\\.?|p\\.?m\\.?|o['’]?clock"
-    u"|minat|ghante|ghanta|ghanton|din|dino|dinon|hafte|hafta|mahine|mahina|saal|baje|bje|tarikh|tareekh"
-    u"|सेकंड|मिनट|घंटे|घंटा|घंटों|दिन|दिनों|हफ\u093C?्ते|हफ\u093C?्ता|महीने|महीना|साल|बजे|तारीख\u093C?";
+    u"|minat|ghante|ghanta|ghanton|din|dino|dinon|hafte|hafta|mahine|mahina|saal|baje|bajkar|baj\\s*ke|baj"
+    u"|bje|tarikh|tareekh"
+    u"|सेकंड|मिनट|घंटे|घंटा|घंटों|दिन|दिनों|हफ\u093C?्ते|हफ\u093C?्ता|महीने|महीना|साल|बजे|बजकर|बज\\s*के|बज"
+    u"|तारीख\u093C?";
 constexpr QStringView kMonths =
     u"jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?"
     u"|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?"
@@ -26,11 +28,21 @@ constexpr QStringView kMonths =
 constexpr QStringView kDay = u"\\d{1,2}(?:st|nd|rd|th)?";
 constexpr QStringView kMultipliers =
     u"k|thousand|hazar|hazaar|lakhs?|lacs?|crores?|cr|million|mn|billion|bn|हज\u093C?ार|लाख|करोड\u093C?";
+// A sign or abbreviation before the number, and a word after it, that name the currency.
+constexpr QStringView kCurrencySigns = u"₹|rs\\.?\\s*|inr\\s*|\\$|€|£";
+constexpr QStringView kCurrencyWords = u"rupees?|rupaye|rs|inr|रुपये|रुपए|रुपया|रुपयों";
+constexpr QStringView kPercentWords = u"percent|per\\s+cent|pct|pratishat|प्रतिशत|फ\u093C?ीसदी";
 
 // Compiled on first use: statics of other files may not be ready while this file's are made.
 struct AmountPatterns {
+  // A change rather than an amount: a percentage ("10%", "15 percent") or a drop "by ₹500".
+  const Regex changes{
+      QStringLiteral("\\d[\\d,]*(?:\\.\\d+)?\\s*(?:%|(?:%1)%2)|\\bby\\s+(?:(?:%3)\\d[\\d,]*(?:\\.\\d+)?"
+                     "|\\d[\\d,]*(?:\\.\\d+)?\\s*(?:%4)%2)")
+          .arg(kPercentWords, kEnd, kCurrencySigns, kCurrencyWords),
+      u"giu"};
   // A stretch of time ("2-3 days"), a time of day with its unit ("5:30 pm", "5 baje"), a clock time
-  // ("17:45") or a date ("25 december", "dec 25", "25/12", "25.12.2026").
+  // ("17:45"), a date ("25 december", "dec 25", "25/12", "25.12.2026") or a day of the month ("the 25th").
   const Regex times{
       QStringLiteral("%1(?:\\s*(?:-|–|to|or|se)\\s*%1)?\\s*(?:%2)%3").arg(kNumber, kTimeUnits, kEnd) +
           QStringLiteral("|(?<!\\d)\\d{1,2}:[0-5]\\d(?!\\d)") +
@@ -38,19 +50,35 @@ struct AmountPatterns {
           QStringLiteral("|(?<![\\p{L}\\p{M}\\p{N}])(?:%1)\\.?\\s*(?:%2(?:,?\\s*\\d{4})?|\\d{4})%3")
               .arg(kMonths, kDay, kEnd) +
           QStringLiteral("|(?<![\\d/.-])\\d{1,2}([/.-])\\d{1,2}\\1\\d{2,4}(?![\\d/.-])|(?<![\\d/])\\d{1,2}/"
-                         "\\d{1,2}(?![\\d/])|\\d{4}-\\d{2}-\\d{2}"),
+                         "\\d{1,2}(?![\\d/])|\\d{4}-\\d{2}-\\d{2}") +
+          QStringLiteral("|(?<![\\p{L}\\p{M}\\p{N}])\\d{1,2}(?:st|nd|rd|th)%1").arg(kEnd),
       u"giu"};
+  // A number told by its time ("by 9", "before 6", "around 7", "after 6", "till 2026"), unless a
+  // currency word or multiplier follows it ("around 500 rupees").
+  const Regex timeWords{QStringLiteral("\\b(?:by|before|around|after|till|until)\\s+\\d[\\d,]*(?:[.:]\\d+)?"
+                                       "(?![\\d,.:]*\\d)(?!\\s*(?:%1|%2)%3)")
+                            .arg(kCurrencyWords, kMultipliers, kEnd),
+                        u"giu"};
   // A bare hour after "at" ("at 5", "at 5.30"); group 1 holds the verb of a price that stands at an
-  // amount ("the price is at 15"), which makes it no time. An hour followed by a rupee word is a price.
+  // amount ("the price is at 15", "is back at 15", "priced at 15"), which makes it no time. An hour
+  // followed by a currency word is a price.
   const Regex atHour{
-      QStringLiteral("(\\b(?:is|are|was|stays?|sits?|becomes?|gets?|goes|comes|drops?|falls?|"
-                     "reaches|hits)\\s+)?\\bat\\s+(?:[01]?\\d|2[0-3])(?:[.:][0-5]\\d)?(?![\\d.,:])"
-                     "(?!\\s*(?:rupees|rupaye|rs|inr)\\b)"),
-      u"gi"};
+      QStringLiteral("((?:\\b(?:is|are|was|stays?|sits?|becomes?|gets?|goes|comes|drops?|falls?|reaches|hits"
+                     "|priced)|['’]s)(?:\\s+(?:back|still|now|again|only|just|currently|already))?\\s+)?"
+                     "\\bat\\s+(?:[01]?\\d|2[0-3])(?:[.:][0-5]\\d)?(?![\\d.,:])(?!\\s*(?:%1)%2)")
+          .arg(kCurrencyWords, kEnd),
+      u"giu"};
+  // Group 1: a comparison before the amount; 2: the sign; 3: the number; 4: a multiplier; 5: the
+  // currency word; 6: a comparison after the amount.
   const Regex amount{
-      QStringLiteral("(?:₹|rs\\.?\\s*|inr\\s*|\\$|€|£)?(\\d[\\d,]*(?:\\.\\d{1,2})?)(\\s*(?:%1)%2)?"
-                     "\\s*(?:rupees|rupaye|rs|inr)?")
-          .arg(kMultipliers, kEnd),
+      QStringLiteral(
+          "(\\b(?:below|under|less\\s+than|lower\\s+than|cheaper\\s+than|at\\s+most|no\\s+more\\s+than"
+          "|(?:drops?|dropped|falls?|fell|goes\\s+down|comes\\s+down|gets)\\s+to|reaches|hits)\\s+"
+          "|(?:<=?|≤)\\s*)?"
+          "(%1)?(\\d[\\d,]*(?:\\.\\d{1,2})?)(\\s*(?:%2)%3)?(?:\\s*(%4)%3)?"
+          "(\\s*(?:or\\s+(?:less|lower|below|under)|(?:se|से|ke|के)\\s*(?:kam|kum|neeche|niche"
+          "|sasta|saste|sasti|कम|नीचे|सस्ता|सस्ती|सस्ते))%3)?")
+          .arg(kCurrencySigns, kMultipliers, kEnd, kCurrencyWords),
       u"giu"};
 };
 
@@ -59,18 +87,40 @@ const AmountPatterns& amountPatterns() {
   return compiled;
 }
 
+// Digits of every script as ASCII digits ("५००" is 500).
+QString asciiDigits(QString text) {
+  for (QChar& c : text) {
+    if (c.category() == QChar::Number_DecimalDigit) c = QChar(char16_t(u'0' + c.digitValue()));
+  }
+  return text;
+}
+
+QString currencyOf(const QString& sign, const QString& word) {
+  const QString written = sign.trimmed().toLower();
+  if (written == u"$") return QStringLiteral("USD");
+  if (written == u"€") return QStringLiteral("EUR");
+  if (written == u"£") return QStringLiteral("GBP");
+  return written.isEmpty() && word.isEmpty() ? QString() : QStringLiteral("INR");
+}
+
 }  // namespace
 
 std::vector<PriceAmount> priceAmounts(const QString& text) {
   const AmountPatterns& p = amountPatterns();
   const QString space = QStringLiteral(" ");
-  const QString withoutTimes = p.times.replace(text.normalized(QString::NormalizationForm_C), space);
+  const QString normal = asciiDigits(text.normalized(QString::NormalizationForm_C));
+  std::vector<PriceAmount> amounts;
+  const QString withoutChanges = p.changes.replace(normal, [&](const foundation::RegexMatch& change) {
+    amounts.push_back({change.captured(), false, false, true, {}});
+    return space;
+  });
+  const QString withoutTimes = p.timeWords.replace(p.times.replace(withoutChanges, space), space);
   const QString withoutHours = p.atHour.replace(withoutTimes, [&space](const foundation::RegexMatch& hour) {
     return hour.matched(1) ? hour.captured() : space;
   });
-  std::vector<PriceAmount> amounts;
   for (const foundation::RegexMatch& match : p.amount.matchAll(withoutHours)) {
-    amounts.push_back({match.captured(1), match.matched(2)});
+    amounts.push_back({match.captured(3), match.matched(4), match.matched(1) || match.matched(6), false,
+                       currencyOf(match.captured(2), match.captured(5))});
   }
   return amounts;
 }

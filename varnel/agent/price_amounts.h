@@ -8,18 +8,28 @@ namespace varnel::agent {
 
 // An amount a request names that may be the price it asks about.
 struct PriceAmount {
-  // As written, with its grouping commas ("1,499", "15.99").
+  // As written, with its grouping commas ("1,499", "15.99"), in ASCII digits.
   QString number;
   // Followed by a multiplier ("1.5k", "2 lakh", "1 crore"), which is not read: the number alone is not
   // the amount meant.
   bool scaled = false;
+  // Governed by a word that compares a price with it ("below 500", "drops to 500", "500 se kam",
+  // "500 से कम", "500 or less").
+  bool compared = false;
+  // A change rather than an amount: a percentage ("10%", "15 percent") or a drop "by ₹500".
+  bool change = false;
+  // "INR", "USD", "EUR" or "GBP" when a sign or word beside the number names it ("₹500", "1499rs",
+  // "500 रुपये"); empty otherwise.
+  QString currency;
 };
 
 // The amounts of a request (addresses already taken out) that may be a price, in English, Hinglish and
-// Hindi: a number that tells a time is none of them, whether a stretch of time ("in 2 h", "30 mins",
-// "2 ghante", "3 दिन"), a time of day ("5:30", "10 a.m.", "5 o'clock", "5 baje", "at 5", "at 5.30") or a
-// date ("25 december", "dec 25", "25/12"). "at 15" after a verb a price takes ("the price is at 15") is
-// read as a price, as is "at 12 rs".
+// Hindi, with digits of any script read as their values. A number that tells a time is none of them,
+// whether a stretch of time ("in 2 h", "30 mins", "2 ghante", "3 दिन"), a time of day ("5:30", "10 a.m.",
+// "5 o'clock", "5 baje", "6 baj ke 30 minute", "6 बजकर", "at 5", "at 5.30", "by 9", "before 6",
+// "around 7", "after 6", "till 9"), or a date ("25 december", "dec 25", "25/12", "the 25th"). "at 15"
+// after a verb a price takes ("the price is at 15", "is back at 15", "priced at 15") is read as a price,
+// as is "at 12 rs"; "around ₹500" is an amount, and "by ₹500" a change.
 std::vector<PriceAmount> priceAmounts(const QString& text);
 
 }  // namespace varnel::agent

@@ -12,6 +12,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnel::agent {
@@ -39,11 +40,17 @@ struct WatchPatterns {
   const Regex links{QStringLiteral("https?://\\S+"), u"gi"};
   // Whole words only: "hours", "doctors" and "costume" name no price.
   const Regex priceWords{QStringLiteral("₹|") + wholeWordPattern(QStringLiteral(
-                                                    "prices?|costs?|rs|rupees|rupaye|keemat|कीमत|दाम")),
+                                                    "prices?|priced|costs?|rs|rupees|rupaye|keemat|कीमत|दाम"
+                                                    "|रुपये|रुपए|रुपया|रुपयों")),
                          u"u"};
   // A reminder names a price only to compare it ("remind me when the price drops below 500"); "remind me
-  // to pay rs 500 rent at 5" asks for no watch.
+  // to pay rs 500 rent at 5" asks for no watch, and neither does a reminder to do something at a time
+  // ("remind me in 2 hours to check if the price fell below 300"), which only the planner can set.
   const Regex reminder{QStringLiteral("\\bremind(?:er)?\\b|रिमाइंडर"), u"i"};
+  const Regex reminderOfATask{
+      QStringLiteral("\\bremind(?:er)?\\b(?:(?!\\b(?:when|whenever|if|once)\\b).){0,60}?\\bto\\s+"
+                     "(?!(?:rs|inr|rupees)\\b)[a-z]"),
+      u"i"};
   const Regex comparison{wholeWordPattern(QStringLiteral(
                              "below|under|less than|lower than|cheaper than|at most|or less|or lower|"
                              "drops?|dropped|falls?|fell|goes down|comes down|reaches|hits|kam|kum|"
@@ -75,19 +82,35 @@ std::optional<QString> currencyOf(const QString& text, const QUrl& page) {
   return std::nullopt;
 }
 
+// The amount a price is compared with: the one amount a comparison governs ("iphone 15 price drops below
+// 60000", "at 9 if the price drops below 300"), else the request's only amount. None where the request
+// names a change ("drops by 10%"), which a watch on a price cannot check, or where two amounts are
+// compared or none is and there are several.
+std::optional<PriceAmount> targetOf(const std::vector<PriceAmount>& amounts) {
+  if (std::ranges::any_of(amounts, &PriceAmount::change)) return std::nullopt;
+  const auto compared = std::ranges::count_if(amounts, &PriceAmount::compared);
+  if (compared == 1) return *std::ranges::find_if(amounts, &PriceAmount::compared);
+  if (amounts.size() == 1) return amounts.front();
+  return std::nullopt;
+}
+
 // The watch's condition; nothing when the text names no watch, or a price that is no number.
 std::optional<Condition> conditionOf(const QString& text, const QUrl& page) {
   const WatchPatterns& p = watchPatterns();
   const QString lower = text.toLower();
-  const std::vector<PriceAmount> amounts = priceAmounts(p.links.replace(text, QString()));
-  const bool priceAsked = p.priceWords.test(lower) && (!p.reminder.test(text) || p.comparison.test(text));
-  if (priceAsked && amounts.size() == 1) {
+  const std::optional<PriceAmount> amount = targetOf(priceAmounts(p.links.replace(text, QString())));
+  const bool priceAsked =
+      p.priceWords.test(lower) &&
+      (!p.reminder.test(text) || (p.comparison.test(text) && !p.reminderOfATask.test(text)));
+  if (priceAsked && amount) {
     // "1.5k" or "1 lakh" is not 1.5 or 1: the request goes on without a watch on the wrong price.
-    if (amounts.front().scaled) return std::nullopt;
+    if (amount->scaled) return std::nullopt;
     bool ok = false;
-    const double target = QString(amounts.front().number).remove(QLatin1Char(',')).toDouble(&ok);
+    const double target = QString(amount->number).remove(QLatin1Char(',')).toDouble(&ok);
     if (!ok || !std::isfinite(target) || target < 0) return std::nullopt;
-    return Condition{QStringLiteral("price"), target, currencyOf(text, page)};
+    const std::optional<QString> currency =
+        amount->currency.isEmpty() ? currencyOf(text, page) : std::optional<QString>(amount->currency);
+    return Condition{QStringLiteral("price"), target, currency};
   }
   if (p.restock.test(lower)) return Condition{QStringLiteral("restock"), std::nullopt, std::nullopt};
   if (p.pageChange.test(lower)) return Condition{QStringLiteral("pageChange"), std::nullopt, std::nullopt};
