@@ -1,7 +1,6 @@
 #include "varnel/browser/widgets/assistant/task_card_view.h"
 
 #include "varnel/agent/secret_field.h"
-#include "varnel/security/secret_shapes.h"
 
 #include <QStringList>
 
@@ -11,8 +10,6 @@
 namespace varnel::browser {
 
 namespace {
-
-QString capitalized(const QString& text) { return text.left(1).toUpper() + text.mid(1); }
 
 // The page's fields the browser can type into, in words: "a password field", "password and one-time code
 // fields".
@@ -74,42 +71,6 @@ QString heldReplyHint(const QString& reply, const QList<AiSecretField>& fields) 
   return hint;
 }
 
-// "Password (password field)"; the kind alone where the page gives the field no words.
-QString plainName(const AiSecretField& field) {
-  const QString kind = field.kind + QStringLiteral(" field");
-  return field.label.isEmpty() ? capitalized(kind) : field.label + QStringLiteral(" (") + kind + u')';
-}
-
-// The name the user picks the field at `index` by. Two fields the page names alike are told apart by
-// where they stand: "Password (password field, 2 of 2 on the page)".
-QString typeTargetName(const QList<AiSecretField>& fields, int index) {
-  const QString name = plainName(fields.at(index));
-  int place = 0;
-  int alike = 0;
-  for (qsizetype i = 0; i < fields.size(); ++i) {
-    if (!fields.at(i).fillable() || plainName(fields.at(i)) != name) continue;
-    ++alike;
-    if (i <= index) ++place;
-  }
-  if (alike < 2) return name;
-  const QString position = QStringLiteral("%1 of %2 on the page").arg(place).arg(alike);
-  return name.endsWith(u')') ? name.chopped(1) + QStringLiteral(", ") + position + u')'
-                             : name + QStringLiteral(" (") + position + u')';
-}
-
-// Characters as the field counts them; a row of boxes for a code takes no spaces or dashes.
-qsizetype fillLength(const QString& text, const AiSecretField& field) {
-  const QList<uint> characters = text.toUcs4();
-  if (field.kind != AiSecretField::kCode) return characters.size();
-  return std::count_if(characters.begin(), characters.end(),
-                       [](uint c) { return !QChar::isSpace(c) && c != u'-'; });
-}
-
-bool onlyDigitsAndSigns(const QString& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](QChar c) { return c.isDigit() || c.isSpace() || c.isPunct(); });
-}
-
 }  // namespace
 
 QString taskStatusTitle(AiTaskStatus status) {
@@ -158,7 +119,7 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
     view.question = input.question;
     if (active && input.kind == AiTaskInputKind::clarification) {
       for (const int field : agent::SecretField::meantBy(input.question, input.secretFields))
-        view.typeTargets.append({field, typeTargetName(input.secretFields, field)});
+        view.typeTargets.append({field, secretFieldName(input.secretFields, field)});
       view.inputHint =
           heldReply ? heldReplyHint(*heldReply, input.secretFields) : clarificationHint(input.secretFields);
       if (fill && fill->field >= 0 && fill->field < input.secretFields.size() &&
@@ -185,30 +146,6 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
                                                                   : TaskCardButton::pause);
     view.buttons.append(TaskCardButton::stop);
   }
-  return view;
-}
-
-QString proposedFill(const QString& reply, const AiSecretField& field) {
-  const QString typed = reply.trimmed();
-  const bool whole = field.kind == AiSecretField::kPassword ||
-                     (field.kind == AiSecretField::kCard && onlyDigitsAndSigns(typed));
-  return whole ? typed : security::SecretShapes::codeIn(typed).value_or(typed);
-}
-
-TaskCardFillView fillView(const AiTaskInput& question, const TaskCardFill& fill) {
-  const AiSecretField& field = question.secretFields.at(fill.field);
-  TaskCardFillView view;
-  view.field = fill.field;
-  view.target = QStringLiteral("Type into \u201C") + typeTargetName(question.secretFields, fill.field) +
-                QStringLiteral("\u201D:");
-  view.text = fill.text;
-  const qsizetype length = fillLength(fill.text, field);
-  if (field.maxLength > 0 && length > field.maxLength) {
-    view.note = QStringLiteral("The page\u2019s field takes at most %1 characters; this has %2.")
-                    .arg(field.maxLength)
-                    .arg(length);
-  }
-  view.canType = !fill.text.trimmed().isEmpty() && !view.note;
   return view;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "varnel/browser/widgets/assistant/task_card_fill.h"
 #include "varnel_core/ai_phase.h"
 #include "varnel_core/ai_task_progress.h"
 
@@ -19,24 +20,6 @@ enum class TaskCardButton { pause, resume, stop, continueAfterLogin, typeIntoPag
 struct TaskCardTypeTarget {
   int field = 0;
   QString name{};
-};
-
-// The answer the user is about to type into a field of the page: the field's place among the question's
-// secret fields, and the text as the user last left it.
-struct TaskCardFill {
-  int field = 0;
-  QString text{};
-};
-
-// What the card shows of it, for the user to check and edit before anything is typed.
-struct TaskCardFillView {
-  int field = 0;
-  // "Type into “One-time code (one-time code field)”:".
-  QString target{};
-  QString text{};
-  // Why it cannot be typed as it stands: the field is too short for it.
-  std::optional<QString> note{};
-  bool canType = false;
 };
 
 // What the card shows for one task's progress.
@@ -75,13 +58,6 @@ struct TaskCardView {
 TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
                           const std::optional<QString>& heldReply = std::nullopt,
                           const std::optional<TaskCardFill>& fill = std::nullopt);
-
-// What of a reply belongs in the field: the code out of a sentence for a field for a code ("482913"
-// from "It is 482913 I think"), the number for a card's field unless the reply is only that, the reply as
-// typed for a password.
-QString proposedFill(const QString& reply, const AiSecretField& field);
-// The text as shown before it is typed into the field, with why it cannot be.
-TaskCardFillView fillView(const AiTaskInput& question, const TaskCardFill& fill);
 
 QString taskStatusTitle(AiTaskStatus status);
 
