@@ -209,9 +209,9 @@ TEST_F(BrowserPageTest, LinksHandedOverBeforeTheRestoreOpenAfterItInOrder) {
 
 // Why a start opened nothing (here a file's address given to the first start) reaches the window as it
 // comes up. Whoever started the browser may be looking elsewhere meanwhile: the sentence stays, long past
-// the time a short message shows, until the user closes it; the browser starts as it does without an
-// address.
-TEST_F(BrowserPageTest, WhyAStartOpenedNothingStaysInTheWindowUntilTheUserClosesIt) {
+// the time a short message shows, until the user closes it or goes on; the browser starts as it does without
+// an address.
+TEST_F(BrowserPageTest, WhyAStartOpenedNothingStaysInTheWindowUntilTheUserClosesItOrGoesOn) {
   foundation::async::FakeTimerSource timers;
   foundation::async::TimerSourceOverride override(timers);
   const QString told = QStringLiteral("Varnel opens web addresses (http and https) only.");
@@ -238,6 +238,26 @@ TEST_F(BrowserPageTest, WhyAStartOpenedNothingStaysInTheWindowUntilTheUserCloses
   QTest::mouseClick(message->closeButton(), Qt::LeftButton);
   FakeWebviewHosts::settle();
   EXPECT_FALSE(message->isVisible());
+
+  // Told again by a later start, it goes as the user goes on to an address; another address handed over
+  // later does the same.
+  for (const bool fromTheField : {true, false}) {
+    SCOPED_TRACE(fromTheField ? "from the field" : "from a later start");
+    replies.clear();
+    links.invokeMethod(QStringLiteral("tell"), told,
+                       [&](engine::MethodReply reply) { replies.push_back(reply); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 1; }, test::kEventWaitMs));
+    EXPECT_TRUE(message->isVisible());
+    if (fromTheField) {
+      runTask(page_->submit(QStringLiteral("a.example")));
+    } else {
+      links.invokeMethod(QStringLiteral("open"), QStringLiteral("https://b.example/"),
+                         [&](engine::MethodReply reply) { replies.push_back(reply); });
+      ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, test::kEventWaitMs));
+    }
+    FakeWebviewHosts::settle();
+    EXPECT_FALSE(message->isVisible());
+  }
 }
 
 TEST_F(BrowserPageTest, APrivateActiveTabSendsAHandedOverLinkToANewRegularTab) {

@@ -191,8 +191,11 @@ class VarnelBrowser : public QWidget {
   // A two-second message at the bottom of the page; later ones wait their turn.
   void showSnack(const QString& text);
   // Why the browser opens nothing for what a start of the program gave it (foundation::readStartArguments),
-  // in the page's lasting message, which stays until the user closes it or another replaces it.
+  // in the page's lasting message: it stays until the user closes it or goes on, opening an address or a
+  // search from the field or from a later start, or another message replaces it.
   void tellOfStart(const QString& sentence);
+  // The user opened an address or a search: the start's sentence, if it still shows, goes.
+  void wentOnFromStart();
 
   // Opens or closes the developer tools dock below or beside the page.
   void toggleDeveloperTools();
@@ -518,6 +521,8 @@ class VarnelBrowser : public QWidget {
   AssistantPermissionHost* panelHost_ = nullptr;
   design::MessageBar* messages_ = nullptr;
   design::PersistentMessage* pageMessage_ = nullptr;
+  // The sentence tellOfStart last showed; empty once the user went on.
+  QString startSentence_;
 
   BrowserMenu* menu_ = nullptr;
   QPointer<design::SideSheet> menuSheet_;

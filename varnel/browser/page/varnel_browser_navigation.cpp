@@ -103,6 +103,7 @@ QCoro::Task<void> VarnelBrowser::openExternalBrowserLink(QString link) {
     tellOfStart(foundation::notOpenedSentence(link));
     co_return;
   }
+  wentOnFromStart();
   // Scheme and host as a tab keeps them ("HTTP://x" is "http://x").
   const QString url = foundation::normalizedUrlText(*web);
   const std::optional<BrowserTab> active = tabs_->state().activeTab();
@@ -118,8 +119,15 @@ QCoro::Task<void> VarnelBrowser::openExternalBrowserLink(QString link) {
 
 void VarnelBrowser::tellOfStart(const QString& sentence) {
   // Whoever started the browser may be looking at another window as it comes up, or as it is raised: a
-  // message that went by in seconds would be missed, so it stays until they close it.
+  // message that went by in seconds would be missed, so it stays until they close it or go on.
+  startSentence_ = sentence;
   pageMessage_->present(sentence, QString(), {});
+}
+
+void VarnelBrowser::wentOnFromStart() {
+  // Only the start's sentence goes: a download's message may have taken its place.
+  if (!startSentence_.isEmpty() && pageMessage_->shownText() == startSentence_) pageMessage_->dismiss();
+  startSentence_.clear();
 }
 
 QCoro::Task<void> VarnelBrowser::submit(QString input) {
@@ -156,6 +164,7 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
       co_return;
     }
   }
+  wentOnFromStart();
   if (request->query &&
       OmniboxSubmit::recordsRecentSearch(active->isPrivate, privacy_->state().recordHistory)) {
     startPageTask(store_->addRecentSearch(*request->query), "Adding a recent search");
