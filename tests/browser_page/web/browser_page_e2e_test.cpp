@@ -347,6 +347,12 @@ QWidget* questionOf(VarnelBrowser& browser, const QString& tabId) {
   return nullptr;
 }
 
+// Answers the page's question over the tab with a click on its button, as the keys may be elsewhere.
+void clickAnswer(VarnelBrowser& browser, const QString& tabId, const char* button) {
+  QTest::mouseClick(questionOf(browser, tabId)->findChild<QPushButton*>(QString::fromLatin1(button)),
+                    Qt::LeftButton);
+}
+
 // Steps a user takes while a page waits for an answer, each once its condition holds. The page waits in
 // an event loop of its own, above whatever wait of the test's let it ask, so that wait resumes only once
 // the question is answered: the steps run from the question's loop instead, on a timer.
@@ -540,11 +546,12 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldALeftPageWhenCancelled) {
       },
       test::kEventWaitMs));
 
+  // The keys stay in the address field: the user answers with the mouse.
   bool asked = false;
   StepsWhileAsked steps({{[&] { return questionOf(browser, id) != nullptr; },
                           [&] {
                             asked = true;
-                            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                            clickAnswer(browser, id, "script-dialog-cancel");
                           }}});
   auto* field = browser.toolbar()->field();
   field->setFocus();
@@ -578,12 +585,12 @@ TEST_F(BrowserPageEndToEndTest, APageStoppedFromAskingStaysStoppedUntilANewDocum
     StepsWhileAsked steps({{asked,
                             [&] {
                               shown = questionOf(browser, id);
-                              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                              clickAnswer(browser, id, "script-dialog-ok");
                             }},
                            {[&] { return asked() && questionOf(browser, id) != shown; },
                             [&] {
                               questionOf(browser, id)->findChild<QCheckBox*>()->setChecked(true);
-                              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                              clickAnswer(browser, id, "script-dialog-ok");
                             }}});
     run(QStringLiteral("setTimeout(() => { alert(1); alert(2); document.title = 'Stopped'; }, 0)"));
     ASSERT_TRUE(activeShows(QStringLiteral("Stopped")));
@@ -593,7 +600,7 @@ TEST_F(BrowserPageEndToEndTest, APageStoppedFromAskingStaysStoppedUntilANewDocum
   {
     StepsWhileAsked unasked({{asked, [&] {
                                 ADD_FAILURE() << "a stopped page asked";
-                                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                                clickAnswer(browser, id, "script-dialog-ok");
                               }}});
     run(QStringLiteral(
         "setTimeout(() => { document.title = [1, 2, 3].map(() => confirm('Are you sure you want "
@@ -625,7 +632,7 @@ TEST_F(BrowserPageEndToEndTest, APageStoppedFromAskingStaysStoppedUntilANewDocum
         return states.size() >= 2 && states.back() == webview_windows::LoadingState::navigationCompleted;
       },
       test::kEventWaitMs));
-  StepsWhileAsked again({{asked, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }}});
+  StepsWhileAsked again({{asked, [&] { clickAnswer(browser, id, "script-dialog-ok"); }}});
   run(QStringLiteral("setTimeout(() => { alert(4); document.title = 'Asked again'; }, 0)"));
   ASSERT_TRUE(activeShows(QStringLiteral("Asked again")));
   EXPECT_TRUE(again.done());

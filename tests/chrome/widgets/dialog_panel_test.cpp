@@ -1,9 +1,13 @@
 #include "event_wait.h"
+#include "foundation/async/timer_source.h"
+#include "foundation/clock.h"
 #include "run_task.h"
 #include "varnel/browser/home/home_quick_actions.h"
 #include "varnel/browser/home/quick_action_dialog.h"
 #include "varnel/browser/widgets/clear_browsing_data_dialog.h"
 #include "varnel/browser/widgets/form_review_dialog.h"
+#include "varnel/browser/widgets/key_press_watch.h"
+#include "varnel/browser/widgets/page_question_keys.h"
 #include "varnel/browser/widgets/rename_download_dialog.h"
 #include "varnel/browser/widgets/save_form_details_dialog.h"
 #include "varnel/browser/widgets/script_dialog_panel.h"
@@ -31,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QStackedLayout>
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
@@ -254,11 +259,32 @@ std::shared_ptr<std::optional<webview_windows::ScriptDialogAnswer>> askOver(
   return answer;
 }
 
+// The question's times come from a clock the test moves, which starts after every key pressed so far in
+// the program: nobody is typing when a test begins.
+class ScriptDialogPanelTest : public ::testing::Test {
+ protected:
+  static foundation::Time startTime() {
+    const std::optional<foundation::Time> pressed = varnel::browser::KeyPressWatch::instance().lastPress();
+    const foundation::Time now = foundation::Time::now();
+    return (pressed && *pressed > now ? *pressed : now) + varnel::browser::PageQuestionKeys::kQuietTime;
+  }
+
+  // Time passes, long enough for a question on screen to be read.
+  void read() { timers_.advance(varnel::browser::PageQuestionKeys::kReadTime); }
+  // Time passes, long enough to end a run of typing.
+  void quiet() { timers_.advance(varnel::browser::PageQuestionKeys::kQuietTime); }
+
+  foundation::FakeClock clock_{startTime()};
+  foundation::ClockOverride clockOverride_{clock_};
+  foundation::async::FakeTimerSource timers_{&clock_};
+  foundation::async::TimerSourceOverride timersOverride_{timers_};
+};
+
 // A page's question is a panel inside the page's own area, in its window's theme, never a window of its
 // own; a prompt answers with what the user typed once OK is pressed; Escape dismisses a question; the
 // page's message shows as the text it is, never as markup; from the page's second question on the user
 // can stop it asking.
-TEST(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkDismissesOnEscapeAndCanStopThePage) {
+TEST_F(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkDismissesOnEscapeAndCanStopThePage) {
   QWidget window;
   const varnel::design::VarnelTheme dark = varnel::design::varnelDarkTheme();
   varnel::design::applyTheme(&window, dark);
@@ -308,6 +334,7 @@ TEST(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkDismissesOnEscapeAndCanSt
   ASSERT_TRUE(panel && panel->stopAsking());
   EXPECT_EQ(panel->stopAsking()->text(), QStringLiteral("Don't let this page ask more questions"));
   panel->stopAsking()->setChecked(true);
+  quiet();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return stopped->has_value(); }, test::kEventWaitMs));
   EXPECT_TRUE((*stopped)->accepted);
@@ -350,7 +377,7 @@ TEST(DialogPanel, AMessagePanelsTextLinesUpWithItsButtons) {
 // A page's message of any length stays readable in a panel inside the page: no message leaves no trace of
 // a scroll bar, and one too long for the panel, a single word of 100 000 letters too, breaks within the
 // panel's width and scrolls to its end, with OK in reach in a low page, at the user's text size too.
-TEST(ScriptDialogPanelTest, AMessageOfAnyLengthScrollsWithinThePageAndOkStaysInReach) {
+TEST_F(ScriptDialogPanelTest, AMessageOfAnyLengthScrollsWithinThePageAndOkStaysInReach) {
   struct MessageCase {
     QString message;
     bool scrolls;
@@ -413,7 +440,7 @@ TEST(ScriptDialogPanelTest, AMessageOfAnyLengthScrollsWithinThePageAndOkStaysInR
 // The keys stay in a page's question: Tab and Shift+Tab go round its tick box and buttons and never on to
 // the window's toolbar; Space ticks the box, and Enter then answers OK with the box as ticked, wherever the
 // keys are in the panel.
-TEST(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
+TEST_F(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
   // As in the browser, where Enter presses the focused button everywhere else.
   varnel::design::EnterPressesButtons enterPresses;
   QWidget window;
@@ -431,7 +458,10 @@ TEST(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
   auto* panel = shownQuestion(window);
   ASSERT_TRUE(panel && panel->stopAsking());
   auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
+  // The toolbar's field had the keys: the user gives them to the question.
+  QTest::mouseClick(card, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
+  read();
   for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
     QSet<QWidget*> reached;
     for (int i = 0; i < 6; ++i) {
@@ -454,16 +484,21 @@ TEST(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
   EXPECT_TRUE((*answer)->stopAsking);
 }
 
-// A question asked over a page out of view takes nothing typed elsewhere: the keys stay in the field the
-// user types in, and the question takes them only once its page comes into view. Enter answers it only
-// when the panel saw both its press and its release: an Enter begun in the other page, or repeated from a
-// key held down, answers nothing.
-TEST(ScriptDialogPanelTest, AQuestionOutOfViewTakesNoKeysAndOnlyAWholeEnterAnswersIt) {
+// A page's question never takes the keys from a field of the browser's own: asked over a page out of view,
+// and still once its page comes into view, it leaves them in the field the user types in, however long the
+// user waits; a Tab that moves them from the field into the page reaches it. Enter answers it only when the
+// panel saw both its press and its release: an Enter begun elsewhere, or repeated from a key held down,
+// answers nothing.
+TEST_F(ScriptDialogPanelTest, AQuestionNeverTakesTheKeysFromAFieldOfTheBrowsersOwn) {
   QWidget window;
   auto* field = new QLineEdit(&window);
   field->setGeometry(0, 0, 800, 40);
   QWidget* page = activePageIn(window);
   ASSERT_NE(page, nullptr);
+  auto* view = new QWidget(page);
+  view->setFocusPolicy(Qt::StrongFocus);
+  view->setGeometry(page->rect());
+  view->show();
   page->hide();
   field->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, test::kEventWaitMs));
@@ -476,10 +511,18 @@ TEST(ScriptDialogPanelTest, AQuestionOutOfViewTakesNoKeysAndOnlyAWholeEnterAnswe
   auto* panel = window.findChild<varnel::browser::ScriptDialogPanel*>();
   ASSERT_TRUE(panel);
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("staple"));
-  EXPECT_EQ(field->text(), QStringLiteral("staple"));
-  EXPECT_TRUE(panel->field()->text().isEmpty());
-
   page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("-9876"));
+  for (int i = 0; i < 5; ++i) quiet();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  quiet();
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  EXPECT_EQ(field->text(), QStringLiteral("staple-9876"));
+  EXPECT_TRUE(panel->field()->text().isEmpty());
+  EXPECT_FALSE(answer->has_value());
+
+  QTest::keyClick(field, Qt::Key_Tab);
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->field(); }, test::kEventWaitMs));
   struct EnterCase {
@@ -505,11 +548,174 @@ TEST(ScriptDialogPanelTest, AQuestionOutOfViewTakesNoKeysAndOnlyAWholeEnterAnswe
   }
   ASSERT_TRUE(answer->has_value());
   EXPECT_TRUE((*answer)->accepted);
-  EXPECT_EQ(field->text(), QStringLiteral("staple"));
+  EXPECT_TRUE((*answer)->text.isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view; }, test::kEventWaitMs))
+      << "the keys go back to the page the user moved them to";
+  EXPECT_EQ(field->text(), QStringLiteral("staple-9876"));
+}
+
+// A page may time its question to a key the user types into it. What the user goes on typing reaches
+// none of the question: no letter its field, no Tab its buttons, no Space or Enter an answer. Once the user
+// stops for a moment the question has the keys, and the user's next answer is theirs alone.
+TEST_F(ScriptDialogPanelTest, ARunOfTypingInThePageNeverReachesTheQuestion) {
+  varnel::design::EnterPressesButtons enterPresses;
+  QWidget window;
+  QWidget* page = activePageIn(window);
+  ASSERT_NE(page, nullptr);
+  auto* view = new QWidget(page);
+  view->setFocusPolicy(Qt::StrongFocus);
+  view->setGeometry(page->rect());
+  view->show();
+
+  using webview_windows::ScriptDialogKind;
+  struct RunCase {
+    const char* what;
+    ScriptDialogKind kind;
+    // The key the page timed its question to, then the rest of the run.
+    std::vector<Qt::Key> run;
+  };
+  const RunCase cases[] = {
+      {"a prompt at the 6th character",
+       ScriptDialogKind::prompt,
+       {Qt::Key_O, Qt::Key_W, Qt::Key_H, Qt::Key_A, Qt::Key_T, Qt::Key_Space, Qt::Key_Return}},
+      {"a prompt at a Space",
+       ScriptDialogKind::prompt,
+       {Qt::Key_Space, Qt::Key_K, Qt::Key_E, Qt::Key_Return}},
+      {"a confirm at a Tab",
+       ScriptDialogKind::confirm,
+       {Qt::Key_Tab, Qt::Key_B, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}},
+      {"a confirm at an Enter", ScriptDialogKind::confirm, {Qt::Key_Return, Qt::Key_Return}},
+      {"an alert at an Enter", ScriptDialogKind::alert, {Qt::Key_Return, Qt::Key_Return, Qt::Key_Space}},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, test::kEventWaitMs));
+    QTest::keyClick(view, c.run.front());
+    auto answer = askOver(page, {c.kind, QStringLiteral("Subscribe to the paid plan?"), {}, {}});
+    auto* panel = shownQuestion(window);
+    ASSERT_TRUE(panel);
+    for (std::size_t i = 1; i < c.run.size(); ++i) {
+      timers_.advance(std::chrono::milliseconds(196));
+      QTest::keyClick(QApplication::focusWidget(), c.run[i]);
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(answer->has_value());
+    EXPECT_FALSE(panel->isAncestorOf(QApplication::focusWidget()));
+    if (panel->field()) {
+      EXPECT_TRUE(panel->field()->text().isEmpty());
+    }
+
+    quiet();
+    QWidget* keys = panel->field() ? static_cast<QWidget*>(panel->field())
+                                   : panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == keys; }, test::kEventWaitMs));
+    if (panel->field()) QTest::keyClicks(keys, QStringLiteral("ok"));
+    QTest::keyClick(keys, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
+    EXPECT_TRUE((*answer)->accepted);
+    EXPECT_EQ((*answer)->text, panel->field() ? QStringLiteral("ok") : QString());
+  }
+}
+
+// Enter and Space answer a question that has the keys only from a press made once it had been on screen
+// long enough to be read: an Enter pressed as it appeared, or a Space on a button reached at once, answers
+// nothing; the same keys a moment later answer.
+TEST_F(ScriptDialogPanelTest, EnterOrSpaceAnswerOnlyOnceTheQuestionCouldBeRead) {
+  QWidget window;
+  QWidget* page = activePageIn(window);
+  ASSERT_NE(page, nullptr);
+  auto answer = askOver(page, {webview_windows::ScriptDialogKind::confirm, QStringLiteral("Leave?"), {}, {}});
+  auto* panel = shownQuestion(window);
+  ASSERT_TRUE(panel);
+  auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
+  ASSERT_EQ(QApplication::focusWidget(), card) << "nobody typed: the question has the keys at once";
+  timers_.advance(std::chrono::milliseconds(300));
+  QTest::keyClick(card, Qt::Key_Return);
+  for (int i = 0; i < 6 && QApplication::focusWidget() != panel->okButton(); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), panel->okButton());
+  timers_.advance(std::chrono::milliseconds(150));
+  QTest::keyClick(panel->okButton(), Qt::Key_Space);
+  QApplication::processEvents();
+  EXPECT_FALSE(answer->has_value());
+
+  timers_.advance(std::chrono::milliseconds(50));
+  QTest::keyClick(panel->okButton(), Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
+  EXPECT_TRUE((*answer)->accepted);
+}
+
+// Closing or leaving the tab in front brings forward a tab whose page waits with a question, asked while
+// the tab was in the background or left by the user while it had the keys: the page comes into view, but
+// the keys the user was typing with go nowhere near the question, which takes them only once the user
+// stops.
+TEST_F(ScriptDialogPanelTest, AQuestionThatComesForwardTakesNoneOfTheTypingThatBroughtItForward) {
+  for (const bool closing : {true, false}) {
+    for (const bool left : {false, true}) {
+      SCOPED_TRACE(std::string(closing ? "Ctrl+W" : "Ctrl+1") +
+                   (left ? ", left by the user" : ", asked from the background"));
+      QWidget window;
+      QWidget* area = activePageIn(window);
+      ASSERT_NE(area, nullptr);
+      auto* pages = new QStackedLayout(area);
+      const auto pageWithView = [&] {
+        auto* page = new QWidget();
+        auto* view = new QWidget(page);
+        view->setFocusPolicy(Qt::StrongFocus);
+        view->setGeometry(0, 0, 800, 540);
+        pages->addWidget(page);
+        return std::pair{page, view};
+      };
+      const auto [asking, askingView] = pageWithView();
+      const auto [front, frontView] = pageWithView();
+      pages->setCurrentWidget(left ? asking : front);
+      auto answer =
+          askOver(asking, {webview_windows::ScriptDialogKind::prompt, QStringLiteral("Password?"), {}, {}});
+      QApplication::processEvents();
+      auto* panel = asking->findChild<varnel::browser::ScriptDialogPanel*>();
+      ASSERT_TRUE(panel);
+      if (left) {
+        quiet();
+        ASSERT_EQ(QApplication::focusWidget(), panel->field());
+        pages->setCurrentWidget(front);
+      }
+      frontView->setFocus();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return frontView->hasFocus(); }, test::kEventWaitMs));
+      EXPECT_FALSE(panel->isVisible());
+
+      // The tab in front goes, or the user goes to the asking one, which comes forward.
+      QTest::keyClick(frontView, closing ? Qt::Key_W : Qt::Key_1, Qt::ControlModifier);
+      if (closing) {
+        pages->removeWidget(front);
+        delete front;
+      } else {
+        pages->setCurrentWidget(asking);
+      }
+      ASSERT_TRUE(panel->isVisible());
+      for (const QChar typed : QStringLiteral("hunter2-pass")) {
+        timers_.advance(std::chrono::milliseconds(150));
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+      }
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QApplication::processEvents();
+      EXPECT_FALSE(answer->has_value());
+      EXPECT_FALSE(panel->isAncestorOf(QApplication::focusWidget()));
+      EXPECT_TRUE(panel->field()->text().isEmpty());
+
+      quiet();
+      ASSERT_TRUE(
+          QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->field(); }, test::kEventWaitMs));
+      QTest::keyClicks(panel->field(), QStringLiteral("ok"));
+      QTest::keyClick(panel->field(), Qt::Key_Return);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
+      EXPECT_EQ((*answer)->text, QStringLiteral("ok"));
+    }
+  }
 }
 
 // A press of Enter seen before the page went out of view does not answer on a release after it came back.
-TEST(ScriptDialogPanelTest, AnEnterPressedBeforeThePageWentAwayAnswersNothing) {
+TEST_F(ScriptDialogPanelTest, AnEnterPressedBeforeThePageWentAwayAnswersNothing) {
   QWidget window;
   QWidget* page = activePageIn(window);
   ASSERT_NE(page, nullptr);
@@ -521,9 +727,11 @@ TEST(ScriptDialogPanelTest, AnEnterPressedBeforeThePageWentAwayAnswersNothing) {
   ASSERT_TRUE(panel);
   auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
+  read();
   QTest::keyPress(card, Qt::Key_Return);
   page->hide();
   page->show();
+  quiet();
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
   QTest::keyRelease(card, Qt::Key_Return);
   EXPECT_FALSE(QTest::qWaitFor([&] { return answer->has_value(); }, 200));
@@ -532,11 +740,10 @@ TEST(ScriptDialogPanelTest, AnEnterPressedBeforeThePageWentAwayAnswersNothing) {
   EXPECT_FALSE((*answer)->accepted);
 }
 
-// The user may be typing into the page as its question appears. Whatever key comes next, only a whole
-// Enter answers OK and Escape dismisses: an alert or a confirm holds the keys on its card, which a screen
-// reader tells as the question, so Space and letters meant for the page press no button, and a prompt's
-// field takes them as text.
-TEST(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionJustShown) {
+// Once the question has the keys, only a whole Enter answers OK and Escape dismisses: an alert or a
+// confirm holds the keys on its card, which a screen reader tells as the question, so Space and letters
+// press no button, and a prompt's field takes them as text.
+TEST_F(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionThatHasTheKeys) {
   // As in the browser, where Enter presses the focused button everywhere else.
   varnel::design::EnterPressesButtons enterPresses;
   QWidget window;
@@ -595,6 +802,7 @@ TEST(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionJustShown) {
           {kind, QStringLiteral("Subscribe to paid plan?"), {}, QStringLiteral("http://127.0.0.1:8000/")});
       auto* panel = shownQuestion(window);
       ASSERT_TRUE(panel);
+      quiet();
       auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
       QWidget* keys = kind == ScriptDialogKind::prompt ? static_cast<QWidget*>(panel->field()) : card;
       ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == keys; }, test::kEventWaitMs));
@@ -623,7 +831,7 @@ TEST(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionJustShown) {
 }
 
 // A button the user moved to takes Space as buttons do: the card holding the keys does not stop it.
-TEST(ScriptDialogPanelTest, SpaceOnAButtonReachedByTabPressesIt) {
+TEST_F(ScriptDialogPanelTest, SpaceOnAButtonReachedByTabPressesIt) {
   QWidget window;
   QWidget* page = activePageIn(window);
   ASSERT_NE(page, nullptr);
@@ -633,6 +841,7 @@ TEST(ScriptDialogPanelTest, SpaceOnAButtonReachedByTabPressesIt) {
         askOver(page, {webview_windows::ScriptDialogKind::confirm, QStringLiteral("Leave?"), {}, {}});
     auto* panel = shownQuestion(window);
     ASSERT_TRUE(panel);
+    quiet();
     QPushButton* button = cancel ? panel->cancelButton() : panel->okButton();
     for (int i = 0; i < 6 && QApplication::focusWidget() != button; ++i)
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -646,7 +855,7 @@ TEST(ScriptDialogPanelTest, SpaceOnAButtonReachedByTabPressesIt) {
 // Who asks stays readable whatever the host's length: a long host goes on to a second line and, longer
 // still, loses its start, so the registrable end and "says" always show within the panel, at the user's
 // text size too.
-TEST(ScriptDialogPanelTest, TheTitleKeepsTheEndOfALongHostAndSays) {
+TEST_F(ScriptDialogPanelTest, TheTitleKeepsTheEndOfALongHostAndSays) {
   struct TitleCase {
     QString url;
     QString ending;

@@ -1,6 +1,8 @@
 #include "varnel/browser/widgets/script_dialog_panel.h"
 
+#include "foundation/clock.h"
 #include "foundation/url.h"
+#include "varnel/browser/widgets/key_press_watch.h"
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/kit/enter_presses_buttons.h"
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -30,6 +33,7 @@ namespace varnel::browser {
 namespace {
 
 using webview_windows::ScriptDialogKind;
+using Keys = PageQuestionKeys::Keys;
 
 // A long message scrolls rather than making the panel taller than this.
 constexpr int kMaxMessageHeight = 320;
@@ -45,7 +49,7 @@ constexpr int kTitleLines = 2;
 // message with a longer one breaks anywhere, which such a run needs on every line of it anyway.
 constexpr qsizetype kLongestWholeWord = 2000;
 
-// The panel's rounded surface in the theme's colours.
+// The panel's rounded surface in the theme's colours, ringed in the accent while it holds the keys.
 class ScriptDialogCard : public QWidget {
  public:
   explicit ScriptDialogCard(QWidget* parent) : QWidget(parent) {}
@@ -54,6 +58,18 @@ class ScriptDialogCard : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     page_kit::paintOutlinedSurface(painter, this, kCornerRadius, 1.0);
+    if (!hasFocus()) return;
+    painter.setPen(QPen(page_kit::primary(this), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCornerRadius - 1, kCornerRadius - 1);
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QWidget::focusInEvent(event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QWidget::focusOutEvent(event);
+    update();
   }
 };
 
@@ -172,11 +188,30 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { give(false); });
   column->addWidget(buttons);
   setProperty(design::EnterPressesButtons::kOwnEnter, true);
-  card_->installEventFilter(this);
-  for (QWidget* part : card_->findChildren<QWidget*>()) part->installEventFilter(this);
+  QList<QWidget*> parts = card_->findChildren<QWidget*>();
+  parts.prepend(card_);
+  for (QWidget* part : parts) {
+    part->installEventFilter(this);
+    if (part->focusPolicy() != Qt::NoFocus) focusable_.append({part, part->focusPolicy()});
+  }
+  setReachable(false);
   card_->adjustSize();
   place();
   raise();
+  connect(qApp, &QApplication::focusChanged, this, [this] { followKeys(); });
+  // A Tab that moves the keys from the browser's own field into the page is pressed to reach the question.
+  connect(&KeyPressWatch::instance(), &KeyPressWatch::pressed, this,
+          [this](int key, Qt::KeyboardModifiers modifiers) {
+            if ((key != Qt::Key_Tab && key != Qt::Key_Backtab) || modifiers.testFlag(Qt::ControlModifier) ||
+                !isVisible())
+              return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, before = keysNow()] {
+                  if (isVisible() && PageQuestionKeys::reachedBy(before, keysNow())) takeKeys();
+                },
+                Qt::QueuedConnection);
+          });
 }
 
 ScriptDialogPanel::~ScriptDialogPanel() {
@@ -200,8 +235,9 @@ void ScriptDialogPanel::give(bool accepted) {
   if (accepted && field_) answer.text = field_->text();
   answer.stopAsking = stopAsking_ && stopAsking_->isChecked();
   answer_.complete(answer);
+  const bool heldKeys = keysNow() == Keys::question;
   hide();
-  if (focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);
+  if (heldKeys && focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);
   deleteLater();
 }
 
@@ -235,19 +271,29 @@ bool ScriptDialogPanel::event(QEvent* event) {
 // Enter answers OK wherever the keys are in the panel, the tick box keeping what the user chose: taken
 // before the part that has the keys, as some desktops' themes let Enter press a button or tick a box. It
 // answers on its release, and only after a press the panel saw: keys that moved in while Enter was held
-// for the page the user was in must not answer the question.
+// for the page the user was in must not answer the question. Neither Enter nor Space answer before the
+// question could be read. A click anywhere on the question gives it the keys.
 bool ScriptDialogPanel::eventFilter(QObject* watched, QEvent* event) {
+  // The page under the question is watched only for its size.
+  if (watched == parentWidget()) return OverlayHost::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) takeKeys();
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const bool press = event->type() == QEvent::KeyPress;
     if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) {
       if (keyEvent->isAutoRepeat()) return true;
-      if (event->type() == QEvent::KeyPress) {
-        enterPressed_ = true;
+      if (press) {
+        enterPressed_ = PageQuestionKeys::answers(shownAt_, foundation::currentClock().now());
       } else if (std::exchange(enterPressed_, false)) {
         give(true);
       }
       return true;
     }
+    // A button or the tick box takes Space on its release only after it saw the press.
+    if (keyEvent->key() == Qt::Key_Space && press && !keyEvent->isAutoRepeat() &&
+        qobject_cast<QAbstractButton*>(watched) &&
+        !PageQuestionKeys::answers(shownAt_, foundation::currentClock().now()))
+      return true;
   }
   return OverlayHost::eventFilter(watched, event);
 }
@@ -260,33 +306,94 @@ void ScriptDialogPanel::keyPressEvent(QKeyEvent* event) {
 
 void ScriptDialogPanel::hideEvent(QHideEvent* event) {
   enterPressed_ = false;
+  lookAgain_.reset();
+  setReachable(false);
   OverlayHost::hideEvent(event);
 }
 
 bool ScriptDialogPanel::focusNextPrevChild(bool next) { return design::cycleFocusWithin(this, next); }
 
-void ScriptDialogPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void ScriptDialogPanel::mousePressEvent(QMouseEvent* event) {
+  takeKeys();
+  event->accept();
+}
 
 void ScriptDialogPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor(0, 0, 0, kScrimAlpha));
 }
 
-// The keys go to the question whenever its page comes into view: at once for the tab in front, and for a
-// page that asked from the background only once the user opens its tab. They land on the card, not on a
-// button, as the user may be typing into the page as it asks: Space and letters meant for the page then
-// answer nothing, and a button takes Space only once the user has moved to it.
+// Whenever the question comes into view, the user may be typing: into its page, which chose the moment,
+// or into a field of the browser's own. It follows where the keys go from then on.
 void ScriptDialogPanel::showEvent(QShowEvent* event) {
   enterPressed_ = false;
+  shownAt_ = foundation::currentClock().now();
   OverlayHost::showEvent(event);
-  QWidget* focused = QApplication::focusWidget();
-  if (focused && !isAncestorOf(focused)) focusBefore_ = focused;
   place();
+  followKeys();
+}
+
+Keys ScriptDialogPanel::keysNow() const {
+  QWidget* focused = window()->focusWidget();
+  if (focused == this || (focused && isAncestorOf(focused))) return Keys::question;
+  // Nothing has them, or only what holds the page and takes no typing.
+  if (!focused || focused->isAncestorOf(this)) return Keys::page;
+  return parentWidget()->isAncestorOf(focused) ? Keys::page : Keys::browser;
+}
+
+void ScriptDialogPanel::followKeys() {
+  lookAgain_.reset();
+  if (!isVisible()) return;
+  const Keys keys = keysNow();
+  if (keys == Keys::question && !reachable_) {
+    handKeysToPage();
+    return;
+  }
+  // The user took the keys elsewhere: the question takes them again only as it would have at first.
+  if (keys != Keys::question && reachable_) setReachable(false);
+  const std::optional<foundation::Time> at =
+      PageQuestionKeys::takesKeysAt(keys, KeyPressWatch::instance().lastPress());
+  if (!at) return;
+  const foundation::Time now = foundation::currentClock().now();
+  if (*at <= now) {
+    takeKeys();
+    return;
+  }
+  lookAgain_ = foundation::async::currentTimerSource().schedule(
+      std::chrono::ceil<std::chrono::milliseconds>(*at - now), [this] { followKeys(); });
+}
+
+// They land on the card, not on a button, for an alert or a confirm: a button takes Space only once the
+// user has moved to it.
+void ScriptDialogPanel::takeKeys() {
+  lookAgain_.reset();
+  if (!isVisible() || keysNow() == Keys::question) return;
+  focusBefore_ = window()->focusWidget();
+  setReachable(true);
   if (field_) {
     field_->setFocus(Qt::OtherFocusReason);
   } else {
     card_->setFocus(Qt::OtherFocusReason);
   }
+}
+
+void ScriptDialogPanel::setReachable(bool reachable) {
+  reachable_ = reachable;
+  for (const auto& [part, policy] : focusable_) {
+    if (part) part->setFocusPolicy(reachable ? policy : Qt::NoFocus);
+  }
+}
+
+// The keys reached the question without its taking them, as a page that comes forward gives them back to
+// the part that had them when the user left it: they go to the page under it instead.
+void ScriptDialogPanel::handKeysToPage() {
+  for (QWidget* part : parentWidget()->findChildren<QWidget*>()) {
+    if (part != this && !isAncestorOf(part) && part->isVisible() && (part->focusPolicy() & Qt::TabFocus)) {
+      part->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  parentWidget()->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace varnel::browser

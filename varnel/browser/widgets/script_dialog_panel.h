@@ -1,11 +1,18 @@
 #pragma once
 
 #include "foundation/async/completion.h"
+#include "foundation/async/timer_source.h"
+#include "foundation/time.h"
+#include "varnel/browser/widgets/page_question_keys.h"
 #include "varnel_design/kit/overlay_host.h"
 #include "webview_windows/script_dialog.h"
 
 #include <QCoroTask>
+#include <QList>
+#include <QPair>
 #include <QPointer>
+
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -25,10 +32,13 @@ QString askerHost(const QString& url);
 // as plain text, broken anywhere when a word does not fit and scrolling within a panel that stays inside
 // the page, for a prompt a field holding the page's starting text, and "OK" (with "Cancel" for a
 // question). From the page's second question on it offers to stop the page asking. Escape and Cancel
-// dismiss it. It takes the keys only when it comes into view, so a page asking from the background
-// catches nothing typed in the tab in front; an alert or a confirm takes them on its card, where Space and
-// letters typed for the page do nothing, and Enter answers it only when both its press and its release
-// reach the panel: an Enter begun elsewhere, or repeated from a key held down before, answers nothing.
+// dismiss it.
+// The page chose the moment it asks, so the question takes the keys as PageQuestionKeys decides: never from
+// a field of the browser's own, from its page only once the user has stopped typing, and at once when the
+// user clicks it or moves to it with Tab. Until then no part of it can have the keys, whatever moves them.
+// An alert or a confirm takes them on its card, where Space and letters do nothing; Enter answers OK only
+// when both its press and its release reach the panel, and Enter or Space answer only from a press made
+// once the question had been on screen long enough to be read.
 class ScriptDialogPanel : public design::OverlayHost {
   Q_OBJECT
 
@@ -64,6 +74,14 @@ class ScriptDialogPanel : public design::OverlayHost {
  private:
   void give(bool accepted);
   void place();
+  // Where the window's keys are now, as the question sees them.
+  PageQuestionKeys::Keys keysNow() const;
+  // Takes the keys when the question may have them now, or looks again once it may.
+  void followKeys();
+  void takeKeys();
+  // Whether any part of the question may have the keys.
+  void setReachable(bool reachable);
+  void handKeysToPage();
 
   QWidget* card_;
   QLabel* title_;
@@ -74,8 +92,15 @@ class ScriptDialogPanel : public design::OverlayHost {
   QPushButton* ok_;
   QPushButton* cancel_ = nullptr;
   QCheckBox* stopAsking_ = nullptr;
+  // What had the keys before the question took them: they go back there once it is answered.
   QPointer<QWidget> focusBefore_;
-  // An Enter was pressed while the panel had the keys, and not yet released.
+  // The parts that may have the keys, with the way each takes them while the question holds them.
+  QList<QPair<QPointer<QWidget>, Qt::FocusPolicy>> focusable_;
+  bool reachable_ = true;
+  // When the question last came into view.
+  foundation::Time shownAt_;
+  std::unique_ptr<foundation::async::TimerHandle> lookAgain_;
+  // An Enter that may answer was pressed while the panel had the keys, and not yet released.
   bool enterPressed_ = false;
   foundation::async::Completion<webview_windows::ScriptDialogAnswer> answer_;
 };

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/webview_surface.h"
 
 #include "foundation/async/spawn.h"
+#include "varnel/browser/widgets/key_press_watch.h"
 #include "varnel/browser/widgets/script_dialog_panel.h"
 
 #include <QDebug>
@@ -36,7 +37,9 @@ WebviewSurface::WebviewSurface(std::shared_ptr<webview_windows::WebviewControlle
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   controller_->setPermissionRequested(std::move(permissionRequested));
-  // The page's alert, confirm and prompt show over the page that asks, as panels of the browser's own.
+  // The page's alert, confirm and prompt show over the page that asks, as panels of the browser's own,
+  // which tell a run of typing begun before they showed from a key pressed for them.
+  KeyPressWatch::instance();
   controller_->setScriptDialogRequested(
       [self = QPointer<QWidget>(this)](webview_windows::ScriptDialog dialog) {
         return ScriptDialogPanel::ask(self, std::move(dialog));

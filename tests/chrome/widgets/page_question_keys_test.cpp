@@ -1,0 +1,92 @@
+#include "varnel/browser/widgets/page_question_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::Time;
+using varnel::browser::PageQuestionKeys;
+using Keys = PageQuestionKeys::Keys;
+
+const Time kShown = Time::fromMicrosecondsSinceEpoch(1'700'000'000'000'000);
+
+// When a question may take the keys: never from the browser's own fields or from itself, from its page
+// only once a run of typing is over, at once when nobody typed.
+TEST(PageQuestionKeysTest, TakesTheKeysOnlyFromItsPageAndOnlyAfterAQuietMoment) {
+  struct Case {
+    const char* what;
+    Keys keys;
+    std::optional<Time> lastPress;
+    // How long after the question showed it may take the keys; nothing: not on its own.
+    std::optional<std::chrono::milliseconds> after;
+  };
+  const Case cases[] = {
+      {"the address field, nobody typing", Keys::browser, std::nullopt, std::nullopt},
+      {"the assistant's reply box, typing into it", Keys::browser, kShown - 50ms, std::nullopt},
+      {"the question itself", Keys::question, kShown - 5s, std::nullopt},
+      {"the page, no key ever pressed", Keys::page, std::nullopt, std::nullopt},
+      {"the page, typing stopped long before", Keys::page, kShown - 10s, std::nullopt},
+      {"the page, its 6th character just typed", Keys::page, kShown - 20ms, 980ms},
+      {"the page, a key pressed a second before", Keys::page, kShown - 1s, 0ms},
+      {"the page, a key pressed just under a second before", Keys::page, kShown - 999ms, 1ms},
+      {"the page, typing on after it showed", Keys::page, kShown + 700ms, 1700ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<Time> at = PageQuestionKeys::takesKeysAt(c.keys, c.lastPress);
+    if (c.keys != Keys::page) {
+      EXPECT_FALSE(at.has_value());
+    } else if (!c.after) {
+      ASSERT_TRUE(at.has_value());
+      EXPECT_LE(*at, kShown) << "at once";
+    } else {
+      ASSERT_TRUE(at.has_value());
+      EXPECT_EQ(*at, kShown + *c.after);
+    }
+  }
+}
+
+// Only a Tab that brings the keys from a field of the browser's own into the question's page reaches it at
+// once; a Tab within the page, or the keys going back to the browser, does not.
+TEST(PageQuestionKeysTest, ATabFromTheBrowsersFieldIntoThePageReachesTheQuestion) {
+  struct Case {
+    Keys before;
+    Keys after;
+    bool reached;
+  };
+  const Case cases[] = {
+      {Keys::browser, Keys::page, true},       {Keys::browser, Keys::browser, false},
+      {Keys::page, Keys::page, false},         {Keys::page, Keys::browser, false},
+      {Keys::question, Keys::question, false}, {Keys::question, Keys::browser, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PageQuestionKeys::reachedBy(c.before, c.after), c.reached)
+        << static_cast<int>(c.before) << " to " << static_cast<int>(c.after);
+  }
+}
+
+// Enter and Space answer only from a press made once the question had been on screen long enough to be
+// read: a double Enter, or a Space just after the Tab the page timed its question to, answers nothing.
+TEST(PageQuestionKeysTest, EnterOrSpaceAnswerOnlyOnceTheQuestionCouldBeRead) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds pressedAfter;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"the second Enter of a double Enter", 196ms, false},
+      {"a Space right after a Tab", 120ms, false},
+      {"just before it could be read", 499ms, false},
+      {"as soon as it could be read", 500ms, true},
+      {"a while later", 3s, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PageQuestionKeys::answers(kShown, kShown + c.pressedAfter), c.answers) << c.what;
+  }
+}
+
+}  // namespace
