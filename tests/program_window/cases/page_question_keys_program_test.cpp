@@ -403,6 +403,110 @@ TEST_F(PageQuestionKeysTest, ClosingTheTabInFrontHandsNoKeysToAQuestionWaitingBe
   EXPECT_EQ(latest("/answered")->toStdString(), "/answered?ok");
 }
 
+// Two fields under a band, one under the other; the page tells the server which one the user clicked, and
+// once the server says so it opens a window without the user asking (which the browser blocks).
+const QByteArray kTwoFields = R"html(<html><head><title>Fields</title></head><body style="margin:0">
+<div style="height:300px;background:#a0e0a0"></div>
+<input id="upper" style="display:block;box-sizing:border-box;width:100%;height:40px;border:0;background:#e0a0e0">
+<input id="lower" style="display:block;box-sizing:border-box;width:100%;height:40px;border:0;background:#a0a0e0">
+<script>
+for (const field of [upper, lower]) field.addEventListener('focus', () => fetch('/focused?' + field.id));
+const poll = setInterval(async () => {
+  if (await (await fetch('/popup')).text() !== 'yes') return;
+  clearInterval(poll);
+  window.open('/elsewhere');
+}, 200);
+</script></body></html>)html";
+
+// What the browser shows by itself while the user points at the page.
+enum class OwnAccord { backgroundQuestion, blockedPopup };
+
+class PagePlaceProgramTest : public PageQuestionKeysTest, public ::testing::WithParamInterface<OwnAccord> {
+ protected:
+  void SetUp() override {
+    PageQuestionKeysTest::SetUp();
+    server_.route("GET", "/ask",
+                  test::FakeReply::text(askingPage("confirm('Still there?')"), 200, "text/html"));
+    server_.route("GET", "/fields", test::FakeReply::text(kTwoFields, 200, "text/html"));
+    server_.route("GET", "/popup",
+                  [this](const test::FakeRequest&) { return test::FakeReply::text(popup_ ? "yes" : "no"); });
+  }
+
+  // The window's row, from its top, where `colour` first shows in its middle column below `from`; -1 for
+  // none.
+  int firstRowOf(const QColor& colour, int from) {
+    const QHash<QString, int> at = geometry();
+    if (at.isEmpty()) return -1;
+    lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const int x = at.value("X") + at.value("WIDTH") / 2;
+    for (int y = from; y < at.value("HEIGHT"); ++y) {
+      if (test::nearColour(lastShot_.pixelColor(x, at.value("Y") + y), colour)) return y;
+    }
+    return -1;
+  }
+
+  bool popup_ = false;
+};
+
+// A field the user is about to click stays where it is when the browser tells of a page asking in another
+// tab or of a pop-up it blocked: the click lands on the field the user pointed at.
+TEST_P(PagePlaceProgramTest, WhatTheBrowserShowsByItselfNeverMovesThePageUnderThePointer) {
+  const QColor band(QStringLiteral("#a0e0a0"));
+  const QColor upper(QStringLiteral("#e0a0e0"));
+  const QColor lower(QStringLiteral("#a0a0e0"));
+  startWindowManager();
+  start(at(QStringLiteral("localhost"), "/ask"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/go").has_value(); }, test::kEventWaitMs));
+  keys(QStringLiteral("ctrl+t"));
+  QTest::qWait(300);
+  typeAddress(QUrl(at(QStringLiteral("127.0.0.1"), "/fields")));
+  int top = -1;
+  int lowerTop = -1;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        top = firstRowOf(band, 0);
+        lowerTop = top < 0 ? -1 : firstRowOf(lower, top);
+        return top >= 0 && lowerTop >= 0;
+      },
+      test::kEventWaitMs))
+      << "screen: " << saveShot(QStringLiteral("fields")).toStdString();
+  // The pointer rests over the lower field.
+  const QHash<QString, int> window = geometry();
+  test::xdotool({QStringLiteral("mousemove"), QString::number(window.value("X") + window.value("WIDTH") / 2),
+                 QString::number(window.value("Y") + lowerTop + 5)});
+
+  if (GetParam() == OwnAccord::backgroundQuestion) {
+    go_ = true;
+  } else {
+    popup_ = true;
+  }
+  // Told of: the page's top row no longer shows the page.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return firstRowOf(band, 0) != top; }, test::kEventWaitMs))
+      << "nothing was shown (screen: " << saveShot(QStringLiteral("told")).toStdString() << ")";
+  EXPECT_EQ(firstRowOf(upper, top), lowerTop - 40)
+      << "screen: " << saveShot(QStringLiteral("moved")).toStdString();
+  EXPECT_EQ(firstRowOf(lower, top), lowerTop);
+
+  test::xdotool({QStringLiteral("click"), QStringLiteral("1")});
+  if (GetParam() == OwnAccord::backgroundQuestion) {
+    // Pages send nothing while a page asks: the question is answered for the click to be told.
+    QTest::qWait(500);
+    keys(QStringLiteral("ctrl+1"));
+    ASSERT_TRUE(questionHasKeys()) << "screen: " << saveShot(QStringLiteral("asking")).toStdString();
+    pressKeys(QStringLiteral("Escape"));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/focused").has_value(); }, test::kEventWaitMs)) << seen();
+  EXPECT_EQ(latest("/focused")->toStdString(), "/focused?lower");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shown, PagePlaceProgramTest,
+                         ::testing::Values(OwnAccord::backgroundQuestion, OwnAccord::blockedPopup),
+                         [](const ::testing::TestParamInfo<OwnAccord>& info) {
+                           return std::string(info.param == OwnAccord::backgroundQuestion
+                                                  ? "backgroundQuestion"
+                                                  : "blockedPopup");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(
     Questions, PageQuestionKeysProgramTest,
     ::testing::Values(QuestionCase{"prompt", "prompt('Password?')", "null"},

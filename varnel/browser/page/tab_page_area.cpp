@@ -3,6 +3,7 @@
 #include "varnel/browser/home/home_page.h"
 #include "varnel_design/kit/progress_ring.h"
 
+#include <QEvent>
 #include <QSet>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -81,8 +82,35 @@ void TabPageArea::showHome(const MakeHomePage& make) {
   show(homePage_);
 }
 
+void TabPageArea::setTopBars(QWidget* bars) {
+  topBars_ = bars;
+  bars->setParent(this);
+  bars->installEventFilter(this);
+  placeTopBars();
+  bars->show();
+}
+
+void TabPageArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeTopBars();
+}
+
+// A bar that comes or goes asks its holder to lay it out again.
+bool TabPageArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == topBars_ && event->type() == QEvent::LayoutRequest) placeTopBars();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TabPageArea::placeTopBars() {
+  if (!topBars_) return;
+  topBars_->setGeometry(0, 0, width(), topBars_->sizeHint().height());
+  topBars_->raise();
+}
+
 void TabPageArea::show(QWidget* page) {
   if (pages_->currentWidget() != page) pages_->setCurrentWidget(page);
+  // The page shown comes to the top of the stack: the bars stay over it.
+  if (topBars_) topBars_->raise();
 }
 
 }  // namespace varnel::browser

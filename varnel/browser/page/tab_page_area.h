@@ -47,8 +47,18 @@ class TabPageArea : public QWidget {
   // The home page, made on first use.
   void showHome(const MakeHomePage& make);
 
+  // Lays `bars` over the top of the page, at the page's width and the height of the bars shown, above
+  // whichever page is shown: what the browser shows there of its own accord never pushes the page down
+  // under the pointer.
+  void setTopBars(QWidget* bars);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void show(QWidget* page);
+  void placeTopBars();
 
   engine::Messenger* messenger_;
   engine::ViewRegistry* registry_;
@@ -57,6 +67,7 @@ class TabPageArea : public QWidget {
   QWidget* emptyPage_ = nullptr;
   QPointer<HomePage> homePage_;
   QHash<QString, TabWebView*> views_;
+  QPointer<QWidget> topBars_;
 };
 
 }  // namespace varnel::browser

@@ -275,20 +275,27 @@ void VarnelBrowser::buildChrome() {
   const auto favicons = container_.read(services::faviconCacheProvider);
   toolbar_ = new VarnelToolbar(bar, OmniboxSuggestionAdapter::forContainer(container_), favicons.get(), this);
   column_->addWidget(toolbar_);
+  // What a page brings about, as it likes and when it likes, lies over the top of the page, so that it
+  // never moves the page under the pointer.
+  auto* topBars = new QWidget(this);
+  topBars->setObjectName(QStringLiteral("page-top-bars"));
+  auto* topColumn = new QVBoxLayout(topBars);
+  topColumn->setContentsMargins(0, 0, 0, 0);
+  topColumn->setSpacing(0);
   popupBar_ = buildPopupBar();
-  column_->addWidget(popupBar_);
-  questionBar_ = new PageQuestionBar([this](const QString& id) { tabs_->switchTab(id); }, this);
+  topColumn->addWidget(popupBar_);
+  questionBar_ = new PageQuestionBar([this](const QString& id) { tabs_->switchTab(id); }, topBars);
   questionBar_->hide();
-  column_->addWidget(questionBar_);
+  topColumn->addWidget(questionBar_);
 
-  loadingLine_ = new QProgressBar(this);
+  loadingLine_ = new QProgressBar(topBars);
   loadingLine_->setObjectName(QStringLiteral("page-loading-line"));
   loadingLine_->setRange(0, 0);
   loadingLine_->setTextVisible(false);
   loadingLine_->setFixedHeight(3);
   loadingLine_->hide();
   new design::IndicatorPace(loadingLine_);
-  column_->addWidget(loadingLine_);
+  topColumn->addWidget(loadingLine_);
   bookmarkBar_ = new BookmarkBar([this](const QString& url) { submitAddress(url); }, this);
   column_->addWidget(bookmarkBar_);
 
@@ -302,6 +309,7 @@ void VarnelBrowser::buildChrome() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   pageArea_ = new TabPageArea(env_.messenger, env_.views, this);
+  pageArea_->setTopBars(topBars);
   buildDevTools();
   row->addWidget(devTools_, 1);
   buildSidePanel(row);
