@@ -18,6 +18,7 @@
 #include "varnel/browser/widgets/browser_menu_row.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
+#include "varnel/browser/widgets/page_question_keys.h"
 #include "varnel/browser/widgets/page_question_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
 #include "varnel/browser/widgets/tab_strip.h"
@@ -347,10 +348,13 @@ QWidget* questionOf(VarnelBrowser& browser, const QString& tabId) {
   return nullptr;
 }
 
-// Answers the page's question over the tab with a click on its button, as the keys may be elsewhere.
+// Answers the page's question over the tab with a click on its button, as the keys may be elsewhere, once
+// the question has been on screen long enough to be read.
 void clickAnswer(VarnelBrowser& browser, const QString& tabId, const char* button) {
-  QTest::mouseClick(questionOf(browser, tabId)->findChild<QPushButton*>(QString::fromLatin1(button)),
-                    Qt::LeftButton);
+  const QPointer<QWidget> question = questionOf(browser, tabId);
+  QTest::qWait(varnel::browser::PageQuestionKeys::kReadTime.count() + 100);
+  ASSERT_TRUE(question);
+  QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
 }
 
 // Steps a user takes while a page waits for an answer, each once its condition holds. The page waits in
@@ -406,10 +410,7 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
     QWidget* question = questionOf(browser, first);
     return question && question->isVisible() && question->isAncestorOf(QApplication::focusWidget());
   };
-  const auto click = [&](const char* name) {
-    QTest::mouseClick(questionOf(browser, first)->findChild<QPushButton*>(QString::fromLatin1(name)),
-                      Qt::LeftButton);
-  };
+  const auto click = [&](const char* name) { clickAnswer(browser, first, name); };
   auto* bar = browser.questionBar();
   const auto barShown = [&] { return bar->isVisible(); };
   const auto marked = [&] { return browser.tabStrip()->tile(0)->item().asking; };

@@ -618,10 +618,10 @@ TEST_F(ScriptDialogPanelTest, ARunOfTypingInThePageNeverReachesTheQuestion) {
   }
 }
 
-// Enter and Space answer a question that has the keys only from a press made once it had been on screen
-// long enough to be read: an Enter pressed as it appeared, or a Space on a button reached at once, answers
-// nothing; the same keys a moment later answer.
-TEST_F(ScriptDialogPanelTest, EnterOrSpaceAnswerOnlyOnceTheQuestionCouldBeRead) {
+// Enter, Space and a click on a button answer a question only from a press made once it had been on
+// screen long enough to be read: an Enter pressed as it appeared, a click on OK where the page made the
+// user click, or a Space on a button reached at once, answers nothing; the same a moment later answers.
+TEST_F(ScriptDialogPanelTest, AnAnswerComesOnlyFromAPressOnceTheQuestionCouldBeRead) {
   QWidget window;
   QWidget* page = activePageIn(window);
   ASSERT_NE(page, nullptr);
@@ -630,7 +630,9 @@ TEST_F(ScriptDialogPanelTest, EnterOrSpaceAnswerOnlyOnceTheQuestionCouldBeRead) 
   ASSERT_TRUE(panel);
   auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
   ASSERT_EQ(QApplication::focusWidget(), card) << "nobody typed: the question has the keys at once";
-  timers_.advance(std::chrono::milliseconds(300));
+  timers_.advance(std::chrono::milliseconds(150));
+  QTest::mouseClick(panel->okButton(), Qt::LeftButton);
+  timers_.advance(std::chrono::milliseconds(150));
   QTest::keyClick(card, Qt::Key_Return);
   for (int i = 0; i < 6 && QApplication::focusWidget() != panel->okButton(); ++i)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -644,6 +646,15 @@ TEST_F(ScriptDialogPanelTest, EnterOrSpaceAnswerOnlyOnceTheQuestionCouldBeRead) 
   QTest::keyClick(panel->okButton(), Qt::Key_Space);
   ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
   EXPECT_TRUE((*answer)->accepted);
+
+  auto clicked =
+      askOver(page, {webview_windows::ScriptDialogKind::confirm, QStringLiteral("Leave?"), {}, {}});
+  panel = shownQuestion(window);
+  ASSERT_TRUE(panel);
+  read();
+  QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clicked->has_value(); }, test::kEventWaitMs));
+  EXPECT_FALSE((*clicked)->accepted);
 }
 
 // Closing or leaving the tab in front brings forward a tab whose page waits with a question, asked while

@@ -69,20 +69,19 @@ TEST(PageQuestionKeysTest, ATabFromTheBrowsersFieldIntoThePageReachesTheQuestion
   }
 }
 
-// Enter and Space answer only from a press made once the question had been on screen long enough to be
-// read: a double Enter, or a Space just after the Tab the page timed its question to, answers nothing.
-TEST(PageQuestionKeysTest, EnterOrSpaceAnswerOnlyOnceTheQuestionCouldBeRead) {
+// Enter, Space and clicks answer only from a press made once the question had been on screen long enough
+// to be read: a double Enter, a Space just after the Tab the page timed its question to, or the second
+// click of a double click answers nothing.
+TEST(PageQuestionKeysTest, AnAnswerComesOnlyFromAPressOnceTheQuestionCouldBeRead) {
   struct Case {
     const char* what;
     std::chrono::milliseconds pressedAfter;
     bool answers;
   };
   const Case cases[] = {
-      {"the second Enter of a double Enter", 196ms, false},
-      {"a Space right after a Tab", 120ms, false},
-      {"just before it could be read", 499ms, false},
-      {"as soon as it could be read", 500ms, true},
-      {"a while later", 3s, true},
+      {"the second Enter of a double Enter", 196ms, false}, {"a Space right after a Tab", 120ms, false},
+      {"the second click of a double click", 150ms, false}, {"just before it could be read", 499ms, false},
+      {"as soon as it could be read", 500ms, true},         {"a while later", 3s, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PageQuestionKeys::answers(kShown, kShown + c.pressedAfter), c.answers) << c.what;

@@ -11,8 +11,8 @@ namespace varnel::browser {
 // of its own choosing, and it can time that moment to what the user does: to a character, a Space, a Tab
 // or an Enter typed into it, or to the keys leaving it for a field of the browser's own. What the user
 // types for something else never becomes an answer: the question takes the keys only from its own page,
-// once a run of typing is over, and Enter or Space answer it only once it has been on screen long enough
-// to be read.
+// once a run of typing is over, and Enter, Space or a click answer it only once it has been on screen
+// long enough to be read.
 class PageQuestionKeys {
  public:
   // As long as browsers hold their permission prompts before a key may answer them.
@@ -40,8 +40,8 @@ class PageQuestionKeys {
   // question: from a field of the browser's own into the page it lies over.
   static bool reachedBy(Keys before, Keys after);
 
-  // Whether an Enter or a Space pressed at `pressedAt`, which the question saw while it had the keys,
-  // answers the question that came into view at `shownAt`.
+  // Whether an Enter or a Space pressed at `pressedAt`, which the question saw while it had the keys, or a
+  // click on one of its buttons at `pressedAt`, answers the question that came into view at `shownAt`.
   static bool answers(foundation::Time shownAt, foundation::Time pressedAt);
 };
 

@@ -271,12 +271,19 @@ bool ScriptDialogPanel::event(QEvent* event) {
 // Enter answers OK wherever the keys are in the panel, the tick box keeping what the user chose: taken
 // before the part that has the keys, as some desktops' themes let Enter press a button or tick a box. It
 // answers on its release, and only after a press the panel saw: keys that moved in while Enter was held
-// for the page the user was in must not answer the question. Neither Enter nor Space answer before the
-// question could be read. A click anywhere on the question gives it the keys.
+// for the page the user was in must not answer the question. A click anywhere on the question gives it the
+// keys. Neither Enter, Space nor a click on a button answer before the question could be read: the page
+// chose the moment, and may have timed it to a key or a click the user was making anyway.
 bool ScriptDialogPanel::eventFilter(QObject* watched, QEvent* event) {
   // The page under the question is watched only for its size.
   if (watched == parentWidget()) return OverlayHost::eventFilter(watched, event);
-  if (event->type() == QEvent::MouseButtonPress) takeKeys();
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    takeKeys();
+    // A button takes a click on its release only after it saw the press.
+    if (qobject_cast<QAbstractButton*>(watched) &&
+        !PageQuestionKeys::answers(shownAt_, foundation::currentClock().now()))
+      return true;
+  }
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
     const bool press = event->type() == QEvent::KeyPress;

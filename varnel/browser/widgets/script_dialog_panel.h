@@ -37,8 +37,8 @@ QString askerHost(const QString& url);
 // a field of the browser's own, from its page only once the user has stopped typing, and at once when the
 // user clicks it or moves to it with Tab. Until then no part of it can have the keys, whatever moves them.
 // An alert or a confirm takes them on its card, where Space and letters do nothing; Enter answers OK only
-// when both its press and its release reach the panel, and Enter or Space answer only from a press made
-// once the question had been on screen long enough to be read.
+// when both its press and its release reach the panel, and Enter, Space or a click on a button answer
+// only from a press made once the question had been on screen long enough to be read.
 class ScriptDialogPanel : public design::OverlayHost {
   Q_OBJECT
 
