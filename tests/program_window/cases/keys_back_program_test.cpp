@@ -145,6 +145,8 @@ TEST_F(KeysBackProgramTest, LeavingFindGivesTheKeysBackToThePagesQuestion) {
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return std::abs(pageTop(kVeiledFieldColour) - top) <= 2; }, test::kEventWaitMs))
       << "no question (screen: " << saveShot(QStringLiteral("question")).toStdString() << ")";
+  // The question takes the keys once the user has stopped typing into the page.
+  ASSERT_TRUE(questionHasKeys()) << "screen: " << saveShot(QStringLiteral("question-keys")).toStdString();
   pressKeys(QStringLiteral("x"));
   pressKeys(QStringLiteral("ctrl+f"));
   // The find bar pushes the veiled page down while it is there.

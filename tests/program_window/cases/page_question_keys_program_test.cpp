@@ -14,8 +14,10 @@ namespace {
 // what the answer was.
 QByteArray askingPage(const QByteArray& question, const QByteArray& body = {}) {
   return R"html(<html><head><title>Asker</title></head><body style="margin:0">)html" + body + R"html(<script>
+let asked = false;
 const poll = setInterval(async () => {
-  if (await (await fetch('/go')).text() !== 'yes') return;
+  if (await (await fetch('/go')).text() !== 'yes' || asked) return;
+  asked = true;
   clearInterval(poll);
   navigator.sendBeacon('/asking');
   const answer = )html" +
@@ -92,24 +94,6 @@ class PageQuestionKeysTest : public test::ProgramWindowTest {
     const QColor dimmed(colour.red() * 3 / 5, colour.green() * 3 / 5, colour.blue() * 3 / 5);
     return screenShows(
         {{0.08, 0.85}}, [&dimmed](const QColor& seen) { return test::nearColour(seen, dimmed); },
-        test::kEventWaitMs);
-  }
-
-  // Whether a question in the middle of the window has the keys within the time: a prompt's field, or an
-  // alert's or a confirm's card, is ringed in the accent then.
-  bool questionHasKeys() {
-    const QColor accent(0x57, 0x48, 0xff);
-    return QTest::qWaitFor(
-        [&] {
-          const QHash<QString, int> at = geometry();
-          if (at.isEmpty()) return false;
-          lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-          const int x = at.value("X") + at.value("WIDTH") / 2;
-          for (int y = at.value("HEIGHT") / 4; y < at.value("HEIGHT") * 9 / 10; ++y) {
-            if (test::nearColour(lastShot_.pixelColor(x, at.value("Y") + y), accent)) return true;
-          }
-          return false;
-        },
         test::kEventWaitMs);
   }
 
@@ -193,8 +177,10 @@ TEST_F(PageQuestionKeysTest, TypingIntoThePageInFrontNeverAnswersItsOwnQuestion)
 const QByteArray kAskingOnBlur = R"html(<html><head><title>Leaving</title></head>
 <body style="margin:0;background:#d0d010"><script>
 window.addEventListener('blur', () => {
+  let asked = false;
   const poll = setInterval(async () => {
-    if (await (await fetch('/go')).text() !== 'yes') return;
+    if (await (await fetch('/go')).text() !== 'yes' || asked) return;
+    asked = true;
     clearInterval(poll);
     navigator.sendBeacon('/asking');
     fetch('/answered?' + encodeURIComponent(String(prompt('Your name?'))));
@@ -411,8 +397,10 @@ const QByteArray kTwoFields = R"html(<html><head><title>Fields</title></head><bo
 <input id="lower" style="display:block;box-sizing:border-box;width:100%;height:40px;border:0;background:#a0a0e0">
 <script>
 for (const field of [upper, lower]) field.addEventListener('focus', () => fetch('/focused?' + field.id));
+let opened = false;
 const poll = setInterval(async () => {
-  if (await (await fetch('/popup')).text() !== 'yes') return;
+  if (await (await fetch('/popup')).text() !== 'yes' || opened) return;
+  opened = true;
   clearInterval(poll);
   window.open('/elsewhere');
 }, 200);

@@ -197,6 +197,24 @@ class ProgramWindowTest : public ::testing::Test {
         points, [&colour](const QColor& seen) { return nearColour(seen, colour); }, timeoutMs);
   }
 
+  // Whether a page's question in the middle of the window has the keys within the time: a prompt's field,
+  // or an alert's or a confirm's card, is ringed in the light theme's accent then.
+  bool questionHasKeys() {
+    const QColor accent(0x57, 0x48, 0xff);
+    return QTest::qWaitFor(
+        [&] {
+          const QHash<QString, int> at = geometry();
+          if (at.isEmpty()) return false;
+          lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+          const int x = at.value("X") + at.value("WIDTH") / 2;
+          for (int y = at.value("HEIGHT") / 4; y < at.value("HEIGHT") * 9 / 10; ++y) {
+            if (nearColour(lastShot_.pixelColor(x, at.value("Y") + y), accent)) return true;
+          }
+          return false;
+        },
+        test::kEventWaitMs);
+  }
+
   // Saves the last screen looked at for a failure message; answers where.
   QString saveShot(const QString& name) {
     const QString shot = QDir::temp().filePath(QStringLiteral("program-window-%1.png").arg(name));

@@ -315,6 +315,7 @@ void ScriptDialogPanel::hideEvent(QHideEvent* event) {
   enterPressed_ = false;
   lookAgain_.reset();
   setReachable(false);
+  keysLeftInView_ = false;
   OverlayHost::hideEvent(event);
 }
 
@@ -353,11 +354,19 @@ void ScriptDialogPanel::followKeys() {
   if (!isVisible()) return;
   const Keys keys = keysNow();
   if (keys == Keys::question && !reachable_) {
-    handKeysToPage();
-    return;
+    // Given back as the user left it in view (as Find gives back the keys it took), the question has
+    // them; one that came into view since is handed them only by the page that remembered them.
+    if (!keysLeftInView_) {
+      handKeysToPage();
+      return;
+    }
+    setReachable(true);
   }
   // The user took the keys elsewhere: the question takes them again only as it would have at first.
-  if (keys != Keys::question && reachable_) setReachable(false);
+  if (keys != Keys::question && reachable_) {
+    setReachable(false);
+    keysLeftInView_ = true;
+  }
   const std::optional<foundation::Time> at =
       PageQuestionKeys::takesKeysAt(keys, KeyPressWatch::instance().lastPress());
   if (!at) return;

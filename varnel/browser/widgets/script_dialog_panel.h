@@ -97,6 +97,8 @@ class ScriptDialogPanel : public design::OverlayHost {
   // The parts that may have the keys, with the way each takes them while the question holds them.
   QList<QPair<QPointer<QWidget>, Qt::FocusPolicy>> focusable_;
   bool reachable_ = true;
+  // The keys left the question for elsewhere while it stayed in view.
+  bool keysLeftInView_ = false;
   // When the question last came into view.
   foundation::Time shownAt_;
   std::unique_ptr<foundation::async::TimerHandle> lookAgain_;
