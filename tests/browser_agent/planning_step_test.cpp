@@ -240,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "5 baje price batana", "price 2 ghante baad batana",
                       "remind me to pay rs 500 rent at 5", "remind me about the ₹500 deposit in 3 days",
                       "remind me by 5 if the price drops", "6 baj ke 30 minute pe price batana",
-                      "जब 6 बजकर 30 मिनट हों तो कीमत बताना"));
+                      "जब 6 बजकर 30 मिनट हों तो कीमत बताना", "notify me at half past 5 about the price",
+                      "notify me at 1730 about the price", "alert me on 25 about the price",
+                      "notify me at 5 about the price of the 500 ml bottle"));
 
 // "The price is at 15" is watched here, without the planner, though "at 15" alone could tell a time.
 TEST_F(PlanningStepTest, APriceThatIsAtAnAmountIsWatchedWithoutThePlanner) {
@@ -265,6 +267,23 @@ TEST_F(PlanningStepTest, APriceBelowAnAmountBesideAModelNumberIsWatchedWithoutTh
   ASSERT_TRUE(runUntilEnded());
   EXPECT_EQ(planningRequests(), 0);
   EXPECT_EQ(page_.tools, QStringList{u"createWatch|a"_s});
+}
+
+// "/-" after a rupee amount leaves "se kam" its comparison: the amount is watched without the planner.
+TEST_F(PlanningStepTest, ARupeeAmountEndedBySlashDashIsWatchedWithoutThePlanner) {
+  start(u"jab iphone 15 ki keemat 60000/- se kam ho to batana"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 0);
+  EXPECT_EQ(page_.tools, QStringList{u"createWatch|a"_s});
+}
+
+// "1.499" may be 1.499 or 1499: the planner gets the request, and no watch on 1.49 is saved.
+TEST_F(PlanningStepTest, AnAmountWithAThousandsDotAloneGoesToThePlannerInsteadOfAWatch) {
+  cloud_.setChatReplies({test::plannerReply(done(u"Asked."_s))});
+  start(u"notify me when the price drops below 1.499"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 1);
+  EXPECT_TRUE(page_.tools.isEmpty()) << page_.tools.join(u' ').toStdString();
 }
 
 // A drop by a percentage is no price a watch can compare with: the planner gets the request.

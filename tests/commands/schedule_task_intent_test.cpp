@@ -298,7 +298,81 @@ INSTANTIATE_TEST_SUITE_P(
             R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":1499.0,"currency":"INR","intervalMinutes":60})"},
         WatchCase{
             "जब कीमत 500 रुपये से कम हो तब बताना", "Kettle", kScheduledProduct,
-            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":500.0,"currency":"INR","intervalMinutes":60})"}));
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":500.0,"currency":"INR","intervalMinutes":60})"},
+        // Times told as "half past", "quarter to", "5ish", "morning 9", "at 1730" or "on 25" are no price.
+        WatchCase{"notify me at half past 5 about the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me at quarter to 6 about the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me at quarter past 6 about the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me tomorrow morning 9 about the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me in the evening 7 about the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me 5ish about the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me at 1730 about the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{"alert me on 25 about the price", "Kettle", kScheduledProduct, ""},
+        WatchCase{
+            "notify me when the price is at 1730", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":1730.0,"intervalMinutes":60})"},
+        WatchCase{
+            "alert me on 25 if the price is under 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        // An amount of a measure ("500 ml", "2 kg", "15 inch", "256 gb") is no price.
+        WatchCase{"notify me at 5 about the price of the 500 ml bottle", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the price of the 15 inch laptop", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the price of the 15\" laptop", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the price of the 256 gb model", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the price of the 10 pcs pack", "Kettle", kScheduledProduct, ""},
+        WatchCase{
+            "tell me when the price of the 2 kg bag is 99", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":99.0,"intervalMinutes":60})"},
+        // A number is read whole: a dot or a space before three digits groups thousands only where a
+        // decimal comma or the euro sign shows the writing, and a last comma group of two digits holds the
+        // cents.
+        WatchCase{"notify me when the price drops below 1.499", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me when the price is 1.299 euros", "Kettle", kScheduledProduct, ""},
+        WatchCase{"alert me when iphone 15 price drops below 1.499", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me when the price drops below 1 499", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me when the price drops below ₹1 299", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me when the price drops below 1.4999", "Kettle", kScheduledProduct, ""},
+        WatchCase{
+            "notify me when the price drops below 1.499,00 €", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":1499.0,"currency":"EUR","intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price drops below €1.499", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":1499.0,"currency":"EUR","intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price drops below 1 499 €", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":1499.0,"currency":"EUR","intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price drops below €19,99", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":19.99,"currency":"EUR","intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price drops below 19,99 €", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":19.99,"currency":"EUR","intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price drops below 19,99 euro", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":19.99,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price drops below 14,99,999", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":1499999.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price drops below 1,499.50", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":1499.5,"intervalMinutes":60})"},
+        // "/-" after a rupee amount stands between it and its comparison.
+        WatchCase{
+            "jab iphone 15 ki keemat 60000/- se kam ho to batana", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":60000.0,"intervalMinutes":60})"},
+        WatchCase{
+            "jab iphone 15 ki keemat ₹60,000/- se kam ho to batana", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":60000.0,"currency":"INR","intervalMinutes":60})"},
+        WatchCase{
+            "jab iphone 15 ki keemat 60000 se kam ho to batana", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":60000.0,"intervalMinutes":60})"},
+        // A price that settles or lands at an amount stands at it.
+        WatchCase{
+            "notify me when the price settles at 15", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":15.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me when the price lands at 20", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":20.0,"intervalMinutes":60})"}));
 
 TEST(WatchParse, TheTitleIsCutTo160Characters) {
   const auto action = ScheduleTaskIntent::parse(QStringLiteral("notify me when back in stock"),

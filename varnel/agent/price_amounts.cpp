@@ -32,6 +32,8 @@ constexpr QStringView kMultipliers =
 constexpr QStringView kCurrencySigns = u"₹|rs\\.?\\s*|inr\\s*|\\$|€|£";
 constexpr QStringView kCurrencyWords = u"rupees?|rupaye|rs|inr|रुपये|रुपए|रुपया|रुपयों";
 constexpr QStringView kPercentWords = u"percent|per\\s+cent|pct|pratishat|प्रतिशत|फ\u093C?ीसदी";
+constexpr QStringView kMeasures =
+    u"ml|l|litres?|liters?|kg|g|gms?|gb|tb|mb|inch|inches|\"|cm|mm|m|packs?|pcs|pieces|units";
 
 // Compiled on first use: statics of other files may not be ready while this file's are made.
 struct AmountPatterns {
@@ -51,35 +53,51 @@ struct AmountPatterns {
               .arg(kMonths, kDay, kEnd) +
           QStringLiteral("|(?<![\\d/.-])\\d{1,2}([/.-])\\d{1,2}\\1\\d{2,4}(?![\\d/.-])|(?<![\\d/])\\d{1,2}/"
                          "\\d{1,2}(?![\\d/])|\\d{4}-\\d{2}-\\d{2}") +
-          QStringLiteral("|(?<![\\p{L}\\p{M}\\p{N}])\\d{1,2}(?:st|nd|rd|th)%1").arg(kEnd),
+          QStringLiteral("|(?<![\\p{L}\\p{M}\\p{N}])\\d{1,2}(?:st|nd|rd|th)%1").arg(kEnd) +
+          QStringLiteral("|\\b(?:half|quarter)\\s+(?:past|to)\\s+\\d{1,2}(?!\\d)"
+                         "|(?<![\\p{L}\\p{M}\\p{N}])\\d{1,2}\\s*-?\\s*ish%1")
+              .arg(kEnd),
       u"giu"};
-  // A number told by its time ("by 9", "before 6", "around 7", "after 6", "till 2026"), unless a
-  // currency word or multiplier follows it ("around 500 rupees").
-  const Regex timeWords{QStringLiteral("\\b(?:by|before|around|after|till|until)\\s+\\d[\\d,]*(?:[.:]\\d+)?"
-                                       "(?![\\d,.:]*\\d)(?!\\s*(?:%1|%2)%3)")
-                            .arg(kCurrencyWords, kMultipliers, kEnd),
-                        u"giu"};
-  // A bare hour after "at" ("at 5", "at 5.30"); group 1 holds the verb of a price that stands at an
-  // amount ("the price is at 15", "is back at 15", "priced at 15"), which makes it no time. An hour
+  // A number told by its time ("by 9", "before 6", "around 7", "after 6", "till 2026", "morning 9") or
+  // a day of the month ("on 25"), unless a currency word or multiplier follows it ("around 500 rupees").
+  const Regex timeWords{
+      QStringLiteral("\\b(?:(?:by|before|around|after|till|until|morning|afternoon|evening|night|tonight)\\s+"
+                     "\\d[\\d,]*(?:[.:]\\d+)?|on\\s+(?:[012]?\\d|3[01]))(?![\\d,.:]*\\d)(?!\\s*(?:%1|%2)%3)")
+          .arg(kCurrencyWords, kMultipliers, kEnd),
+      u"giu"};
+  // An amount of a measure ("500 ml", "2 kg", "15-inch", "10 pcs"), which no price is.
+  const Regex measures{QStringLiteral("%1\\s*-?\\s*(?:%2)%3").arg(kNumber, kMeasures, kEnd), u"giu"};
+  // A bare hour after "at" ("at 5", "at 5.30", "at 1730"); group 1 holds the verb of a price that stands at
+  // an amount ("the price is at 15", "is back at 15", "priced at 15"), which makes it no time. An hour
   // followed by a currency word is a price.
   const Regex atHour{
-      QStringLiteral("((?:\\b(?:is|are|was|stays?|sits?|becomes?|gets?|goes|comes|drops?|falls?|reaches|hits"
-                     "|priced)|['’]s)(?:\\s+(?:back|still|now|again|only|just|currently|already))?\\s+)?"
-                     "\\bat\\s+(?:[01]?\\d|2[0-3])(?:[.:][0-5]\\d)?(?![\\d.,:])(?!\\s*(?:%1)%2)")
+      QStringLiteral(
+          "((?:\\b(?:is|are|was|stays?|sits?|becomes?|gets?|goes|comes|drops?|falls?|reaches|hits"
+          "|settles|lands|priced)|['’]s)(?:\\s+(?:back|still|now|again|only|just|currently|already))?\\s+)?"
+          "\\bat\\s+(?:(?:[01]?\\d|2[0-3])(?:[.:][0-5]\\d)?|(?:[01]\\d|2[0-3])[0-5]\\d)"
+          "(?![\\d.,:])(?!\\s*(?:%1)%2)")
           .arg(kCurrencyWords, kEnd),
       u"giu"};
-  // Group 1: a comparison before the amount; 2: the sign; 3: the number; 4: a multiplier; 5: the
-  // currency word; 6: a comparison after the amount.
+  // Group 1: a comparison before the amount; 2: the sign; 3: the number, with every group of digits
+  // that continues it after a "." or "," or after a space before three digits ("1.499", "1 499"); 4: a
+  // multiplier; 5: the currency word or a euro sign after it; 6: a comparison after the amount, also
+  // past the "/-" that ends a rupee amount ("60000/- se kam").
   const Regex amount{
       QStringLiteral(
           "(\\b(?:below|under|less\\s+than|lower\\s+than|cheaper\\s+than|at\\s+most|no\\s+more\\s+than"
           "|(?:drops?|dropped|falls?|fell|goes\\s+down|comes\\s+down|gets)\\s+to|reaches|hits)\\s+"
           "|(?:<=?|≤)\\s*)?"
-          "(%1)?(\\d[\\d,]*(?:\\.\\d{1,2})?)(\\s*(?:%2)%3)?(?:\\s*(%4)%3)?"
-          "(\\s*(?:or\\s+(?:less|lower|below|under)|(?:se|से|ke|के)\\s*(?:kam|kum|neeche|niche"
+          "(%1)?(\\d+(?:[.,]\\d+|[ \u00A0\u202F]\\d{3}(?!\\d))*)(\\s*(?:%2)%3)?(?:\\s*(%4|€)%3)?"
+          "(?:\\s*/-)?(\\s*(?:or\\s+(?:less|lower|below|under)|(?:se|से|ke|के)\\s*(?:kam|kum|neeche|niche"
           "|sasta|saste|sasti|कम|नीचे|सस्ता|सस्ती|सस्ते))%3)?")
           .arg(kCurrencySigns, kMultipliers, kEnd, kCurrencyWords),
       u"giu"};
+  // How a number is written: with grouping commas and a decimal point or a last comma group of two
+  // digits ("1,499.50", "14,99,999", "19,99"); or in groups of three after a dot or a space, with a
+  // decimal comma ("1.499,00", "1 499").
+  const Regex commaGrouped{QStringLiteral("^(\\d[\\d,]*?)(?:,(\\d{2})|\\.(\\d{1,2}))?$")};
+  const Regex dotGrouped{
+      QStringLiteral("^\\d{1,3}(?:([. \u00A0\u202F])\\d{3})(?:\\1\\d{3})*(?:,(\\d{2}))?$")};
 };
 
 const AmountPatterns& amountPatterns() {
@@ -98,9 +116,24 @@ QString asciiDigits(QString text) {
 QString currencyOf(const QString& sign, const QString& word) {
   const QString written = sign.trimmed().toLower();
   if (written == u"$") return QStringLiteral("USD");
-  if (written == u"€") return QStringLiteral("EUR");
+  if (written == u"€" || word == u"€") return QStringLiteral("EUR");
   if (written == u"£") return QStringLiteral("GBP");
   return written.isEmpty() && word.isEmpty() ? QString() : QStringLiteral("INR");
+}
+
+// The number as plain decimal text, or empty where its writing leaves it unclear: "1.499" or "1 499" is
+// 1499 only beside a decimal comma or the euro sign, and may otherwise be 1.499 or two numbers.
+QString plainNumber(const QString& written, bool euro) {
+  const AmountPatterns& p = amountPatterns();
+  if (const auto comma = p.commaGrouped.match(written)) {
+    const QString cents = comma->matched(2) ? comma->captured(2) : comma->captured(3);
+    const QString whole = comma->captured(1).remove(u',');
+    return cents.isEmpty() ? whole : whole + u'.' + cents;
+  }
+  const auto dot = p.dotGrouped.match(written);
+  if (!dot || !(euro || dot->matched(2))) return {};
+  const QString whole = QString(written).section(u',', 0, 0).remove(dot->captured(1));
+  return dot->matched(2) ? whole + u'.' + dot->captured(2) : whole;
 }
 
 }  // namespace
@@ -115,12 +148,14 @@ std::vector<PriceAmount> priceAmounts(const QString& text) {
     return space;
   });
   const QString withoutTimes = p.timeWords.replace(p.times.replace(withoutChanges, space), space);
-  const QString withoutHours = p.atHour.replace(withoutTimes, [&space](const foundation::RegexMatch& hour) {
-    return hour.matched(1) ? hour.captured() : space;
-  });
+  const QString withoutMeasures = p.measures.replace(withoutTimes, space);
+  const QString withoutHours = p.atHour.replace(
+      withoutMeasures,
+      [&space](const foundation::RegexMatch& hour) { return hour.matched(1) ? hour.captured() : space; });
   for (const foundation::RegexMatch& match : p.amount.matchAll(withoutHours)) {
-    amounts.push_back({match.captured(3), match.matched(4), match.matched(1) || match.matched(6), false,
-                       currencyOf(match.captured(2), match.captured(5))});
+    const QString currency = currencyOf(match.captured(2), match.captured(5));
+    amounts.push_back({plainNumber(match.captured(3), currency == u"EUR"), match.matched(4),
+                       match.matched(1) || match.matched(6), false, currency});
   }
   return amounts;
 }

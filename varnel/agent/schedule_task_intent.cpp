@@ -106,7 +106,7 @@ std::optional<Condition> conditionOf(const QString& text, const QUrl& page) {
     // "1.5k" or "1 lakh" is not 1.5 or 1: the request goes on without a watch on the wrong price.
     if (amount->scaled) return std::nullopt;
     bool ok = false;
-    const double target = QString(amount->number).remove(QLatin1Char(',')).toDouble(&ok);
+    const double target = amount->number.toDouble(&ok);
     if (!ok || !std::isfinite(target) || target < 0) return std::nullopt;
     const std::optional<QString> currency =
         amount->currency.isEmpty() ? currencyOf(text, page) : std::optional<QString>(amount->currency);
