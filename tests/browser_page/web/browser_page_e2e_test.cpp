@@ -352,6 +352,9 @@ QWidget* questionOf(VarnelBrowser& browser, const QString& tabId) {
 // the question has been on screen long enough to be read.
 void clickAnswer(VarnelBrowser& browser, const QString& tabId, const char* button) {
   const QPointer<QWidget> question = questionOf(browser, tabId);
+  ASSERT_TRUE(question);
+  // The question counts its time on screen from when it comes into view, not from when it was put.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !question || question->isVisible(); }, test::kEventWaitMs));
   QTest::qWait(varnel::browser::PageQuestionKeys::kReadTime.count() + 100);
   ASSERT_TRUE(question);
   QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
@@ -412,7 +415,9 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
   };
   const auto click = [&](const char* name) { clickAnswer(browser, first, name); };
   auto* bar = browser.questionBar();
-  const auto barShown = [&] { return bar->isVisible(); };
+  // The bar as the user sees it: it takes its place over the page a turn after it shows, and a click on
+  // its Show button before then meets a button of no height and shows nothing.
+  const auto barShown = [&] { return bar->isVisible() && !bar->showButton()->rect().isEmpty(); };
   const auto marked = [&] { return browser.tabStrip()->tile(0)->item().asking; };
 
   // Asked from the background: the tab in front stays in front with its keys, and says who asks. "Show"

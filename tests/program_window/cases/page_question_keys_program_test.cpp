@@ -340,6 +340,9 @@ TEST_P(RunOfTypingProgramTest, ARunOfTypingInThePageNeverAnswersAQuestionTimedTo
 
   ASSERT_TRUE(questionHasKeys()) << "screen: " << saveShot(QString::fromLatin1(c.name)).toStdString();
   if (QByteArray(c.query).contains("prompt")) typeSlowly(QStringLiteral("ok"));
+  // A question the page was slow to put may take the keys as it shows: Enter answers it only once it has
+  // been on screen half a second.
+  QTest::qWait(500);
   pressKeys(QStringLiteral("Return"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs));
   EXPECT_EQ(latest("/answered")->toStdString(), std::string("/answered?") + c.answered);
