@@ -5,6 +5,9 @@
 #include <unicode/utf16.h>
 
 #include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
 
 namespace foundation {
 
@@ -34,56 +37,50 @@ const Forms& forms() {
   return opened;
 }
 
-bool holdsDelimiter(const UChar* text, int32_t length) {
-  for (int32_t i = 0; i < length; ++i) {
-    switch (text[i]) {
-      case u'/':
-      case u'\\':
-      case u'?':
-      case u'#':
-      case u'@':
-      case u':':
-      case u'.':
-      case u'%':
-      case u'&':
-      case u'=':
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
+bool holdsDelimiter(const std::u16string& text) {
+  return text.find_first_of(u"/\\?#@:.%&=") != std::u16string::npos;
 }
 
-// A form ICU could not give (its data missing, a form longer than any it has) counts as a delimiter: the
-// character then stays escaped, which misleads nobody.
+// A form ICU could not give (its data missing, a form longer than any it has) is none: the character then
+// stays escaped, which misleads nobody.
 template <typename Give>
-bool formHoldsDelimiter(Give give) {
+std::optional<std::u16string> formOf(Give give) {
   std::array<UChar, 64> form{};
   UErrorCode status = U_ZERO_ERROR;
   const int32_t length = give(form.data(), static_cast<int32_t>(form.size()), &status);
-  return U_FAILURE(status) || holdsDelimiter(form.data(), length);
+  if (U_FAILURE(status)) return std::nullopt;
+  return std::u16string(form.data(), static_cast<std::size_t>(length));
 }
+
+std::optional<std::u16string> normalized(const UNormalizer2* normalizer, const std::u16string& text) {
+  return formOf([normalizer, &text](UChar* out, int32_t room, UErrorCode* status) {
+    return unorm2_normalize(normalizer, text.data(), static_cast<int32_t>(text.size()), out, room, status);
+  });
+}
+
+std::optional<std::u16string> skeleton(const USpoofChecker* spoof, const std::u16string& text) {
+  return formOf([spoof, &text](UChar* out, int32_t room, UErrorCode* status) {
+    return uspoof_getSkeleton(spoof, 0, text.data(), static_cast<int32_t>(text.size()), out, room, status);
+  });
+}
+
+bool readsAsDelimiter(const std::optional<std::u16string>& form) { return !form || holdsDelimiter(*form); }
 
 }  // namespace
 
+// The skeleton is taken of the character and of its compatibility form: the half-width "ﾉ" has no
+// skeleton of its own beyond itself, while its compatibility form "ノ" is a confusable of "/".
 bool readsAsAddressDelimiter(char32_t character) {
   const Forms& made = forms();
   if (!made.spoof || !made.compatibility || !made.hostMapping) return true;
-  std::array<UChar, 2> text{};
+  std::array<UChar, 2> units{};
   int32_t length = 0;
-  U16_APPEND_UNSAFE(text.data(), length, static_cast<UChar32>(character));
-  const UChar* source = text.data();
-  const auto normalized = [source, length](const UNormalizer2* normalizer) {
-    return [normalizer, source, length](UChar* out, int32_t room, UErrorCode* status) {
-      return unorm2_normalize(normalizer, source, length, out, room, status);
-    };
-  };
-  return formHoldsDelimiter(normalized(made.compatibility)) ||
-         formHoldsDelimiter(normalized(made.hostMapping)) ||
-         formHoldsDelimiter([&made, source, length](UChar* out, int32_t room, UErrorCode* status) {
-           return uspoof_getSkeleton(made.spoof, 0, source, length, out, room, status);
-         });
+  U16_APPEND_UNSAFE(units.data(), length, static_cast<UChar32>(character));
+  const std::u16string text(units.data(), static_cast<std::size_t>(length));
+  const std::optional<std::u16string> compatibility = normalized(made.compatibility, text);
+  return readsAsDelimiter(compatibility) || readsAsDelimiter(normalized(made.hostMapping, text)) ||
+         readsAsDelimiter(skeleton(made.spoof, text)) ||
+         readsAsDelimiter(skeleton(made.spoof, *compatibility));
 }
 
 }  // namespace foundation

@@ -59,6 +59,10 @@ constexpr ShownCase kShownCases[] = {
     {"http://h.test/pay%C9%81id=%EF%BC%A0bank.example", "http://h.test/pay%C9%81id=%EF%BC%A0bank.example"},
     {"http://h.test/a%EF%BC%9Ab%CA%94c%EF%BC%85d%D9%AAe%E2%88%B6f",
      "http://h.test/a%EF%BC%9Ab%CA%94c%EF%BC%85d%D9%AAe%E2%88%B6f"},
+    // A character whose compatibility form is such a look-alike: the half-width "ﾉ" is "ノ", a confusable of
+    // "/", so shown this reads "/www.bank.example/signin/account".
+    {"http://h.test/www.bank.example%EF%BE%89signin%EF%BE%89account",
+     "http://h.test/www.bank.example%EF%BE%89signin%EF%BE%89account"},
     // Punctuation and symbols of every shape stay escaped, not only the known look-alikes: shown, these read
     // as "\", "/", "%", "/", ".", ".", ".", "#", "?", ",", ",", "&", "=", ":", "#" and "?". So does a letter
     // of a script in limited use drawn as a small slash ("ᐟ", a syllabic final).
