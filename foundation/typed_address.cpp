@@ -77,14 +77,23 @@ std::optional<QString> asHttpAddress(const QString& text) {
   return normalizedUrlText(*url);
 }
 
-// The URL Standard reads any number of slashes after "http:" or "https:" as the two before the host:
-// "http:/127.0.0.1:8080/a" is "http://127.0.0.1:8080/a". Text without any stays as it is.
-QString withTwoSlashes(const QString& text, const QRegularExpressionMatch& scheme) {
-  const qsizetype rest = scheme.capturedEnd();
-  qsizetype host = rest;
-  while (host < text.size() && text[host] == u'/') ++host;
-  if (host == rest) return text;
-  return text.left(rest) + QStringLiteral("//") + text.mid(host);
+bool isSlash(QChar c) { return c == u'/' || c == u'\\'; }
+
+// An http or https address as the URL Standard reads it: the slashes after "http:" or "https:" are any
+// number of them, none too ("http:127.0.0.1:8080/a", "http:/h/a", "https:///h/a"), and up to the query a
+// backslash is a slash ("http:\\h\a" is "http://h/a").
+QString asSpecialAddress(const QString& text, const QRegularExpressionMatch& scheme) {
+  qsizetype host = scheme.capturedEnd();
+  while (host < text.size() && isSlash(text[host])) ++host;
+  QString read = text.left(scheme.capturedEnd()) + QStringLiteral("//");
+  read.reserve(text.size() + 2);
+  bool inPath = true;
+  for (qsizetype at = host; at < text.size(); ++at) {
+    const QChar c = text[at];
+    if (c == u'?' || c == u'#') inPath = false;
+    read += inPath && c == u'\\' ? QChar(u'/') : c;
+  }
+  return read;
 }
 
 // An address for the text after "https://", when it parses to a dotted host.
@@ -94,23 +103,19 @@ std::optional<QString> asHttpsHost(const QString& text) {
   return normalizedUrlText(*url);
 }
 
-// As the URL Standard reads typed and pasted text: tabs and line breaks go, and a space is "%20".
-QString withSpacesEncoded(const QString& text) {
-  QString encoded;
-  encoded.reserve(text.size() + 8);
-  for (const QChar c : text) {
-    if (c == u'\t' || c == u'\n' || c == u'\r') continue;
-    if (c == u' ') {
-      encoded += QStringLiteral("%20");
-    } else {
-      encoded += c;
-    }
-  }
-  return encoded;
+// Around typed text the URL Standard drops controls and spaces, and a person's spaces of every kind go too.
+QString withoutOuterSpaces(const QString& text) {
+  const auto outer = [](QChar c) { return c.unicode() <= 0x20 || c.isSpace(); };
+  qsizetype start = 0;
+  qsizetype end = text.size();
+  while (start < end && outer(text[start])) ++start;
+  while (end > start && outer(text[end - 1])) --end;
+  return text.mid(start, end - start);
 }
 
 // Text with spaces in it is searched unless what comes before them can only be an address: a scheme
-// browsers open pages from in its address form ("http://", "https://", "file:/"), or a name with a port.
+// browsers open pages from in its address form ("http://", "https://" or with backslashes, "file:/"), or a
+// name with a port.
 // A scheme's name and a colon alone start sentences too ("file: not found error"), and so does a name
 // with a slash ("node.js/express tutorial", "10.0.0.1/8 private range explained").
 bool hasAddressForm(const QString& spaced) {
@@ -120,7 +125,7 @@ bool hasAddressForm(const QString& spaced) {
   const QRegularExpressionMatch scheme = schemePattern().match(spaced);
   const QString name = scheme.captured(1).toLower();
   const QStringView rest = QStringView(spaced).mid(scheme.capturedEnd());
-  if (name == u"http" || name == u"https") return rest.startsWith(u"//");
+  if (name == u"http" || name == u"https") return rest.size() >= 2 && isSlash(rest[0]) && isSlash(rest[1]);
   return name == u"file" && rest.startsWith(u'/');
 }
 
@@ -134,7 +139,7 @@ std::optional<QString> addressOf(const QString& text) {
   if (scheme.hasMatch()) {
     const QString name = scheme.captured(1).toLower();
     if (name == u"http" || name == u"https") {
-      const std::optional<QUrl> url = parseUrl(withTwoSlashes(text, scheme));
+      const std::optional<QUrl> url = parseUrl(asSpecialAddress(text, scheme));
       if (!url || url->host().isEmpty()) return std::nullopt;
       return normalizedUrlText(*url);
     }
@@ -168,11 +173,11 @@ bool isKnownScheme(const QString& scheme) {
 QString leadingScheme(const QString& text) { return schemePattern().match(text).captured(1).toLower(); }
 
 std::optional<QString> typedAddress(const QString& input) {
-  const QString text = input.trimmed();
+  const QString text = withoutOuterSpaces(input);
   if (text.isEmpty()) return std::nullopt;
-  if (!hasWhiteSpace(text)) return addressOf(text);
-  const QString spaced = withSpacesEncoded(text);
-  return hasAddressForm(spaced) ? addressOf(spaced) : std::nullopt;
+  const QString read = standardUrlInput(text);
+  if (!hasWhiteSpace(text)) return addressOf(read);
+  return hasAddressForm(read) ? addressOf(read) : std::nullopt;
 }
 
 }  // namespace foundation

@@ -178,33 +178,11 @@ bool isSpecialScheme(const QString& scheme) {
   return isWebScheme(scheme) || scheme == u"ftp" || scheme == u"file";
 }
 
-// Text as the URL Standard reads it before parsing: leading and trailing controls and spaces go, tabs
-// and line breaks go wherever they are, and the spaces and controls left are escaped, as the standard
-// writes them after the host (in a host they stay what no host may hold).
-QString standardInput(const QString& text) {
-  qsizetype start = 0;
-  qsizetype end = text.size();
-  while (start < end && text[start].unicode() <= 0x20) ++start;
-  while (end > start && text[end - 1].unicode() <= 0x20) --end;
-  QString input;
-  input.reserve(end - start);
-  for (qsizetype i = start; i < end; ++i) {
-    const char16_t c = text[i].unicode();
-    if (c == u'\t' || c == u'\n' || c == u'\r') continue;
-    if (c < 0x20 || c == u' ' || c == 0x7F) {
-      input += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
-    } else {
-      input += text[i];
-    }
-  }
-  return input;
-}
-
 // The written form two spellings of one address share: the standard's serialisation, as far as QUrl
 // holds it, with the escapes QUrl writes in one way only (upper case, unreserved characters decoded).
 // The standard escapes "'" in the query of a special address, as the web engine does.
 std::optional<QString> comparedForm(const QString& text) {
-  std::optional<QUrl> url = parseUrl(standardInput(text));
+  std::optional<QUrl> url = parseUrl(standardUrlInput(text));
   if (!url) return std::nullopt;
   const bool special = isSpecialScheme(url->scheme());
   if (special && url->path().isEmpty()) url->setPath(QStringLiteral("/"));
@@ -227,6 +205,25 @@ std::optional<QUrl> webUrl(const QString& text) {
   const std::optional<int> port = effectivePort(*url);
   if (!port || *port < 1 || *port > 65535) return std::nullopt;
   return url;
+}
+
+QString standardUrlInput(const QString& text) {
+  qsizetype start = 0;
+  qsizetype end = text.size();
+  while (start < end && text[start].unicode() <= 0x20) ++start;
+  while (end > start && text[end - 1].unicode() <= 0x20) --end;
+  QString input;
+  input.reserve(end - start);
+  for (qsizetype i = start; i < end; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c == u'\t' || c == u'\n' || c == u'\r') continue;
+    if (c < 0x20 || c == u' ' || c == 0x7F) {
+      input += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+    } else {
+      input += text[i];
+    }
+  }
+  return input;
 }
 
 std::optional<QUrl> parseUrl(const QString& text) {

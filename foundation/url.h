@@ -27,6 +27,11 @@ std::optional<QUrl> parseUrl(const QString& text);
 // holding white space, a control character or a backslash anywhere is refused rather than repaired.
 std::optional<QUrl> webUrl(const QString& text);
 
+// Text as the URL Standard reads it before parsing: leading and trailing controls and spaces go, tabs
+// and line breaks go wherever they are, and the spaces and controls left are escaped ("%20", "%01",
+// "%7F"), as the standard writes them after the host (in a host they stay what no host may hold).
+QString standardUrlInput(const QString& text);
+
 // The default port of http/ws (80) and https/wss (443); nothing for other schemes.
 std::optional<int> defaultPort(const QString& scheme);
 // The explicit port, else the scheme's default, else nothing.

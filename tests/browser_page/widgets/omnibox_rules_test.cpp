@@ -141,6 +141,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"[::1]:8885/v6 page", OmniboxInputKind::url, "http://[::1]:8885/v6%20page"},
         Case{"[2001:db8::1]/x", OmniboxInputKind::url, "http://[2001:db8::1]/x"},
         Case{"[::1]/v6 page", OmniboxInputKind::search, "[::1]/v6 page"},
+        // The rest of the URL Standard's reading of an http or https address: a backslash is a slash up to
+        // the query, the host follows "http:" also without slashes, controls after the host are escaped and
+        // controls and spaces around the text go. The first rows are inputs of its web-platform tests
+        // (web-platform-tests/wpt, url/resources/urltestdata.json) and the href it makes of each.
+        Case{"http:\\\\www.google.com\\foo", OmniboxInputKind::url, "http://www.google.com/foo"},
+        Case{"http://example.com\\\\foo\\\\bar", OmniboxInputKind::url, "http://example.com//foo//bar"},
+        Case{"\x1b\x04\x12 http://example.com/\x1f \r ", OmniboxInputKind::url, "http://example.com/"},
+        Case{"http:127.0.0.1:8885/nos", OmniboxInputKind::url, "http://127.0.0.1:8885/nos"},
+        Case{"http:\\\\127.0.0.1:8885\\bs1", OmniboxInputKind::url, "http://127.0.0.1:8885/bs1"},
+        Case{"http://127.0.0.1:8885\\bs3", OmniboxInputKind::url, "http://127.0.0.1:8885/bs3"},
+        Case{"http://127.0.0.1:8885/c0\x01x\x7Fy", OmniboxInputKind::url, "http://127.0.0.1:8885/c0%01x%7Fy"},
+        Case{"\x01http://127.0.0.1:8885/lead", OmniboxInputKind::url, "http://127.0.0.1:8885/lead"},
+        Case{"http:\\\\127.0.0.1:8885\\My Doc.html", OmniboxInputKind::url,
+             "http://127.0.0.1:8885/My%20Doc.html"},
         // Written as the field shows a loaded page's address: a no-break space typed or pasted is escaped.
         Case{"127.0.0.1:8885/p\u00A0q", OmniboxInputKind::url, "http://127.0.0.1:8885/p%C2%A0q"},
         Case{"localhost:3000/a\u00A0b c", OmniboxInputKind::url, "http://localhost:3000/a%C2%A0b%20c"},

@@ -217,6 +217,30 @@ TEST_F(SecondStartTest, ASecondStartHandsItsUrlOverAndEnds) {
   EXPECT_TRUE(waitForRecord(QStringLiteral("open https://example.com/handed?over=1")));
 }
 
+// A later start reads its address as the URL Standard does, as the address field does: a backslash is a
+// slash, "http:" may come without slashes, controls after the host are escaped and those around the text go.
+TEST_F(SecondStartTest, ASecondStartReadsAnAddressAsTheUrlStandardDoes) {
+  start({});
+  ASSERT_TRUE(waitForRecord(QStringLiteral("ready")));
+  ASSERT_TRUE(waitForWarmEngine());
+  const struct {
+    QString given;
+    QString opened;
+  } rows[] = {
+      {QStringLiteral("http:127.0.0.1:8885/nos"), QStringLiteral("http://127.0.0.1:8885/nos")},
+      {QStringLiteral("http:\\\\127.0.0.1:8885\\bs1"), QStringLiteral("http://127.0.0.1:8885/bs1")},
+      {QStringLiteral("http://127.0.0.1:8885\\bs3"), QStringLiteral("http://127.0.0.1:8885/bs3")},
+      {QStringLiteral("http://127.0.0.1:8885/c0\x01x\x7Fy"),
+       QStringLiteral("http://127.0.0.1:8885/c0%01x%7Fy")},
+      {QStringLiteral("\x01http://127.0.0.1:8885/lead"), QStringLiteral("http://127.0.0.1:8885/lead")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.opened.toStdString());
+    EXPECT_EQ(runLaterStart({row.given}), 0);
+    EXPECT_TRUE(waitForRecord(QStringLiteral("open ") + row.opened));
+  }
+}
+
 // One profile has one owner, whatever runtime folder each start is given (another session, or none).
 TEST_F(SecondStartTest, ASecondStartWithTheSameProfileButAnotherRuntimeFolderHandsOver) {
   start({});
