@@ -56,6 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                                "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
                                "example.com"},
                       TextCase{"https://example.com/100%25zz", "example.com"},
+                      // Named as the address field shows the segment: direction controls and look-alikes of
+                      // delimiters stay escaped, or the first would read "bank login" and the second
+                      // "Secure．bank．com／login"; letters in escapes of either case read as themselves.
+                      TextCase{"http://127.0.0.1:8885/notitle/%E2%80%AEnigol-knab", "%E2%80%AEnigol knab"},
+                      TextCase{"http://127.0.0.1:8885/notitle/secure%EF%BC%8Ebank%EF%BC%8Ecom%EF%BC%8Flogin",
+                               "Secure%EF%BC%8Ebank%EF%BC%8Ecom%EF%BC%8Flogin"},
+                      TextCase{"https://example.com/caf%c3%a9-%D0%BC%D0%B5%D0%BD%D1%8E", "Café меню"},
                       TextCase{"https://example.com/", "example.com"}, TextCase{"", ""}));
 
 struct OptionalCase {

@@ -1,6 +1,7 @@
 #include "varnel/browser/url_cleaner.h"
 
 #include "foundation/clock.h"
+#include "foundation/readable_address.h"
 #include "foundation/readable_time.h"
 #include "foundation/url.h"
 #include "varnel/services/olvek_cloud_origin.h"
@@ -194,6 +195,18 @@ QString hostOf(const std::optional<QUrl>& parsed) {
   return parsed ? foundation::shownHost(*parsed) : QString();
 }
 
+// Decoded text as the address field shows it: the letters of everyday scripts read as themselves, and
+// whatever could mislead (direction controls, look-alikes of "/", "." and the other delimiters) stays
+// escaped. Printable ASCII reads as itself, as in the decoded segment.
+QString asAddressShowsIt(const QString& decoded) {
+  static const QByteArray printableAscii = [] {
+    QByteArray characters;
+    for (char c = 0x20; c < 0x7F; ++c) characters += c;
+    return characters;
+  }();
+  return foundation::readableLetters(QString::fromLatin1(QUrl::toPercentEncoding(decoded, printableAscii)));
+}
+
 QString labelOf(const std::optional<QUrl>& parsed) {
   const QString fallback = hostOf(parsed);
   if (!parsed) return fallback;
@@ -201,7 +214,7 @@ QString labelOf(const std::optional<QUrl>& parsed) {
   if (segments.isEmpty()) return fallback;
   const std::optional<QString> decoded = foundation::decodeUriComponentStrict(segments.last());
   if (!decoded) return fallback;
-  QString label = spacedSlug(*decoded);
+  QString label = spacedSlug(asAddressShowsIt(*decoded));
   if (label.size() < 3 || label.size() > 70 || isAsciiDigits(label) || label.contains(u'.')) return fallback;
   label[0] = label.at(0).toUpper();
   return label;
