@@ -305,6 +305,7 @@ TEST_F(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkDismissesOnEscapeAndCan
   EXPECT_EQ(card->grab().toImage().pixelColor(card->width() / 2, 3).rgb(),
             toQColor(dark.scheme.surface).rgb());
   EXPECT_EQ(panel->stopAsking(), nullptr);
+  read();
   EXPECT_EQ(QApplication::focusWidget(), panel->field());
   auto* message = panel->findChild<QTextEdit*>(QStringLiteral("script-dialog-message"));
   ASSERT_TRUE(message);
@@ -321,6 +322,7 @@ TEST_F(ScriptDialogPanelTest, AnswersWithTheTypedTextOnOkDismissesOnEscapeAndCan
   panel = shownQuestion(window);
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->title(), QStringLiteral("This page says"));
+  read();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed->has_value(); }, test::kEventWaitMs));
   EXPECT_FALSE((*dismissed)->accepted);
@@ -459,9 +461,9 @@ TEST_F(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
   ASSERT_TRUE(panel && panel->stopAsking());
   auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
   // The toolbar's field had the keys: the user gives them to the question.
+  read();
   QTest::mouseClick(card, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
-  read();
   for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
     QSet<QWidget*> reached;
     for (int i = 0; i < 6; ++i) {
@@ -619,8 +621,9 @@ TEST_F(ScriptDialogPanelTest, ARunOfTypingInThePageNeverReachesTheQuestion) {
 }
 
 // Enter, Space and a click on a button answer a question only from a press made once it had been on
-// screen long enough to be read: an Enter pressed as it appeared, a click on OK where the page made the
-// user click, or a Space on a button reached at once, answers nothing; the same a moment later answers.
+// screen long enough to be read, and the question takes no keys before then: an Enter pressed as it
+// appeared, a click on OK where the page made the user click, or a Space on a button answers nothing and
+// leaves the keys where they were; the same a moment later answers.
 TEST_F(ScriptDialogPanelTest, AnAnswerComesOnlyFromAPressOnceTheQuestionCouldBeRead) {
   QWidget window;
   QWidget* page = activePageIn(window);
@@ -629,20 +632,22 @@ TEST_F(ScriptDialogPanelTest, AnAnswerComesOnlyFromAPressOnceTheQuestionCouldBeR
   auto* panel = shownQuestion(window);
   ASSERT_TRUE(panel);
   auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
-  ASSERT_EQ(QApplication::focusWidget(), card) << "nobody typed: the question has the keys at once";
+  QWidget* keysBefore = QApplication::focusWidget();
+  EXPECT_FALSE(panel->isAncestorOf(keysBefore)) << "nobody typed, but it has not been read yet";
   timers_.advance(std::chrono::milliseconds(150));
   QTest::mouseClick(panel->okButton(), Qt::LeftButton);
+  EXPECT_EQ(QApplication::focusWidget(), keysBefore) << "a refused click moves no keys";
   timers_.advance(std::chrono::milliseconds(150));
   QTest::keyClick(card, Qt::Key_Return);
-  for (int i = 0; i < 6 && QApplication::focusWidget() != panel->okButton(); ++i)
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  ASSERT_EQ(QApplication::focusWidget(), panel->okButton());
-  timers_.advance(std::chrono::milliseconds(150));
   QTest::keyClick(panel->okButton(), Qt::Key_Space);
   QApplication::processEvents();
   EXPECT_FALSE(answer->has_value());
 
-  timers_.advance(std::chrono::milliseconds(50));
+  quiet();
+  ASSERT_EQ(QApplication::focusWidget(), card) << "read, and no key for a moment: the question has the keys";
+  for (int i = 0; i < 6 && QApplication::focusWidget() != panel->okButton(); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), panel->okButton());
   QTest::keyClick(panel->okButton(), Qt::Key_Space);
   ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
   EXPECT_TRUE((*answer)->accepted);
@@ -737,8 +742,8 @@ TEST_F(ScriptDialogPanelTest, AnEnterPressedBeforeThePageWentAwayAnswersNothing)
   auto* panel = shownQuestion(window);
   ASSERT_TRUE(panel);
   auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
   read();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
   QTest::keyPress(card, Qt::Key_Return);
   page->hide();
   page->show();

@@ -1,5 +1,8 @@
 #include "varnel/browser/widgets/page_question_bar.h"
 
+#include "foundation/clock.h"
+#include "varnel/browser/widgets/page_question_keys.h"
+
 #include "print_qstring.h"
 
 #include <QLabel>
@@ -41,8 +44,11 @@ TEST(PageQuestionBarTest, TellsOfTheLatestQuestionFromAnotherTab) {
 }
 
 // The bar names who asks as the question does, keeps the end of a long host in view, and "Show" opens
-// the asking tab.
+// the asking tab, once the bar has been on screen long enough to be read: the bar comes when another
+// tab's page chooses, and a click meant for the page under the pointer must not bring the asker forward.
 TEST(PageQuestionBarTest, NamesTheHostAndShowOpensTheAskingTab) {
+  foundation::FakeClock clock(foundation::Time::now());
+  foundation::ClockOverride clockOverride(clock);
   QStringList opened;
   PageQuestionBar bar([&opened](const QString& id) { opened.append(id); });
   bar.resize(900, 32);
@@ -66,6 +72,10 @@ TEST(PageQuestionBarTest, NamesTheHostAndShowOpensTheAskingTab) {
   bar.setQuestion({QStringLiteral("t7"), QStringLiteral("https://") + longHost + u'/'});
   EXPECT_TRUE(bar.text().contains(QStringLiteral("bank.example is asking a question")));
   EXPECT_LT(bar.text().size(), longHost.size());
+  clock.advance(varnel::browser::PageQuestionKeys::kReadTime - std::chrono::milliseconds(1));
+  QTest::mouseClick(bar.showButton(), Qt::LeftButton);
+  EXPECT_TRUE(opened.isEmpty());
+  clock.advance(std::chrono::milliseconds(1));
   QTest::mouseClick(bar.showButton(), Qt::LeftButton);
   EXPECT_EQ(opened, QStringList{QStringLiteral("t7")});
   EXPECT_LE(bar.showButton()->geometry().right(), bar.width());

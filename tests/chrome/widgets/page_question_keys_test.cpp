@@ -15,8 +15,8 @@ using Keys = PageQuestionKeys::Keys;
 const Time kShown = Time::fromMicrosecondsSinceEpoch(1'700'000'000'000'000);
 
 // When a question may take the keys: never from the browser's own fields or from itself, from its page
-// only once a run of typing is over, at once when nobody typed.
-TEST(PageQuestionKeysTest, TakesTheKeysOnlyFromItsPageAndOnlyAfterAQuietMoment) {
+// only once a run of typing is over, and never before it could be read, even when nobody typed.
+TEST(PageQuestionKeysTest, TakesTheKeysOnlyFromItsPageAndOnlyAfterAQuietMomentOnceRead) {
   struct Case {
     const char* what;
     Keys keys;
@@ -28,21 +28,19 @@ TEST(PageQuestionKeysTest, TakesTheKeysOnlyFromItsPageAndOnlyAfterAQuietMoment) 
       {"the address field, nobody typing", Keys::browser, std::nullopt, std::nullopt},
       {"the assistant's reply box, typing into it", Keys::browser, kShown - 50ms, std::nullopt},
       {"the question itself", Keys::question, kShown - 5s, std::nullopt},
-      {"the page, no key ever pressed", Keys::page, std::nullopt, std::nullopt},
-      {"the page, typing stopped long before", Keys::page, kShown - 10s, std::nullopt},
+      {"the page, no key ever pressed", Keys::page, std::nullopt, 500ms},
+      {"the page, typing stopped long before", Keys::page, kShown - 10s, 500ms},
       {"the page, its 6th character just typed", Keys::page, kShown - 20ms, 980ms},
-      {"the page, a key pressed a second before", Keys::page, kShown - 1s, 0ms},
-      {"the page, a key pressed just under a second before", Keys::page, kShown - 999ms, 1ms},
+      {"the page, a key pressed a second before", Keys::page, kShown - 1s, 500ms},
+      {"the page, a key pressed 400 ms before", Keys::page, kShown - 400ms, 600ms},
+      {"the page, a key pressed 600 ms before", Keys::page, kShown - 600ms, 500ms},
       {"the page, typing on after it showed", Keys::page, kShown + 700ms, 1700ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::optional<Time> at = PageQuestionKeys::takesKeysAt(c.keys, c.lastPress);
-    if (c.keys != Keys::page) {
+    const std::optional<Time> at = PageQuestionKeys::takesKeysAt(c.keys, c.lastPress, kShown);
+    if (!c.after) {
       EXPECT_FALSE(at.has_value());
-    } else if (!c.after) {
-      ASSERT_TRUE(at.has_value());
-      EXPECT_LE(*at, kShown) << "at once";
     } else {
       ASSERT_TRUE(at.has_value());
       EXPECT_EQ(*at, kShown + *c.after);

@@ -82,35 +82,44 @@ void TabPageArea::showHome(const MakeHomePage& make) {
   show(homePage_);
 }
 
-void TabPageArea::setTopBars(QWidget* bars) {
-  topBars_ = bars;
-  bars->setParent(this);
-  bars->installEventFilter(this);
-  placeTopBars();
-  bars->show();
+void TabPageArea::setBars(QWidget* top, QWidget* bottom) {
+  topBars_ = top;
+  bottomBars_ = bottom;
+  for (QWidget* bars : {top, bottom}) {
+    bars->setParent(this);
+    bars->installEventFilter(this);
+    bars->show();
+  }
+  placeBars();
 }
 
 void TabPageArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  placeTopBars();
+  placeBars();
 }
 
 // A bar that comes or goes asks its holder to lay it out again.
 bool TabPageArea::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == topBars_ && event->type() == QEvent::LayoutRequest) placeTopBars();
+  if ((watched == topBars_ || watched == bottomBars_) && event->type() == QEvent::LayoutRequest) placeBars();
   return QWidget::eventFilter(watched, event);
 }
 
-void TabPageArea::placeTopBars() {
-  if (!topBars_) return;
-  topBars_->setGeometry(0, 0, width(), topBars_->sizeHint().height());
-  topBars_->raise();
+void TabPageArea::placeBars() {
+  if (topBars_) {
+    topBars_->setGeometry(0, 0, width(), topBars_->sizeHint().height());
+    topBars_->raise();
+  }
+  if (bottomBars_) {
+    const int height = bottomBars_->sizeHint().height();
+    bottomBars_->setGeometry(0, this->height() - height, width(), height);
+    bottomBars_->raise();
+  }
 }
 
 void TabPageArea::show(QWidget* page) {
   if (pages_->currentWidget() != page) pages_->setCurrentWidget(page);
   // The page shown comes to the top of the stack: the bars stay over it.
-  if (topBars_) topBars_->raise();
+  placeBars();
 }
 
 }  // namespace varnel::browser

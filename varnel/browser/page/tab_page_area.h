@@ -47,10 +47,10 @@ class TabPageArea : public QWidget {
   // The home page, made on first use.
   void showHome(const MakeHomePage& make);
 
-  // Lays `bars` over the top of the page, at the page's width and the height of the bars shown, above
-  // whichever page is shown: what the browser shows there of its own accord never pushes the page down
-  // under the pointer.
-  void setTopBars(QWidget* bars);
+  // Lays `top` over the top of the page and `bottom` over its bottom, at the page's width and the height
+  // of the bars shown, above whichever page is shown: what the browser shows there of its own accord
+  // never pushes the page or shrinks it under the pointer.
+  void setBars(QWidget* top, QWidget* bottom);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -58,7 +58,7 @@ class TabPageArea : public QWidget {
 
  private:
   void show(QWidget* page);
-  void placeTopBars();
+  void placeBars();
 
   engine::Messenger* messenger_;
   engine::ViewRegistry* registry_;
@@ -68,6 +68,7 @@ class TabPageArea : public QWidget {
   QPointer<HomePage> homePage_;
   QHash<QString, TabWebView*> views_;
   QPointer<QWidget> topBars_;
+  QPointer<QWidget> bottomBars_;
 };
 
 }  // namespace varnel::browser

@@ -309,7 +309,6 @@ void VarnelBrowser::buildChrome() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   pageArea_ = new TabPageArea(env_.messenger, env_.views, this);
-  pageArea_->setTopBars(topBars);
   buildDevTools();
   row->addWidget(devTools_, 1);
   buildSidePanel(row);
@@ -334,10 +333,18 @@ void VarnelBrowser::buildChrome() {
   translationBar_->hide();
   column_->addWidget(translationBar_);
 
+  // The downloads card comes and goes as downloads start, also those a page in another tab started: it
+  // lies over the bottom of the page rather than shrinking it under the pointer.
+  auto* bottomBars = new QWidget(this);
+  bottomBars->setObjectName(QStringLiteral("page-bottom-bars"));
+  auto* bottomColumn = new QVBoxLayout(bottomBars);
+  bottomColumn->setContentsMargins(0, 0, 0, 0);
+  bottomColumn->setSpacing(0);
   downloadIndicator_ = new DownloadIndicator(
       container_, [this] { startPageTask(navigateToPage(InternalPage::downloads), "Opening downloads"); },
-      this);
-  column_->addWidget(downloadIndicator_);
+      bottomBars);
+  bottomColumn->addWidget(downloadIndicator_);
+  pageArea_->setBars(topBars, bottomBars);
 
   messages_ = new design::MessageBar(this);
   pageMessage_ = new design::PersistentMessage(this);

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/page_question_bar.h"
 
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/browser/widgets/read_time_gate.h"
 #include "varnel/browser/widgets/script_dialog_panel.h"
 #include "varnel_design/kit/plain_text.h"
 
@@ -75,6 +76,8 @@ PageQuestionBar::PageQuestionBar(std::function<void(const QString& tabId)> show,
     if (onShow_ && !tabId_.isEmpty()) onShow_(tabId_);
   });
   row()->addWidget(show_);
+  // The bar shows when another tab's page asks, at a moment of its choosing, maybe under the pointer.
+  (new ReadTimeGate(this))->guard(show_);
 }
 
 void PageQuestionBar::setQuestion(const WaitingQuestion& question) {

@@ -1,13 +1,17 @@
 #include "varnel/browser/widgets/page_question_keys.h"
 
+#include <algorithm>
+
 namespace varnel::browser {
 
 using foundation::Time;
 
-std::optional<Time> PageQuestionKeys::takesKeysAt(Keys keys, const std::optional<Time>& lastPress) {
+std::optional<Time> PageQuestionKeys::takesKeysAt(Keys keys, const std::optional<Time>& lastPress,
+                                                  Time shownAt) {
   if (keys != Keys::page) return std::nullopt;
-  if (!lastPress) return Time::fromMicrosecondsSinceEpoch(0);
-  return *lastPress + kQuietTime;
+  const Time readAt = shownAt + kReadTime;
+  if (!lastPress) return readAt;
+  return std::max(readAt, *lastPress + kQuietTime);
 }
 
 bool PageQuestionKeys::reachedBy(Keys before, Keys after) {

@@ -30,11 +30,13 @@ class PageQuestionKeys {
     question,
   };
 
-  // When the question may take the keys where they are now, the user having last pressed a key at
-  // `lastPress`: a time not later than now means at once; nothing means not on its own, as they are in a
-  // field of the browser's or already in the question.
+  // When the question that came into view at `shownAt` may take the keys where they are now, the user
+  // having last pressed a key at `lastPress`: a time not later than now means at once; nothing means not
+  // on its own, as they are in a field of the browser's or already in the question. Never before it could
+  // be read, whatever the user did before it showed.
   static std::optional<foundation::Time> takesKeysAt(Keys keys,
-                                                     const std::optional<foundation::Time>& lastPress);
+                                                     const std::optional<foundation::Time>& lastPress,
+                                                     foundation::Time shownAt);
 
   // Whether a Tab or Shift+Tab that moved the keys from `before` to `after` was pressed to reach the
   // question: from a field of the browser's own into the page it lies over.

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/popup_blocked_bar.h"
 
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/browser/widgets/read_time_gate.h"
 #include "varnel_design/kit/themed_menu.h"
 
 #include <QHBoxLayout>
@@ -93,6 +94,12 @@ PopupBlockedBar::PopupBlockedBar(PopupBlockedBarCallbacks callbacks, QWidget* pa
     if (callbacks_.onExpand) callbacks_.onExpand();
   });
   row->addWidget(expand_);
+  // The bar shows when the page opens a window, at a moment of its choosing, maybe under the pointer.
+  auto* gate = new ReadTimeGate(this);
+  for (QAbstractButton* button :
+       {static_cast<QAbstractButton*>(allow_), static_cast<QAbstractButton*>(options_),
+        static_cast<QAbstractButton*>(dismiss_), static_cast<QAbstractButton*>(expand_)})
+    gate->guard(button);
   setInputs(inputs_);
 }
 

@@ -5,6 +5,7 @@
 #include "varnel/browser/widgets/key_press_watch.h"
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/browser/widgets/read_time_gate.h"
 #include "varnel_design/kit/enter_presses_buttons.h"
 #include "varnel_design/kit/focus_cycle.h"
 #include "varnel_design/kit/text_scale.h"
@@ -129,7 +130,7 @@ QString askerHost(const QString& url) {
 }
 
 ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog, QWidget* page)
-    : OverlayHost(page), card_(new ScriptDialogCard(this)) {
+    : OverlayHost(page), card_(new ScriptDialogCard(this)), gate_(new ReadTimeGate(this)) {
   setObjectName(QStringLiteral("script-dialog"));
   card_->setObjectName(QStringLiteral("script-dialog-card"));
   card_->setFixedWidth(kWidth);
@@ -194,6 +195,8 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
     part->installEventFilter(this);
     if (part->focusPolicy() != Qt::NoFocus) focusable_.append({part, part->focusPolicy()});
   }
+  // Looked at before the panel's own filter: a press the gate refuses does not reach the question at all.
+  for (QAbstractButton* button : card_->findChildren<QAbstractButton*>()) gate_->guard(button);
   setReachable(false);
   card_->adjustSize();
   place();
@@ -272,35 +275,24 @@ bool ScriptDialogPanel::event(QEvent* event) {
 // before the part that has the keys, as some desktops' themes let Enter press a button or tick a box. It
 // answers on its release, and only after a press the panel saw: keys that moved in while Enter was held
 // for the page the user was in must not answer the question. A click anywhere on the question gives it the
-// keys. Neither Enter, Space nor a click on a button answer before the question could be read: the page
-// chose the moment, and may have timed it to a key or a click the user was making anyway.
+// keys. Neither Enter, Space nor a click on a button answer before the question could be read (the gate
+// holds the buttons): the page chose the moment, and may have timed it to a key or a click the user was
+// making anyway.
 bool ScriptDialogPanel::eventFilter(QObject* watched, QEvent* event) {
   // The page under the question is watched only for its size.
   if (watched == parentWidget()) return OverlayHost::eventFilter(watched, event);
-  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-    takeKeys();
-    // A button takes a click on its release only after it saw the press.
-    if (qobject_cast<QAbstractButton*>(watched) &&
-        !PageQuestionKeys::answers(shownAt_, foundation::currentClock().now()))
-      return true;
-  }
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) takeKeys();
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
-    const bool press = event->type() == QEvent::KeyPress;
     if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) {
       if (keyEvent->isAutoRepeat()) return true;
-      if (press) {
-        enterPressed_ = PageQuestionKeys::answers(shownAt_, foundation::currentClock().now());
+      if (event->type() == QEvent::KeyPress) {
+        enterPressed_ = gate_->open(foundation::currentClock().now());
       } else if (std::exchange(enterPressed_, false)) {
         give(true);
       }
       return true;
     }
-    // A button or the tick box takes Space on its release only after it saw the press.
-    if (keyEvent->key() == Qt::Key_Space && press && !keyEvent->isAutoRepeat() &&
-        qobject_cast<QAbstractButton*>(watched) &&
-        !PageQuestionKeys::answers(shownAt_, foundation::currentClock().now()))
-      return true;
   }
   return OverlayHost::eventFilter(watched, event);
 }
@@ -335,7 +327,6 @@ void ScriptDialogPanel::paintEvent(QPaintEvent*) {
 // or into a field of the browser's own. It follows where the keys go from then on.
 void ScriptDialogPanel::showEvent(QShowEvent* event) {
   enterPressed_ = false;
-  shownAt_ = foundation::currentClock().now();
   OverlayHost::showEvent(event);
   place();
   followKeys();
@@ -368,7 +359,7 @@ void ScriptDialogPanel::followKeys() {
     keysLeftInView_ = true;
   }
   const std::optional<foundation::Time> at =
-      PageQuestionKeys::takesKeysAt(keys, KeyPressWatch::instance().lastPress());
+      PageQuestionKeys::takesKeysAt(keys, KeyPressWatch::instance().lastPress(), gate_->shownAt());
   if (!at) return;
   const foundation::Time now = foundation::currentClock().now();
   if (*at <= now) {
@@ -380,10 +371,18 @@ void ScriptDialogPanel::followKeys() {
 }
 
 // They land on the card, not on a button, for an alert or a confirm: a button takes Space only once the
-// user has moved to it.
+// user has moved to it. Not before the question could be read, whatever the user did to reach it: what
+// they type meanwhile was begun for something else.
 void ScriptDialogPanel::takeKeys() {
   lookAgain_.reset();
   if (!isVisible() || keysNow() == Keys::question) return;
+  const foundation::Time readAt = gate_->shownAt() + PageQuestionKeys::kReadTime;
+  const foundation::Time now = foundation::currentClock().now();
+  if (now < readAt) {
+    lookAgain_ = foundation::async::currentTimerSource().schedule(
+        std::chrono::ceil<std::chrono::milliseconds>(readAt - now), [this] { takeKeys(); });
+    return;
+  }
   focusBefore_ = window()->focusWidget();
   setReachable(true);
   if (field_) {

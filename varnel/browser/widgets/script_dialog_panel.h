@@ -22,6 +22,8 @@ class QTextEdit;
 
 namespace varnel::browser {
 
+class ReadTimeGate;
+
 // The host a question from `url` is told as coming from; empty when the address names none.
 QString askerHost(const QString& url);
 
@@ -99,8 +101,8 @@ class ScriptDialogPanel : public design::OverlayHost {
   bool reachable_ = true;
   // The keys left the question for elsewhere while it stayed in view.
   bool keysLeftInView_ = false;
-  // When the question last came into view.
-  foundation::Time shownAt_;
+  // Holds the buttons until the question could be read; its clock starts each time the question shows.
+  ReadTimeGate* gate_;
   std::unique_ptr<foundation::async::TimerHandle> lookAgain_;
   // An Enter that may answer was pressed while the panel had the keys, and not yet released.
   bool enterPressed_ = false;

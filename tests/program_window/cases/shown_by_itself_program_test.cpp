@@ -1,0 +1,224 @@
+#include "fake_http_server.h"
+#include "program_window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// The light theme's accent, which fills a question's OK button.
+const QColor kAccent(0x57, 0x48, 0xff);
+
+// What a page asks or brings about at a moment of its own choosing, while the user clicks or types: a
+// click or a key meant for what was there before presses nothing that just appeared, and nothing that
+// appears moves the page under the pointer.
+class ShownByItselfTest : public test::ProgramWindowTest {
+ protected:
+  void SetUp() override {
+    ProgramWindowTest::SetUp();
+    server_.route("GET", "/go",
+                  [this](const test::FakeRequest&) { return test::FakeReply::text(go_ ? "yes" : "no"); });
+    server_.fallback([](const test::FakeRequest&) { return test::FakeReply::text("", 204); });
+  }
+
+  // The target of the latest request for `path` since the last mark, if any came.
+  std::optional<QByteArray> latest(const QByteArray& path) const {
+    for (qsizetype i = server_.requests().size() - 1; i >= since_; --i) {
+      if (server_.requests().at(i).path == path) return server_.requests().at(i).target;
+    }
+    return std::nullopt;
+  }
+  std::string seen() const {
+    QByteArrayList targets;
+    for (const test::FakeRequest& request : server_.requests()) targets.append(request.target);
+    return targets.join(' ').toStdString();
+  }
+  QString at(const char* path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.port()).arg(QString::fromLatin1(path));
+  }
+
+  // A point of the screen inside a question's OK button, once one shows: the only place filled with the
+  // accent, where the ring round a question that has the keys is a thin line.
+  std::optional<QPoint> okButton() {
+    std::optional<QPoint> found;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          const QHash<QString, int> window = geometry();
+          if (window.isEmpty()) return false;
+          lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+          const QRect area(window.value("X"), window.value("Y") + window.value("HEIGHT") / 5,
+                           window.value("WIDTH") - 12, window.value("HEIGHT") * 7 / 10);
+          for (int y = area.top(); y < area.bottom(); y += 2) {
+            for (int x = area.left(); x < area.right(); x += 2) {
+              const auto filled = [&](int dx, int dy) {
+                return test::nearColour(lastShot_.pixelColor(x + dx, y + dy), kAccent);
+              };
+              if (filled(0, 0) && filled(10, 0) && filled(0, 10) && filled(10, 10)) {
+                found = QPoint(x + 5, y + 5);
+                return true;
+              }
+            }
+          }
+          return false;
+        },
+        test::kEventWaitMs);
+    return shown ? found : std::nullopt;
+  }
+
+  test::FakeHttpServer server_;
+  bool go_ = false;
+  qsizetype since_ = 0;
+};
+
+// A page that puts its confirm up as the user presses the mouse, where the user goes on to click again: the
+// second click lands on OK before the question could be read. It presses nothing and takes the keys
+// nowhere, so the Space the user presses a moment later does not answer OK either.
+TEST_F(ShownByItselfTest, ADoubleClickTheQuestionCameUnderPressesNothingAndMovesNoKeys) {
+  server_.route("GET", "/ask",
+                test::FakeReply::text(R"html(<html><body style="margin:0">
+<div style="height:100vh;background:#10d0d0"></div>
+<script>
+addEventListener('mousedown', () => {
+  navigator.sendBeacon('/asking');
+  fetch('/answered?' + confirm('Subscribe to the paid plan for 49.99 a month?'));
+});
+</script></body></html>)html",
+                                      200, "text/html"));
+  startWindowManager();
+  start(at("/ask"));
+  expectShown("#10d0d0", "the page");
+  // Where OK shows: asked once, and dismissed.
+  click(0.5, 0.8, 1);
+  const std::optional<QPoint> ok = okButton();
+  ASSERT_TRUE(ok) << seen() << " screen: " << saveShot(QStringLiteral("ok")).toStdString();
+  ASSERT_TRUE(questionHasKeys());
+  pressKeys(QStringLiteral("Escape"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs)) << seen();
+  since_ = server_.requests().size();
+
+  test::xdotool({QStringLiteral("mousemove"), QString::number(ok->x()), QString::number(ok->y()),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                 QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("1")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/asking").has_value(); }, test::kEventWaitMs)) << seen();
+  QTest::qWait(600);
+  pressKeys(QStringLiteral("space"));
+  QTest::qWait(500);
+  EXPECT_FALSE(latest("/answered").has_value()) << "answered " << latest("/answered")->toStdString();
+
+  ASSERT_TRUE(questionHasKeys()) << "screen: " << saveShot(QStringLiteral("double")).toStdString();
+  pressKeys(QStringLiteral("Escape"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs)) << seen();
+  EXPECT_EQ(latest("/answered")->toStdString(), "/answered?false");
+}
+
+// A page opens a window a moment after the pointer comes to its top right corner: the blocked pop-up bar
+// appears under the pointer, and the click the user was making presses none of its buttons, so no pop-up
+// permission is saved. The same button pressed once the bar could be read saves it.
+TEST_F(ShownByItselfTest, TheBlockedPopupBarTakesNoClickBeforeItCouldBeRead) {
+  server_.route("GET", "/page",
+                test::FakeReply::text(R"html(<html><body style="margin:0;height:100vh">
+<script>
+const poll = setInterval(async () => {
+  if (await (await fetch('/go')).text() !== 'yes') return;
+  clearInterval(poll);
+  navigator.sendBeacon('/opening');
+  window.open('/elsewhere');
+}, 100);
+</script></body></html>)html",
+                                      200, "text/html"));
+  startWindowManager();
+  start(at("/page"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/go").has_value(); }, test::kEventWaitMs));
+  expectShown("#ffffff", "the page");
+  // "Always show" shows near the right end of the bar over the page's top edge.
+  const QHash<QString, int> window = geometry();
+  int pageTop = -1;
+  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  for (int y = window.value("HEIGHT") / 2; y > 0 && pageTop < 0; --y) {
+    if (!test::nearColour(
+            screen.pixelColor(window.value("X") + window.value("WIDTH") / 2, window.value("Y") + y),
+            Qt::white))
+      pageTop = y + 1;
+  }
+  ASSERT_GT(pageTop, 0);
+  const QPoint allow(window.value("X") + window.value("WIDTH") - 132, window.value("Y") + pageTop + 14);
+  test::xdotool({QStringLiteral("mousemove"), QString::number(allow.x()), QString::number(allow.y())});
+  const auto barShown = [&] {
+    return !test::nearColour(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(
+                                 window.value("X") + 4, allow.y()),
+                             Qt::white);
+  };
+  go_ = true;
+  ASSERT_TRUE(QTest::qWaitFor(barShown, test::kEventWaitMs)) << seen();
+  test::xdotool({QStringLiteral("click"), QStringLiteral("1")});
+  // "Always show" pressed lets the page's pop-ups through from now on, and the bar goes.
+  QTest::qWait(1000);
+  EXPECT_TRUE(barShown()) << "a pop-up permission was saved";
+
+  test::xdotool({QStringLiteral("click"), QStringLiteral("1")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !barShown(); }, test::kEventWaitMs))
+      << "screen: " << saveShot(QStringLiteral("allow")).toStdString();
+}
+
+// A page starts a download: the card that tells of it lies over the bottom of the page, and a field in the
+// middle of the page stays where the user is about to click.
+TEST_F(ShownByItselfTest, TheDownloadCardNeverMovesThePageUnderThePointer) {
+  server_.route("GET", "/page",
+                test::FakeReply::text(R"html(<html><body style="margin:0;background:#ffffff">
+<input id="field" style="position:fixed;top:50%;left:0;width:100%;height:30px;border:0;background:#a0a0e0">
+<script>
+field.addEventListener('focus', () => fetch('/focused'));
+const poll = setInterval(async () => {
+  if (await (await fetch('/go')).text() !== 'yes') return;
+  clearInterval(poll);
+  const link = document.createElement('a');
+  link.href = '/file';
+  link.download = 'f.bin';
+  document.body.appendChild(link);
+  link.click();
+}, 100);
+</script></body></html>)html",
+                                      200, "text/html"));
+  test::FakeReply file = test::FakeReply::text(QByteArray(2000, 'x'), 200, "application/octet-stream");
+  file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"f.bin\"")});
+  server_.route("GET", "/file", file);
+  const QColor field(QStringLiteral("#a0a0e0"));
+  startWindowManager();
+  start(at("/page"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/go").has_value(); }, test::kEventWaitMs));
+  const QHash<QString, int> window = geometry();
+  const auto fieldTop = [&] {
+    lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    for (int y = 0; y < window.value("HEIGHT"); ++y) {
+      if (test::nearColour(
+              lastShot_.pixelColor(window.value("X") + window.value("WIDTH") / 2, window.value("Y") + y),
+              field))
+        return y;
+    }
+    return -1;
+  };
+  int before = -1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (before = fieldTop()) >= 0; }, test::kEventWaitMs));
+  // The bottom rows of the page show the card once the download starts.
+  const auto bottomIsPage = [&] {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const int y = window.value("Y") + window.value("HEIGHT") - 40;
+    for (int x = window.value("X"); x < window.value("X") + window.value("WIDTH") / 2; x += 2) {
+      if (!test::nearColour(screen.pixelColor(x, y), Qt::white)) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(bottomIsPage());
+  go_ = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/file").has_value(); }, test::kEventWaitMs)) << seen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bottomIsPage(); }, test::kEventWaitMs))
+      << "no card (screen: " << saveShot(QStringLiteral("card")).toStdString() << ")";
+  EXPECT_EQ(fieldTop(), before) << "screen: " << saveShot(QStringLiteral("moved")).toStdString();
+  test::xdotool({QStringLiteral("mousemove"), QString::number(window.value("X") + window.value("WIDTH") / 2),
+                 QString::number(window.value("Y") + before + 15), QStringLiteral("click"),
+                 QStringLiteral("1")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return latest("/focused").has_value(); }, test::kEventWaitMs)) << seen();
+}
+
+}  // namespace
