@@ -51,26 +51,11 @@ QString numberAsDigits(char32_t c) {
 // A digit of the folded text, or one of the Chinese numerals 〇零一二三四五六七八九.
 bool isDigit(QChar c) { return (c >= u'0' && c <= u'9') || isChineseNumeral(c.unicode()); }
 
-// What people put between the digits of a code they read out or copy: spaces and punctuation, any number
-// of them ("48, 29, 13", "48 - 29 - 13", "7  3  7"); and what draws a digit otherwise or nothing at all:
-// the keycap and variation marks of "4️⃣" and invisible format characters.
-bool isDigitSeparator(char32_t c) {
-  switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Format:
-    case QChar::Punctuation_Connector:
-    case QChar::Punctuation_Dash:
-    case QChar::Punctuation_Open:
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_InitialQuote:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-      return true;
-    default:
-      return QChar::isSpace(c);
-  }
-}
+// What people put between the digits of a code they read out or copy: any run of spaces, punctuation and
+// symbols ("48, 29, 13", "48 - 29 - 13", "7  3  7", "48|29|13", "48 → 29 → 13"); and what draws a digit
+// otherwise or nothing at all: the keycap and variation marks of "4️⃣" and invisible format characters.
+// Anything but a letter or a number.
+bool isDigitSeparator(char32_t c) { return !QChar::isLetterOrNumber(c); }
 
 bool isLetterOrMark(char32_t c) { return QChar::isLetter(c) || QChar::isMark(c); }
 
