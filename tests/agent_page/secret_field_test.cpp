@@ -329,6 +329,10 @@ TEST(AgentPageSecretFieldTest, FindsFieldsWhereverThePageHoldsThem) {
       {"another site's frame on a sign-in page",
        QStringLiteral("<h1>Sign in</h1><iframe sandbox srcdoc=\"<input type='password'>\"></iframe>"),
        {QStringLiteral("other site")}},
+      {"another site's frame on a sign-in page in Hindi",
+       QStringLiteral("<h1>\u092A\u094D\u0930\u0935\u0947\u0936 \u0915\u0930\u0947\u0902</h1><iframe sandbox "
+                      "srcdoc='<p>x</p>'></iframe>"),
+       {QStringLiteral("other site")}},
       {"another site's payment frame",
        QStringLiteral("<h1>Your order</h1><iframe sandbox title='Secure card payment input frame' "
                       "srcdoc=\"<input>\"></iframe>"),

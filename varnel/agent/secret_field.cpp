@@ -46,7 +46,7 @@ std::optional<QString> kindOf(const QString& type, const QString& autocomplete, 
 }
 
 // Words of a page, or of a frame in it, for signing in or paying, in the languages the question check
-// knows best, Hindi ("लॉग इन करें", "भुगतान") and Hinglish ("bhugtan") among them.
+// knows best, Hindi ("लॉग इन करें", "प्रवेश करें", "भुगतान") and Hinglish ("bhugtan") among them.
 bool namesSignInOrPayment(const QString& words) {
   static const Regex pattern(
       QStringLiteral(
@@ -56,7 +56,8 @@ bool namesSignInOrPayment(const QString& words) {
           "\u043E\u043F\u043B\u0430\u0442|\u767B\u5F55|\u767B\u5165|\u652F\u4ED8|\u4ED8\u6B3E|"
           "\u30ED\u30B0\u30A4\u30F3|\u652F\u6255|\uACB0\uC81C|\uB85C\uADF8\uC778|"
           "\u0932\u0949\u0917[\\s-]?\u0907\u0928|\u0932\u0949\u0917\u093F\u0928|"
-          "\u0938\u093E\u0907\u0928[\\s-]?\u0907\u0928|\u092D\u0941\u0917\u0924\u093E\u0928|"
+          "\u0938\u093E\u0907\u0928[\\s-]?\u0907\u0928|\u092A\u094D\u0930\u0935\u0947\u0936\\s?\u0915\u0930|"
+          "\u092D\u0941\u0917\u0924\u093E\u0928|"
           "\u092A\u0947\u092E\u0947\u0902\u091F|\u091A\u0947\u0915\u0906\u0909\u091F|"
           "bhugt[a]{1,2}n|bhugataan"),
       u"iu");
