@@ -41,15 +41,21 @@ bool holdsDelimiter(const std::u16string& text) {
   return text.find_first_of(u"/\\?#@:.%&=") != std::u16string::npos;
 }
 
-// A form ICU could not give (its data missing, a form longer than any it has) is none: the character then
-// stays escaped, which misleads nobody.
+// A form ICU could not give (its data missing) is none: the character then stays escaped, which misleads
+// nobody.
 template <typename Give>
 std::optional<std::u16string> formOf(Give give) {
-  std::array<UChar, 64> form{};
+  std::u16string form(64, u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = give(form.data(), static_cast<int32_t>(form.size()), &status);
+  int32_t length = give(form.data(), static_cast<int32_t>(form.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    form.resize(static_cast<std::size_t>(length));
+    status = U_ZERO_ERROR;
+    length = give(form.data(), static_cast<int32_t>(form.size()), &status);
+  }
   if (U_FAILURE(status)) return std::nullopt;
-  return std::u16string(form.data(), static_cast<std::size_t>(length));
+  form.resize(static_cast<std::size_t>(length));
+  return form;
 }
 
 std::optional<std::u16string> normalized(const UNormalizer2* normalizer, const std::u16string& text) {
@@ -81,6 +87,13 @@ bool readsAsAddressDelimiter(char32_t character) {
   return readsAsDelimiter(compatibility) || readsAsDelimiter(normalized(made.hostMapping, text)) ||
          readsAsDelimiter(skeleton(made.spoof, text)) ||
          readsAsDelimiter(skeleton(made.spoof, *compatibility));
+}
+
+QString confusableSkeleton(const QString& text) {
+  const Forms& made = forms();
+  if (!made.spoof) return text;
+  const std::optional<std::u16string> reduced = skeleton(made.spoof, text.toStdU16String());
+  return reduced ? QString::fromStdU16String(*reduced) : text;
 }
 
 }  // namespace foundation

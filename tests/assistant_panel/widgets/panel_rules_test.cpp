@@ -243,22 +243,25 @@ TEST(TaskCardView, TypeIntoThePageOffersTheFieldsTheQuestionMayMean) {
   }
 }
 
-// Two fields the page names alike are never offered under one name: where they stand tells them apart.
+// Two fields the page names alike, or with names that look alike (a Cyrillic "ѕ" in "Pasѕword"), are never
+// offered under one name: where they stand tells them apart.
 TEST(TaskCardView, FieldsNamedAlikeAreToldApartByWhereTheyStand) {
   using varnel::AiSecretField;
   const AiSecretField password{AiSecretField::kPassword, "Password"};
+  const AiSecretField lookalike{AiSecretField::kPassword, QStringLiteral("Pas\u0455word")};
   const AiSecretField unnamed{AiSecretField::kCode};
   auto waiting = progress(AiTaskStatus::waitingForUser);
-  waiting.pendingInput =
-      AiTaskInput{AiTaskInputKind::clarification,
-                  "What goes in the box?",
-                  std::nullopt,
-                  {password, AiSecretField{AiSecretField::kOtherSite}, password, unnamed, unnamed}};
+  waiting.pendingInput = AiTaskInput{
+      AiTaskInputKind::clarification,
+      "What goes in the box?",
+      std::nullopt,
+      {password, AiSecretField{AiSecretField::kOtherSite}, password, lookalike, unnamed, unnamed}};
   QStringList offered;
   for (const TaskCardTypeTarget& target : taskCardView(waiting, true, std::nullopt).typeTargets)
     offered.append(target.name);
-  EXPECT_EQ(offered, QStringList({"Password (password field, 1 of 2 on the page)",
-                                  "Password (password field, 2 of 2 on the page)",
+  EXPECT_EQ(offered, QStringList({"Password (password field, 1 of 3 on the page)",
+                                  "Password (password field, 2 of 3 on the page)",
+                                  QStringLiteral("Pas\u0455word (password field, 3 of 3 on the page)"),
                                   "One-time code field (1 of 2 on the page)",
                                   "One-time code field (2 of 2 on the page)"}));
 }

@@ -1,5 +1,6 @@
 #include "varnel/browser/widgets/assistant/task_card_fill.h"
 
+#include "foundation/delimiter_lookalikes.h"
 #include "varnel/security/secret_shapes.h"
 
 #include <algorithm>
@@ -32,10 +33,12 @@ bool onlyDigitsAndSigns(const QString& text) {
 
 QString secretFieldName(const QList<AiSecretField>& fields, int index) {
   const QString name = plainName(fields.at(index));
+  const QString looks = foundation::confusableSkeleton(name);
   int place = 0;
   int alike = 0;
   for (qsizetype i = 0; i < fields.size(); ++i) {
-    if (!fields.at(i).fillable() || plainName(fields.at(i)) != name) continue;
+    if (!fields.at(i).fillable() || foundation::confusableSkeleton(plainName(fields.at(i))) != looks)
+      continue;
     ++alike;
     if (i <= index) ++place;
   }

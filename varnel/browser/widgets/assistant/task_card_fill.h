@@ -29,8 +29,9 @@ struct TaskCardFillView {
 };
 
 // The name the user picks the field at `index` of `fields` by: "Password (password field)", the kind
-// alone where the page gives the field no words. Two fields the page names alike are told apart by where
-// they stand: "Password (password field, 2 of 2 on the page)".
+// alone where the page gives the field no words. Two fields the page names alike, or with names that look
+// alike ("Password" and "Pasѕword" with a Cyrillic "ѕ"), are told apart by where they stand: "Password
+// (password field, 2 of 2 on the page)".
 QString secretFieldName(const QList<AiSecretField>& fields, int index);
 
 // What of a reply belongs in the field: the code out of a sentence for a field for a code ("482913"
