@@ -193,6 +193,35 @@ TEST(AgentPageSecretFieldTest, OffersOnlyAFieldTheUserSees) {
                       "top:10px'><div style='position:absolute;left:0;top:0;width:300px;height:60px;"
                       "background:white'>Card number</div>"),
        false},
+      {"a field whose text is transparent",
+       QStringLiteral("<input type='password' aria-label='Password' style='color:transparent;"
+                      "caret-color:transparent;background:transparent;border:0;outline:none'>"),
+       false},
+      {"a field whose text is drawn nearly transparent",
+       QStringLiteral("<input type='password' aria-label='Password' style='-webkit-text-fill-color:"
+                      "rgba(0,0,0,0.05)'>"),
+       false},
+      {"a field under a box the pointer passes through",
+       QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;left:10px;"
+                      "top:10px'><div style='position:absolute;left:0;top:0;width:300px;height:60px;"
+                      "background:white;pointer-events:none'>Welcome</div>"),
+       false},
+      {"a field under a box the pointer passes through, in its shadow root",
+       QStringLiteral("<div id='host'></div><script>document.getElementById('host').attachShadow({mode:"
+                      " 'open'}).innerHTML = \"<input type='password' aria-label='Password' style='position:"
+                      "absolute;left:10px;top:10px'><div style='position:absolute;left:0;top:0;width:300px;"
+                      "height:60px;background:white;pointer-events:none'>Welcome</div>\";</script>"),
+       false},
+      {"a frame's field under a box of the page the pointer passes through",
+       QStringLiteral("<iframe srcdoc=\"<input type='password' aria-label='Password'>\" style='position:"
+                      "absolute;left:0;top:0;width:300px;height:80px'></iframe><div style='position:absolute;"
+                      "left:0;top:0;width:400px;height:120px;background:white;pointer-events:none'>Hi</div>"),
+       false},
+      {"a field under its own label the pointer passes through",
+       QStringLiteral("<input type='password' id='pw' aria-label='Password' style='position:absolute;"
+                      "left:10px;top:10px;width:200px'><label for='pw' style='position:absolute;left:10px;"
+                      "top:10px;pointer-events:none'>Password</label>"),
+       true},
       {"a field clipped to nothing",
        QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;"
                       "clip:rect(0,0,0,0)'>"),
@@ -263,6 +292,22 @@ TEST(AgentPageSecretFieldTest, TypesNothingIntoAFieldThePageChanged) {
                       "left:0;top:0;width:100%;height:100%;background:white';"
                       " document.body.appendChild(cover);"),
        QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"its text made transparent", QStringLiteral("pw.style.color = 'transparent';"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"covered by a box the pointer passes through",
+       QStringLiteral("var cover = document.createElement('div'); cover.style = 'position:fixed;"
+                      "left:0;top:0;width:100%;height:100%;background:white;pointer-events:none';"
+                      " document.body.appendChild(cover);"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"its keys checked by their key codes",
+       QStringLiteral(
+           "pw.addEventListener('keydown', (e) => { var k = e.which || e.keyCode;"
+           " if (k < 48 || k > 90 || e.code !== (k < 65 ? 'Digit' : 'Key') + String.fromCharCode(k))"
+           " e.preventDefault(); });"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":true})")},
+      {"its keys turned away by its page",
+       QStringLiteral("pw.addEventListener('keydown', (e) => e.preventDefault());"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"refused"})")},
       {"another site's frame laid over it",
        QStringLiteral("var f = document.createElement('iframe'); f.sandbox = ''; f.srcdoc = '<p>Bank</p>';"
                       " f.style = 'position:fixed;left:0;top:0;width:100%;height:100%;opacity:0';"

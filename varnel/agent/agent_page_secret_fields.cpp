@@ -132,11 +132,24 @@ var overOtherSite = function (chain) {
     return framesByDocument.get(level.doc).some(function (frame) { return overlaps(level.rect, boxOf(frame)); });
   });
 };
+// The alpha of a computed colour: "rgba(0, 0, 0, 0)", "rgb(1, 2, 3)", "color(srgb 1 0 0 / 0.5)".
+var alphaOf = function (colour) {
+  var inner = colour.slice(colour.indexOf('(') + 1, colour.lastIndexOf(')'));
+  var slash = inner.lastIndexOf('/');
+  var parts = inner.split(',');
+  var alpha = slash >= 0 ? inner.slice(slash + 1).trim() : parts.length === 4 ? parts[3].trim() : '1';
+  return alpha.slice(-1) === '%' ? parseFloat(alpha) / 100 : parseFloat(alpha);
+};
+// How visible what is typed into the field is drawn: a field can be opaque while its text is not.
+var textAlphaOf = function (el) {
+  var style = getComputedStyle(el);
+  return Math.min(alphaOf(style.color), alphaOf(style.webkitTextFillColor || style.color));
+};
 // '' when the user sees the field; otherwise why not.
 var unseen = function (el) {
   var chain = chainOf(el);
   if (!chain.every(function (level) { return reachable(level.doc, level.rect); })) { return 'off-page'; }
-  if (opacityOf(el) < 0.5) { return 'transparent'; }
+  if (opacityOf(el) < 0.5 || textAlphaOf(el) < 0.25) { return 'transparent'; }
   if (unclippedShare(el) < 0.5) { return 'clipped'; }
   if (overOtherSite(chain)) { return 'over another site'; }
   // In view already: what the user sees at its centre must be the field.
@@ -148,10 +161,55 @@ var labels = function (top, field) {
   var label = varnelClosest(top, 'label');
   return label !== null && label.control === field;
 };
+// Every shadow root open in `root`, with `root` itself.
+var rootsIn = function (root, depth) {
+  var roots = [root];
+  allIn(root, '*').forEach(function (el) {
+    var shadow = depth < 6 ? shadowOf.call(el) : null;
+    if (shadow) { roots = roots.concat(rootsIn(shadow, depth + 1)); }
+  });
+  return roots;
+};
+// Each document's sheet that makes every element answer a hit test, made once a run in the document's
+// own window, as a document adopts only sheets made for it.
+var hitSheets = new Map();
+var hitSheetOf = function (doc) {
+  if (!hitSheets.has(doc)) {
+    var Sheet = viewOf.call(doc).CSSStyleSheet;
+    var sheet = new Sheet();
+    Sheet.prototype.replaceSync.call(sheet, '*{pointer-events:auto!important}');
+    hitSheets.set(doc, sheet);
+  }
+  return hitSheets.get(doc);
+};
+// `test`'s answer with every element of `docs` and their open shadow roots answering elementsFromPoint,
+// those the page let the pointer pass through (pointer-events: none) too: the user sees them all the same.
+var withEveryElementHit = function (docs, test) {
+  var patched = [];
+  try {
+    docs.forEach(function (doc) {
+      rootsIn(doc, 0).forEach(function (root) {
+        var sheets = Object.getOwnPropertyDescriptor(isDocument(root) ? Document.prototype : ShadowRoot.prototype,
+                                                     'adoptedStyleSheets');
+        var before = Array.prototype.slice.call(sheets.get.call(root));
+        patched.push({ root: root, sheets: sheets, before: before });
+        sheets.set.call(root, before.concat([hitSheetOf(doc)]));
+      });
+    });
+    return test();
+  } finally {
+    patched.forEach(function (entry) { entry.sheets.set.call(entry.root, entry.before); });
+  }
+};
 // '' when the field, scrolled into view, is what the user sees at its centre in every frame up to the
 // top; otherwise why not.
 var hidden = function (el) {
   var chain = chainOf(el);
+  return withEveryElementHit(chain.map(function (level) { return level.doc; }), function () {
+    return hiddenIn(chain);
+  });
+};
+var hiddenIn = function (chain) {
   for (var i = 0; i < chain.length; i++) {
     var level = chain[i];
     var view = viewOf.call(level.doc);
@@ -316,15 +374,28 @@ var activeIn = function (doc) {
   }
   return active;
 };
+// A key event as a person's key press carries it: the key, and for a digit or a Latin letter its key's
+// code and the legacy key code pages still check ("Digit4" and 52 for "4", "KeyQ" and 81 for "q").
+var keyEvent = function (type, ch) {
+  var upper = ch.toUpperCase();
+  var digit = ch >= '0' && ch <= '9';
+  var letter = upper >= 'A' && upper <= 'Z' && upper.length === 1;
+  var code = digit ? 'Digit' + ch : letter ? 'Key' + upper : '';
+  var keyCode = digit || letter ? upper.charCodeAt(0) : 0;
+  var charCode = type === 'keypress' ? ch.codePointAt(0) : 0;
+  return new KeyboardEvent(type, { key: ch, code: code, keyCode: type === 'keypress' ? charCode : keyCode,
+                                   charCode: charCode, which: type === 'keypress' ? charCode : keyCode,
+                                   shiftKey: letter && ch === upper, bubbles: true, cancelable: true,
+                                   composed: true });
+};
 var press = function (el, ch) {
   var doc = ownerOf.call(el);
-  var keys = { key: ch, bubbles: true, cancelable: true, composed: true };
   var typed = false;
-  if (EventTarget.prototype.dispatchEvent.call(el, new KeyboardEvent('keydown', keys)) &&
-      EventTarget.prototype.dispatchEvent.call(el, new KeyboardEvent('keypress', keys))) {
+  if (EventTarget.prototype.dispatchEvent.call(el, keyEvent('keydown', ch)) &&
+      EventTarget.prototype.dispatchEvent.call(el, keyEvent('keypress', ch))) {
     typed = Document.prototype.execCommand.call(doc, 'insertText', false, ch);
   }
-  EventTarget.prototype.dispatchEvent.call(el, new KeyboardEvent('keyup', keys));
+  EventTarget.prototype.dispatchEvent.call(el, keyEvent('keyup', ch));
   return typed;
 };
 var start = function (el) {
@@ -347,7 +418,9 @@ for (var i = 0; i < chars.length; i++) {
   press(box, chars[i]);
 }
 var typed = els.length > 1 ? els.map(function (el) { return el.value; }).join('') : els[0].value;
-return JSON.stringify({ success: plain(typed) === plain(chars.join('')) });
+// The field is the one the user was shown, but the page's own script did not let the keys in.
+if (plain(typed) !== plain(chars.join(''))) { return refuse('refused'); }
+return JSON.stringify({ success: true });
 )JS");
 
 }  // namespace

@@ -60,6 +60,20 @@ boxes.forEach(function (box, i) {
   box.addEventListener('input', function () { if (box.value && boxes[i + 1]) boxes[i + 1].focus(); });
 });
 </script></body></html>)";
+// The same row, whose boxes take only keys whose legacy key code is a digit's, as many code pages check.
+const QByteArray kKeyCodeRowPage = R"(<html><head><title>Key code boxes</title></head><body>
+<h1>Enter the code</h1><form action="/verify"><div id="row"><input id="b0" maxlength="1"><input id="b1"
+maxlength="1"><input id="b2" maxlength="1"><input id="b3" maxlength="1"><input id="b4" maxlength="1"><input
+id="b5" maxlength="1"></div></form><script>
+var boxes = Array.from(document.querySelectorAll('#row input'));
+boxes.forEach(function (box, i) {
+  box.addEventListener('keydown', function (e) {
+    var k = e.which || e.keyCode;
+    if (k < 48 || k > 57) { e.preventDefault(); }
+  });
+  box.addEventListener('input', function () { if (box.value && boxes[i + 1]) boxes[i + 1].focus(); });
+});
+</script></body></html>)";
 // A field for a code of four characters.
 const QByteArray kShortFieldPage = R"(<html><head><title>Short field</title></head><body>
 <h1>Verify</h1><form action="/verify"><label>One-time code <input autocomplete="one-time-code" id="pw"
@@ -93,6 +107,7 @@ class AgentReplyWebTest : public test::AgentScenarioFixture {
     pages_.route("GET", "/decoy", withOther(kDecoyPage));
     pages_.route("GET", "/off-page", withOther(kOffPagePage));
     pages_.route("GET", "/row", html(kRowPage));
+    pages_.route("GET", "/row-keys", html(kKeyCodeRowPage));
     pages_.route("GET", "/short", html(kShortFieldPage));
     pages_.route("GET", "/hindi", withOther(kHindiSignInPage));
     pages_.route("GET", "/code-step", html(kCodeStepPage));
@@ -349,6 +364,23 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheFieldTheUserWasShown) {
        " + (box.left - 10) + 'px;top:' + (box.top - 10 + scrollY) + 'px;width:400px;height:80px;border:0';"
        " document.body.appendChild(f);"_s,
        changed, u"pw"_s, QString()},
+      {"a field whose text was made transparent", u"/top"_s, u"Top field"_s, u"Hunter3-SECRET-88"_s,
+       u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(),
+       u"document.getElementById('pw').style.color = 'transparent';"_s, changed, u"pw"_s, QString()},
+      {"a field a box the pointer passes through now covers", u"/top"_s, u"Top field"_s,
+       u"Hunter3-SECRET-88"_s, u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(),
+       u"var box = document.getElementById('pw').getBoundingClientRect(); var c ="
+       " document.createElement('div'); c.style = 'position:absolute;left:0;top:' + (box.top - 10 + scrollY)"
+       " + 'px;width:100%;height:60px;background:white;pointer-events:none'; document.body.appendChild(c);"_s,
+       changed, u"pw"_s, QString()},
+      {"a field whose page turns every key away", u"/top"_s, u"Top field"_s, u"Hunter3-SECRET-88"_s,
+       u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(),
+       u"document.getElementById('pw').addEventListener('keydown', function (e) { e.preventDefault(); });"_s,
+       u"The page did not accept what was typed into that field; type your answer on the website yourself."_s,
+       u"pw"_s, QString()},
+      {"a row of boxes that check each key's code", u"/row-keys"_s, u"Key code boxes"_s, u"482913"_s,
+       u"One-time code field"_s, u"482913"_s, QString(), QString(), QString(), QString(),
+       u"b0 b1 b2 b3 b4 b5"_s, u"4|8|2|9|1|3"_s},
       {"a row of one-character boxes", u"/row"_s, u"Code boxes"_s, u"It is 48 29 13 I think"_s,
        u"One-time code field"_s, u"482913"_s, QString(), QString(), QString(), QString(),
        u"b0 b1 b2 b3 b4 b5"_s, u"4|8|2|9|1|3"_s},

@@ -12,6 +12,7 @@ namespace {
 QString failureOf(const foundation::Json& result) {
   const QString reason = textField(result, "reason").value_or(QString());
   if (reason == u"gone") return BrowserAgentRuntime::kSecretFieldGone;
+  if (reason == u"refused") return BrowserAgentRuntime::kSecretFieldRefused;
   const foundation::Json* limit =
       result.is_object() && result.contains("maxLength") ? &result["maxLength"] : nullptr;
   if (reason == u"short" && limit && limit->is_number_integer() && limit->get<qint64>() > 0)

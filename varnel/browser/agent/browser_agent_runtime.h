@@ -176,6 +176,9 @@ class BrowserAgentRuntime {
       QStringLiteral("That field is no longer on the page. Type the answer on the website yourself.");
   static inline const QString kSecretFieldChanged =
       QStringLiteral("The page changed that field; type your answer on the website yourself.");
+  // The field is the one the user was shown, but its page's own script turned the keys away.
+  static inline const QString kSecretFieldRefused = QStringLiteral(
+      "The page did not accept what was typed into that field; type your answer on the website yourself.");
   // %1: the most characters the field takes.
   static inline const QString kSecretFieldTooShort = QStringLiteral(
       "The page\u2019s field takes at most %1 characters. Shorten the answer, or type it on the website "
