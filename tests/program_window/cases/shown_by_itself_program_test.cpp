@@ -66,6 +66,18 @@ class ShownByItselfTest : public test::ProgramWindowTest {
     return shown ? found : std::nullopt;
   }
 
+  // A point inside the button left of OK, at `ok`: past OK's left edge and the gap of the card's surface
+  // after it, just inside the next button's edge.
+  std::optional<QPoint> besideOk(QPoint ok) const {
+    int x = ok.x();
+    while (x > 0 && test::nearColour(lastShot_.pixelColor(x, ok.y()), kAccent)) --x;
+    const QColor gap = lastShot_.pixelColor(x - 2, ok.y());
+    for (x -= 2; x > ok.x() - 200; --x) {
+      if (!test::nearColour(lastShot_.pixelColor(x, ok.y()), gap)) return QPoint(x - 10, ok.y());
+    }
+    return std::nullopt;
+  }
+
   test::FakeHttpServer server_;
   bool go_ = false;
   qsizetype since_ = 0;
@@ -80,7 +92,6 @@ TEST_F(ShownByItselfTest, ADoubleClickTheQuestionCameUnderPressesNothingAndMoves
 <div style="height:100vh;background:#10d0d0"></div>
 <script>
 addEventListener('mousedown', () => {
-  navigator.sendBeacon('/asking');
   fetch('/answered?' + confirm('Subscribe to the paid plan for 49.99 a month?'));
 });
 </script></body></html>)html",
@@ -88,19 +99,38 @@ addEventListener('mousedown', () => {
   startWindowManager();
   start(at("/ask"));
   expectShown("#10d0d0", "the page");
-  // Where OK shows: asked once, and dismissed.
-  click(0.5, 0.8, 1);
-  const std::optional<QPoint> ok = okButton();
-  ASSERT_TRUE(ok) << seen() << " screen: " << saveShot(QStringLiteral("ok")).toStdString();
-  ASSERT_TRUE(questionHasKeys());
-  pressKeys(QStringLiteral("Escape"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs)) << seen();
-  since_ = server_.requests().size();
+  // Where OK shows: asked twice, and dismissed. Asked again, the question offers to stop the page asking,
+  // which moves its buttons down; the third time they stand where they did the second.
+  std::optional<QPoint> ok;
+  for (int asked = 0; asked < 2; ++asked) {
+    click(0.5, 0.8, 1);
+    ok = okButton();
+    ASSERT_TRUE(ok) << seen() << " screen: " << saveShot(QStringLiteral("ok")).toStdString();
+    ASSERT_TRUE(questionHasKeys());
+    pressKeys(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs))
+        << seen();
+    since_ = server_.requests().size();
+  }
+  const auto okShown = [&] {
+    return test::nearColour(
+        QGuiApplication::primaryScreen()->grabWindow(0, ok->x(), ok->y(), 1, 1).toImage().pixelColor(0, 0),
+        kAccent);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !okShown(); }, test::kEventWaitMs));
+  // The Escape is long past when the user clicks again: nothing the user is typing holds the question back
+  // from the keys.
+  QTest::qWait(1500);
 
+  // The first press of the double click opens the question under the pointer; the second comes once OK is
+  // there, well within the time it takes to read it.
   test::xdotool({QStringLiteral("mousemove"), QString::number(ok->x()), QString::number(ok->y()),
-                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                 QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("1")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/asking").has_value(); }, test::kEventWaitMs)) << seen();
+                 QStringLiteral("mousedown"), QStringLiteral("1")});
+  ASSERT_TRUE(QTest::qWaitFor(okShown, test::kEventWaitMs)) << seen();
+  test::xdotool({QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("sleep"),
+                 QStringLiteral("0.06"), QStringLiteral("mousedown"), QStringLiteral("1"),
+                 QStringLiteral("sleep"), QStringLiteral("0.06"), QStringLiteral("mouseup"),
+                 QStringLiteral("1")});
   QTest::qWait(600);
   pressKeys(QStringLiteral("space"));
   QTest::qWait(500);
@@ -110,6 +140,55 @@ addEventListener('mousedown', () => {
   pressKeys(QStringLiteral("Escape"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs)) << seen();
   EXPECT_EQ(latest("/answered")->toStdString(), "/answered?false");
+}
+
+// A page asks again the moment the user answers its prompt with the mouse. The words the user begins to
+// type a moment later were meant for the page: none reaches the new prompt, which takes the keys once the
+// user stops and gets only the answer the user gives it.
+TEST_F(ShownByItselfTest, APromptAskedAgainAsTheUserClicksTakesNoneOfTheTypingThatFollows) {
+  server_.route("GET", "/ask",
+                test::FakeReply::text(R"html(<html><body style="margin:0">
+<div style="height:100vh;background:#10d0d0"></div>
+<script>
+let asked = 0;
+function ask() {
+  ++asked;
+  const answer = prompt('Your code?');
+  fetch('/answered' + asked + '?' + encodeURIComponent(String(answer)));
+  if (asked < 2) setTimeout(ask, 0);
+}
+const poll = setInterval(async () => {
+  if (await (await fetch('/go')).text() !== 'yes') return;
+  clearInterval(poll);
+  ask();
+}, 100);
+</script></body></html>)html",
+                                      200, "text/html"));
+  startWindowManager();
+  start(at("/ask"));
+  expectShown("#10d0d0", "the page");
+  click(0.5, 0.8, 1);
+  go_ = true;
+  const std::optional<QPoint> ok = okButton();
+  ASSERT_TRUE(ok) << seen() << " screen: " << saveShot(QStringLiteral("first")).toStdString();
+  const std::optional<QPoint> cancel = besideOk(*ok);
+  ASSERT_TRUE(cancel) << "screen: " << saveShot(QStringLiteral("cancel")).toStdString();
+  // Read, and answered with a click on Cancel.
+  QTest::qWait(600);
+  test::xdotool({QStringLiteral("mousemove"), QString::number(cancel->x()), QString::number(cancel->y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+  QTest::qWait(200);
+  test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
+                 QStringLiteral("secret words")});
+  // Once the user stops, the question has the keys, its field as empty as the page left it.
+  ASSERT_TRUE(questionHasKeys()) << seen() << " screen: " << saveShot(QStringLiteral("again")).toStdString();
+  EXPECT_EQ(latest("/answered1").value_or("none").toStdString(), "/answered1?null") << seen();
+  test::xdotool(
+      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("ok")});
+  pressKeys(QStringLiteral("Return"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered2").has_value(); }, test::kEventWaitMs))
+      << seen();
+  EXPECT_EQ(latest("/answered2")->toStdString(), "/answered2?ok");
 }
 
 // A page opens a window a moment after the pointer comes to its top right corner: the blocked pop-up bar
