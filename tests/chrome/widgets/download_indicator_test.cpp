@@ -1,9 +1,12 @@
 #include "download_widgets_fixture.h"
 
 #include "foundation/async/timer_source.h"
+#include "foundation/clock.h"
 #include "varnel/browser/widgets/download_indicator.h"
 #include "varnel/browser/widgets/download_row.h"
 #include "varnel_design/kit/elided_label.h"
+
+#include <QMenu>
 
 namespace {
 
@@ -12,6 +15,7 @@ using test::runTask;
 using varnel::DownloadItem;
 using varnel::DownloadStatus;
 using varnel::browser::DownloadIndicator;
+using varnel::browser::DownloadRow;
 
 class DownloadIndicatorTest : public test::DownloadWidgetsTest {
  protected:
@@ -32,7 +36,9 @@ class DownloadIndicatorTest : public test::DownloadWidgetsTest {
     return indicator_->moreButton()->isHidden() ? QString() : indicator_->moreButton()->text();
   }
 
-  foundation::async::FakeTimerSource timers_;
+  foundation::FakeClock clock_{foundation::Time::now()};
+  foundation::ClockOverride useClock_{clock_};
+  foundation::async::FakeTimerSource timers_{&clock_};
   foundation::async::TimerSourceOverride useTimers_{timers_};
   std::unique_ptr<DownloadIndicator> indicator_;
   int openedPage_ = 0;
@@ -107,6 +113,45 @@ TEST_F(DownloadIndicatorTest, DownloadsThatFinishedBeforeTheCardAppearedNeverSho
   ASSERT_EQ(downloads().state().size(), 2);
   EXPECT_EQ(shownId(), QString());
   EXPECT_EQ(timers_.pendingCount(), 0u);
+}
+
+// The card shows when a page starts a download, at a moment of the page's choosing, maybe under the pointer:
+// a click or a Space meant for what was there before opens no file and no menu, until the card has been on
+// screen long enough to be read, counted afresh each time it comes into view.
+TEST_F(DownloadIndicatorTest, TheCardTakesNoClickBeforeItCouldBeRead) {
+  indicator();
+  for (const char* name : {"first.txt", "second.txt"}) {
+    SCOPED_TRACE(name);
+    const QString id = saved("text", QString::fromLatin1(name));
+    ASSERT_EQ(shownId(), id);
+    DownloadRow* row = indicator_->row();
+    const qsizetype openedBefore = launcher_->opened().size();
+    auto* options = row->findChild<QAbstractButton*>(QStringLiteral("download-options"));
+    const auto menuShown = [row] {
+      auto* menu = row->findChild<QMenu*>(QStringLiteral("download-options-menu"));
+      return menu && menu->isVisible();
+    };
+    timers_.advance(400ms);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, row->height() / 2));
+    QTest::mouseClick(options, Qt::LeftButton);
+    options->setFocus();
+    QTest::keyClick(options, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(launcher_->opened().size(), openedBefore);
+    EXPECT_FALSE(menuShown());
+
+    timers_.advance(100ms);
+    QTest::mouseClick(options, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(menuShown, test::kEventWaitMs));
+    row->findChild<QMenu*>(QStringLiteral("download-options-menu"))->close();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, row->height() / 2));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return launcher_->opened().size() == openedBefore + 1; }, test::kEventWaitMs));
+
+    // The card goes when the download has shown for a while, and comes back with the next.
+    timers_.advance(5s);
+    ASSERT_EQ(shownId(), QString());
+  }
 }
 
 }  // namespace

@@ -300,4 +300,57 @@ const poll = setInterval(async () => {
   EXPECT_TRUE(QTest::qWaitFor([&] { return latest("/focused").has_value(); }, test::kEventWaitMs)) << seen();
 }
 
+// A page starts a download a moment after the pointer comes to the bottom of the page: the card that tells of
+// it appears under the pointer, and the click the user was making opens nothing, so the risky file it brought
+// is not offered to be opened. The same click once the card could be read asks "Open this file?".
+TEST_F(ShownByItselfTest, TheDownloadCardTakesNoClickBeforeItCouldBeRead) {
+  server_.route("GET", "/page",
+                test::FakeReply::text(R"html(<html><body style="margin:0;height:100vh;background:#ffffff">
+<script>
+(async function poll() {
+  if (await (await fetch('/go')).text() !== 'yes') return setTimeout(poll, 100);
+  const link = document.createElement('a');
+  link.href = '/file';
+  link.download = 'f.bin';
+  document.body.appendChild(link);
+  link.click();
+})();
+</script></body></html>)html",
+                                      200, "text/html"));
+  test::FakeReply file = test::FakeReply::text(QByteArray(2000, 'x'), 200, "application/octet-stream");
+  file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"f.bin\"")});
+  server_.route("GET", "/file", file);
+  startWindowManager();
+  start(at("/page"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/go").has_value(); }, test::kEventWaitMs));
+  expectShown("#ffffff", "the page");
+  // The card's row, where the file's tile shows at its left end.
+  const QHash<QString, int> window = geometry();
+  const QPoint row(window.value("X") + 60, window.value("Y") + window.value("HEIGHT") - 40);
+  test::xdotool({QStringLiteral("mousemove"), QString::number(row.x()), QString::number(row.y())});
+  const auto cardShown = [&] {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    for (int x = window.value("X"); x < window.value("X") + window.value("WIDTH") / 2; x += 2) {
+      if (!test::nearColour(screen.pixelColor(x, row.y()), Qt::white)) return true;
+    }
+    return false;
+  };
+  const auto asked = [&] {
+    lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    return !test::xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--pid"), QString::number(program_->processId()),
+                           QStringLiteral("--name"), QStringLiteral("^Open this file\\?$")})
+                .isEmpty();
+  };
+  go_ = true;
+  ASSERT_TRUE(QTest::qWaitFor(cardShown, test::kEventWaitMs)) << seen();
+  test::xdotool({QStringLiteral("click"), QStringLiteral("1")});
+  QTest::qWait(1000);
+  EXPECT_FALSE(asked()) << "the file was offered to be opened";
+
+  test::xdotool({QStringLiteral("click"), QStringLiteral("1")});
+  EXPECT_TRUE(QTest::qWaitFor(asked, test::kEventWaitMs))
+      << "screen: " << saveShot(QStringLiteral("open")).toStdString();
+}
+
 }  // namespace

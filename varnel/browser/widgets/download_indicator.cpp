@@ -3,8 +3,10 @@
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/download_indicator_rules.h"
 #include "varnel/browser/widgets/download_row.h"
+#include "varnel/browser/widgets/read_time_gate.h"
 #include "varnel/services/download_notifier.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -60,6 +62,9 @@ DownloadIndicator::DownloadIndicator(foundation::ProviderContainer& container,
     if (onOpenDownloads_) onOpenDownloads_();
   });
   column->addWidget(more_, 0, Qt::AlignLeft);
+  // The card shows when a page starts a download, at a moment of its choosing, maybe under the pointer.
+  gate_ = new ReadTimeGate(this);
+  gate_->guard(more_);
   // The card takes up to its greatest width, the rest stays empty.
   strip->addWidget(card_, 10);
   strip->addStretch(1);
@@ -94,6 +99,8 @@ void DownloadIndicator::refresh() {
   if (!row_) {
     row_ = new DownloadRow(container_, *view.shown, true, onOpenDownloads_, card_);
     static_cast<QVBoxLayout*>(card_->layout())->insertWidget(0, row_);
+    gate_->guard(row_);
+    for (QAbstractButton* button : row_->findChildren<QAbstractButton*>()) gate_->guard(button);
   } else {
     row_->setItem(*view.shown);
   }

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace varnel::browser {
 
 namespace {
@@ -347,8 +349,17 @@ void DownloadRow::paintEvent(QPaintEvent*) {
   }
 }
 
+void DownloadRow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  pressed_ = true;
+}
+
 void DownloadRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
+  if (event->button() != Qt::LeftButton || !std::exchange(pressed_, false) ||
+      !rect().contains(event->position().toPoint())) {
     QWidget::mouseReleaseEvent(event);
     return;
   }

@@ -62,6 +62,7 @@ class DownloadRow : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -96,6 +97,8 @@ class DownloadRow : public QWidget {
   bool compact_;
   std::function<void()> onOpenDownloads_;
   bool hovered_ = false;
+  // A release acts only after a press the row saw: one held back, or made on a button, opens nothing.
+  bool pressed_ = false;
 
   QHBoxLayout* layout_ = nullptr;
   DownloadTile* tile_ = nullptr;

@@ -3,7 +3,6 @@
 #include "foundation/clock.h"
 #include "varnel/browser/widgets/page_question_keys.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -23,7 +22,7 @@ ReadTimeGate::ReadTimeGate(QWidget* shown)
   });
 }
 
-void ReadTimeGate::guard(QAbstractButton* button) {
+void ReadTimeGate::guard(QWidget* button) {
   buttons_.append(button);
   button->installEventFilter(this);
 }
@@ -33,9 +32,8 @@ bool ReadTimeGate::open(foundation::Time pressedAt) const {
 }
 
 bool ReadTimeGate::guarded(const QObject* object) const {
-  return object &&
-         std::any_of(buttons_.cbegin(), buttons_.cend(),
-                     [object](const QPointer<QAbstractButton>& button) { return button == object; });
+  return object && std::any_of(buttons_.cbegin(), buttons_.cend(),
+                               [object](const QPointer<QWidget>& button) { return button == object; });
 }
 
 bool ReadTimeGate::eventFilter(QObject* watched, QEvent* event) {

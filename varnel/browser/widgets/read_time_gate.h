@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 
-class QAbstractButton;
 class QWidget;
 
 namespace varnel::browser {
@@ -14,7 +13,8 @@ namespace varnel::browser {
 // Holds the buttons of something the browser shows by itself, at a moment a page chose, until it has been
 // on screen long enough to be read: a click or a Space the user meant for what was there before never
 // presses them. A press refused moves no keys either: a button that took them from the press gives them
-// back to where they were.
+// back to where they were. A widget that acts on a click like a button is held the same way, and acts on
+// a release only after it saw the press.
 class ReadTimeGate : public QObject {
   Q_OBJECT
 
@@ -22,7 +22,7 @@ class ReadTimeGate : public QObject {
   // The clock starts each time `shown` comes into view.
   explicit ReadTimeGate(QWidget* shown);
 
-  void guard(QAbstractButton* button);
+  void guard(QWidget* button);
   // Whether a press made at `pressedAt` may press a button or answer what is shown.
   bool open(foundation::Time pressedAt) const;
   foundation::Time shownAt() const { return shownAt_; }
@@ -35,7 +35,7 @@ class ReadTimeGate : public QObject {
 
   QWidget* shown_;
   foundation::Time shownAt_;
-  QList<QPointer<QAbstractButton>> buttons_;
+  QList<QPointer<QWidget>> buttons_;
   // What had the keys before a button took them with a press, while that press is on its way.
   QPointer<QWidget> keysBeforePress_;
   bool takenByPress_ = false;
