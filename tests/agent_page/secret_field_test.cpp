@@ -212,6 +212,11 @@ TEST(AgentPageSecretFieldTest, OffersOnlyAFieldTheUserSees) {
                       "absolute;left:10px;top:10px'><div style='position:absolute;left:0;top:0;width:300px;"
                       "height:60px;background:white;pointer-events:none'>Welcome</div>\";</script>"),
        false},
+      {"a field under a box whose own style lets the pointer through, marked important",
+       QStringLiteral("<input type='password' aria-label='Password' style='position:absolute;left:10px;"
+                      "top:10px'><div style='position:absolute;left:0;top:0;width:300px;height:60px;"
+                      "background:white;pointer-events:none !important'>Welcome</div>"),
+       false},
       {"a frame's field under a box of the page the pointer passes through",
        QStringLiteral("<iframe srcdoc=\"<input type='password' aria-label='Password'>\" style='position:"
                       "absolute;left:0;top:0;width:300px;height:80px'></iframe><div style='position:absolute;"
@@ -299,6 +304,12 @@ TEST(AgentPageSecretFieldTest, TypesNothingIntoAFieldThePageChanged) {
                       "left:0;top:0;width:100%;height:100%;background:white;pointer-events:none';"
                       " document.body.appendChild(cover);"),
        QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
+      {"covered by a box whose own style lets the pointer through, marked important",
+       QStringLiteral("var cover = document.createElement('div'); cover.style = 'position:fixed;"
+                      "left:0;top:0;width:100%;height:100%;background:white';"
+                      " cover.style.setProperty('pointer-events', 'none', 'important');"
+                      " document.body.appendChild(cover);"),
+       QStringLiteral("Hunter3"), Json::parse(R"({"success":false,"reason":"changed"})")},
       {"its keys checked by their key codes",
        QStringLiteral(
            "pw.addEventListener('keydown', (e) => { var k = e.which || e.keyCode;"
@@ -343,6 +354,39 @@ TEST(AgentPageSecretFieldTest, TypesNothingIntoAFieldThePageChanged) {
         runner.fixture().runInMainWorld(QStringLiteral("document.getElementById('decoy').value")).toString(),
         QString());
   }
+}
+
+// Looking for what covers a field leaves the page's own styles as they were: a box whose style lets the
+// pointer through, marked important in its attribute or by the page's script, in the page or in a shadow
+// root, keeps that value, that priority and its place among its other properties.
+TEST(AgentPageSecretFieldTest, LeavesThePagesOwnStylesAsTheyWere) {
+  PageScriptRunner runner;
+  runner.load(QStringLiteral(
+      "<body><form action='/unlock'><label>Password <input type='password' id='pw'></label></form>"
+      "<div id='attribute' style='color:red;pointer-events:none !important;margin:0'>A</div>"
+      "<div id='plain' style='pointer-events:none'>B</div><div id='host'></div><script>"
+      "var scripted = document.createElement('div'); scripted.style.color = 'blue';"
+      " scripted.style.setProperty('pointer-events', 'none', 'important'); scripted.style.margin = '0';"
+      " document.body.appendChild(scripted);"
+      " var shadow = document.getElementById('host').attachShadow({mode: 'open'});"
+      " shadow.innerHTML = \"<span style='pointer-events:visiblePainted !important'>C</span>\";"
+      " var styles = function () { return [document.getElementById('attribute'), document.getElementById("
+      "'plain'), scripted, shadow.firstChild].map(function (el) { return el.style.cssText + ' | ' +"
+      " el.style.getPropertyValue('pointer-events') + ' ' + el.style.getPropertyPriority('pointer-events');"
+      " }).join('\\n'); }; var before = styles();</script></body>"));
+  const QString expected = QStringLiteral(
+      "color: red; margin: 0px; pointer-events: none !important; | none important\n"
+      "pointer-events: none; | none \n"
+      "color: blue; pointer-events: none !important; margin: 0px; | none important\n"
+      "pointer-events: visiblepainted !important; | visiblepainted important");
+  ASSERT_EQ(runner.fixture().runInMainWorld(QStringLiteral("before")).toString(), expected);
+
+  ASSERT_EQ(found(runner), QStringList{QStringLiteral("password=Password")});
+  EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("styles()")).toString(), expected);
+  EXPECT_EQ(
+      runner.run(AgentPage::typeIntoSecretField(PageScriptRunner::kNonce, 0, QStringLiteral("Hunter3"))),
+      Json::parse(R"({"success":true})"));
+  EXPECT_EQ(runner.fixture().runInMainWorld(QStringLiteral("styles()")).toString(), expected);
 }
 
 // Sign-in and payment forms drawn by components or frames: a field is found in the page, in an open

@@ -182,10 +182,33 @@ var hitSheetOf = function (doc) {
   }
   return hitSheets.get(doc);
 };
+var namespaceOf = varnelGet(Element.prototype, 'namespaceURI');
+// The inline style of an element, by its namespace: only HTML, SVG and MathML elements have one.
+var inlineStyleGetters = new Map([['http://www.w3.org/1999/xhtml', varnelGet(HTMLElement.prototype, 'style')],
+                                  ['http://www.w3.org/2000/svg', varnelGet(SVGElement.prototype, 'style')]]);
+if (typeof MathMLElement !== 'undefined') {
+  inlineStyleGetters.set('http://www.w3.org/1998/Math/MathML', varnelGet(MathMLElement.prototype, 'style'));
+}
+var inlineStyleOf = function (el) {
+  var getter = inlineStyleGetters.get(namespaceOf.call(el));
+  return getter ? getter.call(el) : null;
+};
+var propertyValueOf = function (style, name) {
+  return CSSStyleDeclaration.prototype.getPropertyValue.call(style, name);
+};
+var propertyPriorityOf = function (style, name) {
+  return CSSStyleDeclaration.prototype.getPropertyPriority.call(style, name);
+};
+var setPropertyOf = function (style, name, value, priority) {
+  CSSStyleDeclaration.prototype.setProperty.call(style, name, value, priority);
+};
 // `test`'s answer with every element of `docs` and their open shadow roots answering elementsFromPoint,
 // those the page let the pointer pass through (pointer-events: none) too: the user sees them all the same.
+// An element's own style marked important outranks any sheet, so it is set to answer too while `test`
+// runs, and put back as it was.
 var withEveryElementHit = function (docs, test) {
   var patched = [];
+  var pinned = [];
   try {
     docs.forEach(function (doc) {
       rootsIn(doc, 0).forEach(function (root) {
@@ -194,11 +217,18 @@ var withEveryElementHit = function (docs, test) {
         var before = Array.prototype.slice.call(sheets.get.call(root));
         patched.push({ root: root, sheets: sheets, before: before });
         sheets.set.call(root, before.concat([hitSheetOf(doc)]));
+        allIn(root, '*').forEach(function (el) {
+          var style = inlineStyleOf(el);
+          if (!style || propertyPriorityOf(style, 'pointer-events') !== 'important') { return; }
+          pinned.push({ style: style, value: propertyValueOf(style, 'pointer-events') });
+          setPropertyOf(style, 'pointer-events', 'auto', 'important');
+        });
       });
     });
     return test();
   } finally {
     patched.forEach(function (entry) { entry.sheets.set.call(entry.root, entry.before); });
+    pinned.forEach(function (entry) { setPropertyOf(entry.style, 'pointer-events', entry.value, 'important'); });
   }
 };
 // '' when the field, scrolled into view, is what the user sees at its centre in every frame up to the

@@ -373,6 +373,14 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheFieldTheUserWasShown) {
        " document.createElement('div'); c.style = 'position:absolute;left:0;top:' + (box.top - 10 + scrollY)"
        " + 'px;width:100%;height:60px;background:white;pointer-events:none'; document.body.appendChild(c);"_s,
        changed, u"pw"_s, QString()},
+      {"a field a box whose own style lets the pointer through, marked important, now covers", u"/top"_s,
+       u"Top field"_s, u"Hunter3-SECRET-88"_s, u"Password (password field)"_s, u"Hunter3-SECRET-88"_s,
+       QString(), QString(),
+       u"var box = document.getElementById('pw').getBoundingClientRect(); var c ="
+       " document.createElement('div'); c.style = 'position:absolute;left:0;top:' + (box.top - 10 + scrollY)"
+       " + 'px;width:100%;height:60px;background:white'; c.style.setProperty('pointer-events', 'none',"
+       " 'important'); document.body.appendChild(c);"_s,
+       changed, u"pw"_s, QString()},
       {"a field whose page turns every key away", u"/top"_s, u"Top field"_s, u"Hunter3-SECRET-88"_s,
        u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(),
        u"document.getElementById('pw').addEventListener('keydown', function (e) { e.preventDefault(); });"_s,
