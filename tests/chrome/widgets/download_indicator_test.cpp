@@ -154,4 +154,30 @@ TEST_F(DownloadIndicatorTest, TheCardTakesNoClickBeforeItCouldBeRead) {
   }
 }
 
+// A download that takes the row of the card already on screen is held as if the card had just come into
+// view: a click aimed at the file that was there never opens the one a page just put in its place.
+TEST_F(DownloadIndicatorTest, ADownloadThatTakesTheShownRowIsHeldAsIfNewlyShown) {
+  indicator();
+  const QString first = saved("first", QStringLiteral("first.txt"));
+  timers_.advance(1s);
+  const QString second = saved("second", QStringLiteral("second.txt"));
+  ASSERT_EQ(shownId(), first);
+  // The first has shown its while: the second takes its row with the card still on screen.
+  timers_.advance(4s);
+  ASSERT_EQ(shownId(), second);
+  DownloadRow* row = indicator_->row();
+  const auto clickRow = [row] { QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, row->height() / 2)); };
+
+  timers_.advance(400ms);
+  clickRow();
+  QApplication::processEvents();
+  EXPECT_TRUE(launcher_->opened().isEmpty());
+
+  timers_.advance(100ms);
+  clickRow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher_->opened().isEmpty(); }, test::kEventWaitMs));
+  ASSERT_EQ(launcher_->opened().size(), 1);
+  EXPECT_EQ(launcher_->opened().front().fileName(), QStringLiteral("second.txt"));
+}
+
 }  // namespace

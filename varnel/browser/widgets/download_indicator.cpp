@@ -102,6 +102,8 @@ void DownloadIndicator::refresh() {
     gate_->guard(row_);
     for (QAbstractButton* button : row_->findChildren<QAbstractButton*>()) gate_->guard(button);
   } else {
+    // Another download in the row is new to the user even though the card never left the screen.
+    if (row_->item().id != view.shown->id) gate_->restart();
     row_->setItem(*view.shown);
   }
   more_->setVisible(view.more > 0);

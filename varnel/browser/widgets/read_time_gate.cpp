@@ -27,6 +27,8 @@ void ReadTimeGate::guard(QWidget* button) {
   button->installEventFilter(this);
 }
 
+void ReadTimeGate::restart() { shownAt_ = foundation::currentClock().now(); }
+
 bool ReadTimeGate::open(foundation::Time pressedAt) const {
   return PageQuestionKeys::answers(shownAt_, pressedAt);
 }
@@ -38,7 +40,7 @@ bool ReadTimeGate::guarded(const QObject* object) const {
 
 bool ReadTimeGate::eventFilter(QObject* watched, QEvent* event) {
   if (watched == shown_) {
-    if (event->type() == QEvent::Show) shownAt_ = foundation::currentClock().now();
+    if (event->type() == QEvent::Show) restart();
     return false;
   }
   if (!guarded(watched)) return false;

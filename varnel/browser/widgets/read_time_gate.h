@@ -23,6 +23,8 @@ class ReadTimeGate : public QObject {
   explicit ReadTimeGate(QWidget* shown);
 
   void guard(QWidget* button);
+  // Counts afresh from now, for when what is shown changes in place without coming into view again.
+  void restart();
   // Whether a press made at `pressedAt` may press a button or answer what is shown.
   bool open(foundation::Time pressedAt) const;
   foundation::Time shownAt() const { return shownAt_; }
