@@ -418,6 +418,11 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
   // The bar as the user sees it: it takes its place over the page a turn after it shows, and a click on
   // its Show button before then meets a button of no height and shows nothing.
   const auto barShown = [&] { return bar->isVisible() && !bar->showButton()->rect().isEmpty(); };
+  // "Show" takes a click only once the bar could be read, as a person's click comes.
+  const auto clickShow = [&] {
+    QTest::qWait(varnel::browser::PageQuestionKeys::kReadTime.count() + 100);
+    QTest::mouseClick(bar->showButton(), Qt::LeftButton);
+  };
   const auto marked = [&] { return browser.tabStrip()->tile(0)->item().asking; };
 
   // Asked from the background: the tab in front stays in front with its keys, and says who asks. "Show"
@@ -436,7 +441,7 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
                               EXPECT_TRUE(marked());
                               EXPECT_FALSE(focused());
                               EXPECT_EQ(QApplication::focusWidget(), browser.toolbar()->field());
-                              QTest::mouseClick(bar->showButton(), Qt::LeftButton);
+                              clickShow();
                             }},
                            {focused,
                             [&] {
@@ -449,7 +454,7 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
                               opened = active().tabId;
                               EXPECT_NE(opened, first);
                               EXPECT_FALSE(focused());
-                              QTest::mouseClick(bar->showButton(), Qt::LeftButton);
+                              clickShow();
                             }},
                            {focused, [&] {
                               EXPECT_EQ(active().tabId, first);
