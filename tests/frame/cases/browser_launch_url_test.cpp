@@ -48,10 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"IPv6 host and port with a space",
                    {"[::1]:8885/v6 page"},
                    QString("http://[::1]:8885/v6%20page")},
+        // Backslashes and controls as the URL Standard reads them, as in the address field.
+        LaunchCase{"backslash", {"https://a.example\\b"}, QString("https://a.example/b")},
+        LaunchCase{"trailing control character",
+                   {QString("https://a.example/") + QChar(0x01)},
+                   QString("https://a.example/")},
+        LaunchCase{"control character inside the path",
+                   {QString("https://a.example/c0") + QChar(0x01) + "x"},
+                   QString("https://a.example/c0%01x")},
         // What no tab opens is not opened: the program's start tells the user so, in the window and on
         // standard error.
-        LaunchCase{"backslash", {"https://a.example\\b"}, std::nullopt},
-        LaunchCase{"control character", {QString("https://a.example/") + QChar(0x01)}, std::nullopt},
         LaunchCase{"user information", {"https://user@a.example/"}, std::nullopt},
         LaunchCase{"file", {"file:///etc/passwd"}, std::nullopt},
         LaunchCase{"ftp", {"ftp://a.example/pub"}, std::nullopt},
