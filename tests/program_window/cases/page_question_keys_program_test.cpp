@@ -1,6 +1,5 @@
 #include "fake_backend.h"
-#include "fake_http_server.h"
-#include "program_window_fixture.h"
+#include "page_server_fixture.h"
 
 #include "foundation/json.h"
 
@@ -48,37 +47,8 @@ struct QuestionCase {
   QByteArray dismissed;
 };
 
-class PageQuestionKeysTest : public test::ProgramWindowTest {
+class PageQuestionKeysTest : public test::PageServerTest {
  protected:
-  void SetUp() override {
-    ProgramWindowTest::SetUp();
-    server_.route("GET", "/go",
-                  [this](const test::FakeRequest&) { return test::FakeReply::text(go_ ? "yes" : "no"); });
-    server_.fallback([](const test::FakeRequest&) { return test::FakeReply::text("", 204); });
-  }
-
-  // The target of the latest request for `path`, if any came.
-  std::optional<QByteArray> latest(const QByteArray& path) const {
-    for (qsizetype i = server_.requests().size() - 1; i >= 0; --i) {
-      if (server_.requests().at(i).path == path) return server_.requests().at(i).target;
-    }
-    return std::nullopt;
-  }
-  // Every request the server saw, for a failure's message.
-  std::string seen() const {
-    QByteArrayList targets;
-    for (const test::FakeRequest& request : server_.requests()) targets.append(request.target);
-    return targets.join(' ').toStdString();
-  }
-  bool arrived(const QByteArray& target) const {
-    for (const test::FakeRequest& request : server_.requests()) {
-      if (request.target == target) return true;
-    }
-    return false;
-  }
-  QString at(const QString& host, const char* path) const {
-    return QStringLiteral("http://%1:%2%3").arg(host).arg(server_.port()).arg(QString::fromLatin1(path));
-  }
   // Typed as a person types, into whatever has the keyboard now.
   static void typeSlowly(const QString& text) {
     test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), text});
@@ -97,8 +67,22 @@ class PageQuestionKeysTest : public test::ProgramWindowTest {
         test::kEventWaitMs);
   }
 
-  test::FakeHttpServer server_;
-  bool go_ = false;
+  // The page that asks when told to in a first tab, and `path` opened in a second tab in front of it.
+  void openInFrontOfTheAskingPage(const char* path) {
+    start(at("/ask", QStringLiteral("localhost")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/go").has_value(); }, test::kEventWaitMs));
+    keys(QStringLiteral("ctrl+t"));
+    QTest::qWait(300);
+    typeAddress(QUrl(at(path)));
+  }
+
+  // The sign-in page in front has the keys in its field: a click reaches it once it is on the screen.
+  void clickIntoTheSignInPage() {
+    expectShown("#d0d010", "the sign-in page");
+    click(0.5, 0.7, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/focused").has_value(); }, test::kEventWaitMs))
+        << seen();
+  }
 };
 
 class PageQuestionKeysProgramTest : public PageQuestionKeysTest,
@@ -116,15 +100,8 @@ class PageQuestionKeysProgramTest : public PageQuestionKeysTest,
 // waits until the user opens its tab, and takes the keys then.
 TEST_P(PageQuestionKeysProgramTest, TypingInTheTabInFrontNeverReachesAQuestionFromTheBackground) {
   startWindowManager();
-  start(at(QStringLiteral("localhost"), "/ask"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/go").has_value(); }, test::kEventWaitMs));
-  keys(QStringLiteral("ctrl+t"));
-  QTest::qWait(300);
-  typeAddress(QUrl(at(QStringLiteral("127.0.0.1"), "/form")));
-  // A click reaches the page once it is on the screen.
-  expectShown("#d0d010", "the sign-in page");
-  click(0.5, 0.7, 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/focused").has_value(); }, test::kEventWaitMs)) << seen();
+  ASSERT_NO_FATAL_FAILURE(openInFrontOfTheAskingPage("/form"));
+  ASSERT_NO_FATAL_FAILURE(clickIntoTheSignInPage());
   typeSlowly(QStringLiteral("ry-sta"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return arrived("/typed?ry-sta"); }, test::kEventWaitMs)) << seen();
 
@@ -132,9 +109,7 @@ TEST_P(PageQuestionKeysProgramTest, TypingInTheTabInFrontNeverReachesAQuestionFr
   ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/asking").has_value(); }, test::kEventWaitMs));
   typeSlowly(QStringLiteral("ple-9876"));
   pressKeys(QStringLiteral("Return"));
-  QTest::qWait(500);
-  EXPECT_FALSE(latest("/answered").has_value())
-      << "the question was answered with " << latest("/answered")->toStdString();
+  expectUnansweredAfterAMoment();
 
   // Opened, the question has the keys once the user has stopped typing.
   keys(QStringLiteral("ctrl+1"));
@@ -153,7 +128,7 @@ TEST_F(PageQuestionKeysTest, TypingIntoThePageInFrontNeverAnswersItsOwnQuestion)
       "GET", "/note",
       test::FakeReply::text(askingPage("confirm('Subscribe to paid plan?')", kNote), 200, "text/html"));
   startWindowManager();
-  start(at(QStringLiteral("127.0.0.1"), "/note"));
+  start(at("/note"));
   expectShown("#10d0d0", "the note");
   click(0.5, 0.7, 1);
   typeSlowly(QStringLiteral("hello"));
@@ -163,9 +138,7 @@ TEST_F(PageQuestionKeysTest, TypingIntoThePageInFrontNeverAnswersItsOwnQuestion)
   ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/asking").has_value(); }, test::kEventWaitMs));
   QTest::qWait(500);
   typeSlowly(QStringLiteral(" world this is a long note "));
-  QTest::qWait(500);
-  EXPECT_FALSE(latest("/answered").has_value())
-      << "the question was answered with " << latest("/answered")->toStdString();
+  expectUnansweredAfterAMoment();
 
   ASSERT_TRUE(questionHasKeys()) << "screen: " << saveShot(QStringLiteral("note")).toStdString();
   pressKeys(QStringLiteral("Escape"));
@@ -220,7 +193,7 @@ class BrowserFieldKeysProgramTest : public PageQuestionKeysTest,
 TEST_P(BrowserFieldKeysProgramTest, AQuestionTimedToTheKeysLeavingThePageTakesNoneFromTheBrowsersField) {
   const QColor pageColour(QStringLiteral("#d0d010"));
   startWindowManager();
-  start(at(QStringLiteral("127.0.0.1"), "/leaving"));
+  start(at("/leaving"));
   expectShown("#d0d010", "the asking page");
   click(0.5, 0.7, 1);
   QString first;
@@ -246,9 +219,7 @@ TEST_P(BrowserFieldKeysProgramTest, AQuestionTimedToTheKeysLeavingThePageTakesNo
       << "screen: " << saveShot(QStringLiteral("field-asked")).toStdString();
   typeRun(rest);
   pressKeys(QStringLiteral("Return"));
-  QTest::qWait(500);
-  EXPECT_FALSE(latest("/answered").has_value())
-      << "the question was answered with " << latest("/answered")->toStdString();
+  expectUnansweredAfterAMoment();
 
   if (GetParam() == BrowserField::assistant) {
     // The box takes Return as a new line; its send button sends.
@@ -325,7 +296,7 @@ class RunOfTypingProgramTest : public PageQuestionKeysTest, public ::testing::Wi
 TEST_P(RunOfTypingProgramTest, ARunOfTypingInThePageNeverAnswersAQuestionTimedToIt) {
   const RunCase& c = GetParam();
   startWindowManager();
-  start(at(QStringLiteral("127.0.0.1"), "/note?") + QString::fromLatin1(c.query));
+  start(at("/note?") + QString::fromLatin1(c.query));
   expectShown("#10d0d0", "the note");
   click(0.5, 0.7, 1);
   if (!c.typed.isEmpty()) typeRun(c.typed);
@@ -334,9 +305,7 @@ TEST_P(RunOfTypingProgramTest, ARunOfTypingInThePageNeverAnswersAQuestionTimedTo
                   c.keys.split(u' ', Qt::SkipEmptyParts));
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/asking").has_value(); }, test::kEventWaitMs)) << seen();
-  QTest::qWait(500);
-  EXPECT_FALSE(latest("/answered").has_value())
-      << "the question was answered with " << latest("/answered")->toStdString();
+  expectUnansweredAfterAMoment();
 
   ASSERT_TRUE(questionHasKeys()) << "screen: " << saveShot(QString::fromLatin1(c.name)).toStdString();
   if (QByteArray(c.query).contains("prompt")) typeSlowly(QStringLiteral("ok"));
@@ -367,23 +336,15 @@ TEST_F(PageQuestionKeysTest, ClosingTheTabInFrontHandsNoKeysToAQuestionWaitingBe
   server_.route("GET", "/ask", test::FakeReply::text(askingPage("prompt('Password?')"), 200, "text/html"));
   server_.route("GET", "/form", test::FakeReply::text(kSignInPage, 200, "text/html"));
   startWindowManager();
-  start(at(QStringLiteral("localhost"), "/ask"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/go").has_value(); }, test::kEventWaitMs));
-  keys(QStringLiteral("ctrl+t"));
-  QTest::qWait(300);
-  typeAddress(QUrl(at(QStringLiteral("127.0.0.1"), "/form")));
-  expectShown("#d0d010", "the sign-in page");
-  click(0.5, 0.7, 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/focused").has_value(); }, test::kEventWaitMs)) << seen();
+  ASSERT_NO_FATAL_FAILURE(openInFrontOfTheAskingPage("/form"));
+  ASSERT_NO_FATAL_FAILURE(clickIntoTheSignInPage());
   go_ = true;
   ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/asking").has_value(); }, test::kEventWaitMs));
 
   keys(QStringLiteral("ctrl+w"));
   typeRun(QStringLiteral("hunter2-pass"));
   pressKeys(QStringLiteral("Return"));
-  QTest::qWait(500);
-  EXPECT_FALSE(latest("/answered").has_value())
-      << "the question was answered with " << latest("/answered")->toStdString();
+  expectUnansweredAfterAMoment();
 
   ASSERT_TRUE(questionHasKeys()) << "screen: " << saveShot(QStringLiteral("closed")).toStdString();
   typeSlowly(QStringLiteral("ok"));
@@ -446,11 +407,7 @@ TEST_P(PagePlaceProgramTest, WhatTheBrowserShowsByItselfNeverMovesThePageUnderTh
   const QColor upper(QStringLiteral("#e0a0e0"));
   const QColor lower(QStringLiteral("#a0a0e0"));
   startWindowManager();
-  start(at(QStringLiteral("localhost"), "/ask"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/go").has_value(); }, test::kEventWaitMs));
-  keys(QStringLiteral("ctrl+t"));
-  QTest::qWait(300);
-  typeAddress(QUrl(at(QStringLiteral("127.0.0.1"), "/fields")));
+  ASSERT_NO_FATAL_FAILURE(openInFrontOfTheAskingPage("/fields"));
   int top = -1;
   int lowerTop = -1;
   ASSERT_TRUE(QTest::qWaitFor(

@@ -1,5 +1,4 @@
-#include "fake_http_server.h"
-#include "program_window_fixture.h"
+#include "page_server_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +12,8 @@ const QColor kAccent(0x57, 0x48, 0xff);
 // What a page asks or brings about at a moment of its own choosing, while the user clicks or types: a
 // click or a key meant for what was there before presses nothing that just appeared, and nothing that
 // appears moves the page under the pointer.
-class ShownByItselfTest : public test::ProgramWindowTest {
+class ShownByItselfTest : public test::PageServerTest {
  protected:
-  void SetUp() override {
-    ProgramWindowTest::SetUp();
-    server_.route("GET", "/go",
-                  [this](const test::FakeRequest&) { return test::FakeReply::text(go_ ? "yes" : "no"); });
-    server_.fallback([](const test::FakeRequest&) { return test::FakeReply::text("", 204); });
-  }
-
-  // The target of the latest request for `path` since the last mark, if any came.
-  std::optional<QByteArray> latest(const QByteArray& path) const {
-    for (qsizetype i = server_.requests().size() - 1; i >= since_; --i) {
-      if (server_.requests().at(i).path == path) return server_.requests().at(i).target;
-    }
-    return std::nullopt;
-  }
-  std::string seen() const {
-    QByteArrayList targets;
-    for (const test::FakeRequest& request : server_.requests()) targets.append(request.target);
-    return targets.join(' ').toStdString();
-  }
-  QString at(const char* path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.port()).arg(QString::fromLatin1(path));
-  }
-
   // A point of the screen inside a question's OK button, once one shows: the only place filled with the
   // accent, where the ring round a question that has the keys is a thin line.
   std::optional<QPoint> okButton() {
@@ -77,10 +53,6 @@ class ShownByItselfTest : public test::ProgramWindowTest {
     }
     return std::nullopt;
   }
-
-  test::FakeHttpServer server_;
-  bool go_ = false;
-  qsizetype since_ = 0;
 };
 
 // A page that puts its confirm up as the user presses the mouse, where the user goes on to click again: the
@@ -133,8 +105,7 @@ addEventListener('mousedown', () => {
                  QStringLiteral("1")});
   QTest::qWait(600);
   pressKeys(QStringLiteral("space"));
-  QTest::qWait(500);
-  EXPECT_FALSE(latest("/answered").has_value()) << "answered " << latest("/answered")->toStdString();
+  expectUnansweredAfterAMoment();
 
   ASSERT_TRUE(questionHasKeys()) << "screen: " << saveShot(QStringLiteral("double")).toStdString();
   pressKeys(QStringLiteral("Escape"));
