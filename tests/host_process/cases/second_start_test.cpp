@@ -35,35 +35,62 @@ class SecondStartTest : public ::testing::Test {
       process->kill();
       process->waitForFinished(5000);
     }
+    // Asked to end, the screen takes its lock file and sockets with it; killed, it would leave them for the
+    // next test's screen to trip over.
     if (screen_) {
-      screen_->kill();
-      screen_->waitForFinished(5000);
+      screen_->terminate();
+      if (!test::waitForEnd(*screen_)) {
+        screen_->kill();
+        test::waitForEnd(*screen_);
+      }
     }
   }
 
-  // A screen of the test's own, so that the windows on it are this test's alone; later starts use it.
+  // A screen of the test's own, so that the windows on it are this test's alone; later starts use it. It
+  // does not reset when its last client leaves, so the test's own look at it never turns away a window
+  // that connects at that moment; the start comes once it takes clients.
   void startOwnScreen() {
     screen_ = std::make_unique<QProcess>();
     screen_->setStandardErrorFile(QProcess::nullDevice());
-    screen_->start(
-        QStringLiteral("Xvfb"),
-        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-         QStringLiteral("1280x860x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    screen_->start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1280x860x24"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
     ASSERT_TRUE(screen_->waitForStarted(test::kEventWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([this] { return screen_->canReadLine(); }, test::kEventWaitMs));
     display_ = QStringLiteral(":") + QString::fromUtf8(screen_->readLine().trimmed());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return onOwnScreen({QStringLiteral("getdisplaygeometry")}).ok; },
+                                test::kEventWaitMs))
+        << "the screen " << display_.toStdString() << " takes no clients";
+  }
+
+  struct ScreenAnswer {
+    bool ok = false;
+    QString output;
+  };
+
+  // xdotool run on the test's own screen. A run that does not end soon is given up, so that one stuck
+  // look does not take the whole of a wait.
+  ScreenAnswer onOwnScreen(const QStringList& arguments) const {
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    xdotool.setProcessEnvironment(env);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(5000)) {
+      xdotool.kill();
+      test::waitForEnd(xdotool, 1000);
+      return {};
+    }
+    return {xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0,
+            QString::fromUtf8(xdotool.readAllStandardOutput())};
   }
 
   // The visible windows titled "Varnel" on the test's own screen.
   QStringList windowsOnOwnScreen() const {
-    QProcess search;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_);
-    search.setProcessEnvironment(env);
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), QStringLiteral("^Varnel$")});
-    search.waitForFinished(test::kEventWaitMs);
-    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return onOwnScreen({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^Varnel$")})
+        .output.split(u'\n', Qt::SkipEmptyParts);
   }
 
   void install(const QString& appLibrary) {
@@ -542,7 +569,7 @@ TEST_F(SecondStartTest, AStartThatCannotTakeTheLockSaysWhyOnScreenAndEndsWithout
                                "its place, then start Varnel again.");
   EXPECT_EQ(QString::fromUtf8(process->readAllStandardError()).trimmed(), sentence);
   EXPECT_TRUE(QTest::qWaitFor([this] { return windowsOnOwnScreen().size() == 1; }, test::kEventWaitMs))
-      << "no message on the screen";
+      << "no message on the screen" << (screen_->state() == QProcess::Running ? "" : " (the screen ended)");
   EXPECT_TRUE(QTest::qWaitFor([this] { return windowsOnOwnScreen().isEmpty(); }, 120000))
       << "the message waits for a click";
 }
