@@ -77,7 +77,7 @@ class SecondStartTest : public ::testing::Test {
     env.insert(QStringLiteral("DISPLAY"), display_);
     xdotool.setProcessEnvironment(env);
     xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(5000)) {
+    if (!test::waitForEnd(xdotool, 5000)) {
       xdotool.kill();
       test::waitForEnd(xdotool, 1000);
       return {};
