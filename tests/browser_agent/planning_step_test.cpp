@@ -214,11 +214,11 @@ TEST_F(PlanningStepTest, AnAnswerAfterSavingAReminderListsNoSource) {
   EXPECT_EQ(agent_->state().completionSummary, u"Saved."_s);
 }
 
-// A request to be reminded at a time, asked on a product page, names no price: the planner makes it a
-// reminder, and no price watch is saved for the page.
+// A request to be reminded, asked on a product page, names no price, restock or change to watch: the
+// planner makes it a reminder, and no watch is saved for the page.
 class ReminderRequestTest : public PlanningStepTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(ReminderRequestTest, IsPlannedAsAReminderNotAPriceWatch) {
+TEST_P(ReminderRequestTest, IsPlannedAsAReminderNotAWatch) {
   cloud_.setChatReplies(
       {test::plannerReply(
            u"{\"action\":\"createReminder\",\"description\":\"Remind you\",\"title\":\"The reminder\","
@@ -242,7 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "remind me by 5 if the price drops", "6 baj ke 30 minute pe price batana",
                       "जब 6 बजकर 30 मिनट हों तो कीमत बताना", "notify me at half past 5 about the price",
                       "notify me at 1730 about the price", "alert me on 25 about the price",
-                      "notify me at 5 about the price of the 500 ml bottle"));
+                      "notify me at 5 about the price of the 500 ml bottle",
+                      "remind me to restock the fridge on friday",
+                      "notify me in 2 hours to restock the printer paper",
+                      "remind me to check the page for updates at 5 pm",
+                      "notify me about the price at 10 past 5", "notify me about the price in 3d"));
 
 // "The price is at 15" is watched here, without the planner, though "at 15" alone could tell a time.
 TEST_F(PlanningStepTest, APriceThatIsAtAnAmountIsWatchedWithoutThePlanner) {

@@ -374,6 +374,43 @@ INSTANTIATE_TEST_SUITE_P(
             "notify me when the price lands at 20", "Kettle", kScheduledProduct,
             R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":20.0,"intervalMinutes":60})"}));
 
+// A request to be reminded of something to do makes no watch of any kind, whatever it names: the planner
+// sets the reminder. A restock or page change is watched only where the request waits for it; their words
+// count as whole words, and "10 past 5" or "in 3d" tells a time, not a price.
+INSTANTIATE_TEST_SUITE_P(
+    Reminders, WatchParse,
+    ::testing::Values(
+        WatchCase{"remind me to restock the fridge on friday", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me in 2 hours to restock the printer paper", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me to check the page for updates at 5 pm", "News", "https://news.example/live", ""},
+        WatchCase{"alert me tomorrow to check if it is back in stock", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me at 6 to look at the page changes", "News", "https://news.example/live", ""},
+        WatchCase{"remind me about the restock on friday", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me about the page update", "News", "https://news.example/live", ""},
+        WatchCase{"notify me about the price at 10 past 5", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the price at 20 to 6", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the price at 10 minutes past 5", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the price in 3d", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the stock photos", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the pages on exchange rates", "News", "https://news.example/live", ""},
+        WatchCase{"remind me when it is back in stock", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"notify me when it is restocked", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"remind me if this page changes", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
+        WatchCase{"notify me when the webpage is updated", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
+        WatchCase{"notify me of changes on this page", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
+        WatchCase{
+            "notify me at 10 past 5 if the price drops below 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"},
+        WatchCase{"notify me when the price drops from 20 to 15", "Kettle", kScheduledProduct, ""},
+        WatchCase{
+            "notify me when the price drops to 10 rupees", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":10.0,"currency":"INR","intervalMinutes":60})"}));
+
 TEST(WatchParse, TheTitleIsCutTo160Characters) {
   const auto action = ScheduleTaskIntent::parse(QStringLiteral("notify me when back in stock"),
                                                 QString(200, u'k'), QString::fromUtf8(kScheduledProduct));

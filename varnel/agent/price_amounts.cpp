@@ -14,7 +14,7 @@ constexpr QStringView kNumber = u"\\d[\\d,]*(?:[.:]\\d+)?";
 // Units of time and of the clock, and the word for a day of the month, in English, Hinglish and Hindi.
 // Hindi letters with a nukta are written as their decomposed form, which the text is normalised to.
 constexpr QStringView kTimeUnits =
-    u"seconds?|secs?|minutes?|mins?|m|hours?|hrs?|h|days?|weeks?|wks?|months?|years?|yrs?"
+    u"seconds?|secs?|minutes?|mins?|m|hours?|hrs?|h|days?|d|weeks?|wks?|months?|years?|yrs?"
     u"|a\\.?m\\.?|p\\.?m\\.?|o['’]?clock"
     u"|minat|ghante|ghanta|ghanton|din|dino|dinon|hafte|hafta|mahine|mahina|saal|baje|bajkar|baj\\s*ke|baj"
     u"|bje|tarikh|tareekh"
@@ -43,10 +43,16 @@ struct AmountPatterns {
                      "|\\d[\\d,]*(?:\\.\\d+)?\\s*(?:%4)%2)")
           .arg(kPercentWords, kEnd, kCurrencySigns, kCurrencyWords),
       u"giu"};
-  // A stretch of time ("2-3 days"), a time of day with its unit ("5:30 pm", "5 baje"), a clock time
-  // ("17:45"), a date ("25 december", "dec 25", "25/12", "25.12.2026") or a day of the month ("the 25th").
+  // A stretch of time ("2-3 days", "3d"), a time of day with its unit ("5:30 pm", "5 baje"), a clock time
+  // ("17:45", "10 past 5", "20 to 6", "half past 5"), a date ("25 december", "dec 25", "25/12",
+  // "25.12.2026") or a day of the month ("the 25th").
   const Regex times{
-      QStringLiteral("%1(?:\\s*(?:-|–|to|or|se)\\s*%1)?\\s*(?:%2)%3").arg(kNumber, kTimeUnits, kEnd) +
+      // First, so that "10 minutes past 5" is not read as a stretch of time followed by an amount.
+      QStringLiteral(
+          "(?:\\b(?:half|quarter)|(?<![\\p{L}\\p{M}\\p{N}.,₹$€£])[0-5]?\\d(?:\\s*(?:minutes?|mins?))?)"
+          "\\s+(?:past|to)\\s+(?:1[0-2]|0?[1-9])(?![\\d.,:])(?!\\s*(?:%2|%3)%1)")
+              .arg(kEnd, kCurrencyWords, kMultipliers) +
+          QStringLiteral("|%1(?:\\s*(?:-|–|to|or|se)\\s*%1)?\\s*(?:%2)%3").arg(kNumber, kTimeUnits, kEnd) +
           QStringLiteral("|(?<!\\d)\\d{1,2}:[0-5]\\d(?!\\d)") +
           QStringLiteral("|%1\\s*(?:of\\s+)?(?:%2)\\.?%3(?:,?\\s*\\d{4}%3)?").arg(kDay, kMonths, kEnd) +
           QStringLiteral("|(?<![\\p{L}\\p{M}\\p{N}])(?:%1)\\.?\\s*(?:%2(?:,?\\s*\\d{4})?|\\d{4})%3")
@@ -54,9 +60,7 @@ struct AmountPatterns {
           QStringLiteral("|(?<![\\d/.-])\\d{1,2}([/.-])\\d{1,2}\\1\\d{2,4}(?![\\d/.-])|(?<![\\d/])\\d{1,2}/"
                          "\\d{1,2}(?![\\d/])|\\d{4}-\\d{2}-\\d{2}") +
           QStringLiteral("|(?<![\\p{L}\\p{M}\\p{N}])\\d{1,2}(?:st|nd|rd|th)%1").arg(kEnd) +
-          QStringLiteral("|\\b(?:half|quarter)\\s+(?:past|to)\\s+\\d{1,2}(?!\\d)"
-                         "|(?<![\\p{L}\\p{M}\\p{N}])\\d{1,2}\\s*-?\\s*ish%1")
-              .arg(kEnd),
+          QStringLiteral("|(?<![\\p{L}\\p{M}\\p{N}])\\d{1,2}\\s*-?\\s*ish%1").arg(kEnd),
       u"giu"};
   // A number told by its time ("by 9", "before 6", "around 7", "after 6", "till 2026", "morning 9") or
   // a day of the month ("on 25"), unless a currency word or multiplier follows it ("around 500 rupees").

@@ -43,13 +43,19 @@ struct WatchPatterns {
                                                     "prices?|priced|costs?|rs|rupees|rupaye|keemat|कीमत|दाम"
                                                     "|रुपये|रुपए|रुपया|रुपयों")),
                          u"u"};
-  // A reminder names a price only to compare it ("remind me when the price drops below 500"); "remind me
-  // to pay rs 500 rent at 5" asks for no watch, and neither does a reminder to do something at a time
-  // ("remind me in 2 hours to check if the price fell below 300"), which only the planner can set.
-  const Regex reminder{QStringLiteral("\\bremind(?:er)?\\b|रिमाइंडर"), u"i"};
+  // A reminder asks for a watch only with the event it waits for: a price compared with an amount ("remind
+  // me when the price drops below 500"), a restock or a change it is told of "when" it happens.
+  const Regex reminder{QStringLiteral("\\bremind(?:ers?)?\\b|रिमाइंडर"), u"i"};
+  const Regex event{QStringLiteral("\\b(?:when|whenever|if|once|as soon as|jab)\\b|जब"), u"i"};
+  // A request to be reminded of something to do ("remind me to pay rs 500 rent at 5", "remind me in 2
+  // hours to check if the price fell below 300", "notify me in 2 hours to restock the printer paper") asks
+  // for no watch of any kind: only the planner can set such a reminder.
   const Regex reminderOfATask{
-      QStringLiteral("\\bremind(?:er)?\\b(?:(?!\\b(?:when|whenever|if|once)\\b).){0,60}?\\bto\\s+"
-                     "(?!(?:rs|inr|rupees)\\b)[a-z]"),
+      QStringLiteral(
+          "(?:\\bremind(?:ers?)?\\b|\\b(?:notify|alert|tell|ping|message|text)\\s+me\\s+(?:in|at|on|"
+          "by|after|around|before|tomorrow|tonight|today|this|next)\\b)(?:(?!\\b(?:when|whenever|if|"
+          "once)\\b).){0,60}?\\bto\\s+(?!(?:rs|inr|rupees|the|this|that|these|those|a|an|its|my|your|"
+          "our)\\b)[a-z]"),
       u"i"};
   const Regex comparison{wholeWordPattern(QStringLiteral(
                              "below|under|less than|lower than|cheaper than|at most|or less|or lower|"
@@ -58,8 +64,15 @@ struct WatchPatterns {
                              QStringLiteral("|<|≤"),
                          u"iu"};
   const Regex rupeeWords{QStringLiteral("\\binr\\b|\\brs\\b|rupees|rupaye"), u"i"};
-  const Regex restock{QStringLiteral("back in stock|restock|stock.{0,30}(?:aaye|ho)|available again")};
-  const Regex pageChange{QStringLiteral("page.{0,20}(?:change|update)|changes? on (?:this|the) page")};
+  // Whole words: "stock photos" asks of no restock, "the pages on exchange rates" of no change.
+  const Regex restock{wholeWordPattern(QStringLiteral("back in stock|restock(?:s|ed|ing)?|available again")) +
+                          u'|' + wholeWordPattern(QStringLiteral("stock")) + QStringLiteral(".{0,30}") +
+                          wholeWordPattern(QStringLiteral("aaye|ho")),
+                      u"iu"};
+  const Regex pageChange{wholeWordPattern(QStringLiteral("(?:web)?pages?")) + QStringLiteral(".{0,20}") +
+                             wholeWordPattern(QStringLiteral("chang(?:e|es|ed|ing)|updat(?:e|es|ed|ing)")) +
+                             u'|' + wholeWordPattern(QStringLiteral("changes? on (?:this|the) page")),
+                         u"iu"};
 };
 
 const WatchPatterns& watchPatterns() {
@@ -98,10 +111,10 @@ std::optional<PriceAmount> targetOf(const std::vector<PriceAmount>& amounts) {
 std::optional<Condition> conditionOf(const QString& text, const QUrl& page) {
   const WatchPatterns& p = watchPatterns();
   const QString lower = text.toLower();
+  if (p.reminderOfATask.test(text)) return std::nullopt;
+  const bool reminded = p.reminder.test(text);
   const std::optional<PriceAmount> amount = targetOf(priceAmounts(p.links.replace(text, QString())));
-  const bool priceAsked =
-      p.priceWords.test(lower) &&
-      (!p.reminder.test(text) || (p.comparison.test(text) && !p.reminderOfATask.test(text)));
+  const bool priceAsked = p.priceWords.test(lower) && (!reminded || p.comparison.test(text));
   if (priceAsked && amount) {
     // "1.5k" or "1 lakh" is not 1.5 or 1: the request goes on without a watch on the wrong price.
     if (amount->scaled) return std::nullopt;
@@ -112,8 +125,9 @@ std::optional<Condition> conditionOf(const QString& text, const QUrl& page) {
         amount->currency.isEmpty() ? currencyOf(text, page) : std::optional<QString>(amount->currency);
     return Condition{QStringLiteral("price"), target, currency};
   }
-  if (p.restock.test(lower)) return Condition{QStringLiteral("restock"), std::nullopt, std::nullopt};
-  if (p.pageChange.test(lower)) return Condition{QStringLiteral("pageChange"), std::nullopt, std::nullopt};
+  if (reminded && !p.event.test(text)) return std::nullopt;
+  if (p.restock.test(text)) return Condition{QStringLiteral("restock"), std::nullopt, std::nullopt};
+  if (p.pageChange.test(text)) return Condition{QStringLiteral("pageChange"), std::nullopt, std::nullopt};
   return std::nullopt;
 }
 
