@@ -144,6 +144,47 @@ TEST(ReceiptExpenses, ReadsOnlyTheFirst32000CharactersAndSaysSo) {
             QStringLiteral("Page text was truncated; other receipt details may be missing."));
 }
 
+struct OneLineCase {
+  const char* text;
+  // "merchant|date|amount currency|reference|evidence", a missing value left empty.
+  const char* expected;
+};
+
+QString describe(const ExpenseRow& row) {
+  const QString amount = row.amount ? QString::number(*row.amount) : QString();
+  return row.merchant + u'|' + row.date.value_or(QString()) + u'|' + amount + u' ' +
+         row.currency.value_or(QString()) + u'|' + row.reference.value_or(QString()) + u'|' + row.evidence;
+}
+
+class OneLineReceipt : public ::testing::TestWithParam<OneLineCase> {};
+
+// A page's text often comes as one line joined with spaces: each label is found where it stands and its
+// value runs up to the next label. The labelled cases above, joined so, read the same.
+TEST_P(OneLineReceipt, ReadsEachLabelUpToTheNext) {
+  EXPECT_EQ(describe(onlyRow(test::pageWithText(GetParam().text, "Title"))), test::text(GetParam().expected))
+      << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneLineReceipt,
+    ::testing::Values(
+        OneLineCase{"Merchant: Corner Cafe Date: 2026-12-10 Total: $5.75",
+                    "Corner Cafe|2026-12-10|5.75 ||Total: $5.75"},
+        OneLineCase{"Merchant: Corner Shop Date: 2024-03-05 Subtotal $100.00 Tax $5.00 Total $105.00 Amount "
+                    "paid $105.00",
+                    "Corner Shop|2024-03-05|105 ||Amount paid $105.00"},
+        OneLineCase{"Seller Acme Grand total: 105.00 USD Grand total: 110.00 USD Total: 1 USD",
+                    "Acme|| ||Grand total: 105.00 USD"},
+        OneLineCase{"Receipt Total INR 2,499 Thank you", "Title||2499 INR||Total INR 2,499 Thank you"},
+        OneLineCase{"Total items: 3 Subtotal: 10", "Title|| ||"},
+        OneLineCase{"Order date: 5 Mar 2024 Order number: A-17 Sold by: Fresh Mart Order total = 12 USD",
+                    "Fresh Mart|2024-03-05|12 USD|A-17|Order total = 12 USD"},
+        OneLineCase{"Invoice no 55 Date 2024-3-5 Amount due 7 EUR",
+                    "Title|2024-03-05|7 EUR|55|Amount due 7 EUR"},
+        // Label words inside a sentence start no value.
+        OneLineCase{"Thanks for visiting our store today, the total was 5 dollars. Total: 5 USD",
+                    "Title||5 USD||Total: 5 USD"}));
+
 struct CellCase {
   Value value;
   QString cell;

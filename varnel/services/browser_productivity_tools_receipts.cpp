@@ -22,6 +22,19 @@ const ReceiptLabels& receiptLabels() {
   return labels;
 }
 
+// Every label a receipt is read by: where one stands inside a line, its value ends at the next.
+const QStringList& everyLabel() {
+  static const QStringList all = [] {
+    QStringList labels = totalLabels();
+    const ReceiptLabels& receipt = receiptLabels();
+    for (const auto* group : {&receipt.merchant, &receipt.date, &receipt.reference}) {
+      for (const LabelPattern& pattern : *group) labels.append(pattern.label);
+    }
+    return labels;
+  }();
+  return all;
+}
+
 QString merchantOf(const ObservedProductivityPage& page, const QStringList& lines, QStringList& notes) {
   if (const auto merchant = metadata(page, {"merchant", "seller", "store"})) return *merchant;
   if (const auto merchant = labelValue(lines, receiptLabels().merchant)) return *merchant;
@@ -61,7 +74,7 @@ std::optional<Money> totalOf(const ObservedProductivityPage& page, const QString
 }
 
 ExpenseRow expenseOf(const ObservedProductivityPage& page) {
-  const QStringList pageLines = lines(boundedText(page.text));
+  const QStringList pageLines = labelledParts(lines(boundedText(page.text)), everyLabel());
   ExpenseRow row;
   row.merchant = merchantOf(page, pageLines, row.notes);
 

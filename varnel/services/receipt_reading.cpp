@@ -2,7 +2,9 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 
 namespace varnel::services::productivity {
 
@@ -26,7 +28,7 @@ struct TotalLabel {
   Regex sameLine;
 };
 
-const QList<TotalLabel>& totalLabels() {
+const QList<TotalLabel>& totalTable() {
   static const QList<TotalLabel> labels = [] {
     const std::array<std::pair<const char*, int>, 10> table{{{"grand total", 4},
                                                              {"total paid", 4},
@@ -58,6 +60,47 @@ bool startsLikeAmount(const QString& text) {
   return pattern.test(text);
 }
 
+bool wordCharacter(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
+
+// Whether a label that ends at `end` of the line is followed by its value: a ":", "#" or "=" after any
+// spaces, or spaces and what starts a number or an amount. A word that only happens to be a label
+// ("the store", "total items") is followed by neither.
+bool valueFollows(const QString& line, qsizetype end) {
+  // Upper-case currency codes only: "total was 5" is a sentence, "Total INR 5" an amount.
+  static const Regex amountStart(QStringLiteral(
+      "^\\s+\\(?\\s*(?:[-+]?\\d|(?:[A-Z]{3}|US\\$|CA\\$|C\\$|AU\\$|A\\$|[$₹€£¥])\\s*[-+]?\\d)"));
+  if (end < line.size() && wordCharacter(line[end])) return false;
+  qsizetype next = end;
+  while (next < line.size() && line[next].isSpace()) ++next;
+  if (next < line.size() && (line[next] == u':' || line[next] == u'#' || line[next] == u'=')) return true;
+  return amountStart.test(QStringView(line).mid(end).toString());
+}
+
+// The line cut before each label inside it; a label found is skipped whole, so "Order date:" is not cut
+// again before "date".
+void cutAtLabels(const QString& line, const QStringList& longestFirst, QStringList& parts) {
+  qsizetype start = 0;
+  qsizetype at = 0;
+  while (at < line.size()) {
+    if (at > 0 && wordCharacter(line[at - 1])) {
+      ++at;
+      continue;
+    }
+    const QStringView rest = QStringView(line).mid(at);
+    const auto label = std::ranges::find_if(longestFirst, [&](const QString& text) {
+      return rest.startsWith(text, Qt::CaseInsensitive) && valueFollows(line, at + text.size());
+    });
+    if (label == longestFirst.end()) {
+      ++at;
+      continue;
+    }
+    if (at > start) parts.append(line.mid(start, at - start).trimmed());
+    start = at;
+    at += label->size();
+  }
+  parts.append(line.mid(start).trimmed());
+}
+
 // The line in lower case without a final ":" or "=", trimmed: what a label standing alone reads as.
 QString bareLabel(const QString& line) {
   QString bare = line.toLower();
@@ -79,7 +122,7 @@ bool startsWithLabel(const QString& line, const QString& label) {
 std::optional<LabelledAmount> candidateOf(const QStringList& lines, qsizetype index) {
   const QString& line = lines[index];
   std::optional<QString> bare;
-  for (const TotalLabel& total : totalLabels()) {
+  for (const TotalLabel& total : totalTable()) {
     // A cheap test first: both ways of fitting need the line to start with the label in any letter case.
     if (!startsWithLabel(line, total.label)) continue;
     if (const auto match = total.sameLine.match(line)) {
@@ -108,6 +151,21 @@ int monthOf(const QString& name) {
 }
 
 }  // namespace
+
+QStringList totalLabels() {
+  QStringList labels;
+  for (const TotalLabel& total : totalTable()) labels.append(total.label);
+  return labels;
+}
+
+QStringList labelledParts(const QStringList& lines, const QStringList& labels) {
+  QStringList longestFirst = labels;
+  std::ranges::stable_sort(longestFirst, std::greater<>(), [](const QString& label) { return label.size(); });
+  QStringList parts;
+  for (const QString& line : lines) cutAtLabels(line, longestFirst, parts);
+  parts.removeAll(QString());
+  return parts;
+}
 
 QList<LabelPattern> labelPatterns(std::initializer_list<const char*> labels) {
   QList<LabelPattern> patterns;

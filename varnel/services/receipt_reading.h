@@ -28,6 +28,16 @@ struct LabelledAmount {
   int weight = 0;
 };
 
+// The labels of the total table, in table order.
+QStringList totalLabels();
+
+// The lines, each cut before every one of the labels that stands inside it: as a whole word, followed by
+// ":", "#" or "=", or by spaces and a number or an amount ("Total $5.75", "Date 2026-12-10"). A page's
+// text often comes as one line joined with spaces ("Merchant: Corner Cafe Date: 2026-12-10 Total: $5.75");
+// each label then starts a part of its own, and its value runs up to the next label. Parts are trimmed;
+// empty ones are dropped.
+QStringList labelledParts(const QStringList& lines, const QStringList& labels);
+
 // The patterns of the labels, in the given order.
 QList<LabelPattern> labelPatterns(std::initializer_list<const char*> labels);
 
