@@ -27,6 +27,10 @@ class OlvekCloudClientTest : public test::CloudFixture {
         test::collect(client_.streamChat(context, QStringLiteral("What is this?"), {}, kind)));
   }
 
+  test::StreamOutcome chatWith(OlvekCloudClient& client) {
+    return test::runTask(test::collect(client.streamChat(Json::object(), QStringLiteral("What is this?"))));
+  }
+
   QString searchFailure(int numResults = 10) {
     try {
       test::runTask(client_.searchVarnel(QStringLiteral("cats"), numResults));
@@ -147,7 +151,8 @@ TEST_F(OlvekCloudClientTest, A401IsRenewedOnceAndASecondOneClearsTheSession) {
 
 TEST_F(OlvekCloudClientTest, AGuestSendsFiveChatsAndTheSixthIsRefusedBeforeSending) {
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(chat().failure, QString()) << i;
+    OlvekCloudClient request(guests_, guard());
+    EXPECT_EQ(chatWith(request).failure, QString()) << i;
   }
   const auto chats = cloud_.requestsTo(FakeOlvekCloud::kChatPath);
   ASSERT_EQ(chats.size(), 5);
@@ -156,8 +161,40 @@ TEST_F(OlvekCloudClientTest, AGuestSendsFiveChatsAndTheSixthIsRefusedBeforeSendi
   EXPECT_EQ(foundation::parseJson(chats[0].body)["context"]["is_guest"], true);
   EXPECT_EQ(guests_->remainingGuestMessages(), 0);
 
-  EXPECT_EQ(chat().failure, QStringLiteral("GUEST_LIMIT_REACHED"));
+  OlvekCloudClient sixth(guests_, guard());
+  EXPECT_EQ(chatWith(sixth).failure, QStringLiteral("GUEST_LIMIT_REACHED"));
   EXPECT_EQ(cloud_.requestsTo(FakeOlvekCloud::kChatPath).size(), 5);
+}
+
+// One request of the user's may take several chats (an agent task plans each step with one): a guest's
+// request counts once, and its later chats go on though that count was the fifth.
+TEST_F(OlvekCloudClientTest, AGuestsRequestCountsOnceHoweverManyChatsItTakes) {
+  const auto threeChats = [this](OlvekCloudClient& request) {
+    for (int step = 0; step < 3; ++step) EXPECT_EQ(chatWith(request).failure, QString()) << step;
+  };
+  OlvekCloudClient first(guests_, guard());
+  threeChats(first);
+  EXPECT_EQ(guests_->guestMessageCount(), 1);
+
+  for (int used = 1; used < 4; ++used) test::runTask(guests_->incrementGuestMessageCount());
+  OlvekCloudClient fifth(guests_, guard());
+  threeChats(fifth);
+  EXPECT_EQ(guests_->guestMessageCount(), 5);
+  EXPECT_EQ(cloud_.requestsTo(FakeOlvekCloud::kChatPath).size(), 6);
+
+  OlvekCloudClient sixth(guests_, guard());
+  EXPECT_EQ(chatWith(sixth).failure, QStringLiteral("GUEST_LIMIT_REACHED"));
+  EXPECT_EQ(cloud_.requestsTo(FakeOlvekCloud::kChatPath).size(), 6);
+}
+
+// A chat the cloud refused counts nothing, so the request's next accepted chat is the one that counts.
+TEST_F(OlvekCloudClientTest, AGuestsRequestCountsAtItsFirstAcceptedChat) {
+  cloud_.failNext(FakeOlvekCloud::kChatPath, 502);
+  EXPECT_EQ(chat().failure, QStringLiteral("OLVEK Cloud rejected this request. (HTTP 502)"));
+  EXPECT_EQ(guests_->guestMessageCount(), 0);
+  EXPECT_EQ(chat().failure, QString());
+  EXPECT_EQ(chat().failure, QString());
+  EXPECT_EQ(guests_->guestMessageCount(), 1);
 }
 
 TEST_F(OlvekCloudClientTest, RefusalsByStatusAndSessionKind) {

@@ -385,19 +385,44 @@ TEST_F(PlanningStepTest, APlannerOnThisMachineWhosePortIsAnotherUsersEndsTheTask
 
 }  // namespace
 
-// A guest whose free messages run out in the middle of a task, by the count kept on this device or by the
-// cloud's refusal, is told so in the guest-limit words, not sent to check the AI connection.
-TEST_F(PlanningStepTest, AGuestWhoseFreeMessagesRunOutMidTaskIsToldSo) {
+// A guest's task is one message however many steps it plans: "Summarize this page" planned in three
+// requests takes one of the five, and a guest with one left finishes the task it starts with it.
+TEST_F(PlanningStepTest, AGuestsTaskIsOneMessageHoweverManyStepsItPlans) {
   const struct {
     const char* name;
-    bool cloudRefuses;
-  } rows[] = {{"the fifth message was the first step", false}, {"the cloud refuses the guest", true}};
+    int usedBefore;
+  } rows[] = {{"the first message", 0}, {"the fifth message", 4}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     test::Fresh<PlanningStepTest> t;
     test::runTask(t.guests_->signOut());
-    for (int used = 0; used < varnel::services::GuestManager::kGuestMessageLimit - 1; ++used)
-      test::runTask(t.guests_->incrementGuestMessageCount());
+    for (int used = 0; used < row.usedBefore; ++used) test::runTask(t.guests_->incrementGuestMessageCount());
+    t.page_.texts[u"a"_s] = u"The museum opens at nine."_s;
+    t.cloud_.setChatReplies(
+        {test::plannerReply(u"{\"action\":\"readPage\",\"description\":\"Read it\"}"_s),
+         test::plannerReply(u"{\"action\":\"readPage\",\"description\":\"Read again\"}"_s),
+         test::plannerReply(done(u"It opens at nine."_s))});
+    t.start(u"Summarize this page"_s);
+    ASSERT_TRUE(t.runUntilEnded());
+    EXPECT_TRUE(t.agent_->state().completedSuccessfully) << t.log().toStdString();
+    EXPECT_EQ(t.planningRequests(), 3);
+    EXPECT_EQ(t.guests_->guestMessageCount(), row.usedBefore + 1);
+  }
+}
+
+// A guest whose free messages are used up, by the count kept on this device or by the cloud's refusal in
+// the middle of a task, is told so in the guest-limit words, not sent to check the AI connection.
+TEST_F(PlanningStepTest, AGuestWhoseFreeMessagesAreUsedUpIsToldSo) {
+  const struct {
+    const char* name;
+    bool cloudRefuses;
+  } rows[] = {{"the five messages were used before the task", false}, {"the cloud refuses the guest", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::Fresh<PlanningStepTest> t;
+    test::runTask(t.guests_->signOut());
+    const int usedBefore = varnel::services::GuestManager::kGuestMessageLimit - (row.cloudRefuses ? 1 : 0);
+    for (int used = 0; used < usedBefore; ++used) test::runTask(t.guests_->incrementGuestMessageCount());
     t.page_.texts[u"a"_s] = u"The museum opens at nine."_s;
     t.cloud_.setChatReplies({test::plannerReply(u"{\"action\":\"readPage\",\"description\":\"Read it\"}"_s),
                              test::plannerReply(done(u"It opens at nine."_s))});

@@ -17,6 +17,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <utility>
 
 namespace varnel::services {
 
@@ -91,6 +92,8 @@ struct OlvekCloudClient::State {
   security::AiDataGuard guard;
   QList<QPointer<HttpClient>> clients;
   quint64 cancelGeneration = 0;
+  // A guest's request is counted once, at its first accepted chat.
+  bool guestRequestCounted = false;
 };
 
 // What an operation noted when it started.
@@ -309,7 +312,7 @@ QCoro::AsyncGenerator<QString> OlvekCloudClient::streamChat(Json context, QStrin
   co_await prepareChat(state, guarded, context, kind, message);
   check(*state, ticket);
   co_await prepareSession(state, ticket);
-  if (!state->guests->canSendMessage()) {
+  if (!state->guestRequestCounted && !state->guests->canSendMessage()) {
     throw CloudRequestException(QString::fromLatin1(CloudRequestException::kGuestLimitReached));
   }
 
@@ -338,7 +341,7 @@ QCoro::AsyncGenerator<QString> OlvekCloudClient::streamChat(Json context, QStrin
                                              : QStringLiteral("OLVEK Cloud rejected this request."),
                                 stream->status());
   }
-  if (asGuest) {
+  if (asGuest && !std::exchange(state->guestRequestCounted, true)) {
     co_await state->guests->incrementGuestMessageCount();
   }
 

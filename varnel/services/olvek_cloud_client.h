@@ -32,6 +32,9 @@ namespace varnel::services {
 // every streamed event; search queries are redacted.
 //
 // Cheap: make one per answer, search, upload or agent task, keep it to cancel, drop it afterwards.
+// A client serves one request of the user's: a guest's request counts as one of the five messages at
+// its first accepted chat, and its later chats (an agent task's next planning steps) are neither counted
+// again nor refused for the count.
 // Every operation fails with "Request cancelled." once cancel() was called after it started, and with
 // "Your account changed. Please try again." once the account session changed. A 401 for a signed-in
 // user is answered by one renewal and one more attempt. Failures are CloudRequestException, except the
