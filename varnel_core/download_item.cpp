@@ -22,6 +22,7 @@ DownloadItem DownloadItem::copyWith(const DownloadItemChanges& c) const {
   if (c.safetyWarning) copy.safetyWarning = c.safetyWarning;
   if (c.detectedFileType) copy.detectedFileType = c.detectedFileType;
   copy.requiresOpenConfirmation = c.requiresOpenConfirmation.value_or(requiresOpenConfirmation);
+  if (c.fileModifiedAt) copy.fileModifiedAt = c.fileModifiedAt;
   return copy;
 }
 
@@ -47,6 +48,7 @@ nlohmann::ordered_json DownloadItem::toJson() const {
   json["safetyWarning"] = jf::nullableText(safetyWarning);
   json["detectedFileType"] = jf::nullableText(detectedFileType);
   json["requiresOpenConfirmation"] = requiresOpenConfirmation;
+  if (fileModifiedAt) json["fileModifiedAt"] = jf::time(*fileModifiedAt);
   return json;
 }
 
@@ -72,6 +74,7 @@ DownloadItem DownloadItem::fromJson(const nlohmann::ordered_json& json) {
       .safetyWarning = jf::optionalText(json, "safetyWarning"),
       .detectedFileType = jf::optionalText(json, "detectedFileType"),
       .requiresOpenConfirmation = jf::boolOr(json, "requiresOpenConfirmation", false),
+      .fileModifiedAt = jf::lenientTime(json, "fileModifiedAt"),
   };
 }
 

@@ -25,6 +25,7 @@ struct DownloadItemChanges {
   std::optional<QString> safetyWarning{};
   std::optional<QString> detectedFileType{};
   std::optional<bool> requiresOpenConfirmation{};
+  std::optional<foundation::Time> fileModifiedAt{};
 };
 
 // One download as the rows, the downloads page and the download manager's list show it.
@@ -51,6 +52,9 @@ struct DownloadItem {
   std::optional<QString> safetyWarning{};
   std::optional<QString> detectedFileType{};
   bool requiresOpenConfirmation = false;
+  // The saved file's modification time when the download completed, which with its size tells the file
+  // from another put in its place. Absent in records of earlier versions and where it could not be read.
+  std::optional<foundation::Time> fileModifiedAt{};
 
   // The id, URL, creation time and private flag are kept; no optional field can be cleared through a copy.
   DownloadItem copyWith(const DownloadItemChanges& changes) const;

@@ -105,6 +105,24 @@ TEST_F(DownloadItemJson, WritesEveryKeyInOrderAndRoundTrips) {
   EXPECT_FALSE(back.speedBytesPerSecond.has_value());
 }
 
+// The saved file's modification time is kept to the microsecond, after the other keys; a record of an
+// earlier version, without it, reads as having none.
+TEST_F(DownloadItemJson, KeepsTheFilesModificationTimeToTheMicrosecond) {
+  const auto modified = foundation::Time::fromMicrosecondsSinceEpoch(1764000000123456, true);
+  const DownloadItem item{.id = "1", .url = "u", .fileName = "f", .fileModifiedAt = modified};
+  const QString written = foundation::dumpJson(item.toJson());
+  EXPECT_TRUE(written.endsWith(QStringLiteral(R"("requiresOpenConfirmation":false,"fileModifiedAt":")") +
+                               modified.toIso8601() + QStringLiteral("\"}")))
+      << written.toStdString();
+  const DownloadItem back = DownloadItem::fromJson(item.toJson());
+  ASSERT_TRUE(back.fileModifiedAt.has_value());
+  EXPECT_TRUE(back.fileModifiedAt->isAtSameMomentAs(modified));
+
+  EXPECT_FALSE(DownloadItem::fromJson(test::json(R"({"id":"1","url":"u","fileName":"f"})")).fileModifiedAt);
+  EXPECT_FALSE(DownloadItem{}.copyWith({.fileName = QString("g")}).fileModifiedAt);
+  EXPECT_TRUE(DownloadItem{}.copyWith({.fileModifiedAt = modified}).fileModifiedAt);
+}
+
 TEST(DownloadItemProgress, IsClampedAndAbsentWithoutATotal) {
   const DownloadItem item{.id = "1", .url = "u", .fileName = "f", .bytesReceived = 50};
   EXPECT_FALSE(item.progress().has_value());

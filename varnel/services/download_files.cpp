@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 
 namespace varnel::services {
 
@@ -74,6 +75,14 @@ std::optional<std::filesystem::file_time_type> DownloadFiles::modifiedAt(const Q
   const auto time = std::filesystem::last_write_time(fsPath(path), error);
   if (error) return std::nullopt;
   return time;
+}
+
+std::optional<foundation::Time> DownloadFiles::modifiedTime(const QString& path) {
+  const auto modified = modifiedAt(path);
+  if (!modified) return std::nullopt;
+  const auto sinceEpoch = std::chrono::file_clock::to_sys(*modified).time_since_epoch();
+  return foundation::Time::fromMicrosecondsSinceEpoch(
+      std::chrono::floor<std::chrono::microseconds>(sinceEpoch).count(), true);
 }
 
 void DownloadFiles::makeFolder(const QString& folder) {

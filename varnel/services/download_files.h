@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/time.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,6 +30,8 @@ struct DownloadFiles {
   // Size and modification time of a regular file, or none.
   static std::optional<std::uintmax_t> regularFileSize(const QString& path);
   static std::optional<std::filesystem::file_time_type> modifiedAt(const QString& path);
+  // The modification time of a regular file to the microsecond, or none.
+  static std::optional<foundation::Time> modifiedTime(const QString& path);
 
   // Creates the folder with its parents; an existing folder may be reached through a link. Raises
   // DownloadFileError.

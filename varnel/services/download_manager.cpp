@@ -189,6 +189,7 @@ QCoro::Task<QString> DownloadManager::saveBlobBytes(QByteArray bytes, QString fo
   item.localPath = path;
   item.createdAt = foundation::Time::now();
   item.isPrivate = isPrivate;
+  item.fileModifiedAt = DownloadFiles::modifiedTime(path);
   // Bytes the browser made itself carry no origin to record.
   upsert(finalizeSafety(item, false));
   co_await persist();
@@ -207,6 +208,14 @@ void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel canc
   // The engine reports no start time: the first report is the start, kept by every later one, so the
   // record stored while the download runs keeps when it began instead of when it was last written.
   item.createdAt = listed && listed->createdAt ? listed->createdAt : foundation::Time::now();
+  // The engine's finished file is known by its size and modification time when it is first reported so.
+  if (item.status == DownloadStatus::completed) {
+    const bool known = listed && listed->status == DownloadStatus::completed;
+    item = known ? item.copyWith({.bytesReceived = listed->bytesReceived,
+                                  .totalBytes = listed->totalBytes,
+                                  .fileModifiedAt = listed->fileModifiedAt})
+                 : withFileStamp(item);
+  }
   if (item.status == DownloadStatus::active) {
     engineCancels_.insert(item.id, std::move(cancel));
     if (pause) enginePauses_.insert(item.id, std::move(pause));
@@ -379,11 +388,7 @@ void DownloadManager::persistProgressSoon(const DownloadItem& item) {
 
 bool DownloadManager::deleteVerified(const DownloadItem& item, const std::optional<QString>& folder) {
   if (item.status == DownloadStatus::completed) {
-    if (!item.localPath) return false;
-    const auto size = DownloadFiles::regularFileSize(*item.localPath);
-    const qint64 recorded = item.totalBytes.value_or(item.bytesReceived);
-    if (!size || static_cast<qint64>(*size) != recorded) return false;
-    return DownloadFiles::removeFile(*item.localPath);
+    return fileState(item) == DownloadFileCheck::State::saved && DownloadFiles::removeFile(*item.localPath);
   }
   const std::optional<QString> leftover = leftoverOf(item, folder);
   return leftover && DownloadFiles::removeFile(*leftover);

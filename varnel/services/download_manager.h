@@ -7,6 +7,7 @@
 #include "varnel/security/download_safety.h"
 #include "varnel/services/download_cancel_token.h"
 #include "varnel/services/download_failures.h"
+#include "varnel/services/download_file_check.h"
 #include "varnel/services/download_rules.h"
 #include "varnel/storage/local_store.h"
 #include "varnel_core/download_item.h"
@@ -64,6 +65,16 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   // Asked before a file the safety check calls risky is opened; true opens it anyway.
   using ConfirmRisk = std::function<QCoro::Task<bool>(const security::DownloadSafetyAssessment&)>;
 
+  // What Delete did.
+  enum class Deletion {
+    // Nothing changed.
+    refused,
+    // The record is gone, and with it the saved file or what its transfer left, if anything was there.
+    removed,
+    // The record is gone; the file at its path stays, as it is not the one the download saved.
+    fileKept,
+  };
+
   static constexpr std::chrono::milliseconds kProgressSaveDelay{800};
   static constexpr std::chrono::milliseconds kLongestProgressSaveWait{3000};
 
@@ -110,7 +121,7 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   // a little behind.
   void persistProgress();
   // Removes finished downloads (never running ones). With deleteFiles, deletes only what is verified
-  // to be the download's own: a completed download's regular file of its recorded size, else its own
+  // to be the download's own: a completed download's file while it is the one it saved, else its own
   // temporary file where the browser makes them (as the start does).
   QCoro::Task<void> clearAll(bool deleteFiles, bool includePrivate);
   // Ends and removes every private download.
@@ -133,9 +144,12 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   // says yes, and no file that changed while the user decided.
   QCoro::Task<bool> openReviewedFile(QString id, ConfirmRisk confirmRisk);
   QCoro::Task<std::optional<security::DownloadSafetyAssessment>> assessFile(QString id);
-  // Removes the download from the list with its file: a completed one's where it was saved, else its
-  // temporary file where the browser makes them (as the start does).
-  QCoro::Task<bool> deleteFile(QString id);
+  // What Delete would do with a completed download's file; none for any other download.
+  QCoro::Task<std::optional<DownloadFileCheck>> checkFile(QString id);
+  // Removes the download from the list with its file: a completed one's where it was saved, only while
+  // it is the file the download saved (DownloadFileCheck::State::saved), else its temporary file where
+  // the browser makes them (as the start does).
+  QCoro::Task<Deletion> deleteFile(QString id);
   QCoro::Task<bool> renameFile(QString id, QString newName);
   // Moves a completed file into a category folder beside it. Raises std::invalid_argument for a
   // category outside kCategories.
@@ -191,8 +205,12 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
 
   // File actions.
   bool ordinaryDirectory(const QString& path) const;
+  // The completed download with its file's size and modification time, by which Delete later knows it.
+  static DownloadItem withFileStamp(const DownloadItem& item);
+  // What is at a completed download's path, by the size and modification time its record holds.
+  static DownloadFileCheck::State fileState(const DownloadItem& item);
   static bool deleteVerified(const DownloadItem& item, const std::optional<QString>& folder);
-  bool deleteNow(const QString& id, const std::optional<QString>& folder);
+  Deletion deleteNow(const QString& id, const std::optional<QString>& folder);
   bool renameNow(const QString& id, const QString& newName);
   bool moveNow(const QString& id, const QString& category);
 

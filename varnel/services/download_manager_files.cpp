@@ -108,29 +108,77 @@ QCoro::Task<bool> DownloadManager::openReviewedFile(QString id, ConfirmRisk conf
   }
 }
 
-QCoro::Task<bool> DownloadManager::deleteFile(QString id) {
-  const auto alive = life_.token();
-  const std::optional<QString> folder = co_await downloadFolder();
-  if (!alive || !deleteNow(id, folder)) co_return false;
-  co_await persist();
-  co_return true;
+DownloadItem DownloadManager::withFileStamp(const DownloadItem& item) {
+  if (!item.localPath) return item;
+  const auto size = DownloadFiles::regularFileSize(*item.localPath);
+  const auto modified = DownloadFiles::modifiedTime(*item.localPath);
+  if (!size || !modified) return item;
+  DownloadItemChanges changes;
+  changes.bytesReceived = static_cast<qint64>(*size);
+  changes.totalBytes = static_cast<qint64>(*size);
+  changes.fileModifiedAt = modified;
+  return item.copyWith(changes);
 }
 
-bool DownloadManager::deleteNow(const QString& id, const std::optional<QString>& folder) {
-  const BusyId busy(busyIds_, id);
-  if (!busy.taken()) return false;
+DownloadFileCheck::State DownloadManager::fileState(const DownloadItem& item) {
+  using State = DownloadFileCheck::State;
+  const QString path = item.localPath.value_or(QString());
+  if (path.isEmpty() || !DownloadFiles::exists(path)) return State::missing;
+  if (!item.fileModifiedAt) return State::unchecked;
+  const auto size = DownloadFiles::regularFileSize(path);
+  const auto modified = DownloadFiles::modifiedTime(path);
+  const qint64 recorded = item.totalBytes.value_or(item.bytesReceived);
+  if (!size || !modified || static_cast<qint64>(*size) != recorded ||
+      !modified->isAtSameMomentAs(*item.fileModifiedAt)) {
+    return State::changed;
+  }
+  return State::saved;
+}
+
+QCoro::Task<std::optional<DownloadFileCheck>> DownloadManager::checkFile(QString id) {
+  const auto alive = life_.token();
+  const std::optional<QString> folder = co_await downloadFolder();
+  if (!alive) co_return std::nullopt;
   const auto item = itemFor(id);
-  if (!item || inProgress(*item)) return false;
+  if (!item || item->status != DownloadStatus::completed || !item->localPath ||
+      !isAbsolutePath(*item->localPath)) {
+    co_return std::nullopt;
+  }
+  const QString path = DownloadFiles::normalized(*item->localPath);
+  co_return DownloadFileCheck{fileState(*item), path, folder && DownloadFiles::folderOf(path) == *folder};
+}
+
+QCoro::Task<DownloadManager::Deletion> DownloadManager::deleteFile(QString id) {
+  const auto alive = life_.token();
+  const std::optional<QString> folder = co_await downloadFolder();
+  if (!alive) co_return Deletion::refused;
+  const Deletion done = deleteNow(id, folder);
+  if (done != Deletion::refused) co_await persist();
+  co_return done;
+}
+
+DownloadManager::Deletion DownloadManager::deleteNow(const QString& id,
+                                                     const std::optional<QString>& folder) {
+  using State = DownloadFileCheck::State;
+  const BusyId busy(busyIds_, id);
+  if (!busy.taken()) return Deletion::refused;
+  const auto item = itemFor(id);
+  if (!item || inProgress(*item)) return Deletion::refused;
+  Deletion done = Deletion::removed;
   if (item->status == DownloadStatus::completed && item->localPath) {
     const QString path = *item->localPath;
-    if (!isAbsolutePath(path)) return false;
-    if (DownloadFiles::exists(path) && !DownloadFiles::removeFile(path)) return false;
+    if (!isAbsolutePath(path)) return Deletion::refused;
+    // A file that is not the one the download saved (the record may be damaged or another's, or the file
+    // was replaced) is the user's: only the record goes.
+    const State state = fileState(*item);
+    if (state == State::saved && !DownloadFiles::removeFile(path)) return Deletion::refused;
+    if (state == State::changed || state == State::unchecked) done = Deletion::fileKept;
   } else if (const std::optional<QString> leftover = leftoverOf(*item, folder)) {
     // A transfer that did not complete owns only its temporary file: its target may be another's by now.
-    if (DownloadFiles::exists(*leftover) && !DownloadFiles::removeFile(*leftover)) return false;
+    if (DownloadFiles::exists(*leftover) && !DownloadFiles::removeFile(*leftover)) return Deletion::refused;
   }
   remove({id});
-  return true;
+  return done;
 }
 
 QCoro::Task<bool> DownloadManager::renameFile(QString id, QString newName) {

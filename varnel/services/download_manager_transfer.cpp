@@ -237,6 +237,7 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
   changes.bytesReceived = length;
   changes.totalBytes = length;
   changes.localPath = finalPath;
+  changes.fileModifiedAt = DownloadFiles::modifiedTime(finalPath);
   changes.fileName = DownloadFiles::nameOf(finalPath);
   changes.mimeType = declared.isEmpty() ? run.type : declared;
   changes.speedBytesPerSecond = 0;

@@ -45,7 +45,12 @@ class DownloadNotifier : public foundation::StateHolder<QList<DownloadItem>> {
   QCoro::Task<bool> openReviewedFile(QString id, DownloadManager::ConfirmRisk confirmRisk) {
     return manager_->openReviewedFile(std::move(id), std::move(confirmRisk));
   }
-  QCoro::Task<bool> deleteFile(QString id) { return manager_->deleteFile(std::move(id)); }
+  QCoro::Task<std::optional<DownloadFileCheck>> checkFile(QString id) {
+    return manager_->checkFile(std::move(id));
+  }
+  QCoro::Task<DownloadManager::Deletion> deleteFile(QString id) {
+    return manager_->deleteFile(std::move(id));
+  }
   QCoro::Task<bool> renameFile(QString id, QString newName) {
     return manager_->renameFile(std::move(id), std::move(newName));
   }

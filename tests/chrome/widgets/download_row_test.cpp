@@ -2,6 +2,7 @@
 #include "event_wait.h"
 
 #include "foundation/async/completion.h"
+#include "varnel/browser/widgets/download_delete_question.h"
 #include "varnel/browser/widgets/download_row.h"
 #include "varnel/browser/widgets/download_row_look.h"
 #include "varnel/browser/widgets/rename_download_dialog.h"
@@ -9,6 +10,7 @@
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/kit/text_scale.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -19,6 +21,7 @@ namespace {
 using test::runTask;
 using varnel::DownloadItem;
 using varnel::DownloadStatus;
+using varnel::browser::DownloadDeleteQuestion;
 using varnel::browser::DownloadRow;
 using varnel::browser::DownloadRowLook;
 using varnel::browser::RenameDownloadDialog;
@@ -142,12 +145,17 @@ class DownloadRowTest : public test::DownloadWidgetsTest {
     return *row_;
   }
   QString notice() const { return messages_->queue().current().value_or(QString()); }
+  // The download folder the setting names is the one the rows' files are saved in.
+  void downloadIntoTheFolder() { runTask(app_.store->setDownloadLocation(folder_.path())); }
 
   std::unique_ptr<DownloadRow> row_;
   int openedPage_ = 0;
 };
 
-TEST_F(DownloadRowTest, DeletingAsksWithTheDecodedNameAndRemovesFileAndRecord) {
+// The question names the file Delete removes as it is named on disk, where the row shows the name
+// decoded for reading.
+TEST_F(DownloadRowTest, DeletingAsksWithTheFilesNameOnDiskAndRemovesFileAndRecord) {
+  downloadIntoTheFolder();
   const QString id = saved("data", QStringLiteral("my%20notes.txt"));
   DownloadRow& shown = row(id);
   EXPECT_EQ(shown.objectName(), QStringLiteral("download-open-") + id);
@@ -163,12 +171,127 @@ TEST_F(DownloadRowTest, DeletingAsksWithTheDecodedNameAndRemovesFileAndRecord) {
   entries.at(2)->trigger();
   QMessageBox* question = dialog(QStringLiteral("download-delete-dialog"));
   ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->windowTitle(), QStringLiteral("Delete download?"));
   EXPECT_EQ(question->informativeText(),
-            QStringLiteral("Delete my notes.txt from your device and downloads?"));
+            QStringLiteral("Delete my%20notes.txt from your device and downloads?"));
   press(question, QStringLiteral("Delete"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads().itemFor(id).has_value(); }, test::kEventWaitMs));
   EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("my%20notes.txt"))));
   EXPECT_EQ(notice(), QString());
+}
+
+// A record named holiday.jpg whose path names Documents/thesis.pdf: the question names thesis.pdf in its
+// folder, says it stays, and only the record goes.
+TEST_F(DownloadRowTest, DeletingARecordThatNamesAnotherFileSaysWhereItIsAndKeepsIt) {
+  QTemporaryDir home;
+  const QString documents = home.filePath(QStringLiteral("<b>Documents</b>"));
+  ASSERT_TRUE(QDir().mkpath(documents));
+  const QString thesis = documents + QStringLiteral("/thesis.pdf");
+  {
+    QFile file(thesis);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF");
+  }
+  DownloadItem holiday = engineItem(QStringLiteral("tab:9"), DownloadStatus::completed);
+  holiday.fileName = QStringLiteral("holiday.jpg");
+  holiday.localPath = thesis;
+  holiday.bytesReceived = 4;
+  holiday.totalBytes = 4;
+  runTask(app_.store->saveDownloads({holiday}));
+  runTask(downloads().ready());
+
+  row(holiday.id).runAction(QStringLiteral("delete"));
+  QMessageBox* question = dialog(QStringLiteral("download-delete-dialog"));
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->windowTitle(), QStringLiteral("Remove download?"));
+  EXPECT_EQ(question->informativeText(), QStringLiteral("Varnel can't tell if thesis.pdf (in ") + documents +
+                                             QStringLiteral(") is still the downloaded file, so it stays on "
+                                                            "your device. Remove it from downloads only?"));
+  auto* text = question->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->textFormat(), Qt::PlainText);
+  press(question, QStringLiteral("Remove"));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !downloads().itemFor(holiday.id).has_value(); }, test::kEventWaitMs));
+  EXPECT_TRUE(QFile::exists(thesis));
+  EXPECT_EQ(notice(), QString());
+}
+
+// The file changes while the question is open: it stays, and the user, told it would go, hears so in
+// the window, though the row goes with the record.
+TEST_F(DownloadRowTest, AFileThatChangesWhileTheQuestionIsOpenStaysAndTheUserIsTold) {
+  downloadIntoTheFolder();
+  const QString id = saved("notes", QStringLiteral("notes.txt"));
+  const QPointer<DownloadRow> shown = &row(id);
+  shown->runAction(QStringLiteral("delete"));
+  const auto listing = downloads().listen([this, id](const QList<DownloadItem>&) {
+    if (!downloads().itemFor(id)) row_.reset();
+  });
+  QMessageBox* question = dialog(QStringLiteral("download-delete-dialog"));
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->informativeText(), QStringLiteral("Delete notes.txt from your device and downloads?"));
+  {
+    QFile file(folder_.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(" written since");
+  }
+  press(question, QStringLiteral("Delete"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, test::kEventWaitMs));
+  EXPECT_EQ(notice(), DownloadDeleteQuestion::kFileKept);
+  EXPECT_FALSE(downloads().itemFor(id).has_value());
+  EXPECT_TRUE(shown.isNull()) << "the row went with the record";
+  EXPECT_TRUE(QFile::exists(folder_.filePath(QStringLiteral("notes.txt"))));
+}
+
+TEST(DownloadDeleteQuestionTest, NamesTheFileByItsPlaceAndSaysWhenItStays) {
+  using State = varnel::services::DownloadFileCheck::State;
+  const QString name = QStringLiteral("holiday.jpg");
+  const QString inFolder = QStringLiteral("/home/ana/Downloads/thesis.pdf");
+  const QString elsewhere = QStringLiteral("/home/ana/Documents/thesis.pdf");
+  const struct {
+    std::optional<varnel::services::DownloadFileCheck> check;
+    const char* title;
+    const char* text;
+    const char* confirm;
+    bool deletesFile;
+  } rows[] = {
+      {std::nullopt, "Delete download?", "Delete holiday.jpg from your device and downloads?", "Delete",
+       true},
+      {{{State::saved, inFolder, true}},
+       "Delete download?",
+       "Delete thesis.pdf from your device and downloads?",
+       "Delete",
+       true},
+      {{{State::saved, elsewhere, false}},
+       "Delete download?",
+       "Delete thesis.pdf (in /home/ana/Documents) from your device and downloads?",
+       "Delete",
+       true},
+      {{{State::missing, inFolder, true}},
+       "Remove download?",
+       "thesis.pdf is no longer on your device. Remove it from downloads?",
+       "Remove",
+       false},
+      {{{State::changed, elsewhere, false}},
+       "Remove download?",
+       "thesis.pdf (in /home/ana/Documents) has changed since it was downloaded, so it stays on your device. "
+       "Remove it from downloads only?",
+       "Remove",
+       false},
+      {{{State::unchecked, inFolder, true}},
+       "Remove download?",
+       "Varnel can't tell if thesis.pdf is still the downloaded file, so it stays on your device. Remove it "
+       "from downloads only?",
+       "Remove",
+       false},
+  };
+  for (const auto& row : rows) {
+    const DownloadDeleteQuestion question = DownloadDeleteQuestion::of(name, row.check);
+    EXPECT_EQ(question.title, QString::fromUtf8(row.title));
+    EXPECT_EQ(question.text, QString::fromUtf8(row.text));
+    EXPECT_EQ(question.confirm, QString::fromUtf8(row.confirm));
+    EXPECT_EQ(question.deletesFile, row.deletesFile) << row.text;
+  }
 }
 
 // The menu is a window of its own, opened long after the text size was set.

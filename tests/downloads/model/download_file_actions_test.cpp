@@ -1,6 +1,11 @@
 #include "download_fixture.h"
 
+#include "varnel/services/download_files.h"
+
+#include <QFileInfo>
 #include <QUrl>
+
+#include <filesystem>
 
 #include <stdexcept>
 
@@ -10,6 +15,7 @@ using test::FakeReply;
 using varnel::DownloadItem;
 using varnel::DownloadStatus;
 using varnel::security::DownloadSafetyAssessment;
+using Deletion = varnel::services::DownloadManager::Deletion;
 
 class DownloadFileActionsTest : public test::DownloadFixture {
  protected:
@@ -31,6 +37,7 @@ class DownloadFileActionsTest : public test::DownloadFixture {
     return test::runTask(manager().moveCompletedFile(id, category));
   }
   QString pathIn(const QString& name) const { return folder_ + u'/' + name; }
+  Deletion deleteFile(const QString& id) { return test::runTask(manager().deleteFile(id)); }
 };
 
 TEST_F(DownloadFileActionsTest, RenameKeepsTheExtensionAndRefusesWhatIsTaken) {
@@ -112,7 +119,7 @@ TEST_F(DownloadFileActionsTest, MoveRefusesFoldersReachedThroughALink) {
 TEST_F(DownloadFileActionsTest, DeleteRemovesTheRecordAndOnlyTheDownloadsOwnFile) {
   const QString done = save("done", QStringLiteral("done.txt"));
   QFile::remove(pathIn(QStringLiteral("done.txt")));
-  EXPECT_TRUE(test::runTask(manager().deleteFile(done)));
+  EXPECT_EQ(deleteFile(done), Deletion::removed);
   EXPECT_FALSE(manager().itemFor(done).has_value());
 
   FakeReply cut = FakeReply::text(QByteArray(600, 'z'));
@@ -123,20 +130,112 @@ TEST_F(DownloadFileActionsTest, DeleteRemovesTheRecordAndOnlyTheDownloadsOwnFile
   // Its target now belongs to a later download; a crash left its own temporary file behind.
   writeFile(pathIn(QStringLiteral("broken.zip")), "a later download's file");
   writeFile(pathIn(QStringLiteral("broken.zip.") + failed + QStringLiteral(".part")), "leftover");
-  EXPECT_TRUE(test::runTask(manager().deleteFile(failed)));
+  EXPECT_EQ(deleteFile(failed), Deletion::removed);
   EXPECT_EQ(filesIn(folder_), QStringList({"broken.zip"}));
 
   const QString twice = save("twice", QStringLiteral("twice.txt"));
   auto first = manager().deleteFile(twice);
   auto second = manager().deleteFile(twice);
-  EXPECT_TRUE(test::runTask(std::move(first)));
-  EXPECT_FALSE(test::runTask(std::move(second)));
+  EXPECT_EQ(test::runTask(std::move(first)), Deletion::removed);
+  EXPECT_EQ(test::runTask(std::move(second)), Deletion::refused);
 
+  // A link put in the file's place is not the file: the link stays, the record goes.
   const QString linked = save("l", QStringLiteral("linked.txt"));
   QFile::remove(pathIn(QStringLiteral("linked.txt")));
+  writeFile(path(QStringLiteral("outside")), "l");
   ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), pathIn(QStringLiteral("linked.txt"))));
-  EXPECT_FALSE(test::runTask(manager().deleteFile(linked)));
-  EXPECT_TRUE(manager().itemFor(linked).has_value());
+  EXPECT_EQ(deleteFile(linked), Deletion::fileKept);
+  EXPECT_FALSE(manager().itemFor(linked).has_value());
+  EXPECT_TRUE(QFileInfo(pathIn(QStringLiteral("linked.txt"))).isSymLink());
+  EXPECT_EQ(readFile(path(QStringLiteral("outside"))), QByteArray("l"));
+}
+
+// Delete removes a completed download's file only while its size and modification time are those the
+// record holds; a file changed since keeps its place, and the record alone goes. What it would do is
+// told before it is asked.
+TEST_F(DownloadFileActionsTest, DeleteRemovesAFileOnlyWhileItIsTheOneTheDownloadSaved) {
+  using State = varnel::services::DownloadFileCheck::State;
+  const struct {
+    const char* name;
+    std::function<void(const QString& path)> change;
+    State state;
+    Deletion deletion;
+  } rows[] = {
+      {"unchanged", [](const QString&) {}, State::saved, Deletion::removed},
+      {"rewritten to the same size later",
+       [](const QString& path) {
+         const auto written = std::filesystem::last_write_time(path.toStdString());
+         writeFile(path, "NOTES");
+         std::filesystem::last_write_time(path.toStdString(), written + std::chrono::seconds(5));
+       },
+       State::changed, Deletion::fileKept},
+      {"grown, its time set back",
+       [](const QString& path) {
+         const auto written = std::filesystem::last_write_time(path.toStdString());
+         writeFile(path, "notes and more");
+         std::filesystem::last_write_time(path.toStdString(), written);
+       },
+       State::changed, Deletion::fileKept},
+      {"touched a microsecond on",
+       [](const QString& path) {
+         const auto written = std::filesystem::last_write_time(path.toStdString());
+         std::filesystem::last_write_time(path.toStdString(), written + std::chrono::microseconds(1));
+       },
+       State::changed, Deletion::fileKept},
+      {"replaced by a folder",
+       [](const QString& path) {
+         QFile::remove(path);
+         ASSERT_TRUE(QDir().mkpath(path));
+       },
+       State::changed, Deletion::fileKept},
+      {"gone", [](const QString& path) { QFile::remove(path); }, State::missing, Deletion::removed},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString id = save("notes", QStringLiteral("notes.txt"));
+    const QString file = pathIn(QStringLiteral("notes.txt"));
+    row.change(file);
+    const auto check = test::runTask(manager().checkFile(id));
+    ASSERT_TRUE(check.has_value());
+    EXPECT_EQ(check->state, row.state);
+    EXPECT_EQ(check->path, file);
+    EXPECT_TRUE(check->inDownloadFolder);
+    EXPECT_EQ(deleteFile(id), row.deletion);
+    EXPECT_FALSE(manager().itemFor(id).has_value());
+    EXPECT_EQ(QFileInfo::exists(file), row.deletion == Deletion::fileKept);
+    QDir(file).removeRecursively();
+    QFile::remove(file);
+  }
+}
+
+// A completed download of the manager's own transfer, of a page's bytes or of the web engine is known by
+// its file's size and modification time, which its stored record keeps.
+TEST_F(DownloadFileActionsTest, ACompletedDownloadRecordsItsFilesModificationTime) {
+  server_.route("GET", "/report.pdf", FakeReply::text("%PDF-1.4 report"));
+  const DownloadItem fetched = finished(start(QStringLiteral("/report.pdf")));
+  const DownloadItem blob = *manager().itemFor(save("bytes", QStringLiteral("bytes.txt")));
+
+  DownloadItem engine;
+  engine.id = QStringLiteral("tab:7");
+  engine.url = QStringLiteral("https://files.test/engine.bin");
+  engine.fileName = QStringLiteral("engine.bin");
+  engine.status = DownloadStatus::completed;
+  engine.localPath = pathIn(QStringLiteral("engine.bin"));
+  engine.bytesReceived = 3;
+  writeFile(*engine.localPath, "eng");
+  manager().observeNativeDownload(engine, []() -> QCoro::Task<void> { co_return; });
+
+  for (const DownloadItem& item : {fetched, blob, *manager().itemFor(engine.id)}) {
+    SCOPED_TRACE(item.fileName.toStdString());
+    ASSERT_TRUE(item.fileModifiedAt.has_value());
+    EXPECT_TRUE(item.fileModifiedAt->isAtSameMomentAs(
+        *varnel::services::DownloadFiles::modifiedTime(*item.localPath)));
+    EXPECT_EQ(test::runTask(manager().checkFile(item.id))->state,
+              varnel::services::DownloadFileCheck::State::saved);
+  }
+  ASSERT_TRUE(waitUntil([&] { return stored().size() == 3; }));
+  for (const DownloadItem& item : stored())
+    EXPECT_TRUE(item.fileModifiedAt.has_value()) << item.id.toStdString();
 }
 
 TEST_F(DownloadFileActionsTest, RiskyFilesOpenOnlyAfterConfirmationAndUnchanged) {

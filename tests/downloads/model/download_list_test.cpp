@@ -3,9 +3,12 @@
 #include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
 #include "varnel/services/download_errors.h"
+#include "varnel/services/download_files.h"
 #include "varnel/services/download_notifier.h"
 
 #include <QFileInfo>
+
+#include <filesystem>
 
 #include <sys/xattr.h>
 
@@ -39,6 +42,12 @@ class DownloadListTest : public test::DownloadFixture {
     item.totalBytes = bytes;
     item.localPath = localPath;
     item.isPrivate = isPrivate;
+    return item;
+  }
+  // The record as the browser writes it when the download completes: with its file's modification time.
+  static DownloadItem stamped(DownloadItem item) {
+    item.fileModifiedAt = varnel::services::DownloadFiles::modifiedTime(*item.localPath);
+    EXPECT_TRUE(item.fileModifiedAt.has_value()) << item.localPath->toStdString();
     return item;
   }
   void storeList(const QList<DownloadItem>& items) { test::runTask(store_->saveDownloads(items)); }
@@ -144,17 +153,51 @@ TEST_F(DownloadListTest, DeletingADownloadThatDidNotCompleteRemovesOnlyTheBrowse
        record(kRun1, DownloadStatus::failed, pathIn(QStringLiteral("own.pdf")), 3),
        record(kRun3, DownloadStatus::active, elsewhere + QStringLiteral("/notes.txt"), 3),
        record(QStringLiteral("tab:2"), DownloadStatus::cancelled, pathIn(QStringLiteral("page.bin")), 3),
-       record(kRun4, DownloadStatus::completed, elsewhere + QStringLiteral("/saved.pdf"), 3)});
+       stamped(record(kRun4, DownloadStatus::completed, elsewhere + QStringLiteral("/saved.pdf"), 3))});
   ASSERT_EQ(manager().items().size(), 5);
 
   for (const QString& id : {kRun2, kRun1, kRun4}) {
-    EXPECT_TRUE(test::runTask(manager().deleteFile(id))) << id.toStdString();
+    EXPECT_EQ(test::runTask(manager().deleteFile(id)), DownloadManager::Deletion::removed)
+        << id.toStdString();
   }
   test::runTask(manager().clearAll(true, false));
 
   EXPECT_TRUE(manager().items().isEmpty());
   EXPECT_EQ(filesIn(elsewhere), QStringList({foreignPart, interruptedPart}));
   EXPECT_EQ(filesIn(folder_), QStringList());
+}
+
+// A record whose name is one file's and whose path names another (damaged, or another's): Delete names
+// the file at the path, in its folder, and keeps it, since neither its size nor its modification time is
+// the record's; only the record goes.
+TEST_F(DownloadListTest, DeletingARecordThatNamesAnotherFileKeepsThatFile) {
+  const QString documents = path(QStringLiteral("Documents"));
+  ASSERT_TRUE(QDir().mkpath(documents));
+  const QString thesis = documents + QStringLiteral("/thesis.pdf");
+  writeFile(thesis, "%PDF-1.7 four years of work");
+  writeFile(pathIn(QStringLiteral("holiday.jpg")), "jpg");
+  DownloadItem holiday = record(QStringLiteral("holiday"), DownloadStatus::completed, thesis, 3);
+  holiday.fileName = QStringLiteral("holiday.jpg");
+  // The same record as a version that stored the modification time wrote it, for a file of its own.
+  DownloadItem stampedHoliday = stamped(
+      record(QStringLiteral("stamped"), DownloadStatus::completed, pathIn(QStringLiteral("holiday.jpg")), 3));
+  stampedHoliday.localPath = thesis;
+  storeList({holiday, stampedHoliday});
+
+  for (const QString& id : {QStringLiteral("holiday"), QStringLiteral("stamped")}) {
+    SCOPED_TRACE(id.toStdString());
+    const auto check = test::runTask(manager().checkFile(id));
+    ASSERT_TRUE(check.has_value());
+    EXPECT_EQ(check->path, thesis);
+    EXPECT_FALSE(check->inDownloadFolder);
+    EXPECT_EQ(check->state, id == u"holiday" ? varnel::services::DownloadFileCheck::State::unchecked
+                                             : varnel::services::DownloadFileCheck::State::changed);
+    EXPECT_EQ(test::runTask(manager().deleteFile(id)), DownloadManager::Deletion::fileKept);
+    EXPECT_FALSE(manager().itemFor(id).has_value());
+    EXPECT_EQ(readFile(thesis), QByteArray("%PDF-1.7 four years of work"));
+  }
+  EXPECT_TRUE(QFile::exists(pathIn(QStringLiteral("holiday.jpg"))));
+  EXPECT_TRUE(stored().isEmpty());
 }
 
 TEST_F(DownloadListTest, ATransferCutOffByTheEndOfTheProgramReadsInterruptedAtTheNextStart) {
@@ -306,9 +349,18 @@ TEST_F(DownloadListTest, ClearingDeletesOnlyFilesVerifiedToBeTheDownloads) {
   writeFile(pathIn(QStringLiteral("shared.zip")), "a later download's file");
   writeFile(pathIn(QStringLiteral("shared.zip.") + kRun1 + QStringLiteral(".part")), "leftover");
   writeFile(pathIn(QStringLiteral("private.txt")), "p");
+  writeFile(pathIn(QStringLiteral("earlier.pdf")), "123");
+  const DownloadItem changed = stamped(record(QStringLiteral("changed"), DownloadStatus::completed,
+                                              pathIn(QStringLiteral("changed.pdf")), 20));
+  writeFile(pathIn(QStringLiteral("changed.pdf")), "replaced by the user");
+  std::filesystem::last_write_time(pathIn(QStringLiteral("changed.pdf")).toStdString(),
+                                   std::filesystem::file_time_type::clock::now() + 1h);
   storeList(
-      {record(QStringLiteral("mine"), DownloadStatus::completed, pathIn(QStringLiteral("mine.pdf")), 3),
-       record(QStringLiteral("changed"), DownloadStatus::completed, pathIn(QStringLiteral("changed.pdf")), 3),
+      {stamped(
+           record(QStringLiteral("mine"), DownloadStatus::completed, pathIn(QStringLiteral("mine.pdf")), 3)),
+       changed,
+       // Stored by an earlier version, without the file's modification time: its file cannot be told.
+       record(QStringLiteral("earlier"), DownloadStatus::completed, pathIn(QStringLiteral("earlier.pdf")), 3),
        record(kRun1, DownloadStatus::failed, pathIn(QStringLiteral("shared.zip")), 9)});
   manager();
   const QString privateId =
@@ -324,7 +376,8 @@ TEST_F(DownloadListTest, ClearingDeletesOnlyFilesVerifiedToBeTheDownloads) {
   EXPECT_EQ(ids, QStringList({running, privateId}));
   QStringList left = filesIn(folder_);
   left.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".part")); });
-  EXPECT_EQ(left, QStringList({"changed.pdf", "private (1).txt", "private.txt", "shared.zip"}));
+  EXPECT_EQ(left,
+            QStringList({"changed.pdf", "earlier.pdf", "private (1).txt", "private.txt", "shared.zip"}));
   EXPECT_FALSE(QFile::exists(pathIn(QStringLiteral("shared.zip.") + kRun1 + QStringLiteral(".part"))));
 
   test::runTask(manager().clearAll(false, true));

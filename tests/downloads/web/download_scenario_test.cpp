@@ -135,6 +135,41 @@ TEST_F(DownloadScenarioTest, AnAttachmentLinkDownloadsThroughTheEngineIntoTheDow
       QTest::qWaitFor([&] { return live_.page().downloadIndicator()->isHidden(); }, test::kEventWaitMs));
 }
 
+// A file the engine saved, sent compressed, is known by the size and modification time it has on disk:
+// Delete says it will remove it, and does.
+TEST_F(DownloadScenarioTest, AnEngineDownloadIsDeletedAsTheFileItSaved) {
+  const QByteArray text = QByteArray("quarterly numbers ").repeated(400);
+  FakeReply attachment = FakeReply::text(qCompress(text).mid(4), 200, "text/plain");
+  attachment.headers.append({QByteArray("Content-Encoding"), QByteArray("deflate")});
+  attachment.headers.append(
+      {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"numbers.txt\"")});
+  server_.route("GET", "/numbers", attachment);
+  server_.route("GET", "/",
+                FakeReply::text("<html><body><a id=\"get\" href=\"/numbers\">Numbers</a></body></html>", 200,
+                                "text/html"));
+  open(server_.url(QStringLiteral("/")).toString());
+  clickInActiveTab(QStringLiteral("get"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !downloads().state().isEmpty() &&
+               downloads().state().first().status == DownloadStatus::completed;
+      },
+      test::kEventWaitMs));
+  const DownloadItem done = downloads().state().first();
+  ASSERT_EQ(done.localPath, downloadsFolder() + QStringLiteral("/numbers.txt"));
+  EXPECT_EQ(QFileInfo(*done.localPath).size(), text.size());
+  EXPECT_EQ(done.totalBytes.value_or(done.bytesReceived), text.size());
+  ASSERT_TRUE(done.fileModifiedAt.has_value());
+
+  const auto check = test::runTask(downloads().checkFile(done.id));
+  ASSERT_TRUE(check.has_value());
+  EXPECT_EQ(check->state, varnel::services::DownloadFileCheck::State::saved);
+  EXPECT_TRUE(check->inDownloadFolder);
+  EXPECT_EQ(test::runTask(downloads().deleteFile(done.id)),
+            varnel::services::DownloadManager::Deletion::removed);
+  EXPECT_FALSE(QFile::exists(*done.localPath));
+}
+
 // The web engine numbers its downloads afresh in each run, while the list keeps those of earlier runs.
 TEST_F(DownloadScenarioTest, AFileDownloadedBeforeTheProgramWasStoppedStaysListedBesideTheNextRunsOwn) {
   serveReportLink();

@@ -2,6 +2,7 @@
 
 #include "foundation/async/spawn.h"
 #include "varnel/app/one_value_settings.h"
+#include "varnel/browser/widgets/download_delete_question.h"
 #include "varnel/browser/widgets/download_glyphs.h"
 #include "varnel/browser/widgets/download_progress_line.h"
 #include "varnel/browser/widgets/download_tile.h"
@@ -67,6 +68,9 @@ QCoro::Task<bool> ask(QPointer<QWidget> parent, QString key, QString title, QStr
   box->setText(title);
   box->setInformativeText(text);
   box->setTextFormat(Qt::PlainText);
+  // The text names files as the page or the disk named them: never read as markup.
+  if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    informative->setTextFormat(Qt::PlainText);
   box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   QPushButton* yes = box->addButton(confirm, QMessageBox::AcceptRole);
   yes->setObjectName(key + QStringLiteral("-confirm"));
@@ -269,9 +273,13 @@ void DownloadRow::runAction(const QString& action) {
 }
 
 void DownloadRow::reportFailure(const QPointer<DownloadRow>& self, bool done) {
-  if (done || !self) return;
-  if (auto* bar = self->window()->findChild<design::MessageBar*>()) {
-    bar->queue().show(kActionFailed, design::MessageQueue::kLong);
+  if (!done && self) tell(self->window(), kActionFailed);
+}
+
+void DownloadRow::tell(const QPointer<QWidget>& window, const QString& message) {
+  if (!window) return;
+  if (auto* bar = window->findChild<design::MessageBar*>()) {
+    bar->queue().show(message, design::MessageQueue::kLong);
   }
 }
 
@@ -305,18 +313,30 @@ QCoro::Task<void> DownloadRow::rename(QPointer<DownloadRow> self, QString stored
 
 QCoro::Task<void> DownloadRow::remove(QPointer<DownloadRow> self, Downloads downloads, QString id,
                                       QString shownName) {
-  const QString text =
-      QStringLiteral("Delete ") + shownName + QStringLiteral(" from your device and downloads?");
-  const bool confirmed = co_await ask(self.data(), QStringLiteral("download-delete-dialog"),
-                                      QStringLiteral("Delete download?"), text, QStringLiteral("Delete"));
-  if (!confirmed) co_return;
-  bool deleted = false;
+  std::optional<services::DownloadFileCheck> check;
   try {
-    deleted = co_await downloads->deleteFile(id);
+    check = co_await downloads->checkFile(id);
   } catch (const std::exception&) {
-    deleted = false;
+    check.reset();
   }
-  reportFailure(self, deleted);
+  if (!self) co_return;
+  // The row goes with the record: a word on the file is left in its window.
+  const QPointer<QWidget> window = self->window();
+  const DownloadDeleteQuestion question = DownloadDeleteQuestion::of(shownName, check);
+  const bool confirmed = co_await ask(self.data(), QStringLiteral("download-delete-dialog"), question.title,
+                                      question.text, question.confirm);
+  if (!confirmed) co_return;
+  auto done = services::DownloadManager::Deletion::refused;
+  try {
+    done = co_await downloads->deleteFile(id);
+  } catch (const std::exception&) {
+    done = services::DownloadManager::Deletion::refused;
+  }
+  reportFailure(self, done != services::DownloadManager::Deletion::refused);
+  // The file changed between the question and the deletion: the user was told it would go.
+  if (done == services::DownloadManager::Deletion::fileKept && question.deletesFile) {
+    tell(window, DownloadDeleteQuestion::kFileKept);
+  }
 }
 
 QCoro::Task<void> DownloadRow::retry(QPointer<DownloadRow> self, Downloads downloads, QString id,

@@ -84,6 +84,8 @@ class DownloadRow : public QWidget {
                                  bool isPrivate);
   // The one notice of a failed action, unless the row has gone meanwhile.
   static void reportFailure(const QPointer<DownloadRow>& self, bool done);
+  // A notice in the window's message bar, unless the window has gone meanwhile.
+  static void tell(const QPointer<QWidget>& window, const QString& message);
 
   void build();
   void apply();
