@@ -17,7 +17,10 @@ TEST_F(MillisId, IdsWithinOneMillisecondOrAfterTheClockSteppedBackNeverRepeat) {
 }
 
 TEST_F(MillisId, FollowsTheClockWhenItIsAhead) {
-  clock_.advance(std::chrono::hours(24 * 365));
+  // Ids earlier in the process may stand ahead of the fixed clock: go a year past the latest.
+  const qint64 latest = varnel::newMillisId().toLongLong();
+  clock_.advance(std::chrono::milliseconds(latest - clock_.now().millisecondsSinceEpoch()) +
+                 std::chrono::hours(24 * 365));
   const QString id = varnel::newMillisId();
   EXPECT_EQ(id, QString::number(clock_.now().millisecondsSinceEpoch()));
 }
