@@ -3,18 +3,11 @@
 #include "foundation/typed_address.h"
 #include "foundation/url.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace foundation {
 
 namespace {
 
 StartReading refused(const QString& sentence) { return {std::nullopt, sentence}; }
-
-bool namesFileOrFolder(const QString& argument) {
-  return leadingScheme(argument).isEmpty() && (QFileInfo::exists(argument) || namesLocalPath(argument));
-}
 
 }  // namespace
 
@@ -23,20 +16,13 @@ StartReading readStartArguments(const QStringList& arguments) {
   if (arguments.size() > 1) return refused(kOneAddressAtATime);
   const QString& argument = arguments.front();
   if (argument.size() > kMaxStartAddressLength) return refused(kAddressTooLong);
-  if (namesFileOrFolder(argument)) return refused(kWebAddressesOnly);
-  const std::optional<QString> typed = typedAddress(argument);
-  const std::optional<QUrl> web = typed ? webUrl(*typed) : std::nullopt;
+  const TypedText typed = readTypedText(argument);
+  if (typed.kind == TypedTextKind::path) return refused(kWebAddressesOnly);
+  const std::optional<QUrl> web = typed.kind == TypedTextKind::address ? webUrl(typed.address) : std::nullopt;
   if (!web) return refused(notOpenedSentence(argument));
   const QString address = normalizedUrlText(*web);
   if (address.size() > kMaxStartAddressLength) return refused(kAddressTooLong);
   return {address, std::nullopt};
-}
-
-bool namesLocalPath(const QString& text) {
-  const QString path = text.trimmed();
-  if (path == u"~" || path.startsWith(u"~/")) return QFileInfo::exists(QDir::homePath() + path.mid(1));
-  const bool isPath = path.startsWith(u'/') || path.startsWith(u"./") || path.startsWith(u"../");
-  return isPath && QFileInfo::exists(path);
 }
 
 QString notOpenedSentence(const QString& text) {

@@ -36,17 +36,11 @@ struct StartReading {
 
 // Reads a start's arguments, toolkit options already taken out. No argument, or one blank argument, is a
 // plain start; several are told (kOneAddressAtATime), and so is one longer than kMaxStartAddressLength. The
-// one argument is read as the address field reads typed text (typedAddress), spaces encoded alike, except
-// that a path to a file or folder that exists, relative to the working folder ("report.html") or as
-// namesLocalPath reads one, is never read as a host. A web address a tab may load, no longer than
-// kMaxStartAddressLength, is opened; anything else is told (notOpenedSentence, kAddressTooLong).
+// one argument is read as the address field reads typed text (readTypedText): a path is told
+// (kWebAddressesOnly) and a bare name is an address, whatever the working folder holds. A web address a
+// tab may load, no longer than kMaxStartAddressLength, is opened; anything else is told
+// (notOpenedSentence, kAddressTooLong).
 StartReading readStartArguments(const QStringList& arguments);
-
-// Whether text names a file or folder that exists on this machine, written as a path: from the root
-// ("/etc/passwd"), from the home folder ("~/x.html", "~") or from the working folder ("./My Doc.html",
-// "../notes"). Such text is no web address, and sent to a search engine it would tell it what the machine
-// holds.
-bool namesLocalPath(const QString& text);
 
 // kInvalidWebAddress for text that starts with "http:" or "https:", else kWebAddressesOnly.
 QString notOpenedSentence(const QString& text);

@@ -7,13 +7,16 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <optional>
+
 namespace foundation {
 
 namespace {
 
 const QRegularExpression& localhostPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\Alocalhost(:\d+)?(/.*)?\z)"),
-                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression pattern(
+      QStringLiteral(R"(\Alocalhost(:\d+)?([/?#].*)?\z)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   return pattern;
 }
 
@@ -42,8 +45,15 @@ const QRegularExpression& ipv6Pattern() {
 }
 
 const QRegularExpression& ipv4Pattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A\d{1,3}(\.\d{1,3}){3}(:\d+)?(/.*)?\z)"),
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\d{1,3}(\.\d{1,3}){3}(:\d+)?([/?#].*)?\z)"),
                                           QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// A path of this machine as people write one: from the root, the home folder, the working folder, a
+// drive or a shared folder. A single backslash starts no path: "\frac" is how a formula is searched.
+const QRegularExpression& pathPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A(/|~(/|\z)|\.\.?[/\\]|[A-Za-z]:[/\\]|\\\\))"));
   return pattern;
 }
 
@@ -113,9 +123,8 @@ QString withoutOuterSpaces(const QString& text) {
   return text.mid(start, end - start);
 }
 
-// Text with spaces in it is searched unless what comes before them can only be an address: a scheme
-// browsers open pages from in its address form ("http://", "https://" or with backslashes, "file:/"), or a
-// name with a port.
+// Text with spaces in it is words unless what comes before them can only be an address: an http or
+// https address, whose host holds no space as the URL Standard reads it, "file:/", or a name with a port.
 // A scheme's name and a colon alone start sentences too ("file: not found error"), and so does a name
 // with a slash ("node.js/express tutorial", "10.0.0.1/8 private range explained").
 bool hasAddressForm(const QString& spaced) {
@@ -124,9 +133,8 @@ bool hasAddressForm(const QString& spaced) {
   if (ipv6Pattern().match(spaced).capturedLength(1) > 0) return true;
   const QRegularExpressionMatch scheme = schemePattern().match(spaced);
   const QString name = scheme.captured(1).toLower();
-  const QStringView rest = QStringView(spaced).mid(scheme.capturedEnd());
-  if (name == u"http" || name == u"https") return rest.size() >= 2 && isSlash(rest[0]) && isSlash(rest[1]);
-  return name == u"file" && rest.startsWith(u'/');
+  if (name == u"http" || name == u"https") return true;
+  return name == u"file" && QStringView(spaced).mid(scheme.capturedEnd()).startsWith(u'/');
 }
 
 // The address typed text without white space names, if it names one.
@@ -172,12 +180,15 @@ bool isKnownScheme(const QString& scheme) {
 
 QString leadingScheme(const QString& text) { return schemePattern().match(text).captured(1).toLower(); }
 
-std::optional<QString> typedAddress(const QString& input) {
+TypedText readTypedText(const QString& input) {
   const QString text = withoutOuterSpaces(input);
-  if (text.isEmpty()) return std::nullopt;
+  if (text.isEmpty()) return {};
+  if (pathPattern().match(text).hasMatch()) return {TypedTextKind::path};
   const QString read = standardUrlInput(text);
-  if (!hasWhiteSpace(text)) return addressOf(read);
-  return hasAddressForm(read) ? addressOf(read) : std::nullopt;
+  const bool mayBeAddress = !hasWhiteSpace(text) || hasAddressForm(read);
+  const std::optional<QString> address = mayBeAddress ? addressOf(read) : std::nullopt;
+  if (!address) return {TypedTextKind::words};
+  return {TypedTextKind::address, *address};
 }
 
 }  // namespace foundation

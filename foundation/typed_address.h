@@ -2,27 +2,43 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace foundation {
 
-// The address typed or pasted text names, as the address field reads it, or nothing when the text is
-// words to search. A name with a known top-level name or a port ("example.com", "пример.рф:8080/путь"),
-// localhost, a dotted IPv4 address and a bracketed IPv6 one ("[::1]:8080"), with or without what follows
-// the host, and text that starts with a scheme a browser loads or hands to another application are
-// addresses; a scheme that no browser or outside application knows ("c++:tutorial", "re:invent") is
-// ordinary text. An http or https address is read as the URL Standard reads it: controls and spaces around
-// the text go, the host follows "http:" or "https:" after any number of slashes or backslashes, none too
+// What text typed into the address field or given to a start of the program asks for. Both ways in read
+// it alike, so the same text opens the same address, or is told, wherever it is entered.
+enum class TypedTextKind { empty, words, address, path };
+
+struct TypedText {
+  TypedTextKind kind = TypedTextKind::empty;
+  // For kind address only: an http or https address in normalised encoded form ("http://" before
+  // localhost and IP addresses, "%C2%A0" for a no-break space), text with another known scheme as it is.
+  QString address = QString();
+};
+
+// Reads typed or given text; controls and spaces around it do not count.
+//
+// Text written as a path of this machine is a path, whether or not anything stands there: from the root
+// ("/home/a/x.pdf"), the home folder ("~", "~/x.pdf"), the working folder ("./x", "../x", ".\x"), a drive
+// ("C:\Users\a\tax 2025.pdf", "c:/x") or a shared folder ("\\server\hr\x.xlsx"). It is no web address,
+// and searched it would tell the engine what the machine holds.
+//
+// Addresses: a name with a known top-level name or a port ("example.com", "пример.рф:8080/путь"),
+// localhost, a dotted IPv4 address and a bracketed IPv6 one ("[::1]:8080"), each with or without what
+// follows the host ("localhost?x=1", "127.0.0.1:8080#top"), and text that starts with a scheme a browser
+// loads or hands to another application. A word followed by a question mark ("why?") stays words, and so
+// does a scheme that no browser or outside application knows ("c++:tutorial", "re:invent"). An http or
+// https address is read as the URL Standard reads it: controls and spaces around the text go, the host
+// follows "http:" or "https:" after any number of slashes or backslashes, none too
 // ("http:/127.0.0.1:8080/a", "http:127.0.0.1:8080/a", "http:\\h\a"), a backslash before the query is a
-// slash and controls after the host are escaped ("%01"). Text with spaces, as addresses pasted from
-// documents and file managers hold them, is an address only where people write one with spaces: when it
-// starts with "http://", "https://" (or backslashes) or "file:/", or with a host and a port
-// ("127.0.0.1:8080/My Doc.html", "[::1]:8080/My Doc.html"); its spaces are then encoded ("/My%20Doc.html").
-// A host with a path followed by words ("node.js/express tutorial for beginners", "127.0.0.1/8 loopback
-// range meaning") is a search.
-// The address is that of the field: an http or https address in normalised encoded form ("http://" before
-// localhost and IP addresses, "%C2%A0" for a no-break space), text with another known scheme as it is.
-std::optional<QString> typedAddress(const QString& text);
+// slash, and spaces and controls after the host are escaped ("%20", "%01"); a space in the host leaves
+// words ("http: error codes list").
+//
+// Other text with spaces, as addresses pasted from documents and file managers hold them, is an address
+// only where people write one with spaces: when it starts with "file:/" or with a host and a port
+// ("127.0.0.1:8080/My Doc.html", "[::1]:8080/My Doc.html", "localhost:3000?q=a b"). A host with a path
+// followed by words ("node.js/express tutorial for beginners", "127.0.0.1/8 loopback range meaning") is
+// words.
+TypedText readTypedText(const QString& text);
 
 // Schemes a browser loads itself or hands to another application.
 bool isKnownScheme(const QString& scheme);

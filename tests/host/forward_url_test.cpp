@@ -87,6 +87,19 @@ TEST(StartRequest, ReadsTheOnlyArgumentAsTheAddressFieldDoesAndTellsWhatItDoesNo
       {{"http://127.0.0.1:8885\\bs3"}, {Kind::open, "http://127.0.0.1:8885/bs3"}},
       {{"http://127.0.0.1:8885/c0\x01x\x7Fy"}, {Kind::open, "http://127.0.0.1:8885/c0%01x%7Fy"}},
       {{"\x01http://127.0.0.1:8885/lead\x1F"}, {Kind::open, "http://127.0.0.1:8885/lead"}},
+      {{"localhost:18947?token=s3cret"}, {Kind::open, "http://localhost:18947?token=s3cret"}},
+      {{"127.0.0.1:18947#top"}, {Kind::open, "http://127.0.0.1:18947#top"}},
+      {{"127.0.0.1?x=1"}, {Kind::open, "http://127.0.0.1?x=1"}},
+      {{"localhost?x=1"}, {Kind::open, "http://localhost?x=1"}},
+      {{"127.0.0.1:18947?q=a b"}, {Kind::open, "http://127.0.0.1:18947?q=a%20b"}},
+      {{"http:127.0.0.1:18947/a b"}, {Kind::open, "http://127.0.0.1:18947/a%20b"}},
+      {{"http:/127.0.0.1:18947/c d"}, {Kind::open, "http://127.0.0.1:18947/c%20d"}},
+      {{"why?"}, {Kind::tell, webOnly}},
+      {{"/home/alice/Documents/medical/biopsy-results.pdf"}, {Kind::tell, webOnly}},
+      {{"~/Documents/missing-contract.pdf"}, {Kind::tell, webOnly}},
+      {{"./notes.txt"}, {Kind::tell, webOnly}},
+      {{"C:\\Users\\alice\\Desktop\\tax 2025.pdf"}, {Kind::tell, webOnly}},
+      {{"\\\\fileserver\\hr\\salaries.xlsx"}, {Kind::tell, webOnly}},
       {{"file:///home/a/My Doc.html"}, {Kind::tell, webOnly}},
       {{"file:///home/a/My%20Doc.html"}, {Kind::tell, webOnly}},
       {{"ftp://example.com/pub"}, {Kind::tell, webOnly}},
@@ -115,12 +128,14 @@ TEST(StartRequest, ReadsTheOnlyArgumentAsTheAddressFieldDoesAndTellsWhatItDoesNo
   }
 }
 
-// A path to a file that exists is a path, though the address field would read "report.html" as a host;
-// so is one from the home folder, as a quoted "~" leaves it.
-TEST(StartRequest, AFileThatExistsIsAPathNotAHost) {
+// A start reads its argument as the address field does, which cannot see the working folder: a bare name
+// is an address though a folder or file of that name stands there (after "wget -r"), and a path is told
+// whether or not anything stands at it.
+TEST(StartRequest, ABareNameIsAnAddressWhateverTheWorkingFolderHolds) {
   using Kind = host::BrowserLink::Kind;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkdir("www.example.com"));
   QFile file(dir.filePath("report.html"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
@@ -128,19 +143,21 @@ TEST(StartRequest, AFileThatExistsIsAPathNotAHost) {
   const QByteArray homeBefore = qgetenv("HOME");
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
   qputenv("HOME", QFile::encodeName(dir.path()));
-  const host::BrowserLink relative = host::readStartRequest({"report.html"});
+  const host::BrowserLink folderName = host::readStartRequest({"www.example.com"});
+  const host::BrowserLink fileName = host::readStartRequest({"report.html"});
   const host::BrowserLink absolute = host::readStartRequest({file.fileName().toStdString()});
   const host::BrowserLink home = host::readStartRequest({"~/report.html"});
-  ASSERT_TRUE(file.remove());
-  const host::BrowserLink gone = host::readStartRequest({"report.html"});
+  const host::BrowserLink relative = host::readStartRequest({"./www.example.com"});
+  const host::BrowserLink missing = host::readStartRequest({"~/missing.html"});
   qputenv("HOME", homeBefore);
   ASSERT_TRUE(QDir::setCurrent(before));
   const host::BrowserLink told{Kind::tell, "Varnel opens web addresses (http and https) only."};
-  EXPECT_EQ(relative, told);
+  EXPECT_EQ(folderName, (host::BrowserLink{Kind::open, "https://www.example.com"}));
+  EXPECT_EQ(fileName, (host::BrowserLink{Kind::open, "https://report.html"}));
   EXPECT_EQ(absolute, told);
   EXPECT_EQ(home, told);
-  EXPECT_EQ(gone, (host::BrowserLink{Kind::open, "https://report.html"}))
-      << "without the file, the address field's reading";
+  EXPECT_EQ(relative, told);
+  EXPECT_EQ(missing, told);
 }
 
 // Qt reads its own options (the platform, the layout direction, a style) before the program sees its

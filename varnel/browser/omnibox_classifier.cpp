@@ -5,14 +5,23 @@
 namespace varnel::browser {
 
 std::optional<QString> OmniboxClassifier::tryAsUrl(const QString& input) {
-  return foundation::typedAddress(input);
+  const foundation::TypedText typed = foundation::readTypedText(input);
+  if (typed.kind != foundation::TypedTextKind::address) return std::nullopt;
+  return typed.address;
 }
 
 OmniboxInput OmniboxClassifier::classify(const QString& input) {
   const QString text = input.trimmed();
-  if (text.isEmpty()) return {};
-  if (const std::optional<QString> url = tryAsUrl(text)) {
-    return {OmniboxInputKind::url, *url, QString()};
+  const foundation::TypedText typed = foundation::readTypedText(text);
+  switch (typed.kind) {
+    case foundation::TypedTextKind::empty:
+      return {};
+    case foundation::TypedTextKind::address:
+      return {OmniboxInputKind::url, typed.address, QString()};
+    case foundation::TypedTextKind::path:
+      return {OmniboxInputKind::path, QString(), QString()};
+    case foundation::TypedTextKind::words:
+      break;
   }
   return {OmniboxInputKind::search, QString(), text};
 }

@@ -6,21 +6,22 @@
 
 namespace varnel::browser {
 
-enum class OmniboxInputKind { empty, url, search };
+enum class OmniboxInputKind { empty, url, search, path };
 
-// What the typed text is: nothing, an address (url set) or a search (query set).
+// What the typed text is: nothing, an address (url set), a search (query set) or a path of this machine,
+// which is neither opened nor searched.
 struct OmniboxInput {
   OmniboxInputKind kind = OmniboxInputKind::empty;
   QString url = QString();
   QString query = QString();
 };
 
-// Decides whether omnibox text is an address or a search. Pure and total.
+// Decides what omnibox text is, as a start of the program reads its address too
+// (foundation::readTypedText). Pure and total.
 class OmniboxClassifier {
  public:
   static OmniboxInput classify(const QString& text);
-  // The address form of the text, or none when the text is not an address (foundation::typedAddress,
-  // which the program's start reads its address with as well).
+  // The address form of the text, or none when the text is not an address.
   static std::optional<QString> tryAsUrl(const QString& text);
 };
 

@@ -18,6 +18,7 @@ std::optional<NavigationRequest> OmniboxSubmit::plan(const QString& text, const 
   const OmniboxInput input = OmniboxClassifier::classify(text);
   switch (input.kind) {
     case OmniboxInputKind::empty:
+    case OmniboxInputKind::path:
       return std::nullopt;
     case OmniboxInputKind::url:
       return NavigationRequest{input.url};

@@ -285,6 +285,11 @@ TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
   EXPECT_EQ(active().title, QStringLiteral("kittens — Bing"));
   EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList{"kittens"});
 
+  // A local address with its query opens on this machine; nothing of it goes to the engine.
+  runTask(page.submit(QStringLiteral("localhost:18947?token=s3cret")));
+  EXPECT_EQ(active().url, QStringLiteral("http://localhost:18947?token=s3cret"));
+  EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList{"kittens"});
+
   const QString before = active().url;
   runTask(page.submit(QStringLiteral("javascript:alert(1)")));
   EXPECT_EQ(active().url, before);
@@ -297,11 +302,11 @@ TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
   EXPECT_EQ(page.currentPage()->objectName(), QStringLiteral("home-page"));
 }
 
-// A file's address, also one with spaces as a file manager copies it, an ftp address, or a path that
-// names a file or folder of this machine (from the root, the home folder or the working folder) is no
-// address the browser opens: it is not searched, which would tell the search engine what the machine
-// holds, the window says so, and what was typed stays in the field to be fixed. An http address no tab
-// may load is told as such.
+// A file's address, also one with spaces as a file manager copies it, an ftp address, or a path (from the
+// root, the home folder, the working folder, a drive or a shared folder), whether or not it names a file
+// or folder of this machine, is no address the browser opens: it is not searched, which would tell the
+// search engine what the machine holds, the window says so, and what was typed stays in the field to be
+// fixed. An http address no tab may load is told as such.
 TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
@@ -331,6 +336,10 @@ TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
       {QStringLiteral("~"), webOnly},
       {QStringLiteral("../My Doc.html"), webOnly},
       {QStringLiteral("./"), webOnly},
+      {QStringLiteral("./missing.html"), webOnly},
+      {QStringLiteral("/home/alice/Documents/medical/biopsy-results.pdf"), webOnly},
+      {QStringLiteral("C:\\Users\\alice\\Desktop\\tax 2025.pdf"), webOnly},
+      {QStringLiteral("\\\\fileserver\\hr\\salaries.xlsx"), webOnly},
       {QStringLiteral("file:///etc/passwd"),
        QStringLiteral("Varnel opens web addresses (http and https) only.")},
       {QStringLiteral("file:///home/user/My Doc.html"),
@@ -352,13 +361,6 @@ TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
     EXPECT_EQ(messageShown(page), c.told);
     EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList());
   }
-
-  // Text that only looks like a path names nothing here: it is searched as before.
-  for (const QString& words : {QStringLiteral("/r/cpp"), QStringLiteral("./missing.html")}) {
-    runTask(page.submit(words));
-  }
-  EXPECT_EQ(runTask(app_.store->loadRecentSearches()),
-            (QStringList{QStringLiteral("./missing.html"), QStringLiteral("/r/cpp")}));
 }
 
 class RecordingAssistant : public varnel::browser::AssistantEntry {

@@ -158,7 +158,42 @@ INSTANTIATE_TEST_SUITE_P(
         // Written as the field shows a loaded page's address: a no-break space typed or pasted is escaped.
         Case{"127.0.0.1:8885/p\u00A0q", OmniboxInputKind::url, "http://127.0.0.1:8885/p%C2%A0q"},
         Case{"localhost:3000/a\u00A0b c", OmniboxInputKind::url, "http://localhost:3000/a%C2%A0b%20c"},
-        Case{"[::1]:8885/p\u00A0q", OmniboxInputKind::url, "http://[::1]:8885/p%C2%A0q"}));
+        Case{"[::1]:8885/p\u00A0q", OmniboxInputKind::url, "http://[::1]:8885/p%C2%A0q"},
+        // localhost and IP addresses, with or without a port, and a host with a port are addresses also
+        // when a query or a fragment follows them at once: sent to a search engine, the text would carry
+        // a local address and its token away. A word followed by a question mark is still a question.
+        Case{"localhost:18947?token=s3cret", OmniboxInputKind::url, "http://localhost:18947?token=s3cret"},
+        Case{"127.0.0.1:18947#top", OmniboxInputKind::url, "http://127.0.0.1:18947#top"},
+        Case{"127.0.0.1?x=1", OmniboxInputKind::url, "http://127.0.0.1?x=1"},
+        Case{"localhost?x=1", OmniboxInputKind::url, "http://localhost?x=1"},
+        Case{"127.0.0.1:18947?q=a b", OmniboxInputKind::url, "http://127.0.0.1:18947?q=a%20b"},
+        Case{"localhost:3000?debug=1", OmniboxInputKind::url, "http://localhost:3000?debug=1"},
+        Case{"192.168.1.1?user=admin", OmniboxInputKind::url, "http://192.168.1.1?user=admin"},
+        Case{"[::1]#top", OmniboxInputKind::url, "http://[::1]#top"},
+        Case{"why?", OmniboxInputKind::search, "why?"},
+        Case{"localhost? what is it", OmniboxInputKind::search, "localhost? what is it"},
+        // An http or https address without its slashes, or with one, keeps its spaces encoded after the host
+        // as with two; a space in the host leaves words. Inputs of the web-platform tests come first.
+        Case{"http:/example.com/", OmniboxInputKind::url, "http://example.com/"},
+        Case{"https:example.com/", OmniboxInputKind::url, "https://example.com/"},
+        Case{"http://f:21/ b ? d # e ", OmniboxInputKind::url, "http://f:21/%20b%20?%20d%20#%20e"},
+        Case{"http://f: 21 / b ? d # e ", OmniboxInputKind::search, "http://f: 21 / b ? d # e"},
+        Case{"http:127.0.0.1:18947/a b", OmniboxInputKind::url, "http://127.0.0.1:18947/a%20b"},
+        Case{"http:/127.0.0.1:18947/c d", OmniboxInputKind::url, "http://127.0.0.1:18947/c%20d"},
+        Case{"https:\\\\example.com\\My Doc.html", OmniboxInputKind::url,
+             "https://example.com/My%20Doc.html"},
+        Case{"http:127.0.0.1 is my server", OmniboxInputKind::search, "http:127.0.0.1 is my server"},
+        // A path of this machine is neither opened nor searched, whether anything stands there or not.
+        Case{"/home/alice/Documents/medical/biopsy-results.pdf", OmniboxInputKind::path, ""},
+        Case{"~/Documents/missing-contract.pdf", OmniboxInputKind::path, ""},
+        Case{"./notes.txt", OmniboxInputKind::path, ""},
+        Case{"../notes/plan b.txt", OmniboxInputKind::path, ""},
+        Case{"C:\\Users\\alice\\Desktop\\tax 2025.pdf", OmniboxInputKind::path, ""},
+        Case{"d:/reports/q3.xlsx", OmniboxInputKind::path, ""},
+        Case{"\\\\fileserver\\hr\\salaries.xlsx", OmniboxInputKind::path, ""},
+        Case{"~", OmniboxInputKind::path, ""},
+        Case{"\\frac{1}{2} latex", OmniboxInputKind::search, "\\frac{1}{2} latex"},
+        Case{"~tilde operator", OmniboxInputKind::search, "~tilde operator"}));
 
 // The field holds an address as people read it; pressing Enter on it opens the address it showed, byte
 // for byte.
@@ -194,6 +229,7 @@ TEST(OmniboxSubmitTest, SearchGoesToTheEnginesResultsWithQueryAndTitle) {
   EXPECT_EQ(address->url, QStringLiteral("https://example.com"));
   EXPECT_FALSE(address->query);
   EXPECT_FALSE(OmniboxSubmit::plan(QStringLiteral("  "), bing));
+  EXPECT_FALSE(OmniboxSubmit::plan(QStringLiteral("/home/alice/notes.txt"), bing)) << "a path goes nowhere";
 }
 
 TEST(OmniboxSubmitTest, AssistantQuestionsAreTakenFromTheAskPrefix) {

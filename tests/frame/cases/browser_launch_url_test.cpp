@@ -48,6 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"IPv6 host and port with a space",
                    {"[::1]:8885/v6 page"},
                    QString("http://[::1]:8885/v6%20page")},
+        LaunchCase{"localhost with a query",
+                   {"localhost:18947?token=s3cret"},
+                   QString("http://localhost:18947?token=s3cret")},
+        LaunchCase{"IP address with a fragment", {"127.0.0.1#top"}, QString("http://127.0.0.1#top")},
+        LaunchCase{
+            "no slash with a space", {"http:127.0.0.1:18947/a b"}, QString("http://127.0.0.1:18947/a%20b")},
+        LaunchCase{"bare name", {"www.example.com"}, QString("https://www.example.com")},
         // Backslashes and controls as the URL Standard reads them, as in the address field.
         LaunchCase{"backslash", {"https://a.example\\b"}, QString("https://a.example/b")},
         LaunchCase{"trailing control character",

@@ -12,6 +12,7 @@
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/back_cascade.h"
 #include "varnel/browser/navigation_policy.h"
+#include "varnel/browser/omnibox_classifier.h"
 #include "varnel/browser/omnibox_submit.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/page_task.h"
@@ -142,7 +143,7 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
     if (!question->isEmpty()) handoffs_.assistant->askAi(*question, active->tabId);
     co_return;
   }
-  if (foundation::namesLocalPath(text)) {
+  if (OmniboxClassifier::classify(text).kind == OmniboxInputKind::path) {
     // A path of this machine is no address, and searched it would tell the engine what the machine
     // holds; what was typed stays in the field.
     showSnack(foundation::kWebAddressesOnly);
