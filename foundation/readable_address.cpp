@@ -13,6 +13,7 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 namespace foundation {
 
@@ -59,10 +60,21 @@ bool readsAsWordCharacter(char32_t character) {
 
 // Besides what reads as something else, what draws as nothing (default-ignorable characters: fillers that
 // count as letters, variation selectors) and marks drawn through the character before them.
-bool staysEscaped(char32_t character) {
+bool staysEscapedAsWorkedOut(char32_t character) {
   const auto code = static_cast<UChar32>(character);
   return !readsAsWordCharacter(character) || u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
          u_getCombiningClass(code) == kOverlayClass || readsAsAddressDelimiter(character);
+}
+
+// Each character's answer is worked out once per thread: a library of addresses in one script asks about
+// the same few dozen letters thousands of times, and each answer takes several of ICU's tables.
+bool staysEscaped(char32_t character) {
+  thread_local std::unordered_map<char32_t, bool> answers;
+  const auto known = answers.find(character);
+  if (known != answers.end()) return known->second;
+  const bool escaped = staysEscapedAsWorkedOut(character);
+  answers.emplace(character, escaped);
+  return escaped;
 }
 
 bool isMark(char32_t character) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using varnel::Bookmark;
@@ -9,6 +11,7 @@ using varnel::BrowserTab;
 using varnel::HistoryEntry;
 using varnel::services::OmniboxLocalSources;
 using varnel::services::OmniboxRows;
+using varnel::services::OmniboxSearchTexts;
 using varnel::services::OmniboxSuggestion;
 using varnel::services::OmniboxSuggestionKind;
 
@@ -175,7 +178,9 @@ TEST(LocalRowsShownAddress, WhatTheFieldShowsFindsTheAddress) {
   OmniboxLocalSources library;
   library.history = {visit(QStringLiteral("https://other.example/%D1%81%D1%82%D0%BE%D0%BB"), "Стол"),
                      visit(stored, "")};
-  library.bookmarks = {mark(QStringLiteral("https://he.example/%D7%A9%D7%9C%D7%95%D7%9D"), "")};
+  const QString lookAlike = QStringLiteral("https://a.example/x%E3%83%8Ey");
+  library.bookmarks = {mark(QStringLiteral("https://he.example/%D7%A9%D7%9C%D7%95%D7%9D"), ""),
+                       mark(lookAlike, "")};
   const struct {
     const char* typed;
     QStringList found;
@@ -188,10 +193,41 @@ TEST(LocalRowsShownAddress, WhatTheFieldShowsFindsTheAddress) {
       {"8861/%d0%a0", {"s:8861/%d0%a0", "h:" + stored}},
       {"שלום", {"s:שלום", "b:https://he.example/%D7%A9%D7%9C%D7%95%D7%9D"}},
       {"статьи", {"s:статьи"}},
+      // What the field keeps escaped, a look-alike of a slash, is found as the field shows it only.
+      {"ノ", {"s:ノ"}},
+      {"%E3%83%8E", {"s:%E3%83%8E", "b:" + lookAlike}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(describe(OmniboxRows::buildLocal(QString::fromUtf8(c.typed), library)), c.found) << c.typed;
   }
+}
+
+// The search texts kept from keystroke to keystroke follow the lists as they are now: a list handed in
+// again is read from what was worked out, a changed one (an entry added, renamed in place, removed) anew.
+TEST(LocalRowsSearchTexts, FollowTheListsAsTheyAreNow) {
+  OmniboxLocalSources library;
+  library.searchTexts = std::make_shared<OmniboxSearchTexts>();
+  const QString table = QStringLiteral("https://shop.example/%D1%81%D1%82%D0%BE%D0%BB");
+  library.history = {visit(table, "Furniture"), visit("https://b.example/", "Bees")};
+  const auto found = [&library](const char* typed) {
+    return describe(OmniboxRows::buildLocal(QString::fromUtf8(typed), library));
+  };
+  EXPECT_EQ(found("стол"), (QStringList{"s:стол", "h:" + table}));
+  EXPECT_EQ(found("стол"), (QStringList{"s:стол", "h:" + table})) << "read again from what was worked out";
+
+  library.history.prepend(visit("https://c.example/", "Wasps"));
+  EXPECT_EQ(found("стол"), (QStringList{"s:стол", "h:" + table}));
+  EXPECT_EQ(found("wasp"), (QStringList{"s:wasp", "h:https://c.example/"}));
+
+  library.history[2].title = QStringLiteral("Hornets");
+  EXPECT_EQ(found("bees"), QStringList{"s:bees"});
+  EXPECT_EQ(found("hornet"), (QStringList{"s:hornet", "h:https://b.example/"}));
+
+  library.history.removeFirst();
+  library.history[0].url = QStringLiteral("https://shop.example/chairs");
+  EXPECT_EQ(found("стол"), QStringList{"s:стол"});
+  EXPECT_EQ(found("wasp"), QStringList{"s:wasp"});
+  EXPECT_EQ(found("chairs"), (QStringList{"s:chairs", "h:https://shop.example/chairs"}));
 }
 
 TEST(LocalRowsFields, TabRowCarriesHostAndId) {

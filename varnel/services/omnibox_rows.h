@@ -1,5 +1,6 @@
 #pragma once
 
+#include "varnel/services/omnibox_search_texts.h"
 #include "varnel/services/omnibox_suggestion.h"
 #include "varnel_core/bookmark.h"
 #include "varnel_core/browser_tab.h"
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace varnel::services {
 
@@ -19,6 +22,9 @@ struct OmniboxLocalSources {
   QList<HistoryEntry> history{};
   // In the stored order.
   QList<Bookmark> bookmarks{};
+  // Kept from keystroke to keystroke, so each entry's texts are worked out once; without it, a call
+  // works out those of the entries it reaches.
+  std::shared_ptr<OmniboxSearchTexts> searchTexts{};
 };
 
 // The omnibox rows as pure functions of their inputs, so the toolbar only applies them.
@@ -28,7 +34,8 @@ class OmniboxRows {
   static constexpr qsizetype kMaxRemoteRows = 3;
   static constexpr qsizetype kMaxShownRows = 8;
 
-  // The typed search, then matching open tabs, history entries and bookmarks, one row per address.
+  // The typed search, then matching open tabs, history entries and bookmarks, one row per address: those
+  // whose title, address or address as the field shows it holds the typed text in any letter case.
   static QList<OmniboxSuggestion> buildLocal(const QString& query, const OmniboxLocalSources& sources);
   // Search rows for remote completions, without the query itself or repeats in another letter case.
   static QList<OmniboxSuggestion> remoteRows(const QString& query, const QStringList& completions);

@@ -20,10 +20,12 @@ std::shared_ptr<OmniboxSuggestionAdapter> OmniboxSuggestionAdapter::forContainer
   services::SearchSuggestionService& service =
       services::SearchSuggestionService::instance(container.read(app::localStoreProvider));
   const std::shared_ptr<services::SuggestionSource> completions(std::shared_ptr<void>(), &service);
+  // Each entry's search texts are worked out once and kept for the keystrokes that follow.
   services::OmniboxSuggestions suggestions(
       [weakTabs = std::weak_ptr(tabs), weakHistory = std::weak_ptr(history),
-       weakBookmarks = std::weak_ptr(bookmarks)] {
+       weakBookmarks = std::weak_ptr(bookmarks), texts = std::make_shared<services::OmniboxSearchTexts>()] {
         services::OmniboxLocalSources sources;
+        sources.searchTexts = texts;
         if (const auto t = weakTabs.lock()) sources.tabs = t->state().tabs;
         if (const auto h = weakHistory.lock()) sources.history = h->state();
         if (const auto b = weakBookmarks.lock()) sources.bookmarks = b->state();

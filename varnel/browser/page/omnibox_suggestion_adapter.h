@@ -9,7 +9,8 @@
 namespace varnel::browser {
 
 // The toolbar's row source over the app's suggestion services: local rows from the open tabs, the
-// history and the bookmarks as their holders hold them, remote completions from the shared service.
+// history and the bookmarks as their holders hold them, with the search texts of their entries kept from
+// keystroke to keystroke, and remote completions from the shared service.
 class OmniboxSuggestionAdapter final : public OmniboxSuggestionSource {
  public:
   explicit OmniboxSuggestionAdapter(services::OmniboxSuggestions suggestions);
