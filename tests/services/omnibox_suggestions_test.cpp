@@ -34,6 +34,22 @@ TEST(OmniboxSuggestions, LiveCompletionsAskWithTheTrimmedQueryAndBuildSearchRows
   EXPECT_EQ(completions->asked.size(), 1);
 }
 
+// Completions serve a search: what reads as an address or a path is never sent to the service, nor is
+// the token or the file name it holds.
+TEST(OmniboxSuggestions, AddressesAndPathsAreNotSentForCompletions) {
+  auto completions = std::make_shared<FakeCompletions>();
+  completions->answer = {"anything"};
+  const OmniboxSuggestions rows([] { return OmniboxLocalSources{}; }, completions);
+  for (const char* typed : {"localhost:18947?token=s3cret", "192.168.1.1?user=admin",
+                            "example.com/private/page", "/home/alice/Documents/medical/biopsy-results.pdf",
+                            "~/Documents/missing-contract.pdf", "C:\\Users\\alice\\Desktop\\tax 2025.pdf"}) {
+    EXPECT_TRUE(test::runTask(rows.liveCompletions(QString::fromUtf8(typed))).isEmpty()) << typed;
+  }
+  EXPECT_EQ(completions->asked, QStringList());
+  EXPECT_EQ(test::runTask(rows.liveCompletions("why?")).size(), 1);
+  EXPECT_EQ(completions->asked, QStringList({"why?"}));
+}
+
 TEST(OmniboxSuggestions, LocalRowsReadTheCurrentState) {
   int reads = 0;
   const OmniboxSuggestions rows(

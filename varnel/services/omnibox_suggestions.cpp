@@ -1,5 +1,7 @@
 #include "varnel/services/omnibox_suggestions.h"
 
+#include "foundation/typed_address.h"
+
 #include <utility>
 
 namespace varnel::services {
@@ -20,7 +22,9 @@ QCoro::Task<QList<OmniboxSuggestion>> OmniboxSuggestions::liveCompletions(QStrin
 QCoro::Task<QList<OmniboxSuggestion>> OmniboxSuggestions::fetchRows(
     std::shared_ptr<SuggestionSource> completions, QString query) {
   const QString trimmed = query.trimmed();
-  if (trimmed.isEmpty() || !completions) {
+  // Completions serve a search: an address or a path being typed stays on this machine, with whatever
+  // token or file name it holds.
+  if (foundation::readTypedText(trimmed).kind != foundation::TypedTextKind::words || !completions) {
     co_return QList<OmniboxSuggestion>();
   }
   const QStringList suggestions = co_await completions->getSuggestions(trimmed);
