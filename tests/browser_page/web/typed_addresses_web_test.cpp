@@ -107,6 +107,24 @@ TEST_F(TypedAddressesTest, AddressesTypedOrPastedWithSpacesOpenWithTheirSpacesEn
   EXPECT_EQ(field()->text(), shownOrigin() + QStringLiteral("/My%20Doc.html"));
 }
 
+// A local address with its query or fragment right after the port opens on this machine, and so does an
+// http address written without its slashes, spaces and all: none of it goes to a search engine.
+TEST_F(TypedAddressesTest, ALocalAddressWithAQueryOrWithoutSlashesOpensOnThisMachine) {
+  server_.route("GET", "/", titledPage("Local"));
+  server_.route("GET", "/a%20b", titledPage("Spaced"));
+  open();
+  typeIntoTheField(shownOrigin() + QStringLiteral("?token=s3cret"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Local")));
+  EXPECT_EQ(targetsOf("/"), QList<QByteArray>{"/?token=s3cret"});
+
+  typeIntoTheField(QStringLiteral("http:") + shownOrigin() + QStringLiteral("/a b"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Spaced")));
+  EXPECT_EQ(active().url, origin() + QStringLiteral("/a%20b"));
+  EXPECT_EQ(targetsOf("/a%20b"), QList<QByteArray>{"/a%20b"});
+  EXPECT_EQ(test::runTask(live_.container().read(varnel::app::localStoreProvider)->loadRecentSearches()),
+            QStringList());
+}
+
 // The field and the tab's tooltip show a path in its own letters; what could mislead stays escaped.
 // Submitting the field as it reads loads the same bytes again, and what is stored stays encoded.
 TEST_F(TypedAddressesTest, ReadablePathsShowInTheFieldAndTooltipAndLoadTheSameBytes) {
