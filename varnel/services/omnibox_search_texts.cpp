@@ -34,10 +34,13 @@ bool holds(const OmniboxSearchText::Part& part, const OmniboxNeedle& needle) {
 }  // namespace
 
 void CharacterBits::add(QStringView text) {
-  for (const QChar c : text) {
-    // The top seven bits of a multiplicative hash spread the letters of one script over all 128.
-    const quint32 bit = (quint32(c.unicode()) * 0x9E3779B1u) >> 25;
-    bits_[bit >> 6] |= quint64(1) << (bit & 63);
+  // The top bits of multiplicative hashes spread the letters of one script over all the bits.
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    const quint32 unit = text[at].unicode();
+    set((unit * 0x9E3779B1u) >> 25);
+    if (at == 0) continue;
+    const quint32 before = text[at - 1].unicode();
+    set(128 + (((before * 0x9E3779B1u) ^ (unit * 0x85EBCA6Bu)) >> 24));
   }
 }
 

@@ -9,20 +9,28 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cstddef>
 
 namespace varnel::services {
 
-// The characters a text holds, each standing for one bit of 128 (several may share one): a text that
-// lacks one of the needle's bits cannot hold the needle, which most entries of a library tell at once.
+// The characters a text holds and the pairs of characters that follow each other in it, each standing for
+// one bit (several may share one): a text that lacks one of the needle's bits cannot hold the needle, which
+// most entries of a library tell at once.
 class CharacterBits {
  public:
   void add(QStringView text);
   bool holdsAll(const CharacterBits& other) const {
-    return (bits_[0] & other.bits_[0]) == other.bits_[0] && (bits_[1] & other.bits_[1]) == other.bits_[1];
+    for (std::size_t word = 0; word < bits_.size(); ++word) {
+      if ((bits_[word] & other.bits_[word]) != other.bits_[word]) return false;
+    }
+    return true;
   }
 
  private:
-  std::array<quint64, 2> bits_{};
+  void set(quint32 bit) { bits_[bit >> 6] |= quint64(1) << (bit & 63); }
+
+  // 128 bits for characters, then 256 for pairs.
+  std::array<quint64, 6> bits_{};
 };
 
 // What was typed, in lower case, as the search texts are searched for it.
