@@ -23,7 +23,7 @@ struct OmniboxLocalSources {
   // In the stored order.
   QList<Bookmark> bookmarks{};
   // Kept from keystroke to keystroke, so each entry's texts are worked out once; without it, a call
-  // works out those of the entries it reaches.
+  // works out those of every list it reaches.
   std::shared_ptr<OmniboxSearchTexts> searchTexts{};
 };
 
