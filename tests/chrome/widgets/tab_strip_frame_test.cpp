@@ -1,3 +1,4 @@
+#include "drawn_texts.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
 #include "event_wait.h"
@@ -239,6 +240,70 @@ TEST_F(TabStripFrameTest, WithManyTabsEveryShownTabShowsItsStart) {
       strip_->resize(kWindowWidth - 100, strip_->height());
       strip_->show();
       ASSERT_TRUE(settled(2)) << "shown again: " << tilesCutAtTheStart(*strip_).join(u',').toStdString();
+    }
+  }
+}
+
+// What the strip draws cut at the edge of the box it was drawn in: a text or shape of a tile shown in part
+// beside the new-tab or list button.
+QStringList drawnCut(VarnelTabBar& strip) {
+  test::DrawnTexts drawn(strip.size());
+  strip.render(&drawn);
+  QStringList cut;
+  const auto isCut = [](const QRectF& box, const QRectF& clip) {
+    const QRectF shown = box & clip;
+    return !shown.isEmpty() && (shown.left() > box.left() + 1 || shown.right() < box.right() - 1);
+  };
+  for (const test::DrawnText& text : drawn.texts) {
+    if (isCut(text.box, text.clip)) cut.append(text.text);
+  }
+  for (const test::DrawnBox& box : drawn.boxes) {
+    if (isCut(box.box, box.clip))
+      cut.append(QStringLiteral("a shape at x %1 to %2 cut at %3")
+                     .arg(box.box.left())
+                     .arg(box.box.right())
+                     .arg(box.clip.right()));
+  }
+  return cut;
+}
+
+// However many tabs there are and whichever is active, the strip shows whole tabs only: none is drawn in
+// part beside "+" or the list button, framed or not, at the usual text size and at 130 %, and after the
+// list scrolls a notch of the wheel.
+TEST_F(TabStripFrameTest, EveryTabTheStripDrawsIsWholeBesideThePlusAndTheListButton) {
+  turnFrameOn();
+  for (const bool framed : {true, false}) {
+    for (const double scale : {1.0, 1.3}) {
+      for (const int width : {1280, 1050}) {
+        for (const int count : {8, 9, 11, 12, 20}) {
+          SCOPED_TRACE(QStringLiteral("%1 tabs, %2 px, %3 %, %4")
+                           .arg(count)
+                           .arg(width)
+                           .arg(scale * 100)
+                           .arg(framed ? "framed" : "not framed")
+                           .toStdString());
+          delete strip_;
+          strip_ = new VarnelTabBar({}, framed ? frame_.get() : nullptr);
+          varnel::design::TextScale::apply(strip_, scale);
+          strip_->setItems(tabs(count), 0);
+          strip_->resize(width, strip_->height());
+          strip_->show();
+          ASSERT_TRUE(QTest::qWaitForWindowExposed(strip_, test::kEventWaitMs));
+          for (const qsizetype active : {qsizetype(0), qsizetype(count / 2), qsizetype(count - 1)}) {
+            strip_->setItems(tabs(count), active);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return showsWhole(*strip_, active); }, test::kEventWaitMs));
+            drain();
+            EXPECT_EQ(drawnCut(*strip_), QStringList()) << "tab " << active << " active";
+          }
+          QWidget* viewport = strip_->list()->viewport();
+          QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+          QApplication::sendEvent(viewport, &wheel);
+          EXPECT_EQ(drawnCut(*strip_), QStringList()) << "after a notch of the wheel";
+          const int listEnd = strip_->list()->mapTo(strip_, QPoint(strip_->list()->width(), 0)).x();
+          EXPECT_LE(listEnd, strip_->newTabButton()->geometry().left());
+        }
+      }
     }
   }
 }

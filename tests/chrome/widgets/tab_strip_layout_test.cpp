@@ -18,28 +18,43 @@ TEST(TabStripLayoutTest, TabWidth) {
     bool framed;
     double width;
   } const cases[] = {
-      {1000, 3, true, 232},  {1000, 20, false, 132}, {1000, 0, false, 232},
-      {1000, 5, false, 200}, {50, 1, true, 132},     {1000, 1'000'000, false, 132},
+      {1000, 3, true, 232},
+      {1000, 0, false, 232},
+      {1000, 5, false, 200},
+      {50, 1, true, 132},
+      // More than fit at 132: seven tiles fill the 1,000 px, 142 each.
+      {1000, 20, false, 142},
+      {1000, 1'000'000, false, 142},
+      // 912 after the reserve: six tiles of 152.
+      {1000, 20, true, 152},
+      // Sharing the room never gives part of a pixel: 983 / 6 would need 983.8.
+      {983, 6, false, 163},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(TabStripLayout::tabWidth(c.area, c.tabs, c.framed), c.width) << c.area << " " << c.tabs;
 }
 
-TEST(TabStripLayoutTest, FramedListIsOnlyAsWideAsItsTabs) {
+TEST(TabStripLayoutTest, TheListShowsWholeTilesAndFramedIsOnlyAsWideAsItsTabs) {
   struct Case {
     double area;
     qsizetype tabs;
+    bool framed;
     double listWidth;
   } const cases[] = {
-      {1000, 3, 696},   // the rest of the row drags the window
-      {1000, 4, 912},   // 228 each: the list takes all that is left after the reserve
-      {1000, 20, 912},  // more than fits: the list scrolls inside the available width
-      {1000, 0, 0},    {50, 1, 0},
+      {1000, 3, true, 696},   // the rest of the row drags the window
+      {1000, 4, true, 912},   // 228 each: the list takes all that is left after the reserve
+      {1000, 20, true, 912},  // more than fit: six whole tiles of 152 scroll inside the available width
+      {1000, 0, true, 0},      {50, 1, true, 0}, {1000, 3, false, 1000},  // unframed, the list fills the area
+      {1172, 11, false, 1168},  // eight tiles of 146, none in part beside the buttons
+      {1000, 20, false, 994},   // seven of 142
   };
   for (const auto& c : cases) {
-    const double tabWidth = TabStripLayout::tabWidth(c.area, c.tabs, true);
-    EXPECT_DOUBLE_EQ(TabStripLayout::framedListWidth(c.area, c.tabs, tabWidth), c.listWidth)
-        << c.area << " " << c.tabs;
+    const double tabWidth = TabStripLayout::tabWidth(c.area, c.tabs, c.framed);
+    const double width = TabStripLayout::listWidth(c.area, c.tabs, tabWidth, c.framed);
+    EXPECT_DOUBLE_EQ(width, c.listWidth) << c.area << " " << c.tabs;
+    if (static_cast<double>(c.tabs) * tabWidth > width) {
+      EXPECT_DOUBLE_EQ(std::fmod(width, tabWidth), 0) << c.area << " " << c.tabs;
+    }
   }
 }
 

@@ -138,7 +138,8 @@ TEST_F(TabStripTest, DraggingReordersTheTabManager) {
 
 TEST_F(TabStripTest, ManyTabsScrollAndTheActiveOneIsRevealed) {
   create(20);
-  EXPECT_DOUBLE_EQ(strip_->tabWidth(), 132);
+  // Six whole tiles fill the 892 px the strip leaves its list.
+  EXPECT_DOUBLE_EQ(strip_->tabWidth(), 148);
   QScrollBar* bar = strip_->list()->horizontalScrollBar();
   tabs_.switchTab("t1");
   rebuild();

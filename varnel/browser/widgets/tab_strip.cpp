@@ -280,7 +280,8 @@ bool VarnelTabBar::eventFilter(QObject* watched, QEvent* event) {
 // Left to right: the logo, the tab area, then the switcher button and either the caption buttons
 // (framed) or a small gap. Unframed, the new-tab button stands before the switcher button and the
 // list fills the tab area; framed, the list is only as wide as its tabs, the new-tab button follows
-// the last tab and the rest of the area drags the window.
+// the last tab and the rest of the area drags the window. With more tabs than fit, the list is as wide
+// as the whole tiles it shows.
 void VarnelTabBar::layoutChildren() {
   const int h = height();
   const int logoSlot = kLogoSize + 2 * logoMargin();
@@ -304,8 +305,7 @@ void VarnelTabBar::layoutChildren() {
       std::lround(scrollOffset() / std::max(1.0, static_cast<double>(std::lround(tabWidth_))));
   tabWidth_ = TabStripLayout::tabWidth(area, items_.size(), framed_);
   const int listWidth =
-      framed_ ? static_cast<int>(TabStripLayout::framedListWidth(area, items_.size(), std::lround(tabWidth_)))
-              : area;
+      static_cast<int>(TabStripLayout::listWidth(area, items_.size(), std::lround(tabWidth_), framed_));
   scroll_->setGeometry(logoSlot, 0, listWidth, h);
   if (framed_) {
     logoDrag_->setGeometry(0, 0, logoSlot, h);
@@ -316,8 +316,12 @@ void VarnelTabBar::layoutChildren() {
   }
   layoutTiles();
   const int width = static_cast<int>(std::lround(tabWidth_));
-  const double maxOffset = std::max(0, track_->width() - listWidth);
-  scroll_->horizontalScrollBar()->setValue(static_cast<int>(
+  const int maxOffset = std::max(0, track_->width() - listWidth);
+  // The list takes the track's new size only once the track is shown: a strip laid out while hidden would
+  // otherwise keep its old range and cut the offset to it, between two tiles of the new width.
+  QScrollBar* bar = scroll_->horizontalScrollBar();
+  bar->setRange(0, maxOffset);
+  bar->setValue(static_cast<int>(
       TabStripLayout::restingOffset(static_cast<double>(firstTile) * width, width, maxOffset)));
 }
 

@@ -14,12 +14,17 @@ double TabStripLayout::tabWidth(double areaWidth, qsizetype tabCount, bool frame
                                 double maxWidth) {
   const double available = std::max(0.0, framed ? areaWidth - kFramedReserve : areaWidth);
   const auto count = std::clamp<qsizetype>(tabCount, 1, 10'000);
-  return std::clamp(available / static_cast<double>(count), minWidth, maxWidth);
+  const double shared = std::floor(available / static_cast<double>(count));
+  if (shared >= minWidth) return std::min(shared, maxWidth);
+  const double shown = std::max(1.0, std::floor(available / minWidth));
+  return std::clamp(std::floor(available / shown), minWidth, maxWidth);
 }
 
-double TabStripLayout::framedListWidth(double areaWidth, qsizetype tabCount, double tabWidth) {
-  const double available = std::max(0.0, areaWidth - kFramedReserve);
-  return std::min(available, static_cast<double>(std::max<qsizetype>(tabCount, 0)) * tabWidth);
+double TabStripLayout::listWidth(double areaWidth, qsizetype tabCount, double tabWidth, bool framed) {
+  const double available = std::max(0.0, framed ? areaWidth - kFramedReserve : areaWidth);
+  const double tiles = static_cast<double>(std::max<qsizetype>(tabCount, 0)) * tabWidth;
+  if (tiles <= available) return framed ? tiles : available;
+  return tabWidth > 0 ? std::floor(available / tabWidth) * tabWidth : 0;
 }
 
 double TabStripLayout::trackWidth(qsizetype tabCount, double tabWidth, double viewport) {

@@ -14,11 +14,14 @@ class TabStripLayout {
   // Room the framed strip keeps for its new-tab slot and the window's drag area.
   static constexpr double kFramedReserve = 88;
 
+  // A whole number of pixels. With more tabs than fit at the least width, as wide as lets a whole number
+  // of them fill the room.
   static double tabWidth(double areaWidth, qsizetype tabCount, bool framed, double minWidth = kMinTabWidth,
                          double maxWidth = kMaxTabWidth);
-  // Framed, the list is only as wide as its tabs, within the area less the reserve; the rest drags
-  // the window.
-  static double framedListWidth(double areaWidth, qsizetype tabCount, double tabWidth);
+  // The list shows whole tiles only: with more tabs than fit it is as wide as the tiles it shows, so none
+  // is drawn in part beside the buttons after it. Otherwise it fills the area unframed; framed, it is only
+  // as wide as its tabs, within the area less the reserve, and the rest drags the window.
+  static double listWidth(double areaWidth, qsizetype tabCount, double tabWidth, bool framed);
   // The list scrolls in whole tiles: it rests only where a tile starts at its left edge, so no tile is
   // shown without its mark and the start of its title. Past the last tile the list keeps the room that
   // lets it rest so at its end too; the width of all it scrolls over, then, for a viewport that shows

@@ -11,6 +11,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QScrollBar>
 #include <QTextItem>
 #include <QWidget>
@@ -29,9 +30,21 @@ struct DrawnText {
   QRectF clip;
 };
 
-// A paint device that draws nothing and keeps every text drawn on it. A widget rendered onto it tells
-// each of its texts, whether a label, a button, a field, a list cell, a painted tile or a rich-text
-// document draws it, and whether the box it was drawn in cut it.
+// One shape as a widget drew it (a filled box, a bar, an outline, a glyph's strokes): where it lies on
+// the device, the part of the device it was allowed to draw on, and the colour it was filled with
+// (invalid when it was only stroked).
+struct DrawnBox {
+  QRectF box;
+  QRectF clip;
+  QColor fill;
+
+  QRectF shown() const { return box & clip; }
+};
+
+// A paint device that draws nothing and keeps every text and shape drawn on it. A widget rendered onto
+// it tells each of its texts, whether a label, a button, a field, a list cell, a painted tile or a
+// rich-text document draws it, and whether the box it was drawn in cut it; and each shape it filled or
+// stroked, with its colour.
 class DrawnTexts : public QPaintDevice {
  public:
   explicit DrawnTexts(QSize size) : size_(size), engine_(this) {}
@@ -41,6 +54,7 @@ class DrawnTexts : public QPaintDevice {
 
   // In drawing order.
   QList<DrawnText> texts;
+  QList<DrawnBox> boxes;
 
   // Text to the pixel sizes it was drawn at, in drawing order.
   QMap<QString, QList<int>> sizes() const {
@@ -88,6 +102,7 @@ class DrawnTexts : public QPaintDevice {
     void updateState(const QPaintEngineState& state) override {
       const DirtyFlags dirty = state.state();
       if (dirty & DirtyTransform) transform_ = state.transform();
+      if (dirty & DirtyBrush) brush_ = state.brush();
       if (dirty & DirtyClipEnabled) clipEnabled_ = state.isClipEnabled();
       if (dirty & DirtyClipRegion) clipTo(state.clipOperation(), transform_.map(state.clipRegion()));
       if (dirty & DirtyClipPath) {
@@ -97,9 +112,15 @@ class DrawnTexts : public QPaintDevice {
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath& path) override { keep(transform_.map(path).boundingRect()); }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+      keep(transform_.map(QPolygonF(QList<QPointF>(points, points + count))).boundingRect(),
+           mode != PolylineMode);
+    }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override {
+      keep(transform_.map(QPolygonF(QPolygon(QList<QPoint>(points, points + count)))).boundingRect(),
+           mode != PolylineMode);
+    }
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
       const QString text = item.text().trimmed();
       if (text.isEmpty()) return;
@@ -111,14 +132,23 @@ class DrawnTexts : public QPaintDevice {
       drawn.pixels = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96 / 72);
       drawn.box = QRectF(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(item.text()),
                          metrics.height());
-      QRegion allowed = systemClip().isEmpty() ? QRegion(0, 0, INT_MAX / 2, INT_MAX / 2) : systemClip();
-      if (clipEnabled_ && clip_) allowed &= *clip_;
-      drawn.clip = allowed.boundingRect();
+      drawn.clip = allowed();
       texts_->texts.append(drawn);
     }
     Type type() const override { return User; }
 
    private:
+    QRectF allowed() const {
+      QRegion region = systemClip().isEmpty() ? QRegion(0, 0, INT_MAX / 2, INT_MAX / 2) : systemClip();
+      if (clipEnabled_ && clip_) region &= *clip_;
+      return region.boundingRect();
+    }
+
+    void keep(const QRectF& box, bool mayFill = true) {
+      const bool filled = mayFill && brush_.style() != Qt::NoBrush && brush_.color().alpha() > 0;
+      texts_->boxes.append({box, allowed(), filled ? brush_.color() : QColor()});
+    }
+
     void clipTo(Qt::ClipOperation operation, const QRegion& region) {
       if (operation == Qt::NoClip) {
         clip_.reset();
@@ -131,6 +161,7 @@ class DrawnTexts : public QPaintDevice {
 
     DrawnTexts* texts_;
     QTransform transform_;
+    QBrush brush_;
     bool clipEnabled_ = false;
     std::optional<QRegion> clip_;
   };
