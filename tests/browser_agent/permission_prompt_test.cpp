@@ -1,4 +1,5 @@
 #include "agent_runtime_fixture.h"
+#include "varnel/services/public_address.h"
 
 #include <gtest/gtest.h>
 
@@ -208,3 +209,58 @@ TEST_F(PermissionPromptTest, ANestedAgentIsAskedOnlyWhileTheAppAgentRuns) {
 }
 
 }  // namespace
+
+// Research saved to run later with nobody watching starts on the task tab's page. One the browser would
+// refuse to start on (this machine, the local network, a name with no address) is refused at once, in
+// the words saving it would give, and the user is never asked to allow what would only fail; a public
+// page is asked about as before.
+TEST_F(PermissionPromptTest, ResearchOnAPageTheBrowserWouldRefuseIsRefusedBeforeAnyQuestion) {
+  const QString notPublic = u"Research needs a valid public webpage."_s;
+  const struct {
+    const char* page;
+    QString refusal;
+  } rows[] = {
+      {"http://127.0.0.1:18970/museum.html", notPublic},
+      {"http://museum.localhost:8080/", notPublic},
+      {"http://[::1]:8080/news", notPublic},
+      {"http://router.lan/news", notPublic},
+      {"http://gone.test/news", varnel::services::kNoAddressFound},
+      {"https://museum.example/news", {}},
+  };
+  const QString planned = QString::fromUtf8(
+      foundation::dumpJsonUtf8(foundation::Json{{"action", "scheduleResearch"},
+                                                {"description", "Schedule research on museum news"},
+                                                {"title", "Museum news"},
+                                                {"request", "Research museum news"},
+                                                {"when", "2030-01-01T00:02:00Z"}}));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.page);
+    test::Fresh<PermissionPromptTest> t;
+    t.cloud_.setChatEvents(test::plannerReply(planned));
+    t.names_.insert(u"router.lan"_s, {QHostAddress(u"192.168.1.1"_s)});
+    t.names_.insert(u"gone.test"_s, {});
+    t.page_.tabs_.tabs[0].url = QString::fromLatin1(row.page);
+    t.page_.setUrl(u"a"_s, QString::fromLatin1(row.page));
+    bool asked = false;
+    bool waited = false;
+    const foundation::Subscription sheet = t.permissions_->listen(
+        [&asked](const PermissionRequestPtr& request) { asked = asked || request != nullptr; });
+    const foundation::Subscription agent = t.agent_->listen([&waited](const varnel::AgentState& state) {
+      waited = waited || state.pendingPermissionActionId.has_value();
+    });
+    t.start(u"Schedule research on museum news in two minutes"_s);
+    if (row.refusal.isEmpty()) {
+      ASSERT_TRUE(t.runUntil([&t] { return t.permissions_->state() != nullptr; })) << t.log().toStdString();
+      EXPECT_EQ(t.permissions_->state()->action().type, varnel::AgentActionType::scheduleResearch);
+      t.agent_->denyAction(*t.agent_->state().pendingPermissionActionId);
+      continue;
+    }
+    ASSERT_TRUE(t.runUntil([&t] {
+      return !t.agent_->state().isRunning || t.agent_->state().pendingPermissionActionId.has_value();
+    })) << t.log().toStdString();
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(waited) << t.log().toStdString();
+    EXPECT_TRUE(t.agent_->state().activityLog.contains(u"Failed: "_s + row.refusal)) << t.log().toStdString();
+    EXPECT_TRUE(t.page_.tools.isEmpty()) << "nothing was saved";
+  }
+}

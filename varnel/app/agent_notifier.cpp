@@ -101,6 +101,7 @@ void AgentNotifier::startTask(const QString& text, bool taskMutationsApproved) {
   completedPlanSteps_.clear();
   storageClarification_.reset();
   approvals_.clear();
+  checkedBeforeAsking_.clear();
   navigationEvidence_.clear();
 
   publish({.currentTask = task,
@@ -307,6 +308,10 @@ void AgentNotifier::processActions() {
       decision ? decision->permission == AgentPermission::confirm
                : agent::AgentLiteService::needsConfirmation(action) &&
                      (!state().taskMutationsApproved || requiresIndividualApproval(action.type));
+  if (needsApproval && checkBeforeAsking_ && !checkedBeforeAsking_.contains(action.id)) {
+    foundation::spawn(checkBeforeAsking(action.id), QStringLiteral("Agent check before asking"));
+    return;
+  }
   if (needsApproval) {
     cancelDeadline();
     stopwatch_.stop();
@@ -535,6 +540,39 @@ QCoro::Task<> AgentNotifier::executeAction(QString actionId) {
   } else {
     completeAction(*now, result);
   }
+}
+
+// An action the browser would refuse to carry out fails as its run would, before the user is asked to
+// allow it; one that passes is asked about as usual.
+QCoro::Task<> AgentNotifier::checkBeforeAsking(QString actionId) {
+  const std::optional<AgentAction> action = findAction(actionId);
+  if (!action || !canContinue()) co_return;
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const quint64 generation = generation_.current();
+  const QString taskId = state().currentTask->id;
+  acting_ = true;
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<void> checking = foundation::async::timeout(
+        checkBeforeAsking_(*action), kStepTimeLimit,
+        QStringLiteral("The browser action did not finish within 45 seconds."), timers_);
+    co_await std::move(checking);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive) co_return;
+  if (generation_.isCurrent(generation)) acting_ = false;
+  const std::optional<AgentAction> now = findAction(actionId);
+  if (!state().isRunning || !generation_.isCurrent(generation) || state().currentTask->id != taskId || !now ||
+      now->status != AgentActionStatus::proposed) {
+    co_return;
+  }
+  if (failure) {
+    failAction(*now, failure);
+    co_return;
+  }
+  checkedBeforeAsking_.insert(actionId);
+  processActions();
 }
 
 void AgentNotifier::completeAction(const AgentAction& action, const std::optional<QString>& result) {

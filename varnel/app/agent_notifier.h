@@ -49,6 +49,9 @@ class AgentNotifier : public foundation::StateHolder<AgentState> {
   using Executor = std::function<QCoro::Task<std::optional<QString>>(AgentAction)>;
   // The decision for one action in the current browser situation, or none; must not throw.
   using PolicyCheck = std::function<std::optional<AgentPolicyDecision>(const AgentAction&)>;
+  // What the browser checks of an action before the user is asked to allow it; raises, with the words
+  // the run would give, for an action the browser would refuse to carry out.
+  using CheckBeforeAsking = std::function<QCoro::Task<void>(AgentAction)>;
 
   static constexpr int kActionLimit = 40;
   static constexpr std::chrono::seconds kRunningTimeLimit{600};
@@ -63,6 +66,7 @@ class AgentNotifier : public foundation::StateHolder<AgentState> {
   void setExecutor(Executor executor) { executor_ = std::move(executor); }
   void setPlanner(Planner planner) { planner_ = std::move(planner); }
   void setPolicyCheck(PolicyCheck check) { policyCheck_ = std::move(check); }
+  void setCheckBeforeAsking(CheckBeforeAsking check) { checkBeforeAsking_ = std::move(check); }
 
   // Starts a task unless one runs. Raises StateError when a local plan exceeds the action limit.
   void startTask(const QString& text, bool taskMutationsApproved);
@@ -110,6 +114,7 @@ class AgentNotifier : public foundation::StateHolder<AgentState> {
   void handlePlanningFailure(std::exception_ptr failure);
   void rejectPlan(const QString& message, const QString& code, const QString& feedback);
   QCoro::Task<> executeAction(QString actionId);
+  QCoro::Task<> checkBeforeAsking(QString actionId);
   void completeAction(const AgentAction& action, const std::optional<QString>& result);
   void failAction(const AgentAction& action, std::exception_ptr failure);
   void refuseAction(const AgentAction& action, const AgentPolicyDecision& decision);
@@ -130,7 +135,10 @@ class AgentNotifier : public foundation::StateHolder<AgentState> {
   agent::AgentTaskNavigationEvidence navigationEvidence_;
   Executor executor_;
   PolicyCheck policyCheck_;
+  CheckBeforeAsking checkBeforeAsking_;
   QHash<QString, QString> approvals_;
+  // Actions of this task that passed the check before asking.
+  QSet<QString> checkedBeforeAsking_;
   std::unique_ptr<foundation::async::TimerHandle> deadline_;
   Planner planner_;
   QString request_;

@@ -1,4 +1,7 @@
 #include "agent_scenario_fixture.h"
+#include "drawn_texts.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -435,6 +438,42 @@ TEST_F(AgentScenarioWebTest, AFileTabWaitingForTheAnswerIsNotStored) {
   ASSERT_TRUE(answerSheet(false));
   EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->state().tabs.size() == 1; }, test::kEventWaitMs));
   EXPECT_EQ(tabs->state().tabs.first().tabId, projectTab);
+}
+
+}  // namespace
+
+namespace {
+
+// "Schedule research on museum news in two minutes" on a page of this machine: the browser refuses the
+// research in the words saving it would give, and never asks the user to allow what it would refuse.
+TEST_F(AgentScenarioWebTest, ResearchOnALocalPageIsRefusedWithoutAQuestion) {
+  VarnelBrowser& page = open(pages_.url(u"/museum"_s).toString());
+  ASSERT_TRUE(live_.activeShows(u"Museum hours"_s));
+  const QString when = QDateTime::currentDateTimeUtc().addSecs(120).toString(Qt::ISODate);
+  cloud_.setChatReplies({plannerReply(QString::fromUtf8(
+      foundation::dumpJsonUtf8(foundation::Json{{"action", "scheduleResearch"},
+                                                {"description", "Schedule research on museum news"},
+                                                {"title", "Museum news"},
+                                                {"request", "Research museum news"},
+                                                {"when", when.toStdString()}})))});
+  page.startAgentTask(u"Schedule research on museum news in two minutes"_s, QString());
+  bool asked = false;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        asked = asked || findShown(u"assistant-permission-sheet"_s) != nullptr;
+        return agent()->state().currentTask && !agent()->state().isRunning;
+      },
+      test::kEventWaitMs));
+  EXPECT_FALSE(asked);
+  QApplication::processEvents();
+  QWidget* window = page.window();
+  test::DrawnTexts drawn(window->size());
+  window->render(&drawn);
+  QStringList texts;
+  for (const test::DrawnText& text : drawn.texts) texts.append(text.text);
+  const QString all = texts.join(u' ');
+  EXPECT_TRUE(all.contains(u"Research needs a valid public webpage."_s)) << all.toStdString();
+  EXPECT_FALSE(all.contains(u"Allow agent action?"_s)) << all.toStdString();
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include "varnel/browser/agent/assistant_permission_request.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent/page_result_fields.h"
+#include "varnel/browser/agent_tools/automation_tools.h"
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/search_engine_registry.h"
 #include "varnel/security/privacy_redactor.h"
+#include "varnel/services/public_address.h"
 
 namespace varnel::browser {
 
@@ -67,6 +69,18 @@ QCoro::Task<std::optional<QString>> BrowserAgentRuntime::dispatchAgentAction(Age
     checkSession(s);
   }
   co_return result;
+}
+
+QCoro::Task<void> BrowserAgentRuntime::checkBeforeAsking(AgentAction action) {
+  if (action.type != AgentActionType::scheduleResearch) co_return;
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const std::optional<BrowserTab> tab = taskTabId_ ? findTab(*taskTabId_) : host_.tabs().activeTab();
+  const AgentToolCall call{action, requireTab(tab), session_};
+  call.requireRegular();
+  const std::optional<QString> start = AutomationTools::researchStartPage(call);
+  if (!start) co_return;
+  co_await services::requirePublicStartPage(*start, services_.resolve);
+  if (!alive) throw foundation::StateError(kStopped);
 }
 
 QCoro::Task<void> BrowserAgentRuntime::requireResearchPage(quint64 s, QString url) {

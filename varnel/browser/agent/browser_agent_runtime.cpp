@@ -54,6 +54,10 @@ BrowserAgentRuntime::BrowserAgentRuntime(AgentPageHost& host, BrowserAgentServic
     if (!alive) return std::nullopt;
     return checkPolicy(action);
   });
+  agent.setCheckBeforeAsking([this, alive](AgentAction action) -> QCoro::Task<void> {
+    if (!alive) throw foundation::StateError(kStopped);
+    return checkBeforeAsking(std::move(action));
+  });
   services_.chat->setCloudCancel([this, alive] {
     if (alive) cancelProvider();
   });
@@ -70,6 +74,7 @@ BrowserAgentRuntime::~BrowserAgentRuntime() {
   services_.chat->setCloudCancel({});
   services_.agent->setExecutor({});
   services_.agent->setPolicyCheck({});
+  services_.agent->setCheckBeforeAsking({});
   services_.agent->setPlanner({});
   cancelProvider();
 }

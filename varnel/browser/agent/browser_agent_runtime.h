@@ -222,6 +222,10 @@ class BrowserAgentRuntime {
   bool browsingContextAllowed() const;
 
   QCoro::Task<std::optional<QString>> dispatchAgentAction(AgentAction action);
+  // Before the user is asked to allow research saved to run later: raises with the words its saving
+  // would give when the browser would refuse its start page, so nobody is asked to allow what would only
+  // fail.
+  QCoro::Task<void> checkBeforeAsking(AgentAction action);
   // The action's work, started; raises at once for a refused action.
   QCoro::Task<std::optional<QString>> basicAction(const AgentAction& action,
                                                   const std::optional<BrowserTab>& tab);

@@ -128,8 +128,7 @@ QCoro::Task<QString> AutomationTools::scheduleResearch(AgentToolCall call) {
   call.requireRegular();
   const foundation::Time due = futureTime(call, "Choose a future research time.");
   services::AutomationResearchTask task;
-  task.url = call.optional(QStringLiteral("url"));
-  if (!task.url) task.url = webAddress(call.tab);
+  task.url = researchStartPage(call);
   // The run checks its start page again when it is due; refused here, no task waits to fail then.
   if (task.url) {
     // Named: GCC 12 destroys a temporary passed to a coroutine twice.
@@ -299,6 +298,11 @@ foundation::Time AutomationTools::futureTime(const AgentToolCall& call, const ch
 QString AutomationTools::localText(const foundation::Time& time) const {
   const foundation::ReadableTime readable = foundation::readableTime(time, context_.clock);
   return readable.date + QStringLiteral(" at ") + readable.timeOfDay;
+}
+
+std::optional<QString> AutomationTools::researchStartPage(const AgentToolCall& call) {
+  const std::optional<QString> named = call.optional(QStringLiteral("url"));
+  return named ? named : webAddress(call.tab);
 }
 
 std::optional<QString> AutomationTools::webAddress(const BrowserTab& tab) {

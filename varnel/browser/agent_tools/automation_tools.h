@@ -45,6 +45,10 @@ class AutomationTools {
   QCoro::Task<QString> saveHandoff(AgentToolCall call);
   QCoro::Task<QString> openHandoff(AgentToolCall call);
 
+  // Where research saved from `call` starts: the page it names, else the task tab's web page; none when
+  // it starts with a web search for its request.
+  static std::optional<QString> researchStartPage(const AgentToolCall& call);
+
  private:
   // The service; raises "This browser tool is not available yet." until the page gave it.
   template <typename T>
