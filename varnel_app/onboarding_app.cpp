@@ -7,6 +7,7 @@
 #include "varnel/services/default_browser_service.h"
 #include "varnel_app/app_theme.h"
 #include "varnel_design/kit/page_stack.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
 #include "varnel_platform/url_launcher.h"
 
@@ -87,9 +88,11 @@ void OnboardingApp::showEvent(QShowEvent* event) {
   }
 }
 
+// The user's text size reaches every text of onboarding, as it does the browser's.
 void OnboardingApp::applyAppearance() {
   design::applyTheme(
       this, appTheme(themeMode_->state(), systemIsDark(), appearance_->state(), platformTextFactor()));
+  design::TextScale::apply(this, appearance_->state().textScale);
 }
 
 }  // namespace varnel::app

@@ -14,7 +14,9 @@
 #include "varnel_design/kit/icon_button.h"
 #include "varnel_design/kit/text_scale.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -95,6 +97,8 @@ OnboardingPage::OnboardingPage(OnboardingCallbacks callbacks, std::shared_ptr<pl
   scroll_->setWidget(canvas_);
   outer->addWidget(scroll_);
   muted_.append(body_);
+  content_->installEventFilter(this);
+  footer_->installEventFilter(this);
   recolor();
   apply();
   relayout();
@@ -251,10 +255,22 @@ void OnboardingPage::run(std::function<QCoro::Task<void>()> action) {
   if (busy_ || !action) {
     return;
   }
+  // The buttons turn off while the action runs, which hands the keys to the next control that takes them
+  // (a footer link, scrolled into view on a short page): they come back to the control the user pressed.
+  QWidget* focused = QApplication::focusWidget();
+  pressed_ = isAncestorOf(focused) ? focused : nullptr;
   busy_ = true;
   error_.reset();
   apply();
   foundation::spawn(runAction(QPointer<OnboardingPage>(this), action()), QStringLiteral("onboarding step"));
+}
+
+void OnboardingPage::returnKeys() {
+  QWidget* focused = QApplication::focusWidget();
+  if (pressed_ && pressed_->isVisible() && pressed_->isEnabled() && (!focused || isAncestorOf(focused))) {
+    pressed_->setFocus(Qt::OtherFocusReason);
+  }
+  pressed_.clear();
 }
 
 QCoro::Task<> OnboardingPage::runAction(QPointer<OnboardingPage> self, QCoro::Task<void> action) {
@@ -273,6 +289,7 @@ QCoro::Task<> OnboardingPage::runAction(QPointer<OnboardingPage> self, QCoro::Ta
   }
   self->busy_ = false;
   self->apply();
+  self->returnKeys();
 }
 
 QCoro::Task<void> OnboardingPage::primary(int step) {
@@ -365,32 +382,80 @@ void OnboardingPage::apply() {
     shownStep_ = step_;
     scroll_->verticalScrollBar()->setValue(0);
   }
+  relayout();
+}
+
+bool OnboardingPage::eventFilter(QObject* watched, QEvent* event) {
+  // A new text size or text reaches the column's and the footer's labels, not the page: their new
+  // heights call for a new fit.
+  if (event->type() == QEvent::LayoutRequest && (watched == content_ || watched == footer_)) {
+    relayout();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingPage::relayout() {
-  wide_ = OnboardingRules::isWide(width());
-  const int height = this->height();
-  middleLayout_->setDirection(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-  middleLayout_->setSpacing(wide_ ? 48 : 24);
-  const int available = std::max(0, height - OnboardingRules::kTopBarHeight);
-  art_->setArtSize(OnboardingRules::artSize(wide_, available));
-  const int padding = wide_ ? OnboardingRules::wideVerticalPadding(height) : 16;
-  middleLayout_->setContentsMargins(0, padding, 0, padding);
-  middle_->setMaximumWidth(wide_ ? OnboardingRules::kWideMaxWidth : OnboardingRules::kNarrowMaxWidth);
-  if (wide_) {
-    content_->setFixedWidth(OnboardingRules::kContentWidth);
-  } else {
-    content_->setMinimumWidth(0);
-    content_->setMaximumWidth(OnboardingRules::kNarrowMaxWidth);
+  if (relayingOut_) {
+    return;
   }
+  relayingOut_ = true;
+  wide_ = OnboardingRules::isWide(width());
+  middleLayout_->setDirection(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  middleLayout_->setSpacing(wide_ ? OnboardingRules::kWideSpacing : 24);
+  middle_->setMaximumWidth(wide_ ? OnboardingRules::kWideMaxWidth : OnboardingRules::kNarrowMaxWidth);
   const Qt::Alignment align = (wide_ ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
   for (QLabel* label : {eyebrow_, title_, body_, errorLabel_}) {
     label->setAlignment(align);
   }
-  title_->setFont(design::TextScale::font(title_, wide_ ? 45 : 34, QFont::DemiBold));
-  footer_->setFixedWidth(std::min(430, std::max(0, width() - 48)));
+  footer_->setFixedWidth(std::min(430, std::max(0, width() - 2 * OnboardingRules::kSideMargin)));
+  if (wide_) {
+    fitWide();
+  } else {
+    content_->setMinimumSize(0, 0);
+    content_->setMaximumSize(OnboardingRules::kNarrowMaxWidth, QWIDGETSIZE_MAX);
+    setTitleSize(OnboardingRules::kNarrowTitleSize);
+    art_->setArtSize(OnboardingRules::artSize(false, std::max(0, height() - OnboardingRules::kTopBarHeight)));
+    middleLayout_->setContentsMargins(0, 16, 0, 16);
+  }
   // The content is at least as tall as the window and scrolls beyond it.
   canvas_->setMinimumHeight(scroll_->viewport()->height());
+  relayingOut_ = false;
+}
+
+// The wide layout fits the page: the title, the art and the padding give up what the column, the
+// top bar, the step indicator and the footer need.
+void OnboardingPage::fitWide() {
+  const int contentWidth = OnboardingRules::wideContentWidth(design::TextScale::factorFor(this), width());
+  content_->setFixedWidth(contentWidth);
+  const int room = height() - OnboardingRules::kTopBarHeight - indicator_->sizeHint().height() -
+                   footer_->heightForWidth(footer_->width()) - OnboardingRules::kBottomMargin;
+  // The column but for its title, whose height the candidate sizes change.
+  const int others = content_->heightForWidth(contentWidth) - titleHeight(title_->font(), contentWidth);
+  const auto contentHeight = [&](double titleSize) {
+    return others + titleHeight(design::TextScale::font(title_, titleSize, QFont::DemiBold), contentWidth);
+  };
+  const OnboardingRules::WideFit fit =
+      OnboardingRules::wideFit(height(), width(), room, contentWidth, contentHeight);
+  setTitleSize(fit.title);
+  // The row beside the art gives the column only the height it asks for before knowing its width.
+  content_->setFixedHeight(content_->heightForWidth(contentWidth));
+  if (art_->artSize() != fit.art) {
+    art_->setArtSize(fit.art);
+  }
+  middleLayout_->setContentsMargins(0, fit.padding, 0, fit.padding);
+}
+
+int OnboardingPage::titleHeight(const QFont& font, int width) const {
+  return QFontMetrics(font)
+      .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | title_->alignment(), title_->text())
+      .height();
+}
+
+void OnboardingPage::setTitleSize(double size) {
+  const QFont font = design::TextScale::font(title_, size, QFont::DemiBold);
+  if (title_->font() != font) {
+    title_->setFont(font);
+  }
 }
 
 }  // namespace varnel::pages

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -68,6 +69,7 @@ class OnboardingPage : public QWidget, public design::BackRequestHandler {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* buildTopBar();
@@ -75,10 +77,15 @@ class OnboardingPage : public QWidget, public design::BackRequestHandler {
   QWidget* buildFooter();
   void run(std::function<QCoro::Task<void>()> action);
   static QCoro::Task<> runAction(QPointer<OnboardingPage> self, QCoro::Task<void> action);
+  void returnKeys();
   QCoro::Task<void> primary(int step);
   void next();
   void apply();
   void relayout();
+  void fitWide();
+  // The title's height in `font` at `width`.
+  int titleHeight(const QFont& font, int width) const;
+  void setTitleSize(double size);
   void openLegalPage(bool privacy);
   void recolor();
 
@@ -89,6 +96,9 @@ class OnboardingPage : public QWidget, public design::BackRequestHandler {
   bool busy_ = false;
   std::optional<QString> error_;
   bool wide_ = false;
+  bool relayingOut_ = false;
+  // The control that had the keys when the running action started.
+  QPointer<QWidget> pressed_;
 
   QScrollArea* scroll_;
   QWidget* canvas_;

@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace varnel::pages {
 
@@ -26,6 +27,26 @@ double OnboardingRules::artSize(bool wide, int availableHeight) {
 }
 
 int OnboardingRules::wideVerticalPadding(int windowHeight) { return std::max(48, (windowHeight - 720) / 2); }
+
+int OnboardingRules::wideContentWidth(double textFactor, int pageWidth) {
+  const int row = std::min(kWideMaxWidth, pageWidth - 2 * kSideMargin);
+  const int besideHalfArt = row - kWideSpacing - static_cast<int>(kArtAspect * kWideArtSize / 2);
+  const int grown = static_cast<int>(std::lround(kContentWidth * std::max(1.0, textFactor)));
+  return std::max(kContentWidth, std::min(grown, besideHalfArt));
+}
+
+OnboardingRules::WideFit OnboardingRules::wideFit(int pageHeight, int pageWidth, int room, int contentWidth,
+                                                  const std::function<int(double titleSize)>& contentHeight) {
+  WideFit fit;
+  const int inside = room - 2 * kLeastPadding;
+  while (fit.title > kLeastTitleSize && contentHeight(fit.title) > inside) fit.title -= 1;
+  const int row = std::min(kWideMaxWidth, pageWidth - 2 * kSideMargin);
+  const double besideColumn = (row - kWideSpacing - contentWidth) / kArtAspect;
+  fit.art = std::max(0.0, std::min({kWideArtSize, static_cast<double>(inside), besideColumn}));
+  const int middle = std::max(static_cast<int>(std::ceil(fit.art)), contentHeight(fit.title));
+  fit.padding = std::clamp((room - middle) / 2, kLeastPadding, wideVerticalPadding(pageHeight));
+  return fit;
+}
 
 QString OnboardingRules::indicatorLabel(int step) {
   return QStringLiteral("Step %1 of %2").arg(step + 1).arg(kStepCount);

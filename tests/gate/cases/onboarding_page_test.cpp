@@ -1,4 +1,5 @@
 #include "varnel/pages/onboarding_page.h"
+#include "drawn_texts.h"
 #include "event_wait.h"
 #include "foundation/async/completion.h"
 #include "foundation/errors.h"
@@ -8,16 +9,20 @@
 #include "varnel/pages/onboarding_rules.h"
 #include "varnel/pages/privacy_policy_page.h"
 #include "varnel_design/kit/page_stack.h"
+#include "varnel_design/kit/text_scale.h"
 #include "varnel_platform/fake_url_launcher.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using namespace Qt::StringLiterals;
 using foundation::async::Completion;
 using varnel::pages::OnboardingPage;
 using varnel::pages::OnboardingRules;
@@ -194,12 +199,21 @@ TEST_F(OnboardingPageTest, BackStepsBackButNeverLeavesAndWaitsWhileBusy) {
   settle();
 }
 
+// At 800 pixels the art of the wide layout is as large as fits beside the 365 of the column, within the
+// page's margins: (800 - 2 × 24 - 48 - 365) / 1.28; at 1,280 it is 440.
 TEST_F(OnboardingPageTest, EightHundredPixelsIsWide) {
-  for (const auto& [width, wide] : {std::pair{799, false}, std::pair{800, true}}) {
-    stack_.resize(width, 760);
+  const struct {
+    int width;
+    bool wide;
+    double art;
+  } cases[] = {{799, false, std::min(0.32 * (760 - 72), 260.0)},
+               {800, true, (800 - 48 - 48 - 365) / 1.28},
+               {1280, true, 440}};
+  for (const auto& c : cases) {
+    stack_.resize(c.width, 760);
     settle();
-    EXPECT_EQ(page_->isWideLayout(), wide) << width;
-    EXPECT_EQ(page_->art()->artSize(), wide ? 440.0 : std::min(0.32 * (760 - 72), 260.0));
+    EXPECT_EQ(page_->isWideLayout(), c.wide) << c.width;
+    EXPECT_DOUBLE_EQ(page_->art()->artSize(), c.art) << c.width;
   }
 }
 
@@ -217,6 +231,105 @@ TEST_F(OnboardingPageTest, EveryStepOpensAtItsTopInAShortWindow) {
     EXPECT_GE(previous->mapTo(page_, QPoint(0, 0)).y(), 0) << "step " << step;
     EXPECT_EQ(previous->visibleRegion().boundingRect(), previous->rect()) << "step " << step;
   }
+}
+
+// What the user cannot see of a step as drawn: a scroll bar, a text cut by the edge of what shows of it
+// or lying outside the page, and any of `expected` not drawn at all.
+QStringList unseen(OnboardingPage* page, const QStringList& expected) {
+  QStringList faults;
+  if (page->findChild<QScrollArea*>()->verticalScrollBar()->isVisible()) faults.append(u"a scroll bar"_s);
+  test::DrawnTexts drawn(page->size());
+  page->render(&drawn);
+  const QRectF whole(QPointF(0, 0), QSizeF(page->size()));
+  QStringList seen;
+  for (const test::DrawnText& text : drawn.texts) {
+    const QRectF shown = text.box & text.clip & whole;
+    if (shown.isEmpty()) continue;
+    if (shown.height() < text.box.height() - 1 || shown.width() < text.box.width() - 1) {
+      faults.append(u"\""_s + text.text + u"\" cut"_s);
+    } else {
+      seen.append(text.text);
+    }
+  }
+  const QString all = seen.join(u' ');
+  for (const QString& text : expected) {
+    if (!all.contains(text)) faults.append(u"\""_s + text + u"\" not drawn"_s);
+  }
+  return faults;
+}
+
+// Every step fits the page of the window's first size (1,280 × 720, less the custom frame's caption bar
+// when it is on) and of every larger one, at the usual text size and at 130 %, with its error line too:
+// no scroll bar, and every text drawn whole inside the page, the footer's last line included.
+TEST_F(OnboardingPageTest, EveryStepFitsTheFirstWindowAndLargerOnesAtEveryTextSize) {
+  const QStringList footer{u"AI requests you send are processed by OLVEK Cloud."_s,
+                           u"By continuing, you agree to our"_s, u"Terms of Service"_s, u"Privacy Policy"_s};
+  const QSize sizes[] = {{1280, 680}, {1280, 720}, {1366, 728}, {1440, 860}, {1920, 1040}, {2560, 680}};
+  script_.completeFails = true;
+  for (const double scale : {1.0, 1.3}) {
+    varnel::design::TextScale::apply(&stack_, scale);
+    for (const QSize size : sizes) {
+      stack_.resize(size);
+      for (const int step : {0, 1, 2}) {
+        for (const bool withError : {false, true}) {
+          SCOPED_TRACE(QStringLiteral("step %1%2, %3 x %4 at %5 %")
+                           .arg(step)
+                           .arg(withError ? " with its error" : "")
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(scale * 100)
+                           .toStdString());
+          while (page_->step() > step) {
+            button("onboarding-previous")->click();
+            settle();
+          }
+          toStep(step);
+          if (withError) {
+            // Setting the default fails at the last step; ending onboarding fails at the others.
+            button(step == 2 ? "onboarding-primary" : "onboarding-skip")->click();
+            settle();
+            ASSERT_TRUE(page_->error().has_value());
+          }
+          QCoreApplication::processEvents();
+          QStringList expected = footer;
+          expected << OnboardingRules::step(step).primary << u"Skip"_s;
+          if (withError) expected << page_->error()->left(20);
+          EXPECT_EQ(unseen(page_, expected), QStringList());
+        }
+      }
+    }
+  }
+  varnel::design::TextScale::apply(&stack_, 1.0);
+}
+
+// "Sign in to OLVEK" pressed with the mouse, its dialog failing and closing: the step shows as it did,
+// not scrolled, its top bar, its buttons and its footer whole, and the keys are back on the button the
+// user pressed.
+TEST_F(OnboardingPageTest, AStepIsNotLeftScrolledAfterTheSignInDialogCloses) {
+  stack_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&stack_, test::kEventWaitMs));
+  QScrollBar* bar = page_->findChild<QScrollArea*>()->verticalScrollBar();
+  for (const double scale : {1.0, 1.3}) {
+    SCOPED_TRACE(scale);
+    varnel::design::TextScale::apply(&stack_, scale);
+    stack_.resize(1280, 680);
+    toStep(1);
+    script_.held.emplace();
+    QTest::mouseClick(button("onboarding-primary"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(page_->isBusy());
+    script_.held->complete(false);
+    settle();
+    ASSERT_FALSE(page_->isBusy());
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(unseen(page_, {u"Skip"_s, u"Sign in to OLVEK"_s, u"Do this later"_s, u"Privacy Policy"_s}),
+              QStringList());
+    QAbstractButton* previous = button("onboarding-previous");
+    EXPECT_EQ(previous->visibleRegion().boundingRect(), previous->rect());
+    EXPECT_TRUE(button("onboarding-primary")->hasFocus());
+    script_.held.reset();
+  }
+  varnel::design::TextScale::apply(&stack_, 1.0);
 }
 
 TEST_F(OnboardingPageTest, TheFooterLinksOpenThePoliciesOverOnboarding) {
