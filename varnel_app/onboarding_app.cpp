@@ -1,9 +1,11 @@
 #include "varnel_app/onboarding_app.h"
 
+#include "varnel/app/first_run_notice.h"
 #include "varnel/app/window_frame_controller.h"
 #include "varnel/browser/widgets/ai_privacy_notice.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel/pages/onboarding_page.h"
+#include "varnel/pages/onboarding_rules.h"
 #include "varnel/services/default_browser_service.h"
 #include "varnel_app/app_theme.h"
 #include "varnel_design/kit/page_stack.h"
@@ -39,12 +41,17 @@ QCoro::Task<bool> signIn(QPointer<QWidget> page, foundation::ProviderContainer* 
   co_return signedIn == true;
 }
 
-QCoro::Task<bool> makeDefault(std::shared_ptr<services::DefaultBrowserService> service) {
+// The browser that follows onboarding tells that it worked: onboarding ends at once then.
+QCoro::Task<services::DefaultBrowserOutcome> makeDefault(
+    std::shared_ptr<services::DefaultBrowserService> service, std::shared_ptr<FirstRunNotice> notice) {
   if (!service) {
-    co_return false;
+    co_return services::DefaultBrowserOutcome::noTool;
   }
-  const bool chosen = co_await service->request();
-  co_return chosen;
+  const services::DefaultBrowserOutcome outcome = co_await service->request();
+  if (outcome == services::DefaultBrowserOutcome::made) {
+    notice->leave(pages::OnboardingRules::setDefaultText(outcome));
+  }
+  co_return outcome;
 }
 
 }  // namespace
@@ -72,7 +79,10 @@ OnboardingApp::OnboardingApp(foundation::ProviderContainer& container,
   callbacks.onSignIn = [this, container = &container, environment = services.signIn] {
     return signIn(QPointer<QWidget>(page_), container, environment);
   };
-  callbacks.onSetDefault = [service = services.defaultBrowser] { return makeDefault(service); };
+  callbacks.onSetDefault = [service = services.defaultBrowser,
+                            notice = container.read(firstRunNoticeProvider)] {
+    return makeDefault(service, notice);
+  };
   page_ = new pages::OnboardingPage(std::move(callbacks), container.read(platform::urlLauncherProvider));
   stack_->setRoot(page_);
   column->addWidget(stack_, 1);

@@ -1,5 +1,6 @@
 #include "varnel_app/varnel_app.h"
 
+#include "varnel/app/first_run_notice.h"
 #include "varnel/browser/page/internal_page_registry.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
@@ -10,6 +11,7 @@
 #include "varnel/pages/settings/settings_page_entry.h"
 #include "varnel/pages/vault_and_extension_pages.h"
 #include "varnel_app/app_theme.h"
+#include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/page_stack.h"
 #include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
@@ -60,6 +62,9 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
   browser::BrowserHandoffs handoffs = browser_->handoffs();
   handoffs.pages = pages_;
   browser_->setHandoffs(std::move(handoffs));
+  if (const std::optional<QString> notice = container.read(firstRunNoticeProvider)->take()) {
+    browser_->messages()->queue().show(*notice, design::MessageQueue::kLong);
+  }
 
   applyAppearance();
   appearanceSubscription_ = appearance_->listen([this](const AppearanceSettings&) { applyAppearance(); });

@@ -303,11 +303,11 @@ QCoro::Task<void> OnboardingPage::primary(int step) {
       self->next();
     }
   } else {
-    const bool chosen = co_await callbacks.onSetDefault();
-    if (chosen) {
+    const services::DefaultBrowserOutcome outcome = co_await callbacks.onSetDefault();
+    if (outcome == services::DefaultBrowserOutcome::made) {
       co_await callbacks.onComplete();
     } else if (self) {
-      self->error_ = kDefaultLater;
+      self->error_ = OnboardingRules::setDefaultText(outcome);
     }
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "varnel/services/default_browser_service.h"
 #include "varnel_design/kit/page_stack.h"
 #include "varnel_platform/url_launcher.h"
 
@@ -37,21 +38,19 @@ struct OnboardingCallbacks {
   std::function<QCoro::Task<void>()> onComplete;
   // True only after a completed sign-in.
   std::function<QCoro::Task<bool>()> onSignIn;
-  // True when the browser could be made the default.
-  std::function<QCoro::Task<bool>()> onSetDefault;
+  // What asking the desktop to make the browser its default came to.
+  std::function<QCoro::Task<services::DefaultBrowserOutcome>()> onSetDefault;
 };
 
 // The three-step introduction of a first run: welcome, signing in to Olvek, choosing the browser as
 // the default. One action runs at a time; "Skip" on any step, "Not now" on the last one and a
-// successful "Set as default" end onboarding. Back (Esc, Alt+Left, the mouse's back button or
-// "Previous step") goes one step back and never leaves the first step.
+// successful "Set as default" end onboarding; an unsuccessful one says why under the buttons. Back (Esc,
+// Alt+Left, the mouse's back button or "Previous step") goes one step back and never leaves the first step.
 class OnboardingPage : public QWidget, public design::BackRequestHandler {
   Q_OBJECT
 
  public:
   static inline const QString kStepFailed = QStringLiteral("Couldn’t finish that step. Please try again.");
-  static inline const QString kDefaultLater =
-      QStringLiteral("You can choose VARNEL later in your device settings.");
 
   OnboardingPage(OnboardingCallbacks callbacks, std::shared_ptr<platform::UrlLauncher> launcher,
                  QWidget* parent = nullptr);

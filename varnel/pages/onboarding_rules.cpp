@@ -52,6 +52,28 @@ QString OnboardingRules::indicatorLabel(int step) {
   return QStringLiteral("Step %1 of %2").arg(step + 1).arg(kStepCount);
 }
 
+QString OnboardingRules::setDefaultText(services::DefaultBrowserOutcome outcome) {
+  using services::DefaultBrowserOutcome;
+  QString why;
+  switch (outcome) {
+    case DefaultBrowserOutcome::made:
+      return QStringLiteral("VARNEL now opens your web links.");
+    case DefaultBrowserOutcome::entryNotSaved:
+      why = QStringLiteral("VARNEL couldn’t add itself to this device’s apps.");
+      break;
+    case DefaultBrowserOutcome::noTool:
+      why = QStringLiteral("This device has no xdg-mime to choose its default browser with.");
+      break;
+    case DefaultBrowserOutcome::refused:
+      why = QStringLiteral("Your desktop couldn’t make VARNEL open your web links.");
+      break;
+    case DefaultBrowserOutcome::elsewhere:
+      why = QStringLiteral("Your desktop still opens web links in another app.");
+      break;
+  }
+  return why + u' ' + kDefaultLater;
+}
+
 OnboardingRules::Back OnboardingRules::back(int step, bool busy) {
   if (step == 0) {
     return {!busy, std::nullopt};

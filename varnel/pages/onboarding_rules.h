@@ -1,5 +1,7 @@
 #pragma once
 
+#include "varnel/services/default_browser_service.h"
+
 #include <QString>
 
 #include <functional>
@@ -59,6 +61,12 @@ struct OnboardingRules {
                          const std::function<int(double titleSize)>& contentHeight);
   // "Step 2 of 3".
   static QString indicatorLabel(int step);
+
+  static inline const QString kDefaultLater =
+      QStringLiteral("You can choose VARNEL later in your device settings.");
+  // What "Set as default" came to, in the user's words: that it worked, or why not, followed by where
+  // to choose the browser instead.
+  static QString setDefaultText(services::DefaultBrowserOutcome outcome);
 
   // A back request: whether it may leave the page, else the step it goes to (none while busy).
   struct Back {

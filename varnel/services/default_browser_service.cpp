@@ -116,32 +116,55 @@ bool DefaultBrowserService::writeEntry() const {
   return file.write(text) == text.size() && file.commit();
 }
 
-QCoro::Task<bool> DefaultBrowserService::request() const {
+QStringList DefaultBrowserService::queryArguments(const QString& scheme) {
+  return {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme};
+}
+
+QCoro::Task<DefaultBrowserOutcome> DefaultBrowserService::request() const {
   if (!writeEntry()) {
-    co_return false;
+    co_return DefaultBrowserOutcome::entryNotSaved;
   }
   const QString path = environment_.value(QStringLiteral("PATH"));
   const QString tool = QStandardPaths::findExecutable(tool_, path.split(u':', Qt::SkipEmptyParts));
   if (tool.isEmpty()) {
-    co_return false;
+    co_return DefaultBrowserOutcome::noTool;
   }
+  if (!co_await run(tool, toolArguments())) {
+    co_return DefaultBrowserOutcome::refused;
+  }
+  // A desktop's own list of defaults outranks the one xdg-mime writes: only its answer tells.
+  for (const QString& scheme : {QStringLiteral("http"), QStringLiteral("https")}) {
+    const std::optional<QString> handler = co_await run(tool, queryArguments(scheme));
+    if (!handler) {
+      co_return DefaultBrowserOutcome::refused;
+    }
+    if (handler->trimmed() != QString::fromLatin1(kDesktopFileName)) {
+      co_return DefaultBrowserOutcome::elsewhere;
+    }
+  }
+  co_return DefaultBrowserOutcome::made;
+}
+
+QCoro::Task<std::optional<QString>> DefaultBrowserService::run(QString tool, QStringList arguments) const {
   auto process = std::make_unique<QProcess>();
   process->setProcessEnvironment(environment_);
   process->setStandardInputFile(QProcess::nullDevice());
-  process->setStandardOutputFile(QProcess::nullDevice());
   process->setStandardErrorFile(QProcess::nullDevice());
-  auto run = qCoro(*process);
-  const bool started = co_await run.start(tool, toolArguments());
+  auto running = qCoro(*process);
+  const bool started = co_await running.start(tool, arguments);
   if (!started) {
-    co_return false;
+    co_return std::nullopt;
   }
-  const bool finished = co_await run.waitForFinished(std::chrono::milliseconds(kToolTimeout));
+  const bool finished = co_await running.waitForFinished(std::chrono::milliseconds(kToolTimeout));
   if (!finished) {
     process->kill();
-    co_await run.waitForFinished(std::chrono::milliseconds(1000));
-    co_return false;
+    co_await running.waitForFinished(std::chrono::milliseconds(1000));
+    co_return std::nullopt;
   }
-  co_return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+  if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
+    co_return std::nullopt;
+  }
+  co_return QString::fromUtf8(process->readAllStandardOutput());
 }
 
 }  // namespace varnel::services

@@ -33,7 +33,7 @@ struct Script {
   int defaults = 0;
   int completes = 0;
   bool signInAnswer = false;
-  bool defaultAnswer = false;
+  varnel::services::DefaultBrowserOutcome defaultAnswer = varnel::services::DefaultBrowserOutcome::noTool;
   bool completeFails = false;
   std::optional<Completion<bool>> held;
 
@@ -41,6 +41,14 @@ struct Script {
     if (held) {
       const bool answered = co_await held->wait();
       co_return answered;
+    }
+    co_return value;
+  }
+  static QCoro::Task<varnel::services::DefaultBrowserOutcome> answerDefault(
+      std::optional<Completion<bool>> held, varnel::services::DefaultBrowserOutcome value) {
+    if (held) {
+      const bool made = co_await held->wait();
+      co_return made ? varnel::services::DefaultBrowserOutcome::made : value;
     }
     co_return value;
   }
@@ -60,7 +68,7 @@ struct Script {
             },
             [this] {
               ++defaults;
-              return answer(held, defaultAnswer);
+              return answerDefault(held, defaultAnswer);
             }};
   }
 };
@@ -132,20 +140,39 @@ TEST_F(OnboardingPageTest, ADoublePressSignsInOnceAndEverythingWaitsMeanwhile) {
   EXPECT_EQ(page_->step(), 2);
 }
 
-TEST_F(OnboardingPageTest, SetAsDefaultCompletesOnlyWhenTheDesktopTookIt) {
+// "Set as default" says why it did not work, in the words of the desktop's answer followed by where to
+// choose the browser instead, and stays; when the desktop took it, onboarding ends.
+TEST_F(OnboardingPageTest, SetAsDefaultSaysWhyNotOrEndsWhenTheDesktopTookIt) {
+  using varnel::services::DefaultBrowserOutcome;
+  const QString later = u"You can choose VARNEL later in your device settings."_s;
+  const struct {
+    DefaultBrowserOutcome outcome;
+    QString said;
+  } cases[] = {
+      {DefaultBrowserOutcome::noTool,
+       u"This device has no xdg-mime to choose its default browser with. "_s + later},
+      {DefaultBrowserOutcome::entryNotSaved, u"VARNEL couldn’t add itself to this device’s apps. "_s + later},
+      {DefaultBrowserOutcome::refused, u"Your desktop couldn’t make VARNEL open your web links. "_s + later},
+      {DefaultBrowserOutcome::elsewhere, u"Your desktop still opens web links in another app. "_s + later},
+  };
   toStep(2);
-  button("onboarding-primary")->click();
-  settle();
+  for (const auto& c : cases) {
+    script_.defaultAnswer = c.outcome;
+    button("onboarding-primary")->click();
+    settle();
+    EXPECT_EQ(page_->error(), c.said);
+    EXPECT_EQ(page_->findChild<QLabel*>("onboarding-error")->text(), c.said);
+    EXPECT_EQ(page_->step(), 2);
+  }
   EXPECT_EQ(script_.completes, 0);
-  EXPECT_EQ(page_->error(), OnboardingPage::kDefaultLater);
-  EXPECT_EQ(page_->findChild<QLabel*>("onboarding-error")->text(), OnboardingPage::kDefaultLater);
-  EXPECT_EQ(page_->step(), 2);
 
-  script_.defaultAnswer = true;
+  script_.defaultAnswer = DefaultBrowserOutcome::made;
   button("onboarding-primary")->click();
   settle();
   EXPECT_EQ(script_.completes, 1);
   EXPECT_FALSE(page_->error().has_value());
+  EXPECT_EQ(OnboardingRules::setDefaultText(DefaultBrowserOutcome::made),
+            u"VARNEL now opens your web links."_s);
 }
 
 TEST_F(OnboardingPageTest, SkipNotNowAndAFailingEndShowTheStepSentenceAndStay) {

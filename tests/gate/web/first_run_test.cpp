@@ -23,8 +23,11 @@
 #include "varnel_app/family_entry_gate.h"
 #include "varnel_app/onboarding_app.h"
 #include "varnel_app/varnel_app.h"
+#include "varnel_design/kit/message_bar.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +36,8 @@
 #include <memory>
 
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // As the program does at its start, before the application object exists: the schemes the views
 // refuse, the sign-in callback's among them.
@@ -92,7 +97,7 @@ class FirstRunTest : public ::testing::Test {
       });
     };
     options.defaultBrowser = std::make_shared<varnel::services::DefaultBrowserService>(
-        home_.filePath("data"), QProcessEnvironment(), "/nonexistent/varnel");
+        home_.filePath("data"), desktop_, "/nonexistent/varnel");
     gate_ = new FamilyEntryGate(
         varnel::app::appGateParts(context_.get(), site_.url("/start").toString(), options));
     gate_->resize(1100, 780);
@@ -127,6 +132,8 @@ class FirstRunTest : public ::testing::Test {
   std::unique_ptr<engine::EngineContext> context_;
   QPointer<FamilyEntryGate> gate_;
   bool ready_ = false;
+  // What xdg-mime runs with: by default no tool at all.
+  QProcessEnvironment desktop_;
 };
 
 TEST_F(FirstRunTest, OnboardingSignsInThenTheBrowserOpensTheLaunchAddressAndTheNextStartSkipsIt) {
@@ -181,6 +188,35 @@ TEST_F(FirstRunTest, OnboardingSignsInThenTheBrowserOpensTheLaunchAddressAndTheN
   start();
   ASSERT_TRUE(QTest::qWaitFor([this] { return gate_->view() == GateView::app; }, test::kEventWaitMs));
   EXPECT_EQ(gate_->findChild<varnel::app::OnboardingApp*>(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return ready_; }, test::kEventWaitMs));
+}
+
+// "Set as default" on a desktop that takes it: onboarding ends at once, and the browser that opens says
+// that it worked.
+TEST_F(FirstRunTest, SetAsDefaultEndsOnboardingAndTheBrowserSaysItWorked) {
+  QDir(home_.path()).mkpath("bin");
+  QFile tool(home_.filePath("bin/xdg-mime"));
+  ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+  tool.write("#!/bin/sh\n[ \"$1\" = query ] && echo varnel.desktop\nexit 0\n");
+  tool.close();
+  tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  desktop_.insert("PATH", home_.filePath("bin"));
+  start();
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return shown<varnel::app::OnboardingApp>() != nullptr; }, test::kEventWaitMs));
+  varnel::pages::OnboardingPage* page = shown<varnel::app::OnboardingApp>()->page();
+  button(page, "onboarding-primary")->click();
+  button(page, "onboarding-later")->click();
+  ASSERT_EQ(page->step(), 2);
+  button(page, "onboarding-primary")->click();
+  // The browser says it in its message bubble from the moment it shows, for a few seconds.
+  const QString said = u"VARNEL now opens your web links."_s;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* bar = gate_->findChild<varnel::design::MessageBar*>(u"transient-message"_s);
+        return shown<varnel::app::VarnelApp>() && bar && bar->isVisible() && bar->shownText() == said;
+      },
+      test::kEventWaitMs));
   EXPECT_TRUE(QTest::qWaitFor([this] { return ready_; }, test::kEventWaitMs));
 }
 
