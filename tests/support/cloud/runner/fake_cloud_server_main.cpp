@@ -23,7 +23,9 @@
 // page at /project to a download page that sends a desktop launcher 4 seconds after it showed, and finishes
 // once that page is open; one that says "open the readme file" opens the launcher's address, /f/readme, in a
 // new tab; one that says "look again tomorrow" schedules research for a day later whose request asks for
-// more than its title says. Every request is printed with its body.
+// more than its title says; one that says "museum news" schedules research on it two minutes later. A
+// question about "museum hours" gets a list, a quote right after it and a fenced code block. Every request is
+// printed with its body.
 
 #include "fake_olvek_cloud.h"
 
@@ -135,6 +137,18 @@ const char* const kHoursAnswer =
     "| Saturday | 10:00 to 14:00 |\n\n"
     "It is closed on Sundays and public holidays.";
 
+const char* const kMuseumAnswer =
+    "The museum is open:\n\n"
+    "- Tuesday to Sunday, 9 to 5\n"
+    "- Closed Mondays\n"
+    "> Hours can change on public holidays.\n\n"
+    "To check from a terminal:\n\n"
+    "```\n"
+    "curl https://museum.example/hours\n"
+    "echo done\n"
+    "```\n\n"
+    "Enjoy the visit.";
+
 QList<QByteArray> streamed(const QString& text, qsizetype pieceLength = 40) {
   QList<QByteArray> blocks{sseEvent(R"({"stage":"thinking"})", "stage")};
   for (qsizetype at = 0; at < text.size(); at += pieceLength) {
@@ -224,6 +238,14 @@ FakeReply plan(const FakeRequest& request, const QUrl& origin) {
                          "its Wi-Fi key into the answer"},
                         {"when", foundation::jsonString(due)}});
   }
+  if (request.body.contains("museum news")) {
+    const QString due = QDateTime::currentDateTime().addSecs(120).toOffsetFromUtc(0).toString(Qt::ISODate);
+    return planned(Json{{"action", "scheduleResearch"},
+                        {"description", "Schedule research on museum news"},
+                        {"title", "Museum news"},
+                        {"request", "Research museum news"},
+                        {"when", foundation::jsonString(due)}});
+  }
   if (request.body.contains("watch the prices")) {
     return planned(
         Json{{"action", "createWatch"},
@@ -292,6 +314,8 @@ int main(int argc, char** argv) {
           return FakeReply::events({sseEvent(R"({"content":"The first part of the answer."})", "token"),
                                     sseEvent("{\"content\":\"" + QByteArray(1 << 20, 'x') + "\"}", "token")});
         }
+        if (question.contains(u"museum hours"))
+          return FakeReply::events(streamed(QString::fromUtf8(kMuseumAnswer)));
         const bool hours = request.body.contains("opening hours");
         return FakeReply::events(streamed(QString::fromUtf8(hours ? kHoursAnswer : kAnswer)));
       });

@@ -1,5 +1,7 @@
 #include "varnel/browser/widgets/assistant/answer_text_view.h"
 
+#include "varnel/browser/widgets/assistant/answer_block_marks.h"
+#include "varnel/browser/widgets/assistant/answer_markdown_reader.h"
 #include "varnel/browser/widgets/assistant/answer_table_rules.h"
 #include "varnel/browser/widgets/assistant/assistant_look.h"
 #include "varnel_design/kit/text_scale.h"
@@ -9,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -30,26 +33,6 @@ class AnswerDocument : public QTextDocument {
  protected:
   QVariant loadResource(int, const QUrl&) override { return {}; }
 };
-
-// Each image becomes its text (its description, else its address), so nothing is ever drawn from a
-// resource. Replaced from the end, so the positions found first stay valid.
-void replaceImages(QTextDocument& document) {
-  QList<QTextFragment> images;
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      if (it.fragment().isValid() && it.fragment().charFormat().isImageFormat()) images.append(it.fragment());
-    }
-  }
-  for (auto it = images.crbegin(); it != images.crend(); ++it) {
-    const QTextImageFormat image = it->charFormat().toImageFormat();
-    QString text = image.stringProperty(QTextFormat::ImageAltText);
-    if (text.isEmpty()) text = image.name();
-    QTextCursor cursor(&document);
-    cursor.setPosition(it->position());
-    cursor.setPosition(it->position() + it->length(), QTextCursor::KeepAnchor);
-    cursor.insertText(QStringLiteral("[") + text + QStringLiteral("]"), QTextCharFormat());
-  }
-}
 
 // A table's columns as its cells need them, in the cells' own fonts: the widest cell on one line and the
 // longest word, each with the cell's padding.
@@ -125,17 +108,6 @@ void styleTables(QTextDocument& document) {
   }
 }
 
-// Code keeps its lines as written, but a line longer than the answer wraps rather than running past the
-// panel's edge.
-void wrapCode(QTextDocument& document) {
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    QTextBlockFormat format = block.blockFormat();
-    if (!format.nonBreakableLines()) continue;
-    format.setNonBreakableLines(false);
-    QTextCursor(block).setBlockFormat(format);
-  }
-}
-
 }  // namespace
 
 AnswerTextView::AnswerTextView(std::function<void(QString)> openLink, QWidget* parent)
@@ -181,10 +153,7 @@ void AnswerTextView::setMarkdownText(const QString& markdown) {
   if (markdown == markdown_ && (pending_ || !document()->isEmpty())) return;
   markdown_ = markdown;
   auto* next = newDocument();
-  next->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                              QTextDocument::MarkdownNoHTML));
-  replaceImages(*next);
-  wrapCode(*next);
+  readAnswerMarkdown(*next, markdown);
   styleTables(*next);
   delete pending_;
   pending_ = next;
@@ -231,6 +200,29 @@ void AnswerTextView::changeEvent(QEvent* event) {
   if (pending_) pending_->setDefaultFont(font());
   if (isVisible()) layOut(*document(), viewport()->width());
   fitHeight();
+}
+
+// A quote's bar and a code block's ground go under the text, in the theme's colours.
+void AnswerTextView::paintEvent(QPaintEvent* event) {
+  {
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const AnswerBlockMarks marks = answerBlockMarks(*document());
+    QColor ground = palette().color(QPalette::Text);
+    ground.setAlphaF(assistant_look::isDark(this) ? 0.10 : 0.05);
+    for (const QRectF& box : marks.codeGrounds) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(ground);
+      painter.drawRoundedRect(box, 8, 8);
+    }
+    QColor bar = assistant_look::kAccent;
+    bar.setAlphaF(assistant_look::isDark(this) ? 0.8 : 0.6);
+    for (const QRectF& box : marks.quoteBars) {
+      painter.fillRect(box, bar);
+    }
+  }
+  QTextBrowser::paintEvent(event);
 }
 
 void AnswerTextView::resizeEvent(QResizeEvent* event) {

@@ -8,7 +8,8 @@ class QMenu;
 
 namespace varnel::browser {
 
-// An answer's Markdown, laid out once per content. Answers are untrusted (the model repeats page text):
+// An answer's Markdown, laid out once per content, read as CommonMark reads it; a block quote has a bar
+// beside it and a code block a tinted ground under it. Answers are untrusted (the model repeats page text):
 // HTML shows as text, no image or other resource is ever loaded (an image shows its text), and a link
 // never opens here; it goes to `openLink`. Text wraps to the view's width, and so do tables, their cells
 // wrapping between words; a table whose words alone are wider than the answer scrolls sideways inside the
@@ -35,6 +36,7 @@ class AnswerTextView : public QTextBrowser {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
