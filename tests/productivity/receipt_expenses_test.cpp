@@ -183,7 +183,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "Title|2024-03-05|7 EUR|55|Amount due 7 EUR"},
         // Label words inside a sentence start no value.
         OneLineCase{"Thanks for visiting our store today, the total was 5 dollars. Total: 5 USD",
-                    "Title||5 USD||Total: 5 USD"}));
+                    "Title||5 USD||Total: 5 USD"},
+        // An amount label takes the first amount of its value, a date label its first date; a merchant
+        // ends at the first amount, where the name of the first item bought cannot be told from it.
+        OneLineCase{
+            "Merchant: Corner Cafe Date: 2026-12-10 Latte $4.50 Cookie $1.25 Total: $5.75 Visa ****4242 "
+            "Thank you!",
+            "Corner Cafe|2026-12-10|5.75 ||Total: $5.75 Visa ****4242 Thank you!"},
+        OneLineCase{"Merchant: Corner Cafe Date: 2026-12-10 Total: $5.75 (2 items)",
+                    "Corner Cafe|2026-12-10|5.75 ||Total: $5.75 (2 items)"},
+        OneLineCase{"Merchant: Corner Cafe Date: 2026-12-10 Total: $5.75 Card ending 4242",
+                    "Corner Cafe|2026-12-10|5.75 ||Total: $5.75 Card ending 4242"},
+        OneLineCase{"Grand Total: ₹1,299.00 Total items: 3",
+                    "Title||1299 INR||Grand Total: ₹1,299.00 Total items: 3"},
+        OneLineCase{"Date: 2026-12-10 Merchant: Corner Cafe Latte $4.50 Cookie $1.25 Total: $5.75",
+                    "Corner Cafe Latte|2026-12-10|5.75 ||Total: $5.75"},
+        OneLineCase{"Merchant: Corner Cafe Date December 10, 2026 Total: $5.75",
+                    "Corner Cafe|2026-12-10|5.75 ||Total: $5.75"},
+        // A label that holds another as its last word is a label of its own, found whole: "Sub Total" is
+        // no total and "Due Date" no receipt date. "Store #1234" inside a line names no merchant.
+        OneLineCase{"Sub Total: $5.00 Total: $5.75", "Title||5.75 ||Total: $5.75"},
+        OneLineCase{"Sub Total $5.00 Total $5.75", "Title||5.75 ||Total $5.75"},
+        OneLineCase{"Merchant: Corner Cafe Due Date: 2027-01-10 Date: 2026-12-10",
+                    "Corner Cafe|2026-12-10| ||"},
+        OneLineCase{"Walmart Supercenter Store #1234 Date: 2026-12-10 Total: $5.75",
+                    "Title|2026-12-10|5.75 ||Total: $5.75"}));
+
+// Pages with line breaks are read alike.
+INSTANTIATE_TEST_SUITE_P(
+    LineBreaks, OneLineReceipt,
+    ::testing::Values(OneLineCase{"Sub Total: $5.00\nTotal: $5.75", "Title||5.75 ||Total: $5.75"},
+                      OneLineCase{"Walmart Supercenter Store #1234\nDate: 2026-12-10\nTotal: $5.75",
+                                  "Title|2026-12-10|5.75 ||Total: $5.75"},
+                      OneLineCase{"Merchant: Corner Cafe\nDue Date: 2027-01-10\nDate: 2026-12-10",
+                                  "Corner Cafe|2026-12-10| ||"},
+                      OneLineCase{"Merchant: Corner Cafe\nTotal: $5.75 (2 items)\nVisa ****4242",
+                                  "Corner Cafe||5.75 ||Total: $5.75 (2 items)"},
+                      OneLineCase{"Store: Fresh Mart 24\nTotal\n$5.75 (2 items)",
+                                  "Fresh Mart 24||5.75 ||Total $5.75 (2 items)"}));
 
 struct CellCase {
   Value value;

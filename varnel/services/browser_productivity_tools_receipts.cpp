@@ -22,13 +22,23 @@ const ReceiptLabels& receiptLabels() {
   return labels;
 }
 
-// Every label a receipt is read by: where one stands inside a line, its value ends at the next.
-const QStringList& everyLabel() {
-  static const QStringList all = [] {
-    QStringList labels = totalLabels();
+void appendLabels(QList<ReceiptLabel>& labels, const QList<LabelPattern>& patterns, LabelKind kind) {
+  for (const LabelPattern& pattern : patterns) labels.append({pattern.label, kind});
+}
+
+// Every label a receipt is read by: where one stands inside a line, its value ends at the next. Labels
+// of values the expense does not take end theirs too, and keep the label they end with from being read:
+// a subtotal is no total, a due date no receipt date.
+const QList<ReceiptLabel>& everyLabel() {
+  static const QList<ReceiptLabel> all = [] {
+    QList<ReceiptLabel> labels = totalLabels();
     const ReceiptLabels& receipt = receiptLabels();
-    for (const auto* group : {&receipt.merchant, &receipt.date, &receipt.reference}) {
-      for (const LabelPattern& pattern : *group) labels.append(pattern.label);
+    appendLabels(labels, receipt.merchant, LabelKind::name);
+    appendLabels(labels, receipt.date, LabelKind::date);
+    appendLabels(labels, receipt.reference, LabelKind::reference);
+    labels.append({QStringLiteral("sub total"), LabelKind::amount});
+    for (const char* other : {"due date", "ship date", "delivery date"}) {
+      labels.append({QString::fromUtf8(other), LabelKind::date});
     }
     return labels;
   }();
@@ -37,7 +47,10 @@ const QStringList& everyLabel() {
 
 QString merchantOf(const ObservedProductivityPage& page, const QStringList& lines, QStringList& notes) {
   if (const auto merchant = metadata(page, {"merchant", "seller", "store"})) return *merchant;
-  if (const auto merchant = labelValue(lines, receiptLabels().merchant)) return *merchant;
+  if (const auto labelled = labelValue(lines, receiptLabels().merchant)) {
+    const QString merchant = textBeforeAmount(*labelled);
+    if (!merchant.isEmpty()) return merchant;
+  }
   const QString title = page.title.trimmed();
   if (title.isEmpty()) {
     notes.append(QStringLiteral("Merchant was not observed."));

@@ -62,41 +62,64 @@ bool startsLikeAmount(const QString& text) {
 
 bool wordCharacter(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
 
-// Whether a label that ends at `end` of the line is followed by its value: a ":", "#" or "=" after any
-// spaces, or spaces and what starts a number or an amount. A word that only happens to be a label
-// ("the store", "total items") is followed by neither.
-bool valueFollows(const QString& line, qsizetype end) {
+// Whether a label of the kind that ends at `end` inside the line is followed by its value: a ":" after
+// any spaces, or what starts the kind's value.
+bool valueFollows(const QString& line, qsizetype end, LabelKind kind) {
   // Upper-case currency codes only: "total was 5" is a sentence, "Total INR 5" an amount.
-  static const Regex amountStart(QStringLiteral(
-      "^\\s+\\(?\\s*(?:[-+]?\\d|(?:[A-Z]{3}|US\\$|CA\\$|C\\$|AU\\$|A\\$|[$₹€£¥])\\s*[-+]?\\d)"));
+  static const Regex amount(QStringLiteral(
+      "^(?:\\s*=|\\s+\\(?\\s*(?:[-+]?\\d|(?:[A-Z]{3}|US\\$|CA\\$|C\\$|AU\\$|A\\$|[$₹€£¥])\\s*[-+]?\\d))"));
+  static const Regex date(
+      QStringLiteral("^\\s+(?:\\d|(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\\.?,?\\s+\\d)"),
+      u"i");
+  static const Regex reference(QStringLiteral("^(?:\\s*#|\\s+\\d)"));
   if (end < line.size() && wordCharacter(line[end])) return false;
   qsizetype next = end;
   while (next < line.size() && line[next].isSpace()) ++next;
-  if (next < line.size() && (line[next] == u':' || line[next] == u'#' || line[next] == u'=')) return true;
-  return amountStart.test(QStringView(line).mid(end).toString());
+  if (next < line.size() && line[next] == u':') return true;
+  // What starts a value lies within the next few characters; the rest of a long line is not copied.
+  const QString rest = line.mid(end, 64);
+  switch (kind) {
+    case LabelKind::amount:
+      return amount.test(rest);
+    case LabelKind::date:
+      return date.test(rest);
+    case LabelKind::reference:
+      return reference.test(rest);
+    case LabelKind::name:
+      return false;
+  }
+  return false;
+}
+
+// The label that starts at `at` of the line, the longest first; at the start of a line it needs only to
+// end as a word.
+const ReceiptLabel* labelAt(const QString& line, qsizetype at, const QList<ReceiptLabel>& longestFirst) {
+  const QStringView rest = QStringView(line).mid(at);
+  for (const ReceiptLabel& label : longestFirst) {
+    if (!rest.startsWith(label.text, Qt::CaseInsensitive)) continue;
+    const qsizetype end = at + label.text.size();
+    if (at == 0 ? end == line.size() || !wordCharacter(line[end]) : valueFollows(line, end, label.kind)) {
+      return &label;
+    }
+  }
+  return nullptr;
 }
 
 // The line cut before each label inside it; a label found is skipped whole, so "Order date:" is not cut
 // again before "date".
-void cutAtLabels(const QString& line, const QStringList& longestFirst, QStringList& parts) {
+void cutAtLabels(const QString& line, const QList<ReceiptLabel>& longestFirst, QStringList& parts) {
   qsizetype start = 0;
   qsizetype at = 0;
   while (at < line.size()) {
-    if (at > 0 && wordCharacter(line[at - 1])) {
-      ++at;
-      continue;
-    }
-    const QStringView rest = QStringView(line).mid(at);
-    const auto label = std::ranges::find_if(longestFirst, [&](const QString& text) {
-      return rest.startsWith(text, Qt::CaseInsensitive) && valueFollows(line, at + text.size());
-    });
-    if (label == longestFirst.end()) {
+    const ReceiptLabel* label =
+        at > 0 && wordCharacter(line[at - 1]) ? nullptr : labelAt(line, at, longestFirst);
+    if (!label) {
       ++at;
       continue;
     }
     if (at > start) parts.append(line.mid(start, at - start).trimmed());
     start = at;
-    at += label->size();
+    at += label->text.size();
   }
   parts.append(line.mid(start).trimmed());
 }
@@ -127,13 +150,13 @@ std::optional<LabelledAmount> candidateOf(const QStringList& lines, qsizetype in
     if (!startsWithLabel(line, total.label)) continue;
     if (const auto match = total.sameLine.match(line)) {
       const QString value = match->captured(1).trimmed();
-      if (startsLikeAmount(value)) return LabelledAmount{line, match->captured(1), total.weight};
+      if (startsLikeAmount(value)) return LabelledAmount{line, leadingAmount(value), total.weight};
     }
     if (!bare) bare = bareLabel(line);
     if (*bare == total.label && index + 1 < lines.size()) {
       const QString next = lines[index + 1].trimmed();
       if (startsLikeAmount(next))
-        return LabelledAmount{line + QLatin1Char(' ') + lines[index + 1], lines[index + 1], total.weight};
+        return LabelledAmount{line + QLatin1Char(' ') + lines[index + 1], leadingAmount(next), total.weight};
     }
   }
   return std::nullopt;
@@ -152,19 +175,40 @@ int monthOf(const QString& name) {
 
 }  // namespace
 
-QStringList totalLabels() {
-  QStringList labels;
-  for (const TotalLabel& total : totalTable()) labels.append(total.label);
+QList<ReceiptLabel> totalLabels() {
+  QList<ReceiptLabel> labels;
+  for (const TotalLabel& total : totalTable()) labels.append({total.label, LabelKind::amount});
   return labels;
 }
 
-QStringList labelledParts(const QStringList& lines, const QStringList& labels) {
-  QStringList longestFirst = labels;
-  std::ranges::stable_sort(longestFirst, std::greater<>(), [](const QString& label) { return label.size(); });
+QStringList labelledParts(const QStringList& lines, const QList<ReceiptLabel>& labels) {
+  QList<ReceiptLabel> longestFirst = labels;
+  std::ranges::stable_sort(longestFirst, std::greater<>(),
+                           [](const ReceiptLabel& label) { return label.text.size(); });
   QStringList parts;
   for (const QString& line : lines) cutAtLabels(line, longestFirst, parts);
   parts.removeAll(QString());
   return parts;
+}
+
+QString leadingAmount(const QString& value) {
+  // A number grouped by spaces takes groups of three digits only, so "5 2026" stays two numbers.
+  static const Regex amount(
+      QStringLiteral("^\\(?\\s*(?:(?:[A-Za-z]{3}|US\\$|CA\\$|C\\$|AU\\$|A\\$|[$₹€£¥])\\s*)?[-+]?"
+                     "(?:\\d{1,3}(?:[ \\u00a0\\u202f]\\d{3})+(?:[.,]\\d+)?(?!\\d)|\\d+(?:[.,]\\d+)*)"
+                     "\\)?(?:\\s*(?:[A-Z]{3}(?![\\p{L}\\p{N}])|[$₹€£¥]))?"),
+      u"u");
+  const auto match = amount.match(value);
+  return match ? match->captured() : value;
+}
+
+QString textBeforeAmount(const QString& text) {
+  static const Regex amount(
+      QStringLiteral(
+          "(?:\\b(?:US|CA|C|AU|A))?[$₹€£¥]\\s*[-+]?\\d|(?<![\\p{L}\\p{N}.,])\\d[\\d,]*[.,]\\d{2}(?!\\p{N})"),
+      u"u");
+  const auto match = amount.match(text);
+  return match ? text.left(match->start()).trimmed() : text;
 }
 
 QList<LabelPattern> labelPatterns(std::initializer_list<const char*> labels) {
