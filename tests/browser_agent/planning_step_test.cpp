@@ -233,20 +233,30 @@ TEST_P(ReminderRequestTest, IsPlannedAsAReminderNotAWatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ReminderRequestTest,
-    ::testing::Values("remind me to stretch in 2 hours", "remind me to call the doctors at 5",
-                      "remind me about the costume deposit in 3 days", "remind me at 5.30 to check the price",
-                      "remind me to check the price on 25 december", "remind me in 2h to check the price",
-                      "remind me in 30m to check the price", "remind me 10 a.m. tomorrow about the price",
-                      "5 baje price batana", "price 2 ghante baad batana",
-                      "remind me to pay rs 500 rent at 5", "remind me about the ₹500 deposit in 3 days",
-                      "remind me by 5 if the price drops", "6 baj ke 30 minute pe price batana",
-                      "जब 6 बजकर 30 मिनट हों तो कीमत बताना", "notify me at half past 5 about the price",
-                      "notify me at 1730 about the price", "alert me on 25 about the price",
-                      "notify me at 5 about the price of the 500 ml bottle",
-                      "remind me to restock the fridge on friday",
-                      "notify me in 2 hours to restock the printer paper",
-                      "remind me to check the page for updates at 5 pm",
-                      "notify me about the price at 10 past 5", "notify me about the price in 3d"));
+    ::testing::Values(
+        "remind me to stretch in 2 hours", "remind me to call the doctors at 5",
+        "remind me about the costume deposit in 3 days", "remind me at 5.30 to check the price",
+        "remind me to check the price on 25 december", "remind me in 2h to check the price",
+        "remind me in 30m to check the price", "remind me 10 a.m. tomorrow about the price",
+        "5 baje price batana", "price 2 ghante baad batana", "remind me to pay rs 500 rent at 5",
+        "remind me about the ₹500 deposit in 3 days", "remind me by 5 if the price drops",
+        "6 baj ke 30 minute pe price batana", "जब 6 बजकर 30 मिनट हों तो कीमत बताना",
+        "notify me at half past 5 about the price", "notify me at 1730 about the price",
+        "alert me on 25 about the price", "notify me at 5 about the price of the 500 ml bottle",
+        "remind me to restock the fridge on friday", "notify me in 2 hours to restock the printer paper",
+        "remind me to check the page for updates at 5 pm", "notify me about the price at 10 past 5",
+        "notify me about the price in 3d", "notify me to restock the printer paper on friday",
+        "notify me friday to restock the fridge", "remind me once a week to restock the fridge",
+        "remind me on friday if i need to restock the fridge",
+        "notify me later to check the page for updates"));
+
+// A change of a page named as a compound ("homepage") is watched without the planner.
+TEST_F(PlanningStepTest, AChangeOfTheHomepageIsWatchedWithoutThePlanner) {
+  start(u"notify me when the homepage changes"_s);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 0);
+  EXPECT_EQ(page_.tools, QStringList{u"createWatch|a"_s});
+}
 
 // "The price is at 15" is watched here, without the planner, though "at 15" alone could tell a time.
 TEST_F(PlanningStepTest, APriceThatIsAtAnAmountIsWatchedWithoutThePlanner) {

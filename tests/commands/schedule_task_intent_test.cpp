@@ -411,6 +411,41 @@ INSTANTIATE_TEST_SUITE_P(
             "notify me when the price drops to 10 rupees", "Kettle", kScheduledProduct,
             R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":10.0,"currency":"INR","intervalMinutes":60})"}));
 
+// A request shaped "remind, notify, alert or tell me ... to <something to do>" is a reminder wherever its
+// time stands, and "once a week" or "once a day" tells how often, not an event. A restock or a change is
+// watched only where an event word governs it ("when it is back in stock", "once it's restocked", "as
+// soon as the page changes"), not where the event is something the user does ("if i need to restock").
+// A word that ends in "page" or "site" names a page.
+INSTANTIATE_TEST_SUITE_P(
+    ReminderShapes, WatchParse,
+    ::testing::Values(
+        WatchCase{"notify me to restock the printer paper on friday", "Kettle", kScheduledProduct, ""},
+        WatchCase{"alert me to restock the printer paper tomorrow", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me friday to restock the fridge", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me Friday morning to restock the printer paper", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me 2 hours from now to restock the printer paper", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me once a week to restock the fridge", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me on friday if i need to restock the fridge", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me later to check the page for updates", "News", "https://news.example/live", ""},
+        WatchCase{"remind me once a day to check the page for updates", "News", "https://news.example/live",
+                  ""},
+        WatchCase{"notify me about stock market updates", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the stockings", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me when this is back in stock", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"remind me once it's restocked", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"remind me as soon as the page changes", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
+        WatchCase{"notify me when the homepage changes", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
+        WatchCase{"alert me as soon as the website is updated", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
+        WatchCase{"alert me to changes on this page", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
+        WatchCase{"watch this page for updates once a day", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"}));
+
 TEST(WatchParse, TheTitleIsCutTo160Characters) {
   const auto action = ScheduleTaskIntent::parse(QStringLiteral("notify me when back in stock"),
                                                 QString(200, u'k'), QString::fromUtf8(kScheduledProduct));

@@ -21,6 +21,32 @@ namespace {
 
 using foundation::Regex;
 
+// A word that starts the event a watch waits for. "once" followed by how often ("once a week") tells a
+// frequency instead.
+QString eventWord() {
+  return QStringLiteral(
+      "(?:\\b(?:when|whenever|if|as soon as|jab)\\b|\\bonce\\b(?!\\s+(?:a|an|per|every|more|again)\\b)|जब)");
+}
+
+QString restockPattern() {
+  return wholeWordPattern(QStringLiteral("back in stock|restock(?:s|ed|ing)?|available again")) + u'|' +
+         wholeWordPattern(QStringLiteral("stock")) + QStringLiteral(".{0,30}") +
+         wholeWordPattern(QStringLiteral("aaye|ho"));
+}
+
+// A page is named by a word that ends in "page" or "site": "page", "homepage", "website".
+QString pageChangePattern() {
+  const QString page = wholeWordPattern(QStringLiteral("\\p{L}*(?:page|site)s?"));
+  return page + QStringLiteral(".{0,20}") +
+         wholeWordPattern(QStringLiteral("chang(?:e|es|ed|ing)|updat(?:e|es|ed|ing)")) + u'|' +
+         wholeWordPattern(QStringLiteral("changes? on (?:this|the)")) + QStringLiteral("\\s+") + page;
+}
+
+// The event, after an event word in the same sentence, with no "to <something to do>" between them.
+QString governedPattern(const QString& event) {
+  return eventWord() + QStringLiteral("(?:(?!\\bto\\s+[a-z])[^.;!?]){0,80}?(?:%1)").arg(event);
+}
+
 // Compiled on first use: statics of other files may not be ready while this file's are made.
 struct WatchPatterns {
   const Regex negation{
@@ -44,19 +70,21 @@ struct WatchPatterns {
                                                     "|रुपये|रुपए|रुपया|रुपयों")),
                          u"u"};
   // A reminder asks for a watch only with the event it waits for: a price compared with an amount ("remind
-  // me when the price drops below 500"), a restock or a change it is told of "when" it happens.
+  // me when the price drops below 500"), a restock or a change that an event word governs.
   const Regex reminder{QStringLiteral("\\bremind(?:ers?)?\\b|रिमाइंडर"), u"i"};
-  const Regex event{QStringLiteral("\\b(?:when|whenever|if|once|as soon as|jab)\\b|जब"), u"i"};
-  // A request to be reminded of something to do ("remind me to pay rs 500 rent at 5", "remind me in 2
-  // hours to check if the price fell below 300", "notify me in 2 hours to restock the printer paper") asks
-  // for no watch of any kind: only the planner can set such a reminder.
+  const Regex event{eventWord(), u"iu"};
+  // A request shaped "remind, notify, alert or tell me ... to <something to do>" ("remind me to pay rs
+  // 500 rent at 5", "notify me friday to restock the fridge", "remind me once a week to restock the
+  // fridge") asks for no watch of any kind, wherever its time stands: only the planner can set such a
+  // reminder. "to" before an amount, a determiner or what a watch tells of ("alert me to changes on
+  // this page") starts no such task.
   const Regex reminderOfATask{
       QStringLiteral(
-          "(?:\\bremind(?:ers?)?\\b|\\b(?:notify|alert|tell|ping|message|text)\\s+me\\s+(?:in|at|on|"
-          "by|after|around|before|tomorrow|tonight|today|this|next)\\b)(?:(?!\\b(?:when|whenever|if|"
-          "once)\\b).){0,60}?\\bto\\s+(?!(?:rs|inr|rupees|the|this|that|these|those|a|an|its|my|your|"
-          "our)\\b)[a-z]"),
-      u"i"};
+          "(?:\\bremind(?:ers?)?\\b|\\b(?:notify|alert|tell|ping|message|text)\\s+me\\b)(?:(?!%1).)"
+          "{0,60}?\\bto\\s+(?!(?:rs|inr|rupees|the|this|that|these|those|a|an|any|its|my|your|our|"
+          "changes|updates|restocks)\\b)[a-z]")
+          .arg(eventWord()),
+      u"iu"};
   const Regex comparison{wholeWordPattern(QStringLiteral(
                              "below|under|less than|lower than|cheaper than|at most|or less|or lower|"
                              "drops?|dropped|falls?|fell|goes down|comes down|reaches|hits|kam|kum|"
@@ -65,14 +93,12 @@ struct WatchPatterns {
                          u"iu"};
   const Regex rupeeWords{QStringLiteral("\\binr\\b|\\brs\\b|rupees|rupaye"), u"i"};
   // Whole words: "stock photos" asks of no restock, "the pages on exchange rates" of no change.
-  const Regex restock{wholeWordPattern(QStringLiteral("back in stock|restock(?:s|ed|ing)?|available again")) +
-                          u'|' + wholeWordPattern(QStringLiteral("stock")) + QStringLiteral(".{0,30}") +
-                          wholeWordPattern(QStringLiteral("aaye|ho")),
-                      u"iu"};
-  const Regex pageChange{wholeWordPattern(QStringLiteral("(?:web)?pages?")) + QStringLiteral(".{0,20}") +
-                             wholeWordPattern(QStringLiteral("chang(?:e|es|ed|ing)|updat(?:e|es|ed|ing)")) +
-                             u'|' + wholeWordPattern(QStringLiteral("changes? on (?:this|the) page")),
-                         u"iu"};
+  const Regex restock{restockPattern(), u"iu"};
+  const Regex pageChange{pageChangePattern(), u"iu"};
+  // The event word governs the restock or the change: "when it is back in stock", "as soon as the page
+  // changes", but not "if i need to restock the fridge", where it is something the user does.
+  const Regex restockEvent{governedPattern(restockPattern()), u"iu"};
+  const Regex pageChangeEvent{governedPattern(pageChangePattern()), u"iu"};
 };
 
 const WatchPatterns& watchPatterns() {
@@ -113,7 +139,8 @@ std::optional<Condition> conditionOf(const QString& text, const QUrl& page) {
   const QString lower = text.toLower();
   if (p.reminderOfATask.test(text)) return std::nullopt;
   const bool reminded = p.reminder.test(text);
-  const std::optional<PriceAmount> amount = targetOf(priceAmounts(p.links.replace(text, QString())));
+  const QString withoutLinks = p.links.replace(text, QString());
+  const std::optional<PriceAmount> amount = targetOf(priceAmounts(withoutLinks));
   const bool priceAsked = p.priceWords.test(lower) && (!reminded || p.comparison.test(text));
   if (priceAsked && amount) {
     // "1.5k" or "1 lakh" is not 1.5 or 1: the request goes on without a watch on the wrong price.
@@ -125,9 +152,15 @@ std::optional<Condition> conditionOf(const QString& text, const QUrl& page) {
         amount->currency.isEmpty() ? currencyOf(text, page) : std::optional<QString>(amount->currency);
     return Condition{QStringLiteral("price"), target, currency};
   }
-  if (reminded && !p.event.test(text)) return std::nullopt;
-  if (p.restock.test(text)) return Condition{QStringLiteral("restock"), std::nullopt, std::nullopt};
-  if (p.pageChange.test(text)) return Condition{QStringLiteral("pageChange"), std::nullopt, std::nullopt};
+  // Without a reminder or an event word, the request asks for the watch it names ("watch this page for
+  // updates", "notify me of changes on this page").
+  const bool waits = reminded || p.event.test(withoutLinks);
+  if (waits ? p.restockEvent.test(withoutLinks) : p.restock.test(text)) {
+    return Condition{QStringLiteral("restock"), std::nullopt, std::nullopt};
+  }
+  if (waits ? p.pageChangeEvent.test(withoutLinks) : p.pageChange.test(text)) {
+    return Condition{QStringLiteral("pageChange"), std::nullopt, std::nullopt};
+  }
   return std::nullopt;
 }
 
