@@ -24,6 +24,11 @@ QCoro::Task<void> clearConversations(std::shared_ptr<TabAiNotifier> tabAi,
   co_await store->clearAiSessions();
 }
 
+// The download list only: no file is deleted, so none is kept to tell of.
+QCoro::Task<void> clearDownloadList(std::shared_ptr<services::DownloadNotifier> downloads) {
+  co_await downloads->clearAll(false, false);
+}
+
 QCoro::Task<void> clearSafetyRecords(std::shared_ptr<security::AgentAuditStore> audit,
                                      std::function<QCoro::Task<void>()> after) {
   co_await audit->clear();
@@ -44,9 +49,7 @@ PrivacyDataCleaner::Operations privacyCleaningOperations(const PrivacyCleaningPa
   PrivacyDataCleaner::Operations operations;
   operations.clearHistory = [history = parts.history] { return history->clearAll(); };
   operations.clearRecentSearches = [store = parts.store] { return store->clearRecentSearches(); };
-  operations.clearDownloadHistory = [downloads = parts.downloads] {
-    return downloads->clearAll(false, false);
-  };
+  operations.clearDownloadHistory = [downloads = parts.downloads] { return clearDownloadList(downloads); };
   operations.clearAiConversations = [tabAi = parts.tabAi, tabs = parts.tabs, store = parts.store] {
     return clearConversations(tabAi, tabs, store);
   };

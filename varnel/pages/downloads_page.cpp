@@ -11,11 +11,13 @@
 #include "varnel/pages/confirm_dialog.h"
 #include "varnel/pages/download_folder_check.h"
 #include "varnel/pages/download_location_dialog.h"
+#include "varnel/pages/kept_files_notice.h"
 #include "varnel/pages/library_glyphs.h"
 #include "varnel/pages/library_page_support.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel_core/format_bytes.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/kit/plain_text.h"
 #include "varnel_design/kit/text_scale.h"
@@ -48,7 +50,11 @@ QCoro::Task<void> clearWithFiles(QPointer<DownloadsPage> page,
                       "be undone."),
        QStringLiteral("Delete All")});
   if (!confirmed) co_return;
-  co_await downloads->clearAll(true, true);
+  const services::KeptFiles kept = co_await downloads->clearAll(true, true);
+  if (!page) co_return;
+  if (const std::optional<QString> notice = keptFilesNotice(kept)) {
+    page->messages()->queue().show(*notice, design::MessageQueue::kLong);
+  }
 }
 
 // Stores the folder once the check took it; otherwise the dialog stays and says why.
@@ -193,6 +199,8 @@ DownloadsPage::DownloadsPage(foundation::ProviderContainer& container, QWidget* 
   downloadsSubscription_ = downloads_->listen([this](const QList<DownloadItem>&) { refresh(); });
   tabsSubscription_ = tabs_->listen([this](const browser::TabManagerState&) { refresh(); });
   locationSubscription_ = location_->listen([this](const QString&) { refresh(); });
+  // Over the page, so what its rows and its clearing tell shows here rather than behind it.
+  messages_ = new design::MessageBar(this);
 }
 
 QWidget* DownloadsPage::currentContent() const { return content_->currentWidget(); }

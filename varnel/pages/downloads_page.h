@@ -29,7 +29,8 @@ class TabManager;
 }  // namespace varnel::browser
 namespace varnel::design {
 class IconButton;
-}
+class MessageBar;
+}  // namespace varnel::design
 
 namespace varnel::pages {
 
@@ -48,6 +49,7 @@ class DownloadsPage : public QWidget {
   design::IconButton* folderButton() const { return folder_; }
   QLabel* summaryCount() const { return count_; }
   QLabel* summaryBytes() const { return bytes_; }
+  design::MessageBar* messages() const { return messages_; }
   QWidget* currentContent() const;
   // The rows shown, active transfers first, top to bottom.
   QList<browser::DownloadRow*> shownRows() const { return order_; }
@@ -92,6 +94,7 @@ class DownloadsPage : public QWidget {
   QWidget* noMatches_;
   QVBoxLayout* activeRows_;
   QVBoxLayout* historyRows_;
+  design::MessageBar* messages_;
   QMap<QString, browser::DownloadRow*> rows_;
   QList<browser::DownloadRow*> order_;
   Layout layout_;

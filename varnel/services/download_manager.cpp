@@ -386,27 +386,44 @@ void DownloadManager::persistProgressSoon(const DownloadItem& item) {
       [this] { foundation::spawn(persist(), QStringLiteral("Storing the downloads' progress")); });
 }
 
-bool DownloadManager::deleteVerified(const DownloadItem& item, const std::optional<QString>& folder) {
-  if (item.status == DownloadStatus::completed) {
-    return fileState(item) == DownloadFileCheck::State::saved && DownloadFiles::removeFile(*item.localPath);
+void DownloadManager::deleteVerified(const DownloadItem& item, const std::optional<QString>& folder,
+                                     KeptFiles& kept) {
+  using State = DownloadFileCheck::State;
+  if (item.status != DownloadStatus::completed) {
+    if (const std::optional<QString> leftover = leftoverOf(item, folder))
+      DownloadFiles::removeFile(*leftover);
+    return;
   }
-  const std::optional<QString> leftover = leftoverOf(item, folder);
-  return leftover && DownloadFiles::removeFile(*leftover);
+  switch (fileState(item)) {
+    case State::saved:
+      DownloadFiles::removeFile(*item.localPath);
+      return;
+    case State::changed:
+      ++kept.changed;
+      return;
+    case State::unchecked:
+      ++kept.unchecked;
+      return;
+    case State::missing:
+      return;
+  }
 }
 
-QCoro::Task<void> DownloadManager::clearAll(bool deleteFiles, bool includePrivate) {
+QCoro::Task<KeptFiles> DownloadManager::clearAll(bool deleteFiles, bool includePrivate) {
   const auto alive = life_.token();
   std::optional<QString> folder;
   if (deleteFiles) folder = co_await downloadFolder();
-  if (!alive) co_return;
+  if (!alive) co_return KeptFiles{};
   QSet<QString> cleared;
+  KeptFiles kept;
   for (const DownloadItem& item : std::as_const(items_)) {
     if (inProgress(item) || (!includePrivate && item.isPrivate)) continue;
     cleared.insert(item.id);
-    if (deleteFiles) deleteVerified(item, folder);
+    if (deleteFiles) deleteVerified(item, folder, kept);
   }
   remove(cleared);
   co_await persist();
+  co_return kept;
 }
 
 QCoro::Task<void> DownloadManager::clearPrivateHistory() {

@@ -71,8 +71,17 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
     refused,
     // The record is gone, and with it the saved file or what its transfer left, if anything was there.
     removed,
-    // The record is gone; the file at its path stays, as it is not the one the download saved.
+    // The record is gone; the file at its path stays, as it is not the one the download saved or the
+    // user chose to keep it.
     fileKept,
+  };
+
+  // What the user agreed to when Delete asked.
+  enum class Removal {
+    // The file with the download, while the file is still the one the download saved.
+    fileAndDownload,
+    // The download only: its file stays, whatever it has become since the question.
+    downloadOnly,
   };
 
   static constexpr std::chrono::milliseconds kProgressSaveDelay{800};
@@ -122,8 +131,9 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   void persistProgress();
   // Removes finished downloads (never running ones). With deleteFiles, deletes only what is verified
   // to be the download's own: a completed download's file while it is the one it saved, else its own
-  // temporary file where the browser makes them (as the start does).
-  QCoro::Task<void> clearAll(bool deleteFiles, bool includePrivate);
+  // temporary file where the browser makes them (as the start does). Answers the completed downloads'
+  // files that stay though they are there.
+  QCoro::Task<KeptFiles> clearAll(bool deleteFiles, bool includePrivate);
   // Ends and removes every private download.
   QCoro::Task<void> clearPrivateHistory();
   // Ends waits and transfers; nothing is published afterwards.
@@ -146,10 +156,10 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   QCoro::Task<std::optional<security::DownloadSafetyAssessment>> assessFile(QString id);
   // What Delete would do with a completed download's file; none for any other download.
   QCoro::Task<std::optional<DownloadFileCheck>> checkFile(QString id);
-  // Removes the download from the list with its file: a completed one's where it was saved, only while
-  // it is the file the download saved (DownloadFileCheck::State::saved), else its temporary file where
-  // the browser makes them (as the start does).
-  QCoro::Task<Deletion> deleteFile(QString id);
+  // Removes the download from the list, and with fileAndDownload its file: a completed one's where it
+  // was saved, only while it is the file the download saved (DownloadFileCheck::State::saved), else its
+  // temporary file where the browser makes them (as the start does).
+  QCoro::Task<Deletion> deleteFile(QString id, Removal removal = Removal::fileAndDownload);
   QCoro::Task<bool> renameFile(QString id, QString newName);
   // Moves a completed file into a category folder beside it. Raises std::invalid_argument for a
   // category outside kCategories.
@@ -209,8 +219,10 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   static DownloadItem withFileStamp(const DownloadItem& item);
   // What is at a completed download's path, by the size and modification time its record holds.
   static DownloadFileCheck::State fileState(const DownloadItem& item);
-  static bool deleteVerified(const DownloadItem& item, const std::optional<QString>& folder);
-  Deletion deleteNow(const QString& id, const std::optional<QString>& folder);
+  // Deletes what is verified to be the download's own; a completed download's file that is there but
+  // stays is counted in `kept`.
+  static void deleteVerified(const DownloadItem& item, const std::optional<QString>& folder, KeptFiles& kept);
+  Deletion deleteNow(const QString& id, const std::optional<QString>& folder, Removal removal);
   bool renameNow(const QString& id, const QString& newName);
   bool moveNow(const QString& id, const QString& category);
 

@@ -123,7 +123,11 @@ DownloadItem DownloadManager::withFileStamp(const DownloadItem& item) {
 DownloadFileCheck::State DownloadManager::fileState(const DownloadItem& item) {
   using State = DownloadFileCheck::State;
   const QString path = item.localPath.value_or(QString());
-  if (path.isEmpty() || !DownloadFiles::exists(path)) return State::missing;
+  if (path.isEmpty()) return State::missing;
+  // A path relative to no folder names no file the browser can trust: it would be looked for wherever
+  // the program was started.
+  if (!isAbsolutePath(path)) return State::unchecked;
+  if (!DownloadFiles::exists(path)) return State::missing;
   if (!item.fileModifiedAt) return State::unchecked;
   const auto size = DownloadFiles::regularFileSize(path);
   const auto modified = DownloadFiles::modifiedTime(path);
@@ -140,38 +144,39 @@ QCoro::Task<std::optional<DownloadFileCheck>> DownloadManager::checkFile(QString
   const std::optional<QString> folder = co_await downloadFolder();
   if (!alive) co_return std::nullopt;
   const auto item = itemFor(id);
-  if (!item || item->status != DownloadStatus::completed || !item->localPath ||
-      !isAbsolutePath(*item->localPath)) {
-    co_return std::nullopt;
-  }
+  if (!item || item->status != DownloadStatus::completed || !item->localPath) co_return std::nullopt;
+  // A relative path is named as the record gives it.
+  if (!isAbsolutePath(*item->localPath))
+    co_return DownloadFileCheck{fileState(*item), *item->localPath, false};
   const QString path = DownloadFiles::normalized(*item->localPath);
   co_return DownloadFileCheck{fileState(*item), path, folder && DownloadFiles::folderOf(path) == *folder};
 }
 
-QCoro::Task<DownloadManager::Deletion> DownloadManager::deleteFile(QString id) {
+QCoro::Task<DownloadManager::Deletion> DownloadManager::deleteFile(QString id, Removal removal) {
   const auto alive = life_.token();
   const std::optional<QString> folder = co_await downloadFolder();
   if (!alive) co_return Deletion::refused;
-  const Deletion done = deleteNow(id, folder);
+  const Deletion done = deleteNow(id, folder, removal);
   if (done != Deletion::refused) co_await persist();
   co_return done;
 }
 
-DownloadManager::Deletion DownloadManager::deleteNow(const QString& id,
-                                                     const std::optional<QString>& folder) {
+DownloadManager::Deletion DownloadManager::deleteNow(const QString& id, const std::optional<QString>& folder,
+                                                     Removal removal) {
   using State = DownloadFileCheck::State;
   const BusyId busy(busyIds_, id);
   if (!busy.taken()) return Deletion::refused;
   const auto item = itemFor(id);
   if (!item || inProgress(*item)) return Deletion::refused;
   Deletion done = Deletion::removed;
-  if (item->status == DownloadStatus::completed && item->localPath) {
-    const QString path = *item->localPath;
-    if (!isAbsolutePath(path)) return Deletion::refused;
-    // A file that is not the one the download saved (the record may be damaged or another's, or the file
-    // was replaced) is the user's: only the record goes.
+  if (removal == Removal::downloadOnly) {
+    // The user was told the file stays: whatever is at the path now, even the saved file put back, does.
+    done = Deletion::fileKept;
+  } else if (item->status == DownloadStatus::completed && item->localPath) {
+    // A file that is not the one the download saved (the record may be damaged or another's, its path
+    // relative, or the file replaced) is the user's: only the record goes.
     const State state = fileState(*item);
-    if (state == State::saved && !DownloadFiles::removeFile(path)) return Deletion::refused;
+    if (state == State::saved && !DownloadFiles::removeFile(*item->localPath)) return Deletion::refused;
     if (state == State::changed || state == State::unchecked) done = Deletion::fileKept;
   } else if (const std::optional<QString> leftover = leftoverOf(*item, folder)) {
     // A transfer that did not complete owns only its temporary file: its target may be another's by now.

@@ -48,8 +48,9 @@ class DownloadNotifier : public foundation::StateHolder<QList<DownloadItem>> {
   QCoro::Task<std::optional<DownloadFileCheck>> checkFile(QString id) {
     return manager_->checkFile(std::move(id));
   }
-  QCoro::Task<DownloadManager::Deletion> deleteFile(QString id) {
-    return manager_->deleteFile(std::move(id));
+  QCoro::Task<DownloadManager::Deletion> deleteFile(
+      QString id, DownloadManager::Removal removal = DownloadManager::Removal::fileAndDownload) {
+    return manager_->deleteFile(std::move(id), removal);
   }
   QCoro::Task<bool> renameFile(QString id, QString newName) {
     return manager_->renameFile(std::move(id), std::move(newName));
@@ -63,7 +64,7 @@ class DownloadNotifier : public foundation::StateHolder<QList<DownloadItem>> {
     return manager_->moveCompletedFile(std::move(id), std::move(category));
   }
   QCoro::Task<void> clearPrivateHistory() { return manager_->clearPrivateHistory(); }
-  QCoro::Task<void> clearAll(bool deleteFiles = false, bool includePrivate = true) {
+  QCoro::Task<KeptFiles> clearAll(bool deleteFiles = false, bool includePrivate = true) {
     return manager_->clearAll(deleteFiles, includePrivate);
   }
 

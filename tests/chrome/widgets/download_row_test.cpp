@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <filesystem>
+#include <functional>
+
 namespace {
 
 using test::runTask;
@@ -243,6 +246,87 @@ TEST_F(DownloadRowTest, AFileThatChangesWhileTheQuestionIsOpenStaysAndTheUserIsT
   EXPECT_TRUE(QFile::exists(folder_.filePath(QStringLiteral("notes.txt"))));
 }
 
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The answer does what the question said: a file the question said is gone, or has changed, stays
+// though the saved file is back in its place (moved back, or put back with its recorded time) by the time
+// the user answers.
+TEST_F(DownloadRowTest, RemoveKeepsAFileThatIsBackInItsPlaceByTheAnswer) {
+  downloadIntoTheFolder();
+  QTemporaryDir elsewhere;
+  const QString file = folder_.filePath(QStringLiteral("notes.txt"));
+  const QString aside = elsewhere.filePath(QStringLiteral("notes.txt"));
+  const struct {
+    const char* name;
+    std::function<void()> beforeQuestion;
+    const char* text;
+    std::function<void()> beforeAnswer;
+  } rows[] = {
+      {"moved out, then back", [&] { std::filesystem::rename(file.toStdString(), aside.toStdString()); },
+       "notes.txt is no longer on your device. Remove it from downloads?",
+       [&] { std::filesystem::rename(aside.toStdString(), file.toStdString()); }},
+      {"changed, then put back with its time",
+       [&] {
+         std::filesystem::copy_file(file.toStdString(), aside.toStdString());
+         std::filesystem::last_write_time(aside.toStdString(),
+                                          std::filesystem::last_write_time(file.toStdString()));
+         QFile changed(file);
+         ASSERT_TRUE(changed.open(QIODevice::Append));
+         changed.write(" and more");
+       },
+       "notes.txt has changed since it was downloaded, so it stays on your device. Remove it from downloads "
+       "only?",
+       [&] {
+         const auto recorded = std::filesystem::last_write_time(aside.toStdString());
+         std::filesystem::remove(file.toStdString());
+         std::filesystem::rename(aside.toStdString(), file.toStdString());
+         std::filesystem::last_write_time(file.toStdString(), recorded);
+       }},
+  };
+  for (const auto& c : rows) {
+    SCOPED_TRACE(c.name);
+    const QString id = saved("notes", QStringLiteral("notes.txt"));
+    c.beforeQuestion();
+    row(id).runAction(QStringLiteral("delete"));
+    QMessageBox* question = dialog(QStringLiteral("download-delete-dialog"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->informativeText(), QString::fromUtf8(c.text));
+    c.beforeAnswer();
+    ASSERT_EQ(runTask(manager().checkFile(id))->state, varnel::services::DownloadFileCheck::State::saved);
+    press(question, QStringLiteral("Remove"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads().itemFor(id).has_value(); }, test::kEventWaitMs));
+    EXPECT_EQ(readAll(file), QByteArray("notes"));
+    EXPECT_EQ(notice(), QString());
+    QFile::remove(file);
+  }
+}
+
+// A record whose path is relative names no file that can be trusted: the question names it as given and
+// says it stays, and Remove takes the record away.
+TEST_F(DownloadRowTest, ARecordWithARelativePathIsNamedAsGivenAndCanBeRemoved) {
+  DownloadItem holiday = engineItem(QStringLiteral("tab:3"), DownloadStatus::completed);
+  holiday.fileName = QStringLiteral("holiday3.jpg");
+  holiday.localPath = QStringLiteral("Documents/thesis3.pdf");
+  runTask(app_.store->saveDownloads({holiday}));
+  runTask(downloads().ready());
+
+  row(holiday.id).runAction(QStringLiteral("delete"));
+  QMessageBox* question = dialog(QStringLiteral("download-delete-dialog"));
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->windowTitle(), QStringLiteral("Remove download?"));
+  EXPECT_EQ(
+      question->informativeText(),
+      QStringLiteral("Varnel can't tell if Documents/thesis3.pdf is still the downloaded file, so it stays "
+                     "on your device. Remove it from downloads only?"));
+  press(question, QStringLiteral("Remove"));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !downloads().itemFor(holiday.id).has_value(); }, test::kEventWaitMs));
+  EXPECT_EQ(notice(), QString());
+}
+
 TEST(DownloadDeleteQuestionTest, NamesTheFileByItsPlaceAndSaysWhenItStays) {
   using State = varnel::services::DownloadFileCheck::State;
   const QString name = QStringLiteral("holiday.jpg");
@@ -282,6 +366,12 @@ TEST(DownloadDeleteQuestionTest, NamesTheFileByItsPlaceAndSaysWhenItStays) {
        "Remove download?",
        "Varnel can't tell if thesis.pdf is still the downloaded file, so it stays on your device. Remove it "
        "from downloads only?",
+       "Remove",
+       false},
+      {{{State::unchecked, QStringLiteral("Documents/thesis.pdf"), false}},
+       "Remove download?",
+       "Varnel can't tell if Documents/thesis.pdf is still the downloaded file, so it stays on your device. "
+       "Remove it from downloads only?",
        "Remove",
        false},
   };

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using test::FakeReply;
 using varnel::DownloadItem;
 using varnel::DownloadStatus;
@@ -205,6 +207,72 @@ TEST_F(DownloadFileActionsTest, DeleteRemovesAFileOnlyWhileItIsTheOneTheDownload
     EXPECT_EQ(QFileInfo::exists(file), row.deletion == Deletion::fileKept);
     QDir(file).removeRecursively();
     QFile::remove(file);
+  }
+}
+
+// Delete does what the user agreed to, whatever the file became between the question and the answer: a
+// file the question said stays does so even when the saved file is back in its place by the answer (moved
+// back, or its content and time put back), and a file the question said goes does so only while it is
+// still the saved one.
+TEST_F(DownloadFileActionsTest, TheAnswerDoesWhatTheQuestionSaidWhateverTheFileBecameMeanwhile) {
+  using State = varnel::services::DownloadFileCheck::State;
+  using Removal = varnel::services::DownloadManager::Removal;
+  using Change = std::function<void(const QString& path, const QString& aside)>;
+  const Change none = [](const QString&, const QString&) {};
+  const Change moveAway = [](const QString& path, const QString& aside) {
+    std::filesystem::rename(path.toStdString(), aside.toStdString());
+  };
+  // A move keeps the file's modification time.
+  const Change moveBack = [](const QString& path, const QString& aside) {
+    std::filesystem::rename(aside.toStdString(), path.toStdString());
+  };
+  const Change rewrite = [](const QString& path, const QString& aside) {
+    std::filesystem::copy_file(path.toStdString(), aside.toStdString());
+    std::filesystem::last_write_time(aside.toStdString(),
+                                     std::filesystem::last_write_time(path.toStdString()));
+    writeFile(path, "NOTES");
+    std::filesystem::last_write_time(path.toStdString(), std::filesystem::file_time_type::clock::now() + 1h);
+  };
+  const Change putBack = [](const QString& path, const QString& aside) {
+    const auto recorded = std::filesystem::last_write_time(aside.toStdString());
+    std::filesystem::remove(path.toStdString());
+    std::filesystem::rename(aside.toStdString(), path.toStdString());
+    std::filesystem::last_write_time(path.toStdString(), recorded);
+  };
+  const Change append = [](const QString& path, const QString&) { writeFile(path, "notes and more"); };
+  const struct {
+    const char* name;
+    Change beforeQuestion;
+    State asked;
+    Change beforeAnswer;
+    Removal answer;
+    Deletion deletion;
+    bool fileStays;
+  } rows[] = {
+      {"gone when asked, moved back before the answer", moveAway, State::missing, moveBack,
+       Removal::downloadOnly, Deletion::fileKept, true},
+      {"changed when asked, put back before the answer", rewrite, State::changed, putBack,
+       Removal::downloadOnly, Deletion::fileKept, true},
+      {"saved when asked, changed before the answer", none, State::saved, append, Removal::fileAndDownload,
+       Deletion::fileKept, true},
+      {"saved when asked and at the answer", none, State::saved, none, Removal::fileAndDownload,
+       Deletion::removed, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString id = save("notes", QStringLiteral("notes.txt"));
+    const QString file = pathIn(QStringLiteral("notes.txt"));
+    const QString aside = path(QStringLiteral("notes aside.txt"));
+    row.beforeQuestion(file, aside);
+    const auto check = test::runTask(manager().checkFile(id));
+    ASSERT_TRUE(check.has_value());
+    EXPECT_EQ(check->state, row.asked);
+    row.beforeAnswer(file, aside);
+    EXPECT_EQ(test::runTask(manager().deleteFile(id, row.answer)), row.deletion);
+    EXPECT_FALSE(manager().itemFor(id).has_value());
+    EXPECT_EQ(QFileInfo::exists(file), row.fileStays);
+    QFile::remove(file);
+    QFile::remove(aside);
   }
 }
 

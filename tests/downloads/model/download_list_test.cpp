@@ -6,6 +6,7 @@
 #include "varnel/services/download_files.h"
 #include "varnel/services/download_notifier.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <filesystem>
@@ -200,6 +201,50 @@ TEST_F(DownloadListTest, DeletingARecordThatNamesAnotherFileKeepsThatFile) {
   EXPECT_TRUE(stored().isEmpty());
 }
 
+// Restores the working folder a test moved to.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const QString& folder) : before_(QDir::currentPath()) { QDir::setCurrent(folder); }
+  ~WorkingFolder() { QDir::setCurrent(before_); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  QString before_;
+};
+
+// A record whose path is relative ("Documents/thesis3.pdf") names no file the browser can trust, even
+// where one of its size and time lies under the folder the program was started in: Delete names the
+// path as given and removes the record only, and so does clearing with files, which counts it kept.
+TEST_F(DownloadListTest, ARecordWithARelativePathIsRemovedWithoutItsFile) {
+  const QString started = path(QStringLiteral("started"));
+  ASSERT_TRUE(QDir().mkpath(started + QStringLiteral("/Documents")));
+  const QString thesis = started + QStringLiteral("/Documents/thesis3.pdf");
+  writeFile(thesis, "%PDF-1.7 thesis");
+  const WorkingFolder startedHere(started);
+  const auto recordOf = [&](const QString& id) {
+    DownloadItem item = stamped(record(id, DownloadStatus::completed, thesis, 15));
+    item.fileName = QStringLiteral("holiday3.jpg");
+    item.localPath = QStringLiteral("Documents/thesis3.pdf");
+    return item;
+  };
+  storeList({recordOf(QStringLiteral("deleted")), recordOf(QStringLiteral("cleared"))});
+
+  const auto check = test::runTask(manager().checkFile(QStringLiteral("deleted")));
+  ASSERT_TRUE(check.has_value());
+  EXPECT_EQ(check->state, varnel::services::DownloadFileCheck::State::unchecked);
+  EXPECT_EQ(check->path, QStringLiteral("Documents/thesis3.pdf"));
+  EXPECT_FALSE(check->inDownloadFolder);
+  EXPECT_EQ(test::runTask(manager().deleteFile(QStringLiteral("deleted"))),
+            DownloadManager::Deletion::fileKept);
+  EXPECT_FALSE(manager().itemFor(QStringLiteral("deleted")).has_value());
+
+  const varnel::services::KeptFiles kept = test::runTask(manager().clearAll(true, true));
+  EXPECT_EQ(kept.unchecked, 1);
+  EXPECT_TRUE(manager().items().isEmpty());
+  EXPECT_EQ(readFile(thesis), QByteArray("%PDF-1.7 thesis"));
+}
+
 TEST_F(DownloadListTest, ATransferCutOffByTheEndOfTheProgramReadsInterruptedAtTheNextStart) {
   server_.route("GET", "/big.bin", slowBody());
   const QString id = start(QStringLiteral("/big.bin"));
@@ -370,7 +415,11 @@ TEST_F(DownloadListTest, ClearingDeletesOnlyFilesVerifiedToBeTheDownloads) {
   server_.route("GET", "/stall", stall);
   const QString running = start(QStringLiteral("/stall"));
 
-  test::runTask(manager().clearAll(true, false));
+  // The changed file and the one an earlier version recorded stay, and are counted so; the private
+  // download is not cleared, and the failed one's target is not its own.
+  const varnel::services::KeptFiles kept = test::runTask(manager().clearAll(true, false));
+  EXPECT_EQ(kept.changed, 1);
+  EXPECT_EQ(kept.unchecked, 1);
   QStringList ids;
   for (const DownloadItem& item : manager().items()) ids.append(item.id);
   EXPECT_EQ(ids, QStringList({running, privateId}));

@@ -4,12 +4,16 @@
 #include "shown_text.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/download_delete_question.h"
 #include "varnel/browser/widgets/download_row.h"
 #include "varnel/pages/download_folder_check.h"
 #include "varnel/pages/download_location_dialog.h"
+#include "varnel/pages/kept_files_notice.h"
 #include "varnel/pages/settings/folder_chooser.h"
+#include "varnel/services/download_files.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel_design/kit/icon_button.h"
+#include "varnel_design/kit/message_bar.h"
 #include "varnel_platform/fake_known_folders.h"
 
 #include <QApplication>
@@ -19,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -90,7 +95,30 @@ class DownloadsPageTest : public test::LibraryPageTest {
     return dialog->isVisible() ? dialog : nullptr;
   }
 
+  // A completed download of `bytes` saved at `file`, recorded with its file's size and time as the
+  // browser records it.
+  DownloadItem savedAt(const char* id, const QString& file, const QByteArray& bytes) {
+    QFile written(file);
+    EXPECT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(bytes);
+    written.close();
+    DownloadItem item = download(id, DownloadStatus::completed, false, bytes.size());
+    item.totalBytes = bytes.size();
+    item.localPath = file;
+    item.fileModifiedAt = varnel::services::DownloadFiles::modifiedTime(file);
+    return item;
+  }
+  // The page over the stored downloads, above a root that has a message bar of its own, as the browser
+  // has: what the page tells must show on the page, not behind it.
+  DownloadsPage* openStored(const QList<DownloadItem>& items) {
+    test::runTask(app_.store->saveDownloads(items));
+    test::runTask(downloads()->ready());
+    behind_ = new varnel::design::MessageBar(stack_.root());
+    return push(new DownloadsPage(container_));
+  }
+
   std::shared_ptr<FakeFolderChooser> chooser_ = std::make_shared<FakeFolderChooser>();
+  QPointer<varnel::design::MessageBar> behind_;
   // Relative folders resolve under the user's Downloads folder: keep it inside the test's folder.
   varnel::platform::FakeKnownFolders folders_{path(QStringLiteral("home/Downloads")), std::nullopt};
   varnel::platform::KnownFoldersOverride useFolders_{folders_};
@@ -226,6 +254,77 @@ TEST_F(DownloadsPageTest, TheFolderDialogRefusesWhatTheSettingsPageRefuses) {
       QTest::qWaitFor([&] { return test::runTask(app_.store->downloadLocation()) == QStringLiteral("Work"); },
                       test::kEventWaitMs));
   EXPECT_TRUE(QFileInfo(path(QStringLiteral("home/Downloads/Work"))).isDir());
+}
+
+// A file that changes while Delete's question is open stays, and the page itself says so: the browser's
+// message bar lies behind the page.
+TEST_F(DownloadsPageTest, AFileKeptByDeleteIsToldOnThePage) {
+  const QString file = path(QStringLiteral("notes.txt"));
+  DownloadsPage* page = openStored({savedAt("notes.txt", file, "notes")});
+  ASSERT_EQ(page->shownRows().size(), 1);
+  page->shownRows().first()->runAction(QStringLiteral("delete"));
+  QMessageBox* box = question(QStringLiteral("download-delete-dialog"));
+  ASSERT_NE(box, nullptr);
+  {
+    QFile changed(file);
+    ASSERT_TRUE(changed.open(QIODevice::Append));
+    changed.write(" and more");
+  }
+  answer(box, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->messages()->shownText().isEmpty(); }, test::kEventWaitMs));
+  EXPECT_EQ(page->messages()->shownText(), varnel::browser::DownloadDeleteQuestion::kFileKept);
+  EXPECT_EQ(behind_->shownText(), QString());
+  EXPECT_TRUE(QFile::exists(file));
+}
+
+// "Clear history and delete files" says on the page how many files it left, and why.
+TEST_F(DownloadsPageTest, ClearingWithFilesTellsHowManyFilesStayAndWhy) {
+  const QString changed = path(QStringLiteral("changed.pdf"));
+  DownloadItem earlier = savedAt("earlier.pdf", path(QStringLiteral("earlier.pdf")), "123");
+  earlier.fileModifiedAt.reset();
+  DownloadsPage* page = openStored({savedAt("mine.pdf", path(QStringLiteral("mine.pdf")), "123"),
+                                    savedAt("changed.pdf", changed, "123"), earlier});
+  {
+    QFile file(changed);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(" and more");
+  }
+  std::unique_ptr<QMenu> menu(page->optionsMenu());
+  for (QAction* action : menu->actions()) {
+    if (action->text() == QStringLiteral("Clear history and delete files")) action->trigger();
+  }
+  answer(question(QStringLiteral("delete-downloaded-files-dialog")), true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->messages()->shownText().isEmpty(); }, test::kEventWaitMs));
+  EXPECT_EQ(page->messages()->shownText(),
+            QStringLiteral("2 files stay on your device: 1 changed since it was downloaded, and Varnel can't "
+                           "tell if 1 is still the downloaded file."));
+  EXPECT_EQ(behind_->shownText(), QString());
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("mine.pdf"))));
+  EXPECT_TRUE(QFile::exists(changed));
+  EXPECT_TRUE(QFile::exists(path(QStringLiteral("earlier.pdf"))));
+  EXPECT_TRUE(downloads()->state().isEmpty());
+}
+
+TEST(KeptFilesNoticeTest, SaysHowManyFilesStayAndWhyInOneSentence) {
+  const struct {
+    int changed;
+    int unchecked;
+    const char* notice;
+  } rows[] = {
+      {0, 0, nullptr},
+      {1, 0, "1 file changed since it was downloaded, so it stays on your device."},
+      {3, 0, "3 files changed since they were downloaded, so they stay on your device."},
+      {0, 1, "Varnel can't tell if 1 file is still the downloaded file, so it stays on your device."},
+      {0, 2, "Varnel can't tell if 2 files are still the downloaded files, so they stay on your device."},
+      {2, 3,
+       "5 files stay on your device: 2 changed since they were downloaded, and Varnel can't tell if 3 are "
+       "still the downloaded files."},
+  };
+  for (const auto& row : rows) {
+    const std::optional<QString> notice = varnel::pages::keptFilesNotice({row.changed, row.unchecked});
+    EXPECT_EQ(notice, row.notice ? std::optional(QString::fromUtf8(row.notice)) : std::nullopt)
+        << row.changed << " changed, " << row.unchecked << " unchecked";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/download_delete_question.h"
 
 #include "varnel/services/download_files.h"
+#include "varnel/services/download_rules.h"
 
 namespace varnel::browser {
 
@@ -19,8 +20,10 @@ DownloadDeleteQuestion removing(const QString& sentence) {
   return {QStringLiteral("Remove download?"), sentence, QStringLiteral("Remove"), false};
 }
 
-// "thesis.pdf", or "thesis.pdf (in /home/ana/Documents)" outside the download folder.
+// "thesis.pdf", or "thesis.pdf (in /home/ana/Documents)" outside the download folder; a relative path
+// as the record gives it, since it names no folder.
 QString placeOf(const services::DownloadFileCheck& check) {
+  if (!services::DownloadRules::isAbsolutePath(check.path)) return check.path;
   const QString name = DownloadFiles::nameOf(check.path);
   if (check.inDownloadFolder) return name;
   return name + QStringLiteral(" (in ") + DownloadFiles::folderOf(check.path) + u')';

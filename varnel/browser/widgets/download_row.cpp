@@ -273,14 +273,18 @@ void DownloadRow::runAction(const QString& action) {
 }
 
 void DownloadRow::reportFailure(const QPointer<DownloadRow>& self, bool done) {
-  if (!done && self) tell(self->window(), kActionFailed);
+  if (!done && self) tell(messagesFor(self.data()), kActionFailed);
 }
 
-void DownloadRow::tell(const QPointer<QWidget>& window, const QString& message) {
-  if (!window) return;
-  if (auto* bar = window->findChild<design::MessageBar*>()) {
-    bar->queue().show(message, design::MessageQueue::kLong);
+QPointer<design::MessageBar> DownloadRow::messagesFor(QWidget* row) {
+  for (QWidget* holder = row; holder; holder = holder->parentWidget()) {
+    if (auto* bar = holder->findChild<design::MessageBar*>(QString(), Qt::FindDirectChildrenOnly)) return bar;
   }
+  return nullptr;
+}
+
+void DownloadRow::tell(const QPointer<design::MessageBar>& messages, const QString& message) {
+  if (messages) messages->queue().show(message, design::MessageQueue::kLong);
 }
 
 QCoro::Task<void> DownloadRow::open(QPointer<DownloadRow> self, Downloads downloads, QString id,
@@ -320,22 +324,27 @@ QCoro::Task<void> DownloadRow::remove(QPointer<DownloadRow> self, Downloads down
     check.reset();
   }
   if (!self) co_return;
-  // The row goes with the record: a word on the file is left in its window.
-  const QPointer<QWidget> window = self->window();
+  // The row goes with the record: a word on the file is left where the user is.
+  const QPointer<design::MessageBar> messages = messagesFor(self.data());
   const DownloadDeleteQuestion question = DownloadDeleteQuestion::of(shownName, check);
   const bool confirmed = co_await ask(self.data(), QStringLiteral("download-delete-dialog"), question.title,
                                       question.text, question.confirm);
   if (!confirmed) co_return;
-  auto done = services::DownloadManager::Deletion::refused;
+  using Manager = services::DownloadManager;
+  // The answer does what the question said, whatever the file has become meanwhile.
+  const Manager::Removal removal =
+      question.deletesFile ? Manager::Removal::fileAndDownload : Manager::Removal::downloadOnly;
+  auto done = Manager::Deletion::refused;
   try {
-    done = co_await downloads->deleteFile(id);
+    done = co_await downloads->deleteFile(id, removal);
   } catch (const std::exception&) {
-    done = services::DownloadManager::Deletion::refused;
+    done = Manager::Deletion::refused;
   }
-  reportFailure(self, done != services::DownloadManager::Deletion::refused);
-  // The file changed between the question and the deletion: the user was told it would go.
-  if (done == services::DownloadManager::Deletion::fileKept && question.deletesFile) {
-    tell(window, DownloadDeleteQuestion::kFileKept);
+  if (done == Manager::Deletion::refused) {
+    tell(messages, kActionFailed);
+  } else if (done == Manager::Deletion::fileKept && question.deletesFile) {
+    // The file changed between the question and the deletion: the user was told it would go.
+    tell(messages, DownloadDeleteQuestion::kFileKept);
   }
 }
 

@@ -23,6 +23,7 @@ class DownloadLocationNotifier;
 namespace varnel::design {
 class ElidedLabel;
 class IconButton;
+class MessageBar;
 }  // namespace varnel::design
 
 namespace varnel::services {
@@ -84,8 +85,11 @@ class DownloadRow : public QWidget {
                                  bool isPrivate);
   // The one notice of a failed action, unless the row has gone meanwhile.
   static void reportFailure(const QPointer<DownloadRow>& self, bool done);
-  // A notice in the window's message bar, unless the window has gone meanwhile.
-  static void tell(const QPointer<QWidget>& window, const QString& message);
+  // The message bar where the user is: the nearest one the row's page or window holds (the downloads
+  // page's own there, not the browser's behind it).
+  static QPointer<design::MessageBar> messagesFor(QWidget* row);
+  // A notice in that message bar, unless it has gone meanwhile.
+  static void tell(const QPointer<design::MessageBar>& messages, const QString& message);
 
   void build();
   void apply();
