@@ -18,8 +18,11 @@ StartReading readStartArguments(const QStringList& arguments) {
   if (argument.size() > kMaxStartAddressLength) return refused(kAddressTooLong);
   const TypedText typed = readTypedText(argument);
   if (typed.kind == TypedTextKind::path) return refused(kWebAddressesOnly);
-  const std::optional<QUrl> web = typed.kind == TypedTextKind::address ? webUrl(typed.address) : std::nullopt;
-  if (!web) return refused(notOpenedSentence(argument));
+  if (typed.kind == TypedTextKind::invalidAddress) return refused(kInvalidWebAddress);
+  if (typed.kind != TypedTextKind::address) return refused(notOpenedSentence(argument));
+  // The address as read, as the address field judges it: "localhost:0/" is an http address no tab loads.
+  const std::optional<QUrl> web = webUrl(typed.address);
+  if (!web) return refused(notOpenedSentence(typed.address));
   const QString address = normalizedUrlText(*web);
   if (address.size() > kMaxStartAddressLength) return refused(kAddressTooLong);
   return {address, std::nullopt};

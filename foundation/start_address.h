@@ -37,9 +37,10 @@ struct StartReading {
 // Reads a start's arguments, toolkit options already taken out. No argument, or one blank argument, is a
 // plain start; several are told (kOneAddressAtATime), and so is one longer than kMaxStartAddressLength. The
 // one argument is read as the address field reads typed text (readTypedText): a path is told
-// (kWebAddressesOnly) and a bare name is an address, whatever the working folder holds. A web address a
-// tab may load, no longer than kMaxStartAddressLength, is opened; anything else is told
-// (notOpenedSentence, kAddressTooLong).
+// (kWebAddressesOnly), an invalid address too (kInvalidWebAddress), and a bare name is an address, whatever
+// the working folder holds. A web address a tab may load, no longer than kMaxStartAddressLength, is
+// opened; anything else is told as the field tells it (notOpenedSentence of the address as read, so that
+// "localhost:0/" is an invalid http address) or as too long (kAddressTooLong).
 StartReading readStartArguments(const QStringList& arguments);
 
 // kInvalidWebAddress for text that starts with "http:" or "https:", else kWebAddressesOnly.

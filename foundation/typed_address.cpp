@@ -7,25 +7,12 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace foundation {
 
 namespace {
-
-const QRegularExpression& localhostPattern() {
-  static const QRegularExpression pattern(
-      QStringLiteral(R"(\Alocalhost(:\d+)?([/?#].*)?\z)"),
-      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-  return pattern;
-}
-
-// A name, an optional port and what follows the host.
-const QRegularExpression& hostPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A([^\s/?#@:]+)(:\d+)?([/?#].*)?\z)"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-  return pattern;
-}
 
 const QRegularExpression& latinTopLevelPattern() {
   static const QRegularExpression pattern(QStringLiteral(R"(\A[a-zA-Z]{2,}\z)"));
@@ -37,40 +24,134 @@ const QRegularExpression& schemePattern() {
   return pattern;
 }
 
-// A bracketed IPv6 address, an optional port and what follows the host.
-const QRegularExpression& ipv6Pattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A\[[0-9A-Fa-f:.]+\](:\d+)?([/?#].*)?\z)"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-  return pattern;
-}
-
-const QRegularExpression& ipv4Pattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A\d{1,3}(\.\d{1,3}){3}(:\d+)?([/?#].*)?\z)"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-  return pattern;
-}
-
-// A path of this machine as people write one: from the root, the home folder, the working folder, a
-// drive or a shared folder. A single backslash starts no path: "\frac" is how a formula is searched.
+// A path of this machine as people write one: from the root, a home folder ("~/", "~alice/"), the working
+// folder, a drive ("C:\", "c:/", and "C:notes\x.txt" from the drive's own working folder) or a shared
+// folder. A single backslash starts no path: "\frac" is how a formula is searched.
 const QRegularExpression& pathPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A(/|~(/|\z)|\.\.?[/\\]|[A-Za-z]:[/\\]|\\\\))"));
+  static const QRegularExpression pattern(QStringLiteral(
+      R"(\A(/|~(/|\z)|~[A-Za-z_][A-Za-z0-9._-]*/|\.\.?[/\\]|[A-Za-z]:[/\\]|[A-Za-z]:[^\s/\\][^/\\]*\\|\\\\))"));
+  return pattern;
+}
+
+// Text between quotation marks of any kind ('…', "…", “…”, «…»), as "Copy as path" and chats wrap a path.
+const QRegularExpression& quotedPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\p{Quotation_Mark}(.+)\p{Quotation_Mark}\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// An IPv4 address as it is written in full: four decimal numbers, a final dot or not.
+const QRegularExpression& fourNumbersPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\d+(\.\d+){3}\.?\z)"));
+  return pattern;
+}
+
+// Numbers joined by "/" and ":", as calculations, ratios and times are written ("3.14/2", "1.85:1", "1:2/3").
+const QRegularExpression& numbersPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\d+(\.\d+)?([/:]\d+(\.\d+)?)+\z)"));
+  return pattern;
+}
+
+// What follows a host when a question about a network begins: a sign alone, or a slash and a prefix
+// length ("127.0.0.1/8 loopback range meaning", "192.168.1.1/ login help", "localhost? what is it").
+const QRegularExpression& questionPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A[/?#\\]\d*(\s|\z))"));
   return pattern;
 }
 
 bool hasWhiteSpace(const QString& text) {
-  for (const QChar c : text) {
-    if (c.isSpace()) return true;
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+bool isDigits(const QString& text) {
+  return !text.isEmpty() &&
+         std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Around typed text the URL Standard drops controls and spaces; a person's spaces of every kind go too, and
+// so do the invisible format characters (Unicode's class Cf: U+200B, U+202A, U+FEFF and the rest) that text
+// copied from documents, chats and file dialogs carries at its ends.
+bool isOuter(char32_t c) {
+  return c <= 0x20 || QChar::isSpace(c) || QChar::category(c) == QChar::Other_Format;
+}
+
+QString withoutOuterSpaces(const QString& text) {
+  qsizetype start = 0;
+  qsizetype end = text.size();
+  while (start < end) {
+    const bool pair = start + 1 < end && text[start].isHighSurrogate() && text[start + 1].isLowSurrogate();
+    if (!isOuter(pair ? QChar::surrogateToUcs4(text[start], text[start + 1]) : text[start].unicode())) break;
+    start += pair ? 2 : 1;
   }
-  return false;
+  while (end > start) {
+    const bool pair = end - 2 >= start && text[end - 2].isHighSurrogate() && text[end - 1].isLowSurrogate();
+    if (!isOuter(pair ? QChar::surrogateToUcs4(text[end - 2], text[end - 1]) : text[end - 1].unicode()))
+      break;
+    end -= pair ? 2 : 1;
+  }
+  return text.mid(start, end - start);
+}
+
+// Text without a scheme as a browser reads what follows "http://": user information up to the last "@",
+// the host and the port of the authority, which ends at the first "/", "?", "#" or backslash, and the rest.
+struct Authority {
+  QString userInfo;
+  QString host;
+  std::optional<QString> port;
+  QString rest;
+};
+
+Authority authorityOf(const QString& text) {
+  qsizetype end = 0;
+  while (end < text.size() && !QStringView(u"/?#\\").contains(text[end])) ++end;
+  const QString authority = text.left(end);
+  const qsizetype at = authority.lastIndexOf(u'@');
+  const QString hostAndPort = authority.mid(at + 1);
+  const qsizetype close = hostAndPort.startsWith(u'[') ? hostAndPort.indexOf(u']') : -1;
+  const qsizetype colon = hostAndPort.indexOf(u':', close + 1);
+  Authority read;
+  read.userInfo = authority.left(std::max<qsizetype>(at, 0));
+  read.host = hostAndPort.left(colon < 0 ? hostAndPort.size() : colon);
+  if (colon >= 0) read.port = hostAndPort.mid(colon + 1);
+  read.rest = text.mid(end);
+  return read;
+}
+
+// A host with no port, or with one written in digits.
+bool hasHostForm(const Authority& read) {
+  return !read.host.isEmpty() && !hasWhiteSpace(read.host) && (!read.port || isDigits(*read.port));
+}
+
+// An IPv4 address as the URL Standard's host parser reads one ("127.0.0.1", "127.0.0.1.", "127.1",
+// "2130706433", "0x7f.1"). Written otherwise than as four decimal numbers, a number is an address only
+// where a port or a path, query or fragment follows it, outside "this network" (0.0.0.0/8, which no packet
+// is sent to and where every number below 16,777,216 lands: "1/2c"), and where the whole text is not
+// numbers joined by "/" and ":".
+bool isIpv4Host(const Authority& read, const QString& text) {
+  const std::optional<QString> address = readWebHost(read.host);
+  if (!address || !fourNumbersPattern().match(*address).hasMatch()) return false;
+  if (fourNumbersPattern().match(read.host).hasMatch()) return true;
+  const bool followed = read.port.has_value() || !read.rest.isEmpty();
+  return followed && !address->startsWith(u"0.") && !numbersPattern().match(text).hasMatch();
+}
+
+// This machine or its network: localhost (with a final dot or not), an IPv4 address, or a bracketed IPv6
+// form, which the address parser then judges.
+bool isLocalHost(const Authority& read, const QString& text) {
+  if (!hasHostForm(read)) return false;
+  const QString host = read.host.toLower();
+  if (host == u"localhost" || host == u"localhost.") return true;
+  if (host.startsWith(u'[') && host.endsWith(u']') && host.contains(u':')) return true;
+  return isIpv4Host(read, text);
 }
 
 // A name of two labels or more whose last label is two Latin letters or more, or a public suffix in any
 // script ("рф", "भारत", "中国") or in its ASCII form ("xn--fiqs8s"), is typed as an address. The labels
 // are those the host reader finds, which reads the dots of other scripts ("食狮。中国", "пример．рф") as
 // "." and lets one dot end the name ("example.com.").
-bool isHostName(const QRegularExpressionMatch& host) {
-  if (!host.hasMatch()) return false;
-  const std::optional<QString> name = readWebHost(host.captured(1));
+bool isHostName(const Authority& read) {
+  if (!hasHostForm(read)) return false;
+  const std::optional<QString> name = readWebHost(read.host);
   if (!name) return false;
   QStringList labels = name->split(QLatin1Char('.'));
   if (labels.last().isEmpty()) labels.removeLast();
@@ -78,87 +159,88 @@ bool isHostName(const QRegularExpressionMatch& host) {
   return latinTopLevelPattern().match(labels.last()).hasMatch() || isPublicSuffix(labels.last());
 }
 
-// An address for the text after "http://": localhost and IP addresses, which name machines of the user's
-// own network more often than sites with certificates. Written in its normalised encoded form, the form
-// the field shows for a loaded page, whatever spaces or other characters it was typed with.
-std::optional<QString> asHttpAddress(const QString& text) {
-  const std::optional<QUrl> url = parseUrl(QStringLiteral("http://") + text);
-  if (!url) return std::nullopt;
+// The address that text after "http:" or "https:" and the slashes that follow it names, as the URL
+// Standard reads it: up to the query a backslash is a slash ("http:\\h\a" is "http://h/a"); in the query
+// and the fragment it stays, escaped as the only form the address holds it in ("?re=%5Cd+"). Written in
+// its normalised encoded form, the form the field shows for a loaded page.
+std::optional<QString> specialAddress(QStringView scheme, QStringView rest) {
+  QString read = scheme.toString() + QStringLiteral("//");
+  read.reserve(read.size() + rest.size() + 8);
+  bool inPath = true;
+  for (const QChar c : rest) {
+    if (c == u'?' || c == u'#') inPath = false;
+    if (c != u'\\') {
+      read += c;
+    } else {
+      read += inPath ? QStringLiteral("/") : QStringLiteral("%5C");
+    }
+  }
+  const std::optional<QUrl> url = parseUrl(read);
+  if (!url || url->host().isEmpty()) return std::nullopt;
   return normalizedUrlText(*url);
+}
+
+const TypedText kWords{TypedTextKind::words};
+const TypedText kInvalidAddress{TypedTextKind::invalidAddress};
+
+TypedText addressOr(const std::optional<QString>& address, const TypedText& otherwise) {
+  return address ? TypedText{TypedTextKind::address, *address} : otherwise;
 }
 
 bool isSlash(QChar c) { return c == u'/' || c == u'\\'; }
 
-// An http or https address as the URL Standard reads it: the slashes after "http:" or "https:" are any
-// number of them, none too ("http:127.0.0.1:8080/a", "http:/h/a", "https:///h/a"), and up to the query a
-// backslash is a slash ("http:\\h\a" is "http://h/a").
-QString asSpecialAddress(const QString& text, const QRegularExpressionMatch& scheme) {
+// Text that starts with a scheme. An http or https address is read as the URL Standard reads it, the host
+// after any number of slashes or backslashes, none too ("http:127.0.0.1:8080/a"); one of this machine or
+// its network that does not parse is no address a tab may load, and is told.
+TypedText schemeAddress(const QString& text, const QRegularExpressionMatch& scheme) {
+  const QString name = scheme.captured(1).toLower();
+  if (name != u"http" && name != u"https") return isKnownScheme(name) ? addressOr(text, kWords) : kWords;
   qsizetype host = scheme.capturedEnd();
   while (host < text.size() && isSlash(text[host])) ++host;
-  QString read = text.left(scheme.capturedEnd()) + QStringLiteral("//");
-  read.reserve(text.size() + 2);
-  bool inPath = true;
-  for (qsizetype at = host; at < text.size(); ++at) {
-    const QChar c = text[at];
-    if (c == u'?' || c == u'#') inPath = false;
-    read += inPath && c == u'\\' ? QChar(u'/') : c;
-  }
-  return read;
+  const QString rest = text.mid(host);
+  return addressOr(specialAddress(QStringView(text).left(scheme.capturedEnd()), rest),
+                   isLocalHost(authorityOf(rest), rest) ? kInvalidAddress : kWords);
 }
 
-// An address for the text after "https://", when it parses to a dotted host.
-std::optional<QString> asHttpsHost(const QString& text) {
-  const std::optional<QUrl> url = parseUrl(QStringLiteral("https://") + text);
-  if (!url || !url->host().contains(u'.')) return std::nullopt;
-  return normalizedUrlText(*url);
+// Text after standardUrlInput, read as an address. localhost and IP addresses, which name machines of the
+// user's own network more often than sites with certificates, open over http, with or without a port and
+// whatever follows; one that does not parse ("localhost:99999?token=s3cret", an IPv6 zone) is told. A name
+// opens over https. User information before either ("user:pw@localhost:3000/") would go to the engine with
+// the rest: told too. A word with a question mark ("why?", "a.b?") and a scheme nobody knows ("c++:tutorial",
+// "ratio:16/9", "devbox:3000/x") are words.
+TypedText readAddress(const QString& text) {
+  const Authority read = authorityOf(text);
+  const bool credentials = !read.userInfo.isEmpty();
+  const bool local = isLocalHost(read, text);
+  const bool named = isHostName(read) && (read.port || !credentials);
+  if (local && !credentials) return addressOr(specialAddress(u"http:", text), kInvalidAddress);
+  if (named && !credentials) return addressOr(specialAddress(u"https:", text), kWords);
+  const QRegularExpressionMatch scheme = schemePattern().match(text);
+  const bool knownScheme = scheme.hasMatch() && isKnownScheme(scheme.captured(1));
+  if ((local || named) && !knownScheme) return kInvalidAddress;
+  return scheme.hasMatch() ? schemeAddress(text, scheme) : kWords;
 }
 
-// Around typed text the URL Standard drops controls and spaces, and a person's spaces of every kind go too.
-QString withoutOuterSpaces(const QString& text) {
-  const auto outer = [](QChar c) { return c.unicode() <= 0x20 || c.isSpace(); };
-  qsizetype start = 0;
-  qsizetype end = text.size();
-  while (start < end && outer(text[start])) ++start;
-  while (end > start && outer(text[end - 1])) --end;
-  return text.mid(start, end - start);
-}
-
-// Text with spaces in it is words unless what comes before them can only be an address: an http or
-// https address, whose host holds no space as the URL Standard reads it, "file:/", or a name with a port.
-// A scheme's name and a colon alone start sentences too ("file: not found error"), and so does a name
-// with a slash ("node.js/express tutorial", "10.0.0.1/8 private range explained").
-bool hasAddressForm(const QString& spaced) {
-  const QRegularExpressionMatch host = hostPattern().match(spaced);
-  if (host.hasMatch() && host.capturedLength(2) > 0) return true;
-  if (ipv6Pattern().match(spaced).capturedLength(1) > 0) return true;
-  const QRegularExpressionMatch scheme = schemePattern().match(spaced);
+// Text with spaces in it is words unless what comes before them can only be an address: a host with a
+// port ("127.0.0.1:8080/My Doc.html"), this machine or its network followed by more than a question's
+// start ("127.0.0.1/My Doc.html", "localhost?q=a b"), an http or https address, whose host holds no space
+// as the URL Standard reads it, or "file:/". A scheme's name and a colon alone start sentences too ("file:
+// not found error"), and so does a name with a slash ("node.js/express tutorial").
+bool hasAddressForm(const QString& text) {
+  const Authority read = authorityOf(text);
+  if (hasHostForm(read) && read.port) return true;
+  if (isLocalHost(read, text) && !questionPattern().match(read.rest).hasMatch()) return true;
+  const QRegularExpressionMatch scheme = schemePattern().match(text);
   const QString name = scheme.captured(1).toLower();
   if (name == u"http" || name == u"https") return true;
-  return name == u"file" && QStringView(spaced).mid(scheme.capturedEnd()).startsWith(u'/');
+  return name == u"file" && QStringView(text).mid(scheme.capturedEnd()).startsWith(u'/');
 }
 
-// The address typed text without white space names, if it names one.
-std::optional<QString> addressOf(const QString& text) {
-  if (localhostPattern().match(text).hasMatch()) return asHttpAddress(text);
-  const QRegularExpressionMatch host = hostPattern().match(text);
-  const bool hostName = isHostName(host);
-  if (hostName && host.capturedLength(2) > 0) return asHttpsHost(text);
-  const QRegularExpressionMatch scheme = schemePattern().match(text);
-  if (scheme.hasMatch()) {
-    const QString name = scheme.captured(1).toLower();
-    if (name == u"http" || name == u"https") {
-      const std::optional<QUrl> url = parseUrl(asSpecialAddress(text, scheme));
-      if (!url || url->host().isEmpty()) return std::nullopt;
-      return normalizedUrlText(*url);
-    }
-    if (isKnownScheme(name)) return text;
-    return std::nullopt;
-  }
-  if (ipv4Pattern().match(text).hasMatch() || ipv6Pattern().match(text).hasMatch()) {
-    return asHttpAddress(text);
-  }
-  if (hostName) return asHttpsHost(text);
-  return std::nullopt;
+TypedText readUnquoted(const QString& text) {
+  if (text.isEmpty()) return {};
+  if (pathPattern().match(text).hasMatch()) return {TypedTextKind::path};
+  if (hasWhiteSpace(text) && !hasAddressForm(text)) return kWords;
+  return readAddress(standardUrlInput(text));
 }
 
 }  // namespace
@@ -182,13 +264,14 @@ QString leadingScheme(const QString& text) { return schemePattern().match(text).
 
 TypedText readTypedText(const QString& input) {
   const QString text = withoutOuterSpaces(input);
-  if (text.isEmpty()) return {};
-  if (pathPattern().match(text).hasMatch()) return {TypedTextKind::path};
-  const QString read = standardUrlInput(text);
-  const bool mayBeAddress = !hasWhiteSpace(text) || hasAddressForm(read);
-  const std::optional<QString> address = mayBeAddress ? addressOf(read) : std::nullopt;
-  if (!address) return {TypedTextKind::words};
-  return {TypedTextKind::address, *address};
+  const QRegularExpressionMatch quoted = quotedPattern().match(text);
+  if (quoted.hasMatch()) {
+    // Quotes do not hide a path or a file's address: it is told as it is without them. Other quoted text
+    // is read as typed, quotes and all, as the exact phrase a search engine looks for.
+    const TypedText inside = readUnquoted(withoutOuterSpaces(quoted.captured(1)));
+    if (inside.kind == TypedTextKind::path || leadingScheme(inside.address) == u"file") return inside;
+  }
+  return readUnquoted(text);
 }
 
 }  // namespace foundation

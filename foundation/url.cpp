@@ -90,6 +90,13 @@ bool isWebScheme(const QString& scheme) {
   return lower == u"http" || lower == u"https" || lower == u"ws" || lower == u"wss";
 }
 
+// Inside its brackets an IPv6 address holds hex digits, colons and the dots of an IPv4 ending only: the
+// URL Standard reads no zone ("[fe80::1%25eth0]"), which QUrl would keep.
+bool isIpv6Text(QStringView text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](QChar c) { return isHexDigit(c) || c == u':' || c == u'.'; });
+}
+
 // The authority of a web address with its host and port as browsers read them (web_host.h); the user
 // information stays for the caller to judge. Nothing when the host or port is no host or port at all.
 std::optional<QString> readWebAuthority(const QString& authority) {
@@ -102,6 +109,7 @@ std::optional<QString> readWebAuthority(const QString& authority) {
     const qsizetype close = hostAndPort.indexOf(QLatin1Char(']'));
     if (close < 0) return std::nullopt;
     host = hostAndPort.left(close + 1);
+    if (!isIpv6Text(QStringView(host).mid(1, close - 1))) return std::nullopt;
     const QString rest = hostAndPort.mid(close + 1);
     if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':'))) return std::nullopt;
     if (!rest.isEmpty()) port = rest.mid(1);

@@ -19,7 +19,8 @@ using QueryItems = QList<std::pair<QString, QString>>;
 // What browsers accept and send encoded is encoded instead of refused: the printable characters "|",
 // "{", "}", "^", "`", '"', "<", ">" and a "%" that starts no escape, after the authority. The host and
 // port of an http, https, ws or wss address are read as browsers read them (web_host.h): escapes in the
-// host decoded, IPv4 addresses in their numeric forms, a port past 65535 refused rather than wrapped.
+// host decoded, IPv4 addresses in their numeric forms, an IPv6 zone ("[fe80::1%25eth0]") and a port past
+// 65535 refused rather than kept or wrapped.
 std::optional<QUrl> parseUrl(const QString& text);
 
 // The gate every web address passes before it is loaded, opened, handed over, stored as a web address

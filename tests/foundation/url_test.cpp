@@ -54,6 +54,10 @@ TEST(Url, StrictParsingRefusesWhatQtWouldRepair) {
   for (const char* text : {"http://exa mple.com/", "http://[::1/", "http://exa%mple.com"}) {
     EXPECT_FALSE(foundation::parseUrl(QString::fromLatin1(text)).has_value()) << text;
   }
+  // The URL Standard reads no IPv6 zone, which QUrl keeps.
+  for (const char* text : {"http://[fe80::1%25eth0]:8080/", "https://[fe80::1%eth0]/", "ws://[::1%251]/"}) {
+    EXPECT_FALSE(foundation::parseUrl(QString::fromLatin1(text)).has_value()) << text;
+  }
   // Text that tolerant QUrl silently turns into a different address.
   EXPECT_FALSE(foundation::parseUrl(QStringLiteral("http://example.com/a b")).has_value());
   EXPECT_EQ(QUrl(QStringLiteral("http://example.com/a b")).toString(QUrl::FullyEncoded),

@@ -40,9 +40,12 @@ TEST(OmniboxSuggestions, AddressesAndPathsAreNotSentForCompletions) {
   auto completions = std::make_shared<FakeCompletions>();
   completions->answer = {"anything"};
   const OmniboxSuggestions rows([] { return OmniboxLocalSources{}; }, completions);
-  for (const char* typed : {"localhost:18947?token=s3cret", "192.168.1.1?user=admin",
-                            "example.com/private/page", "/home/alice/Documents/medical/biopsy-results.pdf",
-                            "~/Documents/missing-contract.pdf", "C:\\Users\\alice\\Desktop\\tax 2025.pdf"}) {
+  for (const char* typed :
+       {"localhost:18947?token=s3cret", "192.168.1.1?user=admin", "example.com/private/page",
+        "/home/alice/Documents/medical/biopsy-results.pdf", "~/Documents/missing-contract.pdf",
+        "C:\\Users\\alice\\Desktop\\tax 2025.pdf", "user:pw@localhost:18947/", "localhost:99999?token=s3cret",
+        "127.1:18947/x", "localhost:18947/?re=\\d+", "127.0.0.1/a b", "\"/home/alice/Documents/x.pdf\"",
+        "\u200B/home/alice/x.pdf", "~alice/Documents/x.pdf"}) {
     EXPECT_TRUE(test::runTask(rows.liveCompletions(QString::fromUtf8(typed))).isEmpty()) << typed;
   }
   EXPECT_EQ(completions->asked, QStringList());

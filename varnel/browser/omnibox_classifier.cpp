@@ -20,6 +20,8 @@ OmniboxInput OmniboxClassifier::classify(const QString& input) {
       return {OmniboxInputKind::url, typed.address, QString()};
     case foundation::TypedTextKind::path:
       return {OmniboxInputKind::path, QString(), QString()};
+    case foundation::TypedTextKind::invalidAddress:
+      return {OmniboxInputKind::invalidAddress, QString(), QString()};
     case foundation::TypedTextKind::words:
       break;
   }

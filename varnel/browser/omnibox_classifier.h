@@ -6,10 +6,11 @@
 
 namespace varnel::browser {
 
-enum class OmniboxInputKind { empty, url, search, path };
+enum class OmniboxInputKind { empty, url, search, path, invalidAddress };
 
-// What the typed text is: nothing, an address (url set), a search (query set) or a path of this machine,
-// which is neither opened nor searched.
+// What the typed text is: nothing, an address (url set), a search (query set), a path of this machine or
+// an address of it or its network that is none (foundation::TypedTextKind::invalidAddress); the last two are
+// neither opened nor searched.
 struct OmniboxInput {
   OmniboxInputKind kind = OmniboxInputKind::empty;
   QString url = QString();

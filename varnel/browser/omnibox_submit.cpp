@@ -19,6 +19,7 @@ std::optional<NavigationRequest> OmniboxSubmit::plan(const QString& text, const 
   switch (input.kind) {
     case OmniboxInputKind::empty:
     case OmniboxInputKind::path:
+    case OmniboxInputKind::invalidAddress:
       return std::nullopt;
     case OmniboxInputKind::url:
       return NavigationRequest{input.url};

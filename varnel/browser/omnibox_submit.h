@@ -26,8 +26,9 @@ class OmniboxSubmit {
   // submits it, or as typed; the prefix in any letter case): possibly empty. None for any other text.
   // Such text is the user's question to the assistant: it is never searched or remembered.
   static std::optional<QString> assistantQuestion(const QString& text);
-  // None for blank text and for a path, which the browser tells (foundation::kWebAddressesOnly); an address
-  // goes as it is, anything else becomes the engine's results page.
+  // None for blank text, for a path and for an invalid address, which the browser tells
+  // (foundation::kWebAddressesOnly, foundation::kInvalidWebAddress); an address goes as it is, anything
+  // else becomes the engine's results page.
   static std::optional<NavigationRequest> plan(const QString& text, const SearchEngine& engine);
   // Whether a search is added to the recent searches.
   static bool recordsRecentSearch(bool tabIsPrivate, bool recordHistory) {

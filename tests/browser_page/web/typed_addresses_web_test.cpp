@@ -108,7 +108,8 @@ TEST_F(TypedAddressesTest, AddressesTypedOrPastedWithSpacesOpenWithTheirSpacesEn
 }
 
 // A local address with its query or fragment right after the port opens on this machine, and so does an
-// http address written without its slashes, spaces and all: none of it goes to a search engine.
+// http address written without its slashes, spaces and all, or with a backslash in its query: none of it
+// goes to a search engine.
 TEST_F(TypedAddressesTest, ALocalAddressWithAQueryOrWithoutSlashesOpensOnThisMachine) {
   server_.route("GET", "/", titledPage("Local"));
   server_.route("GET", "/a%20b", titledPage("Spaced"));
@@ -121,6 +122,17 @@ TEST_F(TypedAddressesTest, ALocalAddressWithAQueryOrWithoutSlashesOpensOnThisMac
   ASSERT_TRUE(activeShows(QStringLiteral("Spaced")));
   EXPECT_EQ(active().url, origin() + QStringLiteral("/a%20b"));
   EXPECT_EQ(targetsOf("/a%20b"), QList<QByteArray>{"/a%20b"});
+
+  // A backslash in the query stays in it, escaped, and the host parser's short form of an IP address
+  // names this machine.
+  server_.route("GET", "/open", titledPage("Opened"));
+  server_.route("GET", "/short", titledPage("Short"));
+  typeIntoTheField(shownOrigin() + QStringLiteral("/open?file=C:\\Users\\alice\\tax.pdf"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Opened")));
+  EXPECT_EQ(targetsOf("/open"), QList<QByteArray>{"/open?file=C:%5CUsers%5Calice%5Ctax.pdf"});
+  typeIntoTheField(QStringLiteral("127.1:%1/short?token=s3cret").arg(server_.port()));
+  ASSERT_TRUE(activeShows(QStringLiteral("Short")));
+  EXPECT_EQ(active().url, origin() + QStringLiteral("/short?token=s3cret"));
   EXPECT_EQ(test::runTask(live_.container().read(varnel::app::localStoreProvider)->loadRecentSearches()),
             QStringList());
 }

@@ -306,7 +306,8 @@ TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
 // root, the home folder, the working folder, a drive or a shared folder), whether or not it names a file
 // or folder of this machine, is no address the browser opens: it is not searched, which would tell the
 // search engine what the machine holds, the window says so, and what was typed stays in the field to be
-// fixed. An http address no tab may load is told as such.
+// fixed. An http address no tab may load is told as such, and so is an address of this machine or its
+// network that is none: the password or token typed with it never goes to the engine.
 TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
@@ -327,6 +328,7 @@ TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
   browse(QStringLiteral("a.example"));
   auto* field = page.toolbar()->field();
   const QString webOnly = QStringLiteral("Varnel opens web addresses (http and https) only.");
+  const QString invalid = QStringLiteral("Enter a valid HTTP or HTTPS address.");
   const struct {
     QString typed;
     QString told;
@@ -347,6 +349,15 @@ TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
       {QStringLiteral("ftp://example.com/pub"),
        QStringLiteral("Varnel opens web addresses (http and https) only.")},
       {QStringLiteral("https://user@example.com/"), QStringLiteral("Enter a valid HTTP or HTTPS address.")},
+      {QStringLiteral("\"C:\\Users\\alice\\Desktop\\tax 2025.pdf\""), webOnly},
+      {QStringLiteral("\"file:///home/alice/x.pdf\""), webOnly},
+      {QStringLiteral("~alice/Documents/x.pdf"), webOnly},
+      {QStringLiteral("C:relative\\x.txt"), webOnly},
+      {QStringLiteral("user:pw@localhost:18947/"), invalid},
+      {QStringLiteral("localhost:99999?token=s3cret"), invalid},
+      {QStringLiteral("[fe80::1%25eth0]:18947/"), invalid},
+      {QStringLiteral("localhost:0/"), invalid},
+      {QStringLiteral("127.0.0.1:0/x"), invalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"[::1]:8885/v6", OmniboxInputKind::url, "http://[::1]:8885/v6"},
         Case{"[::1]:8885/v6 page", OmniboxInputKind::url, "http://[::1]:8885/v6%20page"},
         Case{"[2001:db8::1]/x", OmniboxInputKind::url, "http://[2001:db8::1]/x"},
-        Case{"[::1]/v6 page", OmniboxInputKind::search, "[::1]/v6 page"},
+        Case{"[::1]/v6 page", OmniboxInputKind::url, "http://[::1]/v6%20page"},
         // The rest of the URL Standard's reading of an http or https address: a backslash is a slash up to
         // the query, the host follows "http:" also without slashes, controls after the host are escaped and
         // controls and spaces around the text go. The first rows are inputs of its web-platform tests
@@ -193,7 +193,89 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"\\\\fileserver\\hr\\salaries.xlsx", OmniboxInputKind::path, ""},
         Case{"~", OmniboxInputKind::path, ""},
         Case{"\\frac{1}{2} latex", OmniboxInputKind::search, "\\frac{1}{2} latex"},
-        Case{"~tilde operator", OmniboxInputKind::search, "~tilde operator"}));
+        Case{"~tilde operator", OmniboxInputKind::search, "~tilde operator"},
+        // A backslash in the query or the fragment of an http address stays, as the URL Standard reads it, in
+        // the escaped form the address holds it in; after the host it is a slash, with a scheme or without.
+        // Inputs of the web-platform tests come first.
+        Case{"http:\\\\a\\b:c\\d@foo.com\\", OmniboxInputKind::url, "http://a/b:c/d@foo.com/"},
+        Case{"http:\\\\foo.com\\", OmniboxInputKind::url, "http://foo.com/"},
+        Case{"http://foo.com/\\@", OmniboxInputKind::url, "http://foo.com//@"},
+        Case{"http://127.0.0.1:18947/open?file=C:\\Users\\alice\\tax.pdf", OmniboxInputKind::url,
+             "http://127.0.0.1:18947/open?file=C:%5CUsers%5Calice%5Ctax.pdf"},
+        Case{"localhost:18947/?re=\\d+", OmniboxInputKind::url, "http://localhost:18947/?re=%5Cd+"},
+        Case{"localhost:18947#a\\b", OmniboxInputKind::url, "http://localhost:18947#a%5Cb"},
+        Case{"http://example.com/?q=a\\b", OmniboxInputKind::url, "http://example.com/?q=a%5Cb"},
+        Case{"127.0.0.1:18947\\a", OmniboxInputKind::url, "http://127.0.0.1:18947/a"},
+        Case{"http:\\\\127.0.0.1:18947\\a", OmniboxInputKind::url, "http://127.0.0.1:18947/a"},
+        Case{"example.com\\docs?q=a\\b", OmniboxInputKind::url, "https://example.com/docs?q=a%5Cb"},
+        // An IP address is what the standard's host parser reads as one, localhost with a final dot is
+        // localhost, each with or without a port before "/", "?" or "#". Numbers written otherwise than as
+        // four decimal ones are an address only with something after them, outside 0.0.0.0/8 ("this
+        // network", which no packet is sent to), and where the text is not numbers joined by "/" and ":".
+        // The first two are inputs of the web-platform tests.
+        Case{"http://1.2.3.4./", OmniboxInputKind::url, "http://1.2.3.4/"},
+        Case{"http://1.2.3.4.5", OmniboxInputKind::search, "http://1.2.3.4.5"},
+        Case{"127.0.0.1.:18947/", OmniboxInputKind::url, "http://127.0.0.1:18947/"},
+        Case{"localhost.:18947?x", OmniboxInputKind::url, "http://localhost.:18947?x"},
+        Case{"http://localhost.:18947?x", OmniboxInputKind::url, "http://localhost.:18947?x"},
+        Case{"127.1:18947/x", OmniboxInputKind::url, "http://127.0.0.1:18947/x"},
+        Case{"2130706433:18947/", OmniboxInputKind::url, "http://127.0.0.1:18947/"},
+        Case{"0x7f.1:18947/", OmniboxInputKind::url, "http://127.0.0.1:18947/"},
+        Case{"127.0.0.1./", OmniboxInputKind::url, "http://127.0.0.1/"},
+        Case{"localhost.?x", OmniboxInputKind::url, "http://localhost.?x"},
+        Case{"127.1/x", OmniboxInputKind::url, "http://127.0.0.1/x"},
+        Case{"2130706433/", OmniboxInputKind::url, "http://127.0.0.1/"},
+        Case{"0x7f.1#top", OmniboxInputKind::url, "http://127.0.0.1#top"},
+        Case{"0.0.0.0:8000/", OmniboxInputKind::url, "http://0.0.0.0:8000/"},
+        Case{"127.1", OmniboxInputKind::search, "127.1"},
+        Case{"2130706433", OmniboxInputKind::search, "2130706433"},
+        Case{"1:2/3", OmniboxInputKind::search, "1:2/3"}, Case{"1/2c", OmniboxInputKind::search, "1/2c"},
+        Case{"3.14/2", OmniboxInputKind::search, "3.14/2"},
+        Case{"1.85:1", OmniboxInputKind::search, "1.85:1"}, Case{"c++?", OmniboxInputKind::search, "c++?"},
+        Case{"a.b?", OmniboxInputKind::search, "a.b?"},
+        Case{"what is 127.0.0.1?", OmniboxInputKind::search, "what is 127.0.0.1?"},
+        Case{"ratio:16/9", OmniboxInputKind::search, "ratio:16/9"},
+        Case{"devbox:3000/x", OmniboxInputKind::search, "devbox:3000/x"},
+        // An address of this machine or its network that is none is told, never searched: the password or
+        // token typed with it would go to the engine. So is a name with a port after user information. A
+        // known scheme before the "@" is that scheme's address. The first two are failures of the
+        // web-platform tests.
+        Case{"http://[::1.2.3.]", OmniboxInputKind::invalidAddress, ""},
+        Case{"http://[0:1:2:3:4:5:6:7:8]", OmniboxInputKind::invalidAddress, ""},
+        Case{"user:pw@localhost:18947/", OmniboxInputKind::invalidAddress, ""},
+        Case{"admin@192.168.1.1", OmniboxInputKind::invalidAddress, ""},
+        Case{"user:pw@example.com:8443/", OmniboxInputKind::invalidAddress, ""},
+        Case{"localhost:99999?token=s3cret", OmniboxInputKind::invalidAddress, ""},
+        Case{"http://localhost:99999?token=s3cret", OmniboxInputKind::invalidAddress, ""},
+        Case{"[fe80::1%25eth0]:18947/", OmniboxInputKind::invalidAddress, ""},
+        Case{"https://user:pw@localhost:18947/", OmniboxInputKind::url, "https://user:pw@localhost:18947/"},
+        Case{"localhost:0/", OmniboxInputKind::url, "http://localhost:0/"},
+        Case{"127.0.0.1:0/x", OmniboxInputKind::url, "http://127.0.0.1:0/x"},
+        Case{"mailto:root@127.0.0.1", OmniboxInputKind::url, "mailto:root@127.0.0.1"},
+        Case{"user@example.com", OmniboxInputKind::search, "user@example.com"},
+        // Without a port, localhost and an IP address take spaces after them too, unless a sign alone or a
+        // slash and a prefix length comes first, as questions about networks begin.
+        Case{"127.0.0.1/a b", OmniboxInputKind::url, "http://127.0.0.1/a%20b"},
+        Case{"localhost?q=a b", OmniboxInputKind::url, "http://localhost?q=a%20b"},
+        Case{"127.0.0.1/24 subnet mask", OmniboxInputKind::search, "127.0.0.1/24 subnet mask"},
+        // Paths as they are copied and pasted: between quotation marks of any kind, after invisible format
+        // characters (Unicode's class Cf), from another user's home folder or a drive's working folder.
+        Case{"\"C:\\Users\\alice\\Desktop\\tax 2025.pdf\"", OmniboxInputKind::path, ""},
+        Case{"'/home/alice/My Doc.pdf'", OmniboxInputKind::path, ""},
+        Case{"\"/home/alice/Documents/x.pdf\"", OmniboxInputKind::path, ""},
+        Case{"\u201C~/Documents/x.pdf\u201D", OmniboxInputKind::path, ""},
+        Case{"\"file:///home/alice/x.pdf\"", OmniboxInputKind::url, "file:///home/alice/x.pdf"},
+        Case{"\u200B/home/alice/x.pdf", OmniboxInputKind::path, ""},
+        Case{"\u202AC:\\Users\\alice\\x.pdf", OmniboxInputKind::path, ""},
+        Case{"\u2060\uFEFF/home/alice/x.pdf", OmniboxInputKind::path, ""},
+        Case{"\u2066~/x.pdf\u2069", OmniboxInputKind::path, ""},
+        Case{"\U000E0001/home/alice/x.pdf", OmniboxInputKind::path, ""},
+        Case{"\u200Bexample.com", OmniboxInputKind::url, "https://example.com"},
+        Case{"~alice/Documents/x.pdf", OmniboxInputKind::path, ""},
+        Case{"C:relative\\x.txt", OmniboxInputKind::path, ""},
+        Case{"\"exact phrase\"", OmniboxInputKind::search, "\"exact phrase\""},
+        Case{"~50 calories", OmniboxInputKind::search, "~50 calories"},
+        Case{"Q: how to escape \\ in regex", OmniboxInputKind::search, "Q: how to escape \\ in regex"}));
 
 // The field holds an address as people read it; pressing Enter on it opens the address it showed, byte
 // for byte.

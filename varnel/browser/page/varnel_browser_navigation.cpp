@@ -143,10 +143,13 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
     if (!question->isEmpty()) handoffs_.assistant->askAi(*question, active->tabId);
     co_return;
   }
-  if (OmniboxClassifier::classify(text).kind == OmniboxInputKind::path) {
-    // A path of this machine is no address, and searched it would tell the engine what the machine
-    // holds; what was typed stays in the field.
-    showSnack(foundation::kWebAddressesOnly);
+  const OmniboxInputKind kind = OmniboxClassifier::classify(text).kind;
+  if (kind == OmniboxInputKind::path || kind == OmniboxInputKind::invalidAddress) {
+    // A path of this machine is no address, nor is a malformed one of the machine or its network; searched,
+    // either would tell the engine what the machine holds or hand it the token or password typed with it.
+    // What was typed stays in the field.
+    showSnack(kind == OmniboxInputKind::path ? foundation::kWebAddressesOnly
+                                             : foundation::kInvalidWebAddress);
     co_return;
   }
   const SearchEngine& engine = SearchEngineRegistry::resolve(searchEngine_->state());
