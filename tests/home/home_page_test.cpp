@@ -327,6 +327,28 @@ TEST_F(HomePageTest, SuggestsFromRecentSearchesHistoryAndTheRemoteService) {
   EXPECT_EQ(calls_.last(), QStringLiteral("ask:"));
 }
 
+// The box's completions serve a search, as the address field's do: an address or a path typed there is
+// never sent for them, nor the token, password or file name it holds; words are.
+TEST_F(HomePageTest, AddressesAndPathsTypedInTheBoxAreNotSentForCompletions) {
+  remote_->answer = {QStringLiteral("cat food")};
+  makePage();
+  focusField();
+  for (const char* typed : {"localhost:18947?token=s3cret", "user:pw@localhost:18947/", "127.0.0.1/a b",
+                            "127.1:18947/x", "/home/alice/Documents/medical/biopsy-results.pdf",
+                            "\"C:\\Users\\alice\\Desktop\\tax 2025.pdf\"", "example.com/private/page"}) {
+    const QString text = QString::fromUtf8(typed);
+    type(text);
+    // The rows for the typed text show once its completions would have been asked for.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !page_->suggestions().isEmpty() && page_->suggestions().first().value == text; },
+        test::kEventWaitMs))
+        << typed;
+  }
+  EXPECT_EQ(remote_->asked, QStringList());
+  type(QStringLiteral("cat"));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return remote_->asked == QStringList({"cat"}); }, test::kEventWaitMs));
+}
+
 TEST_F(HomePageTest, RecentBrowsingOffKeepsHistoryOutOfTheSuggestionsButNotRecentSearches) {
   test::runTask(app_.store->addRecentSearch(QStringLiteral("Cat videos")));
   varnel::HistoryEntry visit;
