@@ -5,6 +5,7 @@
 #include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -12,6 +13,10 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -124,36 +129,86 @@ TEST(AnswerMarkdownReadingTest, QuotesListsAndCodeAreReadAsCommonMarkReadsThem) 
   }
 }
 
-// What of an answer the user sees set apart, as drawn.
+// What of an answer the user sees, as drawn on the answer's background.
 struct Drawn {
-  test::DrawnTexts record;
-  QRectF textBox(const QString& text) const {
-    for (const test::DrawnText& drawn : record.texts) {
-      if (drawn.text.contains(text)) return drawn.box;
+  QList<test::DrawnText> texts;
+  QList<test::DrawnBox> boxes;
+  QColor background;
+
+  const test::DrawnText* text(const QString& part, bool whole = false) const {
+    for (const test::DrawnText& drawn : texts) {
+      if (whole ? drawn.text == part : drawn.text.contains(part)) return &drawn;
     }
-    return {};
+    return nullptr;
   }
-  // A narrow filled bar left of `box`, along all of its height.
-  bool barBeside(const QRectF& box) const {
-    for (const test::DrawnBox& drawn : record.boxes) {
+  QRectF textBox(const QString& part) const {
+    const test::DrawnText* drawn = text(part);
+    return drawn ? drawn->box : QRectF();
+  }
+  // The narrow filled bars left of `box`, along all of its height, at most `reach` away.
+  int barsBeside(const QRectF& box, double reach = 24) const {
+    int bars = 0;
+    for (const test::DrawnBox& drawn : boxes) {
       const QRectF bar = drawn.shown();
       if (drawn.fill.isValid() && bar.width() <= 4 && bar.right() <= box.left() &&
-          box.left() - bar.right() <= 24 && bar.top() <= box.top() + 1 && bar.bottom() >= box.bottom() - 1) {
-        return true;
+          box.left() - bar.right() <= reach && bar.top() <= box.top() + 1 &&
+          bar.bottom() >= box.bottom() - 1) {
+        ++bars;
       }
     }
-    return false;
+    return bars;
   }
-  // A tinted ground, other than the answer's own background, that `box` lies on.
-  std::optional<QColor> groundUnder(const QRectF& box, const QColor& background) const {
-    for (const test::DrawnBox& drawn : record.boxes) {
-      if (drawn.fill.isValid() && drawn.fill != background && drawn.box.width() > 4 &&
-          drawn.shown().contains(box))
-        return drawn.fill;
+  bool barBeside(const QRectF& box) const { return barsBeside(box) > 0; }
+  // The tinted grounds, other than the answer's own background and wider than a list's bullet, in drawing
+  // order.
+  QList<test::DrawnBox> grounds() const {
+    QList<test::DrawnBox> found;
+    for (const test::DrawnBox& drawn : boxes) {
+      if (drawn.fill.isValid() && drawn.fill != background && drawn.box.width() > 24) found.append(drawn);
+    }
+    return found;
+  }
+  // A tinted ground that `box` lies on.
+  std::optional<test::DrawnBox> groundUnder(const QRectF& box) const {
+    for (const test::DrawnBox& ground : grounds()) {
+      if (ground.shown().contains(box)) return ground;
     }
     return std::nullopt;
   }
+  // The numbers of ordered lists' items, in drawing order.
+  QList<test::DrawnText> itemNumbers() const {
+    static const QRegularExpression number(u"^[0-9]+[.)]$"_s);
+    QList<test::DrawnText> numbers;
+    for (const test::DrawnText& drawn : texts) {
+      if (number.match(drawn.text).hasMatch()) numbers.append(drawn);
+    }
+    return numbers;
+  }
 };
+
+// An answer in the assistant panel's column, 420 pixels wide, in `theme` at the text size `scale`.
+Drawn drawAnswer(const QString& answer, const varnel::design::VarnelTheme& theme, double scale = 1.0) {
+  QWidget root;
+  varnel::design::applyTheme(&root, theme);
+  varnel::design::TextScale::apply(&root, scale);
+  auto* column = new QVBoxLayout(&root);
+  auto* view = new AnswerMarkdownView({}, &root);
+  column->addWidget(view);
+  column->addStretch(1);
+  root.resize(420, 700);
+  view->setMarkdownText(answer);
+  root.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&root, test::kEventWaitMs));
+  QCoreApplication::processEvents();
+  test::DrawnTexts record(root.size());
+  root.render(&record);
+  return {record.texts, record.boxes, root.palette().color(QPalette::Window)};
+}
+
+const varnel::design::VarnelTheme kThemes[] = {varnel::design::varnelLightTheme(),
+                                               varnel::design::varnelDarkTheme()};
+
+std::string themeName(const varnel::design::VarnelTheme& theme) { return theme.isDark() ? "dark" : "light"; }
 
 // An answer with a list, the quote right after it and a fenced code block: the quote is drawn as one,
 // with a bar beside it that the list's items do not have, and the code lies on a tinted ground that the
@@ -163,25 +218,10 @@ TEST(AnswerMarkdownDrawingTest, AQuoteHasABarAndCodeATintedGroundInBothThemes) {
       u"The museum is open:\n\n- Tuesday to Sunday, 9 to 5\n- Closed Mondays\n"
       u"> Hours can change on public holidays.\n\nTo check from a terminal:\n\n"
       u"```\ncurl https://museum.example/hours\necho done\n```\n\nEnjoy the visit.\n"_s;
-  for (const varnel::design::VarnelTheme& theme :
-       {varnel::design::varnelLightTheme(), varnel::design::varnelDarkTheme()}) {
+  for (const varnel::design::VarnelTheme& theme : kThemes) {
     for (const double scale : {1.0, 1.3}) {
-      SCOPED_TRACE((theme.isDark() ? "dark at " : "light at ") + std::to_string(scale));
-      QWidget root;
-      varnel::design::applyTheme(&root, theme);
-      varnel::design::TextScale::apply(&root, scale);
-      auto* column = new QVBoxLayout(&root);
-      auto* view = new AnswerMarkdownView({}, &root);
-      column->addWidget(view);
-      column->addStretch(1);
-      root.resize(420, 700);
-      view->setMarkdownText(answer);
-      root.show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(&root, test::kEventWaitMs));
-      QCoreApplication::processEvents();
-      Drawn drawn{test::DrawnTexts(root.size())};
-      root.render(&drawn.record);
-      const QColor background = root.palette().color(QPalette::Window);
+      SCOPED_TRACE(themeName(theme) + " at " + std::to_string(scale));
+      const Drawn drawn = drawAnswer(answer, theme, scale);
 
       const QRectF quote = drawn.textBox(u"Hours can change"_s);
       const QRectF lastItem = drawn.textBox(u"Closed Mondays"_s);
@@ -193,12 +233,216 @@ TEST(AnswerMarkdownDrawingTest, AQuoteHasABarAndCodeATintedGroundInBothThemes) {
       for (const QString& line : {u"curl https://museum.example/hours"_s, u"echo done"_s}) {
         const QRectF code = drawn.textBox(line);
         ASSERT_FALSE(code.isNull()) << line.toStdString();
-        const std::optional<QColor> ground = drawn.groundUnder(code, background);
+        const std::optional<test::DrawnBox> ground = drawn.groundUnder(code);
         ASSERT_TRUE(ground.has_value()) << line.toStdString();
-        EXPECT_GT(ground->alpha(), 0);
+        EXPECT_GT(ground->fill.alpha(), 0);
       }
-      EXPECT_FALSE(drawn.groundUnder(drawn.textBox(u"Enjoy the visit."_s), background).has_value());
+      EXPECT_FALSE(drawn.groundUnder(drawn.textBox(u"Enjoy the visit."_s)).has_value());
       EXPECT_FALSE(drawn.barBeside(drawn.textBox(u"Enjoy the visit."_s)));
+    }
+  }
+}
+
+// A block's look ends with it: the text of a list item that follows a heading, a code block or a table's
+// head, right after it or inside an item, is drawn in the answer's own text font, as a paragraph is. Named
+// by the example of the CommonMark Spec 0.31.2 (or of the GitHub Flavored Markdown Spec 0.29, "GFM") that
+// has that shape, else by what it shows.
+struct FontCase {
+  const char* example;
+  QString markdown;
+  QString text;
+};
+
+const FontCase kFontCases[] = {
+    {"a list right after a heading", u"## Title A\n\n- first after heading\n- second after heading\n"_s,
+     u"first after heading"_s},
+    {"a list right after fenced code", u"```\ncode line\n```\n- first after code\n- second after code\n"_s,
+     u"first after code"_s},
+    {"a list right after indented code", u"    code line\n- first after code\n"_s, u"first after code"_s},
+    {"GFM 205, then a list", u"| H1 | H2 |\n|---|---|\n\n- first after table\n- second after table\n"_s,
+     u"first after table"_s},
+    {"an item after code in an item", u"1. step one\n   ```\n   code in list\n   ```\n2. step two\n"_s,
+     u"step two"_s},
+    {"a list after a heading in a quote", u"> # Quoted\n- first after quote\n"_s, u"first after quote"_s},
+    {"302", u"- # Foo\n- Bar\n  ---\n  baz\n"_s, u"baz"_s},
+    {"320", u"- a\n- ```\n  b\n\n\n  ```\n- c\n"_s, u"c"_s},
+    {"323", u"- a\n  > b\n  ```\n  c\n  ```\n- d\n"_s, u"d"_s},
+};
+
+TEST(AnswerMarkdownDrawingTest, AListItemAfterAHeadingCodeOrATableIsInTheAnswersTextFont) {
+  const QString reference = u"Plain words."_s;
+  for (const FontCase& c : kFontCases) {
+    SCOPED_TRACE(c.example);
+    const Drawn drawn = drawAnswer(reference + u"\n\n"_s + c.markdown, varnel::design::varnelLightTheme());
+    const test::DrawnText* plain = drawn.text(reference);
+    const test::DrawnText* item = drawn.text(c.text, true);
+    ASSERT_TRUE(plain && item);
+    EXPECT_EQ(item->font.family(), plain->font.family());
+    EXPECT_EQ(item->font.weight(), plain->font.weight());
+    EXPECT_EQ(item->font.italic(), plain->font.italic());
+    EXPECT_EQ(item->pixels, plain->pixels);
+  }
+}
+
+// An ordered list counts from the number its first item has, with the mark it has ("." or ")"), as
+// CommonMark reads it (Spec 0.31.2 by example number); each number stands before its item's text, on its
+// line and inside the answer, in both themes.
+struct NumberCase {
+  const char* example;
+  QString markdown;
+  QStringList numbers;
+};
+
+const NumberCase kNumberCases[] = {
+    {"a list from 3", u"3. three\n4. four\n"_s, {u"3."_s, u"4."_s}},
+    {"a list from 7", u"7) seven\n8) eight\n"_s, {u"7)"_s, u"8)"_s}},
+    {"269", u"0. ok\n"_s, {u"0."_s}},
+    {"270", u"003. ok\n"_s, {u"3."_s}},
+    {"273", u"  10.  foo\n\n           bar\n"_s, {u"10."_s}},
+    {"299", u"10) foo\n   - bar\n"_s, {u"10)"_s}},
+    {"301", u"1. - 2. foo\n"_s, {u"1."_s, u"2."_s}},
+    {"304", u"1. foo\n2. bar\n3) baz\n"_s, {u"1."_s, u"2."_s, u"3)"_s}},
+};
+
+TEST(AnswerMarkdownDrawingTest, AnOrderedListCountsFromItsFirstNumberWithItsMark) {
+  for (const varnel::design::VarnelTheme& theme : kThemes) {
+    for (const NumberCase& c : kNumberCases) {
+      SCOPED_TRACE(themeName(theme) + ", " + c.example);
+      const Drawn drawn = drawAnswer(c.markdown, theme);
+      const QList<test::DrawnText> numbers = drawn.itemNumbers();
+      QStringList shown;
+      for (const test::DrawnText& number : numbers) shown.append(number.text);
+      EXPECT_EQ(shown, c.numbers);
+      for (const test::DrawnText& number : numbers) {
+        EXPECT_GE(number.box.left(), 0) << number.text.toStdString();
+        for (const test::DrawnText& text : drawn.texts) {
+          const bool sameLine = std::abs(text.box.center().y() - number.box.center().y()) < 2;
+          if (sameLine && text.box != number.box) {
+            EXPECT_LE(number.box.right(), text.box.left())
+                << number.text.toStdString() << " before " << text.text.toStdString();
+          }
+        }
+      }
+    }
+  }
+}
+
+// A task item of an ordered list shows its number, then its box, ticked or not, then its text, on one line.
+TEST(AnswerMarkdownDrawingTest, ATaskItemOfAnOrderedListShowsItsNumberAndItsBox) {
+  for (const varnel::design::VarnelTheme& theme : kThemes) {
+    SCOPED_TRACE(themeName(theme));
+    const Drawn drawn = drawAnswer(u"3. [ ] not yet\n4. [x] done\n"_s, theme);
+    const QList<test::DrawnText> numbers = drawn.itemNumbers();
+    ASSERT_EQ(numbers.size(), 2);
+    const struct {
+      QString text;
+      bool ticked;
+    } items[] = {{u"not yet"_s, false}, {u"done"_s, true}};
+    for (qsizetype at = 0; at < 2; ++at) {
+      const QRectF number = numbers.at(at).box;
+      const QRectF text = drawn.textBox(items[at].text);
+      ASSERT_FALSE(text.isNull());
+      // The box's frame, and the strokes of its tick.
+      QList<QRectF> strokes;
+      for (const test::DrawnBox& box : drawn.boxes) {
+        if (!box.fill.isValid() && box.box.left() >= number.right() && box.box.right() <= text.left() &&
+            box.box.top() >= text.top() && box.box.bottom() <= text.bottom())
+          strokes.append(box.box);
+      }
+      ASSERT_FALSE(strokes.isEmpty()) << items[at].text.toStdString() << " has no box";
+      EXPECT_EQ(strokes.size() > 1, items[at].ticked) << items[at].text.toStdString();
+    }
+  }
+}
+
+// A table inside a quote is quoted as the rest of it is: each quote around it has its bar along the table,
+// and the table stands inside the quote's text column (and its list's), not at the answer's edge; the text
+// after the quote has no bar. No example of either Spec puts a table in a quote.
+struct QuotedTableCase {
+  const char* example;
+  QString markdown;
+  // The quoted text the table lines up with, and how many quotes are around the table.
+  QString column;
+  int quotes;
+};
+
+const QuotedTableCase kQuotedTableCases[] = {
+    {"a quote of a table", u"> Before the table.\n>\n> | A | B |\n> |---|---|\n> | 1 | 2 |\n\nAfter.\n"_s,
+     u"Before the table."_s, 1},
+    {"a quote of a quote of a table",
+     u"> > Before the table.\n> >\n> > | A | B |\n> > |---|---|\n> > | 1 | 2 |\n\nAfter.\n"_s,
+     u"Before the table."_s, 2},
+    {"a table in a list in a quote",
+     u"> - Before the table.\n>\n>   | A | B |\n>   |---|---|\n>   | 1 | 2 |\n\nAfter.\n"_s,
+     u"Before the table."_s, 1},
+    {"a table in a quote in a list",
+     u"- > Before the table.\n  >\n  > | A | B |\n  > |---|---|\n  > | 1 | 2 |\n\nAfter.\n"_s,
+     u"Before the table."_s, 1},
+};
+
+TEST(AnswerMarkdownDrawingTest, ATableInAQuoteHasTheQuotesBarAndInset) {
+  for (const varnel::design::VarnelTheme& theme : kThemes) {
+    for (const QuotedTableCase& c : kQuotedTableCases) {
+      SCOPED_TRACE(themeName(theme) + ", " + c.example);
+      const Drawn drawn = drawAnswer(c.markdown, theme);
+      const QRectF column = drawn.textBox(c.column);
+      ASSERT_FALSE(column.isNull());
+      const int bars = drawn.barsBeside(column, column.left());
+      EXPECT_EQ(bars, c.quotes);
+      for (const QString& cell : {u"A"_s, u"B"_s, u"1"_s, u"2"_s}) {
+        const QRectF box = drawn.textBox(cell);
+        ASSERT_FALSE(box.isNull()) << cell.toStdString();
+        EXPECT_EQ(drawn.barsBeside(box, box.left()), bars) << cell.toStdString();
+        EXPECT_GE(box.left(), column.left()) << cell.toStdString();
+      }
+      EXPECT_EQ(drawn.barsBeside(drawn.textBox(u"After."_s), 400), 0);
+    }
+  }
+}
+
+// Code blocks in a row, fenced or indented, are drawn as so many: each ground is drawn whole and keeps a
+// gap from the next one and from the text around it, also where a block starts a piece of a long answer.
+struct CodeBlocksCase {
+  const char* example;
+  QString markdown;
+  int blocks;
+};
+
+const CodeBlocksCase kCodeBlocksCases[] = {
+    {"two fenced blocks", u"```\nfirst block\n```\n```\nsecond block\n```\n"_s, 2},
+    {"fenced then indented", u"```\nfenced\n```\n\n    indented\n"_s, 2},
+    {"indented then fenced", u"    indented\n```\nfenced\n```\n"_s, 2},
+    {"three in a quote", u"> ```\n> one\n> ```\n> ~~~\n> two\n> ~~~\n>\n>     three\n"_s, 3},
+    {"280", u"-\n  foo\n-\n  ```\n  bar\n  ```\n-\n      baz\n"_s, 2},
+    {"blocks that start pieces of a long answer",
+     u"Words of a long paragraph that fills a piece of the answer. "_s.repeated(20) +
+         u"\n\n```\nfirst block\n```\n\n```\nsecond block\n```\n\nThe end.\n"_s,
+     2},
+};
+
+TEST(AnswerMarkdownDrawingTest, CodeBlocksInARowKeepAGapBetweenTheirGrounds) {
+  for (const varnel::design::VarnelTheme& theme : kThemes) {
+    for (const CodeBlocksCase& c : kCodeBlocksCases) {
+      SCOPED_TRACE(themeName(theme) + ", " + c.example);
+      const Drawn drawn = drawAnswer(c.markdown, theme);
+      QList<test::DrawnBox> grounds = drawn.grounds();
+      ASSERT_EQ(grounds.size(), c.blocks);
+      std::sort(grounds.begin(), grounds.end(),
+                [](const test::DrawnBox& a, const test::DrawnBox& b) { return a.box.top() < b.box.top(); });
+      for (qsizetype at = 0; at < grounds.size(); ++at) {
+        const QRectF ground = grounds.at(at).box;
+        EXPECT_NEAR(grounds.at(at).shown().height(), ground.height(), 0.5) << "block " << at + 1 << " is cut";
+        if (at > 0) {
+          EXPECT_GE(ground.top() - grounds.at(at - 1).box.bottom(), 4)
+              << "between blocks " << at << " and " << at + 1;
+        }
+        for (const test::DrawnText& text : drawn.texts) {
+          const double apart = std::max(ground.top() - text.box.bottom(), text.box.top() - ground.bottom());
+          if (!ground.contains(text.box) && text.box.right() > ground.left()) {
+            EXPECT_GE(apart, 4) << "block " << at + 1 << " and " << text.text.toStdString();
+          }
+        }
+      }
     }
   }
 }

@@ -22,12 +22,13 @@
 namespace test {
 
 // One text as a widget drew it: its size, the box it takes on the device, and the part of the device
-// it was allowed to draw on (its widget's visible area and the painter's clip).
+// it was allowed to draw on (its widget's visible area and the painter's clip); and the font it was drawn in.
 struct DrawnText {
   QString text;
   int pixels = 0;
   QRectF box;
   QRectF clip;
+  QFont font;
 };
 
 // One shape as a widget drew it (a filled box, a bar, an outline, a glyph's strokes): where it lies on
@@ -133,6 +134,7 @@ class DrawnTexts : public QPaintDevice {
       drawn.box = QRectF(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(item.text()),
                          metrics.height());
       drawn.clip = allowed();
+      drawn.font = font;
       texts_->texts.append(drawn);
     }
     Type type() const override { return User; }

@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 
@@ -77,6 +78,9 @@ struct ListLevel {
   QTextListFormat format;
   bool tight = true;
   QTextList* list = nullptr;
+  // An ordered list's next item number and the mark after it ("." or ")"); none for a bullet list.
+  std::optional<unsigned> number;
+  QChar delimiter;
 };
 
 struct Quote {
@@ -186,7 +190,7 @@ class Reader {
     if (type == MD_SPAN_IMG) {
       if (--image_ == 0) {
         const auto [source, description] = std::exchange(imageText_, {});
-        insert(u'[' + (description.isEmpty() ? source : description) + u']', QTextCharFormat());
+        insert(u'[' + (description.isEmpty() ? source : description) + u']');
       }
       return 0;
     }
@@ -241,9 +245,12 @@ class Reader {
              ul.is_tight != 0);
   }
 
+  // Qt numbers every list from 1: an ordered list draws no numbers of its own, and each item carries
+  // the number it has counting from the list's start, for the view to draw.
   void enterNumberedList(const MD_BLOCK_OL_DETAIL& ol) {
-    pushList(QTextListFormat::ListDecimal, ol.is_tight != 0);
-    lists_.back().format.setNumberSuffix(QString(QChar::fromLatin1(ol.mark_delimiter)));
+    pushList(QTextListFormat::ListStyleUndefined, ol.is_tight != 0);
+    lists_.back().number = ol.start;
+    lists_.back().delimiter = QChar::fromLatin1(ol.mark_delimiter);
   }
 
   void enterItem(const MD_BLOCK_LI_DETAIL& li) {
@@ -297,24 +304,35 @@ class Reader {
     lists_.push_back(level);
   }
 
+  // Marks a block or a table as standing inside the quotes around it.
+  void markQuotes(QTextFormat& format) const {
+    if (quotes_.empty()) return;
+    QList<double> bars;
+    QList<int> ids;
+    for (const Quote& quote : quotes_) {
+      bars.append(quote.bar);
+      ids.append(quote.id);
+    }
+    format.setProperty(QTextFormat::BlockQuoteLevel, static_cast<int>(quotes_.size()));
+    format.setProperty(kQuoteBars, QVariant::fromValue(bars));
+    format.setProperty(kQuoteIds, QVariant::fromValue(ids));
+  }
+
+  // A task item's box, and an ordered list item's number.
+  void markItem(QTextBlockFormat& block) const {
+    block.setMarker(marker_);
+    const ListLevel& level = lists_.back();
+    if (level.number) block.setProperty(kItemNumber, QString::number(*level.number) + level.delimiter);
+  }
+
   // Every leaf block starts here: it stands inside the quotes and lists around it, and the first block of
   // a list item becomes that item.
   void startBlock(QTextBlockFormat block, const QTextCharFormat& base) {
-    if (!quotes_.empty()) {
-      QList<double> bars;
-      QList<int> ids;
-      for (const Quote& quote : quotes_) {
-        bars.append(quote.bar);
-        ids.append(quote.id);
-      }
-      block.setProperty(QTextFormat::BlockQuoteLevel, static_cast<int>(quotes_.size()));
-      block.setProperty(kQuoteBars, QVariant::fromValue(bars));
-      block.setProperty(kQuoteIds, QVariant::fromValue(ids));
-    }
+    markQuotes(block);
     block.setLeftMargin(block.leftMargin() + quoteMargin_);
     const bool item = itemWaits_ && !lists_.empty();
     if (!item && !lists_.empty()) block.setIndent(static_cast<int>(lists_.size()));
-    if (item) block.setMarker(marker_);
+    if (item) markItem(block);
     if (reuseBlock_) {
       cursor_.setBlockFormat(block);
       cursor_.setBlockCharFormat(base);
@@ -329,6 +347,7 @@ class Reader {
       } else {
         level.list = cursor_.createList(level.format);
       }
+      if (level.number) ++*level.number;
       itemWaits_ = false;
     }
     base_ = base;
@@ -342,7 +361,12 @@ class Reader {
     line.setProperty(kCodeId, code_->id);
     line.setLeftMargin(kCodePadding);
     line.setRightMargin(kCodePadding);
-    if (code_->lines == 0) line.setTopMargin(kCodeGap + kCodePadding);
+    if (code_->lines == 0) {
+      // Margins between blocks overlap: a code block right after another keeps the gap between their
+      // grounds, which reach past their lines by their padding.
+      const bool afterCode = !reuseBlock_ && cursor_.blockFormat().hasProperty(kCodeId);
+      line.setTopMargin(kCodeGap + kCodePadding + (afterCode ? kCodePadding : 0));
+    }
     QTextCharFormat mono;
     mono.setFontFamilies(mono_);
     mono.setFontFixedPitch(true);
@@ -378,13 +402,14 @@ class Reader {
       imageText_.second += part;
       return;
     }
-    insert(part, format());
+    insert(part);
   }
 
-  void insert(const QString& part, const QTextCharFormat& format) {
-    // A tight list item's text comes without a paragraph around it.
+  // A tight list item's text comes without a paragraph around it: its block opens here, before the text's
+  // format is worked out, so that the item's text takes the item's format and not the block's before it.
+  void insert(const QString& part) {
     if (!leafOpen_ && !table_) startBlock(QTextBlockFormat(), QTextCharFormat());
-    cursor_.insertText(part, format);
+    cursor_.insertText(part, format());
   }
 
   QTextCharFormat format() const {
@@ -421,6 +446,9 @@ class Reader {
   void startTable(int rows, int columns) {
     QTextTableFormat format;
     format.setBorderCollapse(true);
+    // A table stands where the text of the quotes and lists around it does, beside their bars.
+    markQuotes(format);
+    format.setLeftMargin(quoteMargin_ + static_cast<double>(lists_.size()) * indentWidth());
     table_ = cursor_.insertTable(std::max(1, rows), std::max(1, columns), format);
     row_ = -1;
   }
@@ -472,6 +500,17 @@ class Reader {
   int column_ = -1;
 };
 
+// Qt lays a document's first block out without its top margin and its last without its bottom margin: a
+// code block there keeps them, as its ground reaches past its lines, in the answer's pieces too.
+void keepCodeMargins(QTextDocument& document) {
+  QTextFrameFormat root = document.rootFrame()->frameFormat();
+  const QTextBlockFormat first = document.firstBlock().blockFormat();
+  const QTextBlockFormat last = document.lastBlock().blockFormat();
+  if (first.hasProperty(kCodeId)) root.setTopMargin(first.topMargin());
+  if (last.hasProperty(kCodeId)) root.setBottomMargin(last.bottomMargin());
+  document.rootFrame()->setFrameFormat(root);
+}
+
 }  // namespace
 
 void readAnswerMarkdown(QTextDocument& document, const QString& markdown) {
@@ -499,6 +538,7 @@ void readAnswerMarkdown(QTextDocument& document, const QString& markdown) {
   QTextCursor batch(&document);
   batch.beginEditBlock();
   md_parse(utf8.constData(), static_cast<MD_SIZE>(utf8.size()), &parser, &reader);
+  keepCodeMargins(document);
   batch.endEditBlock();
 }
 

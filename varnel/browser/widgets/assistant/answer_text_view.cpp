@@ -62,9 +62,10 @@ QList<AnswerTableColumn> measureColumns(const QTextTable& table, const QFont& ba
   return columns;
 }
 
-// What a table's borders and the spacing around its cells take of the width.
+// What a table's borders, the spacing around its cells and its inset in a quote or list take of the width.
 qreal tableOverhead(const QTextTableFormat& format, int columns) {
-  return (columns + 1) * (format.cellSpacing() + 2 * format.border()) + 2 * format.padding() + 2;
+  return (columns + 1) * (format.cellSpacing() + 2 * format.border()) + 2 * format.padding() + 2 +
+         format.leftMargin();
 }
 
 // Markdown tables are frames of the document's root. Each fits the answer's width, its cells wrapping between
@@ -202,7 +203,8 @@ void AnswerTextView::changeEvent(QEvent* event) {
   fitHeight();
 }
 
-// A quote's bar and a code block's ground go under the text, in the theme's colours.
+// A quote's bar, a code block's ground and an ordered list item's number go with the text, in the theme's
+// colours; a list's numbers, as its marks, in the theme's accent colour.
 void AnswerTextView::paintEvent(QPaintEvent* event) {
   {
     QPainter painter(viewport());
@@ -220,6 +222,22 @@ void AnswerTextView::paintEvent(QPaintEvent* event) {
     bar.setAlphaF(assistant_look::isDark(this) ? 0.8 : 0.6);
     for (const QRectF& box : marks.quoteBars) {
       painter.fillRect(box, bar);
+    }
+    const QColor ink = palette().color(QPalette::Text);
+    painter.setFont(document()->defaultFont());
+    painter.setBrush(Qt::NoBrush);
+    for (const AnswerItemNumber& number : marks.itemNumbers) {
+      painter.setPen(palette().color(QPalette::Highlight));
+      painter.setLayoutDirection(number.direction);
+      painter.drawText(number.origin, number.text);
+      if (!number.taskBox) continue;
+      painter.setPen(ink);
+      painter.drawRect(*number.taskBox);
+      if (!number.ticked) continue;
+      const QRectF tick = number.taskBox->adjusted(3, 3, -3, -3);
+      painter.setPen(QPen(ink, 2));
+      painter.drawLine(tick.topLeft(), tick.bottomRight());
+      painter.drawLine(tick.topRight(), tick.bottomLeft());
     }
   }
   QTextBrowser::paintEvent(event);
