@@ -64,6 +64,31 @@ class LogoMark : public QWidget {
   QWidget* logo_;
 };
 
+// A step's title, where the keys wait when a step comes, so that no Enter meant for the step before presses
+// a button of this one; it shows that it has them, as the buttons do.
+class StepTitle : public QLabel {
+ public:
+  explicit StepTitle(QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("onboarding-title"));
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (hasFocus()) {
+      QColor wash = palette().color(QPalette::Highlight);
+      wash.setAlphaF(0.12);
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(wash);
+      painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+    QLabel::paintEvent(event);
+  }
+};
+
 }  // namespace
 
 OnboardingPage::OnboardingPage(OnboardingCallbacks callbacks, std::shared_ptr<platform::UrlLauncher> launcher,
@@ -71,10 +96,13 @@ OnboardingPage::OnboardingPage(OnboardingCallbacks callbacks, std::shared_ptr<pl
     : QWidget(parent), callbacks_(std::move(callbacks)), launcher_(std::move(launcher)) {
   setObjectName(QStringLiteral("onboarding-page"));
   setAutoFillBackground(true);
-  setFocusPolicy(Qt::StrongFocus);
+  // The page and its scroll area take the keys only when clicked or told to (Esc and Alt+Left go back from
+  // anywhere on it): Tab stops only where it shows that the keys are there.
+  setFocusPolicy(Qt::ClickFocus);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   canvas_ = new QWidget(scroll_);
@@ -165,9 +193,8 @@ QWidget* OnboardingPage::buildContent() {
   wide.setLetterSpacing(QFont::AbsoluteSpacing, 2);
   eyebrow_->setFont(wide);
   column->addWidget(eyebrow_);
-  title_ = browser::page_kit::plainLabel(QString(), 45, QFont::DemiBold, content_);
-  title_->setObjectName(QStringLiteral("onboarding-title"));
-  title_->setWordWrap(true);
+  title_ = new StepTitle(content_);
+  title_->setFont(design::TextScale::font(content_, 45, QFont::DemiBold));
   column->addWidget(title_);
   body_ = browser::page_kit::plainLabel(QString(), 16, QFont::Normal, content_);
   body_->setObjectName(QStringLiteral("onboarding-body"));
@@ -255,10 +282,12 @@ void OnboardingPage::run(std::function<QCoro::Task<void>()> action) {
   if (busy_ || !action) {
     return;
   }
-  // The buttons turn off while the action runs, which hands the keys to the next control that takes them
-  // (a footer link, scrolled into view on a short page): they come back to the control the user pressed.
+  // The buttons turn off while the action runs, which would hand the keys to the next control that takes
+  // them (a footer link, scrolled into view on a short page): they wait on the step's title, where a dialog
+  // the action opens hands them back too, and come back to the control the user pressed.
   QWidget* focused = QApplication::focusWidget();
   pressed_ = isAncestorOf(focused) ? focused : nullptr;
+  if (pressed_) title_->setFocus(Qt::OtherFocusReason);
   busy_ = true;
   error_.reset();
   apply();
@@ -351,6 +380,13 @@ void OnboardingPage::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
+// The first step, too, starts with the keys on its title, not on a button that decides.
+void OnboardingPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  QWidget* focused = window()->focusWidget();
+  if (!focused || focused == this) title_->setFocus(Qt::OtherFocusReason);
+}
+
 void OnboardingPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   relayout();
@@ -377,10 +413,14 @@ void OnboardingPage::apply() {
   errorLabel_->setVisible(error_.has_value());
   errorLabel_->setText(error_.value_or(QString()));
   // A window shorter than the page scrolls: a new step starts at its top bar, wherever the last one
-  // was scrolled to.
+  // was scrolled to. Its title takes the keys that were on the page, and they stay there once the action
+  // that brought the step ends: a button of the new step never answers a key meant for the last one.
   if (step_ != shownStep_) {
     shownStep_ = step_;
     scroll_->verticalScrollBar()->setValue(0);
+    pressed_.clear();
+    QWidget* focused = window()->focusWidget();
+    if (focused == this || isAncestorOf(focused)) title_->setFocus(Qt::OtherFocusReason);
   }
   relayout();
 }

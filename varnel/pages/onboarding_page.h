@@ -46,6 +46,7 @@ struct OnboardingCallbacks {
 // the default. One action runs at a time; "Skip" on any step, "Not now" on the last one and a
 // successful "Set as default" end onboarding; an unsuccessful one says why under the buttons. Back (Esc,
 // Alt+Left, the mouse's back button or "Previous step") goes one step back and never leaves the first step.
+// Each step starts with the keys on its title; Tab stops only at controls that show when they have them.
 class OnboardingPage : public QWidget, public design::BackRequestHandler {
   Q_OBJECT
 
@@ -68,6 +69,7 @@ class OnboardingPage : public QWidget, public design::BackRequestHandler {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -96,7 +98,7 @@ class OnboardingPage : public QWidget, public design::BackRequestHandler {
   std::optional<QString> error_;
   bool wide_ = false;
   bool relayingOut_ = false;
-  // The control that had the keys when the running action started.
+  // The control that had the keys when the running action started, while the step is the same.
   QPointer<QWidget> pressed_;
 
   QScrollArea* scroll_;

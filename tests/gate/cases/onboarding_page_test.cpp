@@ -8,12 +8,17 @@
 #include "varnel/pages/onboarding_art.h"
 #include "varnel/pages/onboarding_rules.h"
 #include "varnel/pages/privacy_policy_page.h"
+#include "varnel_design/kit/enter_presses_buttons.h"
 #include "varnel_design/kit/page_stack.h"
+#include "varnel_design/kit/sheet_overlay.h"
 #include "varnel_design/kit/text_scale.h"
+#include "varnel_design/theme_applier.h"
 #include "varnel_platform/fake_url_launcher.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -371,6 +376,123 @@ TEST_F(OnboardingPageTest, TheFooterLinksOpenThePoliciesOverOnboarding) {
   QTest::keyClick(stack_.top(), Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 0; }, test::kEventWaitMs));
   EXPECT_EQ(page_->step(), 0);
+}
+
+// How a control is drawn: its shapes and their fills.
+QStringList shapesOf(QWidget* widget) {
+  test::DrawnTexts drawn(widget->size());
+  widget->render(&drawn);
+  QStringList shapes;
+  for (const test::DrawnBox& box : drawn.boxes) {
+    shapes.append(QStringLiteral("%1,%2 %3x%4 %5")
+                      .arg(box.box.x())
+                      .arg(box.box.y())
+                      .arg(box.box.width())
+                      .arg(box.box.height())
+                      .arg(box.fill.isValid() ? box.fill.name(QColor::HexArgb) : u"stroke"_s));
+  }
+  return shapes;
+}
+
+// Where Tab takes the keys on every step, in the light and the dark theme, the control there is drawn
+// otherwise than without the keys: the user sees where they are, a footer link as well as a button. The
+// page and its scroll area, which show nothing of it, are no stops.
+TEST_F(OnboardingPageTest, EveryStopOfTabShowsThatItHasTheKeys) {
+  stack_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&stack_, test::kEventWaitMs));
+  for (const varnel::design::VarnelTheme& theme :
+       {varnel::design::varnelLightTheme(), varnel::design::varnelDarkTheme()}) {
+    varnel::design::applyTheme(&stack_, theme);
+    for (const int step : {0, 1, 2}) {
+      while (page_->step() > step) {
+        button("onboarding-previous")->click();
+        settle();
+      }
+      toStep(step);
+      QList<QWidget*> stops;
+      for (int press = 0; press < 12; ++press) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page_, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (stops.contains(focused)) break;
+        stops.append(focused);
+      }
+      ASSERT_FALSE(stops.isEmpty());
+      for (QWidget* stop : stops) {
+        SCOPED_TRACE(QStringLiteral("%1 theme, step %2, %3 (%4)")
+                         .arg(theme.isDark() ? "dark" : "light")
+                         .arg(step)
+                         .arg(stop->objectName(), QString::fromLatin1(stop->metaObject()->className()))
+                         .toStdString());
+        stop->setFocus(Qt::TabFocusReason);
+        const QStringList withKeys = shapesOf(stop);
+        stop->clearFocus();
+        EXPECT_NE(withKeys, shapesOf(stop));
+      }
+    }
+  }
+}
+
+// A step that changes under the keys hands them to its title, whatever changed it: Enter on a button of
+// the step before, Esc, or a sign-in whose dialog closes. A second Enter then presses nothing: no button
+// of the new step ("Not now", "Set as default") answers a key the user meant for the step before.
+TEST_F(OnboardingPageTest, ANewStepTakesTheKeysOnItsTitleSoThatNoEnterPressesItsButtons) {
+  varnel::design::EnterPressesButtons enter;
+  stack_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&stack_, test::kEventWaitMs));
+  const struct {
+    const char* how;
+    int from;
+    const char* pressed;
+    Qt::Key key;
+    int to;
+  } cases[] = {
+      {"Enter on Get started", 0, "onboarding-primary", Qt::Key_Return, 1},
+      {"Enter on Do this later", 1, "onboarding-later", Qt::Key_Return, 2},
+      {"Enter on Do this later, from the keypad", 1, "onboarding-later", Qt::Key_Enter, 2},
+      {"Esc on the last step", 2, "onboarding-later", Qt::Key_Escape, 1},
+      {"Esc on the second step", 1, "onboarding-primary", Qt::Key_Escape, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    while (page_->step() > c.from) {
+      button("onboarding-previous")->click();
+      settle();
+    }
+    toStep(c.from);
+    const int calls = script_.completes + script_.defaults + script_.signIns;
+    button(c.pressed)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    settle();
+    ASSERT_EQ(page_->step(), c.to);
+    EXPECT_EQ(QApplication::focusWidget(), page_->findChild<QLabel*>("onboarding-title"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(page_->step(), c.to);
+    EXPECT_EQ(script_.completes + script_.defaults + script_.signIns, calls);
+  }
+
+  // "Sign in to OLVEK" pressed with Enter: its dialog takes the keys and closes once the user signed in.
+  while (page_->step() > 1) {
+    button("onboarding-previous")->click();
+    settle();
+  }
+  toStep(1);
+  script_.held.emplace();
+  button("onboarding-primary")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(button("onboarding-primary"), Qt::Key_Return);
+  auto* dialog = new varnel::design::BottomSheet(&stack_, new QLineEdit);
+  dialog->open();
+  settle();
+  script_.held->complete(true);
+  dialog->dismiss();
+  settle();
+  ASSERT_EQ(page_->step(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), page_->findChild<QLabel*>("onboarding-title"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(page_->step(), 2);
+  EXPECT_EQ(script_.completes + script_.defaults, 0);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kGlyphSize = 18;
 constexpr int kGap = 8;
+// Room around a link's text for the ring that shows it has the keys.
+constexpr int kLinkPadding = 4;
 
 }  // namespace
 
@@ -194,7 +196,7 @@ void TextButton::setTextColor(std::optional<QColor> color) {
 QSize TextButton::sizeHint() const {
   const QFontMetrics metrics(font());
   const bool padded = !underlined_;
-  int width = metrics.horizontalAdvance(text()) + (padded ? 24 : 2);
+  int width = metrics.horizontalAdvance(text()) + (padded ? 24 : 2 * kLinkPadding);
   if (glyph_) width += kGlyphSize + (text().isEmpty() ? 0 : kGap);
   // A link in running text still gets a target a pointer can hit.
   return {width, padded ? std::max(40, metrics.height() + 16) : std::max(24, metrics.height() + 6)};
@@ -224,8 +226,14 @@ void TextButton::paintEvent(QPaintEvent*) {
     painter.setBrush(wash);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
   }
+  // A link in running text shows no wash under the pointer; it rings itself when it has the keys.
+  if (underlined_ && hasFocus()) {
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+  }
   const QFontMetrics metrics(font());
-  const int padding = underlined_ ? 1 : 12;
+  const int padding = underlined_ ? kLinkPadding : 12;
   int x = padding;
   if (glyph_) {
     glyph_(painter, QRectF(x, (height() - kGlyphSize) / 2.0, kGlyphSize, kGlyphSize), ink);
