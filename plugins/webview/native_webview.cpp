@@ -1,7 +1,9 @@
 #include "plugins/webview/native_webview.h"
 
 #include "engine/startup_timeline.h"
+#include "foundation/clock.h"
 #include "foundation/url.h"
+#include "plugins/webview/blocked_popup_script.h"
 #include "plugins/webview/cursor_shape_name.h"
 #include "plugins/webview/navigation_rule.h"
 #include "plugins/webview/page_key_input.h"
@@ -28,7 +30,9 @@
 #include <QWebEngineSettings>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace plugins::webview {
 
@@ -71,6 +75,7 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   page_->setWebChannel(&channel_, QWebEngineScript::MainWorld);
   page_->scripts().insert(PageMessageBridge::shimScript());
   page_->scripts().insert(ScriptEvaluator::originalsScript());
+  page_->scripts().insert(blockedPopupScript());
   connect(&bridge_, &PageMessageBridge::messageReceived, this,
           [this](const QString& json) { send(QStringLiteral("webMessageReceived"), json); });
   // The engine reports an address only when it changes: a form's answer at the form's own address, or
@@ -112,10 +117,14 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
               EncodableMap{{entry("kind"), entry("pageAsks")}, {entry("url"), question.origin.toString()}});
         });
     if (shown) sendBrowserEvent(EncodableMap{{entry("kind"), entry("pageAnswered")}});
-    // The navigation the app began stops here without a word from the engine: the app learns that the
-    // tab stays on its page.
-    if (question.leaving && !answer.accepted)
+    if (!afterQuestion_.isEmpty()) {
+      // Made once the engine has the answer and the page goes on.
+      QMetaObject::invokeMethod(this, &NativeWebview::navigateAfterQuestion, Qt::QueuedConnection);
+    } else if (question.leaving && !answer.accepted) {
+      // The navigation the app began stops here without a word from the engine: the app learns that the
+      // tab stays on its page.
       sendBrowserEvent(EncodableMap{{entry("kind"), entry("pageKept")}});
+    }
     return answer;
   });
   if (hooks == PageHooks::announced) {
@@ -444,6 +453,29 @@ bool NativeWebview::recentlyTouched() const {
   return sinceInput_.isValid() && sinceInput_.elapsed() <= kUserGestureWindowMs;
 }
 
+void NativeWebview::notePlace() {
+  QWebEngineView* view = shownView();
+  if (!view || !view->isVisible()) return;
+  const QWidget* window = view->window();
+  moveHold_.placed(QRect(view->mapTo(window, QPoint(0, 0)), view->size()), window->size(),
+                   foundation::currentClock().now());
+}
+
+bool NativeWebview::holdsClick(QEvent* event) {
+  const auto type = event->type();
+  const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+  if (type == QEvent::MouseButtonRelease) {
+    if (!heldButtons_.testFlag(button)) return false;
+    heldButtons_.setFlag(button, false);
+    return true;
+  }
+  // A move the view was not told of, as its window's parts moved around it, counts from now.
+  notePlace();
+  if (moveHold_.reaches(foundation::currentClock().now())) return false;
+  heldButtons_.setFlag(button);
+  return true;
+}
+
 bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::ChildAdded:
@@ -451,7 +483,19 @@ bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
         watchRenderWidget(static_cast<QChildEvent*>(event)->child());
       }
       break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+      if (watched == shownView()) notePlace();
+      break;
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+      if (holdsClick(event)) return true;
+      break;
     case QEvent::MouseButtonPress:
+      // A press the page does not get is no input on it either.
+      if (holdsClick(event)) return true;
+      [[fallthrough]];
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
     case QEvent::TouchEnd:
@@ -505,6 +549,14 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
     return;
   }
   const QString& method = call.method;
+  // The page's question holds every load of the engine until it is answered: a navigation the user starts
+  // in this view answers it as dismissed, and goes on once the page has that answer.
+  if (questions_.waiting() && (method == u"loadUrl" || method == u"stop" || method == u"reload" ||
+                               method == u"goBack" || method == u"goForward")) {
+    questions_.dismiss();
+    afterQuestion_.append({call, result});
+    return;
+  }
   const QString* text = call.arguments.asString();
   if (method == u"loadUrl") {
     if (!text) {
@@ -590,6 +642,14 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
   } else {
     result.notImplemented();
   }
+}
+
+void NativeWebview::navigateAfterQuestion() {
+  const QList<HeldCall> held = std::exchange(afterQuestion_, {});
+  if (held.isEmpty()) return;
+  if (std::any_of(held.cbegin(), held.cend(), [](const HeldCall& one) { return one.call.method != u"stop"; }))
+    questions_.leaving();
+  for (const HeldCall& one : held) handleCall(one.call, one.result);
 }
 
 void NativeWebview::resetPermission(const engine::MethodCall& call, const engine::MethodResult& result) {

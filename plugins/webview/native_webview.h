@@ -7,6 +7,7 @@
 #include "plugins/webview/download_paths.h"
 #include "plugins/webview/failed_load_history.h"
 #include "plugins/webview/full_screen_window.h"
+#include "plugins/webview/moved_view_hold.h"
 #include "plugins/webview/page_message_bridge.h"
 #include "plugins/webview/script_evaluator.h"
 #include "plugins/webview/script_questions.h"
@@ -80,6 +81,8 @@ class NativeWebview : public QObject {
 
  private:
   void handleCall(const engine::MethodCall& call, const engine::MethodResult& result);
+  // The navigations that came while the page's question waited, now that it has its answer.
+  void navigateAfterQuestion();
   // Runs the script text `argument` in world `worldId`.
   void evaluate(const engine::EncodableValue* argument, const engine::MethodResult& result, quint32 worldId);
   void evaluateInExtensionWorld(const engine::MethodCall& call, const engine::MethodResult& result);
@@ -112,6 +115,11 @@ class NativeWebview : public QObject {
   bool recentlyTouched() const;
   void noteContextInput(QEvent* event);
   void noteUserInput(QEvent* event);
+  // Where the shown view stands in its window now, for the hold after it moved.
+  void notePlace();
+  // Whether the mouse button event is one the page does not get: a press just after the view moved, and
+  // the release of such a press.
+  bool holdsClick(QEvent* event);
 
   std::int64_t id_ = 0;
   engine::Messenger* messenger_;
@@ -128,6 +136,12 @@ class NativeWebview : public QObject {
   QWebChannel channel_;
   ScriptEvaluator* evaluator_;
   ScriptQuestions questions_;
+  struct HeldCall {
+    engine::MethodCall call;
+    engine::MethodResult result;
+  };
+  // Navigations that dismissed the page's question, to be made once the question returned.
+  QList<HeldCall> afterQuestion_;
   // Loads ended, so that a late answer about an earlier document changes nothing.
   std::uint64_t loadsEnded_ = 0;
 
@@ -138,6 +152,9 @@ class NativeWebview : public QObject {
   QList<quint32> awaitingAnswer_;
   // Whether the app answers for every download before it goes on.
   bool askBeforeDownloads_ = false;
+  MovedViewHold moveHold_;
+  // The buttons whose press the hold kept from the page: their release is kept from it too.
+  Qt::MouseButtons heldButtons_;
   std::optional<std::pair<bool, bool>> lastHistory_;
   // Loads that failed without replacing the document: the view still shows the page before them.
   FailedLoadHistory failedLoads_;

@@ -14,7 +14,7 @@ WebviewPage::ScriptAnswer ScriptQuestions::ask(const engine::MethodChannel& chan
                                                const std::function<void()>& showing) {
   if (closed_) return {};
   // Dismissing the question whether to leave would keep the user on a page that may no longer ask.
-  if (silenced_) return {.accepted = question.leaving, .text = {}};
+  if (silenced_ || leaving_) return {.accepted = question.leaving, .text = {}};
   showing();
   const EncodableMap arguments{
       {EncodableValue("kind"), EncodableValue(question.kind)},
@@ -50,6 +50,10 @@ WebviewPage::ScriptAnswer ScriptQuestions::ask(const engine::MethodChannel& chan
   return answer->value_or(WebviewPage::ScriptAnswer{});
 }
 
+void ScriptQuestions::dismiss() {
+  if (loop_) loop_->quit();
+}
+
 void ScriptQuestions::close() {
   closed_ = true;
   if (loop_) loop_->quit();
@@ -70,7 +74,10 @@ void ScriptQuestions::documentIs(const QDateTime& committed) {
   silenced_ = false;
 }
 
-void ScriptQuestions::loadEnded() { loadingFrom_.reset(); }
+void ScriptQuestions::loadEnded() {
+  loadingFrom_.reset();
+  leaving_ = false;
+}
 
 void ScriptQuestions::documentChecked(bool isNew) {
   const std::optional<Asked> before = std::exchange(beforeGuess_, std::nullopt);

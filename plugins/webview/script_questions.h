@@ -30,6 +30,13 @@ class ScriptQuestions {
   // page that asks in a loop would otherwise ask again before it goes. The question returns once control
   // is back in its loop.
   void close();
+  // Ends the wait as a dismissal unless the app's answer came first: the user sent the page elsewhere.
+  // The question returns once control is back in its loop.
+  void dismiss();
+  // The user sends the page elsewhere: until the load that takes it there ends, a question it asks is
+  // answered at once as dismissed (the question whether to leave, "leave"), so that a page asking again
+  // and again cannot keep the engine from the load.
+  void leaving() { leaving_ = true; }
   // A load of a new document began in the main frame, while the view showed the document committed at
   // `committed`. A page that moves within its document (a hash, a pushed or replaced address, a frame)
   // stamps its entry anew as well, but starts no load.
@@ -58,6 +65,7 @@ class ScriptQuestions {
   int asked_ = 0;
   bool silenced_ = false;
   bool closed_ = false;
+  bool leaving_ = false;
 };
 
 }  // namespace plugins::webview

@@ -579,6 +579,50 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldALeftPageWhenCancelled) {
   EXPECT_EQ(requestsFor("/b"), 0);
 }
 
+// An address entered in the tab whose page asks answers the question as Cancel would, takes the question
+// off the tab and loads: the page hears null, and the tab shows the page it was sent to.
+TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldNoAddressEnteredInTheirTab) {
+  server_.route(
+      "GET", "/asks",
+      test::FakeReply::text("<html><head><title>Asks</title></head><body><script>"
+                            "setTimeout(() => navigator.sendBeacon('/answered?' + prompt('Code?')), 0);"
+                            "</script></body></html>",
+                            200, "text/html; charset=utf-8"));
+  server_.fallback([](const test::FakeRequest&) { return test::FakeReply::text("", 204); });
+  auto& browser = open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  const QString id = active().tabId;
+  auto* field = browser.toolbar()->field();
+  const auto enter = [&](const char* path) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field,
+                     QStringLiteral("127.0.0.1:%1%2").arg(server_.port()).arg(QString::fromLatin1(path)));
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+  bool asked = false;
+  StepsWhileAsked steps({{[&] { return questionOf(browser, id) != nullptr; },
+                          [&] {
+                            asked = true;
+                            enter("/b");
+                          }}});
+  enter("/asks");
+  ASSERT_TRUE(
+      test::runEventsUntil([&] { return steps.done(); }, std::chrono::milliseconds(test::kEventWaitMs)));
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
+  EXPECT_EQ(active().tabId, id);
+  EXPECT_EQ(active().url, address("/b"));
+  EXPECT_EQ(questionOf(browser, id), nullptr);
+  EXPECT_FALSE(browser.questionBar()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requestsFor("/answered") == 1; }, test::kEventWaitMs));
+  for (const auto& request : server_.requests()) {
+    if (request.path == "/answered") {
+      EXPECT_EQ(request.target.toStdString(), "/answered?null");
+    }
+  }
+}
+
 // A page stopped from asking stays stopped until a new document is shown: the question whether to leave
 // it is answered "leave" without a panel, and a load that ends without a new document (a reply without
 // content) keeps it stopped.
@@ -806,12 +850,17 @@ TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedFo
   EXPECT_EQ(browserPage().popupBar()->text(), QStringLiteral("Pop-up blocked"));
   EXPECT_EQ(tabs().state().tabs.size(), before);
 
+  // Allowed, the pop-up the page tried opens in a tab of its own, and the page's next one opens as it comes.
+  const QString opener = active().tabId;
   browserPage().popupBar()->optionsButton()->menu()->actions().first()->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserPage().popupBar()->isVisible(); }, test::kEventWaitMs));
-  EXPECT_EQ(browserPage().messages()->queue().current(),
-            QStringLiteral("Pop-ups allowed. Tap the download button again."));
-  test::runTask(browserPage().controllerFor(active().tabId)->reload());
   ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 1; }, test::kEventWaitMs));
+  EXPECT_FALSE(browserPage().popupBar()->isVisible());
+  EXPECT_EQ(browserPage().messages()->queue().current(),
+            QStringLiteral("Pop-ups allowed. The blocked pop-up opened in a new tab."));
+  EXPECT_TRUE(activeShows(QStringLiteral("Page B")));
+  EXPECT_EQ(requestsFor("/b"), 1);
+  test::runTask(browserPage().controllerFor(opener)->reload());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 2; }, test::kEventWaitMs));
   EXPECT_TRUE(activeShows(QStringLiteral("Page B")));
 }
 

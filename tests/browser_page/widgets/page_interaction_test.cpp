@@ -8,6 +8,7 @@
 #include "varnel/browser/widgets/context_menu_sheet.h"
 #include "varnel/browser/widgets/page_question_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
+#include "varnel/security/popup_permissions.h"
 #include "varnel/security/site_permissions.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel_design/kit/message_bar.h"
@@ -161,13 +162,89 @@ TEST_F(PageInteractionTest, PopupsWithoutAGestureAreCountedUntilAllowed) {
   popup(view, QStringLiteral("mailto:x@a.test"), true);
   EXPECT_EQ(message(), QStringLiteral("This popup destination is unavailable or blocked."));
 
+  const QString opener = active().tabId;
   runTask(page_->allowPopups(active(), false));
   FakeWebviewHosts::settle();
   EXPECT_FALSE(page_->popupBar()->isVisible());
-  EXPECT_EQ(page_->blockedPopups(active().tabId), 0);
-  popup(view, QStringLiteral("https://b.test/win"), false);
+  EXPECT_EQ(page_->blockedPopups(opener), 0);
+  // The pop-up blocked last opens as the page is allowed, and the next one opens as it comes.
   EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 2; }, test::kEventWaitMs));
+  EXPECT_EQ(active().url, QStringLiteral("https://ads.test/win"));
+  popup(view, QStringLiteral("https://b.test/win"), false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == 3; }, test::kEventWaitMs));
   EXPECT_EQ(active().url, QStringLiteral("https://b.test/win"));
+}
+
+// Allowing pop-ups opens the one the page tried last, in a new tab in front, and says so; the choice is kept
+// for the site. A download the page tried to start is the user's to ask for again, and a pop-up of a page
+// the tab has since left opens nothing.
+TEST_F(PageInteractionTest, AllowingPopupsOpensTheOneBlockedLast) {
+  struct Case {
+    const char* name;
+    const char* site;
+    std::vector<QString> popups;
+    // Where the tab went after its page tried, if anywhere.
+    const char* then;
+    const char* opened;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"a page",
+       "https://a.test/",
+       {"https://a.test/win"},
+       nullptr,
+       "https://a.test/win",
+       "Pop-ups allowed. The blocked pop-up opened in a new tab."},
+      {"the last of two",
+       "https://b.test/",
+       {"https://b.test/one", "https://ads.test/two"},
+       nullptr,
+       "https://ads.test/two",
+       "Pop-ups allowed. The blocked pop-up opened in a new tab."},
+      {"a download",
+       "https://c.test/",
+       {"https://c.test/setup.exe"},
+       nullptr,
+       nullptr,
+       "Pop-ups allowed. Tap the download button again."},
+      {"from a page the tab left",
+       "https://d.test/",
+       {"https://d.test/win"},
+       "https://e.test/",
+       nullptr,
+       "Pop-ups allowed."},
+  };
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newTab();
+    const std::int64_t view = browse(QString::fromLatin1(c.site));
+    hosts_.load(view, QString::fromLatin1(c.site), QStringLiteral("Site"));
+    for (const QString& url : c.popups) popup(view, url, false);
+    ASSERT_EQ(page_->blockedPopups(active().tabId), static_cast<int>(c.popups.size()));
+    if (c.then) {
+      browse(QString::fromLatin1(c.then));
+      hosts_.load(view, QString::fromLatin1(c.then), QStringLiteral("Then"));
+    }
+    const QString opener = active().tabId;
+    const qsizetype before = tabs().state().tabs.size();
+    page_->messages()->queue().dismissCurrent();
+    runTask(page_->allowPopups(active(), true));
+    FakeWebviewHosts::settle();
+    EXPECT_EQ(page_->blockedPopups(opener), 0);
+    EXPECT_EQ(message(), QString::fromLatin1(c.said));
+    if (c.opened) {
+      ASSERT_EQ(tabs().state().tabs.size(), before + 1);
+      EXPECT_EQ(active().url, QString::fromLatin1(c.opened));
+      EXPECT_EQ(tabs().state().openerTabIds.value(active().tabId), opener);
+    } else {
+      EXPECT_EQ(tabs().state().tabs.size(), before);
+      EXPECT_EQ(active().tabId, opener);
+    }
+  }
+  // Kept for the site, beyond the tab that asked.
+  EXPECT_TRUE(container_.read(varnel::security::popupPermissionsProvider)
+                  ->allows(QStringLiteral("another"), QStringLiteral("https://a.test/later"), false));
 }
 
 TEST_F(PageInteractionTest, PopupsWithAGestureOpenBySchemeDestinationAndPrivacy) {

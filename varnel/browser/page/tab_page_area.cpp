@@ -3,7 +3,6 @@
 #include "varnel/browser/home/home_page.h"
 #include "varnel_design/kit/progress_ring.h"
 
-#include <QEvent>
 #include <QSet>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -82,44 +81,27 @@ void TabPageArea::showHome(const MakeHomePage& make) {
   show(homePage_);
 }
 
-void TabPageArea::setBars(QWidget* top, QWidget* bottom) {
-  topBars_ = top;
-  bottomBars_ = bottom;
-  for (QWidget* bars : {top, bottom}) {
-    bars->setParent(this);
-    bars->installEventFilter(this);
-    bars->show();
-  }
-  placeBars();
+void TabPageArea::setLoadingLine(QWidget* line) {
+  loadingLine_ = line;
+  line->setParent(this);
+  placeLoadingLine();
 }
 
 void TabPageArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  placeBars();
+  placeLoadingLine();
 }
 
-// A bar that comes or goes asks its holder to lay it out again.
-bool TabPageArea::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == topBars_ || watched == bottomBars_) && event->type() == QEvent::LayoutRequest) placeBars();
-  return QWidget::eventFilter(watched, event);
-}
-
-void TabPageArea::placeBars() {
-  if (topBars_) {
-    topBars_->setGeometry(0, 0, width(), topBars_->sizeHint().height());
-    topBars_->raise();
-  }
-  if (bottomBars_) {
-    const int height = bottomBars_->sizeHint().height();
-    bottomBars_->setGeometry(0, this->height() - height, width(), height);
-    bottomBars_->raise();
-  }
+void TabPageArea::placeLoadingLine() {
+  if (!loadingLine_) return;
+  loadingLine_->setGeometry(0, 0, width(), loadingLine_->height());
+  loadingLine_->raise();
 }
 
 void TabPageArea::show(QWidget* page) {
   if (pages_->currentWidget() != page) pages_->setCurrentWidget(page);
-  // The page shown comes to the top of the stack: the bars stay over it.
-  placeBars();
+  // The page shown comes to the top of the stack: the line stays over it.
+  placeLoadingLine();
 }
 
 }  // namespace varnel::browser

@@ -47,18 +47,16 @@ class TabPageArea : public QWidget {
   // The home page, made on first use.
   void showHome(const MakeHomePage& make);
 
-  // Lays `top` over the top of the page and `bottom` over its bottom, at the page's width and the height
-  // of the bars shown, above whichever page is shown: what the browser shows there of its own accord
-  // never pushes the page or shrinks it under the pointer.
-  void setBars(QWidget* top, QWidget* bottom);
+  // Lays `line` over the top edge of whichever page is shown, at the page's width: a thin line there hides
+  // nothing the user clicks, and a load that starts or ends never moves the page.
+  void setLoadingLine(QWidget* line);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void show(QWidget* page);
-  void placeBars();
+  void placeLoadingLine();
 
   engine::Messenger* messenger_;
   engine::ViewRegistry* registry_;
@@ -67,8 +65,7 @@ class TabPageArea : public QWidget {
   QWidget* emptyPage_ = nullptr;
   QPointer<HomePage> homePage_;
   QHash<QString, TabWebView*> views_;
-  QPointer<QWidget> topBars_;
-  QPointer<QWidget> bottomBars_;
+  QPointer<QWidget> loadingLine_;
 };
 
 }  // namespace varnel::browser

@@ -275,27 +275,14 @@ void VarnelBrowser::buildChrome() {
   const auto favicons = container_.read(services::faviconCacheProvider);
   toolbar_ = new VarnelToolbar(bar, OmniboxSuggestionAdapter::forContainer(container_), favicons.get(), this);
   column_->addWidget(toolbar_);
-  // What a page brings about, as it likes and when it likes, lies over the top of the page, so that it
-  // never moves the page under the pointer.
-  auto* topBars = new QWidget(this);
-  topBars->setObjectName(QStringLiteral("page-top-bars"));
-  auto* topColumn = new QVBoxLayout(topBars);
-  topColumn->setContentsMargins(0, 0, 0, 0);
-  topColumn->setSpacing(0);
+  // The bars a page brings about stand in the column above the page and take their room from it: the page
+  // keeps its whole area, and a click that reaches it just after one of them moved it is held by its view.
   popupBar_ = buildPopupBar();
-  topColumn->addWidget(popupBar_);
-  questionBar_ = new PageQuestionBar([this](const QString& id) { tabs_->switchTab(id); }, topBars);
+  column_->addWidget(popupBar_);
+  questionBar_ = new PageQuestionBar([this](const QString& id) { tabs_->switchTab(id); }, this);
   questionBar_->hide();
-  topColumn->addWidget(questionBar_);
+  column_->addWidget(questionBar_);
 
-  loadingLine_ = new QProgressBar(topBars);
-  loadingLine_->setObjectName(QStringLiteral("page-loading-line"));
-  loadingLine_->setRange(0, 0);
-  loadingLine_->setTextVisible(false);
-  loadingLine_->setFixedHeight(3);
-  loadingLine_->hide();
-  new design::IndicatorPace(loadingLine_);
-  topColumn->addWidget(loadingLine_);
   bookmarkBar_ = new BookmarkBar([this](const QString& url) { submitAddress(url); }, this);
   column_->addWidget(bookmarkBar_);
 
@@ -309,6 +296,16 @@ void VarnelBrowser::buildChrome() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   pageArea_ = new TabPageArea(env_.messenger, env_.views, this);
+  // The loading line lies over the page's top edge: it hides nothing a user clicks, and a load that
+  // starts or ends never moves the page.
+  loadingLine_ = new QProgressBar(this);
+  loadingLine_->setObjectName(QStringLiteral("page-loading-line"));
+  loadingLine_->setRange(0, 0);
+  loadingLine_->setTextVisible(false);
+  loadingLine_->setFixedHeight(3);
+  loadingLine_->hide();
+  new design::IndicatorPace(loadingLine_);
+  pageArea_->setLoadingLine(loadingLine_);
   buildDevTools();
   row->addWidget(devTools_, 1);
   buildSidePanel(row);
@@ -333,18 +330,10 @@ void VarnelBrowser::buildChrome() {
   translationBar_->hide();
   column_->addWidget(translationBar_);
 
-  // The downloads card comes and goes as downloads start, also those a page in another tab started: it
-  // lies over the bottom of the page rather than shrinking it under the pointer.
-  auto* bottomBars = new QWidget(this);
-  bottomBars->setObjectName(QStringLiteral("page-bottom-bars"));
-  auto* bottomColumn = new QVBoxLayout(bottomBars);
-  bottomColumn->setContentsMargins(0, 0, 0, 0);
-  bottomColumn->setSpacing(0);
   downloadIndicator_ = new DownloadIndicator(
       container_, [this] { startPageTask(navigateToPage(InternalPage::downloads), "Opening downloads"); },
-      bottomBars);
-  bottomColumn->addWidget(downloadIndicator_);
-  pageArea_->setBars(topBars, bottomBars);
+      this);
+  column_->addWidget(downloadIndicator_);
 
   messages_ = new design::MessageBar(this);
   pageMessage_ = new design::PersistentMessage(this);

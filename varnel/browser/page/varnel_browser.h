@@ -377,7 +377,23 @@ class VarnelBrowser : public QWidget {
   void withController(const QString& tabId,
                       const std::function<QCoro::Task<>(webview_windows::WebviewController&)>& action);
   QCoro::Task<void> handleNewWindow(nlohmann::ordered_json request, BrowserTab tab);
-  void recordBlockedPopup(const QString& tabId, int count = 1);
+  // A pop-up the browser let through, for the tab that opened it as listed now; or why it opens nothing,
+  // a sentence to show or none when it goes quietly.
+  struct PopupAdmission {
+    std::optional<BrowserTab> opener;
+    QString refusal;
+  };
+  // Whether a pop-up of `tab` to `url` may open: a destination the navigation policy allows, no
+  // advertising redirect, and its tab still open.
+  QCoro::Task<PopupAdmission> admitPopup(QString url, BrowserTab tab);
+  // The pop-up blocked last in a tab, and the page of the tab that opened it.
+  struct BlockedPopup {
+    QString url;
+    QString pageUrl;
+  };
+  void recordBlockedPopup(const QString& tabId, const BlockedPopup& popup);
+  // Once pop-ups are allowed, the one blocked last opens, where the page that opened it is still shown.
+  QCoro::Task<void> openAllowedPopup(BrowserTab tab, std::optional<BlockedPopup> blocked);
   PopupBlockedBar* buildPopupBar();
   void updatePopupBar(const std::optional<BrowserTab>& active);
   void updateQuestionBar(const std::optional<BrowserTab>& active);
@@ -478,6 +494,7 @@ class VarnelBrowser : public QWidget {
   ContextInputGate contextGate_;
   PageFileGate pageFileGate_;
   QHash<QString, int> blockedPopupCounts_;
+  QHash<QString, BlockedPopup> lastBlockedPopups_;
   QSet<QString> collapsedPopupBanners_;
   // The pages' questions that wait for an answer, in the order they were asked.
   QList<WaitingQuestion> waitingQuestions_;

@@ -6,6 +6,7 @@
 #include "varnel/browser/widgets/bookmark_bar.h"
 #include "varnel/browser/widgets/context_menu_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
+#include "varnel/browser/widgets/script_dialog_panel.h"
 #include "varnel/services/olvek_cloud_origin.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/persistent_message.h"
@@ -77,6 +78,15 @@ void VarnelBrowser::questionAsked(const QString& tabId, const QString& url) {
 }
 
 void VarnelBrowser::questionEnded(const QString& tabId) {
+  // The view ended the question, also without the panel's answer when the user sent the page elsewhere:
+  // a panel still asking it has nothing left to answer. The next question's panel comes after this.
+  if (TabWebView* view = pageArea_->view(tabId)) {
+    for (ScriptDialogPanel* panel : view->findChildren<ScriptDialogPanel*>()) {
+      if (panel->isHidden()) continue;
+      panel->hide();
+      panel->deleteLater();
+    }
+  }
   const qsizetype removed = waitingQuestions_.removeIf(
       [&tabId](const WaitingQuestion& question) { return question.tabId == tabId; });
   if (removed > 0) rebuild();

@@ -32,14 +32,27 @@ QCoro::Task<void> VarnelBrowser::handleNewWindow(nlohmann::ordered_json request,
     }
     if (!self) co_return;
     if (!popupPermissions_->allows(tab.tabId, tab.url, tab.isPrivate)) {
-      recordBlockedPopup(tab.tabId);
+      const qsizetype listed = tabs_->state().indexOf(tab.tabId);
+      recordBlockedPopup(tab.tabId, {url, listed >= 0 ? tabs_->state().tabs.at(listed).url : tab.url});
       co_return;
     }
   }
-  if (NavigationPolicy::standard().decide(url) != NavigationDisposition::allow) {
-    showSnack(QStringLiteral("This popup destination is unavailable or blocked."));
-    co_return;
+  const PopupAdmission admitted = co_await admitPopup(url, tab);
+  if (!self) co_return;
+  if (!admitted.refusal.isEmpty()) showSnack(admitted.refusal);
+  if (!admitted.opener) co_return;
+  if (services::DownloadManager::shouldInterceptNavigation(url)) {
+    co_await handleDownloadRequest(*admitted.opener, url);
+  } else {
+    co_await openInNewTab(url, *admitted.opener);
   }
+}
+
+QCoro::Task<VarnelBrowser::PopupAdmission> VarnelBrowser::admitPopup(QString url, BrowserTab tab) {
+  const QPointer<VarnelBrowser> self(this);
+  if (NavigationPolicy::standard().decide(url) != NavigationDisposition::allow)
+    co_return PopupAdmission{std::nullopt,
+                             QStringLiteral("This popup destination is unavailable or blocked.")};
   const qsizetype listed = tabs_->state().indexOf(tab.tabId);
   const QString pageUrl = listed >= 0 ? tabs_->state().tabs.at(listed).url : tab.url;
   bool blocked = false;
@@ -47,21 +60,14 @@ QCoro::Task<void> VarnelBrowser::handleNewWindow(nlohmann::ordered_json request,
     blocked = co_await adBlock_->shouldBlockNavigation(url, pageUrl);
   } catch (const std::exception& error) {
     qDebug().noquote() << "Pop-up check failed:" << error.what();
-    co_return;
+    co_return PopupAdmission{};
   }
-  if (!self) co_return;
-  if (blocked) {
-    showSnack(QStringLiteral("VARNEL blocked an advertising redirect."));
-    co_return;
-  }
+  if (!self) co_return PopupAdmission{};
+  if (blocked)
+    co_return PopupAdmission{std::nullopt, QStringLiteral("VARNEL blocked an advertising redirect.")};
   const qsizetype at = tabs_->state().indexOf(tab.tabId);
-  if (at < 0) co_return;
-  const BrowserTab opener = tabs_->state().tabs.at(at);
-  if (services::DownloadManager::shouldInterceptNavigation(url)) {
-    co_await handleDownloadRequest(opener, url);
-  } else {
-    co_await openInNewTab(url, opener);
-  }
+  if (at < 0) co_return PopupAdmission{};
+  co_return PopupAdmission{tabs_->state().tabs.at(at), QString()};
 }
 
 QCoro::Task<void> VarnelBrowser::openInNewTab(QString url, BrowserTab opener, bool background,
@@ -93,13 +99,15 @@ void VarnelBrowser::openReminder(const std::optional<QString>& url) {
   startPageTask(tabs_->createTab(tab), "Opening a reminder's page");
 }
 
-void VarnelBrowser::recordBlockedPopup(const QString& tabId, int count) {
-  blockedPopupCounts_[tabId] += count;
+void VarnelBrowser::recordBlockedPopup(const QString& tabId, const BlockedPopup& popup) {
+  ++blockedPopupCounts_[tabId];
+  lastBlockedPopups_.insert(tabId, popup);
   rebuild();
 }
 
 QCoro::Task<void> VarnelBrowser::allowPopups(BrowserTab tab, bool remember) {
   const QPointer<VarnelBrowser> self(this);
+  std::optional<BlockedPopup> blocked;
   try {
     const qsizetype at = tabs_->state().indexOf(tab.tabId);
     const BrowserTab current = at >= 0 ? tabs_->state().tabs.at(at) : tab;
@@ -107,12 +115,42 @@ QCoro::Task<void> VarnelBrowser::allowPopups(BrowserTab tab, bool remember) {
     if (!self) co_return;
     blockedPopupCounts_.remove(tab.tabId);
     collapsedPopupBanners_.remove(tab.tabId);
+    if (lastBlockedPopups_.contains(tab.tabId)) blocked = lastBlockedPopups_.take(tab.tabId);
     rebuild();
-    showSnack(QStringLiteral("Pop-ups allowed. Tap the download button again."));
   } catch (const std::exception& error) {
     qDebug().noquote() << "Pop-up permission not saved:" << error.what();
     if (self) showSnack(QStringLiteral("Popup permission could not be saved. Try again."));
+    co_return;
   }
+  co_await openAllowedPopup(std::move(tab), std::move(blocked));
+}
+
+QCoro::Task<void> VarnelBrowser::openAllowedPopup(BrowserTab tab, std::optional<BlockedPopup> blocked) {
+  const QPointer<VarnelBrowser> self(this);
+  const qsizetype at = tabs_->state().indexOf(tab.tabId);
+  const std::optional<QUrl> shown =
+      at >= 0 ? foundation::parseUrl(tabs_->state().tabs.at(at).url) : std::nullopt;
+  const std::optional<QUrl> opener = blocked ? foundation::parseUrl(blocked->pageUrl) : std::nullopt;
+  // A pop-up of a page the tab has left is not the one the user let through.
+  const std::optional<QString> origin = shown ? foundation::urlOrigin(*shown) : std::nullopt;
+  if (!origin || !opener || origin != foundation::urlOrigin(*opener)) {
+    showSnack(QStringLiteral("Pop-ups allowed."));
+    co_return;
+  }
+  // A download is the user's to start: the page gets the file when the user asks for it again.
+  if (services::DownloadManager::shouldInterceptNavigation(blocked->url)) {
+    showSnack(QStringLiteral("Pop-ups allowed. Tap the download button again."));
+    co_return;
+  }
+  const PopupAdmission admitted = co_await admitPopup(blocked->url, tab);
+  if (!self) co_return;
+  if (!admitted.opener) {
+    showSnack(QStringLiteral("Pop-ups allowed."));
+    if (!admitted.refusal.isEmpty()) showSnack(admitted.refusal);
+    co_return;
+  }
+  showSnack(QStringLiteral("Pop-ups allowed. The blocked pop-up opened in a new tab."));
+  co_await openInNewTab(blocked->url, *admitted.opener);
 }
 
 }  // namespace varnel::browser

@@ -106,6 +106,7 @@ void VarnelBrowser::disposeView(const QString& tabId) {
   leftHome_.remove(tabId);
   pendingRedirects_.remove(tabId);
   blockedPopupCounts_.remove(tabId);
+  lastBlockedPopups_.remove(tabId);
   collapsedPopupBanners_.remove(tabId);
   // Its question goes with the view; the page around redraws once the tab is gone.
   waitingQuestions_.removeIf([&tabId](const WaitingQuestion& question) { return question.tabId == tabId; });
