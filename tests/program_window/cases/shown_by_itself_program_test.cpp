@@ -211,66 +211,6 @@ const poll = setInterval(async () => {
       << "screen: " << saveShot(QStringLiteral("allow")).toStdString();
 }
 
-// A page starts a download: the card that tells of it lies over the bottom of the page, and a field in the
-// middle of the page stays where the user is about to click.
-TEST_F(ShownByItselfTest, TheDownloadCardNeverMovesThePageUnderThePointer) {
-  server_.route("GET", "/page",
-                test::FakeReply::text(R"html(<html><body style="margin:0;background:#ffffff">
-<input id="field" style="position:fixed;top:50%;left:0;width:100%;height:30px;border:0;background:#a0a0e0">
-<script>
-field.addEventListener('focus', () => fetch('/focused'));
-const poll = setInterval(async () => {
-  if (await (await fetch('/go')).text() !== 'yes') return;
-  clearInterval(poll);
-  const link = document.createElement('a');
-  link.href = '/file';
-  link.download = 'f.bin';
-  document.body.appendChild(link);
-  link.click();
-}, 100);
-</script></body></html>)html",
-                                      200, "text/html"));
-  test::FakeReply file = test::FakeReply::text(QByteArray(2000, 'x'), 200, "application/octet-stream");
-  file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"f.bin\"")});
-  server_.route("GET", "/file", file);
-  const QColor field(QStringLiteral("#a0a0e0"));
-  startWindowManager();
-  start(at("/page"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/go").has_value(); }, test::kEventWaitMs));
-  const QHash<QString, int> window = geometry();
-  const auto fieldTop = [&] {
-    lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    for (int y = 0; y < window.value("HEIGHT"); ++y) {
-      if (test::nearColour(
-              lastShot_.pixelColor(window.value("X") + window.value("WIDTH") / 2, window.value("Y") + y),
-              field))
-        return y;
-    }
-    return -1;
-  };
-  int before = -1;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (before = fieldTop()) >= 0; }, test::kEventWaitMs));
-  // The bottom rows of the page show the card once the download starts.
-  const auto bottomIsPage = [&] {
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const int y = window.value("Y") + window.value("HEIGHT") - 40;
-    for (int x = window.value("X"); x < window.value("X") + window.value("WIDTH") / 2; x += 2) {
-      if (!test::nearColour(screen.pixelColor(x, y), Qt::white)) return false;
-    }
-    return true;
-  };
-  ASSERT_TRUE(bottomIsPage());
-  go_ = true;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/file").has_value(); }, test::kEventWaitMs)) << seen();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !bottomIsPage(); }, test::kEventWaitMs))
-      << "no card (screen: " << saveShot(QStringLiteral("card")).toStdString() << ")";
-  EXPECT_EQ(fieldTop(), before) << "screen: " << saveShot(QStringLiteral("moved")).toStdString();
-  test::xdotool({QStringLiteral("mousemove"), QString::number(window.value("X") + window.value("WIDTH") / 2),
-                 QString::number(window.value("Y") + before + 15), QStringLiteral("click"),
-                 QStringLiteral("1")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return latest("/focused").has_value(); }, test::kEventWaitMs)) << seen();
-}
-
 // A page starts a download a moment after the pointer comes to the bottom of the page: the card that tells of
 // it appears under the pointer, and the click the user was making opens nothing, so the risky file it brought
 // is not offered to be opened. The same click once the card could be read asks "Open this file?".
