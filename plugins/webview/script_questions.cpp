@@ -14,7 +14,7 @@ WebviewPage::ScriptAnswer ScriptQuestions::ask(const engine::MethodChannel& chan
                                                const std::function<void()>& showing) {
   if (closed_) return {};
   // Dismissing the question whether to leave would keep the user on a page that may no longer ask.
-  if (silenced_ || leaving_) return {.accepted = question.leaving, .text = {}};
+  if (silenced_ || (leaving_ && !question.leaving)) return {.accepted = question.leaving, .text = {}};
   showing();
   const EncodableMap arguments{
       {EncodableValue("kind"), EncodableValue(question.kind)},

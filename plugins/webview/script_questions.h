@@ -33,9 +33,9 @@ class ScriptQuestions {
   // Ends the wait as a dismissal unless the app's answer came first: the user sent the page elsewhere.
   // The question returns once control is back in its loop.
   void dismiss();
-  // The user sends the page elsewhere: until the load that takes it there ends, a question it asks is
-  // answered at once as dismissed (the question whether to leave, "leave"), so that a page asking again
-  // and again cannot keep the engine from the load.
+  // The user sends the page elsewhere: until the load that takes it there ends, a question the page asks
+  // is answered at once as dismissed, so that a page asking again and again cannot keep the engine from
+  // the load. The engine's own question whether to leave the page is asked as ever.
   void leaving() { leaving_ = true; }
   // A load of a new document began in the main frame, while the view showed the document committed at
   // `committed`. A page that moves within its document (a hash, a pushed or replaced address, a frame)

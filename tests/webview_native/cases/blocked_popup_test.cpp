@@ -3,6 +3,8 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ const QByteArray kOpener = R"html(<html><body style="margin:0">
 <iframe src="/frame" style="position:absolute;left:-200px;width:10px;height:10px;border:0"></iframe>
 <script>
 const told = (how, opened) => fetch('/opened?' + how + '=' + (opened === null ? 'null' : 'window'));
-b.onclick = () => told('click', window.open('/with-gesture'));
+b.addEventListener('click', () => told('click', window.open('/with-gesture')), {once: true});
 onmessage = (e) => {
   if (e.data !== 'frame done') return;
   told('load', window.open('/on-load'));
@@ -36,7 +38,13 @@ fetch('/opened?frame=' + (window.open('/from-frame') === null ? 'null' : 'window
 // A page that opens a window without the user's click or key is told null, as wherever pop-ups are blocked,
 // from its own frames too and whatever it makes the user's activation read; the app still hears of every
 // request, with its gesture. A click's window.open gives the page a window.
-class BlockedPopupTest : public test::NativeWebviewTest {};
+class BlockedPopupTest : public test::NativeWebviewTest {
+ protected:
+  // Runs the events until `done` holds: a load hops between threads many times.
+  static bool until(const std::function<bool()>& done) {
+    return test::runEventsUntil(done, std::chrono::milliseconds(test::kEventWaitMs));
+  }
+};
 
 TEST_F(BlockedPopupTest, WindowOpenGivesNullWithoutTheUsersActAndAWindowWithIt) {
   server_.route("GET", "/page", test::html(kOpener));
@@ -60,10 +68,13 @@ TEST_F(BlockedPopupTest, WindowOpenGivesNullWithoutTheUsersActAndAWindowWithIt) 
     }
     return "nothing";
   };
-  ASSERT_TRUE(waitFor([&] { return told("ready") != "nothing"; }));
+  ASSERT_TRUE(until([&] { return told("ready") != "nothing"; }));
   QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 200));
-  ASSERT_TRUE(waitFor([&] { return told("click") != "nothing"; }));
+  // The engine may take a view's first click for reaching it.
+  ASSERT_TRUE(until([&] {
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 200));
+    return QTest::qWaitFor([&] { return told("click") != "nothing"; }, 300);
+  }));
 
   struct Case {
     QByteArray how;
@@ -73,7 +84,7 @@ TEST_F(BlockedPopupTest, WindowOpenGivesNullWithoutTheUsersActAndAWindowWithIt) 
        {Case{"load", "null"}, Case{"frame", "null"}, Case{"forged", "null"}, Case{"click", "window"}}) {
     EXPECT_EQ(told(c.how), c.given) << c.how.toStdString();
   }
-  ASSERT_TRUE(waitFor([&] { return popups.size() == 4; })) << popups.size();
+  ASSERT_TRUE(until([&] { return popups.size() == 4; })) << popups.size();
   std::sort(popups.begin(), popups.end());
   EXPECT_EQ(popups, (std::vector<std::string>{"/forged script", "/from-frame script", "/on-load script",
                                               "/with-gesture gesture"}));

@@ -3,6 +3,7 @@
 #include "native_webview_fixture.h"
 
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <functional>
 #include <utility>
@@ -15,20 +16,23 @@ using webview_windows::LoadingState;
 using webview_windows::ScriptDialog;
 using webview_windows::ScriptDialogAnswer;
 
-// A page that asks once in its session, a moment after it loads, and tells the server the answer in a way
-// that outlives the page; asked twice, it asks again at once after the first answer.
-QByteArray askingPage(const QByteArray& question, int times) {
-  return "<html><head><title>Asking</title></head><body><script>"
+// A page that asks once in its session, a moment after it loads or at the user's first press on it, and
+// tells the server the answer in a way that outlives the page; asked twice, it asks again at once after the
+// first answer. A page that keeps the user asks before it is left.
+QByteArray askingPage(const QByteArray& question, int times, bool onPress, bool keeps) {
+  const QByteArray ask = "() => { for (let n = 1; n <= " + QByteArray::number(times) +
+                         "; n++) navigator.sendBeacon('/answered' + n + '?' + String(" + question + ")); }";
+  return "<html><head><title>Asking</title></head><body style='margin:0;height:100vh'><script>" +
+         QByteArray(keeps ? "onbeforeunload = (e) => { e.preventDefault(); e.returnValue = 'x'; };" : "") +
          "if (!sessionStorage.asked) {"
-         "  sessionStorage.asked = 1;"
-         "  setTimeout(() => { for (let n = 1; n <= " +
-         QByteArray::number(times) + "; n++) navigator.sendBeacon('/answered' + n + '?' + String(" +
-         question +
-         ")); }, 100);"
+         "  sessionStorage.asked = 1;" +
+         (onPress ? "  addEventListener('mousedown', " + ask + ", {once: true});"
+                  : "  setTimeout(" + ask + ", 100);") +
          "}</script></body></html>";
 }
 
-// The user sends a page elsewhere while its question waits for an answer the user never gives.
+// The user sends a page elsewhere while its question waits for an answer the user never gives. The engine's
+// question whether to leave the page the user answers "leave".
 class PageQuestionNavigationTest : public test::NativeWebviewTest {
  protected:
   void SetUp() override {
@@ -38,7 +42,9 @@ class PageQuestionNavigationTest : public test::NativeWebviewTest {
     controller_ = createView();
     // The page waits in an event loop of its own, under which no wait of the test's goes on: what the user
     // does while it asks runs from that loop.
-    controller_->setScriptDialogRequested([this](ScriptDialog) -> QCoro::Task<ScriptDialogAnswer> {
+    controller_->setScriptDialogRequested([this](ScriptDialog dialog) -> QCoro::Task<ScriptDialogAnswer> {
+      asked_.push_back(dialog.message);
+      if (dialog.message.startsWith(u"Are you sure"_s)) co_return ScriptDialogAnswer{true, {}, false};
       const foundation::async::Completion<ScriptDialogAnswer> answer;
       unanswered_.push_back(answer);
       if (whileAsked_) {
@@ -50,6 +56,7 @@ class PageQuestionNavigationTest : public test::NativeWebviewTest {
     });
     states_ =
         controller_->loadingState().listen([this](LoadingState state) { loadStates_.push_back(state); });
+    view_ = shownView(*controller_);
   }
 
   void TearDown() override {
@@ -65,11 +72,23 @@ class PageQuestionNavigationTest : public test::NativeWebviewTest {
     return std::nullopt;
   }
 
+  // Runs the events until `done` holds: a load hops between threads many times.
+  static bool until(const std::function<bool()>& done) {
+    return test::runEventsUntil(done, std::chrono::milliseconds(test::kEventWaitMs));
+  }
+
+  // Whether the view shows `path`; not while a document it is leaving cannot say.
   bool shows(const char* path) {
-    return test::runTask(controller_->executeScriptInPageWorld(u"location.pathname"_s)) == path;
+    try {
+      return test::runTask(controller_->executeScriptInPageWorld(u"location.pathname"_s)) == path;
+    } catch (const std::exception&) {
+      return false;
+    }
   }
 
   std::shared_ptr<webview_windows::WebviewController> controller_;
+  QWebEngineView* view_ = nullptr;
+  std::vector<QString> asked_;
   std::vector<foundation::async::Completion<ScriptDialogAnswer>> unanswered_;
   // What the user does once the page asks.
   std::function<QCoro::Task<>()> whileAsked_;
@@ -80,35 +99,46 @@ class PageQuestionNavigationTest : public test::NativeWebviewTest {
 };
 
 // An address loaded, a reload or Back while the page asks answers its question as dismissed, as Cancel
-// would, and the view goes where it was sent; a page that asks again at once is answered so too.
+// would, and the view goes where it was sent; a page that asks again at once is answered so too, while the
+// engine's question whether to leave a page that keeps the user is asked as ever.
 TEST_F(PageQuestionNavigationTest, ANavigationWhileThePageAsksDismissesTheQuestionAndGoesOn) {
   struct Case {
     const char* name;
     const char* question;
     int times;
+    bool keeps;
     std::function<QCoro::Task<>()> navigate;
     const char* destination;
     QByteArray answer;
+    // The questions that reached the user.
+    std::size_t asked;
   };
   const auto loadB = [this] { return controller_->loadUrl(server_.url("/b").toString()); };
   const std::vector<Case> cases = {
-      {"a prompt, an address", "prompt('Your code?')", 1, loadB, "/b", "null"},
-      {"a confirm, an address", "confirm('Subscribe?')", 1, loadB, "/b", "false"},
-      {"an alert, an address", "alert('Hello')", 1, loadB, "/b", "undefined"},
-      {"a prompt asked again, an address", "prompt('Your code?')", 2, loadB, "/b", "null"},
-      {"a prompt, reload", "prompt('Your code?')", 1, [this] { return controller_->reload(); }, "/asking",
-       "null"},
-      {"a prompt, Back", "prompt('Your code?')", 1, [this] { return controller_->goBack(); }, "/b", "null"},
+      {"a prompt, an address", "prompt('Your code?')", 1, false, loadB, "/b", "null", 1},
+      {"a confirm, an address", "confirm('Subscribe?')", 1, false, loadB, "/b", "false", 1},
+      {"an alert, an address", "alert('Hello')", 1, false, loadB, "/b", "undefined", 1},
+      {"a prompt asked again, an address", "prompt('Your code?')", 2, false, loadB, "/b", "null", 1},
+      {"a prompt of a page that keeps the user, an address", "prompt('Your code?')", 1, true, loadB, "/b",
+       "null", 2},
+      {"a prompt, reload", "prompt('Your code?')", 1, false, [this] { return controller_->reload(); },
+       "/asking", "null", 1},
+      {"a prompt, Back", "prompt('Your code?')", 1, false, [this] { return controller_->goBack(); }, "/b",
+       "null", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server_.route("GET", "/asking", test::html(askingPage(c.question, c.times)));
+    // The engine asks whether to leave only a page the user acted in: that page asks at the user's press.
+    server_.route("GET", "/asking", test::html(askingPage(c.question, c.times, c.keeps, c.keeps)));
     server_.clearRequests();
-    test::runTask(controller_->loadUrl(server_.url("/b").toString()));
-    ASSERT_TRUE(waitFor([&] { return shows("/b"); }));
-    test::runTask(controller_->executeScriptInPageWorld(u"sessionStorage.clear(); 1"_s));
-    unanswered_.clear();
     loadStates_.clear();
+    test::runTask(controller_->loadUrl(server_.url("/b").toString()));
+    ASSERT_TRUE(until([&] {
+      return !loadStates_.empty() && loadStates_.back() == LoadingState::navigationCompleted && shows("/b");
+    }));
+    test::runTask(controller_->executeScriptInPageWorld(u"sessionStorage.clear(); 1"_s));
+    asked_.clear();
+    unanswered_.clear();
     bool sent = false;
     whileAsked_ = [&] {
       loadStates_.clear();
@@ -116,15 +146,23 @@ TEST_F(PageQuestionNavigationTest, ANavigationWhileThePageAsksDismissesTheQuesti
       return c.navigate();
     };
     test::runTask(controller_->loadUrl(server_.url("/asking").toString()));
-    ASSERT_TRUE(waitFor([&] {
+    if (c.keeps) {
+      ASSERT_TRUE(until([&] { return shows("/asking"); }));
+      QWidget* target = view_->focusProxy() ? view_->focusProxy() : view_;
+      ASSERT_TRUE(until([&] {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 200));
+        return QTest::qWaitFor([&] { return sent; }, 200);
+      }));
+    }
+    ASSERT_TRUE(until([&] {
       return sent && !loadStates_.empty() && loadStates_.back() == LoadingState::navigationCompleted &&
              shows(c.destination);
     })) << server_.requests().size();
     for (int n = 1; n <= c.times; ++n) {
-      ASSERT_TRUE(waitFor([&] { return answered(n).has_value(); })) << n;
+      ASSERT_TRUE(until([&] { return answered(n).has_value(); })) << n;
       EXPECT_EQ(answered(n)->toStdString(), c.answer.toStdString()) << n;
     }
-    EXPECT_EQ(unanswered_.size(), 1u) << "the page's next question reached the user";
+    EXPECT_EQ(asked_.size(), c.asked);
     for (const auto& answer : unanswered_) answer.complete({});
   }
 }
