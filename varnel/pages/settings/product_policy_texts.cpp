@@ -22,9 +22,9 @@ const QList<PrivacyPolicySection>& adFilteringPolicy() {
             "website."),
         QStringLiteral(
             "Pop-up permission is separate. Always show saves a pop-up permission for the current website "
-            "origin; Allow for this visit is temporary. Ad filtering remains active. After changing a "
-            "blocked pop-up permission, press the website button again. Old blocked windows are not "
-            "replayed."),
+            "origin; Allow for this visit is temporary. Ad filtering remains active. Allowing pop-ups "
+            "opens the window blocked last while its page is still shown; a blocked download is not "
+            "started again: press the website button again."),
         QStringLiteral(
             "Reset site permissions and exceptions removes pop-up grants and ad-filter exceptions. "
             "Clearing website cookies alone does not remove those permissions.")}},
