@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -74,8 +75,11 @@ class PageAreaProgramTest : public test::PageServerTest {
     server_.route("GET", "/ask", test::FakeReply::text(kAskingPage, 200, "text/html"));
     server_.route("GET", "/elsewhere",
                   test::FakeReply::text("<html><body>Elsewhere</body></html>", 200, "text/html"));
-    test::FakeReply file = test::FakeReply::text(QByteArray(2000, 'x'), 200, "application/octet-stream");
+    // A download that runs as long as the test: its card stays.
+    test::FakeReply file = test::FakeReply::chunkedBody({QByteArray(2000, 'x')});
+    file.headers.append({QByteArray("Content-Type"), QByteArray("application/octet-stream")});
     file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"f.bin\"")});
+    file.stallAfterBody = true;
     server_.route("GET", "/file", file);
   }
 
@@ -106,14 +110,14 @@ class PageAreaProgramTest : public test::PageServerTest {
     return saveShot(name);
   }
 
-  // The bands once the page is drawn as it now lies: the same on two looks a tenth of a second apart.
-  std::optional<Bands> settled() {
+  // The bands once the page is drawn as it now lies: the same on two looks `apart` from each other.
+  std::optional<Bands> settled(std::chrono::milliseconds apart = std::chrono::milliseconds(100)) {
     Bands last;
     Bands now;
     const bool steady = QTest::qWaitFor(
         [&] {
           last = std::exchange(now, bands());
-          QTest::qWait(100);
+          QTest::qWait(static_cast<int>(apart.count()));
           return now.seen() && now == last;
         },
         test::kEventWaitMs);
@@ -225,8 +229,7 @@ TEST_F(PageAreaProgramTest, EachBarStandsBesideThePageAndAClickJustAfterItMovedT
       keys(QStringLiteral("ctrl+2"));
     }
     // A moment on, both edges of the page take clicks where they now are.
-    QTest::qWait(700);
-    shown = settled();
+    shown = settled(std::chrono::milliseconds(700));
     ASSERT_TRUE(shown);
     clickBand("upper", shown->upperTop, shown->upperBottom);
     clickBand("lower", shown->lowerTop, shown->lowerBottom);

@@ -156,7 +156,7 @@ window.addEventListener('blur', () => {
     asked = true;
     clearInterval(poll);
     navigator.sendBeacon('/asking');
-    fetch('/answered?' + encodeURIComponent(String(prompt('Your name?'))));
+    navigator.sendBeacon('/answered?' + encodeURIComponent(String(prompt('Your name?'))));
   }, 200);
 }, {once: true});
 </script></body></html>)html";
@@ -188,8 +188,9 @@ class BrowserFieldKeysProgramTest : public PageQuestionKeysTest,
 };
 
 // The page asks the moment the user is typing into a field of the browser's own: the address field, or the
-// assistant's box. The question shows over its page and waits there: the rest of what the user types and
-// the Return go to the field, and the question gets only the answer the user gives it.
+// assistant's box. The question shows over its page: the rest of what the user types and the Return go to
+// the field, and the question gets only the answer the user gives it, or, when the Return opens the address
+// typed in its tab, the answer Cancel gives.
 TEST_P(BrowserFieldKeysProgramTest, AQuestionTimedToTheKeysLeavingThePageTakesNoneFromTheBrowsersField) {
   const QColor pageColour(QStringLiteral("#d0d010"));
   startWindowManager();
@@ -219,26 +220,27 @@ TEST_P(BrowserFieldKeysProgramTest, AQuestionTimedToTheKeysLeavingThePageTakesNo
       << "screen: " << saveShot(QStringLiteral("field-asked")).toStdString();
   typeRun(rest);
   pressKeys(QStringLiteral("Return"));
+  if (GetParam() == BrowserField::address) {
+    // The address entered in the tab that asks answers its question as Cancel would, and opens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs));
+    EXPECT_EQ(latest("/answered")->toStdString(), "/answered?null");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived("/page/typedaddr"); }, test::kEventWaitMs)) << seen();
+    return;
+  }
   expectUnansweredAfterAMoment();
 
-  if (GetParam() == BrowserField::assistant) {
-    // The box takes Return as a new line; its send button sends.
-    click(0.969, 0.939, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend_.requestsTo(test::FakeBackend::kChatPath).isEmpty(); },
-                                test::kEventWaitMs))
-        << "the assistant sent nothing (screen: " << saveShot(QStringLiteral("assistant")).toStdString()
-        << ")";
-    const QList<test::FakeRequest> chats = backend_.requestsTo(test::FakeBackend::kChatPath);
-    EXPECT_TRUE(chats.first().body.contains((first + rest).toUtf8())) << chats.first().body.toStdString();
-  }
-  // A click gives the question the keys; Escape dismisses it, and the typed address opens.
+  // The box takes Return as a new line; its send button sends.
+  click(0.969, 0.939, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !backend_.requestsTo(test::FakeBackend::kChatPath).isEmpty(); },
+                              test::kEventWaitMs))
+      << "the assistant sent nothing (screen: " << saveShot(QStringLiteral("assistant")).toStdString() << ")";
+  const QList<test::FakeRequest> chats = backend_.requestsTo(test::FakeBackend::kChatPath);
+  EXPECT_TRUE(chats.first().body.contains((first + rest).toUtf8())) << chats.first().body.toStdString();
+  // A click gives the question the keys; Escape dismisses it.
   click(0.08, 0.85, 1);
   pressKeys(QStringLiteral("Escape"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs));
   EXPECT_EQ(latest("/answered")->toStdString(), "/answered?null");
-  if (GetParam() == BrowserField::address) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived("/page/typedaddr"); }, test::kEventWaitMs)) << seen();
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, BrowserFieldKeysProgramTest,
