@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -215,6 +216,9 @@ TEST_F(PageInteractionTest, AllowingPopupsOpensTheOneBlockedLast) {
        "Pop-ups allowed."},
   };
   start();
+  // The choices are saved in the user's own store, which outlives the test.
+  const auto popups = container_.read(varnel::security::popupPermissionsProvider);
+  const auto forget = qScopeGuard([popups] { runTask(popups->clear()); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     newTab();
@@ -243,8 +247,7 @@ TEST_F(PageInteractionTest, AllowingPopupsOpensTheOneBlockedLast) {
     }
   }
   // Kept for the site, beyond the tab that asked.
-  EXPECT_TRUE(container_.read(varnel::security::popupPermissionsProvider)
-                  ->allows(QStringLiteral("another"), QStringLiteral("https://a.test/later"), false));
+  EXPECT_TRUE(popups->allows(QStringLiteral("another"), QStringLiteral("https://a.test/later"), false));
 }
 
 TEST_F(PageInteractionTest, PopupsWithAGestureOpenBySchemeDestinationAndPrivacy) {
