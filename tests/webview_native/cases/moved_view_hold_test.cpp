@@ -99,6 +99,8 @@ class MovedViewClickTest : public test::NativeWebviewTest {
       click();
       return QTest::qWaitFor([this] { return !said_.empty(); }, 200);
     }));
+    // The presses of the clicks before that one may still come.
+    QTest::qWait(test::kQuietWaitMs);
   }
 
   void TearDown() override {
