@@ -17,7 +17,8 @@ constexpr const char* kLocales[] = {"en", "de", "sv", "nb", "da", "fi", "cs", "h
                                     "pt", "it", "nl", "pl", "tr", "id", "vi", "sw", "ru", "el",
                                     "ar", "hi", "zh", "ja", "ko", "he", "th", "ro"};
 constexpr int kHinglish = static_cast<int>(std::size(kLocales));
-static_assert(kHinglish < 64);
+constexpr int kKana = kHinglish + 1;
+static_assert(kKana < 64);
 
 // The spell-out rules a number is read aloud by: the plain cardinal of each gender and the numbering
 // form, not the ordinals or the grammatical cases.
@@ -51,6 +52,16 @@ constexpr std::pair<const char16_t*, int> kHinglishNumbers[] = {
     {u"nabbe", 90},   {u"sau", 100},
 };
 
+// The digits as Japanese reads them, in hiragana and katakana: a code read out or typed by ear
+// ("ななさんなな").
+constexpr std::pair<const char16_t*, int> kKanaDigits[] = {
+    {u"ぜろ", 0},   {u"れい", 0}, {u"いち", 1},    {u"に", 2},     {u"さん", 3}, {u"よん", 4},
+    {u"し", 4},     {u"ご", 5},   {u"ろく", 6},    {u"なな", 7},   {u"しち", 7}, {u"はち", 8},
+    {u"きゅう", 9}, {u"く", 9},   {u"じゅう", 10}, {u"ゼロ", 0},   {u"レイ", 0}, {u"イチ", 1},
+    {u"ニ", 2},     {u"サン", 3}, {u"ヨン", 4},    {u"シ", 4},     {u"ゴ", 5},   {u"ロク", 6},
+    {u"ナナ", 7},   {u"シチ", 7}, {u"ハチ", 8},    {u"キュウ", 9}, {u"ク", 9},   {u"ジュウ", 10},
+};
+
 // Accents and other marks that sit on a letter without changing which letter it is, as SecretWords
 // drops them; the vowel signs of Indian and South-East Asian scripts stay, as they make the word.
 bool isDroppedMark(QChar c) {
@@ -67,6 +78,8 @@ std::optional<int> NumberWords::Word::valueIn(quint64 languages) const {
   }
   return std::nullopt;
 }
+
+std::span<const char* const> NumberWords::locales() { return kLocales; }
 
 const NumberWords& NumberWords::instance() {
   static const NumberWords words;
@@ -128,6 +141,7 @@ NumberWords::NumberWords() {
     }
   }
   for (const auto& [word, value] : kHinglishNumbers) add(QString::fromUtf16(word), kHinglish, value);
+  for (const auto& [word, value] : kKanaDigits) add(QString::fromUtf16(word), kKana, value);
 }
 
 void NumberWords::add(const QString& text, int language, int value) {

@@ -5,14 +5,16 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace varnel::security {
 
 // The numbers from zero to a hundred written out in words, in every language the question check knows
-// and in Hinglish: "forty-eight", "achtundvierzig", "сорок восемь", "अड़तालीस", "saat", "四十八". ICU's
-// spell-out rules give the words of each language; Hinglish, which they do not know, has a list of its own.
+// and in Hinglish: "forty-eight", "achtundvierzig", "сорок восемь", "अड़तालीस", "saat", "四十八", and the
+// digits as Japanese reads them in kana ("なな", "さん"). ICU's spell-out rules give the words of each
+// language; Hinglish and the kana readings, which they do not give, have lists of their own.
 // Words are compared folded: in lower case, without accents and without the invisible marks some
 // languages write inside a number's word.
 class NumberWords {
@@ -29,6 +31,8 @@ class NumberWords {
   };
 
   static const NumberWords& instance();
+  // The ICU locales of the languages the question check knows.
+  static std::span<const char* const> locales();
 
   // The word as it is looked up.
   static QString folded(const QString& word);

@@ -3,6 +3,7 @@
 #include "foundation/regex.h"
 #include "foundation/url.h"
 #include "varnel/security/number_words.h"
+#include "varnel/security/quantity_words.h"
 #include "varnel/security/recovery_words.h"
 
 #include <QStringList>
@@ -40,7 +41,7 @@ int digitValue(char32_t c) {
   return value >= 0 && value <= 9 ? static_cast<int>(value) : -1;
 }
 
-// A number written as one character ("⑩", "⒓"), as the digits and signs it stands for.
+// A number written as one character ("⑩", "⒓", "Ⅶ"), as the digits, signs or letters it stands for.
 QString numberAsDigits(char32_t c) {
   if (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) == U_NT_NONE) return {};
   const QString one = QString::fromUcs4(&c, 1);
@@ -49,7 +50,7 @@ QString numberAsDigits(char32_t c) {
 }
 
 // A digit of the folded text, or one of the Chinese numerals 〇零一二三四五六七八九.
-bool isDigit(QChar c) { return (c >= u'0' && c <= u'9') || isChineseNumeral(c.unicode()); }
+bool isDigit(char32_t c) { return (c >= u'0' && c <= u'9') || isChineseNumeral(c); }
 
 // What people put between the digits of a code they read out or copy: any run of spaces, punctuation and
 // symbols ("48, 29, 13", "48 - 29 - 13", "7  3  7", "48|29|13", "48 → 29 → 13"); and what draws a digit
@@ -59,36 +60,64 @@ bool isDigitSeparator(char32_t c) { return !QChar::isLetterOrNumber(c); }
 
 bool isLetterOrMark(char32_t c) { return QChar::isLetter(c) || QChar::isMark(c); }
 
-// The times of day in the folded text ("10:30", "7:05:59"), which hold three digits or four but are no
-// code.
-QList<bool> timesOfDay(const QString& text) {
+// Where a run of the reply lies in the folded text, in code points.
+struct Span {
+  qsizetype start = 0;
+  qsizetype end = 0;
+};
+
+// The text from one code point to another, as a string again.
+QString textBetween(const CodePoints& text, qsizetype start, qsizetype end) {
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(text.constData()) + start, end - start);
+}
+
+// The code points of the folded text that belong to a time of day ("10:30", "7:05:59"), which holds
+// three digits or four but is no code.
+QList<bool> timesOfDay(const QString& folded, const CodePoints& text) {
   static const Regex time(
       QStringLiteral("(?<![0-9])(?:[01]?[0-9]|2[0-3]):[0-5][0-9](?::[0-5][0-9])?(?![0-9])"), u"g");
   QList<bool> inTime(text.size(), false);
-  for (const RegexMatch& match : time.matchAll(text)) {
-    for (qsizetype i = match.start(); i < match.end(); ++i) inTime[i] = true;
+  const std::vector<RegexMatch> times = time.matchAll(folded);
+  if (times.empty()) return inTime;
+  // Each UTF-16 unit's code point.
+  QList<qsizetype> codePointAt(folded.size() + 1, 0);
+  qsizetype point = 0;
+  for (qsizetype i = 0; i < folded.size(); ++i) {
+    codePointAt[i] = point;
+    if (!(folded.at(i).isHighSurrogate() && i + 1 < folded.size() && folded.at(i + 1).isLowSurrogate()))
+      ++point;
+  }
+  codePointAt[folded.size()] = point;
+  for (const RegexMatch& match : times) {
+    for (qsizetype i = codePointAt[match.start()]; i < codePointAt[match.end()]; ++i) inTime[i] = true;
   }
   return inTime;
 }
 
-// The runs of three or more digits in the folded text, each as its ASCII digits alone: digits touching or
-// apart by any spaces and punctuation ("482913", "48, 29, 13", "123-45-6789", "四 八 二 九 一 三"). A time of
-// day is no part of one.
-QStringList digitRuns(const QString& text) {
-  const QList<bool> inTime = timesOfDay(text);
-  QStringList runs;
-  QString run;
+// A run of three or more digits of the folded text, as its ASCII digits alone: digits touching or apart
+// by any spaces and punctuation ("482913", "48, 29, 13", "123-45-6789", "四 八 二 九 一 三"). A time of day
+// is no part of one.
+struct DigitRun {
+  Span span{};
+  QString digits{};
+};
+
+QList<DigitRun> digitRuns(const CodePoints& text, const QList<bool>& inTime) {
+  QList<DigitRun> runs;
+  DigitRun run;
   const auto finish = [&] {
-    if (run.size() >= 3) runs.append(run);
-    run.clear();
+    if (run.digits.size() >= 3) runs.append(run);
+    run = {};
   };
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text.at(i);
+    const char32_t c = text.at(i);
     if (isDigit(c) && !inTime.at(i)) {
-      run += isChineseNumeral(c.unicode())
-                 ? QChar(u'0' + static_cast<int>(u_getNumericValue(static_cast<UChar32>(c.unicode()))))
-                 : c;
-    } else if (run.isEmpty() || !isDigitSeparator(c.unicode()) || inTime.at(i)) {
+      if (run.digits.isEmpty()) run.span.start = i;
+      run.digits += isChineseNumeral(c)
+                        ? QChar(u'0' + static_cast<int>(u_getNumericValue(static_cast<UChar32>(c))))
+                        : QChar(static_cast<char16_t>(c));
+      run.span.end = i + 1;
+    } else if (run.digits.isEmpty() || !isDigitSeparator(c) || inTime.at(i)) {
       finish();
     }
   }
@@ -96,18 +125,14 @@ QStringList digitRuns(const QString& text) {
   return runs;
 }
 
-// The text from one code point to another, as a string again.
-QString textBetween(const CodePoints& text, qsizetype start, qsizetype end) {
-  return QString::fromUcs4(reinterpret_cast<const char32_t*>(text.constData()) + start, end - start);
-}
-
 // Numbers written as words, in a row of one language, apart by spaces or punctuation ("four eight two",
-// "forty-eight twenty-nine thirteen", "saat teen saat", "사팔이"): the number words, with the parts that
-// join the words of one number ("y" in "cuarenta y ocho") among them.
+// "forty-eight twenty-nine thirteen", "saat teen saat", "사팔이", "ななさんなな"): the number words, with
+// the parts that join the words of one number ("y" in "cuarenta y ocho") among them.
 struct SpelledRun {
   QStringList words{};
   int numbers = 0;
   quint64 languages = 0;
+  Span span{};
 };
 
 QList<SpelledRun> spelledRuns(const CodePoints& text) {
@@ -118,18 +143,19 @@ QList<SpelledRun> spelledRuns(const CodePoints& text) {
     if (run.numbers > 0) runs.append(run);
     run = {};
   };
-  const auto take = [&](const QString& piece) {
+  const auto take = [&](const QString& piece, const Span& at) {
     const NumberWords::Word* word = dictionary.find(piece);
     if (run.numbers > 0 && (word->number & run.languages)) {
       run.languages &= word->number;
       run.words.append(piece);
       ++run.numbers;
+      run.span.end = at.end;
     } else if (run.numbers > 0 && (word->part & run.languages)) {
       run.languages &= word->part;
       run.words.append(piece);
     } else {
       finish();
-      if (word->number) run = {{piece}, 1, word->number};
+      if (word->number) run = {{piece}, 1, word->number, at};
     }
   };
   qsizetype i = 0;
@@ -143,9 +169,9 @@ QList<SpelledRun> spelledRuns(const CodePoints& text) {
     while (i < text.size() && isLetterOrMark(text.at(i))) ++i;
     const QString word = NumberWords::folded(textBetween(text, start, i));
     if (dictionary.find(word)) {
-      take(word);
+      take(word, {start, i});
     } else if (const std::optional<QStringList> pieces = dictionary.split(word)) {
-      for (const QString& piece : *pieces) take(piece);
+      for (const QString& piece : *pieces) take(piece, {start, i});
     } else {
       finish();
     }
@@ -175,6 +201,163 @@ QString spelledDigits(const SpelledRun& run) {
   }
   if (tens > 0) digits += QString::number(tens);
   return digits;
+}
+
+// The value of a Roman numeral written in capitals as it is written ("VII", "XIV", "MMXXIV"), or none.
+std::optional<int> romanValue(const QString& word) {
+  static const Regex numeral(
+      QStringLiteral("^M{0,3}(?:CM|CD|D?C{0,3})(?:XC|XL|L?X{0,3})(?:IX|IV|V?I{0,3})$"));
+  if (word.isEmpty() || !numeral.test(word)) return std::nullopt;
+  static constexpr std::pair<char16_t, int> kValues[] = {{u'I', 1},   {u'V', 5},   {u'X', 10},  {u'L', 50},
+                                                         {u'C', 100}, {u'D', 500}, {u'M', 1000}};
+  const auto valueOf = [](QChar c) {
+    for (const auto& [letter, value] : kValues) {
+      if (c == letter) return value;
+    }
+    return 0;
+  };
+  int total = 0;
+  for (qsizetype i = 0; i < word.size(); ++i) {
+    const int value = valueOf(word.at(i));
+    total += i + 1 < word.size() && valueOf(word.at(i + 1)) > value ? -value : value;
+  }
+  return total;
+}
+
+// Three or more Roman numerals in a row, apart by spaces or punctuation, one of them more than a lone
+// "I" ("VII III VII", "Ⅶ Ⅲ Ⅶ" once folded), with their values as digits.
+QList<DigitRun> romanRuns(const CodePoints& text) {
+  QList<DigitRun> runs;
+  DigitRun run;
+  int numerals = 0;
+  bool beyondI = false;
+  const auto finish = [&] {
+    if (numerals >= 3 && beyondI) runs.append(run);
+    run = {};
+    numerals = 0;
+    beyondI = false;
+  };
+  qsizetype i = 0;
+  while (i < text.size()) {
+    if (!isLetterOrMark(text.at(i))) {
+      if (!isDigitSeparator(text.at(i))) finish();
+      ++i;
+      continue;
+    }
+    const qsizetype start = i;
+    while (i < text.size() && isLetterOrMark(text.at(i))) ++i;
+    const QString word = textBetween(text, start, i);
+    const std::optional<int> value = romanValue(word);
+    if (!value) {
+      finish();
+      continue;
+    }
+    if (numerals == 0) run.span.start = start;
+    run.span.end = i;
+    run.digits += QString::number(*value);
+    beyondI = beyondI || word != u"I";
+    ++numerals;
+  }
+  finish();
+  return runs;
+}
+
+// Scripts written without spaces between words: a label or a count is part of the word beside the number
+// ("请到房间1205", "1205号室에").
+bool isUnspaced(const QString& word) {
+  return std::any_of(word.begin(), word.end(), [](QChar c) {
+    const QChar::Script script = c.script();
+    return script == QChar::Script_Han || script == QChar::Script_Hiragana ||
+           script == QChar::Script_Katakana || script == QChar::Script_Thai || script == QChar::Script_Hangul;
+  });
+}
+
+// The characters a unit's short form is written with beside letters: "km/h", "°C", "m²".
+bool isUnitSign(char32_t c) { return c == u'/' || c == u'\u00B0' || c == u'\u00B2' || c == u'\u00B3'; }
+
+bool isWordCharacter(char32_t c) { return isLetterOrMark(c) || isUnitSign(c); }
+
+// The word of letters ending at `end`, or starting at `start`.
+QString wordEndingAt(const CodePoints& text, qsizetype end) {
+  qsizetype start = end;
+  while (start > 0 && isWordCharacter(text.at(start - 1))) --start;
+  return textBetween(text, start, end);
+}
+
+QString wordStartingAt(const CodePoints& text, qsizetype start) {
+  qsizetype end = start;
+  while (end < text.size() && isWordCharacter(text.at(end))) ++end;
+  return textBetween(text, start, end);
+}
+
+// From `at` towards the start (step -1) or the end (step 1), over the spaces and up to three signs that
+// stand between a number and the word naming it ("Room: 1205", "order #12345", "1500 €"): where the next
+// word begins or ends, and whether a currency's sign stood among them.
+struct Gap {
+  qsizetype next = 0;
+  bool currency = false;
+};
+
+Gap crossGap(const CodePoints& text, qsizetype at, int step) {
+  Gap gap{at, false};
+  int signs = 0;
+  while (true) {
+    const qsizetype i = step < 0 ? gap.next - 1 : gap.next;
+    if (i < 0 || i >= text.size() || QChar::isLetterOrNumber(text.at(i)) || QChar::isMark(text.at(i))) break;
+    if (QChar::category(text.at(i)) == QChar::Symbol_Currency) gap.currency = true;
+    if (!QChar::isSpace(text.at(i)) && ++signs > 3) break;
+    gap.next += step;
+  }
+  return gap;
+}
+
+// Whether a word beside a number says it is an ordinary quantity: `before` the number, a label or a
+// currency; after it, a unit, a currency or what it counts. A word of a script written without spaces
+// says so with its end before the number or its start after it.
+bool names(const QString& word, bool before) {
+  const QuantityWords& words = QuantityWords::instance();
+  const auto says = [&](const QString& part) {
+    return before ? words.labels(part) || words.isCurrency(part) : words.measures(part);
+  };
+  if (word.isEmpty()) return false;
+  if (says(word)) return true;
+  if (!isUnspaced(word)) return false;
+  const QList<uint> points = word.toUcs4();
+  for (qsizetype length = 1; length < points.size(); ++length) {
+    const qsizetype from = before ? points.size() - length : 0;
+    if (says(textBetween(points, from, from + length))) return true;
+  }
+  return false;
+}
+
+// Whether the reply's own words name the run at `span` as an ordinary quantity: a currency or a unit
+// beside it ("1500 euros", "€1500", "500ml", "250 Kilogramm"), or what it is said before it ("Room 1205",
+// "Flight BA2490", "order no. 4711", "कमरा 1205", "房间1205", "1205号室").
+bool namedAsQuantity(const CodePoints& text, const Span& span) {
+  const QuantityWords& words = QuantityWords::instance();
+  qsizetype start = span.start;
+  qsizetype end = span.end;
+  // Letters written onto the number: a label, a unit or a currency itself, or the rest of a code word.
+  const QString gluedBefore = wordEndingAt(text, start);
+  if (names(gluedBefore, true)) return true;
+  const QString gluedAfter = wordStartingAt(text, end);
+  if (names(gluedAfter, false)) return true;
+  if (!gluedBefore.isEmpty() || !gluedAfter.isEmpty()) {
+    start -= gluedBefore.toUcs4().size();
+    end += gluedAfter.toUcs4().size();
+    while (start > 0 && !QChar::isSpace(text.at(start - 1))) --start;
+    while (end < text.size() && !QChar::isSpace(text.at(end))) ++end;
+  }
+  const Gap before = crossGap(text, start, -1);
+  if (before.currency) return true;
+  const QString wordBefore = wordEndingAt(text, before.next);
+  if (names(wordBefore, true)) return true;
+  if (words.joinsLabel(wordBefore)) {
+    const Gap joined = crossGap(text, before.next - wordBefore.toUcs4().size(), -1);
+    if (names(wordEndingAt(text, joined.next), true)) return true;
+  }
+  const Gap after = crossGap(text, end, 1);
+  return after.currency || names(wordStartingAt(text, after.next), false);
 }
 
 // A mail address as people write one: something, one "@", and a host ending in a dot and two letters or
@@ -212,10 +395,15 @@ bool isPunctuationOrSymbol(char32_t c) {
   }
 }
 
-// The words of the reply without the quotes, brackets and sentence marks around them; a part of signs only
-// ("-", "·") is an empty word.
-QStringList wordsOf(const CodePoints& text) {
-  QStringList words;
+// A word of the reply without the quotes, brackets and sentence marks around it, and where it lies; a part
+// of signs only ("-", "·") is an empty word.
+struct Word {
+  QString text{};
+  Span span{};
+};
+
+QList<Word> wordsOf(const CodePoints& text) {
+  QList<Word> words;
   qsizetype i = 0;
   while (i < text.size()) {
     if (QChar::isSpace(text.at(i))) {
@@ -233,7 +421,7 @@ QStringList wordsOf(const CodePoints& text) {
     } else {
       while (end > start && isPunctuationOrSymbol(text.at(end - 1))) --end;
     }
-    words.append(textBetween(text, start, end));
+    words.append({textBetween(text, start, end), {start, end}});
   }
   return words;
 }
@@ -245,19 +433,27 @@ bool isNumberWithUnit(const QString& word) {
   return pattern.test(word);
 }
 
-// Letters with digits, four characters or more ("Q7XK2", "WH-1000XM5"), or letters with signs other
-// than those inside ordinary words ("e-mail", "don't", "U.S.", "and/or"), six characters or more.
+// A hyphen or an apostrophe, which joins the letters of ordinary words ("e-mail", "don't").
+bool joinsLetters(QChar c) {
+  return c == u'-' || c == u'\u2010' || c == u'\u2011' || c == u'\'' || c == u'\u2019' || c == u'\u02BC';
+}
+
+// Letters with digits, four characters or more ("Q7XK2", "WH-1000XM5"), or letters with any other sign
+// than a hyphen or an apostrophe between two letters ("correct!horse", "Pass.word"), six characters or
+// more.
 bool isMixedWord(const QString& word) {
   if (word.size() < 4 || isAddress(word) || isNumberWithUnit(word)) return false;
   bool letter = false;
   bool digit = false;
   bool sign = false;
-  for (const QChar c : word) {
+  for (qsizetype i = 0; i < word.size(); ++i) {
+    const QChar c = word.at(i);
     if (c.isLetter() || c.isMark()) {
       letter = true;
     } else if (c.isDigit()) {
       digit = true;
-    } else if (!QStringLiteral("-'\u2019./,;:").contains(c)) {
+    } else if (!joinsLetters(c) || i == 0 || i + 1 == word.size() || !word.at(i - 1).isLetter() ||
+               !word.at(i + 1).isLetter()) {
       sign = true;
     }
   }
@@ -282,22 +478,26 @@ bool isSingleCharacter(const QString& word) {
 
 // A secret typed with spaces between its parts: four or more single characters in a row, of any kind and
 // whatever signs stand between them ("p a s s 1 2", "4 - 8 - 2 - 9", "q w e r"), or words and numbers
-// taking turns, two of each or more ("Hunter 3 SECRET 88").
-bool hasSpacedOutWord(const QStringList& words) {
+// taking turns, two of each or more ("Hunter 3 SECRET 88"). A number the reply names, as in "room 12,
+// floor 3", takes no turn.
+bool hasSpacedOutWord(const QList<Word>& words, const CodePoints& text) {
   int singles = 0;
   int letterParts = 0;
   int digitParts = 0;
-  for (qsizetype i = 0; i < words.size(); ++i) {
-    const QString& word = words.at(i);
-    if (isSingleCharacter(word)) {
+  // What the word before was: letters, digits, or neither.
+  bool lettersBefore = false;
+  bool digitsBefore = false;
+  for (const Word& word : words) {
+    if (isSingleCharacter(word.text)) {
       if (++singles >= 4) return true;
-    } else if (!word.isEmpty()) {
+    } else if (!word.text.isEmpty()) {
       singles = 0;
     }
-    const bool letters = isLetters(word);
-    const bool digits = isDigits(word);
-    const bool takesTurn =
-        i > 0 && ((letters && isDigits(words.at(i - 1))) || (digits && isLetters(words.at(i - 1))));
+    const bool letters = isLetters(word.text);
+    const bool digits = isDigits(word.text) && !namedAsQuantity(text, word.span);
+    const bool takesTurn = (letters && digitsBefore) || (digits && lettersBefore);
+    lettersBefore = letters;
+    digitsBefore = digits;
     if (!takesTurn) {
       letterParts = letters ? 1 : 0;
       digitParts = digits ? 1 : 0;
@@ -308,6 +508,22 @@ bool hasSpacedOutWord(const QStringList& words) {
     if (letterParts >= 2 && digitParts >= 2) return true;
   }
   return false;
+}
+
+// Whether a word mixing letters and digits is a number with its label, unit or currency written onto it
+// ("500ml", "EUR1500", "房间1205") or a label's code ("Flight BA2490"): letters and one number, which the
+// reply names.
+bool isNamedMixedWord(const CodePoints& text, const Word& word) {
+  qsizetype digitsStart = -1;
+  qsizetype digitsEnd = -1;
+  for (qsizetype i = word.span.start; i < word.span.end; ++i) {
+    if (!QChar::isDigit(text.at(i))) continue;
+    if (digitsEnd >= 0 && digitsEnd != i) return false;
+    if (digitsStart < 0) digitsStart = i;
+    digitsEnd = i + 1;
+  }
+  const bool oneEnd = digitsStart == word.span.start || digitsEnd == word.span.end;
+  return digitsStart >= 0 && oneEnd && namedAsQuantity(text, {digitsStart, digitsEnd});
 }
 
 // A wallet's recovery phrase: 12 or 24 words of 3 to 8 letters (as in the BIP-39 word lists), perhaps
@@ -382,30 +598,41 @@ QString SecretShapes::withAsciiDigits(const QString& text) {
 bool SecretShapes::found(const QString& reply) {
   const QString folded = withAsciiDigits(reply);
   const CodePoints text = folded.toUcs4();
-  const QStringList words = wordsOf(text);
-  const QList<SpelledRun> spelled = spelledRuns(text);
-  return !digitRuns(folded).isEmpty() ||
-         std::any_of(spelled.begin(), spelled.end(),
-                     [](const SpelledRun& run) { return run.numbers >= 3; }) ||
-         std::any_of(words.begin(), words.end(), isMixedWord) || hasSpacedOutWord(words) ||
-         isRecoveryPhrase(folded) || hasRecoveryRun(folded);
+  const auto unnamed = [&text](const Span& span) { return !namedAsQuantity(text, span); };
+  for (const DigitRun& run : digitRuns(text, timesOfDay(folded, text))) {
+    if (unnamed(run.span)) return true;
+  }
+  for (const SpelledRun& run : spelledRuns(text)) {
+    if (run.numbers >= 3 && unnamed(run.span)) return true;
+  }
+  for (const DigitRun& run : romanRuns(text)) {
+    if (unnamed(run.span)) return true;
+  }
+  const QList<Word> words = wordsOf(text);
+  for (const Word& word : words) {
+    if (isMixedWord(word.text) && !isNamedMixedWord(text, word) && unnamed(word.span)) return true;
+  }
+  return hasSpacedOutWord(words, text) || isRecoveryPhrase(folded) || hasRecoveryRun(folded);
 }
 
 std::optional<QString> SecretShapes::codeIn(const QString& reply) {
   const QString folded = withAsciiDigits(reply);
   const CodePoints text = folded.toUcs4();
-  for (const QString& word : wordsOf(text)) {
-    const bool digit = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
-    const bool letter = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
-    if (isMixedWord(word) && digit && letter) return word;
+  for (const Word& word : wordsOf(text)) {
+    const bool digit = std::any_of(word.text.begin(), word.text.end(), [](QChar c) { return c.isDigit(); });
+    const bool letter = std::any_of(word.text.begin(), word.text.end(), [](QChar c) { return c.isLetter(); });
+    if (isMixedWord(word.text) && digit && letter && !isNamedMixedWord(text, word)) return word.text;
   }
-  const QStringList runs = digitRuns(folded);
-  const auto longest = std::max_element(
-      runs.begin(), runs.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
-  if (longest != runs.end()) return *longest;
+  const QList<DigitRun> runs = digitRuns(text, timesOfDay(folded, text));
+  const auto longest = std::max_element(runs.begin(), runs.end(), [](const DigitRun& a, const DigitRun& b) {
+    return a.digits.size() < b.digits.size();
+  });
+  if (longest != runs.end()) return longest->digits;
   for (const SpelledRun& run : spelledRuns(text)) {
     if (run.numbers >= 3) return spelledDigits(run);
   }
+  const QList<DigitRun> roman = romanRuns(text);
+  if (!roman.isEmpty()) return roman.first().digits;
   return std::nullopt;
 }
 

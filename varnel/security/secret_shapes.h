@@ -6,22 +6,26 @@
 
 namespace varnel::security {
 
-// Whether a reply to the agent is shaped like a secret, whatever question it answers and in whatever
-// language it is written: three or more digits in all, in any of a digit's forms (any script,
-// full-width, circled, superscript) or Chinese numerals, touching or apart by any spaces and punctuation
-// ("482913", "48, 29, 13", "48 - 29 - 13", "①②③", "四八二九一三", "123-45-6789"), three or more numbers
-// spelled out in a row in one of the languages the question check knows or in Hinglish ("four eight
-// two", "forty-eight twenty-nine thirteen", "char aath do", "सात तीन सात"), a word of four or more
-// characters mixing letters and digits, or of six or more mixing letters and signs ("WH-1000XM5",
-// "correct!horse"), four or more single characters of any kind spaced out ("p a s s 1 2"), words and
-// numbers taking turns ("Hunter 3 SECRET 88"), or a wallet's recovery phrase (a reply of exactly 12 or 24
-// plain words, or 12 or more words of the recovery word list in a row, however joined). Web and mail
-// addresses, times of day, ordinals and measures ("10:30am", "21st", "32GB"), one or two digits on their
-// own and plain sentences are no secret.
+// Whether a reply to the agent holds a run shaped like a code or a password, whatever question it answers
+// and in whatever language it is written: three or more digits in all, in any of a digit's forms (any
+// script, full-width, circled, superscript), Chinese numerals or Roman numerals, touching or apart by any
+// spaces and punctuation ("482913", "48, 29, 13", "48 - 29 - 13", "①②③", "四八二九一三", "VII III VII",
+// "123-45-6789"), three or more numbers spelled out in a row in one of the languages the question check
+// knows, in Hinglish or in Japanese kana ("four eight two", "forty-eight twenty-nine thirteen", "char aath
+// do", "सात तीन सात", "ななさんなな"), a word of four or more characters mixing letters and digits, or of
+// six or more mixing letters with any sign but a hyphen or an apostrophe between two letters
+// ("WH-1000XM5", "correct!horse"), four or more single characters of any kind spaced out ("p a s s 1 2"),
+// words and numbers taking turns ("Hunter 3 SECRET 88"), or a wallet's recovery phrase (a reply of exactly
+// 12 or 24 plain words, or 12 or more words of the recovery word list in a row, however joined).
 //
-// A postcode, a budget, a year or a model number has the same shape as a code: the shape only tells when
-// to ask the user what the reply is before it leaves, where the page or the question is about a secret.
-// It never changes the reply.
+// A run the reply's own words name as an ordinary quantity is no secret: a currency or a unit beside it,
+// or a word saying what it is before it ("1500 euros", "Under 500 rupees", "4 adults", "Room 1205",
+// "Flight BA2490", "room 12, floor 3", "कमरा 1205"; QuantityWords). Web and mail addresses, times of day,
+// ordinals and measures of one or two digits ("10:30am", "21st", "32GB"), one or two digits on their own and
+// plain sentences are no secret either.
+//
+// The shape only tells when to ask the user what the reply is before it leaves; it never changes the
+// reply.
 class SecretShapes {
  public:
   static bool found(const QString& reply);
