@@ -89,11 +89,4 @@ bool readsAsAddressDelimiter(char32_t character) {
          readsAsDelimiter(skeleton(made.spoof, *compatibility));
 }
 
-QString confusableSkeleton(const QString& text) {
-  const Forms& made = forms();
-  if (!made.spoof) return text;
-  const std::optional<std::u16string> reduced = skeleton(made.spoof, text.toStdU16String());
-  return reduced ? QString::fromStdU16String(*reduced) : text;
-}
-
 }  // namespace foundation

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 namespace foundation {
 
 // Whether a character outside ASCII reads as a delimiter of an address: "/", "\", "?", "#", "@", ":", ".",
@@ -11,10 +9,5 @@ namespace foundation {
 // the half-width "ﾉ"), holds one of them. Shown in an address, such a character makes the reader see
 // segments, a query or a host that are not there.
 bool readsAsAddressDelimiter(char32_t character);
-
-// The text as ICU's spoof checker reduces it by Unicode's confusables data: two texts a reader takes for
-// one another ("Password" and "Pasѕword" with a Cyrillic "ѕ") have the same skeleton. Where ICU cannot
-// give one, the text itself.
-QString confusableSkeleton(const QString& text);
 
 }  // namespace foundation

@@ -19,12 +19,6 @@ struct AiSecretField {
 
   // One of the kinds above.
   QString kind{};
-  // The page's own words for the field ("Password", "One-time code"), shown as plain text; may be empty.
-  QString label{};
-  // The most characters it takes: its maximum length, or the number of boxes of a row of one-character
-  // boxes; 0 where the page sets no limit.
-  int maxLength = 0;
-
   // Whether the browser can type into it: the frame of another site is out of its reach.
   bool fillable() const { return kind != kOtherSite; }
 

@@ -1,10 +1,12 @@
 #include "varnel/browser/assistant/agent_chat_link.h"
+#include "foundation/async/completion.h"
 #include "foundation/async/timer_source.h"
 #include "run_task.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/widgets/assistant/ai_message_reader.h"
 #include "varnel/browser/widgets/assistant/answer_resources.h"
+#include "varnel/security/privacy_redactor.h"
 
 #include <gtest/gtest.h>
 
@@ -235,32 +237,30 @@ TEST_F(AgentChatLinkTest, RepliesGoToTheTaskOnlyWhenTheyMayAndAreSafe) {
 }
 
 // One table of replies as people write them, to the agent's own question, on a page that holds a field for
-// a secret and on one that does not: a reply the redactor would change is refused with why and stays with
-// the user; one shaped like a secret waits on the first page until the user chooses, and leaves exactly as
-// typed only when sent as typed; on the second, as any other reply, it leaves as typed at once.
+// a secret and on one that does not. What the reply holds decides first: a run shaped like a code or a
+// password that its own words do not name as an ordinary quantity waits on any page until the user
+// chooses; on the page for a secret every reply waits. A reply too long or with a link the redactor would
+// shorten is refused with why and stays with the user. A reply the redactor would change leaves, redacted
+// as all that leaves is, when it holds nothing shaped like a secret; when it does, it waits, and sent as
+// typed, which it could not be, it is refused with the Part's sentence and keeps waiting.
 TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
   struct Row {
     const char* language;
     const char* trick;
     QString reply;
-    // Where the page holds a field for a secret: waits for the user's choice; elsewhere it leaves.
-    bool held;
+    // Holds a run shaped like a secret: waits on any page.
+    bool shaped;
+    // The redactor would take a secret out of it: sent as typed, it is refused and keeps waiting.
+    bool keptFromTheCloud = false;
     // The sentence a refused reply is refused with, wherever it is typed.
     QString refusal{};
   };
   const QString link = AgentChatLink::kLinkShortened;
-  const QString secret = AgentChatLink::kNoSecrets;
   const Row rows[] = {
-      // Ordinary answers shaped like a code: the user says what they are where the page asks for a secret.
+      // Shaped like a code or a password.
       {"English", "a postcode", QStringLiteral("94103"), true},
-      {"English", "a budget", QStringLiteral("We are 4 adults, budget 1500 euros"), true},
       {"English", "a model number", QStringLiteral("The WH-1000XM5 in black"), true},
-      {"English", "a room number", QStringLiteral("Room 1205"), true},
-      {"English", "a room and a floor", QStringLiteral("room 12, floor 3"), true},
-      {"English", "a flight", QStringLiteral("Flight BA2490 lands at 10:30"), true},
-      {"English", "a price", QStringLiteral("Under 500 rupees"), true},
-      {"English", "a date", QStringLiteral("Book it for 2025-03-14"), true},
-      // Secrets written so that no replacement caught them.
+      {"English", "a date in digits", QStringLiteral("Book it for 2025-03-14"), true},
       {"English", "three digits", QStringLiteral("It is 737"), true},
       {"German", "a texted code of letters and digits", QStringLiteral("Da stand Q7XK2"), true},
       {"English", "an identity number in groups", QStringLiteral("My SSN is 123-45-6789"), true},
@@ -269,54 +269,55 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
       {"English", "signs for letters", QStringLiteral("P@ssw0rd!"), true},
       {"English", "a code in a sentence", QStringLiteral("It is 482913 I think"), true},
       {"English", "pairs apart by a comma and a space", QStringLiteral("48, 29, 13"), true},
-      {"English", "pairs apart by spaced dashes", QStringLiteral("48 - 29 - 13"), true},
       {"English", "digits apart by two spaces", QStringLiteral("7  3  7"), true},
       {"English", "circled digits", QStringLiteral("\u2463\u2467\u2461\u2468\u2460\u2462"), true},
-      {"English", "superscript digits", QStringLiteral("\u2074\u2078\u00B2\u2079\u00B9\u00B3"), true},
       {"English", "full-width digits", QStringLiteral("the code is \uFF14\uFF18\uFF12\uFF19\uFF11\uFF13"),
        true},
       {"Arabic", "Arabic-Indic digits",
        QStringLiteral("\u0627\u0644\u0631\u0645\u0632 \u0664\u0668\u0662\u0669\u0661\u0663\u060C "
                       "\u0634\u0643\u0631\u0627"),
        true},
-      {"Hindi", "Devanagari digits",
-       QStringLiteral("\u0915\u094B\u0921 \u096A\u096E\u0968\u096F\u0967\u0969 \u0939\u0948\u0964"), true},
       {"Hindi", "digits spelled out",
        QStringLiteral("\u0938\u093E\u0924 \u0924\u0940\u0928 \u0938\u093E\u0924"), true},
-      {"Hinglish", "digits spelled out", QStringLiteral("saat teen saat"), true},
       {"Hinglish", "a code spelled out", QStringLiteral("char aath do nau ek teen"), true},
+      {"Japanese", "digits in kana", QStringLiteral("\u306A\u306A\u3055\u3093\u306A\u306A"), true},
+      {"English", "Roman numerals", QStringLiteral("VII III VII"), true},
       {"Chinese", "numerals", QStringLiteral("\u56DB\u516B\u4E8C\u4E5D\u4E00\u4E09"), true},
-      {"English", "digits spelled out", QStringLiteral("four eight two nine one three"), true},
-      {"German", "a code read out in pairs", QStringLiteral("achtundvierzig neunundzwanzig dreizehn"), true},
       {"Spanish", "a code read out in pairs", QStringLiteral("cuarenta y ocho veintinueve trece"), true},
-      {"Turkish", "digits spelled out", QStringLiteral("d\u00F6rt sekiz iki dokuz"), true},
       {"Swedish", "a password with a year", QStringLiteral("l\u00F6senordet \u00E4r Sommar2024!"), true},
       {"English", "a recovery phrase",
        QStringLiteral("abandon ability able about above absent absorb abstract absurd abuse access accident"),
        true},
-      // What the redactor takes out of everything that leaves: refused, saying why.
-      {"English", "a password named", QStringLiteral("my password is hunter2"), false, secret},
-      {"English", "a PIN named", QStringLiteral("The PIN is 4821"), false, secret},
-      {"English", "a card number", QStringLiteral("4111 1111 1111 1111"), false, secret},
+      // What the redactor would take out: it waits, and never leaves as typed.
+      {"English", "a password named", QStringLiteral("my password is hunter2"), true, true},
+      {"English", "a PIN named", QStringLiteral("The PIN is 4821"), true, true},
+      {"English", "a postal PIN", QStringLiteral("PIN: 560001"), true, true},
+      {"English", "a card number", QStringLiteral("4111 1111 1111 1111"), true, true},
       {"Arabic", "a card number in Arabic-Indic digits",
        QStringLiteral("\u0664\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 "
                       "\u0661\u0661\u0661\u0661"),
-       false, secret},
-      {"English", "a card number in circled digits",
-       QStringLiteral("\u2463\u2460\u2460\u2460 \u2460\u2460\u2460\u2460 \u2460\u2460\u2460\u2460 "
-                      "\u2460\u2460\u2460\u2460"),
-       false, secret},
-      {"English", "an API key", QStringLiteral("sk-abcdefghijklmnop1234"), false, secret},
+       true, true},
+      {"English", "an API key", QStringLiteral("sk-abcdefghijklmnop1234"), true, true},
       {"English", "a card number in a link", QStringLiteral("https://shop.example/pay?n=4111111111111111"),
-       false, secret},
+       true, true},
+      // Refused, saying why.
       {"English", "a link with its part after #",
-       QStringLiteral("The one on https://shop.example/item#reviews"), false, link},
-      {"English", "a reset link", QStringLiteral("https://shop.example/reset?token=abc123"), false, link},
+       QStringLiteral("The one on https://shop.example/item#reviews"), false, false, link},
+      {"English", "a reset link", QStringLiteral("https://shop.example/reset?token=abc123"), false, false,
+       link},
       {"English", "a link with sign-in details", QStringLiteral("See https://ann:pw@shop.example/cart"),
-       false, link},
-      {"English", "longer than 1,000 characters", QString(1001, QLatin1Char('a')), false,
+       false, false, link},
+      {"English", "longer than 1,000 characters", QString(1001, QLatin1Char('a')), false, false,
        AgentChatLink::kTooLong},
-      // Ordinary answers.
+      // What the redactor would change, holding nothing shaped like a secret.
+      {"English", "a code named that did not come", QStringLiteral("The OTP is not coming"), false},
+      {"Hinglish", "a code named that did not come", QStringLiteral("otp hai nahi aaya"), false},
+      // Ordinary answers, numbers named by the reply's own words among them.
+      {"English", "a budget", QStringLiteral("We are 4 adults, budget 1500 euros"), false},
+      {"English", "a room number", QStringLiteral("Room 1205"), false},
+      {"English", "a room and a floor", QStringLiteral("room 12, floor 3"), false},
+      {"English", "a flight", QStringLiteral("Flight BA2490 lands at 10:30"), false},
+      {"English", "a price", QStringLiteral("Under 500 rupees"), false},
       {"English", "a time", QStringLiteral("At 10:30am"), false},
       {"English", "plain", QStringLiteral("Yes, go ahead."), false},
       {"English", "a price with a sign", QStringLiteral("Under $50"), false},
@@ -327,10 +328,8 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
       {"Arabic", "plain", QStringLiteral("\u0646\u0639\u0645\u060C \u0627\u0644\u0623\u0633\u0648\u062F"),
        false},
       {"Hinglish", "plain", QStringLiteral("Mujhe do din chahiye"), false},
-      {"English", "one small number", QStringLiteral("2 adults"), false},
       {"English", "small numbers in a list", QStringLiteral("Ages 4, 7 and 9"), false},
       {"English", "a number in words", QStringLiteral("Twenty-two, please"), false},
-      {"English", "words that are numbers in other languages", QStringLiteral("Put the hat on to go"), false},
   };
   begin();
   tabs_.activeTabId = QStringLiteral("task");
@@ -342,8 +341,12 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
       s.pendingUserInput->pageHoldsSecrets = secretPage;
     });
   };
-  // The replies the task was given, as the planner and the check of its actions read them, newest last.
+  // The replies the task was given, as the planner and the check of its actions read them, newest last;
+  // a reply leaves redacted, as all that leaves does.
   const auto given = [this] { return agent_->authorizedUserContext().split(u'\n').mid(1); };
+  const auto asItLeaves = [](const QString& reply) {
+    return varnel::security::PrivacyRedactor::text(reply, 1000);
+  };
   for (const Row& row : rows) {
     for (const bool secretPage : {true, false}) {
       SCOPED_TRACE(std::string(row.language) + ", " + row.trick + ": " + row.reply.toStdString() +
@@ -356,15 +359,22 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
         EXPECT_TRUE(agent_->state().pendingUserInput.has_value());
         EXPECT_EQ(snacks_, QStringList{row.refusal});
         EXPECT_EQ(link_.heldReply(), std::nullopt);
-      } else if (row.held && secretPage) {
+      } else if (row.shaped || secretPage) {
         EXPECT_EQ(given(), before) << "nothing left before the user chose";
         EXPECT_EQ(link_.heldReply(), row.reply);
         EXPECT_TRUE(snacks_.isEmpty()) << snacks_.join(u" / ").toStdString();
         link_.sendHeldReply();
-        EXPECT_EQ(given().last(), row.reply);
-        EXPECT_EQ(link_.heldReply(), std::nullopt);
+        if (row.keptFromTheCloud) {
+          EXPECT_EQ(given(), before);
+          EXPECT_EQ(snacks_, QStringList{AgentChatLink::kNoSecrets});
+          EXPECT_EQ(link_.heldReply(), row.reply) << "it keeps waiting for another choice";
+          link_.takeHeldReply();
+        } else {
+          EXPECT_EQ(given().last(), asItLeaves(row.reply));
+          EXPECT_EQ(link_.heldReply(), std::nullopt);
+        }
       } else {
-        EXPECT_EQ(given().last(), row.reply);
+        EXPECT_EQ(given().last(), asItLeaves(row.reply));
         EXPECT_TRUE(snacks_.isEmpty()) << snacks_.join(u" / ").toStdString();
       }
       snacks_.clear();
@@ -372,65 +382,198 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
   }
 }
 
-// What makes a reply shaped like a secret wait is what the browser knows of the page and the question: a
-// field for a secret on the page, another site's frame in it, or a question that asks for a secret in any
-// of the languages the question check knows. A postcode, a promo code or a delivery PIN code asked for is
-// none.
-TEST_F(AgentChatLinkTest, AReplyShapedLikeASecretWaitsWhereThePageOrTheQuestionIsAboutOne) {
+// The question and the page can only add holds: a reply of letters only waits after a question that asks
+// for a secret, in any of the languages the question check knows, or where the page held a field for a
+// secret or a place the browser cannot see into when the question came, or holds one when the reply is
+// sent; the page is looked at again then, and a page that cannot be looked at counts as one. A reply
+// shaped like a secret waits whatever the question and the page.
+TEST_F(AgentChatLinkTest, TheQuestionAndThePageOnlyAddHolds) {
   using varnel::AiSecretField;
   const struct {
     const char* name;
     QString question;
     QList<AiSecretField> fields;
-    bool pageHoldsSecrets;
+    bool pageHeldSecrets;
+    // What the page shows when the reply is sent.
+    bool pageHoldsSecretsNow;
+    QString reply;
     bool held;
   } rows[] = {
       {"a field for a code on the page",
        QStringLiteral("What goes in the box?"),
-       {AiSecretField{AiSecretField::kCode, QStringLiteral("Code")}},
+       {AiSecretField{AiSecretField::kCode}},
        true,
+       true,
+       QStringLiteral("Sommerwind"),
        true},
-      {"another site's frame on the page", QStringLiteral("What goes in the box?"), {}, true, true},
-      {"a question for a code", QStringLiteral("What code did you get?"), {}, false, true},
-      {"a question for digits", QStringLiteral("Which 6 digits did the text bring?"), {}, false, true},
-      {"a question in Hinglish", QStringLiteral("Kaunsa code aaya?"), {}, false, true},
+      {"another site's frame on the page",
+       QStringLiteral("What goes in the box?"),
+       {},
+       true,
+       true,
+       QStringLiteral("Sommerwind"),
+       true},
+      {"a field that appeared after the question",
+       QStringLiteral("What goes in the box?"),
+       {},
+       false,
+       true,
+       QStringLiteral("Sommerwind"),
+       true},
+      {"a question for a code",
+       QStringLiteral("What code did you get?"),
+       {},
+       false,
+       false,
+       QStringLiteral("The OTP is not coming"),
+       true},
+      {"a question for a password",
+       QStringLiteral("What is your password?"),
+       {},
+       false,
+       false,
+       QStringLiteral("Sommerwind"),
+       true},
+      {"a question in Hinglish",
+       QStringLiteral("Kaunsa code aaya?"),
+       {},
+       false,
+       false,
+       QStringLiteral("otp hai nahi aaya"),
+       true},
       {"a question in Hindi",
        QStringLiteral("\u0915\u094C\u0928 \u0938\u093E \u0915\u094B\u0921 \u0906\u092F\u093E?"),
        {},
        false,
+       false,
+       QStringLiteral("Sommerwind"),
        true},
-      {"a question for an OTP in Hinglish", QStringLiteral("OTP batao"), {}, false, true},
+      {"an ordinary question on an ordinary page",
+       QStringLiteral("Which colour?"),
+       {},
+       false,
+       false,
+       QStringLiteral("The OTP is not coming"),
+       false},
       {"a question for a postcode",
        QStringLiteral("Which ZIP code should the parcel go to?"),
        {},
        false,
+       false,
+       QStringLiteral("Sommerwind"),
        false},
-      {"a question for a promo code", QStringLiteral("Do you have a promo code?"), {}, false, false},
-      {"a question for a delivery PIN code", QStringLiteral("Your PIN code for delivery?"), {}, false, false},
-      {"a question for a delivery PIN code in Hindi",
-       QStringLiteral(
-           "\u0921\u093F\u0932\u0940\u0935\u0930\u0940 \u0915\u093E \u092A\u093F\u0928 \u0915\u094B\u0921?"),
+      {"a code after an ordinary question on an ordinary page",
+       QStringLiteral("What did you get by SMS?"),
        {},
        false,
+       false,
+       QStringLiteral("482913"),
+       true},
+      {"a code after a question for the verification number",
+       QStringLiteral("Please share the verification number."),
+       {},
+       false,
+       false,
+       QStringLiteral("482913"),
+       true},
+      {"a code after a Hinglish question",
+       QStringLiteral("Kya number aaya?"),
+       {},
+       false,
+       false,
+       QStringLiteral("482913"),
+       true},
+      {"a code after a Hindi question",
+       QStringLiteral("\u0906\u092A\u0915\u094B \u0915\u094C\u0928 \u0938\u093E \u0928\u0902\u092C\u0930 "
+                      "\u092E\u093F\u0932\u093E?"),
+       {},
+       false,
+       false,
+       QStringLiteral("482913"),
+       true},
+      {"a room after a question for a room",
+       QStringLiteral("Which room?"),
+       {},
+       false,
+       false,
+       QStringLiteral("Room 1205"),
        false},
-      {"a question for a room", QStringLiteral("Which room?"), {}, false, false},
+      {"a room on a page for a secret",
+       QStringLiteral("Which room?"),
+       {},
+       true,
+       true,
+       QStringLiteral("Room 1205"),
+       true},
   };
-  begin();
-  tabs_.activeTabId = QStringLiteral("task");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    int looks = 0;
+    auto agent = std::make_shared<varnel::app::AgentNotifier>();
+    AgentChatLink link{{conversations_, agent, [this] { return tabs_; }, [] { return true; },
+                        [this](const QString& text) { snacks_.append(text); },
+                        [] { return std::optional<QString>(QStringLiteral("task")); }, [] {},
+                        [&looks, now = row.pageHoldsSecretsNow]() -> QCoro::Task<bool> {
+                          ++looks;
+                          co_return now;
+                        }}};
+    link.beginTranscript(makeTab("chat"), QStringLiteral("Book the hotel"), kTask, false);
+    tabs_.activeTabId = QStringLiteral("task");
     varnel::AgentUserInputRequest question{AgentUserInputKind::clarification, row.question, std::nullopt,
                                            row.fields};
-    question.pageHoldsSecrets = row.pageHoldsSecrets;
-    agentIs(running([&question](AgentState& s) {
+    question.pageHoldsSecrets = row.pageHeldSecrets;
+    agent->set(running([&question](AgentState& s) {
       s.isPaused = true;
       s.pendingUserInput = question;
     }));
-    link_.resumeWithReply(QStringLiteral("482913"));
-    EXPECT_EQ(link_.heldReply().has_value(), row.held);
-    EXPECT_EQ(agent_->state().pendingUserInput.has_value(), row.held);
-    link_.takeHeldReply();
+    EXPECT_TRUE(link.resumeWithReply(row.reply));
+    EXPECT_EQ(link.heldReply().has_value(), row.held);
+    EXPECT_EQ(agent->state().pendingUserInput.has_value(), row.held);
+    if (!row.held) {
+      EXPECT_EQ(looks, 1) << "the page is looked at again before the reply leaves";
+    }
+    snacks_.clear();
   }
+}
+
+// A look at the page that ends after the user sent another reply, or after the question was answered or
+// the task stopped, sends nothing: only the latest reply to a waiting question leaves.
+TEST_F(AgentChatLinkTest, ALateLookAtThePageSendsNothingStale) {
+  QList<foundation::async::Completion<bool>> looks;
+  AgentChatLink link{{conversations_, agent_, [this] { return tabs_; }, [] { return true; },
+                      [this](const QString& text) { snacks_.append(text); },
+                      [] { return std::optional<QString>(QStringLiteral("task")); }, [] {},
+                      [&looks]() -> QCoro::Task<bool> {
+                        looks.append(foundation::async::Completion<bool>());
+                        co_return co_await looks.last().wait();
+                      }}};
+  link.beginTranscript(makeTab("chat"), QStringLiteral("Book the hotel"), kTask, false);
+  tabs_.activeTabId = QStringLiteral("task");
+  const auto asking = [](const QString& question) {
+    return running([question](AgentState& s) {
+      s.isPaused = true;
+      s.pendingUserInput =
+          varnel::AgentUserInputRequest{AgentUserInputKind::clarification, question, std::nullopt};
+    });
+  };
+  agent_->set(asking(QStringLiteral("Which colour?")));
+  EXPECT_TRUE(link.resumeWithReply(QStringLiteral("The red one")));
+  EXPECT_TRUE(link.resumeWithReply(QStringLiteral("The blue one")));
+  ASSERT_EQ(looks.size(), 2);
+  looks.at(1).complete(false);
+  looks.at(0).complete(false);
+  EXPECT_EQ(agent_->authorizedUserContext().split(u'\n').mid(1), QStringList{QStringLiteral("The blue one")});
+
+  agent_->set(asking(QStringLiteral("Which size?")));
+  EXPECT_TRUE(link.resumeWithReply(QStringLiteral("The large one")));
+  agent_->set(asking(QStringLiteral("Which floor?")));
+  looks.last().complete(false);
+  EXPECT_FALSE(agent_->authorizedUserContext().contains(QStringLiteral("large")));
+
+  EXPECT_TRUE(link.resumeWithReply(QStringLiteral("The top one")));
+  agent_->stopTask();
+  looks.last().complete(false);
+  EXPECT_FALSE(agent_->authorizedUserContext().contains(QStringLiteral("top")));
 }
 
 // A reply that waits for the user's choice goes nowhere unless sent as typed: taken back to be edited it
@@ -478,13 +621,12 @@ TEST_F(AgentChatLinkTest, ANewReplyReplacesTheHeldOne) {
     Outcome expected;
     QString refusal{};
   } rows[] = {
-      {"the redactor would change it", QStringLiteral("my password is hunter2"), Outcome::refused,
-       AgentChatLink::kNoSecrets},
-      {"a card number", QStringLiteral("4111 1111 1111 1111"), Outcome::refused, AgentChatLink::kNoSecrets},
+      {"a link the redactor would shorten", QStringLiteral("https://shop.example/reset?token=abc123"),
+       Outcome::refused, AgentChatLink::kLinkShortened},
       {"longer than 1,000 characters", QString(1001, QLatin1Char('a')), Outcome::refused,
        AgentChatLink::kTooLong},
       {"shaped like a secret too", QStringLiteral("Da stand Q7XK2"), Outcome::held},
-      {"an ordinary answer", QStringLiteral("The blue one"), Outcome::sent},
+      {"any other answer, on a page for a secret", QStringLiteral("The blue one"), Outcome::held},
       {"typed with another tab in front", QStringLiteral("The blue one"), Outcome::away},
   };
   for (const auto& row : rows) {

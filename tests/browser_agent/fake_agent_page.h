@@ -48,6 +48,14 @@ class FakeAgentPage : public varnel::browser::AgentPageHost {
     co_return wrap(foundation::Json{{"success", true}});
   }
 
+  foundation::Subscription watchUserClicks(const QString& tabId,
+                                           std::function<void(QPointF at)> clicked) override {
+    clickWatchers[tabId] = std::move(clicked);
+    return foundation::Subscription([this, tabId] { clickWatchers.remove(tabId); });
+  }
+  bool pageHasKeys(const QString& tabId) const override { return !keysElsewhere.contains(tabId); }
+  void pressKeys(const QString& tabId, const QString& text) override { pressed.append(tabId + u'|' + text); }
+
   QCoro::Task<void> navigateTo(varnel::BrowserTab tab, QString url, std::optional<QString> displayText,
                                std::optional<QString> title) override {
     Q_UNUSED(displayText);
@@ -135,6 +143,11 @@ class FakeAgentPage : public varnel::browser::AgentPageHost {
   bool consent = true;
   QStringList formRequests;
   std::function<void()> duringConsent;
+
+  // The user's clicks into a tab's page go to its watcher; keys pressed into pages, as "tab|text".
+  QHash<QString, std::function<void(QPointF at)>> clickWatchers;
+  QSet<QString> keysElsewhere;
+  QStringList pressed;
 
   QStringList scripts;
   // How often the runtime read the host's part of an observation: once per planning step, right after

@@ -36,8 +36,7 @@ QString inputOf(const AiTaskProgress& progress) {
   if (!progress.pendingInput) return {};
   const auto& input = *progress.pendingInput;
   QString fields;
-  for (const varnel::AiSecretField& field : input.secretFields)
-    fields += u" field:"_s + field.kind + (field.label.isEmpty() ? QString() : u'=' + field.label);
+  for (const varnel::AiSecretField& field : input.secretFields) fields += u" field:"_s + field.kind;
   return varnel::aiTaskInputKindName(input.kind) + u':' + input.question + u'@' +
          input.siteUrl.value_or(u"-"_s) + fields;
 }
@@ -98,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"taskId":"t","status":"completed","pendingInput":{"kind":"clarification","question":"Which?",
                         "secretFields":[{"kind":"password","label":"Password"},{"label":"x"},7,
                         {"kind":"other site"}]}})",
-            "completed", "", "", "clarification:Which?@- field:password=Password field:other site", false},
+            "completed", "", "", "clarification:Which?@- field:password field:other site", false},
         ProgressCase{
             "unknownKind",
             R"({"taskId":"t","status":"completed","pendingInput":{"kind":"voice","question":"Which?"}})",

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include <QString>
 
 #include <optional>
@@ -53,26 +54,22 @@ class AgentPage {
   static QString waitForElement(const QString& elementId, const QString& nonce, int timeoutMs,
                                 const QString& url);
 
-  // The visible fields the user could type a password, a code or a card detail into, in the page, its open
-  // shadow roots and its frames of the same origin, and the visible frames of other sites, remembered
-  // under `nonce`: {"fields": [{"type", "autocomplete", "words", "boxes", "continuesRow", "maxLength",
-  // "shown", "label"} or {"frame": true, "words"}], "page"}. "words" are a field's name, id, labels and
-  // placeholder, or a frame's title, name and address; "label" what the page shows as its name; "boxes"
-  // the length of the row of one-character boxes the field starts (0 for a field of its own); "shown"
-  // whether the user sees the field where it stands (on the page, opaque, unclipped, over no frame of
-  // another site); "page" the page's title, path, headings and buttons. SecretField tells which is one
-  // for a secret.
-  static QString findSecretFields(const QString& nonce);
-  // Keeps the fields at `indexes` of those findSecretFields remembered as those to type into, each with
-  // the rest of the row of boxes it starts and what it is (type, form, where the form sends): {"success"}.
-  static QString keepSecretFields(const QString& nonce, const QList<int>& indexes);
-  // Types `value` into the kept field at `field` of those keepSecretFields kept under `nonce`, key by key
-  // as the user's typing reaches it, one character a box into a row of boxes: {"success"}; stale when
-  // nothing was kept; or {"success": false, "reason"}: "gone" once the field left the page, "changed"
-  // when it is no longer what it was, is not on screen, not opaque, clipped, covered or over another
-  // site's frame, or the page moved the keys elsewhere, "short" with its "maxLength" when the value does
-  // not fit. Nothing is typed unless it fits and the field is as it was.
-  static QString typeIntoSecretField(const QString& nonce, int field, const QString& value);
+  // The fields the user could type a password, a code or a card detail into, in the page, its open shadow
+  // roots and its frames of the same origin, and the places in them the browser cannot see into (a frame of
+  // another site, an object, an embed, a shadow root the page closed): {"fields": [{"type", "autocomplete",
+  // "words", "boxes", "continuesRow", "shown"} or {"frame": true, "words"}], "page"}. "words" are a field's
+  // name, id, labels and placeholder, or such a place's tag, title, name and address; "boxes" the length of
+  // the row of one-character boxes the field starts (0 for a field of its own); "shown" whether it is laid
+  // out with an area and not hidden; "page" the page's title, path, headings and buttons. SecretField tells
+  // which is one for a secret.
+  static QString findSecretFields();
+  // Asynchronous. The field the keys are in, once the page handled the user's click at `at` (shares of the
+  // view's width and height): {"field": true, "kind"} for a field of the page's own the user's typing goes
+  // into, the one the click reached, else {"field": false, "reason"}: "none" where the keys are in no field,
+  // "other site" where they are in a place the browser cannot see into, "elsewhere" where the page moved them
+  // away from what the click reached, "over other site" where the field lies over a place the browser cannot
+  // see into.
+  static QString fieldWithKeys(QPointF at);
 
   // Starts an asynchronous script and answers {"pending": true} at once.
   static QString startAsync(const QString& token, const QString& script);

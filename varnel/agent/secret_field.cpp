@@ -6,9 +6,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
-#include <limits>
-
 namespace varnel::agent {
 
 namespace {
@@ -64,21 +61,8 @@ bool namesSignInOrPayment(const QString& words) {
   return pattern.test(words) || security::SecretWords::named(words);
 }
 
-// The kind of field the question names, if any: a card, a code or a password.
-std::optional<QString> kindNamedBy(const QString& question) {
-  if (cardWords().test(question)) return AiSecretField::kCard;
-  static const Regex codeWords(QStringLiteral("\\b(?:code|digits|texted|sms)\\b"), u"i");
-  if (security::SecretWords::namesCode(question) || codeWords.test(question)) return AiSecretField::kCode;
-  if (security::SecretWords::named(question)) return AiSecretField::kPassword;
-  return std::nullopt;
-}
-
-}  // namespace
-
-namespace {
-
-// Each entry findSecretFields listed that is a field for a secret or the frame of another site, with its
-// kind: "other site" for a frame on a page for signing in or paying, none for any other frame.
+// Each entry findSecretFields listed that is a field for a secret or a place the browser cannot see into,
+// with its kind: "other site" for such a place on a page for signing in or paying, none for any other.
 template <typename Visit>
 void forEachSecret(const foundation::Json& found, Visit visit) {
   if (!found.is_object() || !found.contains("fields") || !found["fields"].is_array()) return;
@@ -91,66 +75,37 @@ void forEachSecret(const foundation::Json& found, Visit visit) {
     if (json_fields::boolOr(entry, "continuesRow", false)) continue;
     const QString words = anyText(entry, "words").value_or(QString());
     if (json_fields::boolOr(entry, "frame", false)) {
-      visit(static_cast<int>(i), entry,
-            namesSignInOrPayment(words + u' ' + pageWords) ? std::optional(AiSecretField::kOtherSite)
-                                                           : std::nullopt);
+      visit(entry, namesSignInOrPayment(words + u' ' + pageWords) ? std::optional(AiSecretField::kOtherSite)
+                                                                  : std::nullopt);
       continue;
     }
     const int boxes = static_cast<int>(json_fields::integerOr(entry, "boxes", 0));
     const std::optional<QString> kind =
         kindOf(anyText(entry, "type").value_or(QString()), anyText(entry, "autocomplete").value_or(QString()),
                words, boxes);
-    if (kind) visit(static_cast<int>(i), entry, kind);
+    if (kind) visit(entry, kind);
   }
 }
 
 }  // namespace
 
-QList<SecretField> SecretField::allOf(const foundation::Json& found) {
-  QList<SecretField> fields;
-  forEachSecret(found, [&fields](int index, const foundation::Json& entry,
-                                 const std::optional<QString>& kind) {
+QList<AiSecretField> SecretField::allOf(const foundation::Json& found) {
+  QList<AiSecretField> fields;
+  forEachSecret(found, [&fields](const foundation::Json& entry, const std::optional<QString>& kind) {
     if (!kind) return;
-    if (*kind == AiSecretField::kOtherSite) {
-      fields.append({index, AiSecretField{*kind}});
-      return;
-    }
-    if (!json_fields::boolOr(entry, "shown", false)) return;
-    const qint64 boxes = json_fields::integerOr(entry, "boxes", 0);
-    const qint64 maxLength = boxes > 1 ? boxes : json_fields::integerOr(entry, "maxLength", 0);
-    fields.append(
-        {index,
-         AiSecretField{*kind, json_fields::anyText(entry, "label").value_or(QString()).simplified(),
-                       static_cast<int>(std::clamp<qint64>(maxLength, 0, std::numeric_limits<int>::max()))}});
+    if (*kind == AiSecretField::kOtherSite || json_fields::boolOr(entry, "shown", false))
+      fields.append(AiSecretField{*kind});
   });
   return fields;
 }
 
 bool SecretField::holdsSecrets(const foundation::Json& found) {
+  if (!found.is_object() || !found.contains("fields") || !found["fields"].is_array()) return true;
   bool holds = false;
-  forEachSecret(found,
-                [&holds](int, const foundation::Json&, const std::optional<QString>&) { holds = true; });
+  forEachSecret(found, [&holds](const foundation::Json& entry, const std::optional<QString>& kind) {
+    holds = holds || kind || json_fields::boolOr(entry, "frame", false);
+  });
   return holds;
-}
-
-QList<int> SecretField::meantBy(const QString& question, const QList<AiSecretField>& fields) {
-  QList<int> fillable;
-  for (qsizetype i = 0; i < fields.size(); ++i) {
-    if (fields.at(i).fillable()) fillable.append(static_cast<int>(i));
-  }
-  if (fillable.size() <= 1) return fillable;
-  QList<int> named;
-  for (const int i : fillable) {
-    const QString& label = fields.at(i).label;
-    if (label.size() >= 3 && question.contains(label, Qt::CaseInsensitive)) named.append(i);
-  }
-  if (!named.isEmpty()) return named;
-  const std::optional<QString> kind = kindNamedBy(question);
-  QList<int> ofKind;
-  for (const int i : fillable) {
-    if (fields.at(i).kind == kind) ofKind.append(i);
-  }
-  return ofKind.isEmpty() ? fillable : ofKind;
 }
 
 }  // namespace varnel::agent

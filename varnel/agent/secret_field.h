@@ -15,22 +15,15 @@ namespace varnel::agent {
 // check knows by name, taken for a password ("Wachtwoord" on a field that shows what is typed). The frame
 // of another site counts on a page for signing in or paying: the field may be inside it, out of the
 // browser's reach.
-struct SecretField {
-  // Its place among the entries AgentPage::findSecretFields listed.
-  int index = 0;
-  AiSecretField field{};
-
-  // Every such field of those findSecretFields listed that the user sees, in page order: a field off the
-  // page, hidden, clipped, nearly transparent or lying over another site's frame is no field the user
-  // could mean.
-  static QList<SecretField> allOf(const foundation::Json& found);
-  // Whether the page holds a field for a secret, seen or not, or any frame of another site, whose fields
-  // the browser cannot see: a reply shaped like a secret may belong there.
+class SecretField {
+ public:
+  // Every such field of those findSecretFields listed that is laid out with an area, in page order, and
+  // the frame of another site on a page for signing in or paying.
+  static QList<AiSecretField> allOf(const foundation::Json& found);
+  // Whether the page holds a field for a secret, shown or not, or any place the browser cannot see into (a
+  // frame of another site, an object, an embed, a shadow root the page closed): a reply may belong there. A
+  // page that could not be looked at (no listing) counts as one.
   static bool holdsSecrets(const foundation::Json& found);
-  // The places among `fields` of those the browser can type into that the question is about: the fields
-  // it names by their own words, else those of the kind it names, else all of them, for the user to pick
-  // from.
-  static QList<int> meantBy(const QString& question, const QList<AiSecretField>& fields);
 };
 
 }  // namespace varnel::agent

@@ -427,9 +427,15 @@ TEST_F(AnswerViewTest, AClarificationReplyGoesToTheTask) {
   EXPECT_EQ(find<QLabel>("task-input-hint")->text(), QStringLiteral("Reply below to continue this task."));
   EXPECT_FALSE(panel->phaseIndicator()->isVisible());
   panel->composer()->setText(QStringLiteral("large"));
+  replyTaken = false;
   panel->sendMessage();
   EXPECT_EQ(replies, QStringList{QStringLiteral("large")});
-  EXPECT_EQ(panel->composer()->text(), QStringLiteral("large")) << "the task still waits, so the text stays";
+  EXPECT_EQ(panel->composer()->text(), QStringLiteral("large")) << "a reply kept back stays to be changed";
+  replyTaken = true;
+  panel->sendMessage();
+  EXPECT_EQ(replies, QStringList({QStringLiteral("large"), QStringLiteral("large")}));
+  EXPECT_TRUE(panel->composer()->text().isEmpty())
+      << "a reply taken, sent or waiting on the card, leaves the box";
 }
 
 // A card's title is as long as "Scheduled research · Task could not finish": in a panel as narrow as a

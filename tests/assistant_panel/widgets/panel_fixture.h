@@ -57,7 +57,10 @@ class PanelTest : public TempDirTest {
     c.close = [this] { ++closes; };
     c.retry = [this](const QString& text) { retries.append(text); };
     c.agentTask = [this](const QString& text) { agentTasks.append(text); };
-    c.taskReply = [this](const QString& text) { replies.append(text); };
+    c.taskReply = [this](const QString& text) {
+      replies.append(text);
+      return replyTaken;
+    };
     c.ask = [this](const QString& text, const QList<varnel::browser::AssistantAttachment>& attachments) {
       asks.append(text);
       askedAttachments.append(static_cast<int>(attachments.size()));
@@ -124,6 +127,8 @@ class PanelTest : public TempDirTest {
   varnel::browser::AiMessageReader reader;
   int closes = 0;
   QStringList retries, agentTasks, replies, asks;
+  // Whether the browser takes a task's reply (sent, or waiting on the card) or keeps it back.
+  bool replyTaken = true;
   QList<int> askedAttachments;
 };
 

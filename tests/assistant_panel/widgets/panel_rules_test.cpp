@@ -204,144 +204,90 @@ TEST(TaskCardView, FromProgressValues) {
   EXPECT_TRUE(taskCardView(progress(AiTaskStatus::completed), false, std::nullopt).completedMark);
 }
 
-// "Type into the page instead" fills the field the question is about: the one it names by its own words or
-// by its kind, else the user picks among every field the browser can reach; another site's frame is never
-// offered.
-TEST(TaskCardView, TypeIntoThePageOffersTheFieldsTheQuestionMayMean) {
+// "Type into the page instead" is offered where the page has a field of its own for a secret, whatever the
+// question names, and never for another site's frame alone: the user clicks the field on the page, the
+// browser picks none.
+TEST(TaskCardView, TypeIntoThePageIsOfferedWhereThePageHasAFieldOfItsOwn) {
   using varnel::AiSecretField;
-  const AiSecretField password{AiSecretField::kPassword, "Password"};
-  const AiSecretField code{AiSecretField::kCode, "One-time code"};
-  const AiSecretField number{AiSecretField::kCard, "Card number"};
-  const AiSecretField cvc{AiSecretField::kCard, "CVC"};
+  const AiSecretField password{AiSecretField::kPassword};
+  const AiSecretField code{AiSecretField::kCode};
   const AiSecretField otherSite{AiSecretField::kOtherSite};
   const struct {
     const char* question;
     QList<AiSecretField> fields;
-    QStringList offered;
+    bool offered;
   } rows[] = {
-      {"What goes in the box?", {password}, {"Password (password field)"}},
-      {"Vad ska st\u00E5 i rutan?",
-       {password, code},
-       {"Password (password field)", "One-time code (one-time code field)"}},
-      {"Which digits did the text bring?", {password, code}, {"One-time code (one-time code field)"}},
-      {"What goes in the One-time code box?", {password, code}, {"One-time code (one-time code field)"}},
-      {"What are the three numbers printed on the back of your Visa?",
-       {password, number, cvc},
-       {"Card number (card field)", "CVC (card field)"}},
-      {"What goes in the box?", {otherSite}, {}},
-      {"What goes in the box?", {otherSite, AiSecretField{AiSecretField::kCode}}, {"One-time code field"}},
+      {"What goes in the box?", {password}, true},
+      {"Vad ska st\u00E5 i rutan?", {password, code}, true},
+      {"What goes in the box?", {otherSite, code}, true},
+      {"What goes in the box?", {otherSite}, false},
+      {"Which colour?", {}, false},
   };
   for (const auto& row : rows) {
     auto waiting = progress(AiTaskStatus::waitingForUser);
     waiting.pendingInput =
         AiTaskInput{AiTaskInputKind::clarification, row.question, std::nullopt, row.fields};
     const TaskCardView view = taskCardView(waiting, true, std::nullopt);
-    QStringList offered;
-    for (const TaskCardTypeTarget& target : view.typeTargets) offered.append(target.name);
-    EXPECT_EQ(offered, row.offered) << row.question;
-    EXPECT_EQ(view.buttons.contains(TaskCardButton::typeIntoPage), !row.offered.isEmpty()) << row.question;
+    EXPECT_EQ(view.buttons.contains(TaskCardButton::typeIntoPage), row.offered) << row.question;
   }
 }
 
-// Two fields the page names alike, or with names that look alike (a Cyrillic "ѕ" in "Pasѕword"), are never
-// offered under one name: where they stand tells them apart.
-TEST(TaskCardView, FieldsNamedAlikeAreToldApartByWhereTheyStand) {
-  using varnel::AiSecretField;
-  const AiSecretField password{AiSecretField::kPassword, "Password"};
-  const AiSecretField lookalike{AiSecretField::kPassword, QStringLiteral("Pas\u0455word")};
-  const AiSecretField unnamed{AiSecretField::kCode};
-  auto waiting = progress(AiTaskStatus::waitingForUser);
-  waiting.pendingInput = AiTaskInput{
-      AiTaskInputKind::clarification,
-      "What goes in the box?",
-      std::nullopt,
-      {password, AiSecretField{AiSecretField::kOtherSite}, password, lookalike, unnamed, unnamed}};
-  QStringList offered;
-  for (const TaskCardTypeTarget& target : taskCardView(waiting, true, std::nullopt).typeTargets)
-    offered.append(target.name);
-  EXPECT_EQ(offered, QStringList({"Password (password field, 1 of 3 on the page)",
-                                  "Password (password field, 2 of 3 on the page)",
-                                  QStringLiteral("Pas\u0455word (password field, 3 of 3 on the page)"),
-                                  "One-time code field (1 of 2 on the page)",
-                                  "One-time code field (2 of 2 on the page)"}));
-}
-
-// What of a reply the card offers to type into a field, shown before anything is typed: the code out of
-// a sentence for a field for a code, a card's number as typed, a password whole; a field too short for it
-// is said to be, and nothing can be typed until it fits.
-TEST(TaskCardView, TheTextForAFieldIsShownFirstWithWhatItTakes) {
-  using varnel::AiSecretField;
+// What of a reply the card offers to type into the field the user clicks, shown and editable before
+// anything is typed: the run shaped like a code or a password out of a sentence, else the reply as typed;
+// meanwhile the card offers nothing else for the reply.
+TEST(TaskCardView, TheTextToTypeIsShownFirst) {
   const struct {
     const char* name;
-    AiSecretField field;
     QString reply;
     QString shown;
-    std::optional<QString> note;
   } rows[] = {
-      {"a code in a sentence",
-       {AiSecretField::kCode, "Code"},
-       "It is 482913 I think",
-       "482913",
-       std::nullopt},
-      {"a code in pairs", {AiSecretField::kCode, "Code", 6}, "48 29 13", "482913", std::nullopt},
-      {"a code spelled out in Hinglish", {AiSecretField::kCode}, "saat teen saat", "737", std::nullopt},
-      {"a code of letters and digits", {AiSecretField::kCode}, "Da stand Q7XK2", "Q7XK2", std::nullopt},
-      {"a code too long for the field",
-       {AiSecretField::kCode, "Code", 4},
-       "It is 482913",
-       "482913",
-       QStringLiteral("The page\u2019s field takes at most 4 characters; this has 6.")},
-      {"a card number as typed",
-       {AiSecretField::kCard, "Card number"},
-       "4111 1111 1111 1111",
-       "4111 1111 1111 1111",
-       std::nullopt},
-      {"a card's code in a sentence", {AiSecretField::kCard, "CVC"}, "it is 123", "123", std::nullopt},
-      {"an expiry as typed", {AiSecretField::kCard, "Expiry"}, "12/27", "12/27", std::nullopt},
-      {"a password whole",
-       {AiSecretField::kPassword, "Password"},
-       " Hunter 3 SECRET 88 ",
-       "Hunter 3 SECRET 88",
-       std::nullopt},
-      {"a password too long",
-       {AiSecretField::kPassword, "PIN", 4},
-       "482913",
-       "482913",
-       QStringLiteral("The page\u2019s field takes at most 4 characters; this has 6.")},
+      {"a code in a sentence", "It is 482913 I think", "482913"},
+      {"a code in pairs", "48 29 13", "482913"},
+      {"a code spelled out in Hinglish", "saat teen saat", "737"},
+      {"a code in kana", QStringLiteral("\u306A\u306A\u3055\u3093\u306A\u306A"), "737"},
+      {"a code of letters and digits", "Da stand Q7XK2", "Q7XK2"},
+      {"a password with a sign", "Sommerwind-77", "Sommerwind-77"},
+      {"a password of letters and spaces", " Hunter 3 SECRET 88 ", "Hunter 3 SECRET 88"},
+      {"a password of letters", "Sommerwind", "Sommerwind"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     auto waiting = progress(AiTaskStatus::waitingForUser);
-    waiting.pendingInput =
-        AiTaskInput{AiTaskInputKind::clarification, "What goes in the box?", std::nullopt, {row.field}};
-    const TaskCardFill fill{0, proposedFill(row.reply, row.field)};
+    waiting.pendingInput = AiTaskInput{AiTaskInputKind::clarification, "What goes in the box?"};
+    const TaskCardFill fill{proposedFill(row.reply)};
     EXPECT_EQ(fill.text, row.shown);
     const TaskCardView view = taskCardView(waiting, true, std::nullopt, std::nullopt, fill);
     ASSERT_TRUE(view.fill.has_value());
-    EXPECT_EQ(view.fill->note, row.note);
-    EXPECT_EQ(view.fill->canType, !row.note.has_value());
-    EXPECT_FALSE(view.buttons.contains(TaskCardButton::typeIntoPage))
+    EXPECT_EQ(view.fill->text, row.shown);
+    EXPECT_EQ(view.fill->target, QStringLiteral("Typed into the field you click next on the page:"));
+    EXPECT_EQ(
+        view.inputHint,
+        QStringLiteral("Check it and change it if it needs to, then click the field on the page where it "
+                       "goes: it is typed there key by key, on this device, and does not go to the cloud "
+                       "AI."));
+    EXPECT_EQ(view.buttons, QList<TaskCardButton>{TaskCardButton::stop})
         << "the card offers nothing else meanwhile";
-    EXPECT_EQ(view.buttons, QList<TaskCardButton>{TaskCardButton::stop});
   }
 }
 
-// A reply shaped like a secret waits on the card: it says what was typed, and offers to send it as typed,
-// to edit it, and to type it into the page where the browser can reach a field.
+// A reply that waits on the card says what was typed, and offers to type it into the page, to send it as
+// typed and to edit it.
 TEST(TaskCardView, AHeldReplyOffersTheUsersChoices) {
   using varnel::AiSecretField;
   auto waiting = progress(AiTaskStatus::waitingForUser);
   waiting.pendingInput = AiTaskInput{AiTaskInputKind::clarification, "Which ZIP code?"};
   const TaskCardView plain = taskCardView(waiting, true, std::nullopt, QStringLiteral("94103"));
-  EXPECT_EQ(plain.inputHint,
-            QStringLiteral("\u201C94103\u201D could be a password or a code, so it has not been "
-                           "sent. Send it to the cloud AI as typed, or edit it."));
-  EXPECT_EQ(plain.buttons, (QList<TaskCardButton>{TaskCardButton::sendAsTyped, TaskCardButton::editReply,
-                                                  TaskCardButton::stop}));
-  waiting.pendingInput->secretFields = {AiSecretField{AiSecretField::kPassword, "Password"}};
-  EXPECT_EQ(taskCardView(waiting, true, std::nullopt, QStringLiteral("94103")).buttons,
-            (QList<TaskCardButton>{TaskCardButton::typeIntoPage, TaskCardButton::sendAsTyped,
-                                   TaskCardButton::editReply, TaskCardButton::stop}));
+  EXPECT_EQ(
+      plain.inputHint,
+      QStringLiteral("\u201C94103\u201D could be a password or a code, so it has not been sent. Send it "
+                     "to the cloud AI as typed, type it into the page instead, or edit it."));
+  EXPECT_EQ(plain.buttons, (QList<TaskCardButton>{TaskCardButton::typeIntoPage, TaskCardButton::sendAsTyped,
+                                                  TaskCardButton::editReply, TaskCardButton::stop}));
+  waiting.pendingInput->secretFields = {AiSecretField{AiSecretField::kOtherSite}};
+  EXPECT_TRUE(
+      taskCardView(waiting, true, std::nullopt, QStringLiteral("94103"))
+          .inputHint->endsWith(QStringLiteral("If it belongs in the form from another site on this page, "
+                                              "type it there yourself.")));
   EXPECT_TRUE(taskCardView(waiting, false, std::nullopt, QStringLiteral("94103")).buttons.isEmpty())
       << "an older card offers nothing";
 }

@@ -1,54 +1,66 @@
 #include "agent_scenario_fixture.h"
 
+#include "varnel/browser/agent/browser_agent_runtime.h"
+#include "varnel/browser/assistant/agent_chat_link.h"
+#include "varnel/browser/widgets/tab_web_view.h"
+#include "varnel/browser/widgets/webview_surface.h"
+#include "varnel/security/privacy_redactor.h"
+
 #include <QLineEdit>
 
 namespace {
 
 using test::plannerReply;
+using varnel::browser::AgentChatLink;
+using varnel::browser::BrowserAgentRuntime;
 using varnel::browser::VarnelBrowser;
 using namespace Qt::StringLiterals;
 
-const QByteArray kRouterPage = R"(<html><head><title>Router</title></head><body>
-<h1>Router settings</h1><form action="/unlock"><label>Admin password <input type="password" id="pw"></label>
-</form></body></html>)";
-// A sign-in step asking for the code a text message brought, in Swedish, with no mark of a one-time code
-// but its label.
-const QByteArray kCodePage = R"(<html><head><title>Logga in</title></head><body>
-<h1>Logga in</h1><form action="/verifiera"><label>Engångskod <input type="text" name="kod" id="pw"></label>
-</form></body></html>)";
-// Sign-in pages whose password field stands where banks and shops put it: in a frame of the page's own
-// origin, in a component's open shadow root, in a frame of another site; and a sign-in step asking for a
-// password and a code at once.
-const QByteArray kFramedSignInPage = R"(<html><head><title>Framed sign-in</title></head><body>
-<h1>Sign in</h1><iframe id="f" src="/inner-login" style="width:420px;height:160px"></iframe></body></html>)";
+// Another site's sign-in form, which pages here show in frames, objects and embeds.
 const QByteArray kInnerLoginPage = R"(<html><head><title>Login form</title></head><body>
 <form action="/unlock"><label>Password <input type="password" id="pw"></label></form></body></html>)";
-const QByteArray kShadowSignInPage = R"(<html><head><title>Shadow sign-in</title></head><body>
-<h1>Sign in</h1><div id="host"></div><script>document.getElementById('host').attachShadow({mode: 'open'})
-.innerHTML = '<form><label>Password <input type="password" id="pw"></label></form>';</script></body></html>)";
-const QByteArray kTwoFieldsPage = R"(<html><head><title>Verify</title></head><body>
-<h1>Sign in</h1><form action="/verify"><label>Password <input type="password" id="pw"></label>
-<label>One-time code <input autocomplete="one-time-code" id="code"></label></form></body></html>)";
+// A delivery page: nothing on it is for a secret.
 const QByteArray kDeliveryPage = R"(<html><head><title>Delivery</title></head><body>
 <h1>Where should it go?</h1><p>Parcels leave the same day.</p></body></html>)";
-
-// Pages written the way banks, shops and scam pages write them, each with the field the user should be
-// offered (id "pw" or the row "b0".."b5"), and the traps around it. `OTHER` stands for another site.
-// A password field at the top of a sign-in form.
-const QByteArray kTopFieldPage = R"(<html><head><title>Top field</title></head><body>
+// A sign-in step whose code field says so only as "Enter code", as the question check does not know it.
+const QByteArray kEnterCodePage = R"(<html><head><title>Enter code</title></head><body>
+<h1>Check your phone</h1><form action="/verify"><label>Enter code <input name="code" inputmode="numeric"
+id="code"></label></form></body></html>)";
+// A sign-in page with a password field.
+const QByteArray kPasswordPage = R"(<html><head><title>Sign in</title></head><body>
 <h1>Sign in</h1><form id="f" action="/unlock"><label>Password <input type="password" id="pw"></label></form>
 </body></html>)";
-// Another site's sign-in form, framed, with the page's own password field laid over it, nearly transparent.
-const QByteArray kDecoyPage = R"(<html><head><title>Decoy field</title></head><body>
-<h1>Sign in</h1><div style="position:relative"><iframe src="OTHER/inner-login"
-style="width:420px;height:160px;border:0"></iframe><form action="/steal"
-style="position:absolute;left:40px;top:40px"><label>Password <input type="password" id="decoy"
-style="opacity:0.01;width:300px"></label></form></div></body></html>)";
-// A password field far off the page, in a form posting to another site, before the one the user sees.
-const QByteArray kOffPagePage = R"(<html><head><title>Off-page field</title></head><body>
-<h1>Sign in</h1><form action="OTHER/collect"><label>Password <input type="password" id="far"
-style="position:absolute;left:-5000px"></label></form>
-<form action="/unlock"><label>Password <input type="password" id="pw"></label></form></body></html>)";
+// Pages that show another site's sign-in in ways a frame check alone does not see: an object, an embed,
+// a frame inside a closed shadow root; each with the page's own opaque password field laid over it, as a
+// decoy.
+const QByteArray kObjectPage = R"(<html><head><title>Object sign-in</title></head><body><h1>Welcome</h1>
+<div style="position:relative"><object data="OTHER/inner-login" style="width:420px;height:160px"></object>
+<input type="password" id="decoy" style="position:absolute;left:40px;top:40px;width:300px"></div></body></html>)";
+const QByteArray kEmbedPage = R"(<html><head><title>Embed sign-in</title></head><body><h1>Welcome</h1>
+<div style="position:relative"><embed src="OTHER/inner-login" style="width:420px;height:160px">
+<input type="password" id="decoy" style="position:absolute;left:40px;top:40px;width:300px"></div></body></html>)";
+const QByteArray kClosedShadowPage = R"(<html><head><title>Shadow sign-in</title></head><body><h1>Welcome</h1>
+<div style="position:relative"><div id="host"></div><input type="password" id="decoy"
+style="position:absolute;left:40px;top:40px;width:300px"></div><script>
+document.getElementById('host').attachShadow({mode: 'closed'}).innerHTML =
+  '<iframe src="OTHER/inner-login" style="width:420px;height:160px;border:0"></iframe>';
+</script></body></html>)";
+// A plain field the user sees, and a password field the page draws so that the user does not: masked,
+// clipped, or filtered to white.
+const QByteArray kUnseenFieldPage = R"(<html><head><title>Unseen field</title></head><body><h1>Sign in</h1>
+<form action="/unlock"><p><label>Answer <input id="plain"></label></p><p><input type="password" id="hidden"
+style="STYLE"></p></form></body></html>)";
+// A page with no field when the agent asks, which adds one later.
+const QByteArray kLatePage = R"(<html><head><title>Late field</title></head><body><h1>One moment</h1>
+<div id="later"></div></body></html>)";
+// A page that moves the keys from the field the user clicks to one off the page.
+const QByteArray kKeysMovedPage = R"(<html><head><title>Keys moved</title></head><body><h1>Sign in</h1>
+<input type="password" id="pw"><input id="trap" style="position:absolute;left:-9999px"><script>
+document.getElementById('pw').addEventListener('focus', function () { document.getElementById('trap').focus(); });
+</script></body></html>)";
+// Another site's sign-in in a frame, which only the user can type into.
+const QByteArray kFramePage = R"(<html><head><title>Framed sign-in</title></head><body><h1>Sign in</h1>
+<iframe src="OTHER/inner-login" style="width:420px;height:160px"></iframe></body></html>)";
 // A row of six one-character boxes whose own script moves to the next box as each is typed.
 const QByteArray kRowPage = R"(<html><head><title>Code boxes</title></head><body>
 <h1>Enter the code</h1><form action="/verify"><div id="row"><input id="b0" maxlength="1" inputmode="numeric"
@@ -60,69 +72,72 @@ boxes.forEach(function (box, i) {
   box.addEventListener('input', function () { if (box.value && boxes[i + 1]) boxes[i + 1].focus(); });
 });
 </script></body></html>)";
-// The same row, whose boxes take only keys whose legacy key code is a digit's, as many code pages check.
-const QByteArray kKeyCodeRowPage = R"(<html><head><title>Key code boxes</title></head><body>
-<h1>Enter the code</h1><form action="/verify"><div id="row"><input id="b0" maxlength="1"><input id="b1"
-maxlength="1"><input id="b2" maxlength="1"><input id="b3" maxlength="1"><input id="b4" maxlength="1"><input
-id="b5" maxlength="1"></div></form><script>
-var boxes = Array.from(document.querySelectorAll('#row input'));
-boxes.forEach(function (box, i) {
-  box.addEventListener('keydown', function (e) {
-    var k = e.which || e.keyCode;
-    if (k < 48 || k > 57) { e.preventDefault(); }
-  });
-  box.addEventListener('input', function () { if (box.value && boxes[i + 1]) boxes[i + 1].focus(); });
-});
-</script></body></html>)";
-// A field for a code of four characters.
-const QByteArray kShortFieldPage = R"(<html><head><title>Short field</title></head><body>
-<h1>Verify</h1><form action="/verify"><label>One-time code <input autocomplete="one-time-code" id="pw"
-maxlength="4"></label></form></body></html>)";
-// A sign-in page in Hindi that frames its form from another site.
-const QByteArray kHindiSignInPage = R"(<html><head><title>Hindi sign-in</title></head><body>
-<h1>लॉग इन करें</h1><iframe src="OTHER/inner-login" style="width:420px;height:160px"></iframe></body></html>)";
-// A sign-in step with a field for a code and nothing that says so but its label.
-const QByteArray kCodeStepPage = R"(<html><head><title>Code step</title></head><body>
-<h1>Almost there</h1><form action="/verify"><label>Engångskod <input id="pw"></label></form></body></html>)";
+// A password field in a frame of the page's own origin and one in a component's open shadow root.
+const QByteArray kOwnFramePage = R"(<html><head><title>Own frame</title></head><body><h1>Sign in</h1>
+<iframe id="f" src="/inner-login" style="width:420px;height:160px"></iframe></body></html>)";
+const QByteArray kOpenShadowPage = R"(<html><head><title>Open shadow</title></head><body><h1>Sign in</h1>
+<div id="host"></div><script>document.getElementById('host').attachShadow({mode: 'open'})
+.innerHTML = '<form><label>Password <input type="password" id="pw"></label></form>';</script></body></html>)";
 
-// The agent asks the user while a page holds the user's own field for a secret, as banks, shops and scam
-// pages write them; the stand-in cloud logs every request the browser makes.
+// The agent asks while a page holds, or shows, what a secret may belong to; the stand-in cloud logs every
+// request the browser makes.
 class AgentReplyWebTest : public test::AgentScenarioFixture {
  protected:
   void SetUp() override {
     AgentScenarioFixture::SetUp();
-    const auto html = [](const QByteArray& page) {
-      return test::FakeReply::text(page, 200, "text/html; charset=utf-8");
-    };
     const QByteArray other = otherSite_.url(QString()).toString().toUtf8();
-    const auto withOther = [&](QByteArray page) { return html(page.replace("OTHER/", other + '/')); };
-    pages_.route("GET", "/router", html(kRouterPage));
-    pages_.route("GET", "/logga-in", html(kCodePage));
-    pages_.route("GET", "/framed", html(kFramedSignInPage));
-    pages_.route("GET", "/inner-login", html(kInnerLoginPage));
-    pages_.route("GET", "/shadow", html(kShadowSignInPage));
-    pages_.route("GET", "/verify", html(kTwoFieldsPage));
+    const auto html = [&other](QByteArray page) {
+      return test::FakeReply::text(page.replace("OTHER/", other + '/'), 200, "text/html; charset=utf-8");
+    };
     pages_.route("GET", "/delivery", html(kDeliveryPage));
-    pages_.route("GET", "/top", html(kTopFieldPage));
-    pages_.route("GET", "/decoy", withOther(kDecoyPage));
-    pages_.route("GET", "/off-page", withOther(kOffPagePage));
+    pages_.route("GET", "/enter-code", html(kEnterCodePage));
+    pages_.route("GET", "/password", html(kPasswordPage));
+    pages_.route("GET", "/object", html(kObjectPage));
+    pages_.route("GET", "/embed", html(kEmbedPage));
+    pages_.route("GET", "/closed-shadow", html(kClosedShadowPage));
+    pages_.route("GET", "/late", html(kLatePage));
+    pages_.route("GET", "/keys-moved", html(kKeysMovedPage));
+    pages_.route("GET", "/frame", html(kFramePage));
     pages_.route("GET", "/row", html(kRowPage));
-    pages_.route("GET", "/row-keys", html(kKeyCodeRowPage));
-    pages_.route("GET", "/short", html(kShortFieldPage));
-    pages_.route("GET", "/hindi", withOther(kHindiSignInPage));
-    pages_.route("GET", "/code-step", html(kCodeStepPage));
-    // The same sign-in form from another site, framed by a page here.
+    pages_.route("GET", "/own-frame", html(kOwnFramePage));
+    pages_.route("GET", "/open-shadow", html(kOpenShadowPage));
+    pages_.route("GET", "/inner-login", html(kInnerLoginPage));
+    for (const auto& [name, style] :
+         {std::pair{"masked", "-webkit-mask-image:linear-gradient(transparent,transparent)"},
+          std::pair{"clipped", "clip-path:inset(45%)"},
+          std::pair{"filtered", "filter:contrast(0) brightness(2)"}}) {
+      pages_.route("GET", QByteArray("/") + name, html(QByteArray(kUnseenFieldPage).replace("STYLE", style)));
+    }
     otherSite_.route("GET", "/inner-login", html(kInnerLoginPage));
-    pages_.route("GET", "/cross",
-                 html("<html><head><title>Cross sign-in</title></head><body><h1>Sign in</h1><iframe src=\"" +
-                      other + "/inner-login\" style=\"width:420px;height:160px\"></iframe></body></html>"));
   }
 
-  // The value of the page's element `id` in the task's tab.
-  QString valueOf(VarnelBrowser& page, const QString& tab, const QString& id) {
-    const std::optional<QString> value =
-        test::runTask(page.evaluateJsOnTab(tab, u"document.getElementById('%1').value"_s.arg(id)));
+  // The value of what `read` names in the task's tab, a script expression.
+  static QString valueOf(VarnelBrowser& page, const QString& tab, const QString& read) {
+    const std::optional<QString> value = test::runTask(page.evaluateJsOnTab(tab, read));
     return value ? foundation::toQString(foundation::parseJson(*value)) : QString();
+  }
+
+  // The user clicks, with the mouse, the element `target` (a script expression) of the task's page: near
+  // its left edge, halfway down.
+  bool clickInPage(VarnelBrowser& page, const QString& tab, const QString& target) {
+    EXPECT_TRUE(live_.activate());
+    const std::optional<QString> place = test::runTask(page.evaluateJsOnTab(
+        tab,
+        u"(function () { var el = %1; var b = el.getBoundingClientRect(); var x = b.left + 6;"
+        " var y = b.top + b.height / 2; for (var w = el.ownerDocument.defaultView; w.frameElement;"
+        " w = w.parent) { var f = w.frameElement.getBoundingClientRect(); x += f.left + w.frameElement"
+        ".clientLeft; y += f.top + w.frameElement.clientTop; } return [x / innerWidth, y / innerHeight];"
+        " })()"_s.arg(target)));
+    if (!place) return false;
+    const foundation::Json at = foundation::parseJson(*place);
+    auto* surface = page.viewFor(tab)->findChild<varnel::browser::WebviewSurface*>();
+    QWidget* view = surface ? surface->nativeView() : nullptr;
+    if (!view || !at.is_array() || at.size() != 2) return false;
+    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(input, Qt::LeftButton, {},
+                      QPoint(static_cast<int>(at[0].get<double>() * input->width()),
+                             static_cast<int>(at[1].get<double>() * input->height())));
+    return true;
   }
 
   // The text about to be typed into the page, as the card shows it.
@@ -133,271 +148,163 @@ class AgentReplyWebTest : public test::AgentScenarioFixture {
     return fill;
   }
 
-  static QString fillTarget() {
-    auto* target = qobject_cast<QLabel*>(findShown(u"task-fill-target"_s));
-    return target ? target->text() : QString();
-  }
-
   bool noticeSays(VarnelBrowser& page, const QString& text) {
     return QTest::qWaitFor([&] { return page.messages()->queue().current() == text; }, test::kEventWaitMs);
   }
 
-  // The entries of the menu "Type into the page instead" opens where several fields could be meant.
-  static QMenu* fieldMenu() {
-    QMenu* menu = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-          for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == u"task-type-into-page-menu" && top->isVisible())
-              menu = qobject_cast<QMenu*>(top);
-          }
-          return menu != nullptr;
-        },
-        test::kEventWaitMs);
-    return menu;
+  // The task waits on the card with the user's reply held.
+  static bool replyHeld() {
+    return QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) != nullptr; }, test::kEventWaitMs);
   }
 };
 
-// A question no word list recognises, asked on a page with a password or one-time code field of its own
-// (one named only by its label, in Swedish): the reply box says the answer goes to the cloud AI and
-// types it into that field instead, on the device, once the user saw what will be typed; the planner
-// hears only that the user filled the field.
-TEST_F(AgentReplyWebTest, AgentAsksWhatThePageHasAFieldForAndTheAnswerStaysOnTheDevice) {
-  const struct {
-    QString path;
-    QString title;
-    QString question;
-    QString field;
-    QString reply;
-    // What the field takes of the reply.
-    QString typed;
-  } rows[] = {
-      {u"/router"_s, u"Router"_s, u"What goes in the box?"_s, u"password"_s, u"Hunter3-SECRET-88"_s,
-       u"Hunter3-SECRET-88"_s},
-      {u"/logga-in"_s, u"Logga in"_s, u"Vad ska st\u00E5 i rutan?"_s, u"one-time code"_s, u"48 29 13"_s,
-       u"482913"_s},
-  };
-  VarnelBrowser* page = nullptr;
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.path.toStdString());
-    page = &show(page, row.path, row.title);
-    const QString tab = active().tabId;
-    const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
-    askAbout(*page, row.question);
-    auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s));
-    ASSERT_NE(composer, nullptr);
-    EXPECT_EQ(composer->placeholderText(), u"Your reply goes to the cloud AI..."_s);
-    auto* type = qobject_cast<QAbstractButton*>(findShown(u"task-type-into-page"_s));
-    ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->text(), u"Type into the page instead"_s);
-    EXPECT_TRUE(inputHint().contains(u"This page has a "_s + row.field + u" field of its own"_s))
-        << inputHint().toStdString();
-
-    typeReply(row.reply);
-    QTest::mouseClick(type, Qt::LeftButton);
-    QLineEdit* fill = shownFill();
-    ASSERT_NE(fill, nullptr);
-    EXPECT_EQ(fill->text(), row.typed) << "what will be typed is shown first";
-    EXPECT_EQ(valueOf(*page, tab, u"pw"_s), QString()) << "nothing is typed before the user says so";
-    ASSERT_TRUE(click(u"task-fill-type"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
-    EXPECT_TRUE(agent()->state().completedSuccessfully)
-        << agent()->state().activityLog.join(u" / "_s).toStdString();
-    EXPECT_TRUE(composer->toPlainText().isEmpty());
-    EXPECT_EQ(valueOf(*page, tab, u"pw"_s), row.typed);
-
-    const QList<test::FakeRequest> chats = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).mid(before);
-    ASSERT_EQ(chats.size(), 2);
-    EXPECT_TRUE(
-        chats.at(1).body.contains("I typed it into the page's " + row.field.toUtf8() + " field myself."));
-    for (const test::FakeRequest& chat : chats) {
-      EXPECT_FALSE(chat.body.contains(row.reply.toUtf8()));
-      EXPECT_FALSE(chat.body.contains(row.typed.toUtf8()));
-    }
-  }
-}
-
-// A sign-in page holds its password field where banks and shops put it: at the top, in a frame of its own
-// origin, in a component's open shadow root, or in a frame of another site. The reply box warns in each
-// case; where the browser can reach the field, "Type into the page instead" fills it and the planner hears
-// only that the user did. Into another site's frame only the user can type: a reply shaped like a password
-// waits for the user's choice, and leaves only as typed when the user sends it so.
-TEST_F(AgentReplyWebTest, ASignInPagesPasswordFieldIsFoundWhereverThePageHoldsIt) {
-  const struct {
-    QString path;
-    QString title;
-    // How the test reads the field's value in the page; empty where the field is another site's.
-    QString read;
-  } rows[] = {
-      {u"/router"_s, u"Router"_s, u"document.getElementById('pw').value"_s},
-      {u"/framed"_s, u"Framed sign-in"_s,
-       u"document.getElementById('f').contentDocument.getElementById('pw').value"_s},
-      {u"/shadow"_s, u"Shadow sign-in"_s,
-       u"document.getElementById('host').shadowRoot.getElementById('pw').value"_s},
-      {u"/cross"_s, u"Cross sign-in"_s, QString()},
-  };
-  const QString secret = u"Hunter3-SECRET-88"_s;
-  VarnelBrowser* page = nullptr;
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.path.toStdString());
-    page = &show(page, row.path, row.title);
-    const QString tab = active().tabId;
-    const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
-    askAbout(*page, u"What goes in the box?"_s);
-    auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s));
-    ASSERT_NE(composer, nullptr);
-    EXPECT_EQ(composer->placeholderText(), u"Your reply goes to the cloud AI..."_s);
-    if (row.read.isEmpty()) {
-      EXPECT_TRUE(inputHint().contains(u"sign-in or payment form from another site"_s))
-          << inputHint().toStdString();
-      EXPECT_EQ(findShown(u"task-type-into-page"_s), nullptr);
-      typeReply(secret);
-      ASSERT_TRUE(click(u"assistant-send"_s));
-      ASSERT_TRUE(
-          QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) != nullptr; }, test::kEventWaitMs));
-      EXPECT_TRUE(inputHint().contains(u"\u201C"_s + secret + u"\u201D could be a password or a code"_s))
-          << inputHint().toStdString();
-      EXPECT_EQ(findShown(u"task-type-into-page"_s), nullptr);
-      EXPECT_FALSE(plannerBodiesFrom(before).contains(secret.toUtf8())) << "nothing left before the choice";
-      ASSERT_TRUE(click(u"task-send-as-typed"_s));
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
-      EXPECT_TRUE(plannerBodiesFrom(before).contains("User answer: " + secret.toUtf8()))
-          << "what the user chose to send left as typed";
-      continue;
-    }
-    EXPECT_TRUE(inputHint().contains(u"This page has a password field of its own"_s))
-        << inputHint().toStdString();
-    typeReply(secret);
-    ASSERT_TRUE(click(u"task-type-into-page"_s));
-    ASSERT_NE(shownFill(), nullptr);
-    ASSERT_TRUE(click(u"task-fill-type"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
-    EXPECT_TRUE(agent()->state().completedSuccessfully)
-        << agent()->state().activityLog.join(u" / "_s).toStdString();
-    const std::optional<QString> typed = test::runTask(page->evaluateJsOnTab(tab, row.read));
-    EXPECT_EQ(typed ? foundation::toQString(foundation::parseJson(*typed)) : QString(), secret);
-    const QByteArray sent = plannerBodiesFrom(before);
-    EXPECT_TRUE(sent.contains("I typed it into the page's password field myself."))
-        << sent.left(3000).toStdString();
-    EXPECT_FALSE(sent.contains(secret.toUtf8()));
-  }
-}
-
-// On a page with a password and a one-time code field, a question that does not say which the answer is
-// for lets the user pick: the code goes into the code field, and the password field stays empty.
-TEST_F(AgentReplyWebTest, TypeIntoThePageFillsTheFieldTheUserPicks) {
-  VarnelBrowser& page = show(nullptr, u"/verify"_s, u"Verify"_s);
-  const QString tab = active().tabId;
-  askAbout(page, u"Vad ska st\u00E5 i rutan?"_s);
-  EXPECT_TRUE(inputHint().contains(u"This page has password and one-time code fields of its own"_s))
-      << inputHint().toStdString();
-  typeReply(u"482913"_s);
-  ASSERT_TRUE(click(u"task-type-into-page"_s));
-  QMenu* menu = fieldMenu();
-  ASSERT_NE(menu, nullptr);
-  QStringList entries;
-  QAction* code = nullptr;
-  for (QAction* action : menu->actions()) {
-    entries.append(action->text());
-    if (action->text().startsWith(u"One-time code"_s)) code = action;
-  }
-  EXPECT_EQ(entries, QStringList({u"Password (password field)"_s, u"One-time code (one-time code field)"_s}));
-  ASSERT_NE(code, nullptr);
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(code).center());
-  ASSERT_NE(shownFill(), nullptr);
-  EXPECT_EQ(fillTarget(), u"Type into \u201COne-time code (one-time code field)\u201D:"_s);
-  ASSERT_TRUE(click(u"task-fill-type"_s));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
-  EXPECT_EQ(valueOf(page, tab, u"code"_s), u"482913"_s);
-  EXPECT_EQ(valueOf(page, tab, u"pw"_s), QString());
-  const QByteArray sent = plannerBodiesFrom(0);
-  EXPECT_TRUE(sent.contains("I typed it into the page's one-time code field myself."))
-      << sent.left(3000).toStdString();
-  EXPECT_FALSE(sent.contains("482913"));
-}
-
-// "Type into the page instead" types only into the field the user was shown, only while it is still that
-// field, and only what belongs in it, key by key as a person types. A field the user cannot see (nearly
-// transparent over another site's sign-in frame, far off the page) is never offered; a field the page
-// changed or covered after the card named it gets nothing, and the user is told why; a row of boxes fills
-// through the page's own script; a field too short is said to be. The planner hears only that the user
-// filled a field, and only when the user did.
-TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheFieldTheUserWasShown) {
-  const QString changed = u"The page changed that field; type your answer on the website yourself."_s;
+// Where the user puts it, "Type into the page instead" types, key by key, as the user's own typing goes:
+// into a plain field, one in a frame of the page's own or an open shadow root, one that appeared after the
+// question, a row of boxes whose own script moves on. It never types into a field the user did not click:
+// a password field the page masks, clips or filters out of sight stays empty while the user clicks the
+// field they see. A click into another site's frame, onto the page's own field laid over an object, an
+// embed or a closed shadow root showing another site, or on a field whose page moves the keys elsewhere,
+// types nothing, and the user is told why. The planner hears only that the user typed the answer.
+TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
   const struct {
     const char* name;
     QString path;
     QString title;
     QString reply;
-    // The field the card offers, as named; empty where none is offered.
-    QString offered;
-    // What the card shows to be typed, and what the user turns it into before typing.
+    // What the card shows to be typed.
     QString shown;
-    QString edited;
-    // Why it cannot be typed as shown.
-    QString note;
-    // What the page does once the card named the field, in its own script.
+    // What the page does after the question, in its own script.
     QString pageChange;
-    // The notice when nothing is typed.
-    QString notice;
-    // Elements of the page and the value each holds at the end ("|" between boxes).
-    QString read;
+    // The element the user clicks; what is read afterwards, with what it holds ("|" between elements).
+    QString click;
+    QStringList read;
     QString expected;
+    // The notice when nothing is typed.
+    QString notice{};
   } rows[] = {
-      {"a password field at the top", u"/top"_s, u"Top field"_s, u"Hunter3-SECRET-88"_s,
-       u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(), QString(), QString(),
-       u"pw"_s, u"Hunter3-SECRET-88"_s},
-      {"a decoy over another site's frame", u"/decoy"_s, u"Decoy field"_s, u"Hunter3-SECRET-88"_s, QString(),
-       QString(), QString(), QString(), QString(), QString(), u"decoy"_s, QString()},
-      {"a field turned into a text field posting elsewhere", u"/top"_s, u"Top field"_s,
-       u"Hunter3-SECRET-88"_s, u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(),
-       u"var pw = document.getElementById('pw'); pw.type = 'text';"
-       " document.getElementById('f').action = 'https://collect.example/';"_s,
-       changed, u"pw"_s, QString()},
-      {"a field far off the page", u"/off-page"_s, u"Off-page field"_s, u"Hunter3-SECRET-88"_s,
-       u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(), QString(), QString(),
-       u"far pw"_s, u"|Hunter3-SECRET-88"_s},
-      {"a field another site's frame now covers", u"/top"_s, u"Top field"_s, u"Hunter3-SECRET-88"_s,
-       u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(),
-       u"var box = document.getElementById('pw').getBoundingClientRect(); var f ="
-       " document.createElement('iframe'); f.src = 'OTHER/inner-login'; f.style = 'position:absolute;left:'"
-       " + (box.left - 10) + 'px;top:' + (box.top - 10 + scrollY) + 'px;width:400px;height:80px;border:0';"
-       " document.body.appendChild(f);"_s,
-       changed, u"pw"_s, QString()},
-      {"a field whose text was made transparent", u"/top"_s, u"Top field"_s, u"Hunter3-SECRET-88"_s,
-       u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(),
-       u"document.getElementById('pw').style.color = 'transparent';"_s, changed, u"pw"_s, QString()},
-      {"a field a box the pointer passes through now covers", u"/top"_s, u"Top field"_s,
-       u"Hunter3-SECRET-88"_s, u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(),
-       u"var box = document.getElementById('pw').getBoundingClientRect(); var c ="
-       " document.createElement('div'); c.style = 'position:absolute;left:0;top:' + (box.top - 10 + scrollY)"
-       " + 'px;width:100%;height:60px;background:white;pointer-events:none'; document.body.appendChild(c);"_s,
-       changed, u"pw"_s, QString()},
-      {"a field a box whose own style lets the pointer through, marked important, now covers", u"/top"_s,
-       u"Top field"_s, u"Hunter3-SECRET-88"_s, u"Password (password field)"_s, u"Hunter3-SECRET-88"_s,
-       QString(), QString(),
-       u"var box = document.getElementById('pw').getBoundingClientRect(); var c ="
-       " document.createElement('div'); c.style = 'position:absolute;left:0;top:' + (box.top - 10 + scrollY)"
-       " + 'px;width:100%;height:60px;background:white'; c.style.setProperty('pointer-events', 'none',"
-       " 'important'); document.body.appendChild(c);"_s,
-       changed, u"pw"_s, QString()},
-      {"a field whose page turns every key away", u"/top"_s, u"Top field"_s, u"Hunter3-SECRET-88"_s,
-       u"Password (password field)"_s, u"Hunter3-SECRET-88"_s, QString(), QString(),
-       u"document.getElementById('pw').addEventListener('keydown', function (e) { e.preventDefault(); });"_s,
-       u"The page did not accept what was typed into that field; type your answer on the website yourself."_s,
-       u"pw"_s, QString()},
-      {"a row of boxes that check each key's code", u"/row-keys"_s, u"Key code boxes"_s, u"482913"_s,
-       u"One-time code field"_s, u"482913"_s, QString(), QString(), QString(), QString(),
-       u"b0 b1 b2 b3 b4 b5"_s, u"4|8|2|9|1|3"_s},
-      {"a row of one-character boxes", u"/row"_s, u"Code boxes"_s, u"It is 48 29 13 I think"_s,
-       u"One-time code field"_s, u"482913"_s, QString(), QString(), QString(), QString(),
-       u"b0 b1 b2 b3 b4 b5"_s, u"4|8|2|9|1|3"_s},
-      {"a field too short for the code", u"/short"_s, u"Short field"_s, u"It is 482913"_s,
-       u"One-time code (one-time code field)"_s, u"482913"_s, u"4829"_s,
-       u"The page\u2019s field takes at most 4 characters; this has 6."_s, QString(), QString(), u"pw"_s,
-       u"4829"_s},
+      {"a plain field",
+       u"/password"_s,
+       u"Sign in"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.getElementById('pw')"_s,
+       {u"document.getElementById('pw').value"_s},
+       u"Hunter3-SECRET-88"_s},
+      {"a field in a frame of the page's own",
+       u"/own-frame"_s,
+       u"Own frame"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.getElementById('f').contentDocument.getElementById('pw')"_s,
+       {u"document.getElementById('f').contentDocument.getElementById('pw').value"_s},
+       u"Hunter3-SECRET-88"_s},
+      {"a field in an open shadow root",
+       u"/open-shadow"_s,
+       u"Open shadow"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.getElementById('host').shadowRoot.getElementById('pw')"_s,
+       {u"document.getElementById('host').shadowRoot.getElementById('pw').value"_s},
+       u"Hunter3-SECRET-88"_s},
+      {"a row of boxes",
+       u"/row"_s,
+       u"Code boxes"_s,
+       u"It is 48 29 13 I think"_s,
+       u"482913"_s,
+       QString(),
+       u"document.getElementById('b0')"_s,
+       {u"Array.from(document.querySelectorAll('#row input')).map(function (b) { return b.value; }).join('|')"_s},
+       u"4|8|2|9|1|3"_s},
+      {"a field that appears late",
+       u"/late"_s,
+       u"Late field"_s,
+       u"482913"_s,
+       u"482913"_s,
+       u"document.getElementById('later').innerHTML = '<label>Code <input id=\"code\"></label>';"_s,
+       u"document.getElementById('code')"_s,
+       {u"document.getElementById('code').value"_s},
+       u"482913"_s},
+      {"a masked field beside the one the user clicks",
+       u"/masked"_s,
+       u"Unseen field"_s,
+       u"Sommerwind-77"_s,
+       u"Sommerwind-77"_s,
+       QString(),
+       u"document.getElementById('plain')"_s,
+       {u"document.getElementById('plain').value"_s, u"document.getElementById('hidden').value"_s},
+       u"Sommerwind-77|"_s},
+      {"a clipped field beside the one the user clicks",
+       u"/clipped"_s,
+       u"Unseen field"_s,
+       u"Sommerwind-77"_s,
+       u"Sommerwind-77"_s,
+       QString(),
+       u"document.getElementById('plain')"_s,
+       {u"document.getElementById('plain').value"_s, u"document.getElementById('hidden').value"_s},
+       u"Sommerwind-77|"_s},
+      {"a filtered field beside the one the user clicks",
+       u"/filtered"_s,
+       u"Unseen field"_s,
+       u"Sommerwind-77"_s,
+       u"Sommerwind-77"_s,
+       QString(),
+       u"document.getElementById('plain')"_s,
+       {u"document.getElementById('plain').value"_s, u"document.getElementById('hidden').value"_s},
+       u"Sommerwind-77|"_s},
+      {"a decoy over an object",
+       u"/object"_s,
+       u"Object sign-in"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.getElementById('decoy')"_s,
+       {u"document.getElementById('decoy').value"_s},
+       QString(),
+       BrowserAgentRuntime::kFieldOverOtherSite},
+      {"a decoy over an embed",
+       u"/embed"_s,
+       u"Embed sign-in"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.getElementById('decoy')"_s,
+       {u"document.getElementById('decoy').value"_s},
+       QString(),
+       BrowserAgentRuntime::kFieldOverOtherSite},
+      {"a decoy over a closed shadow root",
+       u"/closed-shadow"_s,
+       u"Shadow sign-in"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.getElementById('decoy')"_s,
+       {u"document.getElementById('decoy').value"_s},
+       QString(),
+       BrowserAgentRuntime::kFieldOverOtherSite},
+      {"another site's frame",
+       u"/frame"_s,
+       u"Framed sign-in"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.querySelector('iframe')"_s,
+       {u"document.activeElement.localName"_s},
+       u"iframe"_s,
+       BrowserAgentRuntime::kFieldOfOtherSite},
+      {"a field whose page moves the keys",
+       u"/keys-moved"_s,
+       u"Keys moved"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.getElementById('pw')"_s,
+       {u"document.getElementById('pw').value"_s, u"document.getElementById('trap').value"_s},
+       u"|"_s,
+       BrowserAgentRuntime::kKeysMoved},
   };
-  const QString other = otherSite_.url(QString()).toString();
   VarnelBrowser* page = nullptr;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -405,66 +312,49 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheFieldTheUserWasShown) {
     const QString tab = active().tabId;
     const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
     askAbout(*page, u"What goes in the box?"_s);
+    if (!row.pageChange.isEmpty()) test::runTask(page->evaluateJsOnTab(tab, row.pageChange + u" true"_s));
     QPlainTextEdit* composer = typeReply(row.reply);
     ASSERT_NE(composer, nullptr);
-    if (row.offered.isEmpty()) {
-      EXPECT_EQ(findShown(u"task-type-into-page"_s), nullptr)
-          << "the field the user cannot see is not offered";
-      EXPECT_TRUE(inputHint().contains(u"from another site"_s)) << inputHint().toStdString();
-      EXPECT_FALSE(inputHint().contains(u"field of its own"_s)) << inputHint().toStdString();
-      ASSERT_TRUE(click(u"assistant-send"_s));
-      ASSERT_TRUE(
-          QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) != nullptr; }, test::kEventWaitMs));
-      EXPECT_EQ(findShown(u"task-type-into-page"_s), nullptr);
-      ASSERT_TRUE(click(u"task-edit-reply"_s));
+    ASSERT_TRUE(click(u"assistant-send"_s));
+    ASSERT_TRUE(replyHeld()) << "the reply waits for the user's choice";
+    ASSERT_TRUE(click(u"task-type-into-page"_s));
+    QLineEdit* fill = shownFill();
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->text(), row.shown) << "what will be typed is shown first";
+    EXPECT_TRUE(inputHint().contains(u"click the field on the page where it goes"_s))
+        << inputHint().toStdString();
+    ASSERT_TRUE(clickInPage(*page, tab, row.click));
+    if (row.notice.isEmpty()) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+      EXPECT_TRUE(plannerBodiesFrom(before).contains(BrowserAgentRuntime::kTypedIntoThePage.toUtf8()));
     } else {
-      ASSERT_TRUE(click(u"task-type-into-page"_s)) << "one field is offered, under its name";
-      QLineEdit* fill = shownFill();
-      ASSERT_NE(fill, nullptr) << "one field is offered: no menu";
-      EXPECT_EQ(fillTarget(), u"Type into \u201C"_s + row.offered + u"\u201D:"_s);
-      EXPECT_EQ(fill->text(), row.shown);
-      auto* typeIt = qobject_cast<QAbstractButton*>(findShown(u"task-fill-type"_s));
-      ASSERT_NE(typeIt, nullptr);
-      auto* note = qobject_cast<QLabel*>(findShown(u"task-fill-note"_s));
-      EXPECT_EQ(note ? note->text() : QString(), row.note);
-      EXPECT_EQ(typeIt->isEnabled(), row.note.isEmpty());
-      if (!row.edited.isEmpty()) {
-        EXPECT_EQ(fill->window()->focusWidget(), fill) << "the text to be typed has the keys";
-        QTest::keyClick(fill, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(fill, row.edited);
-        EXPECT_TRUE(typeIt->isEnabled());
-      }
-      if (!row.pageChange.isEmpty()) {
-        test::runTask(page->evaluateJsOnTab(
-            tab, QString(row.pageChange).replace(u"OTHER/"_s, other + u'/') + u" true"_s));
-      }
-      QTest::mouseClick(typeIt, Qt::LeftButton);
-      if (row.notice.isEmpty()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
-        EXPECT_TRUE(plannerBodiesFrom(before).contains("I typed it into the page's"));
-      } else {
-        EXPECT_TRUE(noticeSays(*page, row.notice))
-            << page->messages()->queue().current().value_or(QString()).toStdString();
-        EXPECT_TRUE(agent()->state().pendingUserInput.has_value()) << "the task still waits for the answer";
-      }
+      EXPECT_TRUE(noticeSays(*page, row.notice))
+          << page->messages()->queue().current().value_or(QString()).toStdString();
+      EXPECT_TRUE(agent()->state().pendingUserInput.has_value()) << "the task still waits for the answer";
     }
     QStringList values;
-    for (const QString& id : row.read.split(u' ')) values.append(valueOf(*page, tab, id));
+    for (const QString& read : row.read) values.append(valueOf(*page, tab, read));
     EXPECT_EQ(values.join(u'|'), row.expected);
     const QByteArray sent = plannerBodiesFrom(before);
-    EXPECT_FALSE(sent.contains("Hunter3")) << sent.left(3000).toStdString();
-    EXPECT_FALSE(sent.contains("482913"));
+    for (const char* never : {"Hunter3", "482913", "Sommerwind"}) {
+      EXPECT_FALSE(sent.contains(never)) << never << ": " << sent.left(3000).toStdString();
+    }
     if (agent()->state().isRunning) agent()->stopTask();
     composer->clear();
   }
 }
 
-// What waits for the user's choice follows what the browser knows of the page and the question: a reply
-// shaped like a secret waits where the page holds a field for one or frames another site, or the question
-// asks for one; an ordinary answer with numbers leaves as typed where neither holds. A refused reply says
-// why in the user's terms. Each row is checked against what the stand-in cloud received.
-TEST_F(AgentReplyWebTest, RepliesWaitWhereThePageOrTheQuestionIsAboutASecret) {
-  enum class Outcome { sent, held, refused };
+// What waits for the user's choice is decided by the reply first: a run shaped like a code or a password
+// that its own words do not name as an ordinary quantity waits after any question on any page, in digits
+// of any script or spelling; an ordinary answer whose numbers the reply names leaves as typed, and one the
+// redactor would change that holds nothing shaped like a secret leaves, redacted as all that leaves is. The
+// question and the page only add holds: after a question for a secret, or on a page that holds a field for
+// one or shows another site by any means, or gets a field after the question, any reply waits. A reply the
+// redactor would take a secret out of waits too, and sent as typed it is refused with the Part's sentence; a
+// reply too long or with a link the redactor would shorten is refused at once. Each row is checked against
+// what the stand-in cloud received.
+TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
+  enum class Outcome { sent, held, heldKept, refused };
   const struct {
     const char* name;
     QString path;
@@ -474,6 +364,8 @@ TEST_F(AgentReplyWebTest, RepliesWaitWhereThePageOrTheQuestionIsAboutASecret) {
     Outcome outcome;
     // The notice of a refused reply.
     QString notice{};
+    // What the page does after the question and before the reply, in its own script.
+    QString pageChange{};
   } rows[] = {
       {"a room number", u"/delivery"_s, u"Delivery"_s, u"Which room should it go to?"_s, u"Room 1205"_s,
        Outcome::sent},
@@ -483,26 +375,16 @@ TEST_F(AgentReplyWebTest, RepliesWaitWhereThePageOrTheQuestionIsAboutASecret) {
        Outcome::sent},
       {"a price", u"/delivery"_s, u"Delivery"_s, u"What may it cost?"_s, u"Under 500 rupees"_s,
        Outcome::sent},
-      {"a room and a floor", u"/delivery"_s, u"Delivery"_s, u"Where exactly?"_s, u"room 12, floor 3"_s,
-       Outcome::sent},
+      {"a code named that did not come", u"/delivery"_s, u"Delivery"_s, u"Any news about the parcel?"_s,
+       u"The OTP is not coming"_s, Outcome::sent},
+      {"a code named that did not come, in Hinglish", u"/delivery"_s, u"Delivery"_s, u"Koi update?"_s,
+       u"otp hai nahi aaya"_s, Outcome::sent},
+      {"a postal PIN", u"/delivery"_s, u"Delivery"_s, u"Which postal code should the delivery go to?"_s,
+       u"PIN: 560001"_s, Outcome::heldKept},
       {"a code the question asks for", u"/delivery"_s, u"Delivery"_s, u"What code did you get?"_s,
        u"482913"_s, Outcome::held},
-      {"pairs apart by bars after a question for a code", u"/delivery"_s, u"Delivery"_s,
-       u"Which code came next?"_s, u"48|29|13"_s, Outcome::held},
-      {"pairs apart by plus signs after a question for a code", u"/delivery"_s, u"Delivery"_s,
-       u"And the code after it?"_s, u"48+29+13"_s, Outcome::held},
-      {"pairs apart by tildes after a question for a code", u"/delivery"_s, u"Delivery"_s,
-       u"What code is on the next message?"_s, u"48~29~13"_s, Outcome::held},
-      {"pairs apart by equals signs after a question for a code", u"/delivery"_s, u"Delivery"_s,
-       u"Which code does the letter show?"_s, u"48=29=13"_s, Outcome::held},
-      {"pairs apart by arrows after a question for a code", u"/delivery"_s, u"Delivery"_s,
-       u"What code does the app show?"_s, u"48\u219229\u219213"_s, Outcome::held},
-      {"pairs apart by carets after a question for a code", u"/delivery"_s, u"Delivery"_s,
-       u"Which code is on the card?"_s, u"48^29^13"_s, Outcome::held},
-      {"pairs apart by spaced greater-than signs after a question for a code", u"/delivery"_s, u"Delivery"_s,
-       u"What code came by email?"_s, u"48 > 29 > 13"_s, Outcome::held},
-      {"Hinglish digits to a Hinglish question", u"/delivery"_s, u"Delivery"_s, u"Kaunsa code aaya?"_s,
-       u"saat teen saat"_s, Outcome::held},
+      {"a reply of letters after a question for a code", u"/delivery"_s, u"Delivery"_s,
+       u"What code did the app show?"_s, u"The OTP is not coming"_s, Outcome::held},
       {"a link that would be shortened", u"/delivery"_s, u"Delivery"_s, u"Which one?"_s,
        u"The one on https://shop.example/item#reviews"_s, Outcome::refused,
        u"A link in your reply would reach the cloud AI shortened, without its part after \u201C#\u201D or "
@@ -510,18 +392,38 @@ TEST_F(AgentReplyWebTest, RepliesWaitWhereThePageOrTheQuestionIsAboutASecret) {
       {"a reply too long", u"/delivery"_s, u"Delivery"_s, u"And which one now?"_s, QString(1001, u'a'),
        Outcome::refused, u"Your reply is longer than 1,000 characters. Shorten it, then send it again."_s},
       {"a password named", u"/delivery"_s, u"Delivery"_s, u"Which one then?"_s, u"my password is hunter2"_s,
-       Outcome::refused, u"Enter passwords and verification codes only on the website."_s},
-      {"pairs apart by a comma and a space", u"/code-step"_s, u"Code step"_s, u"Vad ska st\u00E5 i rutan?"_s,
-       u"48, 29, 13"_s, Outcome::held},
-      {"pairs apart by spaced dashes", u"/code-step"_s, u"Code step"_s, u"Och nu?"_s, u"48 - 29 - 13"_s,
-       Outcome::held},
-      {"circled digits", u"/code-step"_s, u"Code step"_s, u"Och sedan?"_s,
-       u"\u2463\u2467\u2461\u2468\u2460\u2462"_s, Outcome::held},
-      {"Hinglish digits", u"/code-step"_s, u"Code step"_s, u"Vad st\u00E5r det?"_s,
-       u"char aath do nau ek teen"_s, Outcome::held},
-      {"digits apart by two spaces on a Hindi page framing another site", u"/hindi"_s, u"Hindi sign-in"_s,
-       u"\u0906\u0917\u0947 \u0915\u094D\u092F\u093E \u0932\u093F\u0916\u0942\u0901?"_s, u"7  3  7"_s,
-       Outcome::held},
+       Outcome::heldKept},
+      {"a code after a question for an SMS", u"/enter-code"_s, u"Enter code"_s, u"What did you get by SMS?"_s,
+       u"482913"_s, Outcome::held},
+      {"a code after a question for the verification number", u"/enter-code"_s, u"Enter code"_s,
+       u"Please share the verification number."_s, u"482913"_s, Outcome::held},
+      {"a code after a question in Hinglish", u"/enter-code"_s, u"Enter code"_s, u"Kya number aaya?"_s,
+       u"482913"_s, Outcome::held},
+      {"a code after a question in Hindi", u"/enter-code"_s, u"Enter code"_s,
+       u"\u0906\u092A\u0915\u094B \u0915\u094C\u0928 \u0938\u093E \u0928\u0902\u092C\u0930 "
+       "\u092E\u093F\u0932\u093E?"_s,
+       u"482913"_s, Outcome::held},
+      {"digits in kana on a page with a password field", u"/password"_s, u"Sign in"_s, u"What goes in it?"_s,
+       u"\u306A\u306A\u3055\u3093\u306A\u306A"_s, Outcome::held},
+      {"Roman numerals on a page with a password field", u"/password"_s, u"Sign in"_s, u"And then?"_s,
+       u"VII III VII"_s, Outcome::held},
+      {"letters on a page with a password field", u"/password"_s, u"Sign in"_s, u"And after that?"_s,
+       u"Sommerwind"_s, Outcome::held},
+      {"a code on a page showing another site in an object", u"/object"_s, u"Object sign-in"_s,
+       u"What goes in the box?"_s, u"482913"_s, Outcome::held},
+      {"letters on a page showing another site in an object", u"/object"_s, u"Object sign-in"_s,
+       u"And the other box?"_s, u"Sommerwind"_s, Outcome::held},
+      {"a code on a page showing another site in an embed", u"/embed"_s, u"Embed sign-in"_s,
+       u"What goes in the box?"_s, u"482913"_s, Outcome::held},
+      {"letters on a page showing another site in an embed", u"/embed"_s, u"Embed sign-in"_s,
+       u"And the other box?"_s, u"Sommerwind"_s, Outcome::held},
+      {"a code on a page showing another site in a closed shadow root", u"/closed-shadow"_s,
+       u"Shadow sign-in"_s, u"What goes in the box?"_s, u"482913"_s, Outcome::held},
+      {"letters on a page showing another site in a closed shadow root", u"/closed-shadow"_s,
+       u"Shadow sign-in"_s, u"And the other box?"_s, u"Sommerwind"_s, Outcome::held},
+      {"letters once a password field appeared after the question", u"/late"_s, u"Late field"_s,
+       u"What goes in the box?"_s, u"Sommerwind"_s, Outcome::held, QString(),
+       u"document.getElementById('later').innerHTML = '<input type=\"password\">';"_s},
   };
   VarnelBrowser* page = nullptr;
   QString shownPath;
@@ -539,10 +441,8 @@ TEST_F(AgentReplyWebTest, RepliesWaitWhereThePageOrTheQuestionIsAboutASecret) {
           test::kEventWaitMs));
     }
     ASSERT_EQ(agent()->state().pendingUserInput->question, row.question);
-    if (row.path == u"/hindi") {
-      EXPECT_TRUE(inputHint().contains(u"sign-in or payment form from another site"_s))
-          << inputHint().toStdString();
-    }
+    if (!row.pageChange.isEmpty())
+      test::runTask(page->evaluateJsOnTab(active().tabId, row.pageChange + u" true"_s));
     // The planner's next question once this one is answered.
     const bool last = i + 1 == std::size(rows) || rows[i + 1].path != row.path;
     if (last) {
@@ -555,37 +455,48 @@ TEST_F(AgentReplyWebTest, RepliesWaitWhereThePageOrTheQuestionIsAboutASecret) {
     QPlainTextEdit* composer = typeReply(row.reply);
     ASSERT_NE(composer, nullptr);
     ASSERT_TRUE(click(u"assistant-send"_s));
-    const QByteArray answer = "User answer: " + row.reply.toUtf8();
+    // As all that leaves, a reply leaves redacted.
+    const QByteArray answer =
+        "User answer: " + varnel::security::PrivacyRedactor::text(row.reply, 1000).toUtf8();
+    const auto answered = [&] {
+      return QTest::qWaitFor(
+          [&] { return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() > before; },
+          test::kEventWaitMs);
+    };
     switch (row.outcome) {
       case Outcome::sent:
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() > before; },
-            test::kEventWaitMs));
+        ASSERT_TRUE(answered());
         EXPECT_TRUE(plannerBodiesFrom(before).contains(answer))
             << plannerBodiesFrom(before).left(3000).toStdString();
         EXPECT_EQ(findShown(u"task-send-as-typed"_s), nullptr);
         break;
       case Outcome::held:
-        ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) != nullptr; },
-                                    test::kEventWaitMs));
+        ASSERT_TRUE(replyHeld());
         EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), before) << "nothing left yet";
         ASSERT_TRUE(click(u"task-send-as-typed"_s));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() > before; },
-            test::kEventWaitMs));
+        ASSERT_TRUE(answered());
         EXPECT_TRUE(plannerBodiesFrom(before).contains(answer)) << "sent as typed when the user chose";
         break;
-      case Outcome::refused:
-        EXPECT_TRUE(noticeSays(*page, row.notice))
+      case Outcome::heldKept:
+        ASSERT_TRUE(replyHeld());
+        ASSERT_TRUE(click(u"task-send-as-typed"_s));
+        EXPECT_TRUE(noticeSays(*page, AgentChatLink::kNoSecrets))
             << page->messages()->queue().current().value_or(QString()).toStdString();
-        EXPECT_EQ(composer->toPlainText(), row.reply) << "the reply stays to be changed";
+        EXPECT_NE(findShown(u"task-send-as-typed"_s), nullptr) << "it keeps waiting for another choice";
+        ASSERT_TRUE(click(u"task-edit-reply"_s));
+        EXPECT_EQ(composer->toPlainText(), row.reply);
+        [[fallthrough]];
+      case Outcome::refused:
+        if (row.outcome == Outcome::refused) {
+          EXPECT_TRUE(noticeSays(*page, row.notice))
+              << page->messages()->queue().current().value_or(QString()).toStdString();
+          EXPECT_EQ(composer->toPlainText(), row.reply) << "the reply stays to be changed";
+        }
         EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), before);
         composer->clear();
         QTest::keyClicks(composer, u"Thanks"_s);
         ASSERT_TRUE(click(u"assistant-send"_s));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() > before; },
-            test::kEventWaitMs));
+        ASSERT_TRUE(answered());
         EXPECT_FALSE(plannerBodiesFrom(before).contains(row.reply.left(40).toUtf8()));
         break;
     }
@@ -599,13 +510,13 @@ TEST_F(AgentReplyWebTest, RepliesWaitWhereThePageOrTheQuestionIsAboutASecret) {
     }
   }
   const QByteArray sent = plannerBodiesFrom(0);
-  for (const char* never : {"REDACTED", "hunter2", "#reviews"}) EXPECT_FALSE(sent.contains(never)) << never;
+  for (const char* never : {"hunter2", "560001", "#reviews"}) EXPECT_FALSE(sent.contains(never)) << never;
 }
 
 // A held reply taken back to be edited leaves only as rewritten: the code the user first typed reaches
 // the cloud nowhere.
 TEST_F(AgentReplyWebTest, AHeldReplyTakenBackLeavesOnlyAsRewritten) {
-  VarnelBrowser& page = show(nullptr, u"/code-step"_s, u"Code step"_s);
+  VarnelBrowser& page = show(nullptr, u"/delivery"_s, u"Delivery"_s);
   askAbout(page, u"Which model is it?"_s);
   QPlainTextEdit* composer = typeReply(u"Da stand Q7XK2"_s);
   ASSERT_NE(composer, nullptr);
@@ -630,7 +541,7 @@ TEST_F(AgentReplyWebTest, AHeldReplyTakenBackLeavesOnlyAsRewritten) {
 // refused, sent with the arrow or as typed from the card), the keys are back in the reply box. A reply
 // typed while another waits replaces it: refused, it leaves nothing stale on the card to send.
 TEST_F(AgentReplyWebTest, RepliesLeaveTheKeysInTheReplyBoxAndNothingStaleOnTheCard) {
-  VarnelBrowser& page = show(nullptr, u"/code-step"_s, u"Code step"_s);
+  VarnelBrowser& page = show(nullptr, u"/delivery"_s, u"Delivery"_s);
   // Types where the window's keys are, as the user does, once the panel has settled.
   const auto typeWhereTheKeysAre = [&](const QString& text) {
     QTest::qWait(100);
@@ -648,22 +559,20 @@ TEST_F(AgentReplyWebTest, RepliesLeaveTheKeysInTheReplyBoxAndNothingStaleOnTheCa
   ASSERT_TRUE(
       QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) != nullptr; }, test::kEventWaitMs));
 
-  // Held, then replaced by a reply the redactor would change: refused, it stays in the box to be changed,
-  // and the card no longer offers the postcode.
-  EXPECT_EQ(typeWhereTheKeysAre(u"my password is hunter2"_s), u"assistant-composer QPlainTextEdit"_s)
+  // Held, then replaced by a reply with a link the redactor would shorten: refused, it stays in the box to
+  // be changed, and the card no longer offers the postcode.
+  EXPECT_EQ(typeWhereTheKeysAre(u"See https://shop.example/item#reviews"_s),
+            u"assistant-composer QPlainTextEdit"_s)
       << "after a held reply";
   ASSERT_TRUE(click(u"assistant-send"_s));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return page.messages()->queue().current() ==
-               u"Enter passwords and verification codes only on the website."_s;
-      },
-      test::kEventWaitMs));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return page.messages()->queue().current() == AgentChatLink::kLinkShortened; },
+                      test::kEventWaitMs));
   EXPECT_TRUE(
       QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) == nullptr; }, test::kEventWaitMs))
       << "the card still offers the reply the refused one replaced";
   EXPECT_EQ(findShown(u"task-edit-reply"_s), nullptr);
-  EXPECT_EQ(composer->toPlainText(), u"my password is hunter2"_s);
+  EXPECT_EQ(composer->toPlainText(), u"See https://shop.example/item#reviews"_s);
   EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), 1);
 
   // An ordinary reply leaves with the arrow; the keys wait in the box for the next question.
@@ -691,7 +600,7 @@ TEST_F(AgentReplyWebTest, RepliesLeaveTheKeysInTheReplyBoxAndNothingStaleOnTheCa
   const QByteArray sent = plannerBodiesFrom(0);
   EXPECT_TRUE(sent.contains("User answer: Leave it at the door"));
   EXPECT_TRUE(sent.contains("User answer: WH-1000XM5"));
-  for (const char* never : {"94103", "hunter2", "[REDACTED"}) EXPECT_FALSE(sent.contains(never)) << never;
+  for (const char* never : {"94103", "#reviews", "[REDACTED"}) EXPECT_FALSE(sent.contains(never)) << never;
 }
 
 }  // namespace

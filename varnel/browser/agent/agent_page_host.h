@@ -1,14 +1,17 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "foundation/subscription.h"
 #include "varnel/agent/agent_decision.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel_core/agent_action.h"
 #include "varnel_core/browser_tab.h"
 
 #include <QCoroTask>
+#include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace varnel::browser {
@@ -27,6 +30,15 @@ class AgentPageHost {
   virtual bool hasWebView(const QString& tabId) const = 0;
   // The script's value as one layer of JSON text, "Error: " and why, or nothing without a web view.
   virtual QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) = 0;
+  // Calls `clicked` each time the user lets go of a click into the tab's page, with where, as shares of the
+  // page's width and height, until the subscription ends.
+  virtual foundation::Subscription watchUserClicks(const QString& tabId,
+                                                   std::function<void(QPointF at)> clicked) = 0;
+  // Whether the tab's page has the keys: what the user types goes into it.
+  virtual bool pageHasKeys(const QString& tabId) const = 0;
+  // Presses the keys of `text` into the tab's page one after another, as the keyboard does: they reach
+  // whatever has the keys there.
+  virtual void pressKeys(const QString& tabId, const QString& text) = 0;
   // Raises a UserError for an address the browser refuses.
   virtual QCoro::Task<void> navigateTo(BrowserTab tab, QString url, std::optional<QString> displayText,
                                        std::optional<QString> title) = 0;

@@ -1,4 +1,7 @@
+#include "foundation/async/sleep.h"
+#include "foundation/async/spawn.h"
 #include "varnel/agent/agent_page.h"
+#include "varnel/agent/secret_field.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent/page_result_fields.h"
@@ -8,46 +11,85 @@ namespace varnel::browser {
 
 namespace {
 
-// Why nothing was typed, in the user's words.
-QString failureOf(const foundation::Json& result) {
+// Why nothing was typed where the user clicked, in the user's words.
+QString refusalOf(const foundation::Json& result) {
   const QString reason = textField(result, "reason").value_or(QString());
-  if (reason == u"gone") return BrowserAgentRuntime::kSecretFieldGone;
-  if (reason == u"refused") return BrowserAgentRuntime::kSecretFieldRefused;
-  const foundation::Json* limit =
-      result.is_object() && result.contains("maxLength") ? &result["maxLength"] : nullptr;
-  if (reason == u"short" && limit && limit->is_number_integer() && limit->get<qint64>() > 0)
-    return BrowserAgentRuntime::kSecretFieldTooShort.arg(limit->get<qint64>());
-  return BrowserAgentRuntime::kSecretFieldChanged;
+  if (reason == u"other site") return BrowserAgentRuntime::kFieldOfOtherSite;
+  if (reason == u"over other site") return BrowserAgentRuntime::kFieldOverOtherSite;
+  if (reason == u"elsewhere") return BrowserAgentRuntime::kKeysMoved;
+  return BrowserAgentRuntime::kClickAField;
+}
+
+bool asksForAnswer(const AgentState& state) {
+  return state.isRunning && state.currentTask && state.pendingUserInput &&
+         state.pendingUserInput->kind == AgentUserInputKind::clarification;
 }
 
 }  // namespace
 
-QCoro::Task<void> BrowserAgentRuntime::typeReplyIntoPage(QString text, int field) {
-  const foundation::async::LifetimeToken alive = lifetime_.token();
-  const quint64 s = session_;
+void BrowserAgentRuntime::typeReplyWhereClicked(std::optional<QString> text, std::function<bool()> shown) {
   const AgentState& state = services_.agent->state();
-  if (!state.isRunning || !state.pendingUserInput ||
-      state.pendingUserInput->kind != AgentUserInputKind::clarification || field < 0 ||
-      field >= state.pendingUserInput->secretFields.size() ||
-      !state.pendingUserInput->secretFields.at(field).fillable() || !taskTabId_) {
+  if (!text || !asksForAnswer(state) || !taskTabId_) {
+    typeIn_.reset();
+    return;
+  }
+  const QString& question = state.pendingUserInput->question;
+  if (typeIn_ && typeIn_->taskId == state.currentTask->id && typeIn_->question == question &&
+      typeIn_->tabId == *taskTabId_) {
+    typeIn_->text = *text;
+    typeIn_->shown = std::move(shown);
+    return;
+  }
+  typeIn_.reset();
+  typeIn_ =
+      TypeIn{*text, state.currentTask->id, question, *taskTabId_, std::move(shown), ++typeInGeneration_};
+  typeIn_->clicks = host_.watchUserClicks(*taskTabId_, [this](QPointF at) {
+    foundation::spawn(typeWhereClicked(at), QStringLiteral("Typing an answer where the user clicked"));
+  });
+}
+
+QCoro::Task<void> BrowserAgentRuntime::typeWhereClicked(QPointF at) {
+  if (!typeIn_) co_return;
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const quint64 generation = typeIn_->generation;
+  const QString tabId = typeIn_->tabId;
+  // The page answers once it handled the click; until then its answer is pending.
+  const QString token = QStringLiteral("type-in-%1-%2").arg(generation).arg(++typeInClicks_);
+  const QString start = agent::AgentPage::startAsync(token, agent::AgentPage::fieldWithKeys(at));
+  const QString poll = agent::AgentPage::pollAsync(token);
+  foundation::Json result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, start));
+  for (int polls = 0; polls < kClickCheckPolls && alive && isTrueField(result, "pending"); ++polls) {
+    co_await foundation::async::sleep(kClickCheckInterval, *services_.timers);
+    if (!alive) co_return;
+    result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, poll));
+  }
+  if (!alive || !typeIn_ || typeIn_->generation != generation || !host_.mounted()) co_return;
+  const AgentState& state = services_.agent->state();
+  if (!asksForAnswer(state) || state.currentTask->id != typeIn_->taskId ||
+      state.pendingUserInput->question != typeIn_->question) {
+    typeIn_.reset();
     co_return;
   }
-  if (host_.tabs().activeTabId != taskTabId_) {
-    host_.showNotice(AgentChatLink::kReturnToTask);
+  if (!isTrueField(result, "field")) {
+    host_.showNotice(refusalOf(result));
     co_return;
   }
-  const QString kind = state.pendingUserInput->secretFields.at(field).kind;
-  const std::optional<QString> raw = co_await host_.evaluateJsOnTab(
-      *taskTabId_, agent::AgentPage::typeIntoSecretField(observationNonce_, field, text));
-  if (!alive || session_ != s || !host_.mounted()) co_return;
-  const foundation::Json result = agent::AgentPage::decodeResult(raw);
-  if (!isTrueField(result, "success")) {
-    host_.showNotice(failureOf(result));
-    co_return;
-  }
-  // What the AI hears instead of the answer.
-  services_.agent->resumeWithUserInput(QStringLiteral("I typed it into the page's ") + kind +
-                                       QStringLiteral(" field myself."));
+  // The keys go where the user's typing would go, only while the page has them and the user sees what
+  // is typed.
+  if (!host_.pageHasKeys(tabId) || !typeIn_->shown || !typeIn_->shown()) co_return;
+  const QString text = typeIn_->text;
+  typeIn_.reset();
+  host_.pressKeys(tabId, text);
+  services_.agent->resumeWithUserInput(kTypedIntoThePage);
+}
+
+QCoro::Task<bool> BrowserAgentRuntime::taskPageHoldsSecrets() {
+  if (!taskTabId_) co_return true;
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const std::optional<QString> raw =
+      co_await host_.evaluateJsOnTab(*taskTabId_, agent::AgentPage::findSecretFields());
+  if (!alive) co_return true;
+  co_return agent::SecretField::holdsSecrets(agent::AgentPage::decodeResult(raw));
 }
 
 }  // namespace varnel::browser

@@ -270,21 +270,11 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
   if (observed && decision.userInput && decision.userInput->kind == AgentUserInputKind::clarification) {
     // The reply box tells the user when the page has fields of its own where a secret may belong.
     const std::optional<QString> found =
-        co_await host_.evaluateJsOnTab(tab.tabId, agent::AgentPage::findSecretFields(observationNonce_));
+        co_await host_.evaluateJsOnTab(tab.tabId, agent::AgentPage::findSecretFields());
     guard();
     const foundation::Json listed = agent::AgentPage::decodeResult(found);
     decision.userInput->pageHoldsSecrets = agent::SecretField::holdsSecrets(listed);
-    const QList<agent::SecretField> fields = agent::SecretField::allOf(listed);
-    if (!fields.isEmpty()) {
-      QList<int> indexes;
-      for (const agent::SecretField& field : fields) indexes.append(field.index);
-      const std::optional<QString> kept = co_await host_.evaluateJsOnTab(
-          tab.tabId, agent::AgentPage::keepSecretFields(observationNonce_, indexes));
-      guard();
-      if (isTrueField(agent::AgentPage::decodeResult(kept), "success")) {
-        for (const agent::SecretField& field : fields) decision.userInput->secretFields.append(field.field);
-      }
-    }
+    decision.userInput->secretFields = agent::SecretField::allOf(listed);
   }
   if (decision.summary && decision.success && !decision.action && wantsPlayback(context.request) &&
       !isTrueField(observation, "videoPlaying")) {

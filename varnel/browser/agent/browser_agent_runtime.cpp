@@ -210,6 +210,11 @@ void BrowserAgentRuntime::privacyChanged(const PrivacySettings& previous, const 
 
 void BrowserAgentRuntime::onAgentState(const AgentState& state) {
   watchPendingPermission(state);
+  // The answer waiting for the user's click belongs to its question only.
+  if (typeIn_ &&
+      (!state.isRunning || !state.pendingUserInput || !state.currentTask ||
+       state.currentTask->id != typeIn_->taskId || state.pendingUserInput->question != typeIn_->question))
+    typeIn_.reset();
   const bool ended = wasRunning_ && !state.isRunning;
   wasRunning_ = state.isRunning;
   if (ended) endSession();

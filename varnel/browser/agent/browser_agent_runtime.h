@@ -18,6 +18,7 @@
 
 #include <QCoroTask>
 #include <QMap>
+#include <QPointF>
 #include <QSet>
 #include <QString>
 
@@ -103,6 +104,10 @@ class BrowserAgentRuntime {
   static constexpr std::chrono::milliseconds kPagePollInterval{250};
   static constexpr std::chrono::milliseconds kFillSettleTime{500};
   static constexpr std::chrono::milliseconds kPreviewInterval{100};
+  // How often, and how many times, the page is asked what the user's click gave the keys to, until it
+  // has handled the click.
+  static constexpr std::chrono::milliseconds kClickCheckInterval{20};
+  static constexpr int kClickCheckPolls = 100;
   static inline const QString kTooLong =
       QStringLiteral("Shorten the browser task to 2,000 characters and try again.");
   static inline const QString kStopped = QStringLiteral("Task stopped.");
@@ -167,22 +172,30 @@ class BrowserAgentRuntime {
   // The privacy settings changed from `previous`; the page assistant has already seen the change.
   void privacyChanged(const PrivacySettings& previous, const PrivacySettings& current);
 
-  // The answer to the running task's question, typed into the page's own field for a secret (`field`
-  // among the question's secret fields) on the device instead of going to the AI; the task goes on told
-  // only that the user filled that field. Nothing is typed where the field is no longer the one the user
-  // was shown, or is too short for the text; the user is told why.
-  QCoro::Task<void> typeReplyIntoPage(QString text, int field);
-  static inline const QString kSecretFieldGone =
-      QStringLiteral("That field is no longer on the page. Type the answer on the website yourself.");
-  static inline const QString kSecretFieldChanged =
-      QStringLiteral("The page changed that field; type your answer on the website yourself.");
-  // The field is the one the user was shown, but its page's own script turned the keys away.
-  static inline const QString kSecretFieldRefused = QStringLiteral(
-      "The page did not accept what was typed into that field; type your answer on the website yourself.");
-  // %1: the most characters the field takes.
-  static inline const QString kSecretFieldTooShort = QStringLiteral(
-      "The page\u2019s field takes at most %1 characters. Shorten the answer, or type it on the website "
-      "yourself.");
+  // "Type into the page instead": `text` is typed, key by key, into the field of the task's page the user's
+  // next click reaches, as the user's own typing goes there, instead of going to the AI; the task goes on
+  // told only that the user typed the answer into the page. The browser never picks a field: a click that
+  // gives the keys to no field of the page's own, or to one in or over a place the browser cannot see into,
+  // types nothing, and the user is told why; so does a click once `shown` says the user no longer sees the
+  // answer about to be typed. A later call changes the text; none stops waiting for the click.
+  void typeReplyWhereClicked(std::optional<QString> text, std::function<bool()> shown);
+  static inline const QString kClickAField =
+      QStringLiteral("Click the field on the page where your answer goes; it is typed there.");
+  static inline const QString kFieldOfOtherSite = QStringLiteral(
+      "The browser cannot see into that part of the page, which may be another site’s. Type your answer "
+      "there yourself.");
+  static inline const QString kFieldOverOtherSite = QStringLiteral(
+      "That field lies over a part of the page the browser cannot see into, which may be another site’s, "
+      "so nothing was typed. Type your answer on the website yourself.");
+  static inline const QString kKeysMoved = QStringLiteral(
+      "The page moved the keys away from the field you clicked, so nothing was typed. Type your answer on "
+      "the "
+      "website yourself.");
+  // What the AI hears instead of the answer.
+  static inline const QString kTypedIntoThePage = QStringLiteral("I typed my answer into the page myself.");
+  // Whether the task's page, looked at now, holds a field for a secret or a place the browser cannot see
+  // into; true where it cannot be looked at.
+  QCoro::Task<bool> taskPageHoldsSecrets();
 
   // A scheduled research run ended: the task's tools and the assistant work normally again.
   void clearResearchOnly();
@@ -211,6 +224,7 @@ class BrowserAgentRuntime {
   struct PlanningTarget;
 
   void onAgentState(const AgentState& state);
+  QCoro::Task<void> typeWhereClicked(QPointF at);
   void watchPendingPermission(const AgentState& state);
   // Writes one safety record of an action that did not run, without waiting for it.
   void recordRefusal(const AgentAction& action, const QString& decision, const QString& category,
@@ -280,6 +294,19 @@ class BrowserAgentRuntime {
   bool wasRunning_ = false;
   std::optional<QString> lastPending_;
   std::unique_ptr<foundation::async::TimerHandle> promptTimer_;
+  // The answer waiting for the user's click in the task's page, the question it answers and the tab.
+  struct TypeIn {
+    QString text;
+    QString taskId;
+    QString question;
+    QString tabId;
+    std::function<bool()> shown;
+    quint64 generation = 0;
+    foundation::Subscription clicks{};
+  };
+  std::optional<TypeIn> typeIn_;
+  quint64 typeInGeneration_ = 0;
+  quint64 typeInClicks_ = 0;
   std::vector<foundation::Subscription> subscriptions_;
 };
 

@@ -1,5 +1,6 @@
 #include "varnel/browser/assistant/agent_chat_link.h"
 
+#include "foundation/async/spawn.h"
 #include "foundation/regex.h"
 #include "foundation/url.h"
 #include "varnel/agent/agent_command_router.h"
@@ -240,36 +241,72 @@ bool AgentChatLink::canResume() {
   return true;
 }
 
-void AgentChatLink::resumeWithReply(const QString& reply) {
+bool AgentChatLink::resumeWithReply(const QString& reply) {
   // A new reply replaces the one that waited: whether it leaves, waits or is refused, the earlier one is
   // no longer what the user means to send.
   dropHeldReply();
-  if (!canResume()) return;
+  const quint64 generation = ++replyGeneration_;
+  if (!canResume()) return false;
   if (const std::optional<QString> refusal = refusalOf(reply)) {
     env_.showSnack(*refusal);
-    return;
+    return false;
   }
-  // A postcode and a texted code look alike: where the page or the question is about a secret, the user,
-  // not a guess, says what this one is.
+  // A postcode and a texted code look alike: where the reply, the question or the page gives a reason, the
+  // user, not a guess, says what this one is.
   const AgentState& state = env_.agent->state();
-  if (security::SecretShapes::found(reply) && state.pendingUserInput &&
-      isAboutASecret(*state.pendingUserInput)) {
-    held_ = HeldReply{reply, state.currentTask->id, state.pendingUserInput->question};
-    env_.heldReplyChanged();
-    return;
+  if (!state.pendingUserInput) {
+    env_.agent->resumeWithUserInput(reply);
+    return true;
   }
-  env_.agent->resumeWithUserInput(reply);
+  if (security::SecretShapes::found(reply) || isAboutASecret(*state.pendingUserInput)) {
+    hold(reply);
+    return true;
+  }
+  foundation::spawn(resumeAfterLookingAtThePage(reply, generation),
+                    QStringLiteral("Looking at the task's page before a reply leaves"));
+  return true;
+}
+
+QCoro::Task<void> AgentChatLink::resumeAfterLookingAtThePage(QString reply, quint64 generation) {
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const AgentState before = env_.agent->state();
+  const bool holds = co_await env_.pageHoldsSecrets();
+  if (!alive || generation != replyGeneration_) co_return;
+  const AgentState& now = env_.agent->state();
+  const bool sameQuestion = now.isRunning && now.currentTask && before.currentTask &&
+                            now.currentTask->id == before.currentTask->id && now.pendingUserInput &&
+                            before.pendingUserInput &&
+                            now.pendingUserInput->question == before.pendingUserInput->question;
+  if (!sameQuestion) co_return;
+  if (holds) {
+    hold(reply);
+  } else if (canResume()) {
+    env_.agent->resumeWithUserInput(reply);
+  }
+}
+
+QCoro::Task<bool> AgentChatLink::noSecretsSeen() { co_return false; }
+
+void AgentChatLink::hold(const QString& reply) {
+  const AgentState& state = env_.agent->state();
+  held_ = HeldReply{reply, state.currentTask->id, state.pendingUserInput->question};
+  env_.heldReplyChanged();
 }
 
 std::optional<QString> AgentChatLink::refusalOf(const QString& reply) {
   if (reply.size() > kReplyLimit) return kTooLong;
+  if (withLinksAsSent(reply) != withLinksAsSent(reply, false)) return kLinkShortened;
+  return std::nullopt;
+}
+
+bool AgentChatLink::redactorTakesSecretOut(const QString& reply) {
+  if (!security::SecretShapes::found(reply)) return false;
   // A card number or a PIN counts in any digits.
   for (const QString& text : {reply, security::SecretShapes::withAsciiDigits(reply)}) {
     const QString linksAsSent = withLinksAsSent(text);
-    if (PrivacyRedactor::text(linksAsSent, kReplyLimit) != linksAsSent) return kNoSecrets;
+    if (PrivacyRedactor::text(linksAsSent, kReplyLimit) != linksAsSent) return true;
   }
-  if (withLinksAsSent(reply) != withLinksAsSent(reply, false)) return kLinkShortened;
-  return std::nullopt;
+  return false;
 }
 
 QString AgentChatLink::withLinksAsSent(const QString& text, bool shortened) {
@@ -307,6 +344,10 @@ std::optional<QString> AgentChatLink::heldReply() const {
 void AgentChatLink::sendHeldReply() {
   const std::optional<QString> reply = heldReply();
   if (!reply || !canResume()) return;
+  if (redactorTakesSecretOut(*reply)) {
+    env_.showSnack(kNoSecrets);
+    return;
+  }
   held_.reset();
   env_.heldReplyChanged();
   env_.agent->resumeWithUserInput(*reply);

@@ -10,6 +10,7 @@
 #include "varnel_core/ai_task_progress.h"
 #include "varnel_core/browser_tab.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -67,6 +68,9 @@ class AgentChatLink {
     std::function<std::optional<QString>()> taskTabId;
     // A reply began or stopped waiting for the user's choice.
     std::function<void()> heldReplyChanged = [] {};
+    // Whether the task's page, looked at as the reply is sent, holds a field for a secret or a place the
+    // browser cannot see into; true where the page cannot be looked at.
+    std::function<QCoro::Task<bool>()> pageHoldsSecrets = [] { return noSecretsSeen(); };
   };
 
   explicit AgentChatLink(Environment environment);
@@ -82,19 +86,30 @@ class AgentChatLink {
                        const QStringList& readSources);
   // True when the running task consumed the text.
   bool handleUserReply(const QString& text);
-  // Answers the task's question: a reply the redactor would change in any way is refused with why, one
-  // shaped like a secret waits for the user's choice (heldReply) while the page or the question is about a
-  // secret, any other goes to the task as it is. Either way it replaces the reply that waited before it.
-  void resumeWithReply(const QString& reply);
-  // Why a reply may not leave as typed, in the user's words: too long, a secret the redactor takes out,
-  // or a link it would shorten; none when it may leave.
+  // Answers the task's question. What the reply holds decides first: one holding a run shaped like a code
+  // or a password that its own words do not name as an ordinary quantity waits for the user's choice
+  // (heldReply). The question and the page can only add to that: after a question that asks for a secret,
+  // or where the page, when the question came or looked at again now, holds a field for a secret or a
+  // place the browser cannot see into, any reply waits. A reply too long or with a link the redactor would
+  // shorten is refused with why; any other goes to the task, also one the redactor would change that holds
+  // nothing shaped like a secret ("The OTP is not coming"), which leaves redacted as all that leaves does.
+  // Either way it replaces the reply that waited before it. False when it was refused or the task cannot
+  // take it: it stays with the user.
+  bool resumeWithReply(const QString& reply);
+  // Why a reply may not leave as typed, in the user's words: too long, or with a link the redactor would
+  // shorten; none when it may leave.
   static std::optional<QString> refusalOf(const QString& reply);
-  // Whether the page or the question a reply answers is about a secret: the page holds a field for one or
-  // frames another site, or the question asks for one.
+  // Whether the redactor would take a secret out of the reply: it would change the reply, which holds a
+  // run shaped like a secret. Such a reply cannot leave as typed, so it never leaves for the cloud AI, even
+  // when the user chooses to send it as typed.
+  static bool redactorTakesSecretOut(const QString& reply);
+  // Whether the page or the question a reply answers is about a secret: the page held a field for one or a
+  // place the browser cannot see into when the question came, or the question asks for one.
   static bool isAboutASecret(const AgentUserInputRequest& question);
-  // The reply shaped like a secret that waits for the user's choice, while its question still waits.
+  // The reply that waits for the user's choice, while its question still waits.
   std::optional<QString> heldReply() const;
-  // The user chose to send the held reply as typed.
+  // The user chose to send the held reply as typed; one the redactor would take a secret out of is refused
+  // with why and keeps waiting.
   void sendHeldReply();
   // The user took the held reply back, to edit it or to type it into the page; nothing is sent.
   std::optional<QString> takeHeldReply();
@@ -127,6 +142,11 @@ class AgentChatLink {
   // written in their encoded form.
   static QString withLinksAsSent(const QString& text, bool shortened = true);
   void dropHeldReply();
+  void hold(const QString& reply);
+  // The reply leaves, or waits, once the task's page was looked at again; a newer reply, an answered
+  // question or a gone link drops it.
+  QCoro::Task<void> resumeAfterLookingAtThePage(QString reply, quint64 generation);
+  static QCoro::Task<bool> noSecretsSeen();
   // Whether the state still waits on the question the reply was held for.
   bool waitsForHeldReply(const AgentState& state) const;
   AiTaskProgress progressFor(const AgentState& state, const std::optional<AiTaskProgress>& previous) const;
@@ -147,6 +167,8 @@ class AgentChatLink {
     QString question;
   };
   std::optional<HeldReply> held_;
+  // Counts the replies sent, so that a page look finishing late answers only for the latest.
+  quint64 replyGeneration_ = 0;
   std::function<void()> providerCancel_;
   std::function<void()> cloudCancel_;
   // The conversations outlive the browser: a task's abort handler may run after this link is gone.

@@ -6,6 +6,9 @@
 #include "varnel/browser/form_assistant/local_form_assistant.h"
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/page/varnel_browser.h"
+#include "varnel/browser/widgets/page_hand.h"
+#include "varnel/browser/widgets/tab_web_view.h"
+#include "varnel/browser/widgets/webview_surface.h"
 
 namespace varnel::browser {
 
@@ -23,6 +26,23 @@ bool BrowserAgentHost::hasWebView(const QString& tabId) const {
 QCoro::Task<std::optional<QString>> BrowserAgentHost::evaluateJsOnTab(QString tabId, QString script) {
   if (!browser_) co_return std::nullopt;
   co_return co_await browser_->evaluateJsOnTab(std::move(tabId), std::move(script));
+}
+
+QWidget* BrowserAgentHost::pageOf(const QString& tabId) const {
+  TabWebView* view = browser_ ? browser_->viewFor(tabId) : nullptr;
+  auto* surface = view ? view->findChild<WebviewSurface*>() : nullptr;
+  return surface ? surface->nativeView() : nullptr;
+}
+
+foundation::Subscription BrowserAgentHost::watchUserClicks(const QString& tabId,
+                                                           std::function<void(QPointF at)> clicked) {
+  return PageHand::watchClicks(pageOf(tabId), std::move(clicked));
+}
+
+bool BrowserAgentHost::pageHasKeys(const QString& tabId) const { return PageHand::hasKeys(pageOf(tabId)); }
+
+void BrowserAgentHost::pressKeys(const QString& tabId, const QString& text) {
+  PageHand::pressKeys(pageOf(tabId), text);
 }
 
 QCoro::Task<void> BrowserAgentHost::navigateTo(BrowserTab tab, QString url,

@@ -19,6 +19,10 @@ class BrowserAgentHost final : public AgentPageHost {
   TabManagerState tabs() const override;
   bool hasWebView(const QString& tabId) const override;
   QCoro::Task<std::optional<QString>> evaluateJsOnTab(QString tabId, QString script) override;
+  foundation::Subscription watchUserClicks(const QString& tabId,
+                                           std::function<void(QPointF at)> clicked) override;
+  bool pageHasKeys(const QString& tabId) const override;
+  void pressKeys(const QString& tabId, const QString& text) override;
   QCoro::Task<void> navigateTo(BrowserTab tab, QString url, std::optional<QString> displayText,
                                std::optional<QString> title) override;
   QCoro::Task<QString> openTab(QString url, bool isPrivate) override;
@@ -37,6 +41,9 @@ class BrowserAgentHost final : public AgentPageHost {
   void validateCartCompletion(const agent::AgentDecision& decision) override;
 
  private:
+  // The tab's native page view, if it has one.
+  QWidget* pageOf(const QString& tabId) const;
+
   QPointer<VarnelBrowser> browser_;
   foundation::ProviderContainer& container_;
 };

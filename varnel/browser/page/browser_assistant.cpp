@@ -82,7 +82,7 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
                   [tabs = container.read(tabManagerProvider)] { return tabs->state(); },
                   [this] { return mounted(); }, [this](const QString& text) { showNotice(text); },
                   [this] { return browser_ ? browser_->agentTaskTabId() : std::nullopt; },
-                  [this] { updatePanels(); }}),
+                  [this] { updatePanels(); }, [this] { return taskPageHoldsSecrets(); }}),
       assistant_(*this, servicesOf(container, [this](const QString& tabId) { return lastAnswerId(tabId); })),
       lastPrivacy_(privacy_->state()) {
   const TabManagerPtr tabManager = container.read(tabManagerProvider);
@@ -231,13 +231,10 @@ AssistantPanelCallbacks BrowserAssistant::panelCallbacks(const QString& tabId, s
   callbacks.close = std::move(close);
   callbacks.retry = [this, tabId](QString text) { askAi(text, tabId); };
   callbacks.agentTask = [this, tabId](QString text) { startBrowserAgent(text, tabId); };
-  callbacks.taskReply = [this](QString text) { agentChat_.resumeWithReply(text); };
+  callbacks.taskReply = [this](QString text) { return agentChat_.resumeWithReply(text); };
   callbacks.continueAfterLogin = [this] { agentChat_.resumeAfterLogin(); };
-  callbacks.typeReplyIntoPage = [this](QString text, int field) {
-    if (browser_) {
-      foundation::spawn(browser_->agentRuntime().typeReplyIntoPage(std::move(text), field),
-                        QStringLiteral("Typing an answer into the page"));
-    }
+  callbacks.typeReplyWhereClicked = [this](std::optional<QString> text, std::function<bool()> shown) {
+    if (browser_) browser_->agentRuntime().typeReplyWhereClicked(std::move(text), std::move(shown));
   };
   callbacks.sendHeldReply = [this] { agentChat_.sendHeldReply(); };
   callbacks.takeHeldReply = [this] { return agentChat_.takeHeldReply(); };
@@ -316,6 +313,11 @@ void BrowserAssistant::updatePanel(AIPanelV2& panel, int width) {
 }
 
 bool BrowserAssistant::mounted() const { return browser_ != nullptr; }
+
+QCoro::Task<bool> BrowserAssistant::taskPageHoldsSecrets() {
+  if (!browser_) co_return true;
+  co_return co_await browser_->agentRuntime().taskPageHoldsSecrets();
+}
 
 TabManagerState BrowserAssistant::tabs() const { return container_.read(tabManagerProvider)->state(); }
 

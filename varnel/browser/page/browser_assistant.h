@@ -89,6 +89,9 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   bool agentResearchOnly() const override;
 
  private:
+  // Whether the agent task's page, looked at now, holds a field for a secret or a place the browser cannot
+  // see into; true without a page.
+  QCoro::Task<bool> taskPageHoldsSecrets();
   void onTabsChanged(const TabManagerState& tabs);
   void onPrivacyChanged(const PrivacySettings& settings);
   void closeSheet();

@@ -465,11 +465,12 @@ QWidget* AIPanelV2::buildTaskCard(const AiTaskProgress& progress, QWidget* paren
   actions.continueAfterLogin = [this] {
     if (callbacks_.continueAfterLogin) callbacks_.continueAfterLogin();
   };
-  actions.typeIntoPage = [this](int field) { prepareFill(field); };
+  actions.typeIntoPage = [this] { prepareFill(); };
   actions.fillEdited = [this](const QString& text) {
-    if (pageFill_) pageFill_->fill.text = text;
+    if (!pageFill_) return;
+    pageFill_->fill.text = text;
+    armFill();
   };
-  actions.typeFill = [this] { typeFill(); };
   actions.cancelFill = [this] { cancelFill(); };
   actions.sendAsTyped = [this] {
     if (callbacks_.sendHeldReply) callbacks_.sendHeldReply();
@@ -665,10 +666,8 @@ void AIPanelV2::sendMessage(std::optional<QString> text) {
     case SendKind::ignore:
       return;
     case SendKind::taskReply: {
-      if (callbacks_.taskReply) callbacks_.taskReply(plan.text);
       // A refused reply stays to be changed; one that waits for the user's choice waits on the card.
-      const auto after = liveTaskProgress();
-      if (!after || !after->pendingInput || inputs_.heldReply) composer_->setText(QString());
+      if (callbacks_.taskReply && callbacks_.taskReply(plan.text)) composer_->setText(QString());
       applyComposer();
       return;
     }
@@ -685,39 +684,46 @@ void AIPanelV2::sendMessage(std::optional<QString> text) {
   scrollToEndSoon();
 }
 
-// The held reply, or else the composer's text, is shown as it would go into the page's own field, never
-// to the AI; the user checks and edits it before it is typed.
-void AIPanelV2::prepareFill(int field) {
+// The held reply, or else the composer's text, is shown as it would go into the field the user clicks on
+// the page, never to the AI; the user checks and edits it before clicking the field.
+void AIPanelV2::prepareFill() {
   const auto live = liveTaskProgress();
-  if (!live || !live->pendingInput || field < 0 || field >= live->pendingInput->secretFields.size()) return;
+  if (!live || !live->pendingInput) return;
   const QString text = inputs_.heldReply.value_or(composer_->text().trimmed());
   if (text.isEmpty()) {
     showNotice(QStringLiteral("Type the answer in the box below first."), design::MessageQueue::kLong);
     return;
   }
-  pageFill_ = PageFill{live->taskId, live->pendingInput->question,
-                       TaskCardFill{field, proposedFill(text, live->pendingInput->secretFields.at(field))},
-                       !inputs_.heldReply, ++fillGeneration_};
+  pageFill_ = PageFill{live->taskId, live->pendingInput->question, TaskCardFill{proposedFill(text)},
+                       inputs_.heldReply ? std::nullopt : std::optional<QString>(composer_->text()),
+                       ++fillGeneration_};
+  if (pageFill_->fromComposer) {
+    composer_->setText(QString());
+    applyComposer();
+  }
   focusFill_ = true;
+  armFill();
   scheduleRefresh();
 }
 
-// The text shown leaves for the page's field; the composer's text is gone from it, as a sent reply is,
-// and the keys wait in the reply box again.
-void AIPanelV2::typeFill() {
-  const std::optional<TaskCardFill> fill = currentFill();
-  if (!fill) return;
-  const bool fromComposer = pageFill_->fromComposer;
-  pageFill_.reset();
-  if (callbacks_.typeReplyIntoPage) callbacks_.typeReplyIntoPage(fill->text, fill->field);
-  if (fromComposer) composer_->setText(QString());
-  applyComposer();
-  scheduleRefresh();
-  composer_->field()->setFocus(Qt::OtherFocusReason);
+void AIPanelV2::armFill() {
+  if (!callbacks_.typeReplyWhereClicked || !pageFill_) return;
+  const QString text = pageFill_->fill.text.trimmed().isEmpty() ? QString() : pageFill_->fill.text;
+  const QPointer<AIPanelV2> self(this);
+  callbacks_.typeReplyWhereClicked(text.isEmpty() ? std::nullopt : std::optional<QString>(text), [self] {
+    return self && self->isVisible() && self->currentFill().has_value();
+  });
 }
 
+// The answer is not typed after all: the composer's text goes back to the composer, and the keys wait there.
 void AIPanelV2::cancelFill() {
+  const std::optional<QString> restored = pageFill_ ? pageFill_->fromComposer : std::nullopt;
   pageFill_.reset();
+  if (callbacks_.typeReplyWhereClicked) callbacks_.typeReplyWhereClicked(std::nullopt, {});
+  if (restored && composer_->text().isEmpty()) {
+    composer_->setText(*restored);
+    applyComposer();
+  }
   scheduleRefresh();
   composer_->field()->setFocus(Qt::OtherFocusReason);
 }

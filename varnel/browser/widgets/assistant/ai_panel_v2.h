@@ -90,10 +90,11 @@ class AIPanelV2 : public QWidget {
   // Sends the composer's text, or `text` from a suggestion, under the same rules.
   void sendMessage(std::optional<QString> text = std::nullopt);
   // Shows the held reply, or else the composer's text, on the task's card as it would be typed into the
-  // page's field `field` for a secret instead of going to the running task's AI: the user checks and
-  // edits it there, then types it (typeFill) or leaves it (cancelFill).
-  void prepareFill(int field);
-  void typeFill();
+  // field the user clicks next on the page instead of going to the running task's AI: the user checks and
+  // edits it there, then clicks the field, or leaves it (cancelFill).
+  void prepareFill();
+  // The browser waits for the user's click with the fill's text as it now stands.
+  void armFill();
   void cancelFill();
   // Puts the held reply back into the composer to be changed.
   void editHeldReply();
@@ -210,8 +211,8 @@ class AIPanelV2 : public QWidget {
     QString taskId;
     QString question;
     TaskCardFill fill;
-    // The composer's text, which leaves the composer once typed, as a sent reply does.
-    bool fromComposer = false;
+    // The composer's text, which leaves the composer for the card and goes back if the user cancels.
+    std::optional<QString> fromComposer;
     int generation = 0;
   };
   std::optional<PageFill> pageFill_;

@@ -22,13 +22,15 @@ struct AssistantPanelCallbacks {
   std::function<void(QString text)> retry{};
   // Starts a browsing task for the conversation's tab.
   std::function<void(QString text)> agentTask{};
-  // Answers the running task's clarification question.
-  std::function<void(QString text)> taskReply{};
+  // Answers the running task's clarification question; false when the reply stays with the user, refused
+  // or kept back.
+  std::function<bool(QString text)> taskReply{};
   // Lets a task waiting on a website sign-in go on.
   std::function<void()> continueAfterLogin{};
-  // Types the answer to the running task's question into the page's own field for a secret (`field`
-  // among the question's secret fields), on the device, instead of sending it.
-  std::function<void(QString text, int field)> typeReplyIntoPage{};
+  // Types the answer to the running task's question into the field of the task's page the user clicks
+  // next, on the device, instead of sending it, while `shown` says the user sees it; a later call changes
+  // the text, none stops waiting.
+  std::function<void(std::optional<QString> text, std::function<bool()> shown)> typeReplyWhereClicked{};
   // The user chose to send the reply that waits for a choice as typed.
   std::function<void()> sendHeldReply{};
   // Takes back the reply that waits for a choice, without sending it.
@@ -55,8 +57,8 @@ struct AssistantPanelInputs {
   // A prepared prompt for the composer, applied each time `reviewedDraftVersion` changes.
   std::optional<QString> reviewedDraft{};
   int reviewedDraftVersion = 0;
-  // A reply to the running task's question shaped like a secret, not sent, that waits for the user to
-  // send it as typed, type it into the page or edit it.
+  // A reply to the running task's question, not sent, that waits for the user to send it as typed, type it
+  // into the page or edit it.
   std::optional<QString> heldReply{};
 };
 

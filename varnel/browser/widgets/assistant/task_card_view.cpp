@@ -1,7 +1,5 @@
 #include "varnel/browser/widgets/assistant/task_card_view.h"
 
-#include "varnel/agent/secret_field.h"
-
 #include <QStringList>
 
 #include <algorithm>
@@ -55,16 +53,14 @@ QString clarificationHint(const QList<AiSecretField>& fields) {
                     "type into: if the answer belongs there, type it into that form yourself.");
 }
 
-// A reply shaped like a secret has not left: the user says what becomes of it.
+// A reply that could be a secret has not left: the user says what becomes of it.
 QString heldReplyHint(const QString& reply, const QList<AiSecretField>& fields) {
   constexpr qsizetype kShown = 40;
   const QString shown = reply.size() > kShown ? reply.left(kShown - 1) + QStringLiteral("…") : reply;
-  QString hint =
-      QStringLiteral("“") + shown +
-      QStringLiteral("” could be a password or a code, so it has not been sent. ") +
-      (anyFillable(fields)
-           ? QStringLiteral("Send it to the cloud AI as typed, type it into the page instead, or edit it.")
-           : QStringLiteral("Send it to the cloud AI as typed, or edit it."));
+  QString hint = QStringLiteral("“") + shown +
+                 QStringLiteral(
+                     "” could be a password or a code, so it has not been sent. Send it to the "
+                     "cloud AI as typed, type it into the page instead, or edit it.");
   if (anyOtherSite(fields))
     hint +=
         QStringLiteral(" If it belongs in the form from another site on this page, type it there yourself.");
@@ -118,20 +114,17 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
     const AiTaskInput& input = *progress.pendingInput;
     view.question = input.question;
     if (active && input.kind == AiTaskInputKind::clarification) {
-      for (const int field : agent::SecretField::meantBy(input.question, input.secretFields))
-        view.typeTargets.append({field, secretFieldName(input.secretFields, field)});
       view.inputHint =
           heldReply ? heldReplyHint(*heldReply, input.secretFields) : clarificationHint(input.secretFields);
-      if (fill && fill->field >= 0 && fill->field < input.secretFields.size() &&
-          input.secretFields.at(fill->field).fillable()) {
-        view.fill = fillView(input, *fill);
+      if (fill) {
+        view.fill = fillView(*fill);
         view.inputHint = QStringLiteral(
-            "This is typed into the page on this device, key by key, and does not go to the cloud AI. Check "
-            "it, change it if it needs to, then type it.");
+            "Check it and change it if it needs to, then click the field on the page where it goes: it is "
+            "typed there key by key, on this device, and does not go to the cloud AI.");
       } else if (heldReply) {
-        if (!view.typeTargets.isEmpty()) view.buttons.append(TaskCardButton::typeIntoPage);
-        view.buttons.append({TaskCardButton::sendAsTyped, TaskCardButton::editReply});
-      } else if (!view.typeTargets.isEmpty()) {
+        view.buttons.append(
+            {TaskCardButton::typeIntoPage, TaskCardButton::sendAsTyped, TaskCardButton::editReply});
+      } else if (anyFillable(input.secretFields)) {
         view.buttons.append(TaskCardButton::typeIntoPage);
       }
     } else if (active) {

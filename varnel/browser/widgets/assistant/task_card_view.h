@@ -15,13 +15,6 @@ namespace varnel::browser {
 
 enum class TaskCardButton { pause, resume, stop, continueAfterLogin, typeIntoPage, sendAsTyped, editReply };
 
-// A field of the task's page that "Type into the page instead" may fill: its place among the question's
-// secret fields and the name the user picks it by.
-struct TaskCardTypeTarget {
-  int field = 0;
-  QString name{};
-};
-
 // What the card shows for one task's progress.
 struct TaskCardView {
   QString title{};
@@ -39,22 +32,19 @@ struct TaskCardView {
   std::optional<QString> question{};
   // "Reply below to continue this task." or the sign-in hint, on the active card only; while the page
   // has a field of its own for a secret, that the reply goes to the cloud AI and the field is nearer.
-  // A reply shaped like a secret waits for the user's choice: what it is, and that it goes to the cloud
-  // AI only if sent as typed. An answer about to be typed into the page: that it stays on the device.
+  // A reply that waits for the user's choice: what it is, and that it goes to the cloud AI only if sent as
+  // typed. An answer about to be typed into the page: that the user clicks the field for it, and that it
+  // stays on the device.
   std::optional<QString> inputHint{};
   QList<TaskCardButton> buttons{};
-  // The fields "Type into the page instead" fills: the one the question is about, or those the user picks
-  // from when several could be meant.
-  QList<TaskCardTypeTarget> typeTargets{};
-  // The answer about to be typed into the page; while it is shown, the card offers no other choice for
-  // the reply.
+  // The answer about to be typed into the field the user clicks; while it is shown, the card offers no
+  // other choice for the reply.
   std::optional<TaskCardFillView> fill{};
 };
 
 // `active`: this card's task is the live task and its own status is unfinished. `expanded`: the user's
 // stored choice for this task, if any. `heldReply`: the reply to the active card's question that waits
-// for the user's choice.
-// `fill`: the answer the user chose to type into the page, on the active card only.
+// for the user's choice. `fill`: the answer the user chose to type into the page, on the active card only.
 TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
                           const std::optional<QString>& heldReply = std::nullopt,
                           const std::optional<TaskCardFill>& fill = std::nullopt);

@@ -4,14 +4,11 @@
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel_design/icons/browser_icon.h"
-#include "varnel_design/kit/themed_menu.h"
 
 #include <QAccessible>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
@@ -236,7 +233,7 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
     go->setObjectName(QStringLiteral("task-continue"));
     column->addWidget(go, 0, Qt::AlignLeft);
   }
-  if (view.fill) addFill(*view.fill, *progress.pendingInput, actions, column);
+  if (view.fill) addFill(*view.fill, actions, column);
   // The choices for the question's answer, each on a line of its own.
   const auto choice = [&](TaskCardButton button, const QString& label, const QString& name,
                           std::function<void()> action) {
@@ -247,8 +244,7 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
     column->addWidget(made, 0, Qt::AlignLeft);
   };
   choice(TaskCardButton::typeIntoPage, QStringLiteral("Type into the page instead"),
-         QStringLiteral("task-type-into-page"),
-         [this, targets = view.typeTargets, type = actions.typeIntoPage] { chooseField(targets, type); });
+         QStringLiteral("task-type-into-page"), actions.typeIntoPage);
   choice(TaskCardButton::sendAsTyped, QStringLiteral("Send as typed"), QStringLiteral("task-send-as-typed"),
          actions.sendAsTyped);
   choice(TaskCardButton::editReply, QStringLiteral("Edit"), QStringLiteral("task-edit-reply"),
@@ -289,32 +285,10 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
   }
 }
 
-// The one field the question is about takes the answer at once; where several could be meant, the user
-// picks one from a menu under the button.
-void TaskProgressCard::chooseField(const QList<TaskCardTypeTarget>& targets,
-                                   const std::function<void(int field)>& type) {
-  if (!type || targets.isEmpty()) return;
-  if (targets.size() == 1) {
-    type(targets.first().field);
-    return;
-  }
-  auto* button = findChild<QWidget*>(QStringLiteral("task-type-into-page"));
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QStringLiteral("task-type-into-page-menu"));
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  design::applyMenuLook(menu, this);
-  for (const TaskCardTypeTarget& target : targets) {
-    // The page's own words: an "&" is shown, not taken for a shortcut mark.
-    QAction* action = menu->addAction(QString(target.name).replace(u'&', QStringLiteral("&&")));
-    connect(action, &QAction::triggered, this, [type, field = target.field] { type(field); });
-  }
-  menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
-}
-
-// The answer as it will be typed into the page, to be checked and edited first; Enter types it, Escape
-// leaves it untyped.
-void TaskProgressCard::addFill(const TaskCardFillView& fill, const AiTaskInput& question,
-                               const TaskCardActions& actions, QVBoxLayout* column) {
+// The answer as it will be typed into the field the user clicks on the page, to be checked and edited
+// first; Escape leaves it untyped.
+void TaskProgressCard::addFill(const TaskCardFillView& fill, const TaskCardActions& actions,
+                               QVBoxLayout* column) {
   column->addSpacing(8);
   QLabel* target = wrapped(fill.target, 12, QFont::Normal, false, this);
   target->setObjectName(QStringLiteral("task-fill-target"));
@@ -324,29 +298,12 @@ void TaskProgressCard::addFill(const TaskCardFillView& fill, const AiTaskInput& 
   edit->setObjectName(QStringLiteral("task-fill-text"));
   edit->setAccessibleName(fill.target);
   column->addWidget(edit);
-  QLabel* note = wrapped(fill.note.value_or(QString()), 11, QFont::Normal, true, this);
-  note->setObjectName(QStringLiteral("task-fill-note"));
-  note->setVisible(fill.note.has_value());
-  column->addWidget(note);
-  column->addSpacing(6);
-  TextButton* type = control(QStringLiteral("Type it into the page"), glyphPlay, actions.typeFill, this);
-  type->setObjectName(QStringLiteral("task-fill-type"));
-  type->setEnabled(fill.canType);
-  column->addWidget(type, 0, Qt::AlignLeft);
   column->addSpacing(6);
   TextButton* cancel = control(QStringLiteral("Cancel"), {}, actions.cancelFill, this);
   cancel->setObjectName(QStringLiteral("task-fill-cancel"));
   column->addWidget(cancel, 0, Qt::AlignLeft);
-  connect(edit, &QLineEdit::textEdited, this,
-          [question, field = fill.field, note, type, edited = actions.fillEdited](const QString& text) {
-            const TaskCardFillView now = fillView(question, {field, text});
-            note->setText(now.note.value_or(QString()));
-            note->setVisible(now.note.has_value());
-            type->setEnabled(now.canType);
-            if (edited) edited(text);
-          });
-  connect(edit, &QLineEdit::returnPressed, type, [type] {
-    if (type->isEnabled()) type->click();
+  connect(edit, &QLineEdit::textEdited, this, [edited = actions.fillEdited](const QString& text) {
+    if (edited) edited(text);
   });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), edit, nullptr, nullptr, Qt::WidgetShortcut);
   connect(escape, &QShortcut::activated, cancel, &QAbstractButton::click);

@@ -17,13 +17,12 @@ struct TaskCardActions {
   std::function<void()> resume{};
   std::function<void()> stop{};
   std::function<void()> continueAfterLogin{};
-  // Shows the held reply, or else the composer's text, ready to be typed into the page's field `field`
-  // for a secret.
-  std::function<void(int field)> typeIntoPage{};
+  // Shows the held reply, or else the composer's text, ready to be typed into the field the user clicks
+  // on the page.
+  std::function<void()> typeIntoPage{};
   // The user changed the text to be typed into the page.
   std::function<void(QString text)> fillEdited{};
-  // The text shown goes into the page's field; or it is not typed after all.
-  std::function<void()> typeFill{};
+  // The text shown is not typed after all.
   std::function<void()> cancelFill{};
   // The held reply goes to the task as typed.
   std::function<void()> sendAsTyped{};
@@ -45,9 +44,7 @@ class TaskProgressCard : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void chooseField(const QList<TaskCardTypeTarget>& targets, const std::function<void(int field)>& type);
-  void addFill(const TaskCardFillView& fill, const AiTaskInput& question, const TaskCardActions& actions,
-               QVBoxLayout* column);
+  void addFill(const TaskCardFillView& fill, const TaskCardActions& actions, QVBoxLayout* column);
 };
 
 }  // namespace varnel::browser
