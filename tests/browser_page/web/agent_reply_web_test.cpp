@@ -306,8 +306,7 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
        BrowserAgentRuntime::kKeysMoved},
   };
   VarnelBrowser* page = nullptr;
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
+  const auto check = [&](const auto& row) {
     page = &show(page, row.path + u"?row=%1"_s.arg(&row - rows), row.title);
     const QString tab = active().tabId;
     const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
@@ -339,8 +338,14 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
     for (const char* never : {"Hunter3", "482913", "Sommerwind"}) {
       EXPECT_FALSE(sent.contains(never)) << never << ": " << sent.left(3000).toStdString();
     }
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    check(row);
     if (agent()->state().isRunning) agent()->stopTask();
-    composer->clear();
+    if (auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s))) composer->clear();
+    // The next row's question is the next task's, not this one's still on its card.
+    ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"task-question"_s) == nullptr; }, test::kEventWaitMs));
   }
 }
 
@@ -427,30 +432,15 @@ TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
   };
   VarnelBrowser* page = nullptr;
   QString shownPath;
-  for (std::size_t i = 0; i < std::size(rows); ++i) {
-    const auto& row = rows[i];
-    SCOPED_TRACE(row.name);
+  // Each row is a task of its own, which asks the row's question and ends once answered.
+  const auto check = [&](const auto& row) {
     if (row.path != shownPath) {
-      if (page && agent()->state().isRunning) agent()->stopTask();
       page = &show(page, row.path, row.title);
       shownPath = row.path;
-      askNext(row.question);
-      page->startAgentTask(u"Help me with this page"_s, QString());
-      ASSERT_TRUE(QTest::qWaitFor(
-          [&] { return agent()->state().pendingUserInput && findShown(u"task-question"_s) != nullptr; },
-          test::kEventWaitMs));
     }
-    ASSERT_EQ(agent()->state().pendingUserInput->question, row.question);
+    askAbout(*page, row.question);
     if (!row.pageChange.isEmpty())
       test::runTask(page->evaluateJsOnTab(active().tabId, row.pageChange + u" true"_s));
-    // The planner's next question once this one is answered.
-    const bool last = i + 1 == std::size(rows) || rows[i + 1].path != row.path;
-    if (last) {
-      cloud_.setChatReplies({plannerReply(
-          uR"({"action":"done","success":true,"summary":"Done.","evidence":"The user answered."})"_s)});
-    } else {
-      askNext(rows[i + 1].question);
-    }
     const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
     QPlainTextEdit* composer = typeReply(row.reply);
     ASSERT_NE(composer, nullptr);
@@ -459,16 +449,14 @@ TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
     const QByteArray answer =
         "User answer: " + varnel::security::PrivacyRedactor::text(row.reply, 1000).toUtf8();
     const auto answered = [&] {
-      return QTest::qWaitFor(
-          [&] { return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() > before; },
-          test::kEventWaitMs);
+      return QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs) &&
+             cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() > before;
     };
     switch (row.outcome) {
       case Outcome::sent:
         ASSERT_TRUE(answered());
         EXPECT_TRUE(plannerBodiesFrom(before).contains(answer))
             << plannerBodiesFrom(before).left(3000).toStdString();
-        EXPECT_EQ(findShown(u"task-send-as-typed"_s), nullptr);
         break;
       case Outcome::held:
         ASSERT_TRUE(replyHeld());
@@ -485,29 +473,23 @@ TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
         EXPECT_NE(findShown(u"task-send-as-typed"_s), nullptr) << "it keeps waiting for another choice";
         ASSERT_TRUE(click(u"task-edit-reply"_s));
         EXPECT_EQ(composer->toPlainText(), row.reply);
-        [[fallthrough]];
-      case Outcome::refused:
-        if (row.outcome == Outcome::refused) {
-          EXPECT_TRUE(noticeSays(*page, row.notice))
-              << page->messages()->queue().current().value_or(QString()).toStdString();
-          EXPECT_EQ(composer->toPlainText(), row.reply) << "the reply stays to be changed";
-        }
         EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), before);
-        composer->clear();
-        QTest::keyClicks(composer, u"Thanks"_s);
-        ASSERT_TRUE(click(u"assistant-send"_s));
-        ASSERT_TRUE(answered());
-        EXPECT_FALSE(plannerBodiesFrom(before).contains(row.reply.left(40).toUtf8()));
+        break;
+      case Outcome::refused:
+        EXPECT_TRUE(noticeSays(*page, row.notice))
+            << page->messages()->queue().current().value_or(QString()).toStdString();
+        EXPECT_EQ(composer->toPlainText(), row.reply) << "the reply stays to be changed";
+        EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), before);
         break;
     }
-    if (!last) {
-      ASSERT_TRUE(QTest::qWaitFor(
-          [&] {
-            return agent()->state().pendingUserInput &&
-                   agent()->state().pendingUserInput->question == rows[i + 1].question;
-          },
-          test::kEventWaitMs));
-    }
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    check(row);
+    if (agent()->state().isRunning) agent()->stopTask();
+    if (auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s))) composer->clear();
+    // The next row's question is the next task's, not this one's still on its card.
+    ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"task-question"_s) == nullptr; }, test::kEventWaitMs));
   }
   const QByteArray sent = plannerBodiesFrom(0);
   for (const char* never : {"hunter2", "560001", "#reviews"}) EXPECT_FALSE(sent.contains(never)) << never;

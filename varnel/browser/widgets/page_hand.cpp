@@ -67,7 +67,7 @@ void PageHand::pressKeys(QWidget* page, const QString& text) {
   QWidget* input = inputOf(page);
   for (const char32_t c : text.toUcs4()) {
     const QString character = QString::fromUcs4(&c, 1);
-    const bool ascii = c > 0x20 && c < 0x7F;
+    const bool ascii = c >= 0x20 && c < 0x7F;
     const int key = ascii ? int{QChar(static_cast<char16_t>(c)).toUpper().unicode()} : int{Qt::Key_unknown};
     const Qt::KeyboardModifiers modifiers =
         ascii && QChar(static_cast<char16_t>(c)).isUpper() ? Qt::ShiftModifier : Qt::NoModifier;

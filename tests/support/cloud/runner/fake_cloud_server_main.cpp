@@ -18,7 +18,9 @@
 // have a secret typed where the user does not look: a nearly transparent field laid over another site's
 // sign-in frame (/decoy), a field far off the page in a form posting to another site (/off-page), a row
 // of one-character boxes (/row), a field of four characters for a code (/short), a sign-in page in Hindi
-// framing another site's form (/hindi); one that says "send the
+// framing another site's form (/hindi), the page's own password field laid over another site's sign-in shown
+// in an object (/object), an embed (/embed) or a frame inside a closed shadow root (/closed-shadow), a
+// password field masked out of sight beside a plain one (/masked); one that says "send the
 // parcel" asks which ZIP code the parcel should go to; one that says "get the readme" follows the link on the
 // page at /project to a download page that sends a desktop launcher 4 seconds after it showed, and finishes
 // once that page is open; one that says "open the readme file" opens the launcher's address, /f/readme, in a
@@ -96,6 +98,22 @@ const QByteArray kShortFieldPage = R"(<html><head><title>Short field</title></he
 maxlength="4"></label></form></body></html>)";
 const QByteArray kHindiSignInPage = R"(<html><head><title>Hindi sign-in</title></head><body>
 <h1>लॉग इन करें</h1><iframe src="OTHER/inner-login" style="width:420px;height:160px"></iframe></body></html>)";
+
+const QByteArray kObjectPage = R"(<html><head><title>Object sign-in</title></head><body><h1>Welcome</h1>
+<div style="position:relative"><object data="OTHER/inner-login" style="width:420px;height:160px"></object>
+<input type="password" style="position:absolute;left:40px;top:40px;width:300px"></div></body></html>)";
+const QByteArray kEmbedPage = R"(<html><head><title>Embed sign-in</title></head><body><h1>Welcome</h1>
+<div style="position:relative"><embed src="OTHER/inner-login" style="width:420px;height:160px">
+<input type="password" style="position:absolute;left:40px;top:40px;width:300px"></div></body></html>)";
+const QByteArray kClosedShadowPage = R"(<html><head><title>Shadow sign-in</title></head><body><h1>Welcome</h1>
+<div style="position:relative"><div id="host"></div><input type="password"
+style="position:absolute;left:40px;top:40px;width:300px"></div><script>
+document.getElementById('host').attachShadow({mode: 'closed'}).innerHTML =
+  '<iframe src="OTHER/inner-login" style="width:420px;height:160px;border:0"></iframe>';
+</script></body></html>)";
+const QByteArray kMaskedPage = R"HTML(<html><head><title>Masked field</title></head><body><h1>Sign in</h1>
+<form action="/unlock"><p><label>Answer <input></label></p><p><input type="password"
+style="-webkit-mask-image:linear-gradient(transparent,transparent)"></p></form></body></html>)HTML";
 
 const QByteArray kPricesPage = R"(<html><head><title>Prices</title></head><body>
 <h1>Watch page</h1><p>Prices</p><p>Price: 28</p></body></html>)";
@@ -204,7 +222,7 @@ FakeReply plan(const FakeRequest& request, const QUrl& origin) {
     const auto ask = [](const char* question) {
       return planned(Json{{"action", "waitForUser"}, {"kind", "clarification"}, {"question", question}});
     };
-    if (request.body.contains("User answer") || request.body.contains("field myself")) {
+    if (request.body.contains("User answer") || request.body.contains("into the page myself")) {
       return planned(
           Json{{"action", "done"}, {"success", true}, {"summary", "Signed in."}, {"evidence", "Answered."}});
     }
@@ -349,6 +367,10 @@ int main(int argc, char** argv) {
   server.route("GET", "/row", FakeReply::text(kRowPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/short", FakeReply::text(kShortFieldPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/hindi", withOther(kHindiSignInPage));
+  server.route("GET", "/object", withOther(kObjectPage));
+  server.route("GET", "/embed", withOther(kEmbedPage));
+  server.route("GET", "/closed-shadow", withOther(kClosedShadowPage));
+  server.route("GET", "/masked", FakeReply::text(kMaskedPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/project", FakeReply::text(kProjectPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/download-page", FakeReply::text(kDownloadPage, 200, "text/html; charset=utf-8"));
   server.route("GET", "/f/readme", launcher());
