@@ -145,6 +145,18 @@ bool isLocalHost(const Authority& read, const QString& text) {
   return isIpv4Host(read, text);
 }
 
+// A single name with a port and a path, query or fragment after it ("devbox:3000/x", "ratio:16/9"), as
+// development servers and containers of the user's network are reached. The name is one label of letters,
+// digits, hyphens and underscores as the host reader gives it, so numbers ("1:2/3") and signs ("c++:11/14")
+// name nothing, and a scheme's name starts that scheme's address ("sms:5551234?body=hi"). A name and a port
+// alone are words ("mp3:320").
+bool isNetworkName(const Authority& read) {
+  static const QRegularExpression label(QStringLiteral(R"(\A[a-z0-9_-]+\z)"));
+  if (!hasHostForm(read) || !read.port || read.rest.isEmpty() || isKnownScheme(read.host)) return false;
+  const std::optional<QString> name = readWebHost(read.host);
+  return name && label.match(*name).hasMatch();
+}
+
 // A name of two labels or more whose last label is two Latin letters or more, or a public suffix in any
 // script ("рф", "भारत", "中国") or in its ASCII form ("xn--fiqs8s"), is typed as an address. The labels
 // are those the host reader finds, which reads the dots of other scripts ("食狮。中国", "пример．рф") as
@@ -202,16 +214,17 @@ TypedText schemeAddress(const QString& text, const QRegularExpressionMatch& sche
                    isLocalHost(authorityOf(rest), rest) ? kInvalidAddress : kWords);
 }
 
-// Text after standardUrlInput, read as an address. localhost and IP addresses, which name machines of the
-// user's own network more often than sites with certificates, open over http, with or without a port and
-// whatever follows; one that does not parse ("localhost:99999?token=s3cret", an IPv6 zone) is told. A name
-// opens over https. User information before either ("user:pw@localhost:3000/") would go to the engine with
-// the rest: told too. A word with a question mark ("why?", "a.b?") and a scheme nobody knows ("c++:tutorial",
-// "ratio:16/9", "devbox:3000/x") are words.
+// Text after standardUrlInput, read as an address. localhost and IP addresses, with or without a port, and
+// a single name with a port before a path, query or fragment ("devbox:3000/x"), which name machines of the
+// user's own network more often than sites with certificates, open over http, whatever follows; one that
+// does not parse ("localhost:99999?token=s3cret", "devbox:99999/x", an IPv6 zone) is told. A name with a
+// dot opens over https. User information before either ("user:pw@localhost:3000/") would go to the engine
+// with the rest: told too. A word with a question mark ("why?", "a.b?") and a scheme nobody knows
+// ("c++:tutorial", "re:invent") are words.
 TypedText readAddress(const QString& text) {
   const Authority read = authorityOf(text);
   const bool credentials = !read.userInfo.isEmpty();
-  const bool local = isLocalHost(read, text);
+  const bool local = isLocalHost(read, text) || isNetworkName(read);
   const bool named = isHostName(read) && (read.port || !credentials);
   if (local && !credentials) return addressOr(specialAddress(u"http:", text), kInvalidAddress);
   if (named && !credentials) return addressOr(specialAddress(u"https:", text), kWords);

@@ -234,8 +234,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"1.85:1", OmniboxInputKind::search, "1.85:1"}, Case{"c++?", OmniboxInputKind::search, "c++?"},
         Case{"a.b?", OmniboxInputKind::search, "a.b?"},
         Case{"what is 127.0.0.1?", OmniboxInputKind::search, "what is 127.0.0.1?"},
-        Case{"ratio:16/9", OmniboxInputKind::search, "ratio:16/9"},
-        Case{"devbox:3000/x", OmniboxInputKind::search, "devbox:3000/x"},
+        // A single name with a port and then a path, a query or a fragment names a machine of the user's
+        // network, opened over http as localhost is, and told when it is none: searched, its token would
+        // go to the engine. Alone, or made of signs, it is words; a scheme's name starts that scheme's
+        // address.
+        Case{"devbox:3000/x", OmniboxInputKind::url, "http://devbox:3000/x"},
+        Case{"devbox:3000/x?token=s3cret", OmniboxInputKind::url, "http://devbox:3000/x?token=s3cret"},
+        Case{"DevBox:3000?token=s3cret", OmniboxInputKind::url, "http://devbox:3000?token=s3cret"},
+        Case{"devbox:3000#top", OmniboxInputKind::url, "http://devbox:3000#top"},
+        Case{"my_app-2:8080/", OmniboxInputKind::url, "http://my_app-2:8080/"},
+        Case{"devbox:3000/My Doc.html", OmniboxInputKind::url, "http://devbox:3000/My%20Doc.html"},
+        Case{"ratio:16/9", OmniboxInputKind::url, "http://ratio:16/9"},
+        Case{"devbox:0/x", OmniboxInputKind::url, "http://devbox:0/x"},
+        Case{"devbox:99999/x?token=s3cret", OmniboxInputKind::invalidAddress, ""},
+        Case{"user:pw@devbox:3000/", OmniboxInputKind::invalidAddress, ""},
+        Case{"devbox:3000", OmniboxInputKind::search, "devbox:3000"},
+        Case{"c++:11/14", OmniboxInputKind::search, "c++:11/14"},
+        Case{"sms:5551234?body=hi", OmniboxInputKind::url, "sms:5551234?body=hi"},
         // An address of this machine or its network that is none is told, never searched: the password or
         // token typed with it would go to the engine. So is a name with a port after user information. A
         // known scheme before the "@" is that scheme's address. The first two are failures of the
