@@ -18,9 +18,9 @@
 #include "varnel/browser/widgets/browser_menu_row.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
-#include "varnel/browser/widgets/page_question_keys.h"
 #include "varnel/browser/widgets/page_question_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
+#include "varnel/browser/widgets/surface_guard_rules.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/tab_switcher_rules.h"
 #include "varnel/browser/widgets/tab_web_view.h"
@@ -355,7 +355,7 @@ void clickAnswer(VarnelBrowser& browser, const QString& tabId, const char* butto
   ASSERT_TRUE(question);
   // The question counts its time on screen from when it comes into view, not from when it was put.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !question || question->isVisible(); }, test::kEventWaitMs));
-  QTest::qWait(varnel::browser::PageQuestionKeys::kReadTime.count() + 100);
+  QTest::qWait(varnel::browser::SurfaceGuardRules::kReadTime.count() + 100);
   ASSERT_TRUE(question);
   QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
 }
@@ -420,7 +420,7 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
   const auto barShown = [&] { return bar->isVisible() && !bar->showButton()->rect().isEmpty(); };
   // "Show" takes a click only once the bar could be read, as a person's click comes.
   const auto clickShow = [&] {
-    QTest::qWait(varnel::browser::PageQuestionKeys::kReadTime.count() + 100);
+    QTest::qWait(varnel::browser::SurfaceGuardRules::kReadTime.count() + 100);
     QTest::mouseClick(bar->showButton(), Qt::LeftButton);
   };
   const auto marked = [&] { return browser.tabStrip()->tile(0)->item().asking; };

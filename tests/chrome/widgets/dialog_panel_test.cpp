@@ -1,16 +1,17 @@
 #include "event_wait.h"
 #include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
+#include "person_pointer.h"
 #include "run_task.h"
 #include "varnel/browser/home/home_quick_actions.h"
 #include "varnel/browser/home/quick_action_dialog.h"
 #include "varnel/browser/widgets/clear_browsing_data_dialog.h"
 #include "varnel/browser/widgets/form_review_dialog.h"
-#include "varnel/browser/widgets/key_press_watch.h"
-#include "varnel/browser/widgets/page_question_keys.h"
+#include "varnel/browser/widgets/input_watch.h"
 #include "varnel/browser/widgets/rename_download_dialog.h"
 #include "varnel/browser/widgets/save_form_details_dialog.h"
 #include "varnel/browser/widgets/script_dialog_panel.h"
+#include "varnel/browser/widgets/surface_guard_rules.h"
 #include "varnel/browser/widgets/tab_group_dialogs.h"
 #include "varnel/pages/add_bookmark_dialog.h"
 #include "varnel/pages/confirm_dialog.h"
@@ -264,15 +265,15 @@ std::shared_ptr<std::optional<webview_windows::ScriptDialogAnswer>> askOver(
 class ScriptDialogPanelTest : public ::testing::Test {
  protected:
   static foundation::Time startTime() {
-    const std::optional<foundation::Time> pressed = varnel::browser::KeyPressWatch::instance().lastPress();
+    const std::optional<foundation::Time> pressed = varnel::browser::InputWatch::instance().lastKeyPress();
     const foundation::Time now = foundation::Time::now();
-    return (pressed && *pressed > now ? *pressed : now) + varnel::browser::PageQuestionKeys::kQuietTime;
+    return (pressed && *pressed > now ? *pressed : now) + varnel::browser::SurfaceGuardRules::kQuietTime;
   }
 
   // Time passes, long enough for a question on screen to be read.
-  void read() { timers_.advance(varnel::browser::PageQuestionKeys::kReadTime); }
+  void read() { timers_.advance(varnel::browser::SurfaceGuardRules::kReadTime); }
   // Time passes, long enough to end a run of typing.
-  void quiet() { timers_.advance(varnel::browser::PageQuestionKeys::kQuietTime); }
+  void quiet() { timers_.advance(varnel::browser::SurfaceGuardRules::kQuietTime); }
 
   foundation::FakeClock clock_{startTime()};
   foundation::ClockOverride clockOverride_{clock_};
@@ -440,9 +441,9 @@ TEST_F(ScriptDialogPanelTest, AMessageOfAnyLengthScrollsWithinThePageAndOkStaysI
 }
 
 // The keys stay in a page's question: Tab and Shift+Tab go round its tick box and buttons and never on to
-// the window's toolbar; Space ticks the box, and Enter then answers OK with the box as ticked, wherever the
-// keys are in the panel.
-TEST_F(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
+// the window's toolbar; Space ticks the box, and Enter then answers Cancel, the question's default, with the
+// box as ticked.
+TEST_F(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersCancelWithTheBoxAsTicked) {
   // As in the browser, where Enter presses the focused button everywhere else.
   varnel::design::EnterPressesButtons enterPresses;
   QWidget window;
@@ -482,15 +483,16 @@ TEST_F(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersOk) {
   EXPECT_TRUE(panel->stopAsking()->isChecked());
   QTest::keyClick(panel->stopAsking(), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
-  EXPECT_TRUE((*answer)->accepted);
+  EXPECT_FALSE((*answer)->accepted);
+  EXPECT_TRUE(panel->stopAsking()->isChecked());
   EXPECT_TRUE((*answer)->stopAsking);
 }
 
 // A page's question never takes the keys from a field of the browser's own: asked over a page out of view,
 // and still once its page comes into view, it leaves them in the field the user types in, however long the
-// user waits; a Tab that moves them from the field into the page reaches it. Enter answers it only when the
-// panel saw both its press and its release: an Enter begun elsewhere, or repeated from a key held down,
-// answers nothing.
+// user waits; a Tab that moves them from the field into the page reaches it. Enter answers it only from a
+// press the panel saw: the release of an Enter begun elsewhere, or the repeats of a key held down, answer
+// nothing. With nothing typed into the prompt, Enter answers Cancel.
 TEST_F(ScriptDialogPanelTest, AQuestionNeverTakesTheKeysFromAFieldOfTheBrowsersOwn) {
   QWidget window;
   auto* field = new QLineEdit(&window);
@@ -549,7 +551,7 @@ TEST_F(ScriptDialogPanelTest, AQuestionNeverTakesTheKeysFromAFieldOfTheBrowsersO
               c.answers);
   }
   ASSERT_TRUE(answer->has_value());
-  EXPECT_TRUE((*answer)->accepted);
+  EXPECT_FALSE((*answer)->accepted);
   EXPECT_TRUE((*answer)->text.isEmpty());
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view; }, test::kEventWaitMs))
       << "the keys go back to the page the user moved them to";
@@ -558,7 +560,8 @@ TEST_F(ScriptDialogPanelTest, AQuestionNeverTakesTheKeysFromAFieldOfTheBrowsersO
 
 // A page may time its question to a key the user types into it. What the user goes on typing reaches
 // none of the question: no letter its field, no Tab its buttons, no Space or Enter an answer. Once the user
-// stops for a moment the question has the keys, and the user's next answer is theirs alone.
+// stops for a moment the question has the keys, and the user's next answer is theirs alone: Enter gives a
+// prompt what the user typed into it, answers a confirm with Cancel and dismisses an alert.
 TEST_F(ScriptDialogPanelTest, ARunOfTypingInThePageNeverReachesTheQuestion) {
   varnel::design::EnterPressesButtons enterPresses;
   QWidget window;
@@ -615,7 +618,7 @@ TEST_F(ScriptDialogPanelTest, ARunOfTypingInThePageNeverReachesTheQuestion) {
     if (panel->field()) QTest::keyClicks(keys, QStringLiteral("ok"));
     QTest::keyClick(keys, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
-    EXPECT_TRUE((*answer)->accepted);
+    EXPECT_EQ((*answer)->accepted, c.kind != ScriptDialogKind::confirm);
     EXPECT_EQ((*answer)->text, panel->field() ? QStringLiteral("ok") : QString());
   }
 }
@@ -657,7 +660,7 @@ TEST_F(ScriptDialogPanelTest, AnAnswerComesOnlyFromAPressOnceTheQuestionCouldBeR
   panel = shownQuestion(window);
   ASSERT_TRUE(panel);
   read();
-  QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+  test::clickAsAPerson(panel->cancelButton());
   ASSERT_TRUE(QTest::qWaitFor([&] { return clicked->has_value(); }, test::kEventWaitMs));
   EXPECT_FALSE((*clicked)->accepted);
 }
@@ -730,36 +733,11 @@ TEST_F(ScriptDialogPanelTest, AQuestionThatComesForwardTakesNoneOfTheTypingThatB
   }
 }
 
-// A press of Enter seen before the page went out of view does not answer on a release after it came back.
-TEST_F(ScriptDialogPanelTest, AnEnterPressedBeforeThePageWentAwayAnswersNothing) {
-  QWidget window;
-  QWidget* page = activePageIn(window);
-  ASSERT_NE(page, nullptr);
-  auto answer = askOver(page, {webview_windows::ScriptDialogKind::confirm,
-                               QStringLiteral("Subscribe?"),
-                               {},
-                               QStringLiteral("http://localhost:8000/")});
-  auto* panel = shownQuestion(window);
-  ASSERT_TRUE(panel);
-  auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
-  read();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
-  QTest::keyPress(card, Qt::Key_Return);
-  page->hide();
-  page->show();
-  quiet();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
-  QTest::keyRelease(card, Qt::Key_Return);
-  EXPECT_FALSE(QTest::qWaitFor([&] { return answer->has_value(); }, 200));
-  QTest::keyClick(card, Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
-  EXPECT_FALSE((*answer)->accepted);
-}
-
-// Once the question has the keys, only a whole Enter answers OK and Escape dismisses: an alert or a
-// confirm holds the keys on its card, which a screen reader tells as the question, so Space and letters
-// press no button, and a prompt's field takes them as text.
-TEST_F(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionThatHasTheKeys) {
+// Once the question has the keys, only a fresh Enter or Escape answers: Enter dismisses an alert and
+// answers a confirm or an untouched prompt with Cancel, and Escape dismisses. An alert or a confirm holds the
+// keys on its card, which a screen reader tells as the question, so Space and letters press no button, and a
+// prompt's field takes them as text.
+TEST_F(ScriptDialogPanelTest, OnlyAFreshEnterOrEscapeAnswersAQuestionThatHasTheKeys) {
   // As in the browser, where Enter presses the focused button everywhere else.
   varnel::design::EnterPressesButtons enterPresses;
   QWidget window;
@@ -772,7 +750,8 @@ TEST_F(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionThatHasTheK
     QString text;
     bool repeated = false;
   };
-  enum class Answer { none, ok, dismissed };
+  // Enter answers with the question's default: OK for an alert, Cancel for the others.
+  enum class Answer { none, byDefault, dismissed };
   struct KeyCase {
     const char* what;
     std::vector<Key> keys;
@@ -801,7 +780,7 @@ TEST_F(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionThatHasTheK
        {}},
       {"a fresh Enter",
        {{QEvent::KeyPress, Qt::Key_Return, enter}, {QEvent::KeyRelease, Qt::Key_Return, enter}},
-       Answer::ok,
+       Answer::byDefault,
        {}},
       {"Escape",
        {{QEvent::KeyPress, Qt::Key_Escape, escape}, {QEvent::KeyRelease, Qt::Key_Escape, escape}},
@@ -830,7 +809,7 @@ TEST_F(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionThatHasTheK
       }
       if (c.answer == Answer::none) {
         EXPECT_FALSE(QTest::qWaitFor([&] { return answer->has_value(); }, 200))
-            << "answered " << ((*answer)->accepted ? "OK" : "dismissed");
+            << "answered " << ((*answer)->accepted ? "OK" : "Cancel");
         EXPECT_EQ(QApplication::focusWidget(), keys);
         if (kind == ScriptDialogKind::prompt) {
           EXPECT_EQ(panel->field()->text(), c.typed);
@@ -840,7 +819,7 @@ TEST_F(ScriptDialogPanelTest, OnlyAWholeEnterOrEscapeAnswersAQuestionThatHasTheK
       }
       ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
       if (c.answer != Answer::none) {
-        EXPECT_EQ((*answer)->accepted, c.answer == Answer::ok);
+        EXPECT_EQ((*answer)->accepted, c.answer == Answer::byDefault && kind == ScriptDialogKind::alert);
       }
     }
   }

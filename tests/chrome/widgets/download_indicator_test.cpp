@@ -1,4 +1,5 @@
 #include "download_widgets_fixture.h"
+#include "person_pointer.h"
 
 #include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
@@ -23,7 +24,10 @@ class DownloadIndicatorTest : public test::DownloadWidgetsTest {
     if (!indicator_) {
       indicator_ = std::make_unique<DownloadIndicator>(
           container_, [this] { ++openedPage_; }, &window_);
+      // The card counts its time on screen only in the window the user is in.
       window_.show();
+      window_.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
     }
     return *indicator_;
   }
@@ -140,11 +144,16 @@ TEST_F(DownloadIndicatorTest, TheCardTakesNoClickBeforeItCouldBeRead) {
     EXPECT_EQ(launcher_->opened().size(), openedBefore);
     EXPECT_FALSE(menuShown());
 
-    timers_.advance(100ms);
-    QTest::mouseClick(options, Qt::LeftButton);
+    // Read, and clicked afresh rather than in the run of the refused clicks, with the pointer brought there.
+    timers_.advance(500ms);
+    test::clickAsAPerson(options);
     ASSERT_TRUE(QTest::qWaitFor(menuShown, test::kEventWaitMs));
     row->findChild<QMenu*>(QStringLiteral("download-options-menu"))->close();
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, row->height() / 2));
+    // Without a window manager the closed menu leaves no window active: the window is the user's again.
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    timers_.advance(500ms);
+    test::clickAsAPerson(row, QPoint(8, row->height() / 2));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return launcher_->opened().size() == openedBefore + 1; }, test::kEventWaitMs));
 
@@ -166,14 +175,14 @@ TEST_F(DownloadIndicatorTest, ADownloadThatTakesTheShownRowIsHeldAsIfNewlyShown)
   timers_.advance(4s);
   ASSERT_EQ(shownId(), second);
   DownloadRow* row = indicator_->row();
-  const auto clickRow = [row] { QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, row->height() / 2)); };
+  const auto clickRow = [row] { test::clickAsAPerson(row, QPoint(8, row->height() / 2)); };
 
   timers_.advance(400ms);
   clickRow();
   QApplication::processEvents();
   EXPECT_TRUE(launcher_->opened().isEmpty());
 
-  timers_.advance(100ms);
+  timers_.advance(500ms);
   clickRow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher_->opened().isEmpty(); }, test::kEventWaitMs));
   ASSERT_EQ(launcher_->opened().size(), 1);

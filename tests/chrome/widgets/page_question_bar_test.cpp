@@ -1,8 +1,9 @@
 #include "varnel/browser/widgets/page_question_bar.h"
 
 #include "foundation/clock.h"
-#include "varnel/browser/widgets/page_question_keys.h"
+#include "varnel/browser/widgets/surface_guard_rules.h"
 
+#include "person_pointer.h"
 #include "print_qstring.h"
 
 #include <QLabel>
@@ -53,7 +54,9 @@ TEST(PageQuestionBarTest, NamesTheHostAndShowOpensTheAskingTab) {
   PageQuestionBar bar([&opened](const QString& id) { opened.append(id); });
   bar.resize(900, 32);
   bar.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  // The bar counts its time on screen only in the window the user is in.
+  bar.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
   struct Case {
     QString url;
     QString text;
@@ -72,11 +75,15 @@ TEST(PageQuestionBarTest, NamesTheHostAndShowOpensTheAskingTab) {
   bar.setQuestion({QStringLiteral("t7"), QStringLiteral("https://") + longHost + u'/'});
   EXPECT_TRUE(bar.text().contains(QStringLiteral("bank.example is asking a question")));
   EXPECT_LT(bar.text().size(), longHost.size());
-  clock.advance(varnel::browser::PageQuestionKeys::kReadTime - std::chrono::milliseconds(1));
-  QTest::mouseClick(bar.showButton(), Qt::LeftButton);
+  clock.advance(varnel::browser::SurfaceGuardRules::kReadTime - std::chrono::milliseconds(1));
+  test::clickAsAPerson(bar.showButton());
   EXPECT_TRUE(opened.isEmpty());
-  clock.advance(std::chrono::milliseconds(1));
+  // A new click, once the user brought the pointer to "Show" after the bar could be read.
+  clock.advance(std::chrono::seconds(1));
   QTest::mouseClick(bar.showButton(), Qt::LeftButton);
+  EXPECT_TRUE(opened.isEmpty()) << "the pointer came to it before the bar could be read";
+  clock.advance(std::chrono::seconds(1));
+  test::clickAsAPerson(bar.showButton());
   EXPECT_EQ(opened, QStringList{QStringLiteral("t7")});
   EXPECT_LE(bar.showButton()->geometry().right(), bar.width());
 }

@@ -96,7 +96,7 @@ QCoro::Task<void> BrowserAgentHost::showCopyrightResponse(QString text, BrowserT
 }
 
 void BrowserAgentHost::openAi() {
-  if (browser_) browser_->assistant().openAi();
+  if (browser_) browser_->assistant().openAiForAgent();
 }
 
 void BrowserAgentHost::showNotice(const QString& text) {

@@ -21,6 +21,7 @@
 #include "varnel/browser/widgets/assistant/assistant_permission_host.h"
 #include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel/security/agent_audit_store.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_client.h"
@@ -126,6 +127,12 @@ void BrowserAssistant::openMobileAi() {
   sheet_->setDragHandle(sheetPanel_->header()->dragHandle());
   connect(sheet_, &design::SheetOverlay::closed, this, &BrowserAssistant::closeSheet);
   sheet_->open();
+}
+
+void BrowserAssistant::openAiForAgent() {
+  const bool open = sheet_ != nullptr;
+  openAi();
+  if (sheet_ && !open) new SurfaceGuard(sheet_);
 }
 
 // Closing the sheet drops what was typed in it and answers a pending agent prompt no.

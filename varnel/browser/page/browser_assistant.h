@@ -52,6 +52,9 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   void askAi(const QString& text, const QString& tabId) override;
   void askAboutSelection(const QString& question, const QString& selectedText, const QString& tabId) override;
   void openAiDraft(const QString& text) override;
+  // Opens the assistant for the agent, which asks at a moment a page may have brought about: a sheet it
+  // opens in a narrow window takes the keys only as a guard lets it.
+  void openAiForAgent();
 
   // The omnibox command of every intent but a search or an address.
   void runIntent(const CommandIntent& intent, const QString& text);

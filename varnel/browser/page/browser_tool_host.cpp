@@ -150,7 +150,7 @@ QCoro::Task<bool> BrowserToolHost::ensureAiConsent(security::AiTransferKind kind
 }
 
 void BrowserToolHost::openAi() {
-  if (browser_) browser_->assistant().openAi();
+  if (browser_) browser_->assistant().openAiForAgent();
 }
 
 void BrowserToolHost::showSnack(const QString& text) {

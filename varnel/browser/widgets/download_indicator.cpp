@@ -3,7 +3,7 @@
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/download_indicator_rules.h"
 #include "varnel/browser/widgets/download_row.h"
-#include "varnel/browser/widgets/read_time_gate.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel/services/download_notifier.h"
 
 #include <QAbstractButton>
@@ -63,8 +63,8 @@ DownloadIndicator::DownloadIndicator(foundation::ProviderContainer& container,
   });
   column->addWidget(more_, 0, Qt::AlignLeft);
   // The card shows when a page starts a download, at a moment of its choosing, maybe under the pointer.
-  gate_ = new ReadTimeGate(this);
-  gate_->guard(more_);
+  guard_ = new SurfaceGuard(this);
+  guard_->guard(more_, SurfaceGuard::Choice::acts);
   // The card takes up to its greatest width, the rest stays empty.
   strip->addWidget(card_, 10);
   strip->addStretch(1);
@@ -99,11 +99,12 @@ void DownloadIndicator::refresh() {
   if (!row_) {
     row_ = new DownloadRow(container_, *view.shown, true, onOpenDownloads_, card_);
     static_cast<QVBoxLayout*>(card_->layout())->insertWidget(0, row_);
-    gate_->guard(row_);
-    for (QAbstractButton* button : row_->findChildren<QAbstractButton*>()) gate_->guard(button);
+    guard_->guard(row_, SurfaceGuard::Choice::acts);
+    for (QAbstractButton* button : row_->findChildren<QAbstractButton*>())
+      guard_->guard(button, SurfaceGuard::Choice::acts);
   } else {
     // Another download in the row is new to the user even though the card never left the screen.
-    if (row_->item().id != view.shown->id) gate_->restart();
+    if (row_->item().id != view.shown->id) guard_->restart();
     row_->setItem(*view.shown);
   }
   more_->setVisible(view.more > 0);

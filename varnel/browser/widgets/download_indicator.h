@@ -22,7 +22,7 @@ class DownloadNotifier;
 namespace varnel::browser {
 
 class DownloadRow;
-class ReadTimeGate;
+class SurfaceGuard;
 class TabManager;
 
 // The card at the bottom of the browser while downloads run and for a few seconds after each ends:
@@ -56,7 +56,7 @@ class DownloadIndicator : public QWidget {
   QSet<QString> hiddenIds_;
   QHash<QString, std::shared_ptr<foundation::async::TimerHandle>> hideTimers_;
 
-  ReadTimeGate* gate_ = nullptr;
+  SurfaceGuard* guard_ = nullptr;
   QWidget* card_ = nullptr;
   DownloadRow* row_ = nullptr;
   QPushButton* more_ = nullptr;

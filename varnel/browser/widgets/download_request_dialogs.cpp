@@ -4,6 +4,7 @@
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/browser/widgets/page_kit/painted_icon.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel/services/download_manager.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/kit/plain_text.h"
@@ -23,15 +24,17 @@ namespace {
 
 constexpr int kWarningIconSize = 32;
 
-// A dialog with a plain column of content and "Cancel" beside the confirming button.
+// A dialog with a plain column of content and "Cancel", its default, beside the confirming button, as the
+// guard lets the user answer it: a page starts the download at a moment of its choosing.
 struct DialogFrame {
   QDialog* dialog;
   QVBoxLayout* column;
   QPushButton* confirm;
+  SurfaceGuard* guard;
 };
 
-DialogFrame makeDialog(QWidget* parent, const QString& key, const QString& title,
-                       const QString& confirmText) {
+DialogFrame makeDialog(QWidget* parent, const QString& key, const QString& title, const QString& confirmText,
+                       SurfaceGuard::Choice confirming) {
   auto* dialog = new QDialog(parent);
   dialog->setObjectName(key);
   dialog->setWindowTitle(title);
@@ -47,7 +50,11 @@ DialogFrame makeDialog(QWidget* parent, const QString& key, const QString& title
   column->addStretch();
   column->addWidget(buttons);
   page_kit::dressAsPanel(dialog);
-  return {dialog, column, confirm};
+  auto* guard = new SurfaceGuard(dialog);
+  guard->guard(cancel, SurfaceGuard::Choice::keeps);
+  guard->guard(confirm, confirming);
+  cancel->setFocus();
+  return {dialog, column, confirm, guard};
 }
 
 QLabel* line(QDialog* dialog, QVBoxLayout* column, const QString& text, int weight = QFont::Normal) {
@@ -62,8 +69,9 @@ QLabel* line(QDialog* dialog, QVBoxLayout* column, const QString& text, int weig
 QCoro::Task<std::optional<bool>> DownloadRequestDialogs::confirmDangerous(QPointer<QWidget> parent,
                                                                           QString url, QString fileName) {
   if (!parent) co_return std::nullopt;
-  const DialogFrame frame = makeDialog(parent, QStringLiteral("dangerous-download-dialog"),
-                                       QStringLiteral("Download this file?"), QStringLiteral("Download"));
+  const DialogFrame frame =
+      makeDialog(parent, QStringLiteral("dangerous-download-dialog"), QStringLiteral("Download this file?"),
+                 QStringLiteral("Download"), SurfaceGuard::Choice::lasting);
   QPointer<QDialog> dialog = frame.dialog;
   // Drawn, like the rest of the browser's glyphs: the app's style gives message boxes no icon.
   auto* icon = new PaintedIcon(
@@ -99,8 +107,9 @@ QCoro::Task<std::optional<QString>> DownloadRequestDialogs::askSaveLocation(QPoi
                                                                             QString folder,
                                                                             QString fileName) {
   if (!parent) co_return std::nullopt;
-  const DialogFrame frame = makeDialog(parent, QStringLiteral("save-location-dialog"),
-                                       QStringLiteral("Save file"), QStringLiteral("Save"));
+  const DialogFrame frame =
+      makeDialog(parent, QStringLiteral("save-location-dialog"), QStringLiteral("Save file"),
+                 QStringLiteral("Save"), SurfaceGuard::Choice::acts);
   QPointer<QDialog> dialog = frame.dialog;
   line(dialog, frame.column, QStringLiteral("File: ") + fileName);
   line(dialog, frame.column, QStringLiteral("Save to folder:"));
@@ -109,6 +118,7 @@ QCoro::Task<std::optional<QString>> DownloadRequestDialogs::askSaveLocation(QPoi
   field->addAction(dialog->style()->standardIcon(QStyle::SP_DirIcon), QLineEdit::LeadingPosition);
   frame.column->insertWidget(frame.column->count() - 2, field);
   field->setFocus();
+  frame.guard->submits(field, frame.confirm);
   const int result = co_await design::openDialog(dialog);
   if (!dialog || result != QDialog::Accepted) {
     if (dialog) dialog->deleteLater();

@@ -10,6 +10,7 @@
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel/browser/widgets/rename_download_dialog.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel_design/icons/browser_glyphs.h"
 #include "varnel_design/kit/elided_label.h"
@@ -71,10 +72,16 @@ QCoro::Task<bool> ask(QPointer<QWidget> parent, QString key, QString title, QStr
   // The text names files as the page or the disk named them: never read as markup.
   if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
     informative->setTextFormat(Qt::PlainText);
-  box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   QPushButton* yes = box->addButton(confirm, QMessageBox::AcceptRole);
   yes->setObjectName(key + QStringLiteral("-confirm"));
   page_kit::dressAsPanel(box);
+  // The file came from a page, and the question may come up under a second click of the one that asked
+  // for it: opening or deleting it takes the user's own act, never Enter.
+  box->setDefaultButton(cancel);
+  auto* guard = new SurfaceGuard(box);
+  guard->guard(cancel, SurfaceGuard::Choice::keeps);
+  guard->guard(yes, SurfaceGuard::Choice::lasting);
   co_await design::openDialog(box);
   if (!box) co_return false;
   const bool confirmed = box->clickedButton() == yes;

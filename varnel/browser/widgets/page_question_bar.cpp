@@ -1,8 +1,8 @@
 #include "varnel/browser/widgets/page_question_bar.h"
 
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
-#include "varnel/browser/widgets/read_time_gate.h"
 #include "varnel/browser/widgets/script_dialog_panel.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel_design/kit/plain_text.h"
 
 #include <QFontMetrics>
@@ -77,7 +77,7 @@ PageQuestionBar::PageQuestionBar(std::function<void(const QString& tabId)> show,
   });
   row()->addWidget(show_);
   // The bar shows when another tab's page asks, at a moment of its choosing, maybe under the pointer.
-  (new ReadTimeGate(this))->guard(show_);
+  (new SurfaceGuard(this))->guard(show_, SurfaceGuard::Choice::acts);
 }
 
 void PageQuestionBar::setQuestion(const WaitingQuestion& question) {

@@ -2,6 +2,7 @@
 
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/browser/widgets/surface_guard.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -68,6 +69,10 @@ PageQuestionSheet::PageQuestionSheet(QWidget* page, const Parts& parts)
     : BottomSheet(page, parts.content, questionSheetFraction(page, parts.content)),
       title_(parts.title),
       text_(parts.text) {
+  // The page chose the moment the sheet rises: its answers wait for the user's own.
+  auto* guard = new SurfaceGuard(this);
+  guard->guard(parts.no, SurfaceGuard::Choice::keeps);
+  guard->guard(parts.yes, SurfaceGuard::Choice::acts);
   connect(parts.no, &QAbstractButton::clicked, this, [this] { give(false); });
   connect(parts.yes, &QAbstractButton::clicked, this, [this] { give(true); });
   connect(this, &SheetOverlay::closed, this, [this] {

@@ -1,7 +1,7 @@
 #include "varnel/browser/widgets/popup_blocked_bar.h"
 
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
-#include "varnel/browser/widgets/read_time_gate.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel_design/kit/themed_menu.h"
 
 #include <QHBoxLayout>
@@ -95,11 +95,10 @@ PopupBlockedBar::PopupBlockedBar(PopupBlockedBarCallbacks callbacks, QWidget* pa
   });
   row->addWidget(expand_);
   // The bar shows when the page opens a window, at a moment of its choosing, maybe under the pointer.
-  auto* gate = new ReadTimeGate(this);
-  for (QAbstractButton* button :
-       {static_cast<QAbstractButton*>(allow_), static_cast<QAbstractButton*>(options_),
-        static_cast<QAbstractButton*>(dismiss_), static_cast<QAbstractButton*>(expand_)})
-    gate->guard(button);
+  guard_ = new SurfaceGuard(this);
+  guard_->guard(options_, SurfaceGuard::Choice::acts);
+  guard_->guard(dismiss_, SurfaceGuard::Choice::keeps);
+  guard_->guard(expand_, SurfaceGuard::Choice::keeps);
   setInputs(inputs_);
 }
 
@@ -107,6 +106,7 @@ void PopupBlockedBar::setInputs(const PopupBlockedBarInputs& inputs) {
   inputs_ = inputs;
   text_->setText(label(inputs.blockedCount));
   allow_->setText(inputs.isPrivate ? QStringLiteral("Allow this visit") : QStringLiteral("Always show"));
+  guard_->guard(allow_, inputs.isPrivate ? SurfaceGuard::Choice::acts : SurfaceGuard::Choice::lasting);
   allow_->setVisible(!inputs.collapsed);
   options_->setVisible(!inputs.collapsed);
   dismiss_->setVisible(!inputs.collapsed);

@@ -10,6 +10,8 @@ class QToolButton;
 
 namespace varnel::browser {
 
+class SurfaceGuard;
+
 struct PopupBlockedBarInputs {
   int blockedCount = 1;
   bool collapsed = false;
@@ -48,6 +50,7 @@ class PopupBlockedBar : public TabAreaBar {
  private:
   PopupBlockedBarCallbacks callbacks_;
   PopupBlockedBarInputs inputs_;
+  SurfaceGuard* guard_;
   QLabel* text_;
   QPushButton* allow_;
   QToolButton* options_;

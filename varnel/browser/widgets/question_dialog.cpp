@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/question_dialog.h"
 
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel_design/kit/open_dialog.h"
 
 #include <QMessageBox>
@@ -21,6 +22,12 @@ QCoro::Task<std::optional<bool>> askQuestion(QPointer<QWidget> parent, Question 
   QPushButton* yes = box->addButton(question.yes, QMessageBox::AcceptRole);
   yes->setObjectName(question.key + QStringLiteral("-yes"));
   box->setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+  // A page made the request at a moment of its choosing: what it asks for is granted only by the user's own
+  // act, never by Enter.
+  box->setDefaultButton(no);
+  auto* guard = new SurfaceGuard(box);
+  guard->guard(no, SurfaceGuard::Choice::keeps);
+  guard->guard(yes, SurfaceGuard::Choice::lasting);
   page_kit::dressAsPanel(box);
   co_await design::openDialog(box);
   if (!box) co_return std::nullopt;

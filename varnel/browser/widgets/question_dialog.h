@@ -9,7 +9,8 @@
 
 namespace varnel::browser {
 
-// A window-modal question with two buttons, shown without a nested event loop. The texts are plain.
+// A window-modal question with two buttons about what a page asks for, shown without a nested event loop:
+// `no` is its default, and `yes` grants what the page asked for. The texts are plain.
 struct Question {
   QString key;
   QString title;

@@ -2,11 +2,9 @@
 
 #include "foundation/clock.h"
 #include "foundation/url.h"
-#include "varnel/browser/widgets/key_press_watch.h"
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
-#include "varnel/browser/widgets/read_time_gate.h"
-#include "varnel_design/kit/enter_presses_buttons.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel_design/kit/focus_cycle.h"
 #include "varnel_design/kit/text_scale.h"
 
@@ -34,7 +32,7 @@ namespace varnel::browser {
 namespace {
 
 using webview_windows::ScriptDialogKind;
-using Keys = PageQuestionKeys::Keys;
+using Choice = SurfaceGuardRules::Choice;
 
 // A long message scrolls rather than making the panel taller than this.
 constexpr int kMaxMessageHeight = 320;
@@ -130,7 +128,7 @@ QString askerHost(const QString& url) {
 }
 
 ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog, QWidget* page)
-    : OverlayHost(page), card_(new ScriptDialogCard(this)), gate_(new ReadTimeGate(this)) {
+    : OverlayHost(page), card_(new ScriptDialogCard(this)), guard_(new SurfaceGuard(this)) {
   setObjectName(QStringLiteral("script-dialog"));
   card_->setObjectName(QStringLiteral("script-dialog-card"));
   card_->setFixedWidth(kWidth);
@@ -188,33 +186,25 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { give(true); });
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { give(false); });
   column->addWidget(buttons);
-  setProperty(design::EnterPressesButtons::kOwnEnter, true);
   QList<QWidget*> parts = card_->findChildren<QWidget*>();
   parts.prepend(card_);
   for (QWidget* part : parts) {
     part->installEventFilter(this);
     if (part->focusPolicy() != Qt::NoFocus) focusable_.append({part, part->focusPolicy()});
   }
-  // Looked at before the panel's own filter: a press the gate refuses does not reach the question at all.
-  for (QAbstractButton* button : card_->findChildren<QAbstractButton*>()) gate_->guard(button);
+  // An alert's OK only dismisses it; a question's Cancel keeps things as they are, and is what Enter means.
+  guard_->guard(ok_, cancel_ ? Choice::acts : Choice::keeps);
+  if (cancel_) guard_->guard(cancel_, Choice::keeps);
+  if (stopAsking_) guard_->guard(stopAsking_, Choice::acts);
+  if (field_) guard_->submits(field_, ok_);
+  // The page waits for the answer: what is typed into it meanwhile goes nowhere.
+  guard_->holdKeysOf(page);
+  connect(guard_, &SurfaceGuard::keysOpened, this, [this] { followKeys(); });
   setReachable(false);
   card_->adjustSize();
   place();
   raise();
   connect(qApp, &QApplication::focusChanged, this, [this] { followKeys(); });
-  // A Tab that moves the keys from the browser's own field into the page is pressed to reach the question.
-  connect(&KeyPressWatch::instance(), &KeyPressWatch::pressed, this,
-          [this](int key, Qt::KeyboardModifiers modifiers) {
-            if ((key != Qt::Key_Tab && key != Qt::Key_Backtab) || modifiers.testFlag(Qt::ControlModifier) ||
-                !isVisible())
-              return;
-            QMetaObject::invokeMethod(
-                this,
-                [this, before = keysNow()] {
-                  if (isVisible() && PageQuestionKeys::reachedBy(before, keysNow())) takeKeys();
-                },
-                Qt::QueuedConnection);
-          });
 }
 
 ScriptDialogPanel::~ScriptDialogPanel() {
@@ -271,29 +261,13 @@ bool ScriptDialogPanel::event(QEvent* event) {
   return OverlayHost::event(event);
 }
 
-// Enter answers OK wherever the keys are in the panel, the tick box keeping what the user chose: taken
-// before the part that has the keys, as some desktops' themes let Enter press a button or tick a box. It
-// answers on its release, and only after a press the panel saw: keys that moved in while Enter was held
-// for the page the user was in must not answer the question. A click anywhere on the question gives it the
-// keys. Neither Enter, Space nor a click on a button answer before the question could be read (the gate
-// holds the buttons): the page chose the moment, and may have timed it to a key or a click the user was
-// making anyway.
+// A click anywhere on the question asks for the keys. What Enter, Space or a click on a button answer is the
+// guard's to say: the page chose the moment, and may have timed it to a key or a click the user was making
+// anyway.
 bool ScriptDialogPanel::eventFilter(QObject* watched, QEvent* event) {
   // The page under the question is watched only for its size.
   if (watched == parentWidget()) return OverlayHost::eventFilter(watched, event);
-  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) takeKeys();
-  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-    const auto* keyEvent = static_cast<QKeyEvent*>(event);
-    if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) {
-      if (keyEvent->isAutoRepeat()) return true;
-      if (event->type() == QEvent::KeyPress) {
-        enterPressed_ = gate_->open(foundation::currentClock().now());
-      } else if (std::exchange(enterPressed_, false)) {
-        give(true);
-      }
-      return true;
-    }
-  }
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) askForKeys();
   return OverlayHost::eventFilter(watched, event);
 }
 
@@ -304,8 +278,7 @@ void ScriptDialogPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void ScriptDialogPanel::hideEvent(QHideEvent* event) {
-  enterPressed_ = false;
-  lookAgain_.reset();
+  clickedFrom_.reset();
   setReachable(false);
   keysLeftInView_ = false;
   OverlayHost::hideEvent(event);
@@ -314,7 +287,7 @@ void ScriptDialogPanel::hideEvent(QHideEvent* event) {
 bool ScriptDialogPanel::focusNextPrevChild(bool next) { return design::cycleFocusWithin(this, next); }
 
 void ScriptDialogPanel::mousePressEvent(QMouseEvent* event) {
-  takeKeys();
+  askForKeys();
   event->accept();
 }
 
@@ -326,13 +299,12 @@ void ScriptDialogPanel::paintEvent(QPaintEvent*) {
 // Whenever the question comes into view, the user may be typing: into its page, which chose the moment,
 // or into a field of the browser's own. It follows where the keys go from then on.
 void ScriptDialogPanel::showEvent(QShowEvent* event) {
-  enterPressed_ = false;
   OverlayHost::showEvent(event);
   place();
   followKeys();
 }
 
-Keys ScriptDialogPanel::keysNow() const {
+ScriptDialogPanel::Keys ScriptDialogPanel::keysNow() const {
   QWidget* focused = window()->focusWidget();
   if (focused == this || (focused && isAncestorOf(focused))) return Keys::question;
   // Nothing has them, or only what holds the page and takes no typing.
@@ -341,7 +313,6 @@ Keys ScriptDialogPanel::keysNow() const {
 }
 
 void ScriptDialogPanel::followKeys() {
-  lookAgain_.reset();
   if (!isVisible()) return;
   const Keys keys = keysNow();
   if (keys == Keys::question && !reachable_) {
@@ -358,31 +329,24 @@ void ScriptDialogPanel::followKeys() {
     setReachable(false);
     keysLeftInView_ = true;
   }
-  const std::optional<foundation::Time> at =
-      PageQuestionKeys::takesKeysAt(keys, KeyPressWatch::instance().lastPress(), gate_->shownAt());
-  if (!at) return;
-  const foundation::Time now = foundation::currentClock().now();
-  if (*at <= now) {
-    takeKeys();
-    return;
-  }
-  lookAgain_ = foundation::async::currentTimerSource().schedule(
-      std::chrono::ceil<std::chrono::milliseconds>(*at - now), [this] { followKeys(); });
+  const bool clicked = clickedFrom_ && *clickedFrom_ == window()->focusWidget();
+  if (!clicked) clickedFrom_.reset();
+  if (keys == Keys::page || clicked) takeKeys();
+}
+
+// A click on the question is the user's own act: it takes the keys from wherever they are, once the guard
+// lets it, unless the user has moved them on by then.
+void ScriptDialogPanel::askForKeys() {
+  clickedFrom_ = QPointer<QWidget>(window()->focusWidget());
+  takeKeys();
 }
 
 // They land on the card, not on a button, for an alert or a confirm: a button takes Space only once the
-// user has moved to it. Not before the question could be read, whatever the user did to reach it: what
-// they type meanwhile was begun for something else.
+// user has moved to it. Never before the guard lets the question have them, whatever the user did to reach
+// it: what they type meanwhile was begun for something else.
 void ScriptDialogPanel::takeKeys() {
-  lookAgain_.reset();
-  if (!isVisible() || keysNow() == Keys::question) return;
-  const foundation::Time readAt = gate_->shownAt() + PageQuestionKeys::kReadTime;
-  const foundation::Time now = foundation::currentClock().now();
-  if (now < readAt) {
-    lookAgain_ = foundation::async::currentTimerSource().schedule(
-        std::chrono::ceil<std::chrono::milliseconds>(readAt - now), [this] { takeKeys(); });
-    return;
-  }
+  if (!isVisible() || keysNow() == Keys::question || !guard_->keysOpen()) return;
+  clickedFrom_.reset();
   focusBefore_ = window()->focusWidget();
   setReachable(true);
   if (field_) {

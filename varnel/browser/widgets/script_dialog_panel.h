@@ -1,9 +1,6 @@
 #pragma once
 
 #include "foundation/async/completion.h"
-#include "foundation/async/timer_source.h"
-#include "foundation/time.h"
-#include "varnel/browser/widgets/page_question_keys.h"
 #include "varnel_design/kit/overlay_host.h"
 #include "webview_windows/script_dialog.h"
 
@@ -12,7 +9,7 @@
 #include <QPair>
 #include <QPointer>
 
-#include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -22,7 +19,7 @@ class QTextEdit;
 
 namespace varnel::browser {
 
-class ReadTimeGate;
+class SurfaceGuard;
 
 // The host a question from `url` is told as coming from; empty when the address names none.
 QString askerHost(const QString& url);
@@ -35,12 +32,12 @@ QString askerHost(const QString& url);
 // the page, for a prompt a field holding the page's starting text, and "OK" (with "Cancel" for a
 // question). From the page's second question on it offers to stop the page asking. Escape and Cancel
 // dismiss it.
-// The page chose the moment it asks, so the question takes the keys as PageQuestionKeys decides: never from
-// a field of the browser's own, from its page only once the user has stopped typing, and at once when the
-// user clicks it or moves to it with Tab. Until then no part of it can have the keys, whatever moves them.
-// An alert or a confirm takes them on its card, where Space and letters do nothing; Enter answers OK only
-// when both its press and its release reach the panel, and Enter, Space or a click on a button answer
-// only from a press made once the question had been on screen long enough to be read.
+// The page chose the moment it asks, so the question takes the keys only as its guard lets it: never from a
+// field of the browser's own, from its page once it has been on screen half a second and the user has
+// stopped typing, and then also when the user clicks it or moves to it with Tab. Until then no part of it can
+// have the keys, whatever moves them, and what is typed into the page meanwhile is held back. An alert or a
+// confirm takes them on its card, where Space and letters do nothing; Enter answers as the guard decides:
+// Cancel, or for a prompt what the user typed into its field.
 class ScriptDialogPanel : public design::OverlayHost {
   Q_OBJECT
 
@@ -74,12 +71,23 @@ class ScriptDialogPanel : public design::OverlayHost {
   void windowResized() override;
 
  private:
+  // Where the window's keys are.
+  enum class Keys {
+    // In the page that asks, or in nothing that takes typing: the question lies over whatever has them.
+    page,
+    // In a part of the browser's own: the address field, the assistant, Find, a panel, a sheet.
+    browser,
+    // In the question.
+    question,
+  };
+
   void give(bool accepted);
   void place();
   // Where the window's keys are now, as the question sees them.
-  PageQuestionKeys::Keys keysNow() const;
-  // Takes the keys when the question may have them now, or looks again once it may.
+  Keys keysNow() const;
+  // Takes the keys when the question may have them now; the guard says when it may.
   void followKeys();
+  void askForKeys();
   void takeKeys();
   // Whether any part of the question may have the keys.
   void setReachable(bool reachable);
@@ -101,11 +109,10 @@ class ScriptDialogPanel : public design::OverlayHost {
   bool reachable_ = true;
   // The keys left the question for elsewhere while it stayed in view.
   bool keysLeftInView_ = false;
-  // Holds the buttons until the question could be read; its clock starts each time the question shows.
-  ReadTimeGate* gate_;
-  std::unique_ptr<foundation::async::TimerHandle> lookAgain_;
-  // An Enter that may answer was pressed while the panel had the keys, and not yet released.
-  bool enterPressed_ = false;
+  // Decides when the keys, Enter and clicks reach the question; its clock starts each time it shows.
+  SurfaceGuard* guard_;
+  // The user clicked the question while the keys were here; they go to it once it may have them.
+  std::optional<QPointer<QWidget>> clickedFrom_;
   foundation::async::Completion<webview_windows::ScriptDialogAnswer> answer_;
 };
 

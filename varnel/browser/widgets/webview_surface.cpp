@@ -1,7 +1,7 @@
 #include "varnel/browser/widgets/webview_surface.h"
 
 #include "foundation/async/spawn.h"
-#include "varnel/browser/widgets/key_press_watch.h"
+#include "varnel/browser/widgets/input_watch.h"
 #include "varnel/browser/widgets/script_dialog_panel.h"
 
 #include <QDebug>
@@ -39,7 +39,7 @@ WebviewSurface::WebviewSurface(std::shared_ptr<webview_windows::WebviewControlle
   controller_->setPermissionRequested(std::move(permissionRequested));
   // The page's alert, confirm and prompt show over the page that asks, as panels of the browser's own,
   // which tell a run of typing begun before they showed from a key pressed for them.
-  KeyPressWatch::instance();
+  InputWatch::instance();
   controller_->setScriptDialogRequested(
       [self = QPointer<QWidget>(this)](webview_windows::ScriptDialog dialog) {
         return ScriptDialogPanel::ask(self, std::move(dialog));

@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/assistant/assistant_permission_host.h"
 
 #include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel/services/favicon_source.h"
 #include "varnel_design/kit/focus_cycle.h"
 
@@ -133,6 +134,10 @@ void AssistantPermissionHost::showRequest(const PermissionRequestPtr& request) {
   sheet_ = new AssistantPermissionSheet(
       *own, favicons_, [answer] { answer(false); }, [answer] { answer(true); }, overlay);
   overlay_ = overlay;
+  // The agent asks at a moment a page may have brought about, while the user types or clicks elsewhere.
+  auto* guard = new SurfaceGuard(overlay);
+  guard->guard(sheet_->denyButton(), SurfaceGuard::Choice::keeps);
+  guard->guard(sheet_->allowButton(), SurfaceGuard::Choice::lasting);
   announce(child_, false);
   layOutOverlay();
   overlay->show();

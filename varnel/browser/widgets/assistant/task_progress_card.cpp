@@ -3,8 +3,10 @@
 #include "varnel/browser/widgets/assistant/assistant_look.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel_design/icons/browser_icon.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -282,6 +284,15 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
     }
     row->addStretch(1);
     column->addLayout(row);
+  }
+  // The agent asks at a moment a page may have brought about: its answers wait for the user's own act.
+  SurfaceGuard* guard = nullptr;
+  for (const char* answer : {"task-continue", "task-type-into-page", "task-send-as-typed", "task-edit-reply",
+                             "task-fill-type", "task-fill-cancel"}) {
+    auto* button = findChild<QAbstractButton*>(QString::fromLatin1(answer));
+    if (!button) continue;
+    if (!guard) guard = new SurfaceGuard(this);
+    guard->guard(button, SurfaceGuard::Choice::acts);
   }
 }
 

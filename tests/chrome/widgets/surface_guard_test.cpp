@@ -1,0 +1,274 @@
+#include "varnel/browser/widgets/surface_guard.h"
+#include "event_wait.h"
+#include "foundation/async/timer_source.h"
+#include "foundation/clock.h"
+#include "person_pointer.h"
+#include "print_qstring.h"
+#include "varnel/browser/widgets/input_watch.h"
+#include "varnel_design/kit/enter_presses_buttons.h"
+#include "varnel_design/kit/message_bar.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using varnel::browser::SurfaceGuard;
+using varnel::browser::SurfaceGuardRules;
+using Choice = SurfaceGuardRules::Choice;
+
+// A window where the user types into a field of their own while something a page brought about comes up
+// over it: a panel with a field of its own and three buttons, "Cancel" that keeps things as they are, "OK"
+// that does what was asked and "Always" that makes a lasting choice.
+class SurfaceGuardTest : public ::testing::Test {
+ protected:
+  static foundation::Time startTime() {
+    const std::optional<foundation::Time> pressed = varnel::browser::InputWatch::instance().lastKeyPress();
+    const foundation::Time now = foundation::Time::now();
+    return (pressed && *pressed > now ? *pressed : now) + SurfaceGuardRules::kQuietTime;
+  }
+
+  void SetUp() override {
+    window_.resize(800, 600);
+    userField_ = new QLineEdit(&window_);
+    userField_->setGeometry(0, 0, 800, 40);
+    messages_ = new varnel::design::MessageBar(&window_);
+    window_.show();
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    userField_->setFocus();
+  }
+
+  // The panel comes up now, hidden until then, and is handed the keys the way a dialog takes them.
+  void showSurface() {
+    surface_ = new QWidget(&window_);
+    surface_->setGeometry(100, 100, 600, 300);
+    auto* column = new QVBoxLayout(surface_);
+    answer_ = new QLineEdit(surface_);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), surface_);
+    ok_ = new QPushButton(QStringLiteral("OK"), surface_);
+    always_ = new QPushButton(QStringLiteral("Always"), surface_);
+    for (QWidget* part : {static_cast<QWidget*>(answer_.data()), static_cast<QWidget*>(cancel_.data()),
+                          static_cast<QWidget*>(ok_.data()), static_cast<QWidget*>(always_.data())})
+      column->addWidget(part);
+    for (QPushButton* button : {cancel_.data(), ok_.data(), always_.data()}) {
+      connect(button, &QPushButton::clicked, [this, button] { pressed_.append(button->text()); });
+    }
+    guard_ = new SurfaceGuard(surface_);
+    guard_->guard(cancel_, Choice::keeps);
+    guard_->guard(ok_, Choice::acts);
+    guard_->guard(always_, Choice::lasting);
+    guard_->submits(answer_, ok_);
+    surface_->show();
+    answer_->setFocus();
+  }
+
+  void leaveTheWindowAndComeBack() {
+    QWidget elsewhere;
+    elsewhere.resize(200, 200);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  }
+
+  void type(const QString& text, std::chrono::milliseconds gap = 150ms) {
+    for (const QChar character : text) {
+      QTest::keyClicks(QApplication::focusWidget(), character);
+      timers_.advance(gap);
+    }
+  }
+
+  foundation::FakeClock clock_{startTime()};
+  foundation::ClockOverride clockOverride_{clock_};
+  foundation::async::FakeTimerSource timers_{&clock_};
+  foundation::async::TimerSourceOverride timersOverride_{timers_};
+  QWidget window_;
+  QLineEdit* userField_ = nullptr;
+  varnel::design::MessageBar* messages_ = nullptr;
+  QPointer<QWidget> surface_;
+  QPointer<QLineEdit> answer_;
+  QPointer<QPushButton> cancel_;
+  QPointer<QPushButton> ok_;
+  QPointer<QPushButton> always_;
+  QPointer<SurfaceGuard> guard_;
+  QStringList pressed_;
+};
+
+// It comes up as the user types "cheap flights": the rest of the words reach nothing, neither its field nor
+// its buttons, until the user stops for a moment. Coming back to the window counts as its coming up again.
+// Once it goes, the user is told how many keys went nowhere.
+TEST_F(SurfaceGuardTest, TakesKeysOnlyOnceReadWhileItsWindowIsActiveAndTheTypingPaused) {
+  type(QStringLiteral("c"));
+  showSurface();
+  bool opened = false;
+  QObject::connect(guard_, &SurfaceGuard::keysOpened, [&opened] { opened = true; });
+  ASSERT_EQ(QApplication::focusWidget(), answer_);
+  type(QStringLiteral("heap flights"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(answer_->text().isEmpty());
+  EXPECT_TRUE(pressed_.isEmpty());
+  EXPECT_FALSE(opened);
+
+  timers_.advance(SurfaceGuardRules::kQuietTime);
+  EXPECT_TRUE(opened);
+  type(QStringLiteral("rome"));
+  EXPECT_EQ(answer_->text(), QStringLiteral("rome"));
+
+  leaveTheWindowAndComeBack();
+  timers_.advance(400ms);
+  type(QStringLiteral("xy"), 0ms);
+  EXPECT_EQ(answer_->text(), QStringLiteral("rome")) << "back in the window, it is coming up again";
+  timers_.advance(SurfaceGuardRules::kQuietTime);
+  type(QStringLiteral("!"));
+  EXPECT_EQ(answer_->text(), QStringLiteral("rome!"));
+
+  delete surface_;
+  EXPECT_EQ(messages_->queue().current(), SurfaceGuardRules::notSent(16));
+  EXPECT_EQ(userField_->text(), QStringLiteral("c"));
+}
+
+// Nothing the guard held back is told when nothing was held.
+TEST_F(SurfaceGuardTest, NothingHeldNothingTold) {
+  showSurface();
+  timers_.advance(2s);
+  type(QStringLiteral("ok"));
+  delete surface_;
+  EXPECT_EQ(messages_->queue().current(), std::nullopt);
+}
+
+// Keys typed into what the surface lies over, a page waiting for its answer, are held back as long as it
+// shows, and told.
+TEST_F(SurfaceGuardTest, KeysTypedIntoTheAreaUnderneathAreHeldBack) {
+  auto* page = new QLineEdit(&window_);
+  page->setGeometry(0, 100, 800, 500);
+  page->show();
+  page->setFocus();
+  showSurface();
+  guard_->holdKeysOf(page);
+  page->setFocus();
+  timers_.advance(3s);
+  type(QStringLiteral("secret"));
+  EXPECT_TRUE(page->text().isEmpty());
+  delete surface_;
+  type(QStringLiteral("ok"));
+  EXPECT_EQ(page->text(), QStringLiteral("ok"));
+  EXPECT_EQ(messages_->queue().current(), SurfaceGuardRules::notSent(6));
+}
+
+// A button takes a click only from a press after the user brought the pointer onto it once it could be
+// read, and never from a run of clicks begun before then.
+TEST_F(SurfaceGuardTest, AButtonTakesOnlyAPressAfterThePointerWasBroughtToItOnceItCouldBeRead) {
+  struct Step {
+    enum Kind { move, press, leave } kind;
+    std::chrono::milliseconds at;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool pressed;
+  };
+  const Case cases[] = {
+      {"a pointer resting where it appeared", {{Step::press, 5s}}, false},
+      {"a pointer on its way as it appeared", {{Step::move, 200ms}, {Step::press, 900ms}}, false},
+      {"a double click as it could be read",
+       {{Step::press, 350ms}, {Step::move, 510ms}, {Step::press, 600ms}},
+       false},
+      {"a run of four clicks",
+       {{Step::press, 100ms},
+        {Step::press, 400ms},
+        {Step::move, 550ms},
+        {Step::press, 700ms},
+        {Step::press, 1000ms}},
+       false},
+      {"the window left and come back to",
+       {{Step::move, 600ms}, {Step::leave, 700ms}, {Step::press, 900ms}},
+       false},
+      {"brought there once it could be read", {{Step::move, 600ms}, {Step::press, 900ms}}, true},
+      {"brought there again after coming back",
+       {{Step::move, 600ms}, {Step::leave, 700ms}, {Step::move, 1300ms}, {Step::press, 1500ms}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pressed_.clear();
+    showSurface();
+    std::chrono::milliseconds now{0};
+    for (const Step& step : c.steps) {
+      timers_.advance(step.at - now);
+      now = step.at;
+      switch (step.kind) {
+        case Step::move:
+          test::movePointerOnto(ok_);
+          break;
+        case Step::press:
+          QTest::mouseClick(ok_, Qt::LeftButton);
+          break;
+        case Step::leave:
+          leaveTheWindowAndComeBack();
+          break;
+      }
+    }
+    EXPECT_EQ(pressed_, c.pressed ? QStringList{QStringLiteral("OK")} : QStringList());
+    delete surface_;
+    timers_.advance(1s);
+  }
+}
+
+// A press refused leaves the keys where the user had them.
+TEST_F(SurfaceGuardTest, ARefusedPressMovesNoKeys) {
+  showSurface();
+  userField_->setFocus();
+  QTest::mouseClick(ok_, Qt::LeftButton);
+  EXPECT_EQ(QApplication::focusWidget(), userField_);
+  EXPECT_TRUE(pressed_.isEmpty());
+}
+
+// Enter presses the default, "Cancel", unless the user moved to a button that makes no lasting choice, or
+// typed into the field, which then gives what was typed.
+TEST_F(SurfaceGuardTest, EnterNeverPressesALastingChoice) {
+  // As in the browser, where Enter presses the focused button everywhere else.
+  varnel::design::EnterPressesButtons enterPresses;
+  struct Case {
+    const char* what;
+    std::function<QWidget*(SurfaceGuardTest&)> focus;
+    QString pressed;
+  };
+  const Case cases[] = {
+      {"nothing typed into the field", [](SurfaceGuardTest& t) { return t.answer_.data(); }, "Cancel"},
+      {"the field typed into",
+       [](SurfaceGuardTest& t) {
+         QTest::keyClicks(t.answer_, QStringLiteral("x"));
+         return t.answer_.data();
+       },
+       "OK"},
+      {"OK moved to", [](SurfaceGuardTest& t) { return t.ok_.data(); }, "OK"},
+      {"Always moved to", [](SurfaceGuardTest& t) { return t.always_.data(); }, "Cancel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pressed_.clear();
+    showSurface();
+    timers_.advance(2s);
+    QWidget* focus = c.focus(*this);
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(pressed_, QStringList{c.pressed});
+    delete surface_;
+  }
+}
+
+}  // namespace
