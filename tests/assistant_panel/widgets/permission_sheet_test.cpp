@@ -1,4 +1,6 @@
 #include "event_wait.h"
+#include "foundation/clock.h"
+#include "person_pointer.h"
 #include "varnel/browser/agent/assistant_permission_controller.h"
 #include "varnel/browser/widgets/assistant/assistant_permission_host.h"
 #include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
@@ -15,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "run_task.h"
 
@@ -331,11 +335,14 @@ struct HostRow {
   bool allowed;
 };
 
+// The agent asks at a moment a page may have brought about: a click as the sheet appears, or one where the
+// pointer rested, answers nothing; its buttons answer once the user brought the pointer to them.
 TEST(PermissionSheetTest, TheSheetOverTheAssistantAnswersByItsButtonsTheScrimAndEscape) {
+  foundation::FakeClock clock(foundation::Time::now());
+  foundation::ClockOverride useClock(clock);
   const HostRow rows[] = {
-      {"Deny", [](auto& host) { QTest::mouseClick(host.sheet()->denyButton(), Qt::LeftButton); }, false},
-      {"Allow once", [](auto& host) { QTest::mouseClick(host.sheet()->allowButton(), Qt::LeftButton); },
-       true},
+      {"Deny", [](auto& host) { test::clickAsAPerson(host.sheet()->denyButton()); }, false},
+      {"Allow once", [](auto& host) { test::clickAsAPerson(host.sheet()->allowButton()); }, true},
       {"the scrim", [](auto& host) { QTest::mouseClick(host.overlay(), Qt::LeftButton, {}, QPoint(5, 5)); },
        false},
       {"Escape", [](auto& host) { QTest::keyClick(host.sheet()->denyButton(), Qt::Key_Escape); }, false},
@@ -352,6 +359,7 @@ TEST(PermissionSheetTest, TheSheetOverTheAssistantAnswersByItsButtonsTheScrimAnd
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, test::kEventWaitMs));
     host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, test::kEventWaitMs));
     const PermissionRequestPtr asked = request(AgentActionType::fillForm, {}, u"https://site.test/"_s);
     auto answer = controller->request(asked);
     ASSERT_TRUE(host.overlay());
@@ -360,6 +368,11 @@ TEST(PermissionSheetTest, TheSheetOverTheAssistantAnswersByItsButtonsTheScrimAnd
     EXPECT_EQ(host.sheet()->objectName(), u"assistant-permission-sheet"_s);
     EXPECT_EQ(host.focusWidget(), host.sheet()->denyButton()) << "\"Deny\" takes the focus";
     EXPECT_EQ(host.sheet()->findChild<varnel::browser::SiteIcon*>() != nullptr, true);
+    QTest::mouseClick(host.sheet()->allowButton(), Qt::LeftButton);
+    clock.advance(std::chrono::seconds(2));
+    QTest::mouseClick(host.sheet()->allowButton(), Qt::LeftButton);
+    EXPECT_FALSE(asked->isAnswered()) << "a click the user was making as the question came";
+    clock.advance(std::chrono::seconds(1));
     row.answer(host);
     EXPECT_TRUE(asked->isAnswered());
     EXPECT_EQ(test::runTask(asked->answer()), row.allowed);
@@ -411,6 +424,8 @@ QStringList readableNames(QAccessibleInterface* root) {
 }
 
 TEST(PermissionSheetTest, WhileTheQuestionShowsScreenReadersReachOnlyTheQuestion) {
+  foundation::FakeClock clock(foundation::Time::now());
+  foundation::ClockOverride useClock(clock);
   auto controller = std::make_shared<AssistantPermissionController>();
   auto* assistant = new QWidget;
   auto* column = new QVBoxLayout(assistant);
@@ -418,7 +433,9 @@ TEST(PermissionSheetTest, WhileTheQuestionShowsScreenReadersReachOnlyTheQuestion
   varnel::browser::AssistantPermissionHost host(controller, u"a"_s, assistant, nullptr);
   host.resize(400, 600);
   host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, test::kEventWaitMs));
+  // The sheet counts its time on screen only in the window the user is in.
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host, test::kEventWaitMs));
   QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(&host);
   ASSERT_NE(readable, nullptr);
   EXPECT_TRUE(readableNames(readable).contains(u"Send message"_s));
@@ -431,7 +448,8 @@ TEST(PermissionSheetTest, WhileTheQuestionShowsScreenReadersReachOnlyTheQuestion
   EXPECT_TRUE(shown.contains(u"Allow once"_s)) << shown.join(u'|').toStdString();
   EXPECT_TRUE(assistant->isVisible()) << "the assistant stays on screen under the scrim";
 
-  QTest::mouseClick(host.sheet()->denyButton(), Qt::LeftButton);
+  clock.advance(std::chrono::seconds(1));
+  test::clickAsAPerson(host.sheet()->denyButton());
   QCoreApplication::processEvents();
   EXPECT_TRUE(readableNames(readable).contains(u"Send message"_s));
 }

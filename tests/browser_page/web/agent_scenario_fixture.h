@@ -4,6 +4,7 @@
 #include "fake_olvek_cloud.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "live_browser_page.h"
+#include "person_pointer.h"
 #include "run_task.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/local_store_provider.h"
@@ -11,6 +12,7 @@
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/surface_guard_rules.h"
 #include "varnel/security/agent_audit_store.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel/services/guest_manager.h"
@@ -90,11 +92,15 @@ class AgentScenarioFixture : public ::testing::Test {
     return composer;
   }
 
-  static bool click(const QString& name) {
+  static bool click(const QString& name) { return pressOnceRead(name) != nullptr; }
+
+  // A click on the shown button named `name` as a person makes it: what the agent shows takes one only once
+  // it has been on screen half a second, from a pointer brought to it.
+  static QAbstractButton* pressOnceRead(const QString& name) {
+    QTest::qWait(varnel::browser::SurfaceGuardRules::kReadTime.count() + 100);
     auto* button = qobject_cast<QAbstractButton*>(findShown(name));
-    if (!button) return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
+    if (button) test::clickAsAPerson(button);
+    return button;
   }
 
   static QString inputHint() {
@@ -169,10 +175,8 @@ class AgentScenarioFixture : public ::testing::Test {
 
   // Answers the permission sheet with the mouse: "Allow once" or "Deny".
   static bool answerSheet(bool allow) {
-    auto* button = qobject_cast<QAbstractButton*>(
-        findShown(allow ? u"assistant-permission-allow"_s : u"assistant-permission-deny"_s));
-    if (!button) return false;
-    QTest::mouseClick(button, Qt::LeftButton);
+    if (!pressOnceRead(allow ? u"assistant-permission-allow"_s : u"assistant-permission-deny"_s))
+      return false;
     return QTest::qWaitFor([] { return findShown(u"assistant-permission-sheet"_s) == nullptr; },
                            test::kEventWaitMs);
   }
@@ -196,7 +200,7 @@ class AgentScenarioFixture : public ::testing::Test {
       return false;
     auto* allow = qobject_cast<QAbstractButton*>(findShown(u"assistant-permission-allow"_s));
     if (!allow || allow->text() != u"Allow once") return false;
-    QTest::mouseClick(allow, Qt::LeftButton);
+    if (!pressOnceRead(u"assistant-permission-allow"_s)) return false;
     return QTest::qWaitFor([] { return findShown(u"assistant-permission-sheet"_s) == nullptr; },
                            test::kEventWaitMs);
   }

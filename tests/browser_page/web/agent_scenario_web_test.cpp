@@ -386,9 +386,7 @@ TEST_F(AgentScenarioWebTest, TwoHeldDownloadsAreAskedAboutInTurn) {
   const QString first = askedAbout();
   const QString second = first == files.first() ? files.last() : files.first();
   // The sheet stays for the next file, so "Deny" is pressed without waiting for it to go.
-  auto* deny = qobject_cast<QAbstractButton*>(findShown(u"assistant-permission-deny"_s));
-  ASSERT_NE(deny, nullptr);
-  QTest::mouseClick(deny, Qt::LeftButton);
+  ASSERT_NE(pressOnceRead(u"assistant-permission-deny"_s), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return askedAbout() == second; }, test::kEventWaitMs))
       << "the second file was not asked about";
   EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
@@ -417,8 +415,7 @@ TEST_F(AgentScenarioWebTest, AFileTabWaitingForTheAnswerIsNotStored) {
   ASSERT_TRUE(QTest::qWaitFor(
       [] {
         if (shownFacts().contains(u"readme.desktop"_s)) return true;
-        if (auto* allow = qobject_cast<QAbstractButton*>(findShown(u"assistant-permission-allow"_s)))
-          QTest::mouseClick(allow, Qt::LeftButton);
+        if (findShown(u"assistant-permission-allow"_s)) pressOnceRead(u"assistant-permission-allow"_s);
         return false;
       },
       test::kEventWaitMs))

@@ -2,6 +2,7 @@
 #include "fake_http_server.h"
 #include "foundation/async/spawn.h"
 #include "live_browser_page.h"
+#include "person_pointer.h"
 #include "plugins/webview/webview_plugin.h"
 #include "print_qstring.h"
 #include "run_task.h"
@@ -357,7 +358,7 @@ void clickAnswer(VarnelBrowser& browser, const QString& tabId, const char* butto
   ASSERT_TRUE(QTest::qWaitFor([&] { return !question || question->isVisible(); }, test::kEventWaitMs));
   QTest::qWait(varnel::browser::SurfaceGuardRules::kReadTime.count() + 100);
   ASSERT_TRUE(question);
-  QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+  test::clickAsAPerson(question->findChild<QPushButton*>(QString::fromLatin1(button)));
 }
 
 // Steps a user takes while a page waits for an answer, each once its condition holds. The page waits in
@@ -418,10 +419,11 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
   // The bar as the user sees it: it takes its place over the page a turn after it shows, and a click on
   // its Show button before then meets a button of no height and shows nothing.
   const auto barShown = [&] { return bar->isVisible() && !bar->showButton()->rect().isEmpty(); };
-  // "Show" takes a click only once the bar could be read, as a person's click comes.
+  // "Show" takes a click only once the bar could be read, as a person's click comes, the pointer brought to
+  // it.
   const auto clickShow = [&] {
     QTest::qWait(varnel::browser::SurfaceGuardRules::kReadTime.count() + 100);
-    QTest::mouseClick(bar->showButton(), Qt::LeftButton);
+    test::clickAsAPerson(bar->showButton());
   };
   const auto marked = [&] { return browser.tabStrip()->tile(0)->item().asking; };
 

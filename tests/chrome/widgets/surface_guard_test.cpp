@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 namespace {
@@ -63,7 +62,7 @@ class SurfaceGuardTest : public ::testing::Test {
                           static_cast<QWidget*>(ok_.data()), static_cast<QWidget*>(always_.data())})
       column->addWidget(part);
     for (QPushButton* button : {cancel_.data(), ok_.data(), always_.data()}) {
-      connect(button, &QPushButton::clicked, [this, button] { pressed_.append(button->text()); });
+      QObject::connect(button, &QPushButton::clicked, [this, button] { pressed_.append(button->text()); });
     }
     guard_ = new SurfaceGuard(surface_);
     guard_->guard(cancel_, Choice::keeps);
@@ -242,28 +241,27 @@ TEST_F(SurfaceGuardTest, ARefusedPressMovesNoKeys) {
 TEST_F(SurfaceGuardTest, EnterNeverPressesALastingChoice) {
   // As in the browser, where Enter presses the focused button everywhere else.
   varnel::design::EnterPressesButtons enterPresses;
+  enum class Keys { field, typedField, ok, always };
   struct Case {
     const char* what;
-    std::function<QWidget*(SurfaceGuardTest&)> focus;
+    Keys keys;
     QString pressed;
   };
   const Case cases[] = {
-      {"nothing typed into the field", [](SurfaceGuardTest& t) { return t.answer_.data(); }, "Cancel"},
-      {"the field typed into",
-       [](SurfaceGuardTest& t) {
-         QTest::keyClicks(t.answer_, QStringLiteral("x"));
-         return t.answer_.data();
-       },
-       "OK"},
-      {"OK moved to", [](SurfaceGuardTest& t) { return t.ok_.data(); }, "OK"},
-      {"Always moved to", [](SurfaceGuardTest& t) { return t.always_.data(); }, "Cancel"},
+      {"nothing typed into the field", Keys::field, "Cancel"},
+      {"the field typed into", Keys::typedField, "OK"},
+      {"OK moved to", Keys::ok, "OK"},
+      {"Always moved to", Keys::always, "Cancel"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pressed_.clear();
     showSurface();
     timers_.advance(2s);
-    QWidget* focus = c.focus(*this);
+    if (c.keys == Keys::typedField) QTest::keyClicks(answer_, QStringLiteral("x"));
+    QWidget* focus = c.keys == Keys::ok       ? static_cast<QWidget*>(ok_.data())
+                     : c.keys == Keys::always ? static_cast<QWidget*>(always_.data())
+                                              : static_cast<QWidget*>(answer_.data());
     focus->setFocus();
     QTest::keyClick(focus, Qt::Key_Return);
     EXPECT_EQ(pressed_, QStringList{c.pressed});

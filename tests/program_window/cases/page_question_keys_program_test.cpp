@@ -236,8 +236,10 @@ TEST_P(BrowserFieldKeysProgramTest, AQuestionTimedToTheKeysLeavingThePageTakesNo
       << "the assistant sent nothing (screen: " << saveShot(QStringLiteral("assistant")).toStdString() << ")";
   const QList<test::FakeRequest> chats = backend_.requestsTo(test::FakeBackend::kChatPath);
   EXPECT_TRUE(chats.first().body.contains((first + rest).toUtf8())) << chats.first().body.toStdString();
-  // A click gives the question the keys; Escape dismisses it.
+  // A click gives the question the keys once the user has stopped typing; Escape dismisses it.
   click(0.08, 0.85, 1);
+  // The question stands in the middle of the page, left of the assistant's panel.
+  ASSERT_TRUE(questionHasKeys(0.4)) << "screen: " << saveShot(QStringLiteral("field-clicked")).toStdString();
   pressKeys(QStringLiteral("Escape"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs));
   EXPECT_EQ(latest("/answered")->toStdString(), "/answered?null");
@@ -294,7 +296,8 @@ class RunOfTypingProgramTest : public PageQuestionKeysTest, public ::testing::Wi
 
 // The page times its question to the user's typing in it. The rest of the run reaches none of the
 // question: no letter its field, no Tab its buttons, no Space or Enter an answer. Once the user stops for a
-// moment the question has the keys, and it gets the user's own answer.
+// moment the question has the keys, and it gets the user's own answer: what they typed into a prompt, or
+// Cancel, a confirm's default, for Enter.
 TEST_P(RunOfTypingProgramTest, ARunOfTypingInThePageNeverAnswersAQuestionTimedToIt) {
   const RunCase& c = GetParam();
   startWindowManager();
@@ -326,9 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"promptAtASpace", "key=%20&ask=prompt",
                               QStringLiteral("hello what keeps going"), QStringLiteral("Return"), 100, "ok"},
                       RunCase{"confirmAtATab", "key=Tab&ask=confirm", QStringLiteral("Ada"),
-                              QStringLiteral("Tab b Tab Tab space"), 100, "true"},
+                              QStringLiteral("Tab b Tab Tab space"), 100, "false"},
                       RunCase{"confirmAtADoubleEnter", "key=Enter&ask=confirm", QStringLiteral("hi"),
-                              QStringLiteral("Return Return"), 196, "true"}),
+                              QStringLiteral("Return Return"), 196, "false"}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 // A page in a background tab waits with its prompt. Ctrl+W closes the tab in front, and the asking tab

@@ -197,16 +197,16 @@ class ProgramWindowTest : public ::testing::Test {
         points, [&colour](const QColor& seen) { return nearColour(seen, colour); }, timeoutMs);
   }
 
-  // Whether a page's question in the middle of the window has the keys within the time: a prompt's field,
-  // or an alert's or a confirm's card, is ringed in the light theme's accent then.
-  bool questionHasKeys() {
+  // Whether a page's question in the middle of the window, or at `fx` of its width, has the keys within the
+  // time: a prompt's field, or an alert's or a confirm's card, is ringed in the light theme's accent then.
+  bool questionHasKeys(double fx = 0.5) {
     const QColor accent(0x57, 0x48, 0xff);
     return QTest::qWaitFor(
         [&] {
           const QHash<QString, int> at = geometry();
           if (at.isEmpty()) return false;
           lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-          const int x = at.value("X") + at.value("WIDTH") / 2;
+          const int x = at.value("X") + static_cast<int>(at.value("WIDTH") * fx);
           for (int y = at.value("HEIGHT") / 4; y < at.value("HEIGHT") * 9 / 10; ++y) {
             if (nearColour(lastShot_.pixelColor(x, at.value("Y") + y), accent)) return true;
           }

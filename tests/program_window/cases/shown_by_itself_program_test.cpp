@@ -164,7 +164,7 @@ const poll = setInterval(async () => {
 
 // A page opens a window a moment after the pointer comes to its top right corner: the blocked pop-up bar
 // appears under the pointer, and the click the user was making presses none of its buttons, so no pop-up
-// permission is saved. The same button pressed once the bar could be read saves it.
+// permission is saved. The same button pressed once the user brought the pointer to it saves it.
 TEST_F(ShownByItselfTest, TheBlockedPopupBarTakesNoClickBeforeItCouldBeRead) {
   server_.route("GET", "/page",
                 test::FakeReply::text(R"html(<html><body style="margin:0;height:100vh">
@@ -206,14 +206,15 @@ const poll = setInterval(async () => {
   QTest::qWait(1000);
   EXPECT_TRUE(barShown()) << "a pop-up permission was saved";
 
-  test::xdotool({QStringLiteral("click"), QStringLiteral("1")});
+  test::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("3"), QStringLiteral("0"),
+                 QStringLiteral("click"), QStringLiteral("1")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return !barShown(); }, test::kEventWaitMs))
       << "screen: " << saveShot(QStringLiteral("allow")).toStdString();
 }
 
 // A page starts a download a moment after the pointer comes to the bottom of the page: the card that tells of
 // it appears under the pointer, and the click the user was making opens nothing, so the risky file it brought
-// is not offered to be opened. The same click once the card could be read asks "Open this file?".
+// is not offered to be opened. A click once the user brought the pointer to the card asks "Open this file?".
 TEST_F(ShownByItselfTest, TheDownloadCardTakesNoClickBeforeItCouldBeRead) {
   server_.route("GET", "/page",
                 test::FakeReply::text(R"html(<html><body style="margin:0;height:100vh;background:#ffffff">
@@ -259,7 +260,8 @@ TEST_F(ShownByItselfTest, TheDownloadCardTakesNoClickBeforeItCouldBeRead) {
   QTest::qWait(1000);
   EXPECT_FALSE(asked()) << "the file was offered to be opened";
 
-  test::xdotool({QStringLiteral("click"), QStringLiteral("1")});
+  test::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("3"), QStringLiteral("0"),
+                 QStringLiteral("click"), QStringLiteral("1")});
   EXPECT_TRUE(QTest::qWaitFor(asked, test::kEventWaitMs))
       << "screen: " << saveShot(QStringLiteral("open")).toStdString();
 }
