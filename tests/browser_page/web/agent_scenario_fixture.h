@@ -95,8 +95,13 @@ class AgentScenarioFixture : public ::testing::Test {
   static bool click(const QString& name) { return pressOnceRead(name) != nullptr; }
 
   // A click on the shown button named `name` as a person makes it: what the agent shows takes one only once
-  // it has been on screen half a second, from a pointer brought to it.
+  // it has been on screen half a second in the active window, from a pointer brought to it.
   static QAbstractButton* pressOnceRead(const QString& name) {
+    if (auto* shown = findShown(name); shown && !shown->isActiveWindow()) {
+      QApplication::setActiveWindow(shown->window());
+      shown->window()->activateWindow();
+      if (!QTest::qWaitForWindowActive(shown->window(), test::kEventWaitMs)) return nullptr;
+    }
     QTest::qWait(varnel::browser::SurfaceGuardRules::kReadTime.count() + 100);
     auto* button = qobject_cast<QAbstractButton*>(findShown(name));
     if (button) test::clickAsAPerson(button);

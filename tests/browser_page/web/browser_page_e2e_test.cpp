@@ -534,6 +534,87 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldOnlyTheirOwnTab) {
   }
 }
 
+// Words typed into a page as its question comes up reach neither the page, which waits for the answer, nor
+// the question, which takes the keys only once the user has stopped: once it is gone, answered or ended by an
+// address entered in its tab, the user is told how many keys went nowhere.
+TEST_F(BrowserPageEndToEndTest, HeldKeysAreToldOfOnceAPageQuestionIsGone) {
+  server_.route(
+      "GET", "/search",
+      test::FakeReply::text("<html><head><title>Search</title></head><body style='margin:0'>"
+                            "<input id='q' style='width:100%;height:300px'><script>"
+                            "addEventListener('keydown', () => { if (window.asked) return;"
+                            " window.asked = true; document.title = String(prompt('Your city?')); });"
+                            "</script></body></html>",
+                            200, "text/html; charset=utf-8"));
+  auto& browser = open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  const QString id = active().tabId;
+  const auto enter = [&](const char* path) {
+    auto* field = browser.toolbar()->field();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field,
+                     QStringLiteral("127.0.0.1:%1%2").arg(server_.port()).arg(QString::fromLatin1(path)));
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+  struct Case {
+    const char* how;
+    // Ends the question that has the keys now.
+    std::function<void()> end;
+    QString title;
+  };
+  const Case cases[] = {
+      {"answered with Escape", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
+       QStringLiteral("null")},
+      {"ended by an address entered in its tab", [&] { enter("/b"); }, QStringLiteral("Page B")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    browser.messages()->queue().clear();
+    enter("/search");
+    ASSERT_TRUE(activeShows(QStringLiteral("Search")));
+    auto* surface = browser.viewFor(id)->findChild<varnel::browser::WebviewSurface*>();
+    ASSERT_NE(surface, nullptr);
+    // The engine may give a page it loaded a widget of its own a moment after it shows: the click goes to
+    // the one the page has once it takes it.
+    QWidget* page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          QWidget* native = surface->nativeView();
+          page = native->focusProxy() ? native->focusProxy() : native;
+          QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(200, 100));
+          return test::runTask(browser.controllerFor(id)->executeScript(
+                     QStringLiteral("navigator.userActivation.hasBeenActive"))) == true;
+        },
+        test::kEventWaitMs));
+    // The question takes keys only in the window the user is in.
+    ASSERT_TRUE(live_.activate());
+    page->setFocus();
+    const auto focused = [&] {
+      QWidget* question = questionOf(browser, id);
+      return question && question->isAncestorOf(QApplication::focusWidget());
+    };
+    StepsWhileAsked steps({{[&] { return questionOf(browser, id) != nullptr; },
+                            [&] {
+                              QTest::keyClicks(page, QStringLiteral("heap flights"));
+                              EXPECT_FALSE(focused());
+                            }},
+                           {focused, [&] {
+                              EXPECT_EQ(browser.messages()->shownText(), QString()) << "told before it went";
+                              c.end();
+                            }}});
+    QTest::keyClick(page, Qt::Key_C);
+    ASSERT_TRUE(
+        test::runEventsUntil([&] { return steps.done(); }, std::chrono::milliseconds(test::kEventWaitMs)))
+        << "asked: " << (questionOf(browser, id) != nullptr);
+    ASSERT_TRUE(activeShows(c.title));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return browser.messages()->shownText() == varnel::browser::SurfaceGuardRules::notSent(12); },
+        test::kEventWaitMs))
+        << browser.messages()->shownText().toStdString();
+  }
+}
+
 // Cancel on the question whether to leave a page keeps the tab as it was: its page's address in the
 // tab and the field, its title, not loading.
 TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldALeftPageWhenCancelled) {

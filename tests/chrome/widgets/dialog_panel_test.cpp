@@ -167,7 +167,7 @@ TEST(DialogPanel, EachDialogIsAPanelInItsWindowsThemeThatTakesTheKeysAndGivesThe
                                                     .label = QStringLiteral("Full name")}},
              parent);
        },
-       QStringLiteral("save-form-details-save")},
+       QStringLiteral("save-form-details-not-now")},
       {QStringLiteral("Clear browsing data"),
        [](QWidget* parent) {
          return new varnel::browser::ClearBrowsingDataDialog(true, false, std::nullopt, parent);

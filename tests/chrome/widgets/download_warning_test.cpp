@@ -1,6 +1,10 @@
 #include "event_wait.h"
+#include "foundation/async/timer_source.h"
+#include "foundation/clock.h"
+#include "person_pointer.h"
 #include "run_task.h"
 #include "varnel/browser/widgets/download_request_dialogs.h"
+#include "varnel/browser/widgets/input_watch.h"
 #include "varnel_design/app_style.h"
 #include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
@@ -18,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -117,6 +122,55 @@ TEST(DownloadWarningTest, ShowsItsSignItsTitleOnceAndAnUnencryptedConnectionInTh
       test::runTask(std::move(asking));
       EXPECT_EQ(answer, std::optional<std::optional<bool>>(false));
     }
+  }
+}
+
+// The warning comes at a moment a page chose: "Cancel" is its default and what Enter presses, "Download" is
+// never the default, and keys typed as it came, a click made as it came or where the pointer rested download
+// nothing; a click the user brought the pointer to does.
+TEST(DownloadWarningTest, CancelIsTheDefaultAndDownloadTakesOnlyAClickTheUserAimedAtIt) {
+  // Nobody is typing as it begins: the test's clock starts after every key pressed so far in the program.
+  const std::optional<foundation::Time> pressed = varnel::browser::InputWatch::instance().lastKeyPress();
+  const foundation::Time now = foundation::Time::now();
+  foundation::FakeClock clock((pressed && *pressed > now ? *pressed : now) + std::chrono::seconds(5));
+  foundation::ClockOverride useClock(clock);
+  foundation::async::FakeTimerSource timers(&clock);
+  foundation::async::TimerSourceOverride useTimers(timers);
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (const bool aimed : {false, true}) {
+    SCOPED_TRACE(aimed ? "a click the user aimed" : "keys and clicks as it came");
+    std::optional<std::optional<bool>> answer;
+    QCoro::Task<> asking = confirm(&window, QStringLiteral("http://files.example/setup.sh"), answer);
+    QDialog* dialog = shownWarning(window);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("dangerous-download-dialog-cancel"));
+    auto* download = dialog->findChild<QPushButton*>(QStringLiteral("dangerous-download-dialog-confirm"));
+    EXPECT_TRUE(cancel->isDefault());
+    EXPECT_FALSE(download->isDefault());
+    EXPECT_FALSE(download->autoDefault());
+    if (!aimed) {
+      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("heap "));
+      QTest::mouseClick(download, Qt::LeftButton);
+      timers.advance(std::chrono::seconds(2));
+      QTest::mouseClick(download, Qt::LeftButton);
+      QApplication::processEvents();
+      EXPECT_FALSE(answer.has_value()) << "downloaded";
+      download->setFocus();
+      QTest::keyClick(download, Qt::Key_Return);
+      test::runTask(std::move(asking));
+      EXPECT_EQ(answer, std::optional<std::optional<bool>>(false)) << "Enter presses Cancel";
+    } else {
+      timers.advance(std::chrono::seconds(2));
+      test::clickAsAPerson(download);
+      test::runTask(std::move(asking));
+      EXPECT_EQ(answer, std::optional<std::optional<bool>>(true));
+    }
+    timers.advance(std::chrono::seconds(2));
   }
 }
 

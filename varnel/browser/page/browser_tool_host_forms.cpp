@@ -5,6 +5,7 @@
 #include "varnel/browser/widgets/form_review_dialog.h"
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
 #include "varnel/browser/widgets/save_form_details_dialog.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel_design/kit/open_dialog.h"
 
 #include <QMessageBox>
@@ -26,11 +27,15 @@ QCoro::Task<bool> ask(QWidget* parent, QString objectName, QString title, QStrin
   dialog->setInformativeText(text);
   QPushButton* no = dialog->addButton(decline, QMessageBox::RejectRole);
   no->setObjectName(objectName + QStringLiteral("-no"));
+  dialog->setDefaultButton(no);
+  // The agent asks at a moment a page may have brought about: what is saved waits for the user's own click.
+  auto* guard = new SurfaceGuard(dialog);
+  guard->guard(no, SurfaceGuard::Choice::keeps);
   QPushButton* yes = nullptr;
   if (accept) {
     yes = dialog->addButton(*accept, QMessageBox::AcceptRole);
     yes->setObjectName(objectName + QStringLiteral("-yes"));
-    dialog->setDefaultButton(yes);
+    guard->guard(yes, SurfaceGuard::Choice::lasting);
   }
   page_kit::dressAsPanel(dialog);
   co_await design::openDialog(dialog);

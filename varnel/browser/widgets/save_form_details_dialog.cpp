@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/save_form_details_dialog.h"
 
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel_design/kit/open_dialog.h"
 
 #include <QDialogButtonBox>
@@ -70,12 +71,15 @@ SaveFormDetailsDialog::SaveFormDetailsDialog(const QString& name,
   save_ = buttons->addButton(QStringLiteral("Save on this device"), QDialogButtonBox::AcceptRole);
   notNow_->setObjectName(QStringLiteral("save-form-details-not-now"));
   save_->setObjectName(QStringLiteral("save-form-details-save"));
-  save_->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
   page_kit::dressAsPanel(this);
-  save_->setFocus(Qt::OtherFocusReason);
+  // The agent asks at a moment a page may have brought about: saving waits for the user's own click.
+  auto* guard = new SurfaceGuard(this);
+  guard->guard(notNow_, SurfaceGuard::Choice::keeps);
+  guard->guard(save_, SurfaceGuard::Choice::lasting);
+  notNow_->setFocus(Qt::OtherFocusReason);
 }
 
 QString SaveFormDetailsDialog::lineText(const services::AutomationFormField& field) {

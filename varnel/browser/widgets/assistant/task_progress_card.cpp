@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace varnel::browser {
 
 namespace {
@@ -285,14 +287,16 @@ TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, 
     row->addStretch(1);
     column->addLayout(row);
   }
-  // The agent asks at a moment a page may have brought about: its answers wait for the user's own act.
-  SurfaceGuard* guard = nullptr;
-  for (const char* answer : {"task-continue", "task-type-into-page", "task-send-as-typed", "task-edit-reply",
-                             "task-fill-type", "task-fill-cancel"}) {
-    auto* button = findChild<QAbstractButton*>(QString::fromLatin1(answer));
-    if (!button) continue;
-    if (!guard) guard = new SurfaceGuard(this);
-    guard->guard(button, SurfaceGuard::Choice::acts);
+  // The agent asks at a moment a page may have brought about: each answer waits for the user's own act, and
+  // a held reply leaves as typed only on a click. The text to be typed into the page is the user's to edit at
+  // once, having asked for it.
+  for (const auto& [answer, choice] : {std::pair{"task-continue", SurfaceGuard::Choice::acts},
+                                       std::pair{"task-type-into-page", SurfaceGuard::Choice::acts},
+                                       std::pair{"task-send-as-typed", SurfaceGuard::Choice::lasting},
+                                       std::pair{"task-edit-reply", SurfaceGuard::Choice::keeps},
+                                       std::pair{"task-fill-cancel", SurfaceGuard::Choice::keeps}}) {
+    if (auto* button = findChild<QAbstractButton*>(QString::fromLatin1(answer)))
+      (new SurfaceGuard(button))->guard(button, choice);
   }
 }
 

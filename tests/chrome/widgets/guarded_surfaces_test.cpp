@@ -1,0 +1,299 @@
+#include "event_wait.h"
+#include "foundation/async/timer_source.h"
+#include "foundation/clock.h"
+#include "person_pointer.h"
+#include "varnel/browser/agent/assistant_permission_controller.h"
+#include "varnel/browser/agent/assistant_permission_request.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_host.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
+#include "varnel/browser/widgets/assistant/task_progress_card.h"
+#include "varnel/browser/widgets/download_request_dialogs.h"
+#include "varnel/browser/widgets/input_watch.h"
+#include "varnel/browser/widgets/page_question_bar.h"
+#include "varnel/browser/widgets/page_question_sheet.h"
+#include "varnel/browser/widgets/popup_blocked_bar.h"
+#include "varnel/browser/widgets/question_dialog.h"
+#include "varnel/browser/widgets/save_form_details_dialog.h"
+#include "varnel/browser/widgets/script_dialog_panel.h"
+#include "varnel/browser/widgets/surface_guard_rules.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using varnel::browser::SurfaceGuardRules;
+
+// What a surface a page brought about shows: the window it is in (its own for a dialog), the button that does
+// what the page asked, and whether that button was pressed.
+struct Shown {
+  QPointer<QWidget> window;
+  QPointer<QAbstractButton> button;
+  std::function<bool()> pressed;
+};
+
+// The window the surfaces come up in, a page inside it, and the clock the test moves.
+class GuardedSurfacesTest : public ::testing::Test {
+ protected:
+  static foundation::Time startTime() {
+    const std::optional<foundation::Time> pressed = varnel::browser::InputWatch::instance().lastKeyPress();
+    const foundation::Time now = foundation::Time::now();
+    return (pressed && *pressed > now ? *pressed : now) + SurfaceGuardRules::kQuietTime;
+  }
+
+  void SetUp() override {
+    window_.resize(900, 700);
+    page_ = new QWidget(&window_);
+    page_->setGeometry(0, 60, 900, 640);
+    window_.show();
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  }
+
+  // The dialog named `key` once it shows and has the keyboard, with its button named `button`.
+  static Shown dialogNamed(QWidget& window, const QString& key, const QString& button,
+                           std::function<bool()> pressed) {
+    QDialog* dialog = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          dialog = window.findChild<QDialog*>(key);
+          return dialog && dialog->isVisible();
+        },
+        test::kEventWaitMs);
+    if (!shown ||
+        !QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, test::kEventWaitMs))
+      return {};
+    return {dialog, dialog->findChild<QAbstractButton*>(button), std::move(pressed)};
+  }
+
+  // The window told, as the window system tells it, that the user went to another program and came back.
+  static void leaveAndComeBack(QWidget* window) {
+    QEvent away(QEvent::WindowDeactivate);
+    QApplication::sendEvent(window, &away);
+    QEvent back(QEvent::WindowActivate);
+    QApplication::sendEvent(window, &back);
+  }
+
+  foundation::FakeClock clock_{startTime()};
+  foundation::ClockOverride clockOverride_{clock_};
+  foundation::async::FakeTimerSource timers_{&clock_};
+  foundation::async::TimerSourceOverride timersOverride_{timers_};
+  QWidget window_;
+  QWidget* page_ = nullptr;
+};
+
+// The agent's card for a task that waits on the user with `input`, the reply `heldReply` held back, in
+// `window`, and its button named `button`, whose press `answered` notes.
+Shown taskCard(
+    QWidget& window, varnel::AiTaskInputKind kind, const QString& button,
+    const std::optional<QString>& heldReply,
+    const std::function<void(varnel::browser::TaskCardActions&, std::function<void()>)>& answering) {
+  varnel::AiTaskProgress progress;
+  progress.taskId = QStringLiteral("task-1");
+  progress.status = varnel::AiTaskStatus::waitingForUser;
+  progress.pendingInput = varnel::AiTaskInput{kind, QStringLiteral("What is the code?"), {}, {}};
+  auto answered = std::make_shared<bool>(false);
+  varnel::browser::TaskCardActions actions;
+  answering(actions, [answered] { *answered = true; });
+  auto* card = new varnel::browser::TaskProgressCard(progress, true, std::nullopt, heldReply,
+                                                     std::move(actions), std::nullopt, &window);
+  card->setGeometry(0, 100, 600, 500);
+  card->show();
+  return {&window, card->findChild<QAbstractButton*>(button), [answered] { return *answered; }};
+}
+
+struct SurfaceCase {
+  const char* name;
+  std::function<Shown(QWidget& window, QWidget* page)> show;
+};
+
+// Every surface the browser shows because a page did something, by the user's clicks that were never aimed
+// at it: one made as it came, one where the pointer rested however long, one just after the user left the
+// window and came back; only a press after the pointer was brought to its button presses it.
+TEST_F(GuardedSurfacesTest, EverySurfaceTakesOnlyAClickTheUserAimedAtIt) {
+  const SurfaceCase cases[] = {
+      {"a page's confirm",
+       [](QWidget& window, QWidget* page) -> Shown {
+         auto answer = std::make_shared<std::optional<webview_windows::ScriptDialogAnswer>>();
+         [](QPointer<QWidget> page,
+            std::shared_ptr<std::optional<webview_windows::ScriptDialogAnswer>> answer) -> QCoro::Task<> {
+           *answer = co_await varnel::browser::ScriptDialogPanel::ask(
+               page, {webview_windows::ScriptDialogKind::confirm, QStringLiteral("Subscribe?"), {}, {}});
+         }(page, answer);
+         auto* panel = page->findChild<varnel::browser::ScriptDialogPanel*>();
+         if (!panel) return {};
+         return {&window, panel->okButton(), [answer] { return answer->has_value() && (*answer)->accepted; }};
+       }},
+      {"a page's file to save",
+       [](QWidget& window, QWidget* page) -> Shown {
+         auto* sheet = new varnel::browser::PageQuestionSheet(
+             page, {QStringLiteral("page-file-dialog"), QStringLiteral("Save this page’s file?"),
+                    QStringLiteral("a.bin"), QStringLiteral("Cancel"), QStringLiteral("Save file")});
+         auto answer = std::make_shared<std::optional<std::optional<bool>>>();
+         [](QPointer<varnel::browser::PageQuestionSheet> sheet,
+            std::shared_ptr<std::optional<std::optional<bool>>> answer) -> QCoro::Task<> {
+           *answer = co_await sheet->answer();
+         }(sheet, answer);
+         sheet->open();
+         return {&window, sheet->findChild<QAbstractButton*>(QStringLiteral("page-file-dialog-yes")),
+                 [answer] { return answer->has_value() && **answer == true; }};
+       }},
+      {"a site's permission request",
+       [](QWidget& window, QWidget*) -> Shown {
+         auto answer = std::make_shared<std::optional<std::optional<bool>>>();
+         [](QPointer<QWidget> parent,
+            std::shared_ptr<std::optional<std::optional<bool>>> answer) -> QCoro::Task<> {
+           *answer = co_await varnel::browser::askQuestion(
+               parent, {QStringLiteral("site-permission-dialog"), QStringLiteral("Allow camera?"),
+                        QStringLiteral("https://a.example requests camera access."), QStringLiteral("Block"),
+                        QStringLiteral("Allow once")});
+         }(&window, answer);
+         return dialogNamed(window, QStringLiteral("site-permission-dialog"),
+                            QStringLiteral("site-permission-dialog-yes"),
+                            [answer] { return answer->has_value() && **answer == true; });
+       }},
+      {"the warning before a file that can run code",
+       [](QWidget& window, QWidget*) -> Shown {
+         auto answer = std::make_shared<std::optional<std::optional<bool>>>();
+         [](QPointer<QWidget> parent,
+            std::shared_ptr<std::optional<std::optional<bool>>> answer) -> QCoro::Task<> {
+           *answer = co_await varnel::browser::DownloadRequestDialogs::confirmDangerous(
+               parent, QStringLiteral("http://a.example/x.sh"), QStringLiteral("x.sh"));
+         }(&window, answer);
+         return dialogNamed(window, QStringLiteral("dangerous-download-dialog"),
+                            QStringLiteral("dangerous-download-dialog-confirm"),
+                            [answer] { return answer->has_value() && **answer == true; });
+       }},
+      {"Save file",
+       [](QWidget& window, QWidget*) -> Shown {
+         auto answer = std::make_shared<std::optional<std::optional<QString>>>();
+         [](QPointer<QWidget> parent,
+            std::shared_ptr<std::optional<std::optional<QString>>> answer) -> QCoro::Task<> {
+           *answer = co_await varnel::browser::DownloadRequestDialogs::askSaveLocation(
+               parent, QStringLiteral("/tmp/Downloads"), QStringLiteral("notes.csv"));
+         }(&window, answer);
+         return dialogNamed(window, QStringLiteral("save-location-dialog"),
+                            QStringLiteral("save-location-dialog-confirm"),
+                            [answer] { return answer->has_value() && answer->value().has_value(); });
+       }},
+      {"the blocked pop-up bar",
+       [](QWidget& window, QWidget*) -> Shown {
+         auto allowed = std::make_shared<bool>(false);
+         varnel::browser::PopupBlockedBarCallbacks callbacks;
+         callbacks.onAllowAlways = [allowed] { *allowed = true; };
+         auto* bar = new varnel::browser::PopupBlockedBar(std::move(callbacks), &window);
+         bar->setGeometry(0, 60, 900, 32);
+         bar->show();
+         return {&window, bar->allowButton(), [allowed] { return *allowed; }};
+       }},
+      {"the announcement of a question in another tab",
+       [](QWidget& window, QWidget*) -> Shown {
+         auto opened = std::make_shared<bool>(false);
+         auto* bar =
+             new varnel::browser::PageQuestionBar([opened](const QString&) { *opened = true; }, &window);
+         bar->setQuestion({QStringLiteral("t2"), QStringLiteral("http://a.example/")});
+         bar->setGeometry(0, 60, 900, 32);
+         bar->show();
+         return {&window, bar->showButton(), [opened] { return *opened; }};
+       }},
+      {"the agent's question before it acts on a page",
+       [](QWidget& window, QWidget*) -> Shown {
+         auto controller = std::make_shared<varnel::browser::AssistantPermissionController>();
+         auto* host = new varnel::browser::AssistantPermissionHost(
+             controller, QStringLiteral("a"), new QLabel(QStringLiteral("The assistant")), nullptr, &window);
+         host->setGeometry(500, 60, 400, 640);
+         host->show();
+         const varnel::AgentAction action{QStringLiteral("x1"),
+                                          varnel::AgentActionType::fillForm,
+                                          QStringLiteral("Enter city"),
+                                          varnel::AgentActionStatus::proposed,
+                                          true,
+                                          {}};
+         const auto asked = std::make_shared<const varnel::browser::AssistantPermissionRequest>(
+             action, QStringLiteral("a"), QStringLiteral("https://site.test/"), [] { return true; },
+             std::weak_ptr<varnel::app::AgentNotifier>(), false, QList<varnel::browser::PermissionFact>(),
+             QStringLiteral("This approval applies to this action once."));
+         auto allowed = std::make_shared<std::optional<bool>>();
+         [](std::shared_ptr<varnel::browser::AssistantPermissionController> controller,
+            varnel::browser::PermissionRequestPtr asked,
+            std::shared_ptr<std::optional<bool>> allowed) -> QCoro::Task<> {
+           *allowed = co_await controller->request(asked);
+         }(controller, asked, allowed);
+         if (!host->sheet()) return {};
+         return {&window, host->sheet()->allowButton(),
+                 [controller, allowed] { return allowed->value_or(false); }};
+       }},
+      {"the agent's question whether to save a form's details",
+       [](QWidget& window, QWidget*) -> Shown {
+         auto answer = std::make_shared<std::optional<bool>>();
+         const QList<varnel::services::AutomationFormField> fields = {
+             varnel::services::AutomationFormField{.name = QStringLiteral("name"),
+                                                   .value = QStringLiteral("Ada"),
+                                                   .label = QStringLiteral("Full name")}};
+         [](QPointer<QWidget> parent, QList<varnel::services::AutomationFormField> fields,
+            std::shared_ptr<std::optional<bool>> answer) -> QCoro::Task<> {
+           *answer = co_await varnel::browser::SaveFormDetailsDialog::ask(
+               parent, QStringLiteral("Details for forms.test"), std::move(fields));
+         }(&window, fields, answer);
+         return dialogNamed(window, QStringLiteral("save-form-details-dialog"),
+                            QStringLiteral("save-form-details-save"),
+                            [answer] { return answer->value_or(false); });
+       }},
+      {"the agent's \"I’ve signed in — continue\"",
+       [](QWidget& window, QWidget*) {
+         return taskCard(window, varnel::AiTaskInputKind::login, QStringLiteral("task-continue"),
+                         std::nullopt,
+                         [](auto& actions, auto answered) { actions.continueAfterLogin = answered; });
+       }},
+      {"the agent's \"Send as typed\" of a held reply",
+       [](QWidget& window, QWidget*) {
+         return taskCard(window, varnel::AiTaskInputKind::clarification, QStringLiteral("task-send-as-typed"),
+                         QStringLiteral("4711"),
+                         [](auto& actions, auto answered) { actions.sendAsTyped = answered; });
+       }},
+      {"the agent's \"Type into the page instead\"",
+       [](QWidget& window, QWidget*) {
+         return taskCard(window, varnel::AiTaskInputKind::clarification,
+                         QStringLiteral("task-type-into-page"), QStringLiteral("4711"),
+                         [](auto& actions, auto answered) { actions.typeIntoPage = answered; });
+       }},
+  };
+  for (const SurfaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Without a window manager, a dialog that closed leaves no window active.
+    QApplication::setActiveWindow(&window_);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == &window_; }, test::kEventWaitMs));
+    const Shown shown = c.show(window_, page_);
+    ASSERT_TRUE(shown.window && shown.button);
+    QTest::mouseClick(shown.button, Qt::LeftButton);
+    EXPECT_FALSE(shown.pressed()) << "a click made as it came";
+    timers_.advance(3s);
+    QTest::mouseClick(shown.button, Qt::LeftButton);
+    EXPECT_FALSE(shown.pressed()) << "a click where the pointer rested";
+    timers_.advance(1s);
+    test::movePointerOnto(shown.button);
+    leaveAndComeBack(shown.window);
+    QTest::mouseClick(shown.button, Qt::LeftButton);
+    EXPECT_FALSE(shown.pressed()) << "a click just after coming back to the window";
+    timers_.advance(1s);
+    test::clickAsAPerson(shown.button);
+    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs)) << "a click the user aimed at it";
+    timers_.advance(1s);
+  }
+}
+
+}  // namespace
