@@ -12,6 +12,8 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 // Every rule reads the reply once from start to end, or each of its words once: the reply is the user's
 // text, and no pattern here may take longer than its length allows.
@@ -25,10 +27,23 @@ using foundation::RegexMatch;
 
 using CodePoints = QList<uint>;
 
-bool isChineseNumeral(char32_t c) {
-  static constexpr QStringView numerals =
-      u"\u3007\u96F6\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D";
-  return c <= 0xFFFF && numerals.contains(QChar(static_cast<char16_t>(c)));
+// The whole number a character stands for in the Unicode data ("Ⅶ", "ⅶ", "⑩", "壱", "十"); none for any
+// other character and for a fraction.
+std::optional<qint64> wholeValue(char32_t c) {
+  const double value = u_getNumericValue(static_cast<UChar32>(c));
+  if (value == U_NO_NUMERIC_VALUE || value < 0 || value != std::floor(value)) return std::nullopt;
+  return static_cast<qint64>(value);
+}
+
+bool isIdeograph(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_IDEOGRAPHIC); }
+
+// A numeral of the Han script worth one digit ("〇", "一", "九", "壱", "弐"), which stays as written: it is a
+// letter of the script's words as well. A numeral of ten or more ("十", "百", "万") names a place in a
+// number, as "hundred" does, and is no digit.
+bool isIdeographicDigit(char32_t c) {
+  if (!isIdeograph(c)) return false;
+  const std::optional<qint64> value = wholeValue(c);
+  return value && *value <= 9;
 }
 
 // The value of a digit in any of its forms: of any script, full-width, mathematical, circled,
@@ -41,16 +56,19 @@ int digitValue(char32_t c) {
   return value >= 0 && value <= 9 ? static_cast<int>(value) : -1;
 }
 
-// A number written as one character ("⑩", "⒓", "Ⅶ"), as the digits, signs or letters it stands for.
+// A number written as one character other than a Han numeral, as the digits of its value ("⑩", "Ⅶ", "ⅶ",
+// "ↀ"), or a fraction as the digits and signs it stands for ("½").
 QString numberAsDigits(char32_t c) {
-  if (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) == U_NT_NONE) return {};
+  if (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) == U_NT_NONE || isIdeograph(c))
+    return {};
+  if (const std::optional<qint64> value = wholeValue(c)) return QString::number(*value);
   const QString one = QString::fromUcs4(&c, 1);
   const QString compatible = one.normalized(QString::NormalizationForm_KC);
   return compatible != one ? compatible : QString();
 }
 
-// A digit of the folded text, or one of the Chinese numerals 〇零一二三四五六七八九.
-bool isDigit(char32_t c) { return (c >= u'0' && c <= u'9') || isChineseNumeral(c); }
+// A digit of the folded text: an ASCII digit, or a Han numeral worth one.
+bool isDigit(char32_t c) { return (c >= u'0' && c <= u'9') || isIdeographicDigit(c); }
 
 // What people put between the digits of a code they read out or copy: any run of spaces, punctuation and
 // symbols ("48, 29, 13", "48 - 29 - 13", "7  3  7", "48|29|13", "48 → 29 → 13"); and what draws a digit
@@ -113,9 +131,8 @@ QList<DigitRun> digitRuns(const CodePoints& text, const QList<bool>& inTime) {
     const char32_t c = text.at(i);
     if (isDigit(c) && !inTime.at(i)) {
       if (run.digits.isEmpty()) run.span.start = i;
-      run.digits += isChineseNumeral(c)
-                        ? QChar(u'0' + static_cast<int>(u_getNumericValue(static_cast<UChar32>(c))))
-                        : QChar(static_cast<char16_t>(c));
+      run.digits += isIdeographicDigit(c) ? QChar(u'0' + static_cast<int>(*wholeValue(c)))
+                                          : QChar(static_cast<char16_t>(c));
       run.span.end = i + 1;
     } else if (run.digits.isEmpty() || !isDigitSeparator(c) || inTime.at(i)) {
       finish();
@@ -225,7 +242,7 @@ std::optional<int> romanValue(const QString& word) {
 }
 
 // Three or more Roman numerals in a row, apart by spaces or punctuation, one of them more than a lone
-// "I" ("VII III VII", "Ⅶ Ⅲ Ⅶ" once folded), with their values as digits.
+// "I" ("VII III VII", "IV-VIII-II"), with their values as digits.
 QList<DigitRun> romanRuns(const CodePoints& text) {
   QList<DigitRun> runs;
   DigitRun run;

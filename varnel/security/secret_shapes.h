@@ -7,13 +7,15 @@
 namespace varnel::security {
 
 // Whether a reply to the agent holds a run shaped like a code or a password, whatever question it answers
-// and in whatever language it is written: three or more digits in all, in any of a digit's forms (any
-// script, full-width, circled, superscript), Chinese numerals or Roman numerals, touching or apart by any
-// spaces and punctuation ("482913", "48, 29, 13", "48 - 29 - 13", "①②③", "四八二九一三", "VII III VII",
-// "123-45-6789"), three or more numbers spelled out in a row in one of the languages the question check
-// knows, in Hinglish or in Japanese kana ("four eight two", "forty-eight twenty-nine thirteen", "char aath
-// do", "सात तीन सात", "ななさんなな"), a word of four or more characters mixing letters and digits, or of
-// six or more mixing letters with any sign but a hyphen or an apostrophe between two letters
+// and in whatever language it is written: three or more digits in all, where every character the Unicode
+// data gives a numeric value counts with its value's digits (any script, full-width, circled, superscript,
+// Roman numeral characters: "ⅣⅧⅡⅨ", "ⅰⅱⅲⅳ") and a Han numeral as the one digit it is worth ("四八二九一三",
+// "壱弐参四"), as do Roman numerals in letters, touching or apart by any spaces and punctuation ("482913",
+// "48, 29, 13", "48 - 29 - 13", "①②③", "VII III VII", "123-45-6789"), three or more numbers spelled out in a
+// row in one of the languages the question check knows, in Hinglish or in Japanese kana ("four eight two",
+// "forty-eight twenty-nine thirteen", "char aath do", "सात तीन सात", "ななさんなな"), a word of four or more
+// characters mixing letters and digits, or of six or more mixing letters with any sign but a hyphen or an
+// apostrophe between two letters
 // ("WH-1000XM5", "correct!horse"), four or more single characters of any kind spaced out ("p a s s 1 2"),
 // words and numbers taking turns ("Hunter 3 SECRET 88"), or a wallet's recovery phrase (a reply of exactly
 // 12 or 24 plain words, or 12 or more words of the recovery word list in a row, however joined).
@@ -34,8 +36,9 @@ class SecretShapes {
   // 48 29 13 I think"), else numbers spelled out as digits ("737" from "saat teen saat"); none when the
   // reply holds none of them.
   static std::optional<QString> codeIn(const QString& reply);
-  // The text with every form of a digit (any script, full-width, circled, superscript, "⑩") written as
-  // ASCII digits, so that a card number or a code reads the same whatever digits it is written in.
+  // The text with every form of a digit (any script, full-width, circled, superscript) and every number
+  // written as one character ("⑩", "Ⅶ") written as ASCII digits, so that a card number or a code reads the
+  // same whatever digits it is written in. Han numerals stay: they are letters of their words too.
   static QString withAsciiDigits(const QString& text);
 };
 
