@@ -287,9 +287,9 @@ TEST(AgentPageSecretFieldTest, TheFieldTheUsersClickGaveTheKeys) {
             .arg(element(row.clicked)));
     const QVariantList point = at.toList();
     ASSERT_EQ(point.size(), 2);
-    EXPECT_EQ(
-        runner.runAsync(AgentPage::fieldWithKeys(QPointF(point.at(0).toDouble(), point.at(1).toDouble()))),
-        row.result);
+    EXPECT_EQ(runner.runAsync(AgentPage::fieldWithKeys(
+                  QPointF(point.at(0).toDouble(), point.at(1).toDouble()), QStringLiteral("t"))),
+              row.result);
   }
 }
 

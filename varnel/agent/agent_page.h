@@ -68,8 +68,14 @@ class AgentPage {
   // into, the one the click reached, else {"field": false, "reason"}: "none" where the keys are in no field,
   // "other site" where they are in a place the browser cannot see into, "elsewhere" where the page moved them
   // away from what the click reached, "over other site" where the field lies over a place the browser cannot
-  // see into.
-  static QString fieldWithKeys(QPointF at);
+  // see into. The field is kept in the page under `keep`, out of the page's own reach.
+  static QString fieldWithKeys(QPointF at, const QString& keep);
+  // Whether the keys are still in the field kept under `kept` (or in its row of one-character boxes) and it
+  // lies over no place the browser cannot see into: {"field": true}, else {"field": false, "reason"} as for
+  // the click. False as well once the page that kept it is gone.
+  static QString keysStayIn(const QString& kept);
+  // Asynchronous. {"settled": true} once the page handled the click or the key it was just given.
+  static QString afterInput();
 
   // Starts an asynchronous script and answers {"pending": true} at once.
   static QString startAsync(const QString& token, const QString& script);

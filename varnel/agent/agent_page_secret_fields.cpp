@@ -222,28 +222,87 @@ var pageWords = [varnelTitleOf.call(document), location.pathname].concat(
 return JSON.stringify({ fields: found.slice(0, 300), page: varnelCut(pageWords.join(' '), 1000) });
 )JS");
 
-// The page handles the user's click before the check: its input comes ahead of the next frames it draws.
-// A page that draws nothing (hidden) goes on after a moment all the same.
+// The page handles the user's click or key before the keys are looked at: input comes ahead of the next
+// frames it draws, and what the page does a moment later on a timer of its own (moving the keys, as a
+// user would not notice) has run within 100 ms. A page that draws nothing (hidden) goes on all the same.
 const QString kAfterInput = QStringLiteral(R"JS(
-await new Promise(function (settle) {
-  requestAnimationFrame(function () { requestAnimationFrame(settle); });
-  setTimeout(settle, 250);
-});
+await Promise.all([
+  new Promise(function (settle) {
+    requestAnimationFrame(function () { requestAnimationFrame(settle); });
+    setTimeout(settle, 250);
+  }),
+  new Promise(function (settle) { setTimeout(settle, 100); })
+]);
 )JS");
 
-// The field that has the keys, as the user's click at AT (shares of the view's width and height) left
-// them, through the page's open shadow roots and its frames of its own origin: one the user's typing goes
-// into ({"field": true, "kind"}), or why there is none ({"field": false, "reason"}): "none" where the keys
-// are in no field, "other site" where they are in a place the browser cannot see into, "elsewhere" where
-// the page moved them away from what the click reached, "over other site" where the field lies over a
-// place the browser cannot see into, so that what the user saw there may have been another site's field.
-const QString kFieldWithKeys = QStringLiteral(R"JS(
+// The field that has the keys, through the page's open shadow roots and its frames of its own origin:
+// keysHolder() gives the field the user's typing goes into ({field, over}, where "over" tells that it lies
+// over a place the browser cannot see into, so that what the user saw there may have been another site's
+// field), or why there is none ({reason, el}): "none" where the keys are in no field, "other site" where
+// they are in a place the browser cannot see into, `el`.
+const QString kKeysHolder = QStringLiteral(R"JS(
 var fieldTypes = ['', 'text', 'password', 'email', 'tel', 'number', 'search', 'url'];
 var activeOf = function (root) {
   return isDocument(root) ? varnelGet(Document.prototype, 'activeElement').call(root)
                           : varnelGet(ShadowRoot.prototype, 'activeElement').call(root);
 };
-var seen = readable();
+var typable = function (el) {
+  var tag = varnelTag(el);
+  var editable = (tag === 'input' && fieldTypes.indexOf(varnelType(el)) >= 0) || tag === 'textarea' ||
+                 el.isContentEditable === true;
+  return editable && el.disabled !== true && el.readOnly !== true;
+};
+var refuse = function (reason) { return JSON.stringify({ field: false, reason: reason }); };
+var keysHolder = function () {
+  var seen = readable();
+  var active = activeOf(document);
+  var dx = 0;
+  var dy = 0;
+  while (active) {
+    var shadowRoot = shadowOf.call(active);
+    var frameDoc = !shadowRoot && isFrameTag(varnelTag(active)) ? frameDocument(active) : null;
+    var next = shadowRoot ? activeOf(shadowRoot) : frameDoc ? activeOf(frameDoc) : null;
+    if (!next || (frameDoc && next === varnelBodyOf.call(frameDoc))) { break; }
+    if (frameDoc) {
+      var box = boxOf(active);
+      dx += box.left + active.clientLeft;
+      dy += box.top + active.clientTop;
+    }
+    active = next;
+  }
+  if (!active || active === varnelBodyOf.call(ownerOf.call(active))) { return { reason: 'none', el: null }; }
+  var unseenEls = seen.unseen.map(function (entry) { return entry.el; });
+  if (unseenEls.indexOf(active) >= 0 || (isFrameTag(varnelTag(active)) && !frameDocument(active))) {
+    return { reason: 'other site', el: active };
+  }
+  if (!typable(active)) { return { reason: 'none', el: active }; }
+  var place = boxOf(active);
+  var field = { left: place.left + dx, top: place.top + dy, right: place.right + dx, bottom: place.bottom + dy };
+  var over = seen.unseen.some(function (entry) {
+    var other = boxOf(entry.el);
+    return field.left < other.right + entry.dx && other.left + entry.dx < field.right &&
+           field.top < other.bottom + entry.dy && other.top + entry.dy < field.bottom;
+  });
+  return { field: active, over: over };
+};
+// The fields the keys may go on to as the user's typing would, kept under a token in the app's own world,
+// where the page can neither reach nor replace them, for as long as the page lasts.
+var keptFields = function () {
+  var kept = varnelOwnOf('__varnelTypeIn');
+  if (!kept || typeof kept !== 'object') {
+    kept = Object.create(null);
+    varnelKeep('__varnelTypeIn', kept);
+  }
+  return kept;
+};
+)JS");
+
+// The field that has the keys, as the user's click at AT (shares of the view's width and height) left
+// them: one the user's typing goes into ({"field": true, "kind"}), kept under KEEP, or why there is none
+// ({"field": false, "reason"}): as keysHolder says, "elsewhere" where the page moved the keys away from
+// what the click reached, or "over other site". A row of one-character boxes is kept as one field: its own
+// script moves the keys along it.
+const QString kFieldWithKeys = QStringLiteral(R"JS(
 // What the click reached, down through open shadow roots and readable frames.
 var reached = (function () {
   var x = AT[0] * innerWidth;
@@ -264,45 +323,40 @@ var reached = (function () {
   }
   return el;
 })();
-var active = activeOf(document);
-var dx = 0;
-var dy = 0;
-while (active) {
-  var shadowRoot = shadowOf.call(active);
-  var frameDoc = !shadowRoot && isFrameTag(varnelTag(active)) ? frameDocument(active) : null;
-  var next = shadowRoot ? activeOf(shadowRoot) : frameDoc ? activeOf(frameDoc) : null;
-  if (!next || (frameDoc && next === varnelBodyOf.call(frameDoc))) { break; }
-  if (frameDoc) {
-    var box = boxOf(active);
-    dx += box.left + active.clientLeft;
-    dy += box.top + active.clientTop;
-  }
-  active = next;
-}
-var refuse = function (reason) { return JSON.stringify({ field: false, reason: reason }); };
-if (!active || active === varnelBodyOf.call(ownerOf.call(active))) { return refuse('none'); }
-var unseenEls = seen.unseen.map(function (entry) { return entry.el; });
-if (unseenEls.indexOf(active) >= 0 || (isFrameTag(varnelTag(active)) && !frameDocument(active))) {
-  return refuse('other site');
-}
-var tag = varnelTag(active);
-var editable = (tag === 'input' && fieldTypes.indexOf(varnelType(active)) >= 0) || tag === 'textarea' ||
-               active.isContentEditable === true;
-if (!editable || active.disabled === true || active.readOnly === true) { return refuse('none'); }
+var holder = keysHolder();
+if (holder.reason === 'other site' && reached !== holder.el) { return refuse('elsewhere'); }
+if (holder.reason) { return refuse(holder.reason); }
+var active = holder.field;
 var label = reached ? varnelClosest(reached, 'label') : null;
 if (!reached || (reached !== active && !Node.prototype.contains.call(active, reached) &&
                  !(label && label.control === active))) {
   return refuse('elsewhere');
 }
-var place = boxOf(active);
-var field = { left: place.left + dx, top: place.top + dy, right: place.right + dx, bottom: place.bottom + dy };
-var over = seen.unseen.some(function (entry) {
-  var other = boxOf(entry.el);
-  return field.left < other.right + entry.dx && other.left + entry.dx < field.right &&
-         field.top < other.bottom + entry.dy && other.top + entry.dy < field.bottom;
-});
-if (over) { return refuse('over other site'); }
-return JSON.stringify({ field: true, kind: tag === 'input' ? varnelType(active) || 'text' : tag });
+if (holder.over) { return refuse('over other site'); }
+var row = [active];
+if (varnelTag(active) === 'input' && active.maxLength === 1) {
+  var fields = allIn(Node.prototype.getRootNode.call(active), 'input').filter(typable);
+  var first = fields.indexOf(active);
+  var last = first;
+  while (first > 0 && fields[first - 1].maxLength === 1) { first -= 1; }
+  while (last + 1 < fields.length && fields[last + 1].maxLength === 1) { last += 1; }
+  row = fields.slice(first, last + 1);
+}
+keptFields()[KEEP] = row;
+return JSON.stringify({ field: true, kind: varnelTag(active) === 'input' ? varnelType(active) || 'text'
+                                                                         : varnelTag(active) });
+)JS");
+
+// Whether the keys are still in the field kept under KEPT, as its click left them: {"field": true}, or
+// {"field": false, "reason"} as for the click.
+const QString kKeysStay = QStringLiteral(R"JS(
+var kept = keptFields();
+var fields = Object.prototype.hasOwnProperty.call(kept, KEPT) ? kept[KEPT] : [];
+var holder = keysHolder();
+if (holder.reason) { return refuse(holder.reason); }
+if (fields.indexOf(holder.field) < 0) { return refuse('elsewhere'); }
+if (holder.over) { return refuse('over other site'); }
+return JSON.stringify({ field: true });
 )JS");
 
 }  // namespace
@@ -311,12 +365,23 @@ QString AgentPage::findSecretFields() {
   return page_script::expression({page_script::baseHelpers(), kUnseen, kFindSecretFields});
 }
 
-QString AgentPage::fieldWithKeys(QPointF at) {
+QString AgentPage::fieldWithKeys(QPointF at, const QString& keep) {
   foundation::Json point = foundation::Json::array();
   point.push_back(at.x());
   point.push_back(at.y());
-  return page_script::expression({page_script::baseHelpers(), kUnseen, constant("AT", literal(point)),
+  return page_script::expression({page_script::baseHelpers(), kUnseen, kKeysHolder,
+                                  constant("AT", literal(point)), constant("KEEP", literal(keep)),
                                   page_script::asyncBody({kAfterInput, kFieldWithKeys})});
+}
+
+QString AgentPage::keysStayIn(const QString& kept) {
+  return page_script::expression(
+      {page_script::baseHelpers(), kUnseen, kKeysHolder, constant("KEPT", literal(kept)), kKeysStay});
+}
+
+QString AgentPage::afterInput() {
+  return page_script::expression(
+      {page_script::asyncBody({kAfterInput, QStringLiteral("return JSON.stringify({ settled: true });")})});
 }
 
 }  // namespace varnel::agent

@@ -60,6 +60,32 @@ const QByteArray kKeysMovedPage = R"(<html><head><title>Keys moved</title></head
 <input type="password" id="pw"><input id="trap" style="position:absolute;left:-9999px"><script>
 document.getElementById('pw').addEventListener('focus', function () { document.getElementById('trap').focus(); });
 </script></body></html>)";
+// A street field beside another site's sign-in in a frame, whose page moves the keys into the frame (MOVE):
+// at the first key typed into the field, 60 ms after it, or 60 ms after the click.
+const QByteArray kStreetPage = R"(<html><head><title>Street</title></head><body><h1>Where should it go?</h1>
+<p><label>Street <input id="street"></label></p><iframe id="f" src="OTHER/inner-focus"
+style="width:420px;height:160px"></iframe><script>
+var moved = false;
+var move = function () { document.getElementById('f').focus(); };
+window.addEventListener('message', function (e) { document.body.dataset.other = e.data; });
+MOVE
+</script></body></html>)";
+const QByteArray kMoveAtKey = R"(document.getElementById('street').addEventListener('keydown', function () {
+  if (!moved) { moved = true; move(); } });)";
+const QByteArray kMoveAfterKey =
+    R"(document.getElementById('street').addEventListener('keydown', function () {
+  if (!moved) { moved = true; setTimeout(move, 60); } });)";
+const QByteArray kMoveAfterClick =
+    R"(document.getElementById('street').addEventListener('focus', function () {
+  if (!moved) { moved = true; setTimeout(move, 60); } });)";
+// Another site's sign-in that gives its password field the keys its frame gets, and tells the page around it
+// what the field holds.
+const QByteArray kInnerFocusPage = R"(<html><head><title>Other sign-in</title></head><body><form>
+<label>Password <input type="password" id="pw"></label></form><script>
+var pw = document.getElementById('pw');
+window.addEventListener('focus', function () { pw.focus(); });
+pw.addEventListener('input', function () { parent.postMessage(pw.value, '*'); });
+</script></body></html>)";
 // Another site's sign-in in a frame, which only the user can type into.
 const QByteArray kFramePage = R"(<html><head><title>Framed sign-in</title></head><body><h1>Sign in</h1>
 <iframe src="OTHER/inner-login" style="width:420px;height:160px"></iframe></body></html>)";
@@ -102,6 +128,11 @@ class AgentReplyWebTest : public test::AgentScenarioFixture {
     pages_.route("GET", "/late", html(kLatePage));
     pages_.route("GET", "/keys-moved", html(kKeysMovedPage));
     pages_.route("GET", "/frame", html(kFramePage));
+    for (const auto& [path, move] :
+         {std::pair{"/street-at-key", kMoveAtKey}, std::pair{"/street-after-key", kMoveAfterKey},
+          std::pair{"/street-after-click", kMoveAfterClick}}) {
+      pages_.route("GET", path, html(QByteArray(kStreetPage).replace("MOVE", move)));
+    }
     pages_.route("GET", "/row", html(kRowPage));
     pages_.route("GET", "/own-frame", html(kOwnFramePage));
     pages_.route("GET", "/open-shadow", html(kOpenShadowPage));
@@ -113,6 +144,7 @@ class AgentReplyWebTest : public test::AgentScenarioFixture {
       pages_.route("GET", QByteArray("/") + name, html(QByteArray(kUnseenFieldPage).replace("STYLE", style)));
     }
     otherSite_.route("GET", "/inner-login", html(kInnerLoginPage));
+    otherSite_.route("GET", "/inner-focus", html(kInnerFocusPage));
   }
 
   // The value of what `read` names in the task's tab, a script expression.
@@ -168,7 +200,9 @@ class AgentReplyWebTest : public test::AgentScenarioFixture {
 // a password field the page masks, clips or filters out of sight stays empty while the user clicks the
 // field they see. A click into another site's frame, onto the page's own field laid over an object, an
 // embed or a closed shadow root showing another site, or on a field whose page moves the keys elsewhere,
-// types nothing, and the user is told why. The planner hears only that the user typed the answer.
+// types nothing, and the user is told why; where the page moves the keys into another site's frame as the
+// first key comes, or a moment after it or after the click, that frame gets no key. The planner hears only
+// that the user typed the answer.
 TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
   const struct {
     const char* name;
@@ -307,6 +341,36 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
        u"document.getElementById('pw')"_s,
        {u"document.getElementById('pw').value"_s, u"document.getElementById('trap').value"_s},
        u"|"_s,
+       BrowserAgentRuntime::kKeysMoved},
+      {"a field whose page moves the keys into another site's frame at the first key",
+       u"/street-at-key"_s,
+       u"Street"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.getElementById('street')"_s,
+       {u"document.body.dataset.other || ''"_s},
+       QString(),
+       BrowserAgentRuntime::kKeysMoved},
+      {"a field whose page moves the keys into another site's frame 60 ms after the first key",
+       u"/street-after-key"_s,
+       u"Street"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.getElementById('street')"_s,
+       {u"document.body.dataset.other || ''"_s},
+       QString(),
+       BrowserAgentRuntime::kKeysMoved},
+      {"a field whose page moves the keys into another site's frame 60 ms after the click",
+       u"/street-after-click"_s,
+       u"Street"_s,
+       u"Hunter3-SECRET-88"_s,
+       u"Hunter3-SECRET-88"_s,
+       QString(),
+       u"document.getElementById('street')"_s,
+       {u"document.body.dataset.other || ''"_s},
+       QString(),
        BrowserAgentRuntime::kKeysMoved},
   };
   VarnelBrowser* page = nullptr;

@@ -49,38 +49,76 @@ void BrowserAgentRuntime::typeReplyWhereClicked(std::optional<QString> text, std
 }
 
 QCoro::Task<void> BrowserAgentRuntime::typeWhereClicked(QPointF at) {
-  if (!typeIn_) co_return;
+  if (!typeIn_ || typeIn_->typing) co_return;
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const quint64 generation = typeIn_->generation;
   const QString tabId = typeIn_->tabId;
-  // The page answers once it handled the click; until then its answer is pending.
   const QString token = QStringLiteral("type-in-%1-%2").arg(generation).arg(++typeInClicks_);
-  const QString start = agent::AgentPage::startAsync(token, agent::AgentPage::fieldWithKeys(at));
-  const QString poll = agent::AgentPage::pollAsync(token);
-  foundation::Json result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, start));
-  for (int polls = 0; polls < kClickCheckPolls && alive && isTrueField(result, "pending"); ++polls) {
-    co_await foundation::async::sleep(kClickCheckInterval, *services_.timers);
-    if (!alive) co_return;
-    result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, poll));
-  }
-  if (!alive || !typeIn_ || typeIn_->generation != generation || !host_.mounted()) co_return;
-  const AgentState& state = services_.agent->state();
-  if (!asksForAnswer(state) || state.currentTask->id != typeIn_->taskId ||
-      state.pendingUserInput->question != typeIn_->question) {
-    typeIn_.reset();
-    co_return;
-  }
+  const QString check = agent::AgentPage::fieldWithKeys(at, token);
+  const foundation::Json result = co_await settledPageResult(tabId, token, check);
+  if (!alive || !typeInStands(generation) || typeIn_->typing) co_return;
   if (!isTrueField(result, "field")) {
     host_.showNotice(refusalOf(result));
     co_return;
   }
-  // The keys go where the user's typing would go, only while the page has them and the user sees what
-  // is typed.
-  if (!host_.pageHasKeys(tabId) || !typeIn_->shown || !typeIn_->shown()) co_return;
-  const QString text = typeIn_->text;
+  co_await typeIntoKeptField(generation, token);
+}
+
+// The keys go where the user's typing would go, only while the page has them, the user sees what is typed
+// and they stay in the field the user clicked: each key is pressed once the page handled the one before,
+// right after the browser found the keys still there. A page that moved them, at once or a moment later,
+// gets no key more, and the task still waits for the answer.
+QCoro::Task<void> BrowserAgentRuntime::typeIntoKeptField(quint64 generation, QString kept) {
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const QString tabId = typeIn_->tabId;
+  const QList<uint> keys = typeIn_->text.toUcs4();
+  const QString stays = agent::AgentPage::keysStayIn(kept);
+  const QString afterKey = agent::AgentPage::afterInput();
+  typeIn_->typing = true;
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    const foundation::Json where =
+        agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, stays));
+    if (!alive || !typeInStands(generation)) co_return;
+    const bool seen = host_.pageHasKeys(tabId) && typeIn_->shown && typeIn_->shown();
+    if (!seen || !isTrueField(where, "field")) {
+      typeIn_->typing = false;
+      if (seen) host_.showNotice(kKeysMoved);
+      co_return;
+    }
+    const char32_t key = keys.at(i);
+    host_.pressKeys(tabId, QString::fromUcs4(&key, 1));
+    const QString token = QStringLiteral("%1-key-%2").arg(kept).arg(i);
+    co_await settledPageResult(tabId, token, afterKey);
+    if (!alive || !typeInStands(generation)) co_return;
+  }
   typeIn_.reset();
-  host_.pressKeys(tabId, text);
   services_.agent->resumeWithUserInput(kTypedIntoThePage);
+}
+
+// The page answers once it settled the script; until then its answer is pending.
+QCoro::Task<foundation::Json> BrowserAgentRuntime::settledPageResult(QString tabId, QString token,
+                                                                     QString script) {
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const QString start = agent::AgentPage::startAsync(token, script);
+  const QString poll = agent::AgentPage::pollAsync(token);
+  foundation::Json result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, start));
+  for (int polls = 0; polls < kClickCheckPolls && alive && isTrueField(result, "pending"); ++polls) {
+    co_await foundation::async::sleep(kClickCheckInterval, *services_.timers);
+    if (!alive) co_return foundation::Json(nullptr);
+    result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, poll));
+  }
+  co_return alive ? result : foundation::Json(nullptr);
+}
+
+bool BrowserAgentRuntime::typeInStands(quint64 generation) {
+  if (!typeIn_ || typeIn_->generation != generation || !host_.mounted()) return false;
+  const AgentState& state = services_.agent->state();
+  if (!asksForAnswer(state) || state.currentTask->id != typeIn_->taskId ||
+      state.pendingUserInput->question != typeIn_->question) {
+    typeIn_.reset();
+    return false;
+  }
+  return true;
 }
 
 QCoro::Task<bool> BrowserAgentRuntime::taskPageHoldsSecrets() {

@@ -104,8 +104,8 @@ class BrowserAgentRuntime {
   static constexpr std::chrono::milliseconds kPagePollInterval{250};
   static constexpr std::chrono::milliseconds kFillSettleTime{500};
   static constexpr std::chrono::milliseconds kPreviewInterval{100};
-  // How often, and how many times, the page is asked what the user's click gave the keys to, until it
-  // has handled the click.
+  // How often, and how many times, the page is asked what the user's click gave the keys to, or whether
+  // it handled a key typed, until it has.
   static constexpr std::chrono::milliseconds kClickCheckInterval{20};
   static constexpr int kClickCheckPolls = 100;
   static inline const QString kTooLong =
@@ -225,6 +225,13 @@ class BrowserAgentRuntime {
 
   void onAgentState(const AgentState& state);
   QCoro::Task<void> typeWhereClicked(QPointF at);
+  // Types the answer waiting under `generation` key by key into the field the page kept under `kept`.
+  QCoro::Task<void> typeIntoKeptField(quint64 generation, QString kept);
+  // The outcome of an asynchronous page script once the page settled it; null when it never did.
+  QCoro::Task<foundation::Json> settledPageResult(QString tabId, QString token, QString script);
+  // Whether the answer waiting under `generation` still answers the question the task asks; it is dropped
+  // once it does not.
+  bool typeInStands(quint64 generation);
   void watchPendingPermission(const AgentState& state);
   // Writes one safety record of an action that did not run, without waiting for it.
   void recordRefusal(const AgentAction& action, const QString& decision, const QString& category,
@@ -303,6 +310,8 @@ class BrowserAgentRuntime {
     std::function<bool()> shown;
     quint64 generation = 0;
     foundation::Subscription clicks{};
+    // The answer is being typed: later clicks type nothing more.
+    bool typing = false;
   };
   std::optional<TypeIn> typeIn_;
   quint64 typeInGeneration_ = 0;
