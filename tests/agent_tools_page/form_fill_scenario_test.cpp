@@ -2,6 +2,7 @@
 #include "fake_http_server.h"
 #include "foundation/secure_storage/memory_secure_storage.h"
 #include "live_browser_page.h"
+#include "person_pointer.h"
 #include "run_task.h"
 #include "varnel/agent/agent_page.h"
 #include "varnel/app/secure_storage_provider.h"
@@ -11,6 +12,7 @@
 #include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/form_review_dialog.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel/services/browser_automation_store.h"
 
 #include <QComboBox>
@@ -98,6 +100,21 @@ class FormFillScenarioTest : public ::testing::Test {
     EXPECT_TRUE(dialog && dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
     return dialog;
   }
+  // The review takes keys and clicks once it could be read, as it does again when it shows what is to be
+  // filled.
+  void waitUntilRead(FormReviewDialog* dialog) {
+    ASSERT_NE(dialog, nullptr);
+    auto* guard = dialog->findChild<varnel::browser::SurfaceGuard*>();
+    ASSERT_NE(guard, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard->keysOpen(); }, test::kEventWaitMs));
+  }
+  // The user's click on a button of the review, once it could be read.
+  void clickOnce(FormReviewDialog* dialog, const QString& button) {
+    ASSERT_NO_FATAL_FAILURE(waitUntilRead(dialog));
+    auto* found = dialog->findChild<QPushButton*>(button);
+    ASSERT_NE(found, nullptr) << button.toStdString();
+    test::clickAsAPerson(found);
+  }
   void press(QWidget* dialog, const QString& button) {
     ASSERT_NE(dialog, nullptr);
     auto* found = dialog->findChild<QPushButton*>(button);
@@ -162,10 +179,11 @@ TEST_F(FormFillScenarioTest, ReviewedDetailsFillOneFormAndAreKeptForTheNext) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("form-review-field-f0"));
     auto* email = dialog->findChild<QLineEdit*>(QStringLiteral("form-review-field-f1"));
     ASSERT_TRUE(name && email);
+    ASSERT_NO_FATAL_FAILURE(waitUntilRead(dialog));
     QTest::keyClicks(name, QStringLiteral("Ada Lovelace"));
     QTest::keyClicks(email, QStringLiteral("ada@example.test"));
-    press(dialog, QStringLiteral("form-review-next"));
-    press(dialog, QStringLiteral("form-review-allow"));
+    ASSERT_NO_FATAL_FAILURE(clickOnce(dialog, QStringLiteral("form-review-next")));
+    ASSERT_NO_FATAL_FAILURE(clickOnce(dialog, QStringLiteral("form-review-allow")));
     answerAfterFill(true);
   });
   EXPECT_EQ(valueOf(QStringLiteral("name")), QStringLiteral("Ada Lovelace"));
@@ -197,8 +215,8 @@ TEST_F(FormFillScenarioTest, ReviewedDetailsFillOneFormAndAreKeptForTheNext) {
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->itemText(0), QStringLiteral("Details for 127.0.0.1"));
     saved->activated(0);
-    press(dialog, QStringLiteral("form-review-next"));
-    press(dialog, QStringLiteral("form-review-allow"));
+    ASSERT_NO_FATAL_FAILURE(clickOnce(dialog, QStringLiteral("form-review-next")));
+    ASSERT_NO_FATAL_FAILURE(clickOnce(dialog, QStringLiteral("form-review-allow")));
     answerAfterFill(false);
   });
   EXPECT_EQ(valueOf(QStringLiteral("mail")), QStringLiteral("ada@example.test"));

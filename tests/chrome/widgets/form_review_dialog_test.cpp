@@ -1,8 +1,15 @@
 #include "varnel/browser/widgets/form_review_dialog.h"
+#include "event_wait.h"
+#include "foundation/async/timer_source.h"
+#include "foundation/clock.h"
 #include "foundation/json.h"
+#include "person_pointer.h"
 #include "run_task.h"
 #include "varnel/browser/widgets/form_review_state.h"
+#include "varnel/browser/widgets/input_watch.h"
+#include "varnel/browser/widgets/surface_guard_rules.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +19,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -213,19 +223,46 @@ void pick(const QWidget& dialog, const QString& name, int index) {
   QTest::keyClick(combo, Qt::Key_Down);
 }
 
+// A click as the user makes it, the pointer brought to the button.
 void click(const QWidget& dialog, const char* name) {
   auto* button = child<QPushButton>(dialog, QString::fromUtf8(name));
   ASSERT_NE(button, nullptr) << name;
   ASSERT_TRUE(button->isVisible()) << name;
-  QTest::mouseClick(button, Qt::LeftButton);
+  test::clickAsAPerson(button);
 }
 
-TEST(FormReviewDialogTest, TwoFormsShowTheChooserAndNoFieldUntilOneIsChosen) {
+// The dialog's times come from a clock the test moves, which starts after every key pressed so far in the
+// program: nobody is typing when a test begins. The dialog takes keys and clicks once it could be read.
+class FormReviewDialogTest : public ::testing::Test {
+ protected:
+  static foundation::Time startTime() {
+    const std::optional<foundation::Time> pressed = varnel::browser::InputWatch::instance().lastKeyPress();
+    const foundation::Time now = foundation::Time::now();
+    return (pressed && *pressed > now ? *pressed : now) + varnel::browser::SurfaceGuardRules::kQuietTime;
+  }
+
+  // Shown in the active window, and read.
+  void showAndRead(QWidget& dialog) {
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    read();
+  }
+  // Time passes, long enough for what is shown to be read and the typing before to end.
+  void read() { timers_.advance(varnel::browser::SurfaceGuardRules::kQuietTime); }
+
+  foundation::FakeClock clock_{startTime()};
+  foundation::ClockOverride clockOverride_{clock_};
+  foundation::async::FakeTimerSource timers_{&clock_};
+  foundation::async::TimerSourceOverride timersOverride_{timers_};
+};
+
+TEST_F(FormReviewDialogTest, TwoFormsShowTheChooserAndNoFieldUntilOneIsChosen) {
   FormReviewDialog dialog(
       QStringLiteral("https://page.test"),
       {field("f0", "name", "0"), field("f1", "email", "0"), field("f2", "city", "1")}, kManual,
       {AutomationProfile{.name = QStringLiteral("Home"), .fields = {savedField("city", "Pune")}}});
-  dialog.show();
+  ASSERT_NO_FATAL_FAILURE(showAndRead(dialog));
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Fill this form"));
   EXPECT_EQ(child<QScrollArea>(dialog, QStringLiteral("form-review-scroll"))->widget()->width(),
             FormReviewDialog::kContentWidth);
@@ -252,7 +289,7 @@ TEST(FormReviewDialogTest, TwoFormsShowTheChooserAndNoFieldUntilOneIsChosen) {
   EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("form-review-field-f2"))->text(), QStringLiteral("Pune"));
 }
 
-TEST(FormReviewDialogTest, FieldsTakeTheirKindOfEditorAndHints) {
+TEST_F(FormReviewDialogTest, FieldsTakeTheirKindOfEditorAndHints) {
   FormReviewDialog dialog(QStringLiteral("https://page.test"),
                           {field("f0", "email", "0", "email"), field("f1", "phone", "0", "tel", true),
                            field("f2", "name", "0"), countryField("f3", "0")},
@@ -275,7 +312,7 @@ TEST(FormReviewDialogTest, FieldsTakeTheirKindOfEditorAndHints) {
   EXPECT_EQ(country->currentText(), QStringLiteral("India"));
 }
 
-TEST(FormReviewDialogTest, PageTextIsShownAsPlainText) {
+TEST_F(FormReviewDialogTest, PageTextIsShownAsPlainText) {
   LocalFormField bold = field("f0", "name", "0");
   bold.label = QStringLiteral("<b>Name</b>");
   FormReviewDialog dialog(QStringLiteral("<i>https://page.test</i>"), {bold}, {}, {});
@@ -283,10 +320,10 @@ TEST(FormReviewDialogTest, PageTextIsShownAsPlainText) {
   EXPECT_TRUE(texts(dialog, QString()).contains(QStringLiteral("<b>Name</b>")));
 }
 
-TEST(FormReviewDialogTest, ABlankRequiredFieldKeepsTheEditStepAndWhatWasTyped) {
+TEST_F(FormReviewDialogTest, ABlankRequiredFieldKeepsTheEditStepAndWhatWasTyped) {
   FormReviewDialog dialog(QStringLiteral("https://page.test"),
                           {field("f0", "name", "0", "text", true), field("f1", "city", "0")}, {}, {});
-  dialog.show();
+  ASSERT_NO_FATAL_FAILURE(showAndRead(dialog));
   QTest::keyClicks(child<QLineEdit>(dialog, QStringLiteral("form-review-field-f1")), QStringLiteral("Pune"));
   click(dialog, "form-review-next");
   EXPECT_EQ(errorText(dialog), FormReviewState::kRequiredMissing);
@@ -294,10 +331,24 @@ TEST(FormReviewDialogTest, ABlankRequiredFieldKeepsTheEditStepAndWhatWasTyped) {
   EXPECT_FALSE(child<QPushButton>(dialog, QStringLiteral("form-review-allow"))->isVisible());
 }
 
-// Runs inside the dialog's own wait: types, reviews, goes back, changes a value and allows the fill.
-void driveToAllow(QWidget* parent) {
-  auto* dialog = parent->findChild<FormReviewDialog*>(QStringLiteral("form-review-dialog"));
+// The dialog `parent` opened, once it shows in the active window.
+FormReviewDialog* shownIn(QWidget* parent) {
+  FormReviewDialog* dialog = nullptr;
+  [[maybe_unused]] const bool shown = QTest::qWaitFor(
+      [&] {
+        dialog = parent->findChild<FormReviewDialog*>(QStringLiteral("form-review-dialog"));
+        return dialog && QApplication::activeWindow() == dialog;
+      },
+      test::kEventWaitMs);
+  return shown ? dialog : nullptr;
+}
+
+// Runs inside the dialog's own wait: types, reviews, goes back, changes a value and allows the fill, each
+// step once the dialog could be read.
+void driveToAllow(QWidget* parent, const std::function<void()>& read) {
+  auto* dialog = shownIn(parent);
   ASSERT_NE(dialog, nullptr);
+  read();
   auto* name = child<QLineEdit>(*dialog, QStringLiteral("form-review-field-f0"));
   QTest::keyClicks(name, QStringLiteral("Ada Lovelace"));
   QTest::keyClicks(child<QLineEdit>(*dialog, QStringLiteral("form-review-field-f1")),
@@ -305,6 +356,7 @@ void driveToAllow(QWidget* parent) {
   pick(*dialog, QStringLiteral("form-review-field-f3"), 1);
   QTest::keyClick(name, Qt::Key_Return);
   ASSERT_TRUE(dialog->state().reviewing()) << errorText(*dialog).toStdString();
+  read();
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Review before filling"));
   EXPECT_EQ(child<QComboBox>(*dialog, QStringLiteral("form-review-field-f3")), nullptr);
   EXPECT_EQ(child<QLabel>(*dialog, QStringLiteral("form-review-value-f1"))->text(),
@@ -317,7 +369,7 @@ void driveToAllow(QWidget* parent) {
 
   QTest::keyClick(dialog, Qt::Key_Return);
   EXPECT_TRUE(dialog->isVisible()) << "Enter on the review step never allows the fill";
-  click(*dialog, "form-review-edit");
+  ASSERT_FALSE(dialog->state().reviewing()) << "Enter on the review step goes back to the fields";
   auto* email = child<QLineEdit>(*dialog, QStringLiteral("form-review-field-f1"));
   ASSERT_EQ(email->text(), QStringLiteral("ada@old.test")) << "values stay when going back";
   email->selectAll();
@@ -325,14 +377,15 @@ void driveToAllow(QWidget* parent) {
   click(*dialog, "form-review-next");
   EXPECT_EQ(child<QLabel>(*dialog, QStringLiteral("form-review-value-f1"))->text(),
             QStringLiteral("ada@new.test"));
+  read();
   click(*dialog, "form-review-allow");
 }
 
-TEST(FormReviewDialogTest, KeysAndClicksFromTypingToAllowingReturnExactlyTheReviewedValues) {
+TEST_F(FormReviewDialogTest, KeysAndClicksFromTypingToAllowingReturnExactlyTheReviewedValues) {
   QWidget parent;
   parent.show();
-  QTimer::singleShot(0, &parent, [&parent] {
-    driveToAllow(&parent);
+  QTimer::singleShot(0, &parent, [this, &parent] {
+    driveToAllow(&parent, [this] { read(); });
     // A failed step leaves the dialog open: close it so the wait below ends.
     if (auto* dialog = parent.findChild<FormReviewDialog*>(); dialog && dialog->isVisible()) dialog->reject();
   });
@@ -349,12 +402,13 @@ TEST(FormReviewDialogTest, KeysAndClicksFromTypingToAllowingReturnExactlyTheRevi
   EXPECT_EQ(result->fields[1].value, QStringLiteral("ada@new.test"));
 }
 
-TEST(FormReviewDialogTest, CancelGivesNoResult) {
+TEST_F(FormReviewDialogTest, CancelGivesNoResult) {
   QWidget parent;
   parent.show();
-  QTimer::singleShot(0, &parent, [&parent] {
-    auto* dialog = parent.findChild<FormReviewDialog*>(QStringLiteral("form-review-dialog"));
+  QTimer::singleShot(0, &parent, [this, &parent] {
+    auto* dialog = shownIn(&parent);
     ASSERT_NE(dialog, nullptr);
+    read();
     QTest::keyClicks(child<QLineEdit>(*dialog, QStringLiteral("form-review-field-f0")),
                      QStringLiteral("Ada"));
     click(*dialog, "form-review-cancel");

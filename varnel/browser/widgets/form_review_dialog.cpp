@@ -1,6 +1,7 @@
 #include "varnel/browser/widgets/form_review_dialog.h"
 
 #include "varnel/browser/widgets/page_kit/dialog_panel.h"
+#include "varnel/browser/widgets/surface_guard.h"
 #include "varnel_design/kit/eliding_combo_box.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/varnel_theme.h"
@@ -90,6 +91,13 @@ FormReviewDialog::FormReviewDialog(const QString& origin, QList<LocalFormField> 
     rebuild();
   });
   connect(allow_, &QPushButton::clicked, this, &FormReviewDialog::allowFilling);
+  // The agent asks at a moment a page may have brought about: each button waits for the user's own click,
+  // and Enter moves on to the review or goes back to the fields, never to the fill itself.
+  guard_ = new SurfaceGuard(this);
+  guard_->guard(next_, SurfaceGuard::Choice::keeps);
+  guard_->guard(edit_, SurfaceGuard::Choice::keeps);
+  guard_->guard(cancel_, SurfaceGuard::Choice::keeps);
+  guard_->guard(allow_, SurfaceGuard::Choice::lasting);
   rebuild();
   page_kit::dressAsPanel(this);
 }
@@ -140,6 +148,9 @@ void FormReviewDialog::rebuild() {
   allow_->setVisible(reviewing);
   // Enter moves on to the review; allowing the fill always takes a deliberate click.
   next_->setDefault(!reviewing);
+  // What is to be filled is new to the user: the fill waits until it could be read and the pointer was
+  // brought to it since, whatever rested or clicked where "Review details" was.
+  if (reviewing) guard_->restart();
   // The keys go to the first field to fill; on the review, to "Edit details", never to the fill itself.
   if (reviewing) edit_->setFocus(Qt::OtherFocusReason);
   for (QWidget* widget : reviewing ? QList<QWidget*>() : content->findChildren<QWidget*>()) {

@@ -20,6 +20,8 @@ class QWidget;
 
 namespace varnel::browser {
 
+class SurfaceGuard;
+
 // The user's checkpoint before the browser fills a web form: choose the form, enter or pick each
 // value (optionally from saved details), review them, and allow one fill. Labels, options and origins
 // come from the page and are shown as plain text; values never leave the dialog except in its result.
@@ -65,6 +67,7 @@ class FormReviewDialog : public QDialog {
   QPushButton* next_;
   QPushButton* edit_;
   QPushButton* allow_;
+  SurfaceGuard* guard_;
 };
 
 }  // namespace varnel::browser
