@@ -3,6 +3,7 @@
 #include "varnel/app/first_run_notice.h"
 #include "varnel/browser/page/internal_page_registry.h"
 #include "varnel/browser/page/varnel_browser.h"
+#include "varnel/browser/widgets/page_dialog_guard.h"
 #include "varnel/browser/widgets/window_caption_bar.h"
 #include "varnel/browser/widgets/window_caption_glyph.h"
 #include "varnel/pages/library_page_entries.h"
@@ -31,6 +32,7 @@ VarnelApp::VarnelApp(foundation::ProviderContainer& container, engine::EngineCon
       themeMode_(container.read(themeModeProvider)) {
   setObjectName(QStringLiteral("varnel-app"));
   setWindowTitle(QStringLiteral("Varnel"));
+  browser::PageDialogGuard::install(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "plugins/webview/webview_page.h"
 
+#include "engine/page_dialogs.h"
 #include "foundation/host_address.h"
 #include "foundation/url.h"
 #include "plugins/webview/navigation_rule.h"
@@ -49,6 +50,8 @@ QStringList WebviewPage::chooseFiles(FileSelectionMode mode, const QStringList& 
   const QString folder = previous.isEmpty() ? uploadStartFolder() : QFileInfo(previous).absolutePath();
   QFileDialog dialog(QWebEngineView::forPage(this), QString(), folder);
   dialog.setObjectName(QStringLiteral("page-file-picker"));
+  // The desktop's own picker is a window of another toolkit, which the app's guard cannot see into.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (mode == FileSelectUploadFolder) {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -57,6 +60,9 @@ QStringList WebviewPage::chooseFiles(FileSelectionMode mode, const QStringList& 
                                                       : QFileDialog::ExistingFile);
     dialog.setNameFilters(uploadNameFilters(acceptedMimeTypes));
   }
+  // The page opens it at a moment of its choosing, as the user types or clicks at the page: the app's guard
+  // keeps those keys and clicks from choosing a file.
+  if (!engine::PageDialogs::instance().guard(&dialog)) return {};
   // The engine asks for the files and waits for them, so the picker runs to its end here.
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.selectedFiles();

@@ -8,7 +8,9 @@
 #include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
 #include "varnel/browser/widgets/assistant/task_progress_card.h"
 #include "varnel/browser/widgets/download_request_dialogs.h"
+#include "varnel/browser/widgets/form_review_dialog.h"
 #include "varnel/browser/widgets/input_watch.h"
+#include "varnel/browser/widgets/page_dialog_guard.h"
 #include "varnel/browser/widgets/page_question_bar.h"
 #include "varnel/browser/widgets/page_question_sheet.h"
 #include "varnel/browser/widgets/popup_blocked_bar.h"
@@ -18,11 +20,17 @@
 #include "varnel/browser/widgets/surface_guard_rules.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -115,6 +123,30 @@ Shown taskCard(
   return {&window, card->findChild<QAbstractButton*>(button), [answered] { return *answered; }};
 }
 
+// A page's file picker, as the host opens it for an <input type=file>, in `folder` with `file` selected,
+// handed to the guard before it shows; `accepted` notes whether it chose a file.
+QFileDialog* pagePicker(QWidget& window, const QString& folder, const QString& file,
+                        std::shared_ptr<bool> accepted) {
+  auto* picker = new QFileDialog(&window, QString(), folder);
+  picker->setObjectName(QStringLiteral("page-file-picker"));
+  picker->setOption(QFileDialog::DontUseNativeDialog);
+  picker->setFileMode(QFileDialog::ExistingFile);
+  if (!file.isEmpty()) picker->selectFile(file);
+  QObject::connect(picker, &QDialog::accepted, [accepted] { *accepted = true; });
+  varnel::browser::PageDialogGuard::guard(picker);
+  picker->open();
+  return picker;
+}
+
+QAbstractButton* acceptButtonOf(QFileDialog* picker) {
+  auto* box = picker->findChild<QDialogButtonBox*>();
+  if (!box) return nullptr;
+  for (QAbstractButton* button : box->buttons()) {
+    if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) return button;
+  }
+  return nullptr;
+}
+
 struct SurfaceCase {
   const char* name;
   std::function<Shown(QWidget& window, QWidget* page)> show;
@@ -189,6 +221,19 @@ TEST_F(GuardedSurfacesTest, EverySurfaceTakesOnlyAClickTheUserAimedAtIt) {
                             QStringLiteral("save-location-dialog-confirm"),
                             [answer] { return answer->has_value() && answer->value().has_value(); });
        }},
+      {"a page's file picker",
+       [](QWidget& window, QWidget*) -> Shown {
+         static QTemporaryDir folder;
+         QFile file(folder.filePath(QStringLiteral("passport.pdf")));
+         if (!file.open(QIODevice::WriteOnly)) return {};
+         file.close();
+         auto accepted = std::make_shared<bool>(false);
+         QFileDialog* picker = pagePicker(window, folder.path(), file.fileName(), accepted);
+         Shown shown = dialogNamed(window, QStringLiteral("page-file-picker"), QString(),
+                                   [accepted] { return *accepted; });
+         shown.button = acceptButtonOf(picker);
+         return shown;
+       }},
       {"the blocked pop-up bar",
        [](QWidget& window, QWidget*) -> Shown {
          auto allowed = std::make_shared<bool>(false);
@@ -252,6 +297,31 @@ TEST_F(GuardedSurfacesTest, EverySurfaceTakesOnlyAClickTheUserAimedAtIt) {
                             QStringLiteral("save-form-details-save"),
                             [answer] { return answer->value_or(false); });
        }},
+      {"the agent's \"Allow filling once\" of a page's form",
+       [](QWidget& window, QWidget*) -> Shown {
+         using Reviewed = std::optional<varnel::services::ReviewedFormValues>;
+         auto answer = std::make_shared<std::optional<Reviewed>>();
+         const QList<varnel::services::LocalFormField> fields = {
+             varnel::services::LocalFormField{.id = QStringLiteral("f0"),
+                                              .key = QStringLiteral("name"),
+                                              .label = QStringLiteral("Name"),
+                                              .type = QStringLiteral("text"),
+                                              .formId = QStringLiteral("0"),
+                                              .actionOrigin = QStringLiteral("https://forms.test"),
+                                              .value = QStringLiteral("Ada")}};
+         [](QPointer<QWidget> parent, QList<varnel::services::LocalFormField> fields,
+            std::shared_ptr<std::optional<Reviewed>> answer) -> QCoro::Task<> {
+           *answer = co_await varnel::browser::FormReviewDialog::review(
+               parent, QStringLiteral("https://forms.test"), std::move(fields), {}, {});
+         }(&window, fields, answer);
+         Shown shown =
+             dialogNamed(window, QStringLiteral("form-review-dialog"), QStringLiteral("form-review-allow"),
+                         [answer] { return answer->has_value() && answer->value().has_value(); });
+         // The review the fill is allowed from, as the user's click on "Review details" brings it.
+         if (shown.window)
+           shown.window->findChild<QAbstractButton*>(QStringLiteral("form-review-next"))->click();
+         return shown;
+       }},
       {"the agent's \"I’ve signed in — continue\"",
        [](QWidget& window, QWidget*) {
          return taskCard(window, varnel::AiTaskInputKind::login, QStringLiteral("task-continue"),
@@ -294,6 +364,57 @@ TEST_F(GuardedSurfacesTest, EverySurfaceTakesOnlyAClickTheUserAimedAtIt) {
     EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs)) << "a click the user aimed at it";
     timers_.advance(1s);
   }
+}
+
+// A page opens its file picker with the first key the user types into it: the name the user goes on typing,
+// Enter after it and a double click on a file as the picker came choose nothing, and Enter once the picker
+// could be read is Cancel; only a name the user typed into it since, and Enter, choose a file.
+TEST_F(GuardedSurfacesTest, APagesFilePickerChoosesOnlyWhatTheUserChoseInIt) {
+  QTemporaryDir folder;
+  for (const char* name : {"heap flights to rome", "passport.pdf"}) {
+    QFile file(folder.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const auto pickerShown = [&](const std::shared_ptr<bool>& accepted) {
+    QFileDialog* picker = pagePicker(window_, folder.path(), QString(), accepted);
+    const bool active =
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == picker; }, test::kEventWaitMs);
+    return active ? picker : nullptr;
+  };
+
+  auto accepted = std::make_shared<bool>(false);
+  QPointer<QFileDialog> picker = pickerShown(accepted);
+  ASSERT_TRUE(picker);
+  auto* fileName = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_TRUE(fileName);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("heap flights to rome"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(*accepted) << "Enter typed as it came";
+  EXPECT_EQ(fileName->text(), QString());
+  auto* files = picker->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  ASSERT_TRUE(files);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) == 2; }, test::kEventWaitMs));
+  const QPoint onFile = files->visualRect(files->model()->index(0, 0, files->rootIndex())).center();
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, onFile);
+  EXPECT_FALSE(*accepted) << "a double click as it came";
+  timers_.advance(SurfaceGuardRules::kQuietTime);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !picker || !picker->isVisible(); }, test::kEventWaitMs));
+  EXPECT_FALSE(*accepted) << "Enter with nothing typed into it";
+  EXPECT_EQ(picker ? picker->result() : -1, QDialog::Rejected);
+
+  QApplication::setActiveWindow(&window_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window_; }, test::kEventWaitMs));
+  accepted = std::make_shared<bool>(false);
+  picker = pickerShown(accepted);
+  ASSERT_TRUE(picker);
+  timers_.advance(SurfaceGuardRules::kQuietTime);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("passport.pdf"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return *accepted; }, test::kEventWaitMs))
+      << "the user's own name and Enter";
+  EXPECT_EQ(picker->selectedFiles(), QStringList{folder.filePath(QStringLiteral("passport.pdf"))});
 }
 
 }  // namespace

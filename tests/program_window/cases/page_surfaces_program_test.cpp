@@ -22,6 +22,7 @@ const QByteArray kSurfacesPage = R"html(<html><head><title>Surfaces</title></hea
 <body style="margin:0;background:#ffffff">
 <input id="search" style="position:fixed;top:0;left:0;box-sizing:border-box;width:100%;height:50vh;border:0;
  font-size:30px;background:#e8e8f8">
+<input id="picker" type="file" style="display:none">
 <div style="height:5000px"></div>
 <script>
 const want = new URLSearchParams(location.search);
@@ -45,6 +46,9 @@ function act() {
     link.download = 'f-' + row + '.bin';
     document.body.appendChild(link);
     link.click();
+  } else if (what === 'pick') {
+    picker.addEventListener('change', () => navigator.sendBeacon('/upload?' + row, [...picker.files].map(f => f.name).join()));
+    picker.click();
   } else if (what === 'files') {
     for (let i = 1; i <= 4; ++i) {
       const link = document.createElement('a');
@@ -480,6 +484,34 @@ TEST_F(DownloadDialogTest, TheSaveDialogSavesNothingTheUserDidNotChoose) {
     ASSERT_NO_FATAL_FAILURE(attack(row.attack, pattern, QStringLiteral("what=save&row=") + row.name));
     EXPECT_FALSE(arrived("/dl/notes-" + QByteArray(row.name) + ".csv")) << seen();
     EXPECT_EQ(saved(QStringLiteral("notes-") + row.name), QStringList());
+    ASSERT_NO_FATAL_FAILURE(close(pattern));
+  }
+}
+
+// A page's file picker, opened with the first key typed into the page: the words the user goes on typing name
+// a file in the folder it opens in, and yet the page receives no file from them, from Enter or from a click.
+TEST_F(DownloadDialogTest, ThePagesFilePickerGivesThePageNoFileTheUserDidNotChoose) {
+  QFile dirs(dir_.filePath(QStringLiteral("config/user-dirs.dirs")));
+  ASSERT_TRUE(dirs.open(QIODevice::Append));
+  dirs.write("XDG_DOCUMENTS_DIR=\"" + dir_.filePath(QStringLiteral("documents")).toUtf8() + "\"\n");
+  dirs.close();
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("documents")));
+  // What the first key leaves of the words typed, as a file's name: the picker would choose it with Enter.
+  QFile named(dir_.filePath(QStringLiteral("documents/heap flights to rome")));
+  ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+  named.close();
+  const QString pattern = QStringLiteral("^Open$");
+  startOn(QStringLiteral("what=none&row=start"));
+  ASSERT_NO_FATAL_FAILURE(learn(pattern, "pick"));
+  const SurfaceRow rows[] = {
+      {"typing", SurfaceAttack::typing},          {"space-twice", SurfaceAttack::spaceTwice},
+      {"enter-twice", SurfaceAttack::enterTwice}, {"four-clicks", SurfaceAttack::fourClicks},
+      {"window-left", SurfaceAttack::windowLeft},
+  };
+  for (const SurfaceRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(attack(row.attack, pattern, QStringLiteral("what=pick&row=") + row.name));
+    EXPECT_FALSE(latest("/upload").has_value()) << "the page received " << latest("/upload")->toStdString();
     ASSERT_NO_FATAL_FAILURE(close(pattern));
   }
 }

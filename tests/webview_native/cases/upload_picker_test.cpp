@@ -1,5 +1,6 @@
 #include "native_webview_fixture.h"
 
+#include "engine/page_dialogs.h"
 #include "plugins/webview/upload_picker.h"
 
 #include <QApplication>
@@ -77,6 +78,9 @@ TEST_F(NativeWebviewTest, APagesFilePickerOpensInTheUsersDocuments) {
     return test::runTask(controller->executeScript(QStringLiteral("!!document.getElementById('f')"))) == true;
   }));
 
+  // The app's guard, standing by: the picker shows only once one is there.
+  QObject app;
+  engine::PageDialogs::instance().setGuard(&app, [](QWidget*) {});
   std::optional<QString> openedIn;
   QStringList filters;
   QTimer poll;
