@@ -649,7 +649,13 @@ void NativeWebview::navigateAfterQuestion() {
   if (held.isEmpty()) return;
   if (std::any_of(held.cbegin(), held.cend(), [](const HeldCall& one) { return one.call.method != u"stop"; }))
     questions_.leaving();
-  for (const HeldCall& one : held) handleCall(one.call, one.result);
+  // The page's answer reaches the engine after the question returned: a load begun before the engine has
+  // it is taken for the navigation the answer cancels, and goes nowhere. A script run in the page comes
+  // back only after the answer went through.
+  evaluator_->evaluate(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                       [this, held](const ScriptEvaluator::Result&) {
+                         for (const HeldCall& one : held) handleCall(one.call, one.result);
+                       });
 }
 
 void NativeWebview::resetPermission(const engine::MethodCall& call, const engine::MethodResult& result) {

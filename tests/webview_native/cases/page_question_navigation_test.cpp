@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -38,13 +39,15 @@ class PageQuestionNavigationTest : public test::NativeWebviewTest {
   void SetUp() override {
     NativeWebviewTest::SetUp();
     server_.route("GET", "/b", test::html("<html><head><title>B</title></head><body>B</body></html>"));
+    server_.route("GET", "/c", test::html("<html><head><title>C</title></head><body>C</body></html>"));
     server_.fallback([](const test::FakeRequest&) { return test::FakeReply::text("", 204); });
     controller_ = createView();
     // The page waits in an event loop of its own, under which no wait of the test's goes on: what the user
     // does while it asks runs from that loop.
     controller_->setScriptDialogRequested([this](ScriptDialog dialog) -> QCoro::Task<ScriptDialogAnswer> {
       asked_.push_back(dialog.message);
-      if (dialog.message.startsWith(u"Are you sure"_s)) co_return ScriptDialogAnswer{true, {}, false};
+      if (dialog.message.startsWith(u"Are you sure"_s) && !std::exchange(holdsLeaveQuestion_, false))
+        co_return ScriptDialogAnswer{true, {}, false};
       const foundation::async::Completion<ScriptDialogAnswer> answer;
       unanswered_.push_back(answer);
       if (whileAsked_) {
@@ -93,6 +96,8 @@ class PageQuestionNavigationTest : public test::NativeWebviewTest {
   // What the user does once the page asks.
   std::function<QCoro::Task<>()> whileAsked_;
   std::vector<LoadingState> loadStates_;
+  // Whether the next question whether to leave waits for the user instead of being answered "leave".
+  bool holdsLeaveQuestion_ = false;
 
  private:
   foundation::Subscription states_;
@@ -163,6 +168,57 @@ TEST_F(PageQuestionNavigationTest, ANavigationWhileThePageAsksDismissesTheQuesti
       EXPECT_EQ(answered(n)->toStdString(), c.answer.toStdString()) << n;
     }
     EXPECT_EQ(asked_.size(), c.asked);
+    for (const auto& answer : unanswered_) answer.complete({});
+  }
+}
+
+// An address entered while the engine asks whether to leave the page, asked for a first address or for a
+// link the page followed, answers that question as Cancel would and then goes to the address entered. The
+// page still keeps the user, so the engine asks once more, for the address entered, and that question is
+// the user's to answer: here "leave".
+TEST_F(PageQuestionNavigationTest, AnAddressEnteredAsThePageAsksWhetherToLeaveGoesThere) {
+  struct Case {
+    const char* name;
+    // How the page is sent elsewhere first, so that the engine asks.
+    std::function<QCoro::Task<>()> leave;
+  };
+  const std::vector<Case> cases = {
+      {"an address entered first", [this] { return controller_->loadUrl(server_.url("/b").toString()); }},
+      {"a link followed",
+       [this]() -> QCoro::Task<> {
+         co_await controller_->executeScriptInPageWorld(u"setTimeout(() => { location.href = '/b'; }), 1"_s);
+       }},
+  };
+  server_.route("GET", "/keeping", test::html(askingPage("1", 0, false, true)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::runTask(controller_->loadUrl(server_.url("/keeping").toString()));
+    ASSERT_TRUE(until([&] { return shows("/keeping"); }));
+    // The engine asks whether to leave only a page the user acted in.
+    QWidget* target = view_->focusProxy() ? view_->focusProxy() : view_;
+    ASSERT_TRUE(until([&] {
+      QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 200));
+      return test::runTask(
+                 controller_->executeScriptInPageWorld(u"navigator.userActivation.hasBeenActive"_s)) == true;
+    }));
+    asked_.clear();
+    unanswered_.clear();
+    server_.clearRequests();
+    holdsLeaveQuestion_ = true;
+    bool sent = false;
+    whileAsked_ = [&] {
+      loadStates_.clear();
+      sent = true;
+      return controller_->loadUrl(server_.url("/c").toString());
+    };
+    test::runTask(c.leave());
+    ASSERT_TRUE(until([&] {
+      return sent && !loadStates_.empty() && loadStates_.back() == LoadingState::navigationCompleted &&
+             shows("/c");
+    })) << asked_.size();
+    EXPECT_EQ(asked_.size(), 2u);
+    EXPECT_TRUE(std::none_of(server_.requests().cbegin(), server_.requests().cend(),
+                             [](const test::FakeRequest& request) { return request.path == "/b"; }));
     for (const auto& answer : unanswered_) answer.complete({});
   }
 }
