@@ -947,6 +947,35 @@ TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedFo
   EXPECT_TRUE(activeShows(QStringLiteral("Page B")));
 }
 
+// The blocked pop-up bar tells of the site whose pop-up it blocked: it stays while the tab goes on within
+// that site and goes once the tab leaves for another site, which never opened a pop-up.
+TEST_F(PageInteractionEndToEndTest, APopupBlockedBarGoesWhenTheTabLeavesTheSiteThatOpenedIt) {
+  server_.route("GET", "/popper",
+                test::FakeReply::text("<html><head><title>Popper</title></head><body><script>"
+                                      "setTimeout(function () { window.open('/b'); }, 300);"
+                                      "</script></body></html>",
+                                      200, "text/html; charset=utf-8"));
+  struct Case {
+    const char* name;
+    QString host;
+    bool barStays;
+  };
+  open(address("/b"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
+  for (const Case& c : {Case{"the same site", QStringLiteral("127.0.0.1"), true},
+                        Case{"another site", QStringLiteral("localhost"), false}}) {
+    SCOPED_TRACE(c.name);
+    test::runTask(browserPage().controllerFor(active().tabId)->loadUrl(address("/popper")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browserPage().popupBar()->isVisible(); }, test::kEventWaitMs));
+    QUrl next = server_.url(QStringLiteral("/b"));
+    next.setHost(c.host);
+    test::runTask(browserPage().controllerFor(active().tabId)->loadUrl(next.toString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == next.toString() && !active().isLoading; },
+                                test::kEventWaitMs));
+    EXPECT_EQ(browserPage().popupBar()->isVisible(), c.barStays);
+  }
+}
+
 // A page that posts a file to save ten times a second: nothing asks until the user clicks the page, the
 // click lets it ask once, and the saved file is listed under the name shown.
 TEST_F(PageInteractionEndToEndTest, APostedPageFileAsksOnceAfterAClickAndIsSavedUnderTheNameShown) {

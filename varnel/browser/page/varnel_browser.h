@@ -392,6 +392,9 @@ class VarnelBrowser : public QWidget {
     QString pageUrl;
   };
   void recordBlockedPopup(const QString& tabId, const BlockedPopup& popup);
+  // The tab now shows `url`: the blocked pop-up bar goes once the tab has left the site whose pop-up it
+  // tells of.
+  void forgetPopupsOfLeftSite(const QString& tabId, const QString& url);
   // Once pop-ups are allowed, the one blocked last opens, where the page that opened it is still shown.
   QCoro::Task<void> openAllowedPopup(BrowserTab tab, std::optional<BlockedPopup> blocked);
   PopupBlockedBar* buildPopupBar();

@@ -105,13 +105,28 @@ void VarnelBrowser::recordBlockedPopup(const QString& tabId, const BlockedPopup&
   rebuild();
 }
 
+void VarnelBrowser::forgetPopupsOfLeftSite(const QString& tabId, const QString& url) {
+  const auto blocked = lastBlockedPopups_.constFind(tabId);
+  if (blocked == lastBlockedPopups_.constEnd()) return;
+  const std::optional<QUrl> opener = foundation::parseUrl(blocked->pageUrl);
+  const std::optional<QUrl> shown = foundation::parseUrl(url);
+  if (opener && shown && foundation::urlOrigin(*opener) == foundation::urlOrigin(*shown)) return;
+  blockedPopupCounts_.remove(tabId);
+  lastBlockedPopups_.remove(tabId);
+  collapsedPopupBanners_.remove(tabId);
+  rebuild();
+}
+
 QCoro::Task<void> VarnelBrowser::allowPopups(BrowserTab tab, bool remember) {
   const QPointer<VarnelBrowser> self(this);
   std::optional<BlockedPopup> blocked;
   try {
     const qsizetype at = tabs_->state().indexOf(tab.tabId);
     const BrowserTab current = at >= 0 ? tabs_->state().tabs.at(at) : tab;
-    co_await popupPermissions_->allow(current.tabId, current.url, current.isPrivate, remember);
+    // The permission is for the site whose pop-up was blocked, whatever the tab has gone on to since.
+    const auto opener = lastBlockedPopups_.constFind(tab.tabId);
+    const QString site = opener != lastBlockedPopups_.constEnd() ? opener->pageUrl : current.url;
+    co_await popupPermissions_->allow(current.tabId, site, current.isPrivate, remember);
     if (!self) co_return;
     blockedPopupCounts_.remove(tab.tabId);
     collapsedPopupBanners_.remove(tab.tabId);

@@ -272,7 +272,9 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
 }
 
 void VarnelBrowser::onViewUrl(BrowserTab built, QString url) {
-  if (state_.tabsAtHome().contains(built.tabId) || url.isEmpty() || url == built.url) return;
+  if (state_.tabsAtHome().contains(built.tabId) || url.isEmpty()) return;
+  forgetPopupsOfLeftSite(built.tabId, url);
+  if (url == built.url) return;
   TabUpdate update;
   update.url = url;
   if (tabs_->state().activeTabId == built.tabId) addressText_ = url;
