@@ -303,6 +303,7 @@ void VarnelBrowser::buildChrome() {
   loadingLine_->setRange(0, 0);
   loadingLine_->setTextVisible(false);
   loadingLine_->setFixedHeight(3);
+  loadingLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
   loadingLine_->hide();
   new design::IndicatorPace(loadingLine_);
   pageArea_->setLoadingLine(loadingLine_);
