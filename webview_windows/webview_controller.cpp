@@ -283,6 +283,10 @@ QCoro::Task<> WebviewController::refuseLocalAddresses(bool refuse) {
   return command(QStringLiteral("refuseLocalAddresses"), EncodableValue(refuse));
 }
 
+QCoro::Task<> WebviewController::holdClicksAsOpened() {
+  return command(QStringLiteral("holdClicksAsOpened"));
+}
+
 QCoro::Task<> WebviewController::askBeforeDownloads(bool ask) {
   return command(QStringLiteral("askBeforeDownloads"), EncodableValue(ask));
 }

@@ -107,6 +107,9 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   // "127.0.0.1", "192.168.1.1", ...), typed, followed or redirected to, and reports each refusal as a
   // blocked navigation; a name that only the resolver maps there still loads.
   QCoro::Task<> refuseLocalAddresses(bool refuse);
+  // The view was opened by a page, which knows when it comes to the front: for half a second after it
+  // shows, and again after its first load ends while shown, a click is kept from its page.
+  QCoro::Task<> holdClicksAsOpened();
   // Forgets the engine's remembered answer for the origin and kind, so its next check asks again.
   QCoro::Task<> resetPermission(QString url, WebviewPermissionKind kind);
 

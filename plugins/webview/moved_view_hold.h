@@ -20,6 +20,8 @@ class MovedViewHold {
 
   // The view is at `place` (in its window) in a window of size `window` at `now`.
   void placed(const QRect& place, const QSize& window, foundation::Time now);
+  // Something else put the page under the pointer at `now`: a tab a page opened came to the front.
+  void holdFrom(foundation::Time now) { movedAt_ = now; }
   // Whether a press at `now` reaches the page.
   bool reaches(foundation::Time now) const;
 

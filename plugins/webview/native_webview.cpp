@@ -200,6 +200,8 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
   if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
     questions_.loadStarted(documentCommitted());
   } else {
+    holdAsShown();
+    holdsUntilLoaded_ = false;
     checkNewDocument();
   }
   reportHistory();
@@ -461,6 +463,11 @@ void NativeWebview::notePlace() {
                    foundation::currentClock().now());
 }
 
+void NativeWebview::holdAsShown() {
+  QWebEngineView* view = shownView();
+  if (holdsUntilLoaded_ && view && view->isVisible()) moveHold_.holdFrom(foundation::currentClock().now());
+}
+
 bool NativeWebview::holdsClick(QEvent* event) {
   const auto type = event->type();
   const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
@@ -485,8 +492,13 @@ bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
       if (watched == shownView()) notePlace();
+      break;
+    case QEvent::Show:
+      if (watched == shownView()) {
+        notePlace();
+        holdAsShown();
+      }
       break;
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
@@ -615,6 +627,10 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
     result.success();
   } else if (method == u"refuseLocalAddresses") {
     page_->setRefusesLocalAddresses(call.arguments.toBool() == true);
+    result.success();
+  } else if (method == u"holdClicksAsOpened") {
+    holdsUntilLoaded_ = true;
+    holdAsShown();
     result.success();
   } else if (method == u"setPopupWindowPolicy") {
     // Windows are never opened here: every request is reported to the app, whatever the policy.

@@ -120,6 +120,9 @@ class NativeWebview : public QObject {
   // Whether the mouse button event is one the page does not get: a press just after the view moved, and
   // the release of such a press.
   bool holdsClick(QEvent* event);
+  // A view that came to the front because a page opened it holds clicks as it shows and as its first load
+  // ends while shown: the page that opened it knows when that is and can have its own page under the pointer.
+  void holdAsShown();
 
   std::int64_t id_ = 0;
   engine::Messenger* messenger_;
@@ -155,6 +158,8 @@ class NativeWebview : public QObject {
   MovedViewHold moveHold_;
   // The buttons whose press the hold kept from the page: their release is kept from it too.
   Qt::MouseButtons heldButtons_;
+  // Until its first load ends, the view holds clicks each time it shows: a page opened it.
+  bool holdsUntilLoaded_ = false;
   std::optional<std::pair<bool, bool>> lastHistory_;
   // Loads that failed without replacing the document: the view still shows the page before them.
   FailedLoadHistory failedLoads_;

@@ -172,9 +172,12 @@ class VarnelBrowser : public QWidget {
   // The research run ended: its tabs may go to any address again.
   void endResearchTabs();
 
-  // Opens `url` in a new tab beside its opener, of the opener's privacy or private when asked.
-  QCoro::Task<void> openInNewTab(QString url, BrowserTab opener, bool background = false,
-                                 bool isPrivate = false);
+  // Opens `url` in a new tab beside its opener, of the opener's privacy or private when asked; gives the
+  // new tab's id, or nothing when the address is not one a tab opens.
+  QCoro::Task<QString> openInNewTab(QString url, BrowserTab opener, bool background = false,
+                                    bool isPrivate = false);
+  // The tab's view keeps clicks from its page as it comes to the front: a page opened it.
+  void holdClicksAsOpened(const QString& tabId);
   // A download the app starts for a tab: names the file, asks first for a type that can run code.
   QCoro::Task<void> handleDownloadRequest(BrowserTab tab, QString url,
                                           std::optional<QString> suggestedFileName = std::nullopt);
@@ -473,6 +476,8 @@ class VarnelBrowser : public QWidget {
   bool agentHoldsDownloads_ = false;
   // The tabs of the running research (openResearchTab).
   QSet<QString> researchTabs_;
+  // Tabs a page opened whose view is still to be made (holdClicksAsOpened).
+  QSet<QString> pageOpenedTabs_;
   EngineDownloads engineDownloads_;
   PrivateSession privateSession_;
   QSet<QString> pendingRedirects_;

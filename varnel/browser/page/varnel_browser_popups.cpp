@@ -44,7 +44,8 @@ QCoro::Task<void> VarnelBrowser::handleNewWindow(nlohmann::ordered_json request,
   if (services::DownloadManager::shouldInterceptNavigation(url)) {
     co_await handleDownloadRequest(*admitted.opener, url);
   } else {
-    co_await openInNewTab(url, *admitted.opener);
+    const QString opened = co_await openInNewTab(url, *admitted.opener);
+    if (self && !opened.isEmpty()) holdClicksAsOpened(opened);
   }
 }
 
@@ -70,12 +71,12 @@ QCoro::Task<VarnelBrowser::PopupAdmission> VarnelBrowser::admitPopup(QString url
   co_return PopupAdmission{tabs_->state().tabs.at(at), QString()};
 }
 
-QCoro::Task<void> VarnelBrowser::openInNewTab(QString url, BrowserTab opener, bool background,
-                                              bool isPrivate) {
+QCoro::Task<QString> VarnelBrowser::openInNewTab(QString url, BrowserTab opener, bool background,
+                                                 bool isPrivate) {
   const std::optional<QUrl> web = NavigationPolicy::webUri(url);
   if (!web) {
     showSnack(kOnlyWebLinks);
-    co_return;
+    co_return QString();
   }
   NewTab tab;
   tab.url = url;
@@ -83,7 +84,16 @@ QCoro::Task<void> VarnelBrowser::openInNewTab(QString url, BrowserTab opener, bo
   tab.isPrivate = isPrivate || opener.isPrivate;
   tab.activate = !background;
   tab.openerTabId = opener.tabId;
-  co_await tabs_->createTab(tab);
+  co_return co_await tabs_->createTab(tab);
+}
+
+void VarnelBrowser::holdClicksAsOpened(const QString& tabId) {
+  const auto controller = controllers_.constFind(tabId);
+  if (controller == controllers_.constEnd()) {
+    pageOpenedTabs_.insert(tabId);
+    return;
+  }
+  startPageTask((*controller)->holdClicksAsOpened(), "Holding clicks in a tab a page opened");
 }
 
 void VarnelBrowser::openReminder(const std::optional<QString>& url) {

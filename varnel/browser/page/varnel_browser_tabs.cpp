@@ -102,6 +102,7 @@ void VarnelBrowser::disposeView(const QString& tabId) {
   history_.forget(tabId);
   extensions_->forget(tabId);
   controllers_.remove(tabId);
+  pageOpenedTabs_.remove(tabId);
   viewPages_.remove(tabId);
   leftHome_.remove(tabId);
   pendingRedirects_.remove(tabId);
@@ -182,6 +183,9 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
         // Before the view's first load, which comes right after this.
         if (self->researchTabs_.contains(id)) {
           startPageTask(controller->refuseLocalAddresses(true), "Keeping a research tab on the public web");
+        }
+        if (self->pageOpenedTabs_.remove(id)) {
+          startPageTask(controller->holdClicksAsOpened(), "Holding clicks in a tab a page opened");
         }
         controller->setLoadGate([self](const QString& url) { return self && self->admitsTabLoad(url); });
         self->controllers_.insert(id, std::move(controller));
