@@ -94,7 +94,7 @@ TEST_F(PageBarsTest, EachBarAPageBringsAboutStandsBesideThePageAndShrinksIt) {
   EXPECT_EQ(active().tabId, tabs().state().tabs.last().tabId);
   EXPECT_NE(active().tabId, askingTab);
 
-  // A load shows its line over the page's top edge, which stays where it is.
+  // A load shows its line over the page's top edge, which stays where it is and takes the presses there.
   const QRect steady = placeOf(page_->currentPage());
   hosts_.send(view, QStringLiteral("loadingStateChanged"), EncodableValue(1));
   auto* line = page_->findChild<QProgressBar*>(QStringLiteral("page-loading-line"));
@@ -102,6 +102,9 @@ TEST_F(PageBarsTest, EachBarAPageBringsAboutStandsBesideThePageAndShrinksIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible(); }, test::kEventWaitMs));
   EXPECT_EQ(placeOf(line).top(), steady.top());
   EXPECT_EQ(placeOf(page_->currentPage()), steady);
+  const QWidget* pressed = page_->childAt(placeOf(line).center());
+  EXPECT_TRUE(pressed == page_->currentPage() || page_->currentPage()->isAncestorOf(pressed))
+      << (pressed ? pressed->metaObject()->className() : "nothing");
 }
 
 }  // namespace
