@@ -38,26 +38,29 @@ TEST(SurfaceGuardRulesTest, KeysOpenOnceReadAndTheTypingHasPaused) {
   }
 }
 
-// Only a real move of the pointer, made once what shows could be read, goes onto one of its buttons.
-TEST(SurfaceGuardRulesTest, OnlyAMoveOnceItCouldBeReadGoesOntoAButton) {
-  const QPoint rest(300, 200);
+// Only a move from off a button onto it, made once what shows could be read, goes onto the button.
+TEST(SurfaceGuardRulesTest, OnlyAMoveOntoTheButtonOnceItCouldBeReadGoesOntoIt) {
   struct Case {
     const char* what;
     std::optional<Time> since;
     std::chrono::milliseconds movedAfter;
-    QPoint to;
+    bool wasOver;
+    bool isOver;
     bool onto;
   };
   const Case cases[] = {
-      {"the window is not active", std::nullopt, 2s, QPoint(301, 200), false},
-      {"a pointer on its way as it showed", kShown, 120ms, QPoint(310, 204), false},
-      {"just before it could be read", kShown, 499ms, QPoint(301, 200), false},
-      {"a move as it could be read", kShown, 500ms, QPoint(301, 200), true},
-      {"a move a while later", kShown, 3s, QPoint(280, 190), true},
-      {"a resting pointer, told again where it is", kShown, 3s, rest, false},
+      {"the window is not active", std::nullopt, 2s, false, true, false},
+      {"a pointer on its way as it showed", kShown, 120ms, false, true, false},
+      {"just before it could be read", kShown, 499ms, false, true, false},
+      {"a move onto it as it could be read", kShown, 500ms, false, true, true},
+      {"a move onto it a while later", kShown, 3s, false, true, true},
+      {"a pointer resting on it, nudged within it", kShown, 3s, true, true, false},
+      {"a pointer leaving it", kShown, 3s, true, false, false},
+      {"a move elsewhere", kShown, 3s, false, false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SurfaceGuardRules::movesOnto(c.since, kShown + c.movedAfter, rest, c.to), c.onto) << c.what;
+    EXPECT_EQ(SurfaceGuardRules::movesOnto(c.since, kShown + c.movedAfter, c.wasOver, c.isOver), c.onto)
+        << c.what;
   }
 }
 

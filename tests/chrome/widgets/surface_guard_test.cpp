@@ -9,7 +9,9 @@
 #include "varnel_design/kit/message_bar.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -169,16 +171,19 @@ TEST_F(SurfaceGuardTest, KeysTypedIntoTheAreaUnderneathAreHeldBack) {
 }
 
 // A button takes a click only from a press after the user brought the pointer onto it once it could be
-// read, and never from a run of clicks begun before then.
+// read, and never from a run of clicks begun before then. A pointer already on it as it came, or as what it
+// offers changed, has to leave it and come back: a nudge within it goes to nothing.
 TEST_F(SurfaceGuardTest, AButtonTakesOnlyAPressAfterThePointerWasBroughtToItOnceItCouldBeRead) {
   struct Step {
-    enum Kind { move, press, leave } kind;
+    enum Kind { move, nudge, press, leave, change } kind;
     std::chrono::milliseconds at;
   };
   struct Case {
     const char* what;
     std::vector<Step> steps;
     bool pressed;
+    // The pointer rests where OK comes up.
+    bool restingOnIt = false;
   };
   const Case cases[] = {
       {"a pointer resting where it appeared", {{Step::press, 5s}}, false},
@@ -200,11 +205,31 @@ TEST_F(SurfaceGuardTest, AButtonTakesOnlyAPressAfterThePointerWasBroughtToItOnce
       {"brought there again after coming back",
        {{Step::move, 600ms}, {Step::leave, 700ms}, {Step::move, 1300ms}, {Step::press, 1500ms}},
        true},
+      {"resting on it as it came, nudged within it",
+       {{Step::nudge, 600ms}, {Step::press, 900ms}},
+       false,
+       true},
+      {"resting on it as it came, taken off and brought back",
+       {{Step::move, 600ms}, {Step::press, 900ms}},
+       true,
+       true},
+      {"brought there, then what it offers changed and the pointer nudged",
+       {{Step::move, 600ms}, {Step::change, 700ms}, {Step::nudge, 1300ms}, {Step::press, 1500ms}},
+       false},
+      {"brought there, then what it offers changed, and brought there again",
+       {{Step::move, 600ms}, {Step::change, 700ms}, {Step::move, 1300ms}, {Step::press, 1500ms}},
+       true},
   };
+  const QPoint away = QCursor::pos();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pressed_.clear();
     showSurface();
+    if (c.restingOnIt) {
+      QCursor::setPos(ok_->mapToGlobal(ok_->rect().center()));
+      surface_->hide();
+      surface_->show();
+    }
     std::chrono::milliseconds now{0};
     for (const Step& step : c.steps) {
       timers_.advance(step.at - now);
@@ -216,13 +241,26 @@ TEST_F(SurfaceGuardTest, AButtonTakesOnlyAPressAfterThePointerWasBroughtToItOnce
         case Step::press:
           QTest::mouseClick(ok_, Qt::LeftButton);
           break;
+        case Step::nudge: {
+          const QPoint to = ok_->mapToGlobal(ok_->rect().center() + QPoint(1, 0));
+          QMouseEvent move(QEvent::MouseMove, ok_->mapFromGlobal(to), to, Qt::NoButton, Qt::NoButton,
+                           Qt::NoModifier);
+          QApplication::sendEvent(ok_, &move);
+          break;
+        }
         case Step::leave:
           leaveTheWindowAndComeBack();
+          break;
+        case Step::change:
+          // The pointer brought there rests on it as what it offers changes.
+          QCursor::setPos(ok_->mapToGlobal(ok_->rect().center()));
+          guard_->restart();
           break;
       }
     }
     EXPECT_EQ(pressed_, c.pressed ? QStringList{QStringLiteral("OK")} : QStringList());
     delete surface_;
+    QCursor::setPos(away);
     timers_.advance(1s);
   }
 }

@@ -8,11 +8,11 @@
 
 namespace test {
 
-// The pointer moved onto `widget` at `at` (its centre unless given) as a person moves it, from a point beside
-// it: something the browser shows by itself takes a click only from a pointer the user brought to it.
+// The pointer moved onto `widget` at `at` (its centre unless given) as a person moves it, from a point just
+// off it: something the browser shows by itself takes a click only from a pointer the user brought to it.
 inline void movePointerOnto(QWidget* widget, QPoint at = {}) {
   const QPoint point = at.isNull() ? widget->rect().center() : at;
-  for (const QPoint& step : {point + QPoint(1, 1), point}) {
+  for (const QPoint& step : {QPoint(-1, point.y()), point}) {
     QMouseEvent move(QEvent::MouseMove, step, widget->mapToGlobal(step), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(widget, &move);

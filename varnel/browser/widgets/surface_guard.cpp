@@ -238,8 +238,12 @@ void SurfaceGuard::moved(const QMouseEvent* event) {
   const Time current = now();
   for (Guarded& guarded : guarded_) {
     if (guarded.movedOntoAt || !guarded.widget || !guarded.widget->isVisible()) continue;
-    if (!guarded.widget->rect().contains(guarded.widget->mapFromGlobal(at))) continue;
-    if (SurfaceGuardRules::movesOnto(since_, current, pointer_, at)) guarded.movedOntoAt = current;
+    // Judged by where the button is now: one that moved under a resting pointer was not gone to either.
+    const auto over = [&guarded](QPoint point) {
+      return guarded.widget->rect().contains(guarded.widget->mapFromGlobal(point));
+    };
+    if (SurfaceGuardRules::movesOnto(since_, current, over(pointer_), over(at)))
+      guarded.movedOntoAt = current;
   }
   pointer_ = at;
 }

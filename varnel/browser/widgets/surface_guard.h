@@ -31,8 +31,9 @@ namespace varnel::browser {
 // - it takes keys only once it has been on screen half a second while its window is active and the user's
 //   typing has paused; a window that becomes active again shows it anew. Keys that come before are held
 //   back, and the user is told of them once it goes. Escape, which keeps things as they are, always passes.
-// - a button takes a click only from a press after the user moved the pointer onto it once it could be read,
-//   never from a run of clicks begun before that. A press refused moves no keys either.
+// - a button takes a click only from a press after the user moved the pointer onto it from off it once it
+//   could be read, never from a run of clicks begun before that. A pointer that was over it already, as it
+//   came or as what it offers changed, leaves it and comes back first. A press refused moves no keys either.
 // - Enter presses the focused button unless that makes a lasting choice, and else the surface's default,
 //   the button that keeps things as they are; in a field the user typed into it gives what they typed.
 class SurfaceGuard : public QObject {

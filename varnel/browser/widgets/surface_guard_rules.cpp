@@ -11,8 +11,8 @@ Time SurfaceGuardRules::keysOpenAt(Time since, const std::optional<Time>& lastKe
   return lastKey ? std::max(readAt, *lastKey + kQuietTime) : readAt;
 }
 
-bool SurfaceGuardRules::movesOnto(const std::optional<Time>& since, Time movedAt, QPoint from, QPoint to) {
-  return since && movedAt >= *since + kReadTime && from != to;
+bool SurfaceGuardRules::movesOnto(const std::optional<Time>& since, Time movedAt, bool wasOver, bool isOver) {
+  return since && movedAt >= *since + kReadTime && !wasOver && isOver;
 }
 
 bool SurfaceGuardRules::takesPress(const std::optional<Time>& since, const std::optional<Time>& movedOntoAt,

@@ -2,7 +2,6 @@
 
 #include "foundation/time.h"
 
-#include <QPoint>
 #include <QString>
 
 #include <chrono>
@@ -34,11 +33,12 @@ struct SurfaceGuardRules {
   // pressed a key at `lastKey`: once it could be read and the user's typing has paused.
   static foundation::Time keysOpenAt(foundation::Time since, const std::optional<foundation::Time>& lastKey);
 
-  // Whether the pointer, seen last at `from`, moving to `to` at `movedAt` over a button of the surface on
-  // screen since `since`, is the user going to that button: a real move, made once the surface could be
-  // read. What appears under a resting pointer, or under one already on its way, is never gone to.
-  static bool movesOnto(const std::optional<foundation::Time>& since, foundation::Time movedAt, QPoint from,
-                        QPoint to);
+  // Whether the pointer, over a button of the surface on screen since `since` before a move (`wasOver`) and
+  // after it (`isOver`) at `movedAt`, is the user going to that button: from off it onto it, once the surface
+  // could be read. What appears under a resting pointer, or under one already on its way, is never gone to,
+  // however the pointer moves within it: it has to leave the button and come back.
+  static bool movesOnto(const std::optional<foundation::Time>& since, foundation::Time movedAt, bool wasOver,
+                        bool isOver);
 
   // Whether a press presses a button the pointer was moved onto at `movedOntoAt`, of the surface on screen
   // since `since`, the press belonging to a run of clicks begun at `runStart`. A run begun before the
