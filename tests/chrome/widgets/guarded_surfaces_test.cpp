@@ -417,4 +417,61 @@ TEST_F(GuardedSurfacesTest, APagesFilePickerChoosesOnlyWhatTheUserChoseInIt) {
   EXPECT_EQ(picker->selectedFiles(), QStringList{folder.filePath(QStringLiteral("passport.pdf"))});
 }
 
+// A bar that stays on screen while what it offers changes, the page having blocked another pop-up or another
+// tab's page asking: the pointer the user brought to its button before then presses nothing until brought
+// there again.
+TEST_F(GuardedSurfacesTest, ABarWhoseOfferChangesTakesNoClickUntilThePointerIsBroughtAgain) {
+  struct ChangingCase {
+    const char* name;
+    // Shows the bar in the window, and gives its button and what changes its offer.
+    std::function<std::pair<Shown, std::function<void()>>(QWidget& window)> show;
+  };
+  const ChangingCase cases[] = {
+      {"the blocked pop-up bar, as another pop-up is blocked",
+       [](QWidget& window) {
+         auto allowed = std::make_shared<bool>(false);
+         varnel::browser::PopupBlockedBarCallbacks callbacks;
+         callbacks.onAllowAlways = [allowed] { *allowed = true; };
+         auto* bar = new varnel::browser::PopupBlockedBar(std::move(callbacks), &window);
+         bar->setGeometry(0, 60, 900, 32);
+         bar->show();
+         return std::pair{Shown{&window, bar->allowButton(), [allowed] { return *allowed; }},
+                          std::function<void()>([bar] {
+                            bar->setInputs({2, false, false});
+                          })};
+       }},
+      {"the announcement of a question, as another tab's page asks",
+       [](QWidget& window) {
+         auto opened = std::make_shared<bool>(false);
+         auto* bar =
+             new varnel::browser::PageQuestionBar([opened](const QString&) { *opened = true; }, &window);
+         bar->setQuestion({QStringLiteral("t2"), QStringLiteral("http://a.example/")});
+         bar->setGeometry(0, 60, 900, 32);
+         bar->show();
+         return std::pair{Shown{&window, bar->showButton(), [opened] { return *opened; }},
+                          std::function<void()>([bar] {
+                            bar->setQuestion({QStringLiteral("t3"), QStringLiteral("http://b.example/")});
+                          })};
+       }},
+  };
+  for (const ChangingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [shown, change] = c.show(window_);
+    ASSERT_TRUE(shown.window && shown.button);
+    timers_.advance(1s);
+    test::movePointerOnto(shown.button);
+    timers_.advance(1s);
+    change();
+    timers_.advance(300ms);
+    QTest::mouseClick(shown.button, Qt::LeftButton);
+    EXPECT_FALSE(shown.pressed()) << "a click just after its offer changed";
+    timers_.advance(1s);
+    QTest::mouseClick(shown.button, Qt::LeftButton);
+    EXPECT_FALSE(shown.pressed()) << "a click where the pointer rested since";
+    test::clickAsAPerson(shown.button);
+    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs)) << "a click the user aimed at it";
+    delete shown.button->parentWidget();
+  }
+}
+
 }  // namespace

@@ -77,10 +77,13 @@ PageQuestionBar::PageQuestionBar(std::function<void(const QString& tabId)> show,
   });
   row()->addWidget(show_);
   // The bar shows when another tab's page asks, at a moment of its choosing, maybe under the pointer.
-  (new SurfaceGuard(this))->guard(show_, SurfaceGuard::Choice::acts);
+  guard_ = new SurfaceGuard(this);
+  guard_->guard(show_, SurfaceGuard::Choice::acts);
 }
 
 void PageQuestionBar::setQuestion(const WaitingQuestion& question) {
+  // "Show" would now bring another tab forward, though the bar stayed on screen.
+  if (question.tabId != tabId_) guard_->restart();
   tabId_ = question.tabId;
   const QString host = askerHost(question.url);
   const QString sentence = PageQuestionBar::sentence(host);

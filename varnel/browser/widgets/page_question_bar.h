@@ -15,6 +15,8 @@ class QRectF;
 
 namespace varnel::browser {
 
+class SurfaceGuard;
+
 // A page's question that waits for its answer: the tab that asks and the address of who asks.
 struct WaitingQuestion {
   QString tabId;
@@ -50,6 +52,7 @@ class PageQuestionBar : public TabAreaBar {
 
  private:
   std::function<void(const QString&)> onShow_;
+  SurfaceGuard* guard_;
   QString tabId_;
   QLabel* text_;
   QPushButton* show_;

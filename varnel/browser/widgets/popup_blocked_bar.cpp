@@ -103,7 +103,12 @@ PopupBlockedBar::PopupBlockedBar(PopupBlockedBarCallbacks callbacks, QWidget* pa
 }
 
 void PopupBlockedBar::setInputs(const PopupBlockedBarInputs& inputs) {
+  // Another pop-up blocked, or the bar of another tab, is new to the user though the bar stayed on screen:
+  // "Always show" would now open what the page just tried.
+  const bool offersOther =
+      inputs.blockedCount != inputs_.blockedCount || inputs.isPrivate != inputs_.isPrivate;
   inputs_ = inputs;
+  if (offersOther) guard_->restart();
   text_->setText(label(inputs.blockedCount));
   allow_->setText(inputs.isPrivate ? QStringLiteral("Allow this visit") : QStringLiteral("Always show"));
   guard_->guard(allow_, inputs.isPrivate ? SurfaceGuard::Choice::acts : SurfaceGuard::Choice::lasting);
