@@ -615,6 +615,90 @@ TEST_F(BrowserPageEndToEndTest, HeldKeysAreToldOfOnceAPageQuestionIsGone) {
   }
 }
 
+// A page that asks as the user presses the mouse in its article: the word and the Enter typed next reach
+// neither the page nor the question and the user is told so, and Escape, typed at once, dismisses the
+// question, whatever the press left the keys on.
+TEST_F(BrowserPageEndToEndTest, KeysTypedAfterAPressThatRaisedAQuestionAreToldOf) {
+  server_.route(
+      "GET", "/article",
+      test::FakeReply::text("<html><head><title>Article</title></head><body style='margin:0'>"
+                            "<div style='height:200px'>Header</div>"
+                            "<div id='article' style='height:3000px'>Long article text</div><script>"
+                            "article.addEventListener('mousedown', () => { if (window.asked) return;"
+                            " window.asked = true; document.title = String(location.search ==="
+                            " '?prompt' ? prompt('Your secret words?') : confirm('Subscribe?')); });"
+                            "</script></body></html>",
+                            200, "text/html; charset=utf-8"));
+  auto& browser = open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  const QString id = active().tabId;
+  struct Case {
+    const char* how;
+    const char* path;
+    int clicks;
+    QString answer;
+  };
+  const Case cases[] = {
+      {"a click raises a confirm", "/article?confirm", 1, QStringLiteral("false")},
+      {"a double click raises a prompt", "/article?prompt", 2, QStringLiteral("null")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    browser.messages()->queue().clear();
+    auto* field = browser.toolbar()->field();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field,
+                     QStringLiteral("127.0.0.1:%1%2").arg(server_.port()).arg(QString::fromLatin1(c.path)));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(activeShows(QStringLiteral("Article")));
+    ASSERT_TRUE(live_.activate());
+    auto* surface = browser.viewFor(id)->findChild<varnel::browser::WebviewSurface*>();
+    ASSERT_NE(surface, nullptr);
+    // The engine may give a page it loaded a widget of its own a moment after it shows: the press goes to
+    // the one the page has once it takes a click in its header.
+    QWidget* page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          QWidget* native = surface->nativeView();
+          page = native->focusProxy() ? native->focusProxy() : native;
+          QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(200, 100));
+          return test::runTask(browser.controllerFor(id)->executeScript(
+                     QStringLiteral("navigator.userActivation.hasBeenActive"))) == true;
+        },
+        test::kEventWaitMs));
+    const QPoint at(200, 300);
+    // Keys go where the window has them, or to the window itself when no part of it has them.
+    const auto keys = [&](const QString& text, Qt::Key key) {
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : surface->window();
+      if (!text.isEmpty()) QTest::keyClicks(target, text);
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : surface->window(), key);
+    };
+    StepsWhileAsked steps({{[&] { return questionOf(browser, id) != nullptr; },
+                            [&] {
+                              if (c.clicks == 2) {
+                                QWidget* now = surface->nativeView()->focusProxy();
+                                QWidget* under = now->window()->childAt(now->mapTo(now->window(), at));
+                                ASSERT_NE(under, nullptr);
+                                QTest::mouseClick(under, Qt::LeftButton, {},
+                                                  under->mapFromGlobal(now->mapToGlobal(at)));
+                              }
+                              keys(QStringLiteral("planet"), Qt::Key_Return);
+                              keys(QString(), Qt::Key_Escape);
+                              EXPECT_EQ(questionOf(browser, id), nullptr) << "Escape dismissed nothing";
+                            }}});
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(
+        test::runEventsUntil([&] { return steps.done(); }, std::chrono::milliseconds(test::kEventWaitMs)))
+        << "asked: " << (questionOf(browser, id) != nullptr);
+    ASSERT_TRUE(activeShows(c.answer));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return browser.messages()->shownText() == varnel::browser::SurfaceGuardRules::notSent(7); },
+        test::kEventWaitMs))
+        << browser.messages()->shownText().toStdString();
+  }
+}
+
 // Cancel on the question whether to leave a page keeps the tab as it was: its page's address in the
 // tab and the field, its title, not loading.
 TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldALeftPageWhenCancelled) {

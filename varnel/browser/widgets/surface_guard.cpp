@@ -127,6 +127,13 @@ bool SurfaceGuard::filter(QObject* watched, QEvent* event) {
       if (guardedHolding(watched))
         takenByPress_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
       return false;
+    case QEvent::ShortcutOverride:
+      // Escape typed at the area is the surface's, not a shortcut of the window's.
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && typedIntoArea(watched)) {
+        event->accept();
+        return true;
+      }
+      return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
       return key(watched, static_cast<QKeyEvent*>(event));
@@ -190,10 +197,25 @@ SurfaceGuard::Guarded* SurfaceGuard::guardedHolding(const QObject* watched) {
   return nullptr;
 }
 
+// Keys the window has on nothing, or on what only holds the area, are typed at it as well: they would reach
+// nothing the user sees.
+bool SurfaceGuard::typedIntoArea(const QObject* watched) const {
+  if (!heldArea_ || !surface_->isVisible() || inside(watched, surface_)) return false;
+  if (inside(watched, heldArea_)) return true;
+  QWidget* focused = QApplication::focusWidget();
+  const QWidget* keysAt = focused ? focused : heldArea_->window();
+  return watched == keysAt && keysAt->isAncestorOf(heldArea_);
+}
+
 bool SurfaceGuard::key(QObject* watched, QKeyEvent* event) {
   const bool inSurface = inside(watched, surface_);
-  const bool inArea = !inSurface && surface_->isVisible() && inside(watched, heldArea_);
-  if ((!inSurface && !inArea) || event->key() == Qt::Key_Escape) return false;
+  const bool inArea = typedIntoArea(watched);
+  if (!inSurface && !inArea) return false;
+  if (event->key() == Qt::Key_Escape) {
+    // It keeps things as they are, so it reaches the surface at once, wherever the keys are.
+    if (inArea && event->type() == QEvent::KeyPress) QApplication::sendEvent(surface_, event);
+    return inArea;
+  }
   if (inArea || !keysOpen()) {
     if (event->type() == QEvent::KeyPress && !event->isAutoRepeat() && !isModifier(event->key())) ++held_;
     return true;

@@ -52,7 +52,7 @@ class SurfaceGuard : public QObject {
   // keys.
   void submits(QLineEdit* field, QAbstractButton* button);
   // The surface lies over `area`: keys typed into it while the surface shows reach neither, and are held
-  // back as well.
+  // back as well; Escape typed into it goes to the surface.
   void holdKeysOf(QWidget* area);
   // Counts afresh from now, for when what is shown changes in place without coming into view again.
   void restart();
@@ -77,6 +77,7 @@ class SurfaceGuard : public QObject {
   void hidden();
   void lookAgainAt(foundation::Time at);
   bool inside(const QObject* watched, const QWidget* area) const;
+  bool typedIntoArea(const QObject* watched) const;
   Guarded* guardedHolding(const QObject* watched);
   bool key(QObject* watched, QKeyEvent* event);
   bool enter(QKeyEvent* event);
