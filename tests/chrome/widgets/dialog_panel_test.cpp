@@ -2,12 +2,12 @@
 #include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
 #include "person_pointer.h"
+#include "quiet_start.h"
 #include "run_task.h"
 #include "varnel/browser/home/home_quick_actions.h"
 #include "varnel/browser/home/quick_action_dialog.h"
 #include "varnel/browser/widgets/clear_browsing_data_dialog.h"
 #include "varnel/browser/widgets/form_review_dialog.h"
-#include "varnel/browser/widgets/input_watch.h"
 #include "varnel/browser/widgets/rename_download_dialog.h"
 #include "varnel/browser/widgets/save_form_details_dialog.h"
 #include "varnel/browser/widgets/script_dialog_panel.h"
@@ -264,18 +264,12 @@ std::shared_ptr<std::optional<webview_windows::ScriptDialogAnswer>> askOver(
 // the program: nobody is typing when a test begins.
 class ScriptDialogPanelTest : public ::testing::Test {
  protected:
-  static foundation::Time startTime() {
-    const std::optional<foundation::Time> pressed = varnel::browser::InputWatch::instance().lastKeyPress();
-    const foundation::Time now = foundation::Time::now();
-    return (pressed && *pressed > now ? *pressed : now) + varnel::browser::SurfaceGuardRules::kQuietTime;
-  }
-
   // Time passes, long enough for a question on screen to be read.
   void read() { timers_.advance(varnel::browser::SurfaceGuardRules::kReadTime); }
   // Time passes, long enough to end a run of typing.
   void quiet() { timers_.advance(varnel::browser::SurfaceGuardRules::kQuietTime); }
 
-  foundation::FakeClock clock_{startTime()};
+  foundation::FakeClock clock_{test::quietStart()};
   foundation::ClockOverride clockOverride_{clock_};
   foundation::async::FakeTimerSource timers_{&clock_};
   foundation::async::TimerSourceOverride timersOverride_{timers_};

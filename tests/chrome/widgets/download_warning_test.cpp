@@ -2,9 +2,9 @@
 #include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
 #include "person_pointer.h"
+#include "quiet_start.h"
 #include "run_task.h"
 #include "varnel/browser/widgets/download_request_dialogs.h"
-#include "varnel/browser/widgets/input_watch.h"
 #include "varnel_design/app_style.h"
 #include "varnel_design/kit/text_scale.h"
 #include "varnel_design/theme_applier.h"
@@ -129,10 +129,7 @@ TEST(DownloadWarningTest, ShowsItsSignItsTitleOnceAndAnUnencryptedConnectionInTh
 // never the default, and keys typed as it came, a click made as it came or where the pointer rested download
 // nothing; a click the user brought the pointer to does.
 TEST(DownloadWarningTest, CancelIsTheDefaultAndDownloadTakesOnlyAClickTheUserAimedAtIt) {
-  // Nobody is typing as it begins: the test's clock starts after every key pressed so far in the program.
-  const std::optional<foundation::Time> pressed = varnel::browser::InputWatch::instance().lastKeyPress();
-  const foundation::Time now = foundation::Time::now();
-  foundation::FakeClock clock((pressed && *pressed > now ? *pressed : now) + std::chrono::seconds(5));
+  foundation::FakeClock clock(test::quietStart());
   foundation::ClockOverride useClock(clock);
   foundation::async::FakeTimerSource timers(&clock);
   foundation::async::TimerSourceOverride useTimers(timers);

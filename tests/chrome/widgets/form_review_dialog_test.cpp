@@ -4,9 +4,9 @@
 #include "foundation/clock.h"
 #include "foundation/json.h"
 #include "person_pointer.h"
+#include "quiet_start.h"
 #include "run_task.h"
 #include "varnel/browser/widgets/form_review_state.h"
-#include "varnel/browser/widgets/input_watch.h"
 #include "varnel/browser/widgets/surface_guard_rules.h"
 
 #include <QApplication>
@@ -235,12 +235,6 @@ void click(const QWidget& dialog, const char* name) {
 // program: nobody is typing when a test begins. The dialog takes keys and clicks once it could be read.
 class FormReviewDialogTest : public ::testing::Test {
  protected:
-  static foundation::Time startTime() {
-    const std::optional<foundation::Time> pressed = varnel::browser::InputWatch::instance().lastKeyPress();
-    const foundation::Time now = foundation::Time::now();
-    return (pressed && *pressed > now ? *pressed : now) + varnel::browser::SurfaceGuardRules::kQuietTime;
-  }
-
   // Shown in the active window, and read.
   void showAndRead(QWidget& dialog) {
     dialog.show();
@@ -251,7 +245,7 @@ class FormReviewDialogTest : public ::testing::Test {
   // Time passes, long enough for what is shown to be read and the typing before to end.
   void read() { timers_.advance(varnel::browser::SurfaceGuardRules::kQuietTime); }
 
-  foundation::FakeClock clock_{startTime()};
+  foundation::FakeClock clock_{test::quietStart()};
   foundation::ClockOverride clockOverride_{clock_};
   foundation::async::FakeTimerSource timers_{&clock_};
   foundation::async::TimerSourceOverride timersOverride_{timers_};

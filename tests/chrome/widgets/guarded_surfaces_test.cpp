@@ -2,6 +2,7 @@
 #include "foundation/async/timer_source.h"
 #include "foundation/clock.h"
 #include "person_pointer.h"
+#include "quiet_start.h"
 #include "varnel/browser/agent/assistant_permission_controller.h"
 #include "varnel/browser/agent/assistant_permission_request.h"
 #include "varnel/browser/widgets/assistant/assistant_permission_host.h"
@@ -9,7 +10,6 @@
 #include "varnel/browser/widgets/assistant/task_progress_card.h"
 #include "varnel/browser/widgets/download_request_dialogs.h"
 #include "varnel/browser/widgets/form_review_dialog.h"
-#include "varnel/browser/widgets/input_watch.h"
 #include "varnel/browser/widgets/page_dialog_guard.h"
 #include "varnel/browser/widgets/page_question_bar.h"
 #include "varnel/browser/widgets/page_question_sheet.h"
@@ -56,12 +56,6 @@ struct Shown {
 // The window the surfaces come up in, a page inside it, and the clock the test moves.
 class GuardedSurfacesTest : public ::testing::Test {
  protected:
-  static foundation::Time startTime() {
-    const std::optional<foundation::Time> pressed = varnel::browser::InputWatch::instance().lastKeyPress();
-    const foundation::Time now = foundation::Time::now();
-    return (pressed && *pressed > now ? *pressed : now) + SurfaceGuardRules::kQuietTime;
-  }
-
   void SetUp() override {
     window_.resize(900, 700);
     page_ = new QWidget(&window_);
@@ -95,7 +89,7 @@ class GuardedSurfacesTest : public ::testing::Test {
     QApplication::sendEvent(window, &back);
   }
 
-  foundation::FakeClock clock_{startTime()};
+  foundation::FakeClock clock_{test::quietStart()};
   foundation::ClockOverride clockOverride_{clock_};
   foundation::async::FakeTimerSource timers_{&clock_};
   foundation::async::TimerSourceOverride timersOverride_{timers_};

@@ -4,7 +4,7 @@
 #include "foundation/clock.h"
 #include "person_pointer.h"
 #include "print_qstring.h"
-#include "varnel/browser/widgets/input_watch.h"
+#include "quiet_start.h"
 #include "varnel_design/kit/enter_presses_buttons.h"
 #include "varnel_design/kit/message_bar.h"
 
@@ -34,12 +34,6 @@ using Choice = SurfaceGuardRules::Choice;
 // that does what was asked and "Always" that makes a lasting choice.
 class SurfaceGuardTest : public ::testing::Test {
  protected:
-  static foundation::Time startTime() {
-    const std::optional<foundation::Time> pressed = varnel::browser::InputWatch::instance().lastKeyPress();
-    const foundation::Time now = foundation::Time::now();
-    return (pressed && *pressed > now ? *pressed : now) + SurfaceGuardRules::kQuietTime;
-  }
-
   void SetUp() override {
     window_.resize(800, 600);
     userField_ = new QLineEdit(&window_);
@@ -92,7 +86,7 @@ class SurfaceGuardTest : public ::testing::Test {
     }
   }
 
-  foundation::FakeClock clock_{startTime()};
+  foundation::FakeClock clock_{test::quietStart()};
   foundation::ClockOverride clockOverride_{clock_};
   foundation::async::FakeTimerSource timers_{&clock_};
   foundation::async::TimerSourceOverride timersOverride_{timers_};
