@@ -250,6 +250,17 @@ std::optional<AgentAction> AgentNotifier::findAction(const QString& actionId) co
   return std::nullopt;
 }
 
+std::optional<AgentAction> AgentNotifier::unchangedAction(const QString& actionId, const QString& taskId,
+                                                          quint64 generation,
+                                                          AgentActionStatus status) const {
+  const std::optional<AgentAction> now = findAction(actionId);
+  if (!state().isRunning || !generation_.isCurrent(generation) || state().currentTask->id != taskId || !now ||
+      now->status != status) {
+    return std::nullopt;
+  }
+  return now;
+}
+
 std::optional<AgentPolicyDecision> AgentNotifier::checkPolicy(const AgentAction& action) const {
   return policyCheck_ ? policyCheck_(action) : std::nullopt;
 }
@@ -530,11 +541,9 @@ QCoro::Task<> AgentNotifier::executeAction(QString actionId) {
   }
   if (!alive) co_return;
   if (generation_.isCurrent(generation)) acting_ = false;
-  const std::optional<AgentAction> now = findAction(actionId);
-  if (!state().isRunning || !generation_.isCurrent(generation) || state().currentTask->id != taskId || !now ||
-      now->status != AgentActionStatus::running) {
-    co_return;
-  }
+  const std::optional<AgentAction> now =
+      unchangedAction(actionId, taskId, generation, AgentActionStatus::running);
+  if (!now) co_return;
   if (failure) {
     failAction(*now, failure);
   } else {
@@ -562,11 +571,9 @@ QCoro::Task<> AgentNotifier::checkBeforeAsking(QString actionId) {
   }
   if (!alive) co_return;
   if (generation_.isCurrent(generation)) acting_ = false;
-  const std::optional<AgentAction> now = findAction(actionId);
-  if (!state().isRunning || !generation_.isCurrent(generation) || state().currentTask->id != taskId || !now ||
-      now->status != AgentActionStatus::proposed) {
-    co_return;
-  }
+  const std::optional<AgentAction> now =
+      unchangedAction(actionId, taskId, generation, AgentActionStatus::proposed);
+  if (!now) co_return;
   if (failure) {
     failAction(*now, failure);
     co_return;

@@ -104,6 +104,10 @@ class AgentNotifier : public foundation::StateHolder<AgentState> {
   void publish(const AgentStateChanges& changes);
   void setActionStatus(const QString& actionId, AgentActionStatus status);
   std::optional<AgentAction> findAction(const QString& actionId) const;
+  // The action as it is after a wait, while its task and the run that started the wait are still current
+  // and its status is still `status`; nothing otherwise.
+  std::optional<AgentAction> unchangedAction(const QString& actionId, const QString& taskId,
+                                             quint64 generation, AgentActionStatus status) const;
   std::optional<AgentPolicyDecision> checkPolicy(const AgentAction& action) const;
   QString fingerprint(const AgentAction& action) const;
   bool canContinue() const;
