@@ -206,8 +206,11 @@ const poll = setInterval(async () => {
   QTest::qWait(1000);
   EXPECT_TRUE(barShown()) << "a pop-up permission was saved";
 
-  test::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("3"), QStringLiteral("0"),
-                 QStringLiteral("click"), QStringLiteral("1")});
+  // The user brings the pointer back onto "Always show" from the page below it, and clicks.
+  test::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("0"), QStringLiteral("80")});
+  QTest::qWait(100);
+  test::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("0"),
+                 QStringLiteral("-80"), QStringLiteral("click"), QStringLiteral("1")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return !barShown(); }, test::kEventWaitMs))
       << "screen: " << saveShot(QStringLiteral("allow")).toStdString();
 }
@@ -260,7 +263,11 @@ TEST_F(ShownByItselfTest, TheDownloadCardTakesNoClickBeforeItCouldBeRead) {
   QTest::qWait(1000);
   EXPECT_FALSE(asked()) << "the file was offered to be opened";
 
-  test::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("3"), QStringLiteral("0"),
+  // The user brings the pointer back onto the card from the page above it, and clicks.
+  test::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("0"),
+                 QStringLiteral("-120")});
+  QTest::qWait(100);
+  test::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("0"), QStringLiteral("120"),
                  QStringLiteral("click"), QStringLiteral("1")});
   EXPECT_TRUE(QTest::qWaitFor(asked, test::kEventWaitMs))
       << "screen: " << saveShot(QStringLiteral("open")).toStdString();
