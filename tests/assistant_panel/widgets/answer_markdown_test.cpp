@@ -43,8 +43,8 @@ QStringList blocksOf(const QTextDocument& document) {
   return blocks;
 }
 
-// The CommonMark Spec 0.31.2 (spec.txt of commonmark/commonmark-spec), by example number: every example of
-// its "Block quotes" section (lazy continuation among them), those of "List items" and "Lists" that put a
+// CommonMark 0.31.2's own examples (spec.txt of commonmark/commonmark-spec), by example number: every example
+// of its "Block quotes" section (lazy continuation among them), those of "List items" and "Lists" that put a
 // quote in, before or after a list, and the two where an item or a paragraph follows code in a list (320,
 // 326), with what its HTML says: how deep each block is quoted and
 // listed and what it holds. Number 0: the answer of the fault this table was written for, a quote
@@ -245,7 +245,7 @@ TEST(AnswerMarkdownDrawingTest, AQuoteHasABarAndCodeATintedGroundInBothThemes) {
 
 // A block's look ends with it: the text of a list item that follows a heading, a code block or a table's
 // head, right after it or inside an item, is drawn in the answer's own text font, as a paragraph is. Named
-// by the example of the CommonMark Spec 0.31.2 (or of the GitHub Flavored Markdown Spec 0.29, "GFM") that
+// by the example of CommonMark 0.31.2 (or of GitHub Flavored Markdown 0.29, "GFM") that
 // has that shape, else by what it shows.
 struct FontCase {
   const char* example;
@@ -285,8 +285,8 @@ TEST(AnswerMarkdownDrawingTest, AListItemAfterAHeadingCodeOrATableIsInTheAnswers
 }
 
 // An ordered list counts from the number its first item has, with the mark it has ("." or ")"), as
-// CommonMark reads it (Spec 0.31.2 by example number); each number stands before its item's text, on its
-// line and inside the answer, in both themes.
+// CommonMark reads it (CommonMark 0.31.2's examples by number); each number stands before its item's text, on
+// its line and inside the answer, in both themes.
 struct NumberCase {
   const char* example;
   QString markdown;
@@ -357,7 +357,7 @@ TEST(AnswerMarkdownDrawingTest, ATaskItemOfAnOrderedListShowsItsNumberAndItsBox)
 
 // A table inside a quote is quoted as the rest of it is: each quote around it has its bar along the table,
 // and the table stands inside the quote's text column (and its list's), not at the answer's edge; the text
-// after the quote has no bar. No example of either Spec puts a table in a quote.
+// after the quote has no bar. Neither CommonMark's nor GFM's examples put a table in a quote.
 struct QuotedTableCase {
   const char* example;
   QString markdown;
