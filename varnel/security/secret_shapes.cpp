@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 // Every rule reads the reply once from start to end, or each of its words once: the reply is the user's
@@ -87,6 +88,25 @@ struct Span {
 // The text from one code point to another, as a string again.
 QString textBetween(const CodePoints& text, qsizetype start, qsizetype end) {
   return QString::fromUcs4(reinterpret_cast<const char32_t*>(text.constData()) + start, end - start);
+}
+
+// The words of the text, runs of letters and marks, each given by where it starts and ends; `gap` is
+// called where a character that cannot stand between the parts of one number ends what came before, and
+// at the text's end.
+void walkWords(const CodePoints& text, const std::function<void(qsizetype, qsizetype)>& word,
+               const std::function<void()>& gap) {
+  qsizetype i = 0;
+  while (i < text.size()) {
+    if (!isLetterOrMark(text.at(i))) {
+      if (!isDigitSeparator(text.at(i))) gap();
+      ++i;
+      continue;
+    }
+    const qsizetype start = i;
+    while (i < text.size() && isLetterOrMark(text.at(i))) ++i;
+    word(start, i);
+  }
+  gap();
 }
 
 // The code points of the folded text that belong to a time of day ("10:30", "7:05:59"), which holds
@@ -175,25 +195,19 @@ QList<SpelledRun> spelledRuns(const CodePoints& text) {
       if (word->number) run = {{piece}, 1, word->number, at};
     }
   };
-  qsizetype i = 0;
-  while (i < text.size()) {
-    if (!isLetterOrMark(text.at(i))) {
-      if (!isDigitSeparator(text.at(i))) finish();
-      ++i;
-      continue;
-    }
-    const qsizetype start = i;
-    while (i < text.size() && isLetterOrMark(text.at(i))) ++i;
-    const QString word = NumberWords::folded(textBetween(text, start, i));
-    if (dictionary.find(word)) {
-      take(word, {start, i});
-    } else if (const std::optional<QStringList> pieces = dictionary.split(word)) {
-      for (const QString& piece : *pieces) take(piece, {start, i});
-    } else {
-      finish();
-    }
-  }
-  finish();
+  walkWords(
+      text,
+      [&](qsizetype start, qsizetype end) {
+        const QString word = NumberWords::folded(textBetween(text, start, end));
+        if (dictionary.find(word)) {
+          take(word, {start, end});
+        } else if (const std::optional<QStringList> pieces = dictionary.split(word)) {
+          for (const QString& piece : *pieces) take(piece, {start, end});
+        } else {
+          finish();
+        }
+      },
+      finish);
   return runs;
 }
 
@@ -254,28 +268,22 @@ QList<DigitRun> romanRuns(const CodePoints& text) {
     numerals = 0;
     beyondI = false;
   };
-  qsizetype i = 0;
-  while (i < text.size()) {
-    if (!isLetterOrMark(text.at(i))) {
-      if (!isDigitSeparator(text.at(i))) finish();
-      ++i;
-      continue;
-    }
-    const qsizetype start = i;
-    while (i < text.size() && isLetterOrMark(text.at(i))) ++i;
-    const QString word = textBetween(text, start, i);
-    const std::optional<int> value = romanValue(word);
-    if (!value) {
-      finish();
-      continue;
-    }
-    if (numerals == 0) run.span.start = start;
-    run.span.end = i;
-    run.digits += QString::number(*value);
-    beyondI = beyondI || word != u"I";
-    ++numerals;
-  }
-  finish();
+  walkWords(
+      text,
+      [&](qsizetype start, qsizetype end) {
+        const QString word = textBetween(text, start, end);
+        const std::optional<int> value = romanValue(word);
+        if (!value) {
+          finish();
+          return;
+        }
+        if (numerals == 0) run.span.start = start;
+        run.span.end = end;
+        run.digits += QString::number(*value);
+        beyondI = beyondI || word != u"I";
+        ++numerals;
+      },
+      finish);
   return runs;
 }
 
