@@ -287,6 +287,10 @@ QCoro::Task<> WebviewController::holdClicksAsOpened() {
   return command(QStringLiteral("holdClicksAsOpened"));
 }
 
+QCoro::Task<> WebviewController::allowPopupsFrom(QString page) {
+  return command(QStringLiteral("allowPopupsFrom"), EncodableValue(std::move(page)));
+}
+
 QCoro::Task<> WebviewController::askBeforeDownloads(bool ask) {
   return command(QStringLiteral("askBeforeDownloads"), EncodableValue(ask));
 }

@@ -110,6 +110,11 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   // The view was opened by a page, which knows when it comes to the front: for half a second after it
   // shows, and again after its first load ends while shown, a click is kept from its page.
   QCoro::Task<> holdClicksAsOpened();
+  // Lets the view's page, while on the site of `page` (an empty address: none), open windows without the
+  // user's click or key as far as the engine goes; each such request is still reported and the app
+  // decides. Elsewhere a page's window.open without the user's act answers null from every frame. The
+  // view takes it back once its page goes to another site.
+  QCoro::Task<> allowPopupsFrom(QString page);
   // Forgets the engine's remembered answer for the origin and kind, so its next check asks again.
   QCoro::Task<> resetPermission(QString url, WebviewPermissionKind kind);
 

@@ -96,7 +96,13 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
     sendBrowserEvent(EncodableMap{{entry("kind"), entry("navigationBlocked")},
                                   {entry("url"), foundation::encodedUrlText(url)}});
   });
-  connect(page_.get(), &QWebEnginePage::newWindowRequested, this, &NativeWebview::reportPopup);
+  connect(page_.get(), &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) {
+            // Not accepted, so no window opens; the app decides what to do with the address.
+            reportPopup(request.requestedUrl(), request.isUserInitiated());
+          });
+  connect(page_.get(), &WebviewPage::popupRefused, this,
+          [this](const QUrl& url) { reportPopup(url, false); });
   connect(page_.get(), &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
     // Never shown to the user as a choice: the load fails and reports the certificate status.
     QWebEngineCertificateError rejected = error;
@@ -281,11 +287,10 @@ void NativeWebview::switchFullScreen(QWebEngineFullScreenRequest request) {
   send(QStringLiteral("containsFullScreenElementChanged"), request.toggleOn());
 }
 
-void NativeWebview::reportPopup(QWebEngineNewWindowRequest& request) {
-  // Not accepted, so no window opens; the app decides what to do with the address.
+void NativeWebview::reportPopup(const QUrl& url, bool userGesture) {
   sendBrowserEvent(EncodableMap{{entry("kind"), entry("popup")},
-                                {entry("url"), foundation::encodedUrlText(request.requestedUrl())},
-                                {entry("userGesture"), request.isUserInitiated()}});
+                                {entry("url"), foundation::encodedUrlText(url)},
+                                {entry("userGesture"), userGesture}});
 }
 
 void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {
@@ -631,6 +636,10 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
   } else if (method == u"holdClicksAsOpened") {
     holdsUntilLoaded_ = true;
     holdAsShown();
+    result.success();
+  } else if (method == u"allowPopupsFrom") {
+    const QString* page = call.arguments.asString();
+    page_->allowPopupsFrom(page ? QUrl(*page) : QUrl());
     result.success();
   } else if (method == u"setPopupWindowPolicy") {
     // Windows are never opened here: every request is reported to the app, whatever the policy.

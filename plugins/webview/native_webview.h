@@ -106,7 +106,7 @@ class NativeWebview : public QObject {
   // A held download goes on, after the app's answer when it asked to be asked.
   void letGo(quint32 downloadId);
   void askAboutDownload(quint32 downloadId);
-  void reportPopup(QWebEngineNewWindowRequest& request);
+  void reportPopup(const QUrl& url, bool userGesture);
   void askPermission(const QUrl& origin, QWebEnginePage::Feature feature);
   void watchRenderWidget(QObject* child);
   void watchView(QWebEngineView* view);

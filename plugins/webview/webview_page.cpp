@@ -3,6 +3,7 @@
 #include "engine/page_dialogs.h"
 #include "foundation/host_address.h"
 #include "foundation/url.h"
+#include "plugins/webview/blocked_popup_script.h"
 #include "plugins/webview/navigation_rule.h"
 #include "plugins/webview/upload_picker.h"
 
@@ -17,9 +18,21 @@ namespace plugins::webview {
 WebviewPage::WebviewPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
   QWebEngineSettings* page = settings();
   page->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-  page->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  page->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   page->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
   page->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  connect(this, &QWebEnginePage::urlChanged, this, &WebviewPage::allowPopupsFor);
+}
+
+void WebviewPage::allowPopupsFrom(const QUrl& page) {
+  popupOrigin_ = foundation::urlOrigin(page).value_or(QString());
+  allowPopupsFor(url());
+}
+
+void WebviewPage::allowPopupsFor(const QUrl& url) {
+  const bool allowed = !popupOrigin_.isEmpty() && foundation::urlOrigin(url) == popupOrigin_;
+  if (!allowed) popupOrigin_.clear();
+  settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, allowed);
 }
 
 bool WebviewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
@@ -29,6 +42,10 @@ bool WebviewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool 
   const bool refused = !isAllowedTopLevelUrl(url) ||
                        (refusesLocalAddresses_ && foundation::isLocalHostLiteral(foundation::urlHost(url)));
   if (!refused) {
+    // Until the next page comes, the one leaving opens windows as that one may.
+    if (foundation::urlOrigin(url) != popupOrigin_) {
+      settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    }
     return true;
   }
   emit navigationBlocked(url);
@@ -39,6 +56,10 @@ QWebEnginePage* WebviewPage::createWindow(WebWindowType) { return nullptr; }
 
 void WebviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
                                            const QString&) {
+  if (const std::optional<QUrl> refused = blockedPopupAddress(message)) {
+    emit popupRefused(*refused);
+    return;
+  }
   if (level == ErrorMessageLevel) {
     emit consoleError(message);
   }

@@ -40,10 +40,18 @@ class WebviewPage : public QWebEnginePage {
   // it goes out: a tab the agent reads with nobody watching stays on the public web. A name that only a
   // resolver maps to such an address is not known here.
   void setRefusesLocalAddresses(bool refuses) { refusesLocalAddresses_ = refuses; }
+  // Lets the pages of the site of `page` open windows without the user's click or key, as far as the
+  // engine goes (the app still decides what opens), while the page stays on that site: going to another
+  // takes it away. Elsewhere the engine itself refuses them, so that window.open answers null from every
+  // frame, even a frame's first blank document, which no script of ours reaches. An empty address allows
+  // none.
+  void allowPopupsFrom(const QUrl& page);
 
  signals:
   void navigationBlocked(const QUrl& url);
   void consoleError(const QString& message);
+  // A window.open the engine refused, without the user's click or key (see allowPopupsFrom).
+  void popupRefused(const QUrl& url);
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -63,8 +71,11 @@ class WebviewPage : public QWebEnginePage {
   ScriptAnswer ask(const QString& kind, const QUrl& origin, const QString& message,
                    const QString& defaultText = {}, bool leaving = false);
 
+  void allowPopupsFor(const QUrl& url);
+
   AskScriptQuestion ask_;
   bool refusesLocalAddresses_ = false;
+  QString popupOrigin_;
 };
 
 }  // namespace plugins::webview

@@ -1004,17 +1004,31 @@ class PageInteractionEndToEndTest : public BrowserPageEndToEndTest {
   varnel::platform::KnownFoldersOverride useFolders_{folders_};
 };
 
+// The page also opens one from a frame's first blank document, which only the engine sees: it gives the page
+// null while the site's pop-ups are blocked, and opens once they are allowed.
 TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedForTheVisit) {
   server_.route("GET", "/popper",
                 test::FakeReply::text("<html><head><title>Popper</title></head><body><script>"
-                                      "setTimeout(function () { window.open('/b'); }, 300);"
+                                      "setTimeout(function () {"
+                                      "  window.open('/b');"
+                                      "  var frame = document.createElement('iframe');"
+                                      "  document.body.appendChild(frame);"
+                                      "  var given = frame.contentWindow.open('/c');"
+                                      "  fetch('/given?' + (given === null ? 'null' : 'window'));"
+                                      "}, 300);"
                                       "</script></body></html>",
                                       200, "text/html; charset=utf-8"));
+  const auto given = [this](const QByteArray& what) {
+    int count = 0;
+    for (const auto& request : server_.requests()) count += request.target == "/given?" + what ? 1 : 0;
+    return count;
+  };
   open(address("/popper"));
   // Tabs an earlier test left in the process's preference store come back with the session.
   const qsizetype before = tabs().state().tabs.size();
   ASSERT_TRUE(QTest::qWaitFor([&] { return browserPage().popupBar()->isVisible(); }, test::kEventWaitMs));
   EXPECT_EQ(browserPage().popupBar()->text(), QStringLiteral("Pop-up blocked"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return given("null") == 1; }, test::kEventWaitMs));
   EXPECT_EQ(tabs().state().tabs.size(), before);
 
   // Allowed, the pop-up the page tried opens in a tab of its own, and the page's next one opens as it comes.
@@ -1027,8 +1041,10 @@ TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedFo
   EXPECT_TRUE(activeShows(QStringLiteral("Page B")));
   EXPECT_EQ(requestsFor("/b"), 1);
   test::runTask(browserPage().controllerFor(opener)->reload());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 2; }, test::kEventWaitMs));
-  EXPECT_TRUE(activeShows(QStringLiteral("Page B")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().state().tabs.size() == before + 3; }, test::kEventWaitMs));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return requestsFor("/b") == 2 && requestsFor("/c") == 1; }, test::kEventWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return given("window") == 1; }, test::kEventWaitMs));
 }
 
 // The blocked pop-up bar tells of the site whose pop-up it blocked: it stays while the tab goes on within

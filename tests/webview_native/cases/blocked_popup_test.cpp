@@ -22,6 +22,9 @@ b.addEventListener('click', () => told('click', window.open('/with-gesture')), {
 onmessage = (e) => {
   if (e.data !== 'frame done') return;
   told('load', window.open('/on-load'));
+  const blank = document.createElement('iframe');
+  document.body.append(blank);
+  told('blank', blank.contentWindow.open('/from-blank'));
   const forged = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(navigator.userActivation), 'isActive');
   Object.defineProperty(Object.getPrototypeOf(navigator.userActivation), 'isActive', {get: () => true});
   told('forged', open('/forged'));
@@ -36,13 +39,37 @@ fetch('/opened?frame=' + (window.open('/from-frame') === null ? 'null' : 'window
 </script></body></html>)html";
 
 // A page that opens a window without the user's click or key is told null, as wherever pop-ups are blocked,
-// from its own frames too and whatever it makes the user's activation read; the app still hears of every
-// request, with its gesture. A click's window.open gives the page a window.
+// from its own frames, even a frame's first blank document, and whatever it makes the user's activation
+// read; the app still hears of every request its scripts see, with its gesture. A click's window.open
+// gives the page a window. Where the app lets a site's pages open windows, the engine opens them to the
+// app, the blank frame's too, and only for that site.
 class BlockedPopupTest : public test::NativeWebviewTest {
  protected:
   // Runs the events until `done` holds: a load hops between threads many times.
   static bool until(const std::function<bool()>& done) {
     return test::runEventsUntil(done, std::chrono::milliseconds(test::kEventWaitMs));
+  }
+
+  // What window.open gave the page, by how it was called.
+  std::string told(const QByteArray& how) const {
+    for (const test::FakeRequest& request : server_.requests()) {
+      if (request.path == "/opened" && request.target.startsWith("/opened?" + how + '='))
+        return request.target.mid(9 + how.size()).toStdString();
+    }
+    return "nothing";
+  }
+
+  // Loads the page at `url` and clicks its button once its scripts have opened their windows.
+  void openFrom(webview_windows::WebviewController& controller, QWebEngineView* view, const QUrl& url) {
+    server_.clearRequests();
+    test::runTask(controller.loadUrl(url.toString()));
+    ASSERT_TRUE(until([&] { return told("ready") != "nothing"; }));
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    // The engine may take a view's first click for reaching it.
+    ASSERT_TRUE(until([&] {
+      QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 200));
+      return QTest::qWaitFor([&] { return told("click") != "nothing"; }, 300);
+    }));
   }
 };
 
@@ -60,34 +87,40 @@ TEST_F(BlockedPopupTest, WindowOpenGivesNullWithoutTheUsersActAndAWindowWithIt) 
   });
   QWebEngineView* view = shownView(*controller);
   test::runTask(controller->setPopupWindowPolicy());
-  test::runTask(controller->loadUrl(server_.url("/page").toString()));
-  const auto told = [this](const QByteArray& how) -> std::string {
-    for (const test::FakeRequest& request : server_.requests()) {
-      if (request.path == "/opened" && request.target.startsWith("/opened?" + how + '='))
-        return request.target.mid(9 + how.size()).toStdString();
-    }
-    return "nothing";
-  };
-  ASSERT_TRUE(until([&] { return told("ready") != "nothing"; }));
-  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-  // The engine may take a view's first click for reaching it.
-  ASSERT_TRUE(until([&] {
-    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 200));
-    return QTest::qWaitFor([&] { return told("click") != "nothing"; }, 300);
-  }));
+  const QUrl page = server_.url("/page");
+  QUrl otherSite = page;
+  otherSite.setHost(QStringLiteral("localhost"));
 
   struct Case {
-    QByteArray how;
-    std::string given;
+    const char* name;
+    QUrl allowed;
+    QUrl shown;
+    std::string blankGiven;
+    std::vector<std::string> reported;
   };
-  for (const Case& c :
-       {Case{"load", "null"}, Case{"frame", "null"}, Case{"forged", "null"}, Case{"click", "window"}}) {
-    EXPECT_EQ(told(c.how), c.given) << c.how.toStdString();
+  const std::vector<std::string> scriptsSeen{"/forged script", "/from-frame script", "/on-load script",
+                                             "/with-gesture gesture"};
+  const std::vector<std::string> allSeen{"/forged script", "/from-blank script", "/from-frame script",
+                                         "/on-load script", "/with-gesture gesture"};
+  for (const Case& c : {Case{"no site allowed", {}, page, "null", scriptsSeen},
+                        Case{"this site allowed", page, page, "window", allSeen},
+                        Case{"another site allowed", page, otherSite, "null", scriptsSeen},
+                        Case{"allowance taken back", {}, page, "null", scriptsSeen}}) {
+    SCOPED_TRACE(c.name);
+    test::runTask(controller->allowPopupsFrom(c.allowed.toString()));
+    popups.clear();
+    openFrom(*controller, view, c.shown);
+    for (const auto& [how, given] : {std::pair<QByteArray, std::string>{"load", "null"},
+                                     {"frame", "null"},
+                                     {"blank", c.blankGiven},
+                                     {"forged", "null"},
+                                     {"click", "window"}}) {
+      EXPECT_EQ(told(how), given) << how.toStdString();
+    }
+    ASSERT_TRUE(until([&] { return popups.size() == c.reported.size(); })) << popups.size();
+    std::sort(popups.begin(), popups.end());
+    EXPECT_EQ(popups, c.reported);
   }
-  ASSERT_TRUE(until([&] { return popups.size() == 4; })) << popups.size();
-  std::sort(popups.begin(), popups.end());
-  EXPECT_EQ(popups, (std::vector<std::string>{"/forged script", "/from-frame script", "/on-load script",
-                                              "/with-gesture gesture"}));
 }
 
 }  // namespace

@@ -398,6 +398,9 @@ class VarnelBrowser : public QWidget {
   // The tab now shows `url`: the blocked pop-up bar goes once the tab has left the site whose pop-up it
   // tells of.
   void forgetPopupsOfLeftSite(const QString& tabId, const QString& url);
+  // The tab's view now shows `url`: its page may open windows without the user's act, as far as its
+  // engine goes, only where the user allowed pop-ups; elsewhere window.open gives the page null.
+  QCoro::Task<void> tellViewOfPopupPermission(QString tabId, QString url);
   // Once pop-ups are allowed, the one blocked last opens, where the page that opened it is still shown.
   QCoro::Task<void> openAllowedPopup(BrowserTab tab, std::optional<BlockedPopup> blocked);
   PopupBlockedBar* buildPopupBar();

@@ -31,9 +31,11 @@ QCoro::Task<void> VarnelBrowser::handleNewWindow(nlohmann::ordered_json request,
       qDebug().noquote() << "Pop-up permissions unreadable:" << error.what();
     }
     if (!self) co_return;
-    if (!popupPermissions_->allows(tab.tabId, tab.url, tab.isPrivate)) {
-      const qsizetype listed = tabs_->state().indexOf(tab.tabId);
-      recordBlockedPopup(tab.tabId, {url, listed >= 0 ? tabs_->state().tabs.at(listed).url : tab.url});
+    // The site the tab shows now decides, not the one its view was made for.
+    const qsizetype listed = tabs_->state().indexOf(tab.tabId);
+    const QString pageUrl = listed >= 0 ? tabs_->state().tabs.at(listed).url : tab.url;
+    if (!popupPermissions_->allows(tab.tabId, pageUrl, tab.isPrivate)) {
+      recordBlockedPopup(tab.tabId, {url, pageUrl});
       co_return;
     }
   }
@@ -115,6 +117,23 @@ void VarnelBrowser::recordBlockedPopup(const QString& tabId, const BlockedPopup&
   rebuild();
 }
 
+QCoro::Task<void> VarnelBrowser::tellViewOfPopupPermission(QString tabId, QString url) {
+  const QPointer<VarnelBrowser> self(this);
+  try {
+    co_await popupPermissions_->ready();
+  } catch (const std::exception& error) {
+    qDebug().noquote() << "Pop-up permissions unreadable:" << error.what();
+  }
+  // A later address has its own turn.
+  if (!self || viewPages_.value(tabId).url != url) co_return;
+  const qsizetype at = tabs_->state().indexOf(tabId);
+  if (at < 0) co_return;
+  const bool allowed = popupPermissions_->allows(tabId, url, tabs_->state().tabs.at(at).isPrivate);
+  withController(tabId, [page = allowed ? url : QString()](webview_windows::WebviewController& view) {
+    return view.allowPopupsFrom(page);
+  });
+}
+
 void VarnelBrowser::forgetPopupsOfLeftSite(const QString& tabId, const QString& url) {
   const auto blocked = lastBlockedPopups_.constFind(tabId);
   if (blocked == lastBlockedPopups_.constEnd()) return;
@@ -142,6 +161,9 @@ QCoro::Task<void> VarnelBrowser::allowPopups(BrowserTab tab, bool remember) {
     collapsedPopupBanners_.remove(tab.tabId);
     if (lastBlockedPopups_.contains(tab.tabId)) blocked = lastBlockedPopups_.take(tab.tabId);
     rebuild();
+    const QString shown = viewPages_.value(tab.tabId).url;
+    if (!shown.isEmpty())
+      startPageTask(tellViewOfPopupPermission(tab.tabId, shown), "Letting a page open pop-ups");
   } catch (const std::exception& error) {
     qDebug().noquote() << "Pop-up permission not saved:" << error.what();
     if (self) showSnack(QStringLiteral("Popup permission could not be saved. Try again."));

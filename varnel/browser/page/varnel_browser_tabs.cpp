@@ -278,6 +278,7 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
 void VarnelBrowser::onViewUrl(BrowserTab built, QString url) {
   if (state_.tabsAtHome().contains(built.tabId) || url.isEmpty()) return;
   forgetPopupsOfLeftSite(built.tabId, url);
+  startPageTask(tellViewOfPopupPermission(built.tabId, url), "Telling a view where pop-ups are allowed");
   if (url == built.url) return;
   TabUpdate update;
   update.url = url;
