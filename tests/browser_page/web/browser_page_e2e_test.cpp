@@ -1045,6 +1045,16 @@ TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedFo
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return requestsFor("/b") == 2 && requestsFor("/c") == 1; }, test::kEventWaitMs));
   EXPECT_TRUE(QTest::qWaitFor([&] { return given("window") == 1; }, test::kEventWaitMs));
+
+  // The permission is the site's: the same tab on another site is blocked again, in every frame.
+  QUrl otherSite = server_.url(QStringLiteral("/popper"));
+  otherSite.setHost(QStringLiteral("localhost"));
+  tabs().switchTab(opener);
+  test::runTask(browserPage().controllerFor(opener)->loadUrl(otherSite.toString()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return given("null") == 2; }, test::kEventWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browserPage().popupBar()->isVisible(); }, test::kEventWaitMs));
+  EXPECT_EQ(tabs().state().tabs.size(), before + 3);
+  EXPECT_EQ(requestsFor("/b"), 2);
 }
 
 // The blocked pop-up bar tells of the site whose pop-up it blocked: it stays while the tab goes on within

@@ -31,11 +31,9 @@ QCoro::Task<void> VarnelBrowser::handleNewWindow(nlohmann::ordered_json request,
       qDebug().noquote() << "Pop-up permissions unreadable:" << error.what();
     }
     if (!self) co_return;
-    // The site the tab shows now decides, not the one its view was made for.
-    const qsizetype listed = tabs_->state().indexOf(tab.tabId);
-    const QString pageUrl = listed >= 0 ? tabs_->state().tabs.at(listed).url : tab.url;
-    if (!popupPermissions_->allows(tab.tabId, pageUrl, tab.isPrivate)) {
-      recordBlockedPopup(tab.tabId, {url, pageUrl});
+    if (!popupPermissions_->allows(tab.tabId, tab.url, tab.isPrivate)) {
+      const qsizetype listed = tabs_->state().indexOf(tab.tabId);
+      recordBlockedPopup(tab.tabId, {url, listed >= 0 ? tabs_->state().tabs.at(listed).url : tab.url});
       co_return;
     }
   }
