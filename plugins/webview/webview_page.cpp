@@ -32,6 +32,13 @@ void WebviewPage::allowPopupsFrom(const QUrl& page) {
 void WebviewPage::allowPopupsFor(const QUrl& url) {
   const bool allowed = !popupOrigin_.isEmpty() && foundation::urlOrigin(url) == popupOrigin_;
   if (!allowed) popupOrigin_.clear();
+  letOpenWindows(allowed);
+}
+
+// The engine hands every change of a setting on to the page's renderers: the pages of sites that never
+// open windows change nothing.
+void WebviewPage::letOpenWindows(bool allowed) {
+  if (settings()->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows) == allowed) return;
   settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, allowed);
 }
 
@@ -43,9 +50,7 @@ bool WebviewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool 
                        (refusesLocalAddresses_ && foundation::isLocalHostLiteral(foundation::urlHost(url)));
   if (!refused) {
     // Until the next page comes, the one leaving opens windows as that one may.
-    if (foundation::urlOrigin(url) != popupOrigin_) {
-      settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    }
+    if (foundation::urlOrigin(url) != popupOrigin_) letOpenWindows(false);
     return true;
   }
   emit navigationBlocked(url);

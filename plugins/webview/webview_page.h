@@ -72,6 +72,7 @@ class WebviewPage : public QWebEnginePage {
                    const QString& defaultText = {}, bool leaving = false);
 
   void allowPopupsFor(const QUrl& url);
+  void letOpenWindows(bool allowed);
 
   AskScriptQuestion ask_;
   bool refusesLocalAddresses_ = false;
