@@ -1,10 +1,18 @@
 #include "plugins/webview/blocked_popup_script.h"
 
+#include <QRandomGenerator>
+
+#include <array>
+
 namespace plugins::webview {
 
 namespace {
 
-const QString kLinePrefix = QStringLiteral("varnel:blocked-popup ");
+QString secret() {
+  std::array<quint32, 4> words{};
+  QRandomGenerator::system()->fillRange(words.data(), words.size());
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toHex());
+}
 
 // The user's activation is read before the window is asked for, which uses it up. A window.open without
 // an address opens a blank page, as the engine reports it.
@@ -34,19 +42,22 @@ const char* const kSource = R"js((() => {
 
 }  // namespace
 
-QWebEngineScript blockedPopupScript() {
+BlockedPopupScript::BlockedPopupScript()
+    : linePrefix_(QStringLiteral("varnel:blocked-popup:") + secret() + QLatin1Char(' ')) {}
+
+QWebEngineScript BlockedPopupScript::script() const {
   QWebEngineScript script;
   script.setName(QStringLiteral("varnel-blocked-popup"));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
-  script.setSourceCode(QString::fromUtf8(kSource).arg(kLinePrefix));
+  script.setSourceCode(QString::fromUtf8(kSource).arg(linePrefix_));
   return script;
 }
 
-std::optional<QUrl> blockedPopupAddress(const QString& consoleLine) {
-  if (!consoleLine.startsWith(kLinePrefix)) return std::nullopt;
-  const QUrl address(consoleLine.mid(kLinePrefix.size()), QUrl::StrictMode);
+std::optional<QUrl> BlockedPopupScript::readLine(const QString& consoleLine) const {
+  if (!consoleLine.startsWith(linePrefix_)) return std::nullopt;
+  const QUrl address(consoleLine.mid(linePrefix_.size()), QUrl::StrictMode);
   if (!address.isValid() || address.isRelative()) return std::nullopt;
   return address;
 }

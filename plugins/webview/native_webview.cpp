@@ -3,7 +3,6 @@
 #include "engine/startup_timeline.h"
 #include "foundation/clock.h"
 #include "foundation/url.h"
-#include "plugins/webview/blocked_popup_script.h"
 #include "plugins/webview/cursor_shape_name.h"
 #include "plugins/webview/navigation_rule.h"
 #include "plugins/webview/page_key_input.h"
@@ -75,7 +74,7 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   page_->setWebChannel(&channel_, QWebEngineScript::MainWorld);
   page_->scripts().insert(PageMessageBridge::shimScript());
   page_->scripts().insert(ScriptEvaluator::originalsScript());
-  page_->scripts().insert(blockedPopupScript());
+  page_->scripts().insert(page_->blockedPopupScript());
   connect(&bridge_, &PageMessageBridge::messageReceived, this,
           [this](const QString& json) { send(QStringLiteral("webMessageReceived"), json); });
   // The engine reports an address only when it changes: a form's answer at the form's own address, or

@@ -3,13 +3,13 @@
 #include "engine/page_dialogs.h"
 #include "foundation/host_address.h"
 #include "foundation/url.h"
-#include "plugins/webview/blocked_popup_script.h"
 #include "plugins/webview/navigation_rule.h"
 #include "plugins/webview/upload_picker.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -22,6 +22,10 @@ WebviewPage::WebviewPage(QWebEngineProfile* profile, QObject* parent) : QWebEngi
   page->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
   page->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   connect(this, &QWebEnginePage::urlChanged, this, &WebviewPage::allowPopupsFor);
+  // A load that ends without a page of its own (no content, a download) leaves the page as it was.
+  connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
+    if (loading.status() != QWebEngineLoadingInfo::LoadStartedStatus) allowPopupsFor(url());
+  });
 }
 
 void WebviewPage::allowPopupsFrom(const QUrl& page) {
@@ -61,7 +65,7 @@ QWebEnginePage* WebviewPage::createWindow(WebWindowType) { return nullptr; }
 
 void WebviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
                                            const QString&) {
-  if (const std::optional<QUrl> refused = blockedPopupAddress(message)) {
+  if (const std::optional<QUrl> refused = popupScript_.readLine(message)) {
     emit popupRefused(*refused);
     return;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugins/webview/blocked_popup_script.h"
+
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -46,6 +48,8 @@ class WebviewPage : public QWebEnginePage {
   // frame, even a frame's first blank document, which no script of ours reaches. An empty address allows
   // none.
   void allowPopupsFrom(const QUrl& page);
+  // Goes into every frame of the page, before the page's own scripts.
+  QWebEngineScript blockedPopupScript() const { return popupScript_.script(); }
 
  signals:
   void navigationBlocked(const QUrl& url);
@@ -77,6 +81,7 @@ class WebviewPage : public QWebEnginePage {
   AskScriptQuestion ask_;
   bool refusesLocalAddresses_ = false;
   QString popupOrigin_;
+  BlockedPopupScript popupScript_;
 };
 
 }  // namespace plugins::webview

@@ -22,6 +22,9 @@ b.addEventListener('click', () => told('click', window.open('/with-gesture')), {
 onmessage = (e) => {
   if (e.data !== 'frame done') return;
   told('load', window.open('/on-load'));
+  // What a page writes to its console as if it were the browser's own report tells of nothing.
+  console.debug('varnel:blocked-popup ' + location.origin + '/faked');
+  console.debug('varnel:blocked-popup:00000000000000000000000000000000 ' + location.origin + '/faked');
   const blank = document.createElement('iframe');
   document.body.append(blank);
   told('blank', blank.contentWindow.open('/from-blank'));
@@ -120,6 +123,44 @@ TEST_F(BlockedPopupTest, WindowOpenGivesNullWithoutTheUsersActAndAWindowWithIt) 
     ASSERT_TRUE(until([&] { return popups.size() == c.reported.size(); })) << popups.size();
     std::sort(popups.begin(), popups.end());
     EXPECT_EQ(popups, c.reported);
+  }
+}
+
+// A load of another site that comes to nothing (no content, a file) leaves the page where it was, and its
+// site may still open windows: the blank frame's window.open opens one again.
+TEST_F(BlockedPopupTest, ALoadElsewhereThatComesToNothingLeavesTheSiteAllowed) {
+  server_.route("GET", "/page", test::html(kOpener));
+  server_.route("GET", "/frame", test::html(kFrame));
+  server_.route("GET", "/file", [](const test::FakeRequest&) {
+    test::FakeReply reply = test::FakeReply::text("body", 200, "application/octet-stream");
+    reply.headers.append(
+        std::pair<QByteArray, QByteArray>("Content-Disposition", "attachment; filename=\"f.bin\""));
+    return reply;
+  });
+  server_.fallback([](const test::FakeRequest&) { return test::FakeReply::text("", 204); });
+  auto controller = createView();
+  QWebEngineView* view = shownView(*controller);
+  const QUrl page = server_.url("/page");
+  for (const char* path : {"/nothing", "/file"}) {
+    SCOPED_TRACE(path);
+    openFrom(*controller, view, page);
+    test::runTask(controller->allowPopupsFrom(page.toString()));
+    QUrl elsewhere = server_.url(QString::fromLatin1(path));
+    elsewhere.setHost(QStringLiteral("localhost"));
+    test::runTask(controller->loadUrl(elsewhere.toString()));
+    ASSERT_TRUE(until([&] {
+      for (const test::FakeRequest& request : server_.requests())
+        if (request.path == path) return true;
+      return false;
+    }));
+    // Asked for again and again without the user's act, the blank frame's window opens once the load that
+    // came to nothing has ended.
+    ASSERT_TRUE(until([&] {
+      server_.clearRequests();
+      test::runTask(controller->executeScriptInPageWorld(QStringLiteral("postMessage('frame done', '*')")));
+      return QTest::qWaitFor([&] { return told("blank") == "window"; }, 300);
+    })) << told("blank");
+    EXPECT_EQ(view->url(), page);
   }
 }
 
