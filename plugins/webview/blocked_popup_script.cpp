@@ -1,5 +1,7 @@
 #include "plugins/webview/blocked_popup_script.h"
 
+#include "foundation/url.h"
+
 #include <QRandomGenerator>
 
 #include <array>
@@ -15,7 +17,8 @@ QString secret() {
 }
 
 // The user's activation is read before the window is asked for, which uses it up. A window.open without
-// an address opens a blank page, as the engine reports it.
+// an address opens a blank page, as the engine reports it. The top page's site is read through the
+// frame's own location, which a page cannot redefine, with the list's getters taken before the page runs.
 const char* const kSource = R"js((() => {
   const activation = navigator.userActivation;
   const activeGetter = activation &&
@@ -25,6 +28,14 @@ const char* const kSource = R"js((() => {
   const Address = URL;
   const text = String;
   const tell = console.debug.bind(console);
+  const place = location;
+  const count = Object.getOwnPropertyDescriptor(DOMStringList.prototype, 'length').get;
+  const item = DOMStringList.prototype.item;
+  const topSite = () => {
+    const ancestors = place.ancestorOrigins;
+    const n = call(count, ancestors);
+    return n > 0 ? call(item, ancestors, n - 1) : place.origin;
+  };
   const prefix = '%1';
   window.open = new Proxy(window.open, {
     apply(open, self, args) {
@@ -33,7 +44,8 @@ const char* const kSource = R"js((() => {
       if (byUser) return opened;
       if (opened === null) {
         const asked = args.length === 0 || args[0] === undefined ? '' : text(args[0]);
-        tell(prefix + (asked === '' ? 'about:blank' : new Address(asked, document.baseURI).href));
+        const address = asked === '' ? 'about:blank' : new Address(asked, document.baseURI).href;
+        tell(prefix + topSite() + ' ' + address);
       }
       return null;
     },
@@ -55,9 +67,14 @@ QWebEngineScript BlockedPopupScript::script() const {
   return script;
 }
 
-std::optional<QUrl> BlockedPopupScript::readLine(const QString& consoleLine) const {
+std::optional<QUrl> BlockedPopupScript::readLine(const QString& consoleLine, const QUrl& shown) const {
   if (!consoleLine.startsWith(linePrefix_)) return std::nullopt;
-  const QUrl address(consoleLine.mid(linePrefix_.size()), QUrl::StrictMode);
+  const QStringView told = QStringView(consoleLine).mid(linePrefix_.size());
+  const qsizetype space = told.indexOf(QLatin1Char(' '));
+  if (space < 0) return std::nullopt;
+  const std::optional<QString> site = foundation::urlOrigin(QUrl(told.left(space).toString()));
+  if (!site || site != foundation::urlOrigin(shown)) return std::nullopt;
+  const QUrl address(told.mid(space + 1).toString(), QUrl::StrictMode);
   if (!address.isValid() || address.isRelative()) return std::nullopt;
   return address;
 }

@@ -287,9 +287,11 @@ void NativeWebview::switchFullScreen(QWebEngineFullScreenRequest request) {
 }
 
 void NativeWebview::reportPopup(const QUrl& url, bool userGesture) {
+  // The page that asked: the app lets through only what the page it shows in the tab asks for.
   sendBrowserEvent(EncodableMap{{entry("kind"), entry("popup")},
                                 {entry("url"), foundation::encodedUrlText(url)},
-                                {entry("userGesture"), userGesture}});
+                                {entry("userGesture"), userGesture},
+                                {entry("pageUrl"), foundation::encodedUrlText(page_->url())}});
 }
 
 void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {

@@ -65,7 +65,7 @@ QWebEnginePage* WebviewPage::createWindow(WebWindowType) { return nullptr; }
 
 void WebviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
                                            const QString&) {
-  if (const std::optional<QUrl> refused = popupScript_.readLine(message)) {
+  if (const std::optional<QUrl> refused = popupScript_.readLine(message, url())) {
     emit popupRefused(*refused);
     return;
   }

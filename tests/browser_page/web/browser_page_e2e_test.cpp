@@ -1057,6 +1057,62 @@ TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedFo
   EXPECT_EQ(requestsFor("/b"), 2);
 }
 
+// A page left showing under the tab's error page, still asking for pop-ups, blocks nothing in the failed
+// address's name: no bar tells of its pop-ups while the error shows.
+TEST_F(PageInteractionEndToEndTest, APageUnderTheTabsErrorPageBlocksNothingInItsName) {
+  server_.route(
+      "GET", "/ticker",
+      test::FakeReply::text("<html><head><title>Ticker</title></head><body><script>"
+                            "setInterval(function () { window.open('/b'); fetch('/ticked'); }, 200);"
+                            "</script></body></html>",
+                            200, "text/html; charset=utf-8"));
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  QUrl refused = server_.url(QStringLiteral("/"));
+  refused.setHost(QStringLiteral("localhost"));
+  refused.setPort(closed.serverPort());
+  closed.close();
+
+  auto& browser = open(address("/ticker"));
+  const QString id = active().tabId;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browserPage().popupBar()->isVisible(); }, test::kEventWaitMs));
+  test::runTask(browser.submit(refused.toString()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browser.viewFor(id)->error().has_value(); }, 30000));
+  const int ticked = requestsFor("/ticked");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requestsFor("/ticked") >= ticked + 5; }, test::kEventWaitMs))
+      << "the page under the error page asks on";
+  EXPECT_FALSE(browserPage().popupBar()->isVisible());
+  EXPECT_EQ(requestsFor("/b"), 0);
+}
+
+// A page that asks for a pop-up as it is left blocks nothing in the name of the page that comes next, on the
+// same host at another port.
+TEST_F(PageInteractionEndToEndTest, APopupAskedForAsAPageIsLeftBlocksNothingOnTheNextPage) {
+  server_.route("GET", "/leaving",
+                test::FakeReply::text("<html><head><title>Leaving</title></head><body><script>"
+                                      "addEventListener('pagehide', function () { window.open('/b'); });"
+                                      "</script></body></html>",
+                                      200, "text/html; charset=utf-8"));
+  test::FakeHttpServer next;
+  next.route(
+      "GET", "/next",
+      test::FakeReply::text("<html><head><title>Next</title></head><body><script>"
+                            "onload = function () { setTimeout(function () { fetch('/settled'); }, 500); };"
+                            "</script></body></html>",
+                            200, "text/html; charset=utf-8"));
+  auto& browser = open(address("/leaving"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Leaving")));
+  test::runTask(browser.submit(next.url(QStringLiteral("/next")).toString()));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const auto& request : next.requests())
+          if (request.path == "/settled") return true;
+        return false;
+      },
+      test::kEventWaitMs));
+  EXPECT_FALSE(browserPage().popupBar()->isVisible());
+}
+
 // The blocked pop-up bar tells of the site whose pop-up it blocked: it stays while the tab goes on within
 // that site and goes once the tab leaves for another site, which never opened a pop-up.
 TEST_F(PageInteractionEndToEndTest, APopupBlockedBarGoesWhenTheTabLeavesTheSiteThatOpenedIt) {

@@ -164,4 +164,35 @@ TEST_F(BlockedPopupTest, ALoadElsewhereThatComesToNothingLeavesTheSiteAllowed) {
   }
 }
 
+// A window.open a page makes as it is left is told as that page's, never as one of the page that came next
+// on the same host.
+TEST_F(BlockedPopupTest, APopupAskedForAsAPageIsLeftIsNotTakenForTheNextPages) {
+  test::FakeHttpServer next;
+  server_.route("GET", "/leaving",
+                test::html("<script>addEventListener('pagehide', () => window.open('/as-left'));"
+                           "onload = () => fetch('/ready');</script>"));
+  next.route("GET", "/next", test::html("<script>onload = () => window.open('/from-next');</script>"));
+  auto controller = createView();
+  std::vector<std::string> popups;
+  auto subscription = controller->browserEvents().listen([&popups](const nlohmann::ordered_json& e) {
+    if (e.value("kind", "") == "popup") {
+      const QUrl asked(QString::fromStdString(e["url"].get<std::string>()));
+      const QUrl page(QString::fromStdString(e["pageUrl"].get<std::string>()));
+      popups.push_back(asked.path().toStdString() + " on " + page.path().toStdString());
+    }
+  });
+  shownView(*controller);
+  test::runTask(controller->loadUrl(server_.url("/leaving").toString()));
+  ASSERT_TRUE(until([&] {
+    for (const test::FakeRequest& request : server_.requests())
+      if (request.path == "/ready") return true;
+    return false;
+  }));
+  test::runTask(controller->loadUrl(next.url("/next").toString()));
+  ASSERT_TRUE(until([&] { return !popups.empty() && popups.back() == "/from-next on /next"; }));
+  EXPECT_EQ(std::count_if(popups.begin(), popups.end(),
+                          [](const std::string& popup) { return popup.ends_with(" on /next"); }),
+            1);
+}
+
 }  // namespace

@@ -13,6 +13,17 @@
 
 namespace varnel::browser {
 
+namespace {
+
+// Whether both addresses read and are of one origin (or both of none).
+bool sameOrigin(const QString& one, const QString& other) {
+  const std::optional<QUrl> first = foundation::parseUrl(one);
+  const std::optional<QUrl> second = foundation::parseUrl(other);
+  return first && second && foundation::urlOrigin(*first) == foundation::urlOrigin(*second);
+}
+
+}  // namespace
+
 QCoro::Task<void> VarnelBrowser::handleNewWindow(nlohmann::ordered_json request, BrowserTab tab) {
   const QPointer<VarnelBrowser> self(this);
   if (!request.is_object()) co_return;
@@ -23,6 +34,20 @@ QCoro::Task<void> VarnelBrowser::handleNewWindow(nlohmann::ordered_json request,
   const bool gesture =
       gestureField != request.end() && gestureField->is_boolean() && gestureField->get<bool>();
   if (url.isEmpty()) co_return;
+  // A page the tab no longer shows, one left or one under the tab's error page, opens nothing and blocks
+  // nothing in its name. Hosts that do not say which page asked are taken to mean the one shown.
+  const auto pageField = request.find("pageUrl");
+  const std::optional<QString> asker = pageField != request.end() && pageField->is_string()
+                                           ? std::optional(foundation::toQString(*pageField))
+                                           : std::nullopt;
+  const auto shownPage = [this, &tab, &asker]() -> std::optional<QString> {
+    const qsizetype listed = tabs_->state().indexOf(tab.tabId);
+    if (listed < 0) return std::nullopt;
+    const QString shown = tabs_->state().tabs.at(listed).url;
+    if (asker && !sameOrigin(*asker, shown)) return std::nullopt;
+    return shown;
+  };
+  if (!shownPage()) co_return;
 
   if (!gesture) {
     try {
@@ -31,9 +56,10 @@ QCoro::Task<void> VarnelBrowser::handleNewWindow(nlohmann::ordered_json request,
       qDebug().noquote() << "Pop-up permissions unreadable:" << error.what();
     }
     if (!self) co_return;
-    if (!popupPermissions_->allows(tab.tabId, tab.url, tab.isPrivate)) {
-      const qsizetype listed = tabs_->state().indexOf(tab.tabId);
-      recordBlockedPopup(tab.tabId, {url, listed >= 0 ? tabs_->state().tabs.at(listed).url : tab.url});
+    const std::optional<QString> shown = shownPage();
+    if (!shown) co_return;
+    if (!popupPermissions_->allows(tab.tabId, *shown, tab.isPrivate)) {
+      recordBlockedPopup(tab.tabId, {url, *shown});
       co_return;
     }
   }
@@ -135,9 +161,7 @@ QCoro::Task<void> VarnelBrowser::tellViewOfPopupPermission(QString tabId, QStrin
 void VarnelBrowser::forgetPopupsOfLeftSite(const QString& tabId, const QString& url) {
   const auto blocked = lastBlockedPopups_.constFind(tabId);
   if (blocked == lastBlockedPopups_.constEnd()) return;
-  const std::optional<QUrl> opener = foundation::parseUrl(blocked->pageUrl);
-  const std::optional<QUrl> shown = foundation::parseUrl(url);
-  if (opener && shown && foundation::urlOrigin(*opener) == foundation::urlOrigin(*shown)) return;
+  if (sameOrigin(blocked->pageUrl, url)) return;
   blockedPopupCounts_.remove(tabId);
   lastBlockedPopups_.remove(tabId);
   collapsedPopupBanners_.remove(tabId);
