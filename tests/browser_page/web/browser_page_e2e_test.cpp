@@ -1059,7 +1059,7 @@ TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedFo
 
 // A page left showing under the tab's error page, still asking for pop-ups, blocks nothing in the failed
 // address's name: no bar tells of its pop-ups while the error shows.
-TEST_F(PageInteractionEndToEndTest, APageUnderTheTabsErrorPageBlocksNothingInItsName) {
+TEST_F(PageInteractionEndToEndTest, APopupAskedForByAPageUnderTheTabsErrorPageBringsNoBar) {
   server_.route(
       "GET", "/ticker",
       test::FakeReply::text("<html><head><title>Ticker</title></head><body><script>"
