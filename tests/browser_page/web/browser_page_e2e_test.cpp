@@ -11,6 +11,7 @@
 #include "varnel/app/local_store_provider.h"
 #include "varnel/app/one_value_settings.h"
 #include "varnel/app/privacy_settings_notifier.h"
+#include "varnel/browser/browser_state.h"
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/page_translation.h"
@@ -1140,6 +1141,28 @@ TEST_F(PageInteractionEndToEndTest, APopupBlockedBarGoesWhenTheTabLeavesTheSiteT
                                 test::kEventWaitMs));
     EXPECT_EQ(browserPage().popupBar()->isVisible(), c.barStays);
   }
+}
+
+// The blocked pop-up bar goes with the site when the tab goes back to the New Tab page, so that its buttons
+// cannot allow the site left.
+TEST_F(PageInteractionEndToEndTest, APopupBlockedBarGoesWhenTheTabGoesBackHome) {
+  server_.route("GET", "/popper",
+                test::FakeReply::text("<html><head><title>Popper</title></head><body><script>"
+                                      "setTimeout(function () { window.open('/b'); }, 300);"
+                                      "</script></body></html>",
+                                      200, "text/html; charset=utf-8"));
+  open(address("/a"));
+  ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
+  press(QKeySequence(Qt::CTRL | Qt::Key_T));
+  QLineEdit* field = browserPage().toolbar()->field();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, test::kEventWaitMs));
+  QTest::keyClicks(field, address("/popper"));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browserPage().popupBar()->isVisible(); }, test::kEventWaitMs));
+  press(QKeySequence(Qt::ALT | Qt::Key_Left));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == varnel::browser::BrowserState::kHomeUrl; },
+                              test::kEventWaitMs));
+  EXPECT_FALSE(browserPage().popupBar()->isVisible());
 }
 
 // A page that posts a file to save ten times a second: nothing asks until the user clicks the page, the

@@ -240,6 +240,7 @@ void VarnelBrowser::showHome(const BrowserTab& tab) {
   update.canGoForward = false;
   addressText_.clear();
   tabs_->updateTab(id, update);
+  forgetPopupsOfLeftSite(id, BrowserState::kHomeUrl);
   rebuild();
 }
 
