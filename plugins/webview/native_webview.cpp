@@ -111,6 +111,12 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   connect(page_.get(), &QWebEnginePage::fullScreenRequested, this, &NativeWebview::switchFullScreen);
   page_->setScriptQuestionAsker([this](const WebviewPage::ScriptQuestion& question) {
     if (!methodChannel_) return WebviewPage::ScriptAnswer{};
+    // While the user's load waits for the page to take its answer, or runs past its own question whether to
+    // leave, a question whether to leave is for a way of the page's own: the page stays for the user's load.
+    if (question.leaving &&
+        (sentElsewhere_ == SentElsewhere::held || sentElsewhere_ == SentElsewhere::loading)) {
+      return WebviewPage::ScriptAnswer{};
+    }
     // A question waits for its answer with every tab's loads held, as the engine asks synchronously:
     // the app tells the user who asks for as long as it waits, whichever tab is in front.
     questions_.documentIs(documentCommitted());
@@ -128,6 +134,7 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
     } else if (question.leaving && !answer.accepted) {
       // The navigation the app began stops here without a word from the engine: the app learns that the
       // tab stays on its page.
+      sentElsewhere_ = SentElsewhere::no;
       sendBrowserEvent(EncodableMap{{entry("kind"), entry("pageKept")}});
     }
     return answer;
@@ -204,7 +211,10 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
   }
   if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
     questions_.loadStarted(documentCommitted());
+    // A load starts once the page was asked whether to leave it.
+    if (sentElsewhere_ == SentElsewhere::asking) sentElsewhere_ = SentElsewhere::loading;
   } else {
+    if (sentElsewhere_ == SentElsewhere::loading) sentElsewhere_ = SentElsewhere::no;
     holdAsShown();
     holdsUntilLoaded_ = false;
     checkNewDocument();
@@ -573,6 +583,7 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
                                method == u"goBack" || method == u"goForward")) {
     questions_.dismiss();
     afterQuestion_.append({call, result});
+    if (method != u"stop") sentElsewhere_ = SentElsewhere::held;
     return;
   }
   const QString* text = call.arguments.asString();
@@ -680,6 +691,7 @@ void NativeWebview::navigateAfterQuestion() {
   // back only after the answer went through.
   evaluator_->evaluate(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
                        [this, held](const ScriptEvaluator::Result&) {
+                         if (sentElsewhere_ == SentElsewhere::held) sentElsewhere_ = SentElsewhere::asking;
                          for (const HeldCall& one : held) handleCall(one.call, one.result);
                        });
 }

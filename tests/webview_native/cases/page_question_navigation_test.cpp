@@ -5,8 +5,12 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+#include <QCoroTimer>
+
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,8 +50,11 @@ class PageQuestionNavigationTest : public test::NativeWebviewTest {
     // does while it asks runs from that loop.
     controller_->setScriptDialogRequested([this](ScriptDialog dialog) -> QCoro::Task<ScriptDialogAnswer> {
       asked_.push_back(dialog.message);
-      if (dialog.message.startsWith(u"Are you sure"_s) && !std::exchange(holdsLeaveQuestion_, false))
+      if (dialog.message.startsWith(u"Are you sure"_s) && !std::exchange(holdsLeaveQuestion_, false)) {
+        // The user reads the question before answering.
+        co_await QCoro::sleepFor(leaveReadFor_);
         co_return ScriptDialogAnswer{true, {}, false};
+      }
       const foundation::async::Completion<ScriptDialogAnswer> answer;
       unanswered_.push_back(answer);
       if (whileAsked_) {
@@ -98,6 +105,8 @@ class PageQuestionNavigationTest : public test::NativeWebviewTest {
   std::vector<LoadingState> loadStates_;
   // Whether the next question whether to leave waits for the user instead of being answered "leave".
   bool holdsLeaveQuestion_ = false;
+  // How long the user takes to answer "leave".
+  std::chrono::milliseconds leaveReadFor_{0};
 
  private:
   foundation::Subscription states_;
@@ -175,12 +184,15 @@ TEST_F(PageQuestionNavigationTest, ANavigationWhileThePageAsksDismissesTheQuesti
 // An address entered while the engine asks whether to leave the page, asked for a first address or for a
 // link the page followed, answers that question as Cancel would and then goes to the address entered. The
 // page still keeps the user, so the engine asks once more, for the address entered, and that question is
-// the user's to answer: here "leave".
+// the user's to answer: here "leave". A page that sends itself elsewhere again and again gets no question
+// of its own in before the one for the address entered, so the user's "leave" never takes the page's way.
 TEST_F(PageQuestionNavigationTest, AnAddressEnteredAsThePageAsksWhetherToLeaveGoesThere) {
   struct Case {
     const char* name;
     // How the page is sent elsewhere first, so that the engine asks.
     std::function<QCoro::Task<>()> leave;
+    // The questions that reach the user, unless they depend on when the page sends itself elsewhere.
+    std::optional<std::size_t> asked = 2;
   };
   const std::vector<Case> cases = {
       {"an address entered first", [this] { return controller_->loadUrl(server_.url("/b").toString()); }},
@@ -188,8 +200,15 @@ TEST_F(PageQuestionNavigationTest, AnAddressEnteredAsThePageAsksWhetherToLeaveGo
        [this]() -> QCoro::Task<> {
          co_await controller_->executeScriptInPageWorld(u"setTimeout(() => { location.href = '/b'; }), 1"_s);
        }},
+      {"a link followed again and again",
+       [this]() -> QCoro::Task<> {
+         co_await controller_->executeScriptInPageWorld(
+             u"setInterval(() => { location.href = '/b'; }, 20), 1"_s);
+       },
+       std::nullopt},
   };
   server_.route("GET", "/keeping", test::html(askingPage("1", 0, false, true)));
+  leaveReadFor_ = std::chrono::milliseconds(300);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::runTask(controller_->loadUrl(server_.url("/keeping").toString()));
@@ -216,7 +235,9 @@ TEST_F(PageQuestionNavigationTest, AnAddressEnteredAsThePageAsksWhetherToLeaveGo
       return sent && !loadStates_.empty() && loadStates_.back() == LoadingState::navigationCompleted &&
              shows("/c");
     })) << asked_.size();
-    EXPECT_EQ(asked_.size(), 2u);
+    if (c.asked) {
+      EXPECT_EQ(asked_.size(), *c.asked);
+    }
     EXPECT_TRUE(std::none_of(server_.requests().cbegin(), server_.requests().cend(),
                              [](const test::FakeRequest& request) { return request.path == "/b"; }));
     for (const auto& answer : unanswered_) answer.complete({});
