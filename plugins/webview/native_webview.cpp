@@ -111,12 +111,6 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   connect(page_.get(), &QWebEnginePage::fullScreenRequested, this, &NativeWebview::switchFullScreen);
   page_->setScriptQuestionAsker([this](const WebviewPage::ScriptQuestion& question) {
     if (!methodChannel_) return WebviewPage::ScriptAnswer{};
-    // While the user's load waits for the page to take its answer, or runs past its own question whether to
-    // leave, a question whether to leave is for a way of the page's own: the page stays for the user's load.
-    if (question.leaving &&
-        (sentElsewhere_ == SentElsewhere::held || sentElsewhere_ == SentElsewhere::loading)) {
-      return WebviewPage::ScriptAnswer{};
-    }
     // A question waits for its answer with every tab's loads held, as the engine asks synchronously:
     // the app tells the user who asks for as long as it waits, whichever tab is in front.
     questions_.documentIs(documentCommitted());
@@ -131,10 +125,9 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
     if (!afterQuestion_.isEmpty()) {
       // Made once the engine has the answer and the page goes on.
       QMetaObject::invokeMethod(this, &NativeWebview::navigateAfterQuestion, Qt::QueuedConnection);
-    } else if (question.leaving && !answer.accepted) {
+    } else if (shown && question.leaving && !answer.accepted) {
       // The navigation the app began stops here without a word from the engine: the app learns that the
       // tab stays on its page.
-      sentElsewhere_ = SentElsewhere::no;
       sendBrowserEvent(EncodableMap{{entry("kind"), entry("pageKept")}});
     }
     return answer;
@@ -211,10 +204,7 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
   }
   if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
     questions_.loadStarted(documentCommitted());
-    // A load starts once the page was asked whether to leave it.
-    if (sentElsewhere_ == SentElsewhere::asking) sentElsewhere_ = SentElsewhere::loading;
   } else {
-    if (sentElsewhere_ == SentElsewhere::loading) sentElsewhere_ = SentElsewhere::no;
     holdAsShown();
     holdsUntilLoaded_ = false;
     checkNewDocument();
@@ -583,7 +573,7 @@ void NativeWebview::handleCall(const engine::MethodCall& call, const engine::Met
                                method == u"goBack" || method == u"goForward")) {
     questions_.dismiss();
     afterQuestion_.append({call, result});
-    if (method != u"stop") sentElsewhere_ = SentElsewhere::held;
+    if (method != u"stop") questions_.sentElsewhere();
     return;
   }
   const QString* text = call.arguments.asString();
@@ -691,7 +681,7 @@ void NativeWebview::navigateAfterQuestion() {
   // back only after the answer went through.
   evaluator_->evaluate(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
                        [this, held](const ScriptEvaluator::Result&) {
-                         if (sentElsewhere_ == SentElsewhere::held) sentElsewhere_ = SentElsewhere::asking;
+                         questions_.sentLoadMade();
                          for (const HeldCall& one : held) handleCall(one.call, one.result);
                        });
 }

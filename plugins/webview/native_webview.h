@@ -145,10 +145,6 @@ class NativeWebview : public QObject {
   };
   // Navigations that dismissed the page's question, to be made once the question returned.
   QList<HeldCall> afterQuestion_;
-  // Where a navigation the user made while the page asked stands: held until the page took its answer,
-  // asking the page whether to leave, then loading until that load ends.
-  enum class SentElsewhere { no, held, asking, loading };
-  SentElsewhere sentElsewhere_ = SentElsewhere::no;
   // Loads ended, so that a late answer about an earlier document changes nothing.
   std::uint64_t loadsEnded_ = 0;
 

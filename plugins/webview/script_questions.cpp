@@ -13,6 +13,10 @@ WebviewPage::ScriptAnswer ScriptQuestions::ask(const engine::MethodChannel& chan
                                                const WebviewPage::ScriptQuestion& question,
                                                const std::function<void()>& showing) {
   if (closed_) return {};
+  if (question.leaving &&
+      (sentElsewhere_ == SentElsewhere::held || sentElsewhere_ == SentElsewhere::loading)) {
+    return {};
+  }
   // Dismissing the question whether to leave would keep the user on a page that may no longer ask.
   if (silenced_ || (leaving_ && !question.leaving)) return {.accepted = question.leaving, .text = {}};
   showing();
@@ -47,7 +51,12 @@ WebviewPage::ScriptAnswer ScriptQuestions::ask(const engine::MethodChannel& chan
     loop_ = nullptr;
   }
   if (*stop) silenced_ = true;
-  return answer->value_or(WebviewPage::ScriptAnswer{});
+  const WebviewPage::ScriptAnswer given = answer->value_or(WebviewPage::ScriptAnswer{});
+  // The user chose to stay rather than go where they sent the page.
+  if (question.leaving && !given.accepted && sentElsewhere_ == SentElsewhere::asking) {
+    sentElsewhere_ = SentElsewhere::no;
+  }
+  return given;
 }
 
 void ScriptQuestions::dismiss() {
@@ -59,7 +68,13 @@ void ScriptQuestions::close() {
   if (loop_) loop_->quit();
 }
 
+void ScriptQuestions::sentLoadMade() {
+  if (sentElsewhere_ == SentElsewhere::held) sentElsewhere_ = SentElsewhere::asking;
+}
+
 void ScriptQuestions::loadStarted(const QDateTime& committed) {
+  // The engine starts a load once the page was asked whether to leave for it.
+  if (sentElsewhere_ == SentElsewhere::asking) sentElsewhere_ = SentElsewhere::loading;
   documentIs(committed);
   if (loadingFrom_) return;
   loadingFrom_ = committed;
@@ -77,6 +92,7 @@ void ScriptQuestions::documentIs(const QDateTime& committed) {
 void ScriptQuestions::loadEnded() {
   loadingFrom_.reset();
   leaving_ = false;
+  if (sentElsewhere_ == SentElsewhere::loading) sentElsewhere_ = SentElsewhere::no;
 }
 
 void ScriptQuestions::documentChecked(bool isNew) {

@@ -37,6 +37,13 @@ class ScriptQuestions {
   // is answered at once as dismissed, so that a page asking again and again cannot keep the engine from
   // the load. The engine's own question whether to leave the page is asked as ever.
   void leaving() { leaving_ = true; }
+  // The user sent the page elsewhere as it asked, in a load held until the page has its answer. Until the
+  // engine has asked the page whether to leave for that load, and again while the load runs, a question
+  // whether to leave is for a way of the page's own, which the user's "leave" must not take: the page stays,
+  // unasked.
+  void sentElsewhere() { sentElsewhere_ = SentElsewhere::held; }
+  // The held load goes to the engine, which asks the page whether to leave for it.
+  void sentLoadMade();
   // A load of a new document began in the main frame, while the view showed the document committed at
   // `committed`. A page that moves within its document (a hash, a pushed or replaced address, a frame)
   // stamps its entry anew as well, but starts no load.
@@ -66,6 +73,8 @@ class ScriptQuestions {
   bool silenced_ = false;
   bool closed_ = false;
   bool leaving_ = false;
+  enum class SentElsewhere { no, held, asking, loading };
+  SentElsewhere sentElsewhere_ = SentElsewhere::no;
 };
 
 }  // namespace plugins::webview

@@ -68,6 +68,13 @@ using varnel::browser::PageQuestionSheet;
 using varnel::browser::TabManager;
 using varnel::browser::VarnelBrowser;
 
+// A page of `title` that runs `script`.
+test::FakeReply scriptPage(const QByteArray& title, const QByteArray& script) {
+  return test::FakeReply::text(
+      "<html><head><title>" + title + "</title></head><body><script>" + script + "</script></body></html>",
+      200, "text/html; charset=utf-8");
+}
+
 test::FakeReply page(const QByteArray& title) {
   return test::FakeReply::text("<html><head><title>" + title + "</title></head><body><h1>" + title +
                                    "</h1><p>Some text to find.</p></body></html>",
@@ -752,10 +759,7 @@ TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldALeftPageWhenCancelled) {
 TEST_F(BrowserPageEndToEndTest, PageQuestionsHoldNoAddressEnteredInTheirTab) {
   server_.route(
       "GET", "/asks",
-      test::FakeReply::text("<html><head><title>Asks</title></head><body><script>"
-                            "setTimeout(() => navigator.sendBeacon('/answered?' + prompt('Code?')), 0);"
-                            "</script></body></html>",
-                            200, "text/html; charset=utf-8"));
+      scriptPage("Asks", "setTimeout(() => navigator.sendBeacon('/answered?' + prompt('Code?')), 0);"));
   server_.fallback([](const test::FakeRequest&) { return test::FakeReply::text("", 204); });
   auto& browser = open(address("/a"));
   ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
@@ -1009,16 +1013,14 @@ class PageInteractionEndToEndTest : public BrowserPageEndToEndTest {
 // null while the site's pop-ups are blocked, and opens once they are allowed.
 TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedForTheVisit) {
   server_.route("GET", "/popper",
-                test::FakeReply::text("<html><head><title>Popper</title></head><body><script>"
-                                      "setTimeout(function () {"
-                                      "  window.open('/b');"
-                                      "  var frame = document.createElement('iframe');"
-                                      "  document.body.appendChild(frame);"
-                                      "  var given = frame.contentWindow.open('/c');"
-                                      "  fetch('/given?' + (given === null ? 'null' : 'window'));"
-                                      "}, 300);"
-                                      "</script></body></html>",
-                                      200, "text/html; charset=utf-8"));
+                scriptPage("Popper",
+                           "setTimeout(function () {"
+                           "  window.open('/b');"
+                           "  var frame = document.createElement('iframe');"
+                           "  document.body.appendChild(frame);"
+                           "  var given = frame.contentWindow.open('/c');"
+                           "  fetch('/given?' + (given === null ? 'null' : 'window'));"
+                           "}, 300);"));
   const auto given = [this](const QByteArray& what) {
     int count = 0;
     for (const auto& request : server_.requests()) count += request.target == "/given?" + what ? 1 : 0;
@@ -1063,10 +1065,7 @@ TEST_F(PageInteractionEndToEndTest, APopupWithoutAGestureIsBlockedUntilAllowedFo
 TEST_F(PageInteractionEndToEndTest, APopupAskedForByAPageUnderTheTabsErrorPageBringsNoBar) {
   server_.route(
       "GET", "/ticker",
-      test::FakeReply::text("<html><head><title>Ticker</title></head><body><script>"
-                            "setInterval(function () { window.open('/b'); fetch('/ticked'); }, 200);"
-                            "</script></body></html>",
-                            200, "text/html; charset=utf-8"));
+      scriptPage("Ticker", "setInterval(function () { window.open('/b'); fetch('/ticked'); }, 200);"));
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
   QUrl refused = server_.url(QStringLiteral("/"));
@@ -1090,17 +1089,11 @@ TEST_F(PageInteractionEndToEndTest, APopupAskedForByAPageUnderTheTabsErrorPageBr
 // same host at another port.
 TEST_F(PageInteractionEndToEndTest, APopupAskedForAsAPageIsLeftBlocksNothingOnTheNextPage) {
   server_.route("GET", "/leaving",
-                test::FakeReply::text("<html><head><title>Leaving</title></head><body><script>"
-                                      "addEventListener('pagehide', function () { window.open('/b'); });"
-                                      "</script></body></html>",
-                                      200, "text/html; charset=utf-8"));
+                scriptPage("Leaving", "addEventListener('pagehide', function () { window.open('/b'); });"));
   test::FakeHttpServer next;
   next.route(
       "GET", "/next",
-      test::FakeReply::text("<html><head><title>Next</title></head><body><script>"
-                            "onload = function () { setTimeout(function () { fetch('/settled'); }, 500); };"
-                            "</script></body></html>",
-                            200, "text/html; charset=utf-8"));
+      scriptPage("Next", "onload = function () { setTimeout(function () { fetch('/settled'); }, 500); };"));
   auto& browser = open(address("/leaving"));
   ASSERT_TRUE(activeShows(QStringLiteral("Leaving")));
   test::runTask(browser.submit(next.url(QStringLiteral("/next")).toString()));
@@ -1118,10 +1111,7 @@ TEST_F(PageInteractionEndToEndTest, APopupAskedForAsAPageIsLeftBlocksNothingOnTh
 // that site and goes once the tab leaves for another site, which never opened a pop-up.
 TEST_F(PageInteractionEndToEndTest, APopupBlockedBarGoesWhenTheTabLeavesTheSiteThatOpenedIt) {
   server_.route("GET", "/popper",
-                test::FakeReply::text("<html><head><title>Popper</title></head><body><script>"
-                                      "setTimeout(function () { window.open('/b'); }, 300);"
-                                      "</script></body></html>",
-                                      200, "text/html; charset=utf-8"));
+                scriptPage("Popper", "setTimeout(function () { window.open('/b'); }, 300);"));
   struct Case {
     const char* name;
     QString host;
@@ -1147,10 +1137,7 @@ TEST_F(PageInteractionEndToEndTest, APopupBlockedBarGoesWhenTheTabLeavesTheSiteT
 // cannot allow the site left.
 TEST_F(PageInteractionEndToEndTest, APopupBlockedBarGoesWhenTheTabGoesBackHome) {
   server_.route("GET", "/popper",
-                test::FakeReply::text("<html><head><title>Popper</title></head><body><script>"
-                                      "setTimeout(function () { window.open('/b'); }, 300);"
-                                      "</script></body></html>",
-                                      200, "text/html; charset=utf-8"));
+                scriptPage("Popper", "setTimeout(function () { window.open('/b'); }, 300);"));
   open(address("/a"));
   ASSERT_TRUE(activeShows(QStringLiteral("Page A")));
   press(QKeySequence(Qt::CTRL | Qt::Key_T));
