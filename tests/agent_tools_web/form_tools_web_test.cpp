@@ -9,6 +9,7 @@
 #include "varnel/browser/agent_tools/productivity_pages.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/services/browser_automation_store.h"
+#include "varnel/services/browser_productivity_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,42 @@ TEST_F(FormToolsWebTest, TheProductivityObservationKeepsItsBoundsAndTheFormFlags
   for (const auto& entry : page.metadata) keys.append(entry.first);
   EXPECT_EQ(keys, (QStringList{QStringLiteral("OG:Title"), QStringLiteral("Price")}));
   EXPECT_EQ(page.url, kCheckout.toString()) << "the page names itself, for the reader to compare";
+}
+
+// The receipt tool reads the page's text with its blocks kept apart, one line per block, and a label
+// counts where it starts a line: the address under the merchant's name, a date label that ends another
+// label and the total of some of the items are not read as the receipt's, and each label alone in its box
+// takes the box after it as its value.
+TEST_F(FormToolsWebTest, AReceiptIsReadWithTheBlocksOfItsPageKeptApart) {
+  host_.fixture.loadHtml(
+      QStringLiteral("<head><title>Your order</title></head><body><h1>Receipt</h1>"
+                     "<p>Merchant: <b>Corner Cafe</b><br>12 High Street, Springfield</p>"
+                     "<div>Pickup date: 2026-12-20</div><div>Date: <span>2026-12-10</span></div>"
+                     "<table><tr><td>Items total:</td><td>$5.00</td></tr></table>"
+                     "<dl><dt>Order number</dt><dd>A-17</dd></dl>"
+                     "<div style='display:flex'><span>Total:</span><span>$5.75</span></div></body>"),
+      kCheckout);
+  const Json observed = varnel::agent::AgentPage::decodeResult(host_.fixture.evaluateJsonText(
+      QStringLiteral("return ") + varnel::browser::ProductivityPages::observationScript() +
+      QLatin1Char(';')));
+  const varnel::services::ObservedProductivityPage page =
+      varnel::browser::ProductivityPages::pageOf(observed);
+  EXPECT_EQ(page.text, QStringLiteral("Receipt\nMerchant: Corner Cafe\n12 High Street, Springfield\nPickup "
+                                      "date: 2026-12-20\nDate: 2026-12-10\nItems total:\n$5.00\nOrder "
+                                      "number\nA-17\nTotal:\n$5.75"));
+
+  const varnel::services::ExpenseRow row =
+      varnel::services::BrowserProductivityTools::receiptExpenses({page}).rows.value(0);
+  EXPECT_EQ(row.merchant, QStringLiteral("Corner Cafe"));
+  EXPECT_EQ(row.date, QStringLiteral("2026-12-10"));
+  EXPECT_EQ(row.amount, 5.75);
+  EXPECT_EQ(row.reference, QStringLiteral("A-17"));
+  EXPECT_EQ(row.evidence, QStringLiteral("Total: $5.75"));
+  const QString unclear = QStringLiteral(" is not clearly a receipt label and was not read; verify it.");
+  EXPECT_TRUE(row.notes.contains(QStringLiteral("\"date\" in \"Pickup date: 2026-12-20\"") + unclear))
+      << row.notes.join(u'|').toStdString();
+  EXPECT_TRUE(row.notes.contains(QStringLiteral("\"total\" in \"Items total:\"") + unclear))
+      << row.notes.join(u'|').toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <vector>
+
 namespace {
 
 using namespace varnel::services;
@@ -158,9 +160,11 @@ QString describe(const ExpenseRow& row) {
 
 class OneLineReceipt : public ::testing::TestWithParam<OneLineCase> {};
 
-// A page's text often comes as one line joined with spaces: each label is found where it stands and its
-// value runs up to the next label. The labelled cases above, joined so, read the same.
-TEST_P(OneLineReceipt, ReadsEachLabelUpToTheNext) {
+// A page whose text is one line is read as a chain of labels from its start: each next label stands
+// right where the value of the one before it ends (after an amount, a date, a reference's first word) or,
+// after a name, is the next label that starts with a capital letter. Where the chain breaks, nothing
+// after it is read.
+TEST_P(OneLineReceipt, ReadsTheChainOfLabelsFromItsStart) {
   EXPECT_EQ(describe(onlyRow(test::pageWithText(GetParam().text, "Title"))), test::text(GetParam().expected))
       << GetParam().text;
 }
@@ -170,46 +174,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OneLineCase{"Merchant: Corner Cafe Date: 2026-12-10 Total: $5.75",
                     "Corner Cafe|2026-12-10|5.75 ||Total: $5.75"},
+        // "Subtotal" is no label: the chain breaks after the date, and the totals after it are not read.
         OneLineCase{"Merchant: Corner Shop Date: 2024-03-05 Subtotal $100.00 Tax $5.00 Total $105.00 Amount "
                     "paid $105.00",
-                    "Corner Shop|2024-03-05|105 ||Amount paid $105.00"},
+                    "Corner Shop|2024-03-05| ||"},
         OneLineCase{"Seller Acme Grand total: 105.00 USD Grand total: 110.00 USD Total: 1 USD",
                     "Acme|| ||Grand total: 105.00 USD"},
-        OneLineCase{"Receipt Total INR 2,499 Thank you", "Title||2499 INR||Total INR 2,499 Thank you"},
+        OneLineCase{"Receipt Total INR 2,499 Thank you", "Title|| ||"},
         OneLineCase{"Total items: 3 Subtotal: 10", "Title|| ||"},
         OneLineCase{"Order date: 5 Mar 2024 Order number: A-17 Sold by: Fresh Mart Order total = 12 USD",
                     "Fresh Mart|2024-03-05|12 USD|A-17|Order total = 12 USD"},
         OneLineCase{"Invoice no 55 Date 2024-3-5 Amount due 7 EUR",
                     "Title|2024-03-05|7 EUR|55|Amount due 7 EUR"},
-        // Label words inside a sentence start no value.
         OneLineCase{"Thanks for visiting our store today, the total was 5 dollars. Total: 5 USD",
-                    "Title||5 USD||Total: 5 USD"},
-        // An amount label takes the first amount of its value, a date label its first date; a merchant
-        // ends at the first amount, where the name of the first item bought cannot be told from it.
+                    "Title|| ||"},
+        // An amount label takes the first amount of its value, a date label its first date; what follows
+        // them up to the line's end is theirs unless a label stands right there.
         OneLineCase{
             "Merchant: Corner Cafe Date: 2026-12-10 Latte $4.50 Cookie $1.25 Total: $5.75 Visa ****4242 "
             "Thank you!",
-            "Corner Cafe|2026-12-10|5.75 ||Total: $5.75 Visa ****4242 Thank you!"},
+            "Corner Cafe|2026-12-10| ||"},
         OneLineCase{"Merchant: Corner Cafe Date: 2026-12-10 Total: $5.75 (2 items)",
                     "Corner Cafe|2026-12-10|5.75 ||Total: $5.75 (2 items)"},
         OneLineCase{"Merchant: Corner Cafe Date: 2026-12-10 Total: $5.75 Card ending 4242",
                     "Corner Cafe|2026-12-10|5.75 ||Total: $5.75 Card ending 4242"},
+        OneLineCase{"Total: $5.75 Visa ****4242 Date: 2026-12-10",
+                    "Title||5.75 ||Total: $5.75 Visa ****4242 Date: 2026-12-10"},
         OneLineCase{"Grand Total: ₹1,299.00 Total items: 3",
                     "Title||1299 INR||Grand Total: ₹1,299.00 Total items: 3"},
+        // A merchant ends at the first amount, where the name of the first item bought cannot be told from
+        // it.
         OneLineCase{"Date: 2026-12-10 Merchant: Corner Cafe Latte $4.50 Cookie $1.25 Total: $5.75",
                     "Corner Cafe Latte|2026-12-10|5.75 ||Total: $5.75"},
         OneLineCase{"Merchant: Corner Cafe Date December 10, 2026 Total: $5.75",
                     "Corner Cafe|2026-12-10|5.75 ||Total: $5.75"},
+        // A label word in lower case after a name may end a longer label: the name runs on to the next
+        // label, and holding what is not clearly a label, it is left out.
+        OneLineCase{"Merchant: Corner Cafe Pickup date: 2026-12-20 Date: 2026-12-10 Total: $5.75",
+                    "Title|2026-12-10|5.75 ||Total: $5.75"},
         // A label that holds another as its last word is a label of its own, found whole: "Sub Total" is
-        // no total and "Due Date" no receipt date. "Store #1234" inside a line names no merchant.
+        // no total and "Due Date" no receipt date. "Store #1234" names no merchant.
         OneLineCase{"Sub Total: $5.00 Total: $5.75", "Title||5.75 ||Total: $5.75"},
         OneLineCase{"Sub Total $5.00 Total $5.75", "Title||5.75 ||Total $5.75"},
         OneLineCase{"Merchant: Corner Cafe Due Date: 2027-01-10 Date: 2026-12-10",
                     "Corner Cafe|2026-12-10| ||"},
-        OneLineCase{"Walmart Supercenter Store #1234 Date: 2026-12-10 Total: $5.75",
-                    "Title|2026-12-10|5.75 ||Total: $5.75"}));
+        OneLineCase{"Walmart Supercenter Store #1234 Date: 2026-12-10 Total: $5.75", "Title|| ||"}));
 
-// Pages with line breaks are read alike.
+// Pages with line breaks: a label counts at the start of a line.
 INSTANTIATE_TEST_SUITE_P(
     LineBreaks, OneLineReceipt,
     ::testing::Values(OneLineCase{"Sub Total: $5.00\nTotal: $5.75", "Title||5.75 ||Total: $5.75"},
@@ -221,6 +232,92 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Corner Cafe||5.75 ||Total: $5.75 (2 items)"},
                       OneLineCase{"Store: Fresh Mart 24\nTotal\n$5.75 (2 items)",
                                   "Fresh Mart 24||5.75 ||Total $5.75 (2 items)"}));
+
+struct WrittenCase {
+  const char* text;
+  // As describe() gives it.
+  const char* expected;
+  // The notes on what is not clearly a label, in order.
+  std::vector<const char*> unclear;
+};
+
+class ReceiptAsWritten : public ::testing::TestWithParam<WrittenCase> {};
+
+// A receipt's lines read as written: a label word inside a line starts no value and says so in the
+// notes; a value ends at its line's end, so an address under the merchant's name is not part of it; a
+// label alone on its line takes the next line as its value.
+TEST_P(ReceiptAsWritten, ReadsLabelsOnlyWhereTheyStartALine) {
+  const ExpenseRow row = onlyRow(test::pageWithText(GetParam().text, "Title"));
+  EXPECT_EQ(describe(row), test::text(GetParam().expected)) << GetParam().text;
+  QStringList unclear;
+  for (const QString& note : row.notes) {
+    if (note.contains(QStringLiteral("is not clearly a receipt label"))) unclear.append(note);
+  }
+  QStringList expected;
+  for (const char* note : GetParam().unclear) {
+    expected.append(test::text(note) +
+                    QStringLiteral(" is not clearly a receipt label and was not read; verify it."));
+  }
+  EXPECT_EQ(unclear, expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiptAsWritten,
+    ::testing::Values(
+        WrittenCase{"Merchant: Corner Cafe\nPickup date: 2026-12-20\nDate: 2026-12-10\nTotal: $5.75",
+                    "Corner Cafe|2026-12-10|5.75 ||Total: $5.75",
+                    {R"("date" in "Pickup date: 2026-12-20")"}},
+        WrittenCase{"Merchant: Corner Cafe\nItems total: $5.00\nTotal: $5.75",
+                    "Corner Cafe||5.75 ||Total: $5.75",
+                    {R"("total" in "Items total: $5.00")"}},
+        WrittenCase{"Sold by: Corner Cafe\nGift card expiry date: 2027-01-01\nDate: 2026-12-10",
+                    "Corner Cafe|2026-12-10| ||",
+                    {R"("date" in "Gift card expiry date: 2027-01-01")"}},
+        WrittenCase{"Merchant: Corner Cafe\n12 High Street, Springfield\nDate: 2026-12-10\nTotal: $5.75",
+                    "Corner Cafe|2026-12-10|5.75 ||Total: $5.75",
+                    {}},
+        WrittenCase{"Merchant:\nCorner Cafe\n12 High Street\nDate\n10 December 2026\nOrder "
+                    "number\nA-17\nTotal\n$5.75",
+                    "Corner Cafe|2026-12-10|5.75 |A-17|Total $5.75",
+                    {}},
+        // A label alone takes the next line only where it reads as its value and starts no label.
+        WrittenCase{"Merchant\nDate: 2026-12-10\nDate\nPaid\nTotal: $5.75",
+                    "Title|2026-12-10|5.75 ||Total: $5.75",
+                    {}},
+        // Inside a line a label word starts nothing: a merchant's value that holds one is left out.
+        WrittenCase{"Receipt\nMerchant: Corner Cafe Date: 2026-12-10\nTotal: $5.75",
+                    "Title||5.75 ||Total: $5.75",
+                    {R"("Date" in "Merchant: Corner Cafe Date: 2026-12-10")"}},
+        WrittenCase{"Receipt\nTotal: $5.75 Items total: $5.00\nOrder number: A-17 Sold by: Fresh Mart",
+                    "Title||5.75 ||Total: $5.75 Items total: $5.00",
+                    {R"("total" in "Total: $5.75 Items total: $5.00")",
+                     R"("Sold by" in "Order number: A-17 Sold by: Fresh Mart")"}},
+        // A label word in a sentence, with no value after it, is no label and raises no note.
+        WrittenCase{"Thanks for visiting our store today, the total was 5 dollars.\nTotal: 5 USD",
+                    "Title||5 USD||Total: 5 USD",
+                    {}},
+        // On a one-line page what the chain of labels does not reach is said.
+        WrittenCase{"Merchant: Corner Cafe Pickup date: 2026-12-20 Date: 2026-12-10 Total: $5.75",
+                    "Title|2026-12-10|5.75 ||Total: $5.75",
+                    {R"("date" in "Merchant: Corner Cafe Pickup date: 2026-12-20")"}},
+        WrittenCase{"Walmart Supercenter Store #1234 Date: 2026-12-10 Total: $5.75",
+                    "Title|| ||",
+                    {R"("Date" in "Walmart Supercenter Store #1234 Date: 2026-12-10 Total: $5.75")"}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(ReceiptAsWritten, ALongLineIsQuotedAroundItsLabel) {
+  const QString text = QStringLiteral("Welcome ") + QString(100, u'w') +
+                       QStringLiteral(" Items total: $5.00 ") + QString(100, u'v') +
+                       QStringLiteral("\nTotal: $5.75");
+  ObservedProductivityPage page = test::pageWithText("");
+  page.text = text;
+  const ExpenseRow row = onlyRow(page);
+  EXPECT_EQ(row.amount, 5.75);
+  EXPECT_EQ(row.notes.last(),
+            QStringLiteral("\"total\" in \"…") + QString(19, u'w') + QStringLiteral(" Items total: $5.00 ") +
+                QString(41, u'v') +
+                QStringLiteral("…\" is not clearly a receipt label and was not read; verify it."));
+}
 
 struct CellCase {
   Value value;

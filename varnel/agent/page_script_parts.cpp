@@ -169,14 +169,16 @@ function varnelSafeClick(el) {
 )JS");
 
 // Text nodes are judged by their parent element, once per parent: a page of 20,000 text nodes is
-// read well within one planning step.
+// read well within one planning step. With blockLines the text keeps the page's blocks apart, one line
+// per block: pieces inside one box that is not laid out inline read as one line, and a <br> breaks it.
 const QString kPublicTextHelpers = QStringLiteral(R"JS(
-function varnelPublicText(limit, viewportOnly) {
+function varnelPublicText(limit, viewportOnly, blockLines) {
   var body = Object.getOwnPropertyDescriptor(Document.prototype, 'body').get.call(document);
   if (!body) { return { text: '', truncated: false }; }
   var privateAreas = 'script,style,noscript,input,textarea,select,form,[contenteditable]:not([contenteditable="false"]),' +
                      '[hidden],[aria-hidden="true"],[data-private],[data-sensitive]';
-  var walker = Document.prototype.createTreeWalker.call(document, body, NodeFilter.SHOW_TEXT);
+  var shows = blockLines ? NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT : NodeFilter.SHOW_TEXT;
+  var walker = Document.prototype.createTreeWalker.call(document, body, shows);
   var range = viewportOnly ? Document.prototype.createRange.call(document) : null;
   var viewWidth = window.innerWidth;
   var viewHeight = window.innerHeight;
@@ -200,14 +202,31 @@ function varnelPublicText(limit, viewportOnly) {
     if (style.visibility === 'hidden' || style.display === 'none') { return false; }
     return !viewportOnly || overlaps(rects);
   };
-  var pieces = [];
+  var blocks = new Map();
+  // The nearest box around the element that is not laid out inline.
+  var blockOf = function (element) {
+    var known = blocks.get(element);
+    if (known !== undefined) { return known; }
+    var display = getComputedStyle(element).display;
+    var outer = element.parentElement;
+    var block = outer && (display.indexOf('inline') === 0 || display === 'contents') ? blockOf(outer) : element;
+    blocks.set(element, block);
+    return block;
+  };
+  var parts = [];
   var length = -1;
   var count = 0;
   var lastParent = null;
   var lastShown = false;
+  var lastBlock = null;
+  var lineBroken = false;
   var node;
   while ((node = walker.nextNode()) !== null) {
-    if (count === 20000) { return { text: pieces.join(' '), truncated: true }; }
+    if (node.nodeType !== Node.TEXT_NODE) {
+      if (node.nodeName === 'BR') { lineBroken = true; }
+      continue;
+    }
+    if (count === 20000) { return { text: parts.join(''), truncated: true }; }
     count += 1;
     var parent = node.parentElement;
     if (!parent) { continue; }
@@ -226,11 +245,18 @@ function varnelPublicText(limit, viewportOnly) {
       range.selectNodeContents(node);
       if (!overlaps(range.getClientRects())) { continue; }
     }
-    pieces.push(piece);
+    var separator = ' ';
+    if (blockLines) {
+      var block = blockOf(parent);
+      if (lineBroken || block !== lastBlock) { separator = '\n'; }
+      lastBlock = block;
+      lineBroken = false;
+    }
+    parts.push(parts.length === 0 ? piece : separator + piece);
     length += piece.length + 1;
-    if (length > limit) { return { text: pieces.join(' ').slice(0, limit), truncated: true }; }
+    if (length > limit) { return { text: parts.join('').slice(0, limit), truncated: true }; }
   }
-  return { text: pieces.join(' '), truncated: false };
+  return { text: parts.join(''), truncated: false };
 }
 )JS");
 

@@ -26,9 +26,9 @@ void appendLabels(QList<ReceiptLabel>& labels, const QList<LabelPattern>& patter
   for (const LabelPattern& pattern : patterns) labels.append({pattern.label, kind});
 }
 
-// Every label a receipt is read by: where one stands inside a line, its value ends at the next. Labels
-// of values the expense does not take end theirs too, and keep the label they end with from being read:
-// a subtotal is no total, a due date no receipt date.
+// Every label a receipt is read by. Labels of values the expense does not take end the value before them
+// too, and keep the label they end with from being read: a subtotal is no total, a due date no receipt
+// date.
 const QList<ReceiptLabel>& everyLabel() {
   static const QList<ReceiptLabel> all = [] {
     QList<ReceiptLabel> labels = totalLabels();
@@ -36,18 +36,25 @@ const QList<ReceiptLabel>& everyLabel() {
     appendLabels(labels, receipt.merchant, LabelKind::name);
     appendLabels(labels, receipt.date, LabelKind::date);
     appendLabels(labels, receipt.reference, LabelKind::reference);
-    labels.append({QStringLiteral("sub total"), LabelKind::amount});
+    labels.append({QStringLiteral("sub total"), LabelKind::amount, false});
     for (const char* other : {"due date", "ship date", "delivery date"}) {
-      labels.append({QString::fromUtf8(other), LabelKind::date});
+      labels.append({QString::fromUtf8(other), LabelKind::date, false});
     }
     return labels;
   }();
   return all;
 }
 
+// A labelled value that holds what is not clearly a label does not show where it ends: it is left out.
+std::optional<QString> clearValue(const QStringList& parts, const QList<LabelPattern>& labels) {
+  std::optional<QString> value = labelValue(parts, labels);
+  if (value && holdsUnclearLabel(*value, everyLabel())) return std::nullopt;
+  return value;
+}
+
 QString merchantOf(const ObservedProductivityPage& page, const QStringList& lines, QStringList& notes) {
   if (const auto merchant = metadata(page, {"merchant", "seller", "store"})) return *merchant;
-  if (const auto labelled = labelValue(lines, receiptLabels().merchant)) {
+  if (const auto labelled = clearValue(lines, receiptLabels().merchant)) {
     const QString merchant = textBeforeAmount(*labelled);
     if (!merchant.isEmpty()) return merchant;
   }
@@ -87,7 +94,8 @@ std::optional<Money> totalOf(const ObservedProductivityPage& page, const QString
 }
 
 ExpenseRow expenseOf(const ObservedProductivityPage& page) {
-  const QStringList pageLines = labelledParts(lines(boundedText(page.text)), everyLabel());
+  const ReceiptText text = receiptText(lines(boundedText(page.text)), everyLabel());
+  const QStringList& pageLines = text.parts;
   ExpenseRow row;
   row.merchant = merchantOf(page, pageLines, row.notes);
 
@@ -104,7 +112,8 @@ ExpenseRow expenseOf(const ObservedProductivityPage& page) {
   } else {
     row.notes.append(QStringLiteral("Receipt date was not observed."));
   }
-  row.reference = labelValue(pageLines, receiptLabels().reference);
+  row.reference = clearValue(pageLines, receiptLabels().reference);
+  row.notes.append(text.notes);
   if (page.textTruncated || page.text.size() > kMaxPageText) {
     row.notes.append(QStringLiteral("Page text was truncated; other receipt details may be missing."));
   }

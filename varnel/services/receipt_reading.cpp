@@ -60,6 +60,14 @@ bool startsLikeAmount(const QString& text) {
   return pattern.test(text);
 }
 
+// A day, or a month's name before one ("December 10, 2026").
+bool startsLikeDate(const QString& text) {
+  static const Regex date(
+      QStringLiteral("^(?:\\d|(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\\.?,?\\s+\\d)"),
+      u"i");
+  return date.test(text);
+}
+
 bool wordCharacter(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
 
 // Whether a label of the kind that ends at `end` inside the line is followed by its value: a ":" after
@@ -68,9 +76,6 @@ bool valueFollows(const QString& line, qsizetype end, LabelKind kind) {
   // Upper-case currency codes only: "total was 5" is a sentence, "Total INR 5" an amount.
   static const Regex amount(QStringLiteral(
       "^(?:\\s*=|\\s+\\(?\\s*(?:[-+]?\\d|(?:[A-Z]{3}|US\\$|CA\\$|C\\$|AU\\$|A\\$|[$₹€£¥])\\s*[-+]?\\d))"));
-  static const Regex date(
-      QStringLiteral("^\\s+(?:\\d|(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\\.?,?\\s+\\d)"),
-      u"i");
   static const Regex reference(QStringLiteral("^(?:\\s*#|\\s+\\d)"));
   if (end < line.size() && wordCharacter(line[end])) return false;
   qsizetype next = end;
@@ -82,7 +87,7 @@ bool valueFollows(const QString& line, qsizetype end, LabelKind kind) {
     case LabelKind::amount:
       return amount.test(rest);
     case LabelKind::date:
-      return date.test(rest);
+      return next > end && startsLikeDate(line.mid(next, 64));
     case LabelKind::reference:
       return reference.test(rest);
     case LabelKind::name:
@@ -91,9 +96,10 @@ bool valueFollows(const QString& line, qsizetype end, LabelKind kind) {
   return false;
 }
 
-// The label that starts at `at` of the line, the longest first; at the start of a line it needs only to
-// end as a word.
+// The label that starts at `at` of the line, the longest first. At the start of a line it needs only to
+// end as a word; inside one it stands as a word of its own and its value follows it.
 const ReceiptLabel* labelAt(const QString& line, qsizetype at, const QList<ReceiptLabel>& longestFirst) {
+  if (at > 0 && wordCharacter(line[at - 1])) return nullptr;
   const QStringView rest = QStringView(line).mid(at);
   for (const ReceiptLabel& label : longestFirst) {
     if (!rest.startsWith(label.text, Qt::CaseInsensitive)) continue;
@@ -105,23 +111,76 @@ const ReceiptLabel* labelAt(const QString& line, qsizetype at, const QList<Recei
   return nullptr;
 }
 
-// The line cut before each label inside it; a label found is skipped whole, so "Order date:" is not cut
-// again before "date".
-void cutAtLabels(const QString& line, const QList<ReceiptLabel>& longestFirst, QStringList& parts) {
-  qsizetype start = 0;
-  qsizetype at = 0;
-  while (at < line.size()) {
-    const ReceiptLabel* label =
-        at > 0 && wordCharacter(line[at - 1]) ? nullptr : labelAt(line, at, longestFirst);
-    if (!label) {
-      ++at;
-      continue;
-    }
-    if (at > start) parts.append(line.mid(start, at - start).trimmed());
-    start = at;
-    at += label->text.size();
+QList<ReceiptLabel> longestFirst(const QList<ReceiptLabel>& labels) {
+  QList<ReceiptLabel> sorted = labels;
+  std::ranges::stable_sort(sorted, std::greater<>(),
+                           [](const ReceiptLabel& label) { return label.text.size(); });
+  return sorted;
+}
+
+// Where the value of a label of the kind, which starts at `from` with the label's separator, ends: after
+// the first amount of an amount label, the first date of a date label, the first word of a reference
+// label. Nothing for a name, which has no end of its own, or for a value that does not start as its
+// kind's does.
+std::optional<qsizetype> valueEnd(const QString& line, qsizetype from, LabelKind kind) {
+  static const Regex amountSeparator(QStringLiteral("^(?:\\s*[:=]\\s*|\\s+)"));
+  static const Regex separator(QStringLiteral("^(?:\\s*[:#]\\s*|\\s+)"));
+  static const Regex date(
+      QStringLiteral("^(?:\\d{4}[-/]\\d{1,2}[-/]\\d{1,2}|\\d{1,2}[/-]\\d{1,2}[/"
+                     "-]\\d{4}|\\d{1,2}\\s+[A-Za-z]+\\s*,?\\s*\\d{4}"
+                     "|[A-Za-z]+\\s+\\d{1,2},?\\s+\\d{4})(?=\\s|$)"));
+  static const Regex word(QStringLiteral("^\\S+"));
+  if (kind == LabelKind::name) return std::nullopt;
+  const QString rest = line.mid(from);
+  const auto separated = (kind == LabelKind::amount ? amountSeparator : separator).match(rest);
+  if (!separated) return std::nullopt;
+  const qsizetype valueFrom = from + separated->captured().size();
+  const QString value = rest.mid(separated->captured().size());
+  if (kind == LabelKind::amount) {
+    if (!startsLikeAmount(value)) return std::nullopt;
+    return valueFrom + leadingAmount(value).size();
   }
-  parts.append(line.mid(start).trimmed());
+  const auto read = (kind == LabelKind::date ? date : word).match(value);
+  if (!read) return std::nullopt;
+  return valueFrom + read->captured().size();
+}
+
+// The label after a name's value that starts at `from`: the first that starts with a capital letter, as
+// a receipt writes its labels; a label word in lower case may end a longer label ("Pickup date").
+const ReceiptLabel* labelAfterName(const QString& line, qsizetype from,
+                                   const QList<ReceiptLabel>& longestFirst, qsizetype& at) {
+  for (at = from + 1; at < line.size(); ++at) {
+    if (!line[at].isUpper()) continue;
+    if (const ReceiptLabel* label = labelAt(line, at, longestFirst)) return label;
+  }
+  return nullptr;
+}
+
+// The one line of a page cut at its chain of labels: the first starts the line, and each next one stands
+// right where the value of the one before it ends. Where the chain breaks, the last value runs to the
+// line's end.
+QStringList chainedParts(const QString& line, const QList<ReceiptLabel>& longestFirst) {
+  QStringList parts;
+  qsizetype start = 0;
+  const ReceiptLabel* label = labelAt(line, 0, longestFirst);
+  while (label) {
+    const qsizetype valueFrom = start + label->text.size();
+    qsizetype at = 0;
+    const ReceiptLabel* next = nullptr;
+    if (label->kind == LabelKind::name) {
+      next = labelAfterName(line, valueFrom, longestFirst, at);
+    } else if (const std::optional<qsizetype> end = valueEnd(line, valueFrom, label->kind)) {
+      at = *end;
+      while (at < line.size() && line[at].isSpace()) ++at;
+      if (at < line.size()) next = labelAt(line, at, longestFirst);
+    }
+    if (!next) break;
+    parts.append(line.mid(start, at - start));
+    start = at;
+    label = next;
+  }
+  parts.append(line.mid(start));
+  return parts;
 }
 
 // The line in lower case without a final ":" or "=", trimmed: what a label standing alone reads as.
@@ -129,6 +188,64 @@ QString bareLabel(const QString& line) {
   QString bare = line.toLower();
   if (bare.endsWith(u':') || bare.endsWith(u'=')) bare.chop(1);
   return bare.trimmed();
+}
+
+// Whether a line that is a name, date or reference label alone takes the next line as its value: that
+// line starts no label and reads as the label's kind of value.
+bool takesNextLine(const QString& line, const QString& next, const QList<ReceiptLabel>& longestFirst) {
+  static const Regex reference(QStringLiteral("^(?:#|\\S*\\d)"));
+  const QString bare = bareLabel(line);
+  const auto label = std::ranges::find(longestFirst, bare, &ReceiptLabel::text);
+  if (label == longestFirst.end() || label->kind == LabelKind::amount || labelAt(next, 0, longestFirst)) {
+    return false;
+  }
+  switch (label->kind) {
+    case LabelKind::date:
+      return startsLikeDate(next);
+    case LabelKind::reference:
+      return reference.test(next);
+    case LabelKind::name:
+      return true;
+    case LabelKind::amount:
+      break;
+  }
+  return false;
+}
+
+// The first label inside the text, from `from` on, that the expense reads and whose value follows it; a
+// label it does not read is passed over whole, so "Sub Total" hides its "Total".
+const ReceiptLabel* unclearLabel(const QString& text, qsizetype from, const QList<ReceiptLabel>& longestFirst,
+                                 qsizetype& at) {
+  for (at = std::max<qsizetype>(from, 1); at < text.size(); ++at) {
+    const ReceiptLabel* label = labelAt(text, at, longestFirst);
+    if (!label) continue;
+    if (label->read) return label;
+    at += label->text.size() - 1;
+  }
+  return nullptr;
+}
+
+// The part as a note quotes it: whole when short, else the stretch around `at`, marked where it is cut.
+QString excerpt(const QString& part, qsizetype at) {
+  constexpr qsizetype kShown = 80;
+  if (part.size() <= kShown) return part;
+  qsizetype start = std::max<qsizetype>(0, at - kShown / 3);
+  qsizetype end = std::min(part.size(), start + kShown);
+  if (start > 0 && part[start].isLowSurrogate()) ++start;
+  if (end < part.size() && part[end].isLowSurrogate()) --end;
+  return (start > 0 ? QStringLiteral("…") : QString()) + part.mid(start, end - start) +
+         (end < part.size() ? QStringLiteral("…") : QString());
+}
+
+// A note on a part that holds a label word where it is not clearly a label; past the label that starts
+// the part, if any.
+std::optional<QString> unclearNote(const QString& part, const QList<ReceiptLabel>& longestFirst) {
+  const ReceiptLabel* leading = labelAt(part, 0, longestFirst);
+  qsizetype at = 0;
+  const ReceiptLabel* label = unclearLabel(part, leading ? leading->text.size() : 1, longestFirst, at);
+  if (!label) return std::nullopt;
+  return QStringLiteral("\"%1\" in \"%2\" is not clearly a receipt label and was not read; verify it.")
+      .arg(part.mid(at, label->text.size()), excerpt(part, at));
 }
 
 // Whether the line starts with the lower-case ASCII label in any letter case, without allocating.
@@ -181,14 +298,32 @@ QList<ReceiptLabel> totalLabels() {
   return labels;
 }
 
-QStringList labelledParts(const QStringList& lines, const QList<ReceiptLabel>& labels) {
-  QList<ReceiptLabel> longestFirst = labels;
-  std::ranges::stable_sort(longestFirst, std::greater<>(),
-                           [](const ReceiptLabel& label) { return label.text.size(); });
-  QStringList parts;
-  for (const QString& line : lines) cutAtLabels(line, longestFirst, parts);
-  parts.removeAll(QString());
-  return parts;
+ReceiptText receiptText(const QStringList& lines, const QList<ReceiptLabel>& labels) {
+  const QList<ReceiptLabel> sorted = longestFirst(labels);
+  ReceiptText text;
+  if (lines.size() == 1) {
+    text.parts = chainedParts(lines.first(), sorted);
+  } else {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i + 1 < lines.size() && takesNextLine(lines[i], lines[i + 1], sorted)) {
+        text.parts.append(lines[i] + QLatin1Char(' ') + lines[i + 1]);
+        ++i;
+      } else {
+        text.parts.append(lines[i]);
+      }
+    }
+  }
+  for (QString& part : text.parts) part = part.trimmed();
+  text.parts.removeAll(QString());
+  for (const QString& part : text.parts) {
+    if (std::optional<QString> note = unclearNote(part, sorted)) text.notes.append(std::move(*note));
+  }
+  return text;
+}
+
+bool holdsUnclearLabel(const QString& text, const QList<ReceiptLabel>& labels) {
+  qsizetype at = 0;
+  return unclearLabel(text, 1, longestFirst(labels), at) != nullptr;
 }
 
 QString leadingAmount(const QString& value) {

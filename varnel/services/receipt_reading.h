@@ -35,21 +35,37 @@ enum class LabelKind { amount, date, name, reference };
 struct ReceiptLabel {
   QString text;
   LabelKind kind;
+  // Whether the expense takes its value. A label it does not take ("sub total", "due date") still ends the
+  // value before it, and keeps the label it ends with ("total", "date") from being found inside it.
+  bool read = true;
 };
 
 // The labels of the total table, in table order.
 QList<ReceiptLabel> totalLabels();
 
-// The lines, each cut before every one of the labels that stands inside it. A page's text often comes
-// as one line joined with spaces ("Merchant: Corner Cafe Date: 2026-12-10 Total: $5.75"); each label
-// then starts a part of its own, and its value runs up to the next label. A label counts as a whole word
-// in any letter case, the longest that fits first, so "Due Date" is found whole and hides its "Date". At
-// the start of a line the label alone counts; inside a line it needs a ":" after it, or what starts its
-// kind of value: "=" or spaces and an amount after an amount label ("Total $5.75"), spaces and a date
-// after a date label ("Date December 10, 2026"), "#" or spaces and a digit after a reference label. A
-// word that only happens to be a label ("the store", "Store #1234", "total items") is none. Parts are
-// trimmed; empty ones are dropped.
-QStringList labelledParts(const QStringList& lines, const QList<ReceiptLabel>& labels);
+// A receipt page's text as its labels read it: the parts they start, and a review note on every part
+// that holds what looks like a label but is not clearly one.
+struct ReceiptText {
+  QStringList parts;
+  QStringList notes;
+};
+
+// The page's lines as receipt parts. A label counts where it starts a line; a line that is a name, date
+// or reference label alone takes the next line as its value ("Merchant:" over "Corner Cafe") when that
+// line reads as one and starts no label. A page whose text is one line is read as a chain from its
+// start: a label counts only right where the value of the label before it ends, which is after the first
+// amount of an amount label, the first date of a date label and the first word of a reference label; a
+// name has no end of its own and runs up to the next label that starts with a capital letter ("Merchant:
+// Corner Cafe Date: 2026-12-10 Total: $5.75"). A label word anywhere else inside a line, followed by what
+// starts a label's value (a ":", or an amount after an amount label), is not clearly a label: it starts
+// nothing, and the part that holds it gets a note. A label counts as a whole word in any letter case,
+// the longest that fits first, so "Due Date" is found whole and hides its "Date". Parts are trimmed; empty
+// ones are dropped.
+ReceiptText receiptText(const QStringList& lines, const QList<ReceiptLabel>& labels);
+
+// Whether a label the expense reads stands inside the text, not at its start, followed by what starts its
+// value: a value that holds one ("Corner Cafe Pickup date: 2026-12-20") does not show where it ends.
+bool holdsUnclearLabel(const QString& text, const QList<ReceiptLabel>& labels);
 
 // The amount a value starts with, up to its currency code or sign after it ("$5.75" of "$5.75 Visa
 // ****4242", "105.00 USD" of "105.00 USD Thank you"); the value itself when it starts with none.

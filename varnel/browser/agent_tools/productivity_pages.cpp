@@ -40,7 +40,7 @@ var forms = varnelAll(document, 'form').slice(0, 20).map(function (form) {
   };
 });
 var scriptUrls = varnelAll(document, 'script[src]').slice(0, 50).map(function (script) { return String(script.src); });
-var text = varnelPublicText(12000, false);
+var text = varnelPublicText(12000, false, true);
 return JSON.stringify({
   url: location.href,
   title: varnelCut(String(varnelTitleOf.call(document)), 500),

@@ -105,7 +105,8 @@ QCoro::Task<services::ObservedProductivityPage> WorkflowSteps::readPage(Automati
   const QList<services::ObservedProductivityPage> pages = co_await reader.read(std::move(call), false);
   const services::ObservedProductivityPage page = pages.first();
   const QString expected = step.expectedText.value_or(QString());
-  if (!expected.isEmpty() && !page.text.contains(expected, Qt::CaseSensitive)) {
+  // The page's blocks are lines of its text; an expected text may run from one into the next.
+  if (!expected.isEmpty() && !QString(page.text).replace(u'\n', u' ').contains(expected, Qt::CaseSensitive)) {
     fail("The expected page text was not found.");
   }
   co_return page;
