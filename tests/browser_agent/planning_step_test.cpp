@@ -248,7 +248,23 @@ INSTANTIATE_TEST_SUITE_P(
         "notify me about the price in 3d", "notify me to restock the printer paper on friday",
         "notify me friday to restock the fridge", "remind me once a week to restock the fridge",
         "remind me on friday if i need to restock the fridge",
-        "notify me later to check the page for updates"));
+        "notify me later to check the page for updates",
+        "notify me in 2 hours about the restock of this filter",
+        "alert me tomorrow at 9 am about the homepage update", "notify me about the price at ten past 5"));
+
+// An event clause asks for the watch it names without the planner, whatever verb comes first.
+class EventWatchTest : public PlanningStepTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EventWatchTest, IsWatchedWithoutThePlanner) {
+  start(QString::fromUtf8(GetParam()));
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(planningRequests(), 0);
+  EXPECT_EQ(page_.tools, QStringList{u"createWatch|a"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, EventWatchTest,
+                         ::testing::Values("remind me to buy it when it's back in stock",
+                                           "notify me in 2 hours if it is back in stock"));
 
 // A change of a page named as a compound ("homepage") is watched without the planner.
 TEST_F(PlanningStepTest, AChangeOfTheHomepageIsWatchedWithoutThePlanner) {

@@ -446,6 +446,42 @@ INSTANTIATE_TEST_SUITE_P(
         WatchCase{"watch this page for updates once a day", "News", "https://news.example/live",
                   R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"}));
 
+// A request that names a time to be told something is a reminder, never a watch, whatever it is told
+// of; an hour or its minutes in words before "past" or "to" tell a time, not a price. An event clause
+// asks for the watch it names whatever verb comes first, a time beside it or not.
+INSTANTIATE_TEST_SUITE_P(
+    ToldAtATime, WatchParse,
+    ::testing::Values(
+        WatchCase{"notify me in 2 hours about the restock of this filter", "Kettle", kScheduledProduct, ""},
+        WatchCase{"alert me tomorrow at 9 am about the homepage update", "News", "https://news.example/live",
+                  ""},
+        WatchCase{"notify me about the price at ten past 5", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the price at twenty-five to 6", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the price at 5 past ten", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me tonight about the restock", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me in two hours about the page changes", "News", "https://news.example/live", ""},
+        WatchCase{"alert me on friday about the restock", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me at noon about the homepage update", "News", "https://news.example/live", ""},
+        WatchCase{"remind me to check if it's back in stock", "Kettle", kScheduledProduct, ""},
+        WatchCase{"remind me to see when the page changes", "News", "https://news.example/live", ""},
+        // Without a time, the request asks for the watch it names.
+        WatchCase{"notify me about the restock of this filter", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"notify me of changes on this page every morning", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
+        WatchCase{"remind me to buy it when it's back in stock", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"notify me in 2 hours if it is back in stock", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"remind me tomorrow if the homepage changes", "News", "https://news.example/live",
+                  R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},
+        WatchCase{
+            "remind me to buy this when the price drops below 400", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":400.0,"intervalMinutes":60})"},
+        WatchCase{
+            "notify me at ten past 5 if the price is 300", "Kettle", kScheduledProduct,
+            R"(Kettle|https://shop.example/kettle|{"kind":"price","targetPrice":300.0,"intervalMinutes":60})"}));
+
 TEST(WatchParse, TheTitleIsCutTo160Characters) {
   const auto action = ScheduleTaskIntent::parse(QStringLiteral("notify me when back in stock"),
                                                 QString(200, u'k'), QString::fromUtf8(kScheduledProduct));

@@ -1,6 +1,9 @@
 #include "varnel/agent/price_amounts.h"
 
 #include "foundation/regex.h"
+#include "varnel/agent/whole_word.h"
+
+#include <algorithm>
 
 namespace varnel::agent {
 
@@ -32,6 +35,12 @@ constexpr QStringView kMultipliers =
 constexpr QStringView kCurrencySigns = u"₹|rs\\.?\\s*|inr\\s*|\\$|€|£";
 constexpr QStringView kCurrencyWords = u"rupees?|rupaye|rs|inr|रुपये|रुपए|रुपया|रुपयों";
 constexpr QStringView kPercentWords = u"percent|per\\s+cent|pct|pratishat|प्रतिशत|फ\u093C?ीसदी";
+// Hours and the minutes before "past" or "to" written as words ("ten past five", "twenty-five to 6").
+constexpr QStringView kHourWords = u"one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve";
+constexpr QStringView kMinuteWords =
+    u"(?:twenty|thirty|forty|fifty)(?:[\\s-](?:one|two|three|four|five|six|seven|eight|nine))?|eleven|twelve"
+    u"|thirteen|fourteen|fifteen|sixteen|seventeen|eighteen|nineteen|one|two|three|four|five|six|seven"
+    u"|eight|nine|ten";
 constexpr QStringView kMeasures =
     u"ml|l|litres?|liters?|kg|g|gms?|gb|tb|mb|inch|inches|\"|cm|mm|m|packs?|pcs|pieces|units";
 
@@ -47,11 +56,12 @@ struct AmountPatterns {
   // ("17:45", "10 past 5", "20 to 6", "half past 5"), a date ("25 december", "dec 25", "25/12",
   // "25.12.2026") or a day of the month ("the 25th").
   const Regex times{
-      // First, so that "10 minutes past 5" is not read as a stretch of time followed by an amount.
+      // First, so that "10 minutes past 5" is not read as a stretch of time followed by an amount. The
+      // minutes and the hour may be words ("ten past 5", "5 past ten").
       QStringLiteral(
-          "(?:\\b(?:half|quarter)|(?<![\\p{L}\\p{M}\\p{N}.,₹$€£])[0-5]?\\d(?:\\s*(?:minutes?|mins?))?)"
-          "\\s+(?:past|to)\\s+(?:1[0-2]|0?[1-9])(?![\\d.,:])(?!\\s*(?:%2|%3)%1)")
-              .arg(kEnd, kCurrencyWords, kMultipliers) +
+          "(?:\\b(?:half|quarter|%4)\\b|(?<![\\p{L}\\p{M}\\p{N}.,₹$€£])[0-5]?\\d)(?:\\s*(?:minutes?|mins?))?"
+          "\\s+(?:past|to)\\s+(?:(?:1[0-2]|0?[1-9])(?![\\d.,:])|(?:%5)%1)(?!\\s*(?:%2|%3)%1)")
+              .arg(kEnd, kCurrencyWords, kMultipliers, kMinuteWords, kHourWords) +
           QStringLiteral("|%1(?:\\s*(?:-|–|to|or|se)\\s*%1)?\\s*(?:%2)%3").arg(kNumber, kTimeUnits, kEnd) +
           QStringLiteral("|(?<!\\d)\\d{1,2}:[0-5]\\d(?!\\d)") +
           QStringLiteral("|%1\\s*(?:of\\s+)?(?:%2)\\.?%3(?:,?\\s*\\d{4}%3)?").arg(kDay, kMonths, kEnd) +
@@ -82,6 +92,22 @@ struct AmountPatterns {
           "(?![\\d.,:])(?!\\s*(?:%1)%2)")
           .arg(kCurrencyWords, kEnd),
       u"giu"};
+  // A time told without digits: a day or a part of one ("tomorrow", "tonight", "friday", "kal", "शाम",
+  // not "every morning", which tells how often), a stretch of time in words ("in two hours", "in a few
+  // minutes") or an hour in words ("at ten", "five o'clock").
+  const Regex dayWords{
+      QStringLiteral(
+          "(?<!\\bevery\\s)(?<!\\beach\\s)(?:\\b(?:today|tonight|tomorrow|tmrw|later|noon|midnight|"
+          "morning|afternoon|evening|night|weekend|(?:mon|tues|wednes|thurs|fri|satur|sun)day|next\\s+"
+          "(?:week|month|year)|aaj|kal|parso|parson|subah|shaam|raat|dopahar)\\b|") +
+          wholeWordPattern(QStringLiteral("आज|कल|परसों|सुबह|शाम|रात|दोपहर")) + u')',
+      u"iu"};
+  const Regex wordTimes{
+      QStringLiteral("\\bin\\s+(?:a|an|a\\s+few|few|a\\s+couple\\s+of|couple\\s+of|half\\s+an?|%1)\\s+"
+                     "(?:minutes?|mins?|hours?|hrs?|days?|weeks?|months?)\\b|\\bat\\s+(?:%2)\\b|\\b(?:%2)\\s*"
+                     "(?:o['’]?clock|a\\.?m\\.?|p\\.?m\\.?)%3")
+          .arg(kMinuteWords, kHourWords, kEnd),
+      u"iu"};
   // Group 1: a comparison before the amount; 2: the sign; 3: the number, with every group of digits
   // that continues it after a "." or "," or after a space before three digits ("1.499", "1 499"); 4: a
   // multiplier; 5: the currency word or a euro sign after it; 6: a comparison after the amount, also
@@ -140,12 +166,23 @@ QString plainNumber(const QString& written, bool euro) {
   return dot->matched(2) ? whole + u'.' + dot->captured(2) : whole;
 }
 
+QString normalForm(const QString& text) { return asciiDigits(text.normalized(QString::NormalizationForm_C)); }
+
 }  // namespace
+
+bool namesATime(const QString& text) {
+  const AmountPatterns& p = amountPatterns();
+  const QString normal = p.changes.replace(normalForm(text), QStringLiteral(" "));
+  if (p.times.test(normal) || p.timeWords.test(normal) || p.dayWords.test(normal) || p.wordTimes.test(normal))
+    return true;
+  const std::vector<foundation::RegexMatch> hours = p.atHour.matchAll(normal);
+  return std::ranges::any_of(hours, [](const foundation::RegexMatch& hour) { return !hour.matched(1); });
+}
 
 std::vector<PriceAmount> priceAmounts(const QString& text) {
   const AmountPatterns& p = amountPatterns();
   const QString space = QStringLiteral(" ");
-  const QString normal = asciiDigits(text.normalized(QString::NormalizationForm_C));
+  const QString normal = normalForm(text);
   std::vector<PriceAmount> amounts;
   const QString withoutChanges = p.changes.replace(normal, [&](const foundation::RegexMatch& change) {
     amounts.push_back({change.captured(), false, false, true, {}});

@@ -29,10 +29,15 @@ struct PriceAmount {
 // whether a stretch of time ("in 2 h", "in 3d", "30 mins", "2 ghante", "3 दिन"), a time of day ("5:30",
 // "10 a.m.", "5 o'clock", "5 baje", "6 baj ke 30 minute", "6 बजकर", "at 5", "at 5.30", "by 9", "before 6",
 // "around 7", "after 6", "till 9", "half past 5", "quarter to 6", "10 past 5", "20 to 6", "5ish",
-// "morning 9", "at 1730"), or a date ("25 december", "dec 25", "25/12", "the 25th", "on 25"). An amount of
-// a measure ("500 ml", "2 kg", "15 inch") is none either. "at 15" after a verb a price takes ("the price
-// is at 15", "is back at 15", "settles at 15", "priced at 15") is read as a price, as is "at 12 rs";
-// "around ₹500" is an amount, and "by ₹500" a change.
+// "morning 9", "at 1730", "ten past 5"), or a date ("25 december", "dec 25", "25/12", "the 25th", "on 25").
+// An amount of a measure ("500 ml", "2 kg", "15 inch") is none either. "at 15" after a verb a price takes
+// ("the price is at 15", "is back at 15", "settles at 15", "priced at 15") is read as a price, as is "at 12
+// rs"; "around ₹500" is an amount, and "by ₹500" a change.
 std::vector<PriceAmount> priceAmounts(const QString& text);
+
+// Whether the request names a time: any of the times above that no amount is, a day or a part of one
+// ("tomorrow", "tonight", "friday", "kal", but not "every morning"), or a time in words ("in two hours",
+// "at ten", "ten past five").
+bool namesATime(const QString& text);
 
 }  // namespace varnel::agent

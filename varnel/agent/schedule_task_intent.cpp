@@ -22,10 +22,18 @@ namespace {
 using foundation::Regex;
 
 // A word that starts the event a watch waits for. "once" followed by how often ("once a week") tells a
-// frequency instead.
+// frequency instead, and after a verb of finding out ("check if", "see when") the word asks a question.
 QString eventWord() {
   return QStringLiteral(
-      "(?:\\b(?:when|whenever|if|as soon as|jab)\\b|\\bonce\\b(?!\\s+(?:a|an|per|every|more|again)\\b)|जब)");
+      "(?:(?<!\\bcheck\\s)(?<!\\bsee\\s)(?<!\\bout\\s)(?<!\\bverify\\s)(?<!\\bconfirm\\s)(?<!\\bask\\s)"
+      "\\b(?:when|whenever|if|as soon as|jab)\\b|\\bonce\\b(?!\\s+(?:a|an|per|every|more|again)\\b)|जब)");
+}
+
+// The words that name a price: whole words only, as "hours", "doctors" and "costume" name none.
+QString priceWordPattern() {
+  return QStringLiteral("₹|") +
+         wholeWordPattern(
+             QStringLiteral("prices?|priced|costs?|rs|rupees|rupaye|keemat|कीमत|दाम|रुपये|रुपए|रुपया|रुपयों"));
 }
 
 QString restockPattern() {
@@ -64,14 +72,15 @@ struct WatchPatterns {
       u"i"};
   const Regex page{QStringLiteral("https?://[^\\s<>()]+"), u"i"};
   const Regex links{QStringLiteral("https?://\\S+"), u"gi"};
-  // Whole words only: "hours", "doctors" and "costume" name no price.
-  const Regex priceWords{QStringLiteral("₹|") + wholeWordPattern(QStringLiteral(
-                                                    "prices?|priced|costs?|rs|rupees|rupaye|keemat|कीमत|दाम"
-                                                    "|रुपये|रुपए|रुपया|रुपयों")),
-                         u"u"};
-  // A reminder asks for a watch only with the event it waits for: a price compared with an amount ("remind
-  // me when the price drops below 500"), a restock or a change that an event word governs.
+  const Regex priceWords{priceWordPattern(), u"u"};
+  // A reminder asks for a watch only with the event it waits for.
   const Regex reminder{QStringLiteral("\\bremind(?:ers?)?\\b|रिमाइंडर"), u"i"};
+  // The words that ask to be told something.
+  const Regex tellMe{
+      QStringLiteral("\\b(?:notify|alert|tell|remind|ping|message|text|inform)\\b|\\blet\\s+me\\s+"
+                     "know\\b|\\breminders?\\b|\\b(?:batana|batao|bata\\s+dena)\\b|बताना|"
+                     "बताओ|बता\\s*देना|रिमाइंडर"),
+      u"iu"};
   const Regex event{eventWord(), u"iu"};
   // A request shaped "remind, notify, alert or tell me ... to <something to do>" ("remind me to pay rs
   // 500 rent at 5", "notify me friday to restock the fridge", "remind me once a week to restock the
@@ -99,6 +108,7 @@ struct WatchPatterns {
   // changes", but not "if i need to restock the fridge", where it is something the user does.
   const Regex restockEvent{governedPattern(restockPattern()), u"iu"};
   const Regex pageChangeEvent{governedPattern(pageChangePattern()), u"iu"};
+  const Regex priceEvent{governedPattern(priceWordPattern()), u"iu"};
 };
 
 const WatchPatterns& watchPatterns() {
@@ -133,34 +143,48 @@ std::optional<PriceAmount> targetOf(const std::vector<PriceAmount>& amounts) {
   return std::nullopt;
 }
 
+// A watch on the price the amount names; nothing where the amount is no number a watch can take.
+std::optional<Condition> priceCondition(const QString& text, const QUrl& page, const PriceAmount& amount) {
+  // "1.5k" or "1 lakh" is not 1.5 or 1: the request goes on without a watch on the wrong price.
+  if (amount.scaled) return std::nullopt;
+  bool ok = false;
+  const double target = amount.number.toDouble(&ok);
+  if (!ok || !std::isfinite(target) || target < 0) return std::nullopt;
+  const std::optional<QString> currency =
+      amount.currency.isEmpty() ? currencyOf(text, page) : std::optional<QString>(amount.currency);
+  return Condition{QStringLiteral("price"), target, currency};
+}
+
 // The watch's condition; nothing when the text names no watch, or a price that is no number.
 std::optional<Condition> conditionOf(const QString& text, const QUrl& page) {
   const WatchPatterns& p = watchPatterns();
-  const QString lower = text.toLower();
-  if (p.reminderOfATask.test(text)) return std::nullopt;
-  const bool reminded = p.reminder.test(text);
   const QString withoutLinks = p.links.replace(text, QString());
   const std::optional<PriceAmount> amount = targetOf(priceAmounts(withoutLinks));
-  const bool priceAsked = p.priceWords.test(lower) && (!reminded || p.comparison.test(text));
-  if (priceAsked && amount) {
-    // "1.5k" or "1 lakh" is not 1.5 or 1: the request goes on without a watch on the wrong price.
-    if (amount->scaled) return std::nullopt;
-    bool ok = false;
-    const double target = amount->number.toDouble(&ok);
-    if (!ok || !std::isfinite(target) || target < 0) return std::nullopt;
-    const std::optional<QString> currency =
-        amount->currency.isEmpty() ? currencyOf(text, page) : std::optional<QString>(amount->currency);
-    return Condition{QStringLiteral("price"), target, currency};
-  }
-  // Without a reminder or an event word, the request asks for the watch it names ("watch this page for
-  // updates", "notify me of changes on this page").
-  const bool waits = reminded || p.event.test(withoutLinks);
-  if (waits ? p.restockEvent.test(withoutLinks) : p.restock.test(text)) {
+  const bool priceNamed = p.priceWords.test(text.toLower()) && amount.has_value();
+  // An event clause asks for the watch it names, whatever verb comes first: "remind me to buy it when it's
+  // back in stock", "notify me in 2 hours if it is back in stock", "alert me at 9 if the price drops below
+  // 300".
+  if (priceNamed && p.priceEvent.test(withoutLinks)) return priceCondition(text, page, *amount);
+  if (p.restockEvent.test(withoutLinks))
     return Condition{QStringLiteral("restock"), std::nullopt, std::nullopt};
-  }
-  if (waits ? p.pageChangeEvent.test(withoutLinks) : p.pageChange.test(text)) {
+  if (p.pageChangeEvent.test(withoutLinks)) {
     return Condition{QStringLiteral("pageChange"), std::nullopt, std::nullopt};
   }
+  // A request to be reminded of something to do ("remind me to restock the fridge", "notify me friday to
+  // check the page") asks for no watch of any kind: only the planner can set such a reminder.
+  if (p.reminderOfATask.test(text)) return std::nullopt;
+  // A price compared with an amount is the event itself ("price 300 se kam ho to 2 ghante baad batana").
+  if (priceNamed && amount->compared) return priceCondition(text, page, *amount);
+  // A request to be told something at a time ("notify me in 2 hours about the restock", "alert me tomorrow
+  // at 9 am about the homepage update", "notify me about the price at ten past 5") is a reminder too.
+  if (p.tellMe.test(text) && namesATime(withoutLinks)) return std::nullopt;
+  const bool reminded = p.reminder.test(text);
+  if (priceNamed && (!reminded || p.comparison.test(text))) return priceCondition(text, page, *amount);
+  // Without a reminder or an event word, the request asks for the watch it names ("watch this page for
+  // updates", "notify me of changes on this page"); with one, the event did not govern the words.
+  if (reminded || p.event.test(withoutLinks)) return std::nullopt;
+  if (p.restock.test(text)) return Condition{QStringLiteral("restock"), std::nullopt, std::nullopt};
+  if (p.pageChange.test(text)) return Condition{QStringLiteral("pageChange"), std::nullopt, std::nullopt};
   return std::nullopt;
 }
 
