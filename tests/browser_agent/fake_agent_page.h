@@ -106,7 +106,7 @@ class FakeAgentPage : public varnel::browser::AgentPageHost {
   QCoro::Task<std::optional<QString>> executeBrowserTool(varnel::AgentAction action,
                                                          varnel::BrowserTab tab) override {
     tools.append(varnel::agentActionTypeName(action.type) + u'|' + tab.tabId);
-    co_return QStringLiteral("Saved the page as PDF.");
+    co_return toolResult;
   }
   QCoro::Task<foundation::Json> hostObservation(varnel::BrowserTab tab) override {
     Q_UNUSED(tab);
@@ -156,6 +156,8 @@ class FakeAgentPage : public varnel::browser::AgentPageHost {
   QStringList navigations;
   QStringList read;
   QStringList tools;
+  // What every browser tool answers.
+  QString toolResult = QStringLiteral("Saved the page as PDF.");
   QStringList notices;
   QStringList copyrightResponses;
   int consentPrompts = 0;

@@ -325,6 +325,37 @@ TEST_F(PlanningStepTest, ADropByAPercentageGoesToThePlannerInsteadOfAWatch) {
   EXPECT_TRUE(page_.tools.isEmpty()) << page_.tools.join(u' ').toStdString();
 }
 
+// A watch whose first check failed is saved, but what it was to read was not read: the task ends with
+// the line for a limitation, not as completed, whether the request was recognised here or planned.
+TEST_F(PlanningStepTest, AWatchWhoseFirstCheckFailedEndsTheTaskWithALimitation) {
+  const struct {
+    const char* request;
+    qsizetype planned;
+  } rows[] = {{"notify me when the price drops below 300", 0},
+              {"notify me when the price drops below 1.499", 2}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.request);
+    test::Fresh<PlanningStepTest> t;
+    t.page_.toolResult =
+        u"Scheduled check saved for Start (site.test): a price of 300.00 or less. First check failed. No "
+        "explicit price was found. Select the price on the open page. Checks run while Varnel is open and "
+        "active."_s;
+    t.cloud_.setChatReplies(
+        {test::plannerReply(u"{\"action\":\"createWatch\",\"description\":\"Watch the price\",\"title\":"
+                            "\"Kettle\",\"url\":\"https://site.test/start\",\"condition\":\"under 300\"}"_s),
+         test::plannerReply(done(u"The watch is saved."_s))});
+    t.start(QString::fromUtf8(row.request));
+    ASSERT_TRUE(t.runUntilEnded());
+    EXPECT_EQ(t.planningRequests(), row.planned);
+    EXPECT_EQ(t.page_.tools, QStringList{u"createWatch|a"_s});
+    EXPECT_FALSE(t.agent_->state().completedSuccessfully) << t.log().toStdString();
+    EXPECT_EQ(t.agent_->state().progressSummary,
+              u"Task finished with a limitation. Review the answer below."_s);
+    for (const varnel::AgentPlanStep& step : t.agent_->state().visiblePlan)
+      EXPECT_NE(step.status, varnel::AgentPlanStepStatus::completed) << step.title.toStdString();
+  }
+}
+
 TEST_F(PlanningStepTest, PlaybackTheModelCallsDoneIsCheckedAgainstThePage) {
   cloud_.setChatEvents(test::plannerReply(done(u"Playing now."_s)));
   start(u"play a song by the beatles on youtube"_s);

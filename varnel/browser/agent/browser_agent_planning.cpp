@@ -13,6 +13,7 @@
 #include "varnel/browser/agent/agent_readiness_probe.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent/page_result_fields.h"
+#include "varnel/browser/agent_tools/automation_tools.h"
 #include "varnel/browser/assistant/agent_chat_link.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/security/agent_safety_policy.h"
@@ -60,6 +61,15 @@ agent::AgentDecision finished(const QString& summary, bool success) {
   decision.summary = summary;
   decision.success = success;
   return decision;
+}
+
+// The task's last action saved a watch whose first check failed: the watch stands, but what it was to
+// read was not read, so the task ends with a limitation rather than as completed.
+bool watchCheckFailed(const agent::AgentPlanningContext& context) {
+  if (context.actions.isEmpty() || context.results.isEmpty()) return false;
+  const AgentAction& last = context.actions.last();
+  return last.type == AgentActionType::createWatch && last.status == AgentActionStatus::completed &&
+         context.results.last().contains(AutomationTools::kFirstCheckFailed);
 }
 
 bool wantsPlayback(const QString& request) {
@@ -280,6 +290,7 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
       !isTrueField(observation, "videoPlaying")) {
     co_return finished(kPlaybackUnverified, false);
   }
+  if (decision.summary && !decision.action && watchCheckFailed(context)) decision.success = false;
   co_return decision;
 }
 
@@ -303,6 +314,7 @@ std::optional<agent::AgentDecision> BrowserAgentRuntime::localCommandDecision(
       summary.contains(QLatin1String("completion is pending"))) {
     success = false;
   }
+  if (watchCheckFailed(context)) success = false;
   if (lastAction.type == AgentActionType::runWorkflow) {
     // The run itself may end paused or waiting for the user: only a completed workflow is a success.
     const services::AutomationRef<services::AutomationWorkflow> workflow =

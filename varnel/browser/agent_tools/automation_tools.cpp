@@ -64,7 +64,7 @@ QString watchedFor(const AutomationWatch& watch) {
 // What the first check found, without the page's own text: a page-change watch keeps what it read to
 // compare the next check with, which is no news to the user.
 QString firstCheck(const AutomationRef<AutomationWatch>& checked) {
-  if (checked && checked->lastError) return QStringLiteral("First check failed. ") + *checked->lastError;
+  if (checked && checked->lastError) return AutomationTools::kFirstCheckFailed + *checked->lastError;
   if (!checked || !checked->lastValue) return QStringLiteral("Initial check pending.");
   const bool available = checked->observedAvailable.value_or(false);
   switch (checked->kind) {

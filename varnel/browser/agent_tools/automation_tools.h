@@ -31,6 +31,10 @@ struct AgentAutomationServices {
 // the browser is open. Every one refuses a private task tab before anything else.
 class AutomationTools {
  public:
+  // In what createWatch answers, before what went wrong, when the new watch's first check failed: the
+  // watch is saved, but what it was to read was not read.
+  static inline const QString kFirstCheckFailed = QStringLiteral("First check failed. ");
+
   explicit AutomationTools(AgentToolContext& context) : context_(context) {}
 
   void setServices(AgentAutomationServices services) { services_ = std::move(services); }
