@@ -150,9 +150,12 @@ class AgentRuntimeFixture : public CloudFixture {
     throw foundation::StateError(QStringLiteral("No backend in this test."));
     co_return std::shared_ptr<varnel::services::VarnelApi>();
   };
-  varnel::browser::AgentChatLink chat_{{conversations_, agent_, [this] { return page_.tabs(); },
-                                        [this] { return page_.mounted(); }, [](const QString&) {},
-                                        [this] { return runtime_ ? runtime_->taskTabId() : std::nullopt; }}};
+  QStringList snacks_;
+  varnel::browser::AgentChatLink chat_{
+      {conversations_, agent_, [this] { return page_.tabs(); }, [this] { return page_.mounted(); },
+       [this](const QString& text) { snacks_.append(text); },
+       [this] { return runtime_ ? runtime_->taskTabId() : std::nullopt; }, [] {},
+       []() -> QCoro::Task<bool> { co_return false; }, [this] { return guests_; }}};
   // Optional, so that a test can make the page go while the task still runs.
   std::optional<varnel::browser::BrowserAgentRuntime> runtime_{
       std::in_place, page_,

@@ -492,3 +492,64 @@ TEST_F(PlanningStepTest, AGuestWhoseFreeMessagesAreUsedUpIsToldSo) {
     EXPECT_EQ(t.agent_->state().progressSummary, varnel::browser::AiFailureText::kGuestLimit);
   }
 }
+
+// Every reply a guest sends inside a task is one of the five messages, as the request was: with three
+// used, the request takes the fourth and the first reply the fifth. At "0 free" the next reply is refused
+// with the guest-limit sentence and stays with the user, nothing more reaches the cloud and the question
+// still waits; so does the confirmation of a website sign-in.
+TEST_F(PlanningStepTest, EveryReplyAGuestSendsInATaskIsAMessage) {
+  const auto question = [](const char* kind, const char* text) {
+    return test::plannerReply(QString::fromStdString(
+        foundation::Json{{"action", "waitForUser"}, {"kind", kind}, {"question", text}}.dump()));
+  };
+  const auto asked = [](PlanningStepTest& t, const char* text) {
+    return t.runUntil([&t, text] {
+      const varnel::AgentState& state = t.agent_->state();
+      return state.pendingUserInput && state.pendingUserInput->question == QString::fromUtf8(text);
+    });
+  };
+  {
+    SCOPED_TRACE("a reply");
+    test::Fresh<PlanningStepTest> t;
+    test::runTask(t.guests_->signOut());
+    for (int used = 0; used < 3; ++used) test::runTask(t.guests_->incrementGuestMessageCount());
+    t.cloud_.setChatReplies({question("clarification", "Which colour?"),
+                             question("clarification", "Which size?"),
+                             test::plannerReply(done(u"Found."_s))});
+    t.start(u"find a kettle on this page"_s);
+    ASSERT_TRUE(asked(t, "Which colour?")) << t.log().toStdString();
+    EXPECT_EQ(t.guests_->guestMessageCount(), 4);
+
+    // The fake page cannot be looked into, so the reply waits for the user's choice to send it.
+    EXPECT_TRUE(t.chat_.resumeWithReply(u"Blue"_s));
+    ASSERT_EQ(t.chat_.heldReply(), u"Blue"_s);
+    t.chat_.sendHeldReply();
+    ASSERT_TRUE(asked(t, "Which size?")) << t.log().toStdString();
+    EXPECT_EQ(t.guests_->guestMessageCount(), 5);
+    EXPECT_EQ(t.planningRequests(), 2);
+
+    EXPECT_FALSE(t.chat_.resumeWithReply(u"Large"_s));
+    EXPECT_EQ(t.snacks_, QStringList{varnel::browser::AiFailureText::kGuestLimit});
+    EXPECT_FALSE(t.runUntil([&t] { return t.planningRequests() > 2; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(t.agent_->state().isRunning);
+    EXPECT_EQ(t.agent_->state().pendingUserInput->question, u"Which size?"_s);
+    EXPECT_EQ(t.guests_->guestMessageCount(), 5);
+  }
+  {
+    SCOPED_TRACE("a website sign-in");
+    test::Fresh<PlanningStepTest> t;
+    test::runTask(t.guests_->signOut());
+    for (int used = 0; used < 4; ++used) test::runTask(t.guests_->incrementGuestMessageCount());
+    t.cloud_.setChatReplies({question("login", "Please sign in on the website, then continue."),
+                             test::plannerReply(done(u"Signed in."_s))});
+    t.start(u"find a kettle on this page"_s);
+    ASSERT_TRUE(t.runUntil([&t] {
+      const varnel::AgentState& state = t.agent_->state();
+      return state.pendingUserInput && state.pendingUserInput->kind == varnel::AgentUserInputKind::login;
+    })) << t.log().toStdString();
+    t.chat_.resumeAfterLogin();
+    EXPECT_EQ(t.snacks_, QStringList{varnel::browser::AiFailureText::kGuestLimit});
+    EXPECT_FALSE(t.runUntil([&t] { return t.planningRequests() > 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(t.agent_->state().pendingUserInput.has_value());
+  }
+}

@@ -92,7 +92,7 @@ QCoro::Task<void> BrowserAgentRuntime::typeIntoKeptField(quint64 generation, QSt
     if (!alive || !typeInStands(generation)) co_return;
   }
   typeIn_.reset();
-  services_.agent->resumeWithUserInput(kTypedIntoThePage);
+  if (services_.chat->takeGuestMessage()) services_.agent->resumeWithUserInput(kTypedIntoThePage);
 }
 
 // The page answers once it settled the script; until then its answer is pending.

@@ -7,10 +7,12 @@
 #include "varnel/agent/agent_planner_protocol.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/tab_ai_notifier.h"
+#include "varnel/browser/assistant/ai_failure_text.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/security/privacy_redactor.h"
 #include "varnel/security/secret_shapes.h"
 #include "varnel/security/secret_words.h"
+#include "varnel/services/guest_manager.h"
 
 #include <QUrl>
 
@@ -251,6 +253,7 @@ bool AgentChatLink::resumeWithReply(const QString& reply) {
     env_.showSnack(*refusal);
     return false;
   }
+  if (!guestMayReply()) return false;
   // A postcode and a texted code look alike: where the reply, the question or the page gives a reason, the
   // user, not a guess, says what this one is.
   const AgentState& state = env_.agent->state();
@@ -281,8 +284,28 @@ QCoro::Task<void> AgentChatLink::resumeAfterLookingAtThePage(QString reply, quin
   if (holds) {
     hold(reply);
   } else if (canResume()) {
-    env_.agent->resumeWithUserInput(reply);
+    sendReply(reply);
   }
+}
+
+void AgentChatLink::sendReply(const QString& reply) {
+  if (takeGuestMessage()) env_.agent->resumeWithUserInput(reply);
+}
+
+bool AgentChatLink::guestMayReply() {
+  const std::shared_ptr<services::GuestManager> guests = env_.guests();
+  if (!guests || guests->canSendMessage()) return true;
+  env_.showSnack(AiFailureText::kGuestLimit);
+  return false;
+}
+
+bool AgentChatLink::takeGuestMessage() {
+  if (!guestMayReply()) return false;
+  const std::shared_ptr<services::GuestManager> guests = env_.guests();
+  if (guests && !guests->isAuthenticated()) {
+    foundation::spawn(guests->incrementGuestMessageCount(), QStringLiteral("Counting a guest's reply"));
+  }
+  return true;
 }
 
 QCoro::Task<bool> AgentChatLink::noSecretsSeen() { co_return false; }
@@ -348,6 +371,7 @@ void AgentChatLink::sendHeldReply() {
     env_.showSnack(kNoSecrets);
     return;
   }
+  if (!takeGuestMessage()) return;
   held_.reset();
   env_.heldReplyChanged();
   env_.agent->resumeWithUserInput(*reply);
@@ -361,7 +385,7 @@ std::optional<QString> AgentChatLink::takeHeldReply() {
 }
 
 void AgentChatLink::resumeAfterLogin() {
-  if (canResume()) env_.agent->resumeAfterLogin();
+  if (canResume() && takeGuestMessage()) env_.agent->resumeAfterLogin();
 }
 
 std::optional<QString> AgentChatLink::assistantTabId() const {

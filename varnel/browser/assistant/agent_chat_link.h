@@ -27,6 +27,10 @@ class AgentNotifier;
 class TabAiNotifier;
 }  // namespace varnel::app
 
+namespace varnel::services {
+class GuestManager;
+}  // namespace varnel::services
+
 namespace varnel::browser {
 
 // Mirrors one browsing-agent task into the assistant conversation of the tab it was asked from: the
@@ -71,6 +75,10 @@ class AgentChatLink {
     // Whether the task's page, looked at as the reply is sent, holds a field for a secret or a place the
     // browser cannot see into; true where the page cannot be looked at.
     std::function<QCoro::Task<bool>()> pageHoldsSecrets = [] { return noSecretsSeen(); };
+    // The account, which counts a guest's messages; none where nothing is counted.
+    std::function<std::shared_ptr<services::GuestManager>()> guests = [] {
+      return std::shared_ptr<services::GuestManager>();
+    };
   };
 
   explicit AgentChatLink(Environment environment);
@@ -114,6 +122,10 @@ class AgentChatLink {
   // The user took the held reply back, to edit it or to type it into the page; nothing is sent.
   std::optional<QString> takeHeldReply();
   void resumeAfterLogin();
+  // A reply a guest sends inside the task is one of the free messages, as any message is: false, with the
+  // guest-limit sentence shown, where none is left; true otherwise, and the reply, which leaves now, is
+  // counted.
+  bool takeGuestMessage();
   // The conversation the assistant shows: the task's while the user looks at the task or its chat,
   // until the user asks in another conversation.
   std::optional<QString> assistantTabId() const;
@@ -138,6 +150,10 @@ class AgentChatLink {
 
  private:
   bool canResume();
+  // Whether a guest may send one more message; where not, the guest-limit sentence is shown.
+  bool guestMayReply();
+  // The reply goes to the task, counted as a guest's message; with none left it is refused.
+  void sendReply(const QString& reply);
   // The text with its links as they would leave: shortened as the redactor shortens them, or only
   // written in their encoded form.
   static QString withLinksAsSent(const QString& text, bool shortened = true);

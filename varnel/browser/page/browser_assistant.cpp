@@ -83,7 +83,8 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
                   [tabs = container.read(tabManagerProvider)] { return tabs->state(); },
                   [this] { return mounted(); }, [this](const QString& text) { showNotice(text); },
                   [this] { return browser_ ? browser_->agentTaskTabId() : std::nullopt; },
-                  [this] { updatePanels(); }, [this] { return taskPageHoldsSecrets(); }}),
+                  [this] { updatePanels(); }, [this] { return taskPageHoldsSecrets(); },
+                  [&container] { return container.read(services::guestManagerProvider); }}),
       assistant_(*this, servicesOf(container, [this](const QString& tabId) { return lastAnswerId(tabId); })),
       lastPrivacy_(privacy_->state()) {
   const TabManagerPtr tabManager = container.read(tabManagerProvider);
