@@ -194,6 +194,8 @@ QString bareLabel(const QString& line) {
 // line starts no label and reads as the label's kind of value.
 bool takesNextLine(const QString& line, const QString& next, const QList<ReceiptLabel>& longestFirst) {
   static const Regex reference(QStringLiteral("^(?:#|\\S*\\d)"));
+  // Most lines are longer than any label with its ":"; they are not read again in lower case.
+  if (longestFirst.isEmpty() || line.size() > longestFirst.first().text.size() + 1) return false;
   const QString bare = bareLabel(line);
   const auto label = std::ranges::find(longestFirst, bare, &ReceiptLabel::text);
   if (label == longestFirst.end() || label->kind == LabelKind::amount || labelAt(next, 0, longestFirst)) {
