@@ -229,8 +229,14 @@ TEST_F(BrowserMenuTest, AReopenedMenuStartsClosedAtTheTopInTheCurrentColours) {
   EXPECT_EQ(label->palette().color(QPalette::WindowText), text);
 
   page.menu()->setMoreToolsOpen(true);
-  auto* scroll = page.menu()->findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll"));
-  ASSERT_NE(scroll, nullptr);
+  QScrollArea* scroll = nullptr;
+  // The list is built anew with "More tools" open, and laid out once it shows.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        scroll = page.menu()->findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll"));
+        return scroll && scroll->verticalScrollBar()->maximum() > 0;
+      },
+      test::kEventWaitMs));
   scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
   ASSERT_GT(scroll->verticalScrollBar()->value(), 0) << "the list must be taller than the sheet";
   ASSERT_TRUE(closeMenu());

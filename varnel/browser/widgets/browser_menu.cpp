@@ -208,6 +208,7 @@ void BrowserMenu::rebuild() {
     body_->hide();
     body_->deleteLater();
     body_->setObjectName(QString());
+    scroll_->setObjectName(QString());
   }
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("browser-menu-body"));
