@@ -172,6 +172,39 @@ TEST(LocalFormRequestTest, FormRequestsAreRecognisedInEnglishHinglishAndHindi) {
   }
 }
 
+// What a request asks beyond filling the form: a value to enter or a step before or after it. Courtesy,
+// the page and the user's own details are part of the request to fill; the words between the verb and
+// "form" name the form.
+TEST(LocalFormRequestTest, WhatARequestAsksBeyondTheFillIsFound) {
+  const struct {
+    const char* text;
+    bool more;
+  } cases[] = {
+      {"fill this form", false},
+      {"Please COMPLETE the signup form for me", false},
+      {"please fill the signup form", false},
+      {"fill in this form with my saved details, thanks", false},
+      {"can you fill out the form on this page?", false},
+      {"this form needs to be filled", false},
+      {"form bhar do", false},
+      {"is form ko bhard", false},
+      {"यह form भरो", false},
+      {"इस फ़ॉर्म को भर दो", false},
+      {"Fill the city on this booking form with Pune and then open the museum hours", true},
+      {"fill this form with Pune", true},
+      {"fill the form and then submit it", true},
+      {"open the museum hours and fill this form", true},
+      {"fill the form and then complete the museum form", true},
+      {"form bhar do aur museum hours kholo", true},
+      {"fill this form with 42", true},
+      {"what is this page about", false},
+  };
+  for (const auto& entry : cases) {
+    EXPECT_EQ(LocalFormAssistant::asksMoreThanTheFill(QString::fromUtf8(entry.text)), entry.more)
+        << entry.text;
+  }
+}
+
 TEST_F(LocalFormAssistantTest, ATypedRequestIsReviewedFilledVerifiedAndItsDetailsKeptOnTheDevice) {
   const Started<bool> handled =
       start(assistant_->handleLocalFormRequest(QStringLiteral("fill this form"), tab(formTab_)));
@@ -400,6 +433,43 @@ TEST_F(LocalFormAssistantTest, AFillOfOneFieldAnswersTheUsersOwnRequestInTheSing
                 QStringLiteral("1 field was filled and its value verified. Check it on the page. Password, "
                                "OTP, CAPTCHA and payment verification fields stay manual. The form was not "
                                "submitted.")}));
+}
+
+// The review takes no value from the request and the fill takes no other step, with no AI asked: what the
+// request asked beyond the fill is told, whatever became of the fill, also where nothing could be filled.
+TEST_F(LocalFormAssistantTest, WhatARequestAskedBeyondTheFillIsToldAsNotDone) {
+  const QString request =
+      QStringLiteral("Fill the city on this booking form with Pune and then open the museum hours");
+  const Started<bool> filled = start(assistant_->handleLocalFormRequest(request, tab(formTab_)));
+  settle(filled);
+  host_.saveOffered = false;
+  host_.review.complete(reviewedNameAndEmail());
+  settle(filled);
+  ASSERT_TRUE(filled.done());
+  EXPECT_EQ(answers(formTab_),
+            QStringList{LocalFormAssistant::filledText(2) + u' ' + LocalFormAssistant::kRestNotDone});
+
+  const QString dismissedTab = open(kFormUrl);
+  tabs_->switchTab(dismissedTab);
+  host_.review = {};
+  const Started<bool> dismissed = start(assistant_->handleLocalFormRequest(request, tab(dismissedTab)));
+  settle(dismissed);
+  host_.review.complete(std::nullopt);
+  settle(dismissed);
+  EXPECT_EQ(answers(dismissedTab),
+            QStringList{LocalFormAssistant::kNotFilled + u' ' + LocalFormAssistant::kRestNotDone});
+
+  const QString emptyTab = open(kFormUrl);
+  tabs_->switchTab(emptyTab);
+  inspection_ = QStringLiteral(R"({"url":"https://forms.test/apply?step=1","fields":[],"manualFields":[]})");
+  EXPECT_TRUE(runTask(assistant_->handleLocalFormRequest(request, tab(emptyTab))));
+  EXPECT_EQ(host_.snacks.last(), LocalFormAssistant::kNoFields);
+  EXPECT_EQ(answers(emptyTab), QStringList{LocalFormAssistant::kRestNotDone});
+
+  const QString home = open(QStringLiteral("varnel://home"));
+  EXPECT_TRUE(runTask(assistant_->handleLocalFormRequest(request, tab(home))));
+  EXPECT_EQ(answers(home),
+            QStringList{LocalFormAssistant::kOpenFormFirst + u' ' + LocalFormAssistant::kRestNotDone});
 }
 
 TEST_F(LocalFormAssistantTest, AFailedSaveAfterAVerifiedFillIsToldAndTheFillStillCounts) {

@@ -76,8 +76,6 @@ void DevToolsHeader::setState(bool compact, bool canChangePosition, DevToolsPosi
   if (!canChangePosition) menu_->hide();
 }
 
-void DevToolsHeader::openMenu(QWidget* anchor) {
-  menu_->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
-}
+void DevToolsHeader::openMenu(QWidget* anchor) { design::popUpBeside(menu_, anchor); }
 
 }  // namespace varnel::devtools

@@ -118,8 +118,7 @@ ExtensionRow::ExtensionRow(const VarnelExtension& extension, QWidget* parent)
       },
       QStringLiteral("Extension options"), {36, 36}, this);
   more->setObjectName(QStringLiteral("extension-options"));
-  connect(more, &QAbstractButton::clicked, this,
-          [this, more] { optionsMenu()->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+  connect(more, &QAbstractButton::clicked, this, [this, more] { design::popUpBeside(optionsMenu(), more); });
   controls->addWidget(more, 0, Qt::AlignHCenter);
   controls->addStretch(1);
   row->addLayout(controls);

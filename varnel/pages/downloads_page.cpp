@@ -108,7 +108,7 @@ DownloadsPage::DownloadsPage(foundation::ProviderContainer& container, QWidget* 
   connect(options_, &QAbstractButton::clicked, this, [this] {
     QMenu* menu = optionsMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(options_->mapToGlobal(QPoint(0, options_->height())));
+    design::popUpBeside(menu, options_);
   });
   folder_ = new design::IconButton(libraryIcon(LibraryGlyph::folder), QString(), QSize(40, 40));
   folder_->setObjectName(QStringLiteral("downloads-folder"));

@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace varnel::pages {
 
 EntrySheet::EntrySheet(services::FaviconSource* icons, const QString& url, const QString& title,
@@ -79,12 +77,10 @@ EntrySheet::EntrySheet(services::FaviconSource* icons, const QString& url, const
 }
 
 void EntrySheet::open(QWidget* screen, EntrySheet* content) {
-  QWidget* window = screen->window();
-  const int wanted = content->sizeHint().height() + 24;
-  const double fraction = std::clamp(wanted / static_cast<double>(std::max(1, window->height())), 0.1, 0.9);
-  auto* sheet = new design::BottomSheet(window, content, fraction);
+  auto* sheet = new design::BottomSheet(screen->window(), content);
   sheet->setObjectName(QStringLiteral("entry-bottom-sheet"));
   design::adoptLook(sheet, screen);
+  sheet->fitContent();
   QObject::connect(content, &EntrySheet::chosen, sheet, &design::SheetOverlay::dismiss);
   QObject::connect(sheet, &design::SheetOverlay::closed, sheet, &QObject::deleteLater);
   sheet->open();

@@ -255,7 +255,8 @@ QWidget* OnboardingPage::buildFooter() {
     button->setFont(design::TextScale::font(footer, 12, QFont::Normal));
     button->setUnderlined(true);
     links_.append(button);
-    connect(button, &QAbstractButton::clicked, this, [this, privacy] { openLegalPage(privacy); });
+    connect(button, &QAbstractButton::clicked, this,
+            [this, privacy, button] { openLegalPage(privacy, button); });
     return button;
   };
   links->addWidget(link(QStringLiteral("Terms of Service"), QStringLiteral("onboarding-terms"), false));
@@ -268,14 +269,32 @@ QWidget* OnboardingPage::buildFooter() {
   return footer;
 }
 
-void OnboardingPage::openLegalPage(bool privacy) {
+void OnboardingPage::openLegalPage(bool privacy, QAbstractButton* link) {
   design::PageStack* stack = design::PageStack::of(this);
   if (!stack) {
     return;
   }
   QWidget* page = privacy ? static_cast<QWidget*>(new PrivacyPolicyPage(launcher_))
                           : static_cast<QWidget*>(new TermsOfServicePage);
-  foundation::spawn(stack->push(page), QStringLiteral("onboarding legal page"));
+  foundation::spawn(
+      showLegalPage(QPointer<OnboardingPage>(this), stack->push(page), QPointer<QAbstractButton>(link)),
+      QStringLiteral("onboarding legal page"));
+}
+
+// Back from the page, the keys go to the link that opened it, whatever had them as it opened: a click that
+// also brought the window forward leaves the keys nowhere, and the stack would hand them to the page, from
+// where Tab and Enter reach a button that decides.
+QCoro::Task<> OnboardingPage::showLegalPage(QPointer<OnboardingPage> self,
+                                            QCoro::Task<std::optional<QString>> shown,
+                                            QPointer<QAbstractButton> link) {
+  co_await std::move(shown);
+  if (!self || !link || !link->isVisible()) {
+    co_return;
+  }
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || focused == self || self->isAncestorOf(focused)) {
+    link->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void OnboardingPage::run(std::function<QCoro::Task<void>()> action) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -87,7 +88,9 @@ class OnboardingPage : public QWidget, public design::BackRequestHandler {
   // The title's height in `font` at `width`.
   int titleHeight(const QFont& font, int width) const;
   void setTitleSize(double size);
-  void openLegalPage(bool privacy);
+  void openLegalPage(bool privacy, QAbstractButton* link);
+  static QCoro::Task<> showLegalPage(QPointer<OnboardingPage> self, QCoro::Task<std::optional<QString>> shown,
+                                     QPointer<QAbstractButton> link);
   void recolor();
 
   OnboardingCallbacks callbacks_;

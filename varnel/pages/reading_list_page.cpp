@@ -154,7 +154,7 @@ SwipeToDelete* ReadingListPage::buildRow(const ReadingListItem& item) {
   connect(more, &QAbstractButton::clicked, this, [this, more, item] {
     QMenu* menu = optionsMenu(item);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+    design::popUpBeside(menu, more);
   });
   browser::PageRow::Content content;
   content.url = item.url;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -132,9 +133,36 @@ void BottomSheet::setDragHandle(QWidget* handle) {
   dragHandle_->installEventFilter(this);
 }
 
+void BottomSheet::fitContent() {
+  QWidget* body = content();
+  if (!body || fitsContent_) return;
+  fitsContent_ = true;
+  auto* scroll = new QScrollArea(panel());
+  scroll->setObjectName(QStringLiteral("sheet-scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  // The sheet's own surface shows through, rounded corners and all.
+  scroll->viewport()->setAutoFillBackground(false);
+  delete panel()->layout()->replaceWidget(body, scroll);
+  scroll->setWidget(body);
+  body->setAutoFillBackground(false);
+  // A new text size or theme, or new rows, change what the content asks for after the sheet opened.
+  body->installEventFilter(this);
+  panel()->setGeometry(rectAt(presence()));
+}
+
+int BottomSheet::wantedHeight(int width) const {
+  const QWidget* body = content();
+  const int handle = handle_->isHidden() ? 0 : handle_->height();
+  if (!body) return handle;
+  return handle + (body->hasHeightForWidth() ? body->heightForWidth(width) : body->sizeHint().height());
+}
+
 QRect BottomSheet::restingRect() const {
   const int width = std::min(this->width(), maxWidth_);
-  const int height = static_cast<int>(std::lround(this->height() * heightFraction_));
+  int height = static_cast<int>(std::lround(this->height() * heightFraction_));
+  if (fitsContent_) height = std::min(height, wantedHeight(width));
   return {(this->width() - width) / 2, this->height() - height, width, height};
 }
 
@@ -160,6 +188,10 @@ void BottomSheet::paintPanel(QPainter& painter, const QRect& rect) const {
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (fitsContent_ && watched == content() && event->type() == QEvent::LayoutRequest) {
+    panel()->setGeometry(rectAt(presence()));
+    return false;
+  }
   if (watched != dragHandle_) return SheetOverlay::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::Paint: {

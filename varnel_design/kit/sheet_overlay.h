@@ -74,6 +74,10 @@ class BottomSheet : public SheetOverlay {
   double heightFraction() const { return heightFraction_; }
   // Hides the sheet's own handle and lets `handle`, a widget of the content, drag the sheet instead.
   void setDragHandle(QWidget* handle);
+  // From now on the sheet is only as tall as its content asks at the sheet's width, up to its fraction of the
+  // window, and follows the content as it changes; content that asks for more scrolls inside the sheet, so
+  // none of it is ever cut at the window's edge.
+  void fitContent();
 
  protected:
   QRect restingRect() const override;
@@ -83,8 +87,12 @@ class BottomSheet : public SheetOverlay {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The height the sheet's handle and its content ask for at `width`.
+  int wantedHeight(int width) const;
+
   double heightFraction_;
   int maxWidth_;
+  bool fitsContent_ = false;
   QWidget* handle_;
   QPointer<QWidget> dragHandle_;
   std::optional<int> dragStartY_;

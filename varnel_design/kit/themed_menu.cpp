@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace varnel::design {
 
 namespace {
@@ -15,6 +17,14 @@ constexpr int kMenuRadius = 14;
 constexpr int kMenuRowHeight = 44;
 constexpr double kHoverAlpha = 0.08;
 
+// Opens `menu` by `anchor`, in screen coordinates, inside the window of `opener`.
+void popUpWithin(QMenu* menu, QRect anchor, const QWidget* opener) {
+  // Its size as it will show, with the kit's look applied.
+  menu->ensurePolished();
+  const QRect window(opener->window()->mapToGlobal(QPoint()), opener->window()->size());
+  menu->popup(menuPlace(menu->sizeHint(), anchor, window));
+}
+
 // `area` is the widget whose coordinates the request's point is given in.
 template <typename Field>
 void popUpKitTextMenu(Field* field, const QWidget* area, const QPoint& at) {
@@ -22,7 +32,7 @@ void popUpKitTextMenu(Field* field, const QWidget* area, const QPoint& at) {
   menu->setObjectName(QStringLiteral("text-field-menu"));
   applyMenuLook(menu, field);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(area->mapToGlobal(at));
+  popUpAt(menu, area, at);
 }
 
 }  // namespace
@@ -59,6 +69,26 @@ void applyMenuLook(QMenu* menu, const QWidget* opener) {
   follow();
   // A menu kept for later shows the look its opener has by then: the theme may have changed meanwhile.
   QObject::connect(menu, &QMenu::aboutToShow, menu, follow);
+}
+
+QPoint menuPlace(QSize size, QRect anchor, QRect bounds) {
+  int x = anchor.left();
+  if (x + size.width() > bounds.right() + 1) x = anchor.right() + 1 - size.width();
+  x = std::max(x, bounds.left());
+  int y = anchor.bottom() + 1;
+  if (y + size.height() > bounds.bottom() + 1) {
+    const int above = anchor.top() - size.height();
+    y = above >= bounds.top() ? above : std::max(bounds.top(), bounds.bottom() + 1 - size.height());
+  }
+  return {x, y};
+}
+
+void popUpBeside(QMenu* menu, const QWidget* anchor) {
+  popUpWithin(menu, QRect(anchor->mapToGlobal(QPoint()), anchor->size()), anchor);
+}
+
+void popUpAt(QMenu* menu, const QWidget* area, QPoint at) {
+  popUpWithin(menu, QRect(area->mapToGlobal(at), QSize(1, 1)), area);
 }
 
 void useKitTextMenu(QLineEdit* field) {

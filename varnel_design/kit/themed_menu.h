@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 class QLineEdit;
@@ -32,6 +35,16 @@ QString menuStyleSheet(const MenuColours& colours);
 // style sheet. They are the window's, because a widget styled by a sheet of its own (a see-through text
 // field) reports that sheet's colours instead of the theme's.
 void applyMenuLook(QMenu* menu, const QWidget* opener);
+
+// Where a menu of `size` opens by `anchor` so that it stays inside `bounds`, its window (all in screen
+// coordinates): under the anchor with its left edge at the anchor's, or with its right edge at the anchor's
+// where it would pass the right edge; above the anchor where there is no room below but there is above;
+// within the bounds otherwise, as far as it fits.
+QPoint menuPlace(QSize size, QRect anchor, QRect bounds);
+// Opens `menu` under `anchor`, a button, inside the anchor's window (menuPlace).
+void popUpBeside(QMenu* menu, const QWidget* anchor);
+// Opens `menu` at `at` of `area`, where the pointer is, inside the area's window (menuPlace).
+void popUpAt(QMenu* menu, const QWidget* area, QPoint at);
 
 // Gives a text field's right-click menu (Qt's own entries: undo, cut, copy, paste, select all) the kit's
 // look.

@@ -243,6 +243,58 @@ TEST(AnswerMarkdownDrawingTest, AQuoteHasABarAndCodeATintedGroundInBothThemes) {
   }
 }
 
+// A quote is a block of its own after a list, and a list one after a quote, as CommonMark reads them (the
+// examples of CommonMark 0.31.2 by number, after the answer of the fault): apart from the other by the gap
+// between two paragraphs, whatever the quote holds, where a tight list's items stand with no gap at all. So a
+// quote of a list right after a list does not read as more items nested under the list's last one. The quote
+// has its bar along its text; the list outside it has none.
+struct QuoteApartCase {
+  const char* example;
+  QString markdown;
+  // The text just above the gap and just below it, and which of the two is quoted.
+  QString above;
+  QString below;
+  bool belowQuoted;
+};
+
+const QuoteApartCase kQuoteApartCases[] = {
+    {"a quote of a list right after a list",
+     u"- Open 9 to 5\n- Closed Mondays\n> - Holidays differ\n> - Call ahead\n"_s, u"Closed Mondays"_s,
+     u"Holidays differ"_s, true},
+    {"the same after a blank line", u"- Open 9 to 5\n- Closed Mondays\n\n> - Holidays differ\n"_s,
+     u"Closed Mondays"_s, u"Holidays differ"_s, true},
+    {"a quote of an ordered list right after one",
+     u"1. Open 9 to 5\n2. Closed Mondays\n> 1. Holidays differ\n"_s, u"Closed Mondays"_s,
+     u"Holidays differ"_s, true},
+    {"237", u"> - foo\n- bar\n"_s, u"foo"_s, u"bar"_s, false},
+    {"a quote of a paragraph right after a list", u"- Open 9 to 5\n- Closed Mondays\n> Holidays differ\n"_s,
+     u"Closed Mondays"_s, u"Holidays differ"_s, true},
+};
+
+TEST(AnswerMarkdownDrawingTest, AQuoteAndAListNextToItStandApartAsTwoBlocks) {
+  for (const varnel::design::VarnelTheme& theme : kThemes) {
+    const Drawn paragraphs = drawAnswer(u"First paragraph.\n\nSecond paragraph.\n"_s, theme);
+    const double paragraphGap =
+        paragraphs.textBox(u"Second paragraph."_s).top() - paragraphs.textBox(u"First paragraph."_s).bottom();
+    const Drawn items = drawAnswer(u"- First item\n- Second item\n"_s, theme);
+    const double itemGap = items.textBox(u"Second item"_s).top() - items.textBox(u"First item"_s).bottom();
+    ASSERT_GT(paragraphGap, itemGap + 2);
+    for (const QuoteApartCase& c : kQuoteApartCases) {
+      SCOPED_TRACE(themeName(theme) + ", " + c.example);
+      const Drawn drawn = drawAnswer(c.markdown, theme);
+      const QRectF above = drawn.textBox(c.above);
+      const QRectF below = drawn.textBox(c.below);
+      ASSERT_FALSE(above.isNull());
+      ASSERT_FALSE(below.isNull());
+      EXPECT_GE(below.top() - above.bottom(), paragraphGap - 0.5);
+      const QRectF quoted = c.belowQuoted ? below : above;
+      const QRectF listed = c.belowQuoted ? above : below;
+      EXPECT_EQ(drawn.barsBeside(quoted, quoted.left()), 1);
+      EXPECT_EQ(drawn.barsBeside(listed, listed.left()), 0);
+    }
+  }
+}
+
 // A block's look ends with it: the text of a list item that follows a heading, a code block or a table's
 // head, right after it or inside an item, is drawn in the answer's own text font, as a paragraph is. Named
 // by the example of CommonMark 0.31.2 (or of GitHub Flavored Markdown 0.29, "GFM") that

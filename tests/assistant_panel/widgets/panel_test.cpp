@@ -9,7 +9,9 @@
 #include "varnel/browser/widgets/assistant/assistant_panel_header.h"
 #include "varnel/browser/widgets/assistant/phase_indicator.h"
 #include "varnel/services/guest_manager.h"
+#include "varnel/services/speech_service.h"
 #include "varnel_design/kit/elided_label.h"
+#include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/text_scale.h"
 
 #include <QLabel>
@@ -280,6 +282,36 @@ TEST_F(AssistantPanelTest, TabContextSelectorEditsTheTabManagersSet) {
   EXPECT_FALSE(panel->showsTabContext());
   EXPECT_TRUE(panel->header()->isEnabled());
   EXPECT_TRUE(panel->composer()->field()->isEnabled());
+}
+
+// Voice input is not offered on this platform: "Enable voice commands" switches as the menu says, and says
+// so when chosen instead of seeming to do nothing. Switching it off says nothing.
+TEST_F(AssistantPanelTest, EnablingVoiceCommandsSaysThatVoiceInputIsNotHere) {
+  makePanel();
+  const auto choose = [this](const QString& text) {
+    panel->header()->openMenu();
+    QMenu* menu = panel->header()->menu();
+    ASSERT_NE(menu, nullptr);
+    QAction* found = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->text() == text) found = action;
+    }
+    ASSERT_NE(found, nullptr) << text.toStdString();
+    found->trigger();
+    menu->close();
+    settle();
+  };
+  const auto notice = [this]() -> std::optional<QString> {
+    auto* bar = panel->window()->findChild<varnel::design::MessageBar*>();
+    return bar ? bar->queue().current() : std::nullopt;
+  };
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Enable voice commands")));
+  EXPECT_TRUE(panel->voiceCommands());
+  EXPECT_EQ(notice(), varnel::services::SpeechService::unavailableNote());
+  if (auto* bar = panel->window()->findChild<varnel::design::MessageBar*>()) bar->queue().clear();
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Turn off voice commands")));
+  EXPECT_FALSE(panel->voiceCommands());
+  EXPECT_EQ(notice(), std::nullopt);
 }
 
 TEST_F(AssistantPanelTest, NewConversationEmptiesTheConversationAndTheDraft) {

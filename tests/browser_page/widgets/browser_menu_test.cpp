@@ -229,8 +229,14 @@ TEST_F(BrowserMenuTest, AReopenedMenuStartsClosedAtTheTopInTheCurrentColours) {
   EXPECT_EQ(label->palette().color(QPalette::WindowText), text);
 
   page.menu()->setMoreToolsOpen(true);
-  auto* scroll = page.menu()->findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll"));
-  ASSERT_NE(scroll, nullptr);
+  QScrollArea* scroll = nullptr;
+  // The list is built anew with "More tools" open, and laid out once it shows.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        scroll = page.menu()->findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll"));
+        return scroll && scroll->verticalScrollBar()->maximum() > 0;
+      },
+      test::kEventWaitMs));
   scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
   ASSERT_GT(scroll->verticalScrollBar()->value(), 0) << "the list must be taller than the sheet";
   ASSERT_TRUE(closeMenu());
@@ -239,6 +245,30 @@ TEST_F(BrowserMenuTest, AReopenedMenuStartsClosedAtTheTopInTheCurrentColours) {
   EXPECT_FALSE(shown(QStringLiteral("Exit")));
   scroll = reopened.findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll"));
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+}
+
+// "More tools" is the list's last entry: its rows open below it, past the sheet's bottom, and the list
+// scrolls them into view, "More tools" still in view above them.
+TEST_F(BrowserMenuTest, MoreToolsOpensWithItsRowsInView) {
+  start();
+  BrowserMenu& menu = openMenu();
+  auto* scroll = menu.findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, test::kEventWaitMs))
+      << "the list must be taller than the sheet";
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  BrowserMenuRow* more = menu.row(QStringLiteral("More tools"));
+  ASSERT_NE(more, nullptr);
+  QTest::mouseClick(more, Qt::LeftButton);
+  const auto inView = [&menu](const QString& label) {
+    BrowserMenuRow* row = menu.row(label);
+    auto* list = menu.findChild<QScrollArea*>(QStringLiteral("browser-menu-scroll"));
+    if (!row || !list || !row->isVisible()) return false;
+    return list->viewport()->rect().contains(QRect(row->mapTo(list->viewport(), QPoint()), row->size()));
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return inView(QStringLiteral("Exit")); }, test::kEventWaitMs));
+  EXPECT_TRUE(inView(QStringLiteral("More tools")));
+  EXPECT_TRUE(menu.moreToolsOpen());
 }
 
 TEST_F(BrowserMenuTest, SettingsReceivesTheSiteDataCommandsAndPagesAreAskedFor) {

@@ -13,6 +13,7 @@
 #include "varnel/services/download_notifier.h"
 #include "varnel_design/kit/message_bar.h"
 #include "varnel_design/kit/persistent_message.h"
+#include "varnel_design/kit/sheet_overlay.h"
 #include "varnel_design/kit/text_scale.h"
 #include "varnel_platform/clipboard.h"
 #include "varnel_platform/fake_clipboard.h"
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
@@ -120,6 +122,40 @@ TEST_F(PageInteractionTest, OnlyARealContextInputOfTheActiveTabOpensOneMenu) {
   FakeWebviewHosts::settle();
   post(view, kLinkReport);
   EXPECT_EQ(page_->contextMenu(), nullptr);
+}
+
+// In a window too short for every entry, the link's and the image's sheets stand inside the window and
+// scroll: each entry, the last too, can be brought inside the sheet.
+TEST_F(PageInteractionTest, TheLinkAndImageSheetsFitAShortWindowAndScrollToEveryEntry) {
+  start();
+  page_->resize(900, 330);
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  const QString reports[] = {
+      kLinkReport,
+      QStringLiteral(
+          R"({"type":"image","imageUrl":"https://a.test/i.png","url":"https://a.test/i.png","title":"A picture"})")};
+  for (const QString& report : reports) {
+    SCOPED_TRACE(report.toStdString());
+    contextInput(view);
+    post(view, report);
+    ASSERT_NE(page_->contextMenu(), nullptr);
+    auto* sheet = page_->findChild<varnel::design::BottomSheet*>(QStringLiteral("context-menu-bottom-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->presence() == 1.0; }, test::kEventWaitMs));
+    QWidget* panel = sheet->panel();
+    EXPECT_TRUE(sheet->rect().contains(panel->geometry()));
+    const QList<QAbstractButton*> rows = page_->contextMenu()->rows();
+    ASSERT_GE(rows.size(), 5);
+    for (QAbstractButton* row : rows) {
+      for (QWidget* up = row->parentWidget(); up && up != panel; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(row, 0, 0);
+      }
+      const QRect inPanel(row->mapTo(panel, QPoint()), row->size());
+      EXPECT_TRUE(panel->rect().contains(inPanel)) << row->accessibleName().toStdString();
+    }
+    sheet->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page_->contextMenu() == nullptr; }, test::kEventWaitMs));
+  }
 }
 
 TEST_F(PageInteractionTest, LinkActionsOpenBesideTheOpenerAndRefuseOtherSchemes) {

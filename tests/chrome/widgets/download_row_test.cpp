@@ -399,6 +399,40 @@ TEST_F(DownloadRowTest, TheOptionsMenuIsDrawnAtTheUsersTextSize) {
   EXPECT_NEAR(large, plain * 1.3, 1.0) << "at 100 %: " << plain << " px";
 }
 
+// A full row spans its window: its options menu opens under its button and inside the window, its right
+// edge at the button's, at the usual text size and at the largest.
+TEST_F(DownloadRowTest, TheOptionsMenuOpensInsideTheWindowAtItsRightEdge) {
+  const QString id = saved("data", QStringLiteral("notes.txt"));
+  window_.setGeometry(40, 40, 520, 300);
+  for (const double factor : {1.0, 1.3}) {
+    SCOPED_TRACE(factor);
+    varnel::design::TextScale::apply(&window_, factor);
+    DownloadRow& shown = row(id);
+    shown.setGeometry(window_.rect());
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    auto* options = shown.findChild<QAbstractButton*>(QStringLiteral("download-options"));
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return options->mapTo(&window_, QPoint()).x() > window_.width() / 2; },
+                                test::kEventWaitMs));
+    options->click();
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          menu = shown.findChild<QMenu*>(QStringLiteral("download-options-menu"));
+          return menu && menu->isVisible();
+        },
+        test::kEventWaitMs));
+    const QRect inWindow(window_.mapToGlobal(QPoint()), window_.size());
+    EXPECT_TRUE(inWindow.contains(menu->geometry()))
+        << "menu at " << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->width() << "x"
+        << menu->height();
+    EXPECT_EQ(menu->geometry().right(), options->mapToGlobal(QPoint(options->width() - 1, 0)).x());
+    menu->close();
+  }
+  varnel::design::TextScale::apply(&window_, 1.0);
+}
+
 TEST_F(DownloadRowTest, ARiskyFileOpensOnlyWhenTheUserSaysSo) {
   const QString id = saved("#!/bin/sh\necho hi\n", QStringLiteral("run%20me.sh"));
   DownloadRow& shown = row(id, true);

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,49 @@ TEST_F(FormReviewDialogTest, KeysAndClicksFromTypingToAllowingReturnExactlyTheRe
                                                     {QStringLiteral("f3"), QStringLiteral("de")}}));
   ASSERT_EQ(result->fields.size(), 3);
   EXPECT_EQ(result->fields[1].value, QStringLiteral("ada@new.test"));
+}
+
+// Holds back the moves a window is told of, as the widget over it never hears of them: the state a window
+// manager leaves when it places a panel and Qt's window settles on the screen's corner meanwhile.
+class UntoldMoves : public QObject {
+ public:
+  explicit UntoldMoves(QWindow* window) : window_(window) { window->installEventFilter(this); }
+  ~UntoldMoves() override { window_->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Move; }
+
+ private:
+  QWindow* window_;
+};
+
+// The review grows in place when what it shows needs more room (here the fields of the form chosen): it
+// stays over the page it opened over, where the window manager put it, even when the window believes it
+// stands at the screen's corner, instead of leaving for the tab strip with the page undrawn behind.
+TEST_F(FormReviewDialogTest, ItStaysOverItsPageWhenItGrows) {
+  QWidget page;
+  page.setGeometry(200, 150, 1000, 760);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QList<LocalFormField> fields{field("f0", "name", "0")};
+  for (const char* id : {"f1", "f2", "f3", "f4", "f5", "f6"}) fields.append(field(id, id, "1"));
+  auto* dialog = new FormReviewDialog(QStringLiteral("https://page.test"), fields, {}, {}, &page);
+  dialog->open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  const QRect before = dialog->geometry();
+  ASSERT_NE(before.topLeft(), QPoint(0, 0));
+  {
+    const UntoldMoves untold(dialog->windowHandle());
+    dialog->windowHandle()->setPosition(0, 0);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(dialog->geometry().topLeft(), before.topLeft());
+  read();
+  pick(*dialog, QStringLiteral("form-review-form-chooser"), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->height() > before.height(); }, test::kEventWaitMs));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog->geometry().topLeft(), before.topLeft());
+  EXPECT_EQ(dialog->windowHandle()->position(), before.topLeft());
+  dialog->reject();
+  delete dialog;
 }
 
 TEST_F(FormReviewDialogTest, CancelGivesNoResult) {

@@ -30,6 +30,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -379,6 +381,43 @@ TEST_F(SheetTest, BottomSheetRoundsItsTopCornersOverTheScrim) {
   EXPECT_NE(look.pixelColor(panel.topLeft() + QPoint(1, 1)), surface) << "the corner shows the scrim";
   EXPECT_EQ(look.pixelColor(panel.topLeft() + QPoint(panel.width() / 4, 30)), surface);
   EXPECT_EQ(look.pixelColor(panel.bottomLeft() + QPoint(4, -1)), surface) << "the bottom stays square";
+}
+
+// A sheet fitted to its content is as tall as its rows while they fit, follows them as they change, and in
+// a window too short for them stays inside the window and scrolls its rows, the last one too, into view.
+TEST_F(SheetTest, AFittedBottomSheetHugsItsContentAndScrollsWhatTheWindowCannotHold) {
+  auto* content = new QWidget;
+  auto* rows = new QVBoxLayout(content);
+  rows->setContentsMargins(0, 8, 0, 8);
+  rows->setSpacing(0);
+  const auto addRow = [&] {
+    auto* row = new QPushButton(QStringLiteral("Row"), content);
+    row->setFixedHeight(40);
+    rows->addWidget(row);
+    return row;
+  };
+  for (int i = 0; i < 6; ++i) addRow();
+  varnel::design::BottomSheet sheet(&window_, content);
+  sheet.fitContent();
+  sheet.open();
+  settle(sheet);
+  const auto panel = [&] { return sheet.panel()->geometry(); };
+  const int handle = sheet.findChild<QWidget*>("sheet-drag-handle")->height();
+  EXPECT_EQ(panel().height(), handle + 6 * 40 + 16);
+  EXPECT_EQ(panel().bottom(), sheet.rect().bottom());
+
+  QPushButton* last = addRow();
+  last->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel().height() == handle + 7 * 40 + 16; }, test::kEventWaitMs));
+
+  window_.resize(800, 200);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel().height() == 180; }, test::kEventWaitMs));
+  EXPECT_TRUE(sheet.rect().contains(panel()));
+  auto* scroll = sheet.findChild<QScrollArea*>("sheet-scroll");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  scroll->ensureWidgetVisible(last, 0, 0);
+  EXPECT_TRUE(sheet.panel()->rect().contains(QRect(last->mapTo(sheet.panel(), QPoint()), last->size())));
 }
 
 TEST_F(SheetTest, DraggingTheHandleDownDismisses) {

@@ -93,4 +93,29 @@ TEST(ThemedMenuTest, TextFieldsRightClickMenusTakeTheKitsLook) {
   }
 }
 
+// Where a menu opens by what opened it (all in screen coordinates): inside the window, as far as it fits.
+TEST(ThemedMenuTest, AMenuOpensInsideItsWindowBesideWhatOpenedIt) {
+  const QRect window(100, 100, 600, 400);
+  const struct {
+    const char* where;
+    QRect anchor;
+    QSize menu;
+    QPoint place;
+  } cases[] = {
+      {"room below and to the right", QRect(200, 150, 40, 40), QSize(120, 90), QPoint(200, 190)},
+      {"at the right edge: its right edge at the button's", QRect(650, 150, 40, 40), QSize(120, 90),
+       QPoint(570, 190)},
+      {"at the bottom: above the button", QRect(200, 440, 40, 40), QSize(120, 90), QPoint(200, 350)},
+      {"at the bottom right corner", QRect(650, 440, 40, 40), QSize(120, 90), QPoint(570, 350)},
+      {"the pointer at the right edge", QRect(690, 300, 1, 1), QSize(120, 90), QPoint(571, 301)},
+      {"no room above either: as low as it fits", QRect(200, 300, 40, 40), QSize(120, 350), QPoint(200, 150)},
+      {"wider than the window: from its left edge", QRect(650, 150, 40, 40), QSize(700, 90),
+       QPoint(100, 190)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EQ(varnel::design::menuPlace(c.menu, c.anchor, window), c.place);
+  }
+}
+
 }  // namespace

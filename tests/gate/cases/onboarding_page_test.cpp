@@ -378,6 +378,72 @@ TEST_F(OnboardingPageTest, TheFooterLinksOpenThePoliciesOverOnboarding) {
   EXPECT_EQ(page_->step(), 0);
 }
 
+// Back from a policy page the keys are on the link that opened it, however it was pressed and however the
+// page was left: also when the click on the link was the one that brought the window forward, which left
+// the keys nowhere for the page stack to give back. Enter then opens the page again and never ends
+// onboarding through a button of the step.
+TEST_F(OnboardingPageTest, BackFromAPolicyPageTheKeysAreOnTheLinkThatOpenedIt) {
+  varnel::design::EnterPressesButtons enter;
+  toStep(2);
+  const struct {
+    const char* how;
+    const char* link;
+    bool clickedFromAnotherWindow;
+    bool byKeys;
+    bool backButton;
+  } cases[] = {
+      {"a click, back with Escape", "onboarding-terms", false, false, false},
+      {"a click that brought the window forward, back with Escape", "onboarding-terms", true, false, false},
+      {"a click that brought the window forward, back with the page's button", "onboarding-terms", true,
+       false, true},
+      {"Enter on the link, back with the page's button", "onboarding-terms", false, true, true},
+      {"a click that brought the window forward, Privacy Policy", "onboarding-privacy", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    QWidget other;
+    if (c.clickedFromAnotherWindow) {
+      other.show();
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    } else {
+      stack_.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&stack_));
+      page_->findChild<QLabel*>("onboarding-title")->setFocus(Qt::OtherFocusReason);
+    }
+    QAbstractButton* link = button(c.link);
+    if (c.byKeys) {
+      link->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(link, Qt::Key_Return);
+    } else {
+      QTest::mouseClick(link, Qt::LeftButton);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 1; }, test::kEventWaitMs));
+    if (c.clickedFromAnotherWindow) {
+      other.hide();
+      stack_.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&stack_));
+    }
+    if (c.backButton) {
+      QAbstractButton* back = stack_.top()->findChild<QAbstractButton*>();
+      ASSERT_NE(back, nullptr);
+      back->click();
+    } else {
+      QTest::keyClick(stack_.top(), Qt::Key_Escape);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 0; }, test::kEventWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == link; }, test::kEventWaitMs))
+        << "the keys are on "
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page_, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(script_.completes, 0);
+    EXPECT_EQ(page_->step(), 2);
+    if (stack_.depth() > 0) stack_.back();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stack_.depth() == 0; }, test::kEventWaitMs));
+  }
+}
+
 // How a control is drawn: its shapes and their fills.
 QStringList shapesOf(QWidget* widget) {
   test::DrawnTexts drawn(widget->size());

@@ -16,6 +16,8 @@
 #include "varnel/services/automation_id.h"
 #include "varnel/services/browser_automation_store.h"
 
+#include <QSet>
+
 #include <exception>
 #include <memory>
 
@@ -23,6 +25,7 @@ namespace varnel::browser {
 
 namespace {
 
+using namespace Qt::StringLiterals;
 using foundation::Json;
 using services::AutomationFormField;
 using services::AutomationProfile;
@@ -31,6 +34,26 @@ const QString kPresetId = QStringLiteral("review");
 const QString kPresetName = QStringLiteral("Selected saved details");
 const QString kFillTool = QStringLiteral("fillForm");
 const QString kAllow = QStringLiteral("allow");
+// The words that ask for a form to be filled, in English, Hinglish and Hindi.
+const QString kFillVerb = QStringLiteral("(?:fill|complete|bhar|bhard|भरो|भर दो)");
+
+// Words around a request to fill a form that ask for nothing more: courtesy, the page, and the user's
+// own details, which the review offers anyway.
+const QSet<QString> kPartOfTheFill{
+    // English
+    u"please"_s, u"pls"_s, u"plz"_s, u"kindly"_s, u"can"_s, u"could"_s, u"would"_s, u"will"_s, u"you"_s,
+    u"u"_s, u"help"_s, u"me"_s, u"for"_s, u"us"_s, u"my"_s, u"our"_s, u"mine"_s, u"with"_s, u"using"_s,
+    u"saved"_s, u"details"_s, u"detail"_s, u"info"_s, u"information"_s, u"data"_s, u"profile"_s, u"the"_s,
+    u"this"_s, u"that"_s, u"a"_s, u"an"_s, u"on"_s, u"in"_s, u"out"_s, u"up"_s, u"of"_s, u"here"_s, u"now"_s,
+    u"page"_s, u"webpage"_s, u"website"_s, u"site"_s, u"tab"_s, u"current"_s, u"it"_s, u"thanks"_s,
+    u"thank"_s, u"just"_s, u"form"_s, u"forms"_s, u"fill"_s, u"complete"_s,
+    // Hinglish
+    u"yeh"_s, u"ye"_s, u"yah"_s, u"is"_s, u"iss"_s, u"ko"_s, u"do"_s, u"de"_s, u"dijiye"_s, u"dijie"_s,
+    u"dena"_s, u"na"_s, u"kripya"_s, u"mera"_s, u"meri"_s, u"mere"_s, u"apna"_s, u"apni"_s, u"par"_s, u"pe"_s,
+    u"mein"_s, u"bhar"_s, u"bhard"_s, u"bhardo"_s,
+    // Hindi
+    u"यह"_s, u"ये"_s, u"इस"_s, u"इसे"_s, u"को"_s, u"दो"_s, u"दें"_s, u"दीजिए"_s, u"कृपया"_s, u"मेरा"_s, u"मेरी"_s,
+    u"मेरे"_s, u"पर"_s, u"में"_s, u"पेज"_s, u"फॉर्म"_s, u"फ़ॉर्म"_s, u"भरो"_s, u"भर"_s};
 
 QString originOf(const QString& url) {
   const std::optional<QUrl> web = NavigationPolicy::webUri(url);
@@ -72,12 +95,22 @@ LocalFormAssistant::LocalFormAssistant(LocalFormHost& host, foundation::Provider
     : host_(host), container_(container) {}
 
 bool LocalFormAssistant::isFormRequest(const QString& text) {
-  static const foundation::Regex pattern(
-      QStringLiteral(
-          "(?:fill|complete|bhar|bhard|भरो|भर दो).{0,45}form|form.{0,45}(?:fill|complete|bhar|bhard|"
-          "भरो|भर दो)"),
-      u"i");
+  static const foundation::Regex pattern(QStringLiteral("%1.{0,45}form|form.{0,45}%1").arg(kFillVerb), u"i");
   return pattern.test(text);
+}
+
+bool LocalFormAssistant::asksMoreThanTheFill(const QString& text) {
+  // The request to fill in its shortest form, with its first and last words whole ("filled", "forms").
+  static const foundation::Regex request(
+      QStringLiteral("\\S*%1\\S*.{0,45}?form\\S*|\\S*form\\S*.{0,45}?%1\\S*").arg(kFillVerb), u"i");
+  static const foundation::Regex word(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+"), u"u");
+  const std::optional<foundation::RegexMatch> fill = request.match(text);
+  if (!fill) return false;
+  const QString around = text.left(fill->start()) + u' ' + text.mid(fill->end());
+  for (const foundation::RegexMatch& found : word.matchAll(around)) {
+    if (!kPartOfTheFill.contains(found.captured().toLower())) return true;
+  }
+  return false;
 }
 
 QString LocalFormAssistant::filledFormText(int count, bool isPrivate) {
@@ -110,17 +143,17 @@ QCoro::Task<bool> LocalFormAssistant::handleLocalFormRequest(QString text, Brows
     co_return true;
   }
   const foundation::async::LifetimeToken alive = lifetime_.token();
+  QString answer;
   try {
     const Outcome outcome = co_await reviewAndFill(tab, std::nullopt, std::nullopt);
-    if (alive && host_.mounted()) {
-      if (outcome.filled) showLocalAssistantResult(tab.tabId, text, filledText(*outcome.filled));
-      // The request stays in the conversation with what became of it.
-      if (outcome.dismissed) showLocalAssistantResult(tab.tabId, text, kNotFilled);
-    }
+    if (outcome.filled) answer = filledText(*outcome.filled);
+    // The request stays in the conversation with what became of it.
+    if (outcome.dismissed) answer = kNotFilled;
   } catch (const std::exception& error) {
     qWarning("Local form fill ended: %s", error.what());
-    if (alive && host_.mounted()) showLocalAssistantResult(tab.tabId, text, kFailed);
+    answer = kFailed;
   }
+  if (alive && host_.mounted()) showLocalAssistantResult(tab.tabId, text, answer);
   co_return true;
 }
 
@@ -240,13 +273,17 @@ QCoro::Task<void> LocalFormAssistant::offerSaveFormDetails(QList<AutomationFormF
   if (alive) host_.showSnack(kSaved);
 }
 
+// Without an answer of the run's own (no field could be filled), only what was not done is told, if anything.
 void LocalFormAssistant::showLocalAssistantResult(const QString& tabId, const QString& request,
                                                   const QString& text) {
+  QString answer = text;
+  if (asksMoreThanTheFill(request)) answer += (answer.isEmpty() ? QString() : u" "_s) + kRestNotDone;
+  if (answer.isEmpty()) return;
   host_.openAi();
   const std::shared_ptr<app::TabAiNotifier> conversations = container_.read(app::tabAiProvider);
   if (conversations->stateFor(tabId).isBusy()) return;
   const int requestId = conversations->beginRequest(tabId, security::PrivacyRedactor::text(request));
-  conversations->appendAnswer(tabId, text, requestId);
+  conversations->appendAnswer(tabId, answer, requestId);
   app::TabAiFinish finish;
   finish.requestId = requestId;
   conversations->finish(tabId, finish);

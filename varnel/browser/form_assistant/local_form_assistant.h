@@ -42,11 +42,18 @@ class LocalFormAssistant {
       QStringLiteral("No supported editable fields were found on this page.");
   static inline const QString kSaved =
       QStringLiteral("Permitted details saved securely on this device. Manage them in Privacy Center.");
+  static inline const QString kRestNotDone = QStringLiteral(
+      "The rest of this request was not done: the form assistant takes no values from a request and does "
+      "nothing else it asks. Enter values in the form review, and ask for the rest separately.");
 
   LocalFormAssistant(LocalFormHost& host, foundation::ProviderContainer& container);
 
   // Whether the text asks for a form to be filled (English, Hinglish or Hindi wording).
   static bool isFormRequest(const QString& text);
+  // Whether a form request asks for more than the review does: a value to enter, or a step before or
+  // after the fill. The words between the verb and "form" name the form ("the signup form"); around
+  // them, only courtesy and words for the user's details are part of the request to fill.
+  static bool asksMoreThanTheFill(const QString& text);
   // "Check the filled form" text after `count` values were verified.
   static QString filledFormText(int count, bool isPrivate);
   // The assistant's answer after `count` values were filled and verified.
@@ -76,7 +83,7 @@ class LocalFormAssistant {
   QCoro::Task<Outcome> run(BrowserTab tab, QString nonce, std::optional<quint64> agentSession,
                            std::optional<QList<services::AutomationFormField>> preset);
   QCoro::Task<void> offerSaveFormDetails(QList<services::AutomationFormField> fields, QString host);
-  // The user's request answered with `text` in the tab's conversation.
+  // The user's request answered with `text` in the tab's conversation, and with what of it was not done.
   void showLocalAssistantResult(const QString& tabId, const QString& request, const QString& text);
   // Raises `sentence` unless the page is shown and `tab` is still active at `url`.
   void requireSamePage(const BrowserTab& tab, const QString& url, const QString& sentence) const;

@@ -243,7 +243,7 @@ void DiscoverCard::fillHeader() {
   connect(toggle, &QAction::triggered, this,
           [this, on] { foundation::spawn(setTrends(!on), QStringLiteral("Discover switch")); });
   connect(settings, &QAbstractButton::clicked, this,
-          [this, settings] { menu_->popup(settings->mapToGlobal(QPoint(0, settings->height()))); });
+          [this, settings] { design::popUpBeside(menu_, settings); });
   row->addWidget(settings);
   layout_->addWidget(header_);
 }

@@ -18,7 +18,6 @@
 #include <QDebug>
 #include <QUrl>
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -27,12 +26,10 @@ namespace varnel::browser {
 namespace {
 
 QWidget* openSheet(QWidget* from, QWidget* content, QPointer<design::BottomSheet>& slot) {
-  QWidget* window = from->window();
-  const int wanted = content->sizeHint().height() + 32;
-  const double fraction = std::clamp(wanted / static_cast<double>(std::max(1, window->height())), 0.1, 0.9);
-  auto* sheet = new design::BottomSheet(window, content, fraction);
+  auto* sheet = new design::BottomSheet(from->window(), content);
   // The sheet hangs off the window, outside the themed page that opened it: it takes that page's look.
   design::adoptLook(sheet, from);
+  sheet->fitContent();
   QObject::connect(sheet, &design::SheetOverlay::closed, sheet, &QObject::deleteLater);
   slot = sheet;
   sheet->open();

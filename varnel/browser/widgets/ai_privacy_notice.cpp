@@ -14,8 +14,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 namespace varnel::browser {
 
 namespace {
@@ -54,12 +52,11 @@ QCoro::Task<std::optional<bool>> askInSheet(QPointer<QWidget> screen, ConsentShe
                                             std::shared_ptr<platform::UrlLauncher> launcher) {
   QWidget* window = screen->window();
   auto* content = new AiConsentSheet(texts);
-  const int wanted = content->sizeHint().height() + 24;
-  const double fraction = std::clamp(wanted / static_cast<double>(std::max(1, window->height())), 0.1, 0.9);
-  QPointer<design::BottomSheet> sheet = new design::BottomSheet(window, content, fraction);
+  QPointer<design::BottomSheet> sheet = new design::BottomSheet(window, content);
   sheet->setObjectName(QStringLiteral("ai-consent-bottom-sheet"));
   // The sheet hangs off the window, outside the themed screen that asked: it takes that screen's look.
   design::adoptLook(sheet, screen);
+  sheet->fitContent();
   foundation::async::Completion<std::optional<bool>> answer;
   QObject::connect(content, &AiConsentSheet::answered, sheet, [answer, sheet](bool allowed) {
     answer.complete(allowed);

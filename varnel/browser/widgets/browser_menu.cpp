@@ -168,6 +168,19 @@ void BrowserMenu::showAfresh(BrowserMenuInputs inputs) {
 void BrowserMenu::setMoreToolsOpen(bool open) {
   moreToolsOpen_ = open;
   if (built_ != BrowserMenuLook::of(inputs_, moreToolsOpen_)) rebuild();
+  // Its rows open below it at the end of the list, past the sheet's bottom: the list scrolls to show them,
+  // once the list just built has its place.
+  if (open) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, scroll = QPointer<QScrollArea>(scroll_)] {
+          if (scroll != scroll_ || !moreToolsOpen_) return;
+          if (BrowserMenuRow* last = row(QStringLiteral("Exit"))) scroll_->ensureWidgetVisible(last, 0, 0);
+          if (BrowserMenuRow* more = row(QStringLiteral("More tools")))
+            scroll_->ensureWidgetVisible(more, 0, 0);
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void BrowserMenu::changeEvent(QEvent* event) {
@@ -195,6 +208,7 @@ void BrowserMenu::rebuild() {
     body_->hide();
     body_->deleteLater();
     body_->setObjectName(QString());
+    scroll_->setObjectName(QString());
   }
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("browser-menu-body"));

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace varnel::browser {
@@ -104,12 +103,8 @@ ContextMenuSheet::ContextMenuSheet(const ContextMenuTarget& target, std::functio
     column->addWidget(header);
   }
 
-  auto* list = new QWidget(this);
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
   for (const ContextMenuItem& item : items) {
-    QPushButton* button = itemRow(item, list);
+    QPushButton* button = itemRow(item, this);
     connect(button, &QPushButton::clicked, this, [item, onClose, copy] {
       if (item.copyText) {
         if (onClose) onClose();
@@ -119,15 +114,8 @@ ContextMenuSheet::ContextMenuSheet(const ContextMenuTarget& target, std::functio
       if (onClose) onClose();
       if (item.action) item.action();
     });
-    rows->addWidget(button);
+    column->addWidget(button);
   }
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(list);
-  scroll->setMinimumHeight(std::min(list->sizeHint().height(), 320));
-  column->addWidget(scroll);
 }
 
 QList<QAbstractButton*> ContextMenuSheet::rows() const {

@@ -181,7 +181,7 @@ void DownloadRow::build() {
   connect(cancel_, &QAbstractButton::clicked, this, [this] { runAction(QStringLiteral("cancel")); });
   connect(retry_, &QAbstractButton::clicked, this, [this] { runAction(QStringLiteral("retry")); });
   connect(options_, &QAbstractButton::clicked, this,
-          [this] { optionsMenu()->popup(options_->mapToGlobal(QPoint(0, options_->height()))); });
+          [this] { design::popUpBeside(optionsMenu(), options_); });
 }
 
 void DownloadRow::setItem(const DownloadItem& item) {

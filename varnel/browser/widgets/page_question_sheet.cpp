@@ -10,8 +10,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace varnel::browser {
 
 struct PageQuestionSheet::Parts {
@@ -51,24 +49,14 @@ PageQuestionSheet::Parts PageQuestionSheet::partsOf(const Question& question) {
   return {content, title, text, no, yes};
 }
 
-namespace {
-
-double questionSheetFraction(QWidget* page, QWidget* content) {
-  const int wanted = content->sizeHint().height() + 32;
-  return std::clamp(wanted / static_cast<double>(std::max(1, page->height())), 0.1, 0.9);
-}
-
-}  // namespace
-
 PageQuestionSheet::PageQuestionSheet(QWidget* page, const Question& question)
     : PageQuestionSheet(page, partsOf(question)) {
   setObjectName(question.key);
 }
 
 PageQuestionSheet::PageQuestionSheet(QWidget* page, const Parts& parts)
-    : BottomSheet(page, parts.content, questionSheetFraction(page, parts.content)),
-      title_(parts.title),
-      text_(parts.text) {
+    : BottomSheet(page, parts.content), title_(parts.title), text_(parts.text) {
+  fitContent();
   // The page chose the moment the sheet rises: its answers wait for the user's own.
   auto* guard = new SurfaceGuard(this);
   guard->guard(parts.no, SurfaceGuard::Choice::keeps);

@@ -11,8 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace varnel::browser {
 
 namespace {
@@ -62,11 +60,10 @@ QLabel* wrapped(const QString& text, double size, int weight, QWidget* parent, c
 void PrivacyPanelSheet::show(QWidget* context, foundation::ProviderContainer& container) {
   QWidget* window = context->window();
   auto* panel = new PrivacyPanelSheet(container);
-  const int wanted = panel->sizeHint().height() + 32;
-  const double fraction = std::clamp(wanted / static_cast<double>(std::max(1, window->height())), 0.2, 0.9);
-  auto* sheet = new design::BottomSheet(window, panel, fraction);
+  auto* sheet = new design::BottomSheet(window, panel);
   sheet->setObjectName(QStringLiteral("privacy-panel-bottom-sheet"));
   design::adoptLook(sheet, context);
+  sheet->fitContent();
   QObject::connect(panel, &PrivacyPanelSheet::closeRequested, sheet, &design::SheetOverlay::dismiss);
   QObject::connect(sheet, &design::SheetOverlay::closed, sheet, &QObject::deleteLater);
   sheet->open();

@@ -125,7 +125,7 @@ QMenu* SearchEngineSelectorButton::buildMenu() {
 
 void SearchEngineSelectorButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  buildMenu()->popup(mapToGlobal(QPoint(0, 36)));
+  design::popUpBeside(buildMenu(), this);
 }
 
 }  // namespace varnel::browser

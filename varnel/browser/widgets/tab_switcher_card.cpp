@@ -184,7 +184,7 @@ void TabSwitcherCard::showOptions(const QPoint& at) {
     if (callbacks_.close) callbacks_.close();
   });
   close->setObjectName(QStringLiteral("close-tab"));
-  menu->popup(mapToGlobal(at));
+  design::popUpAt(menu, this, at);
 }
 
 void TabSwitcherCard::mousePressEvent(QMouseEvent* event) {

@@ -26,8 +26,8 @@
 // once that page is open; one that says "open the readme file" opens the launcher's address, /f/readme, in a
 // new tab; one that says "look again tomorrow" schedules research for a day later whose request asks for
 // more than its title says; one that says "museum news" schedules research on it two minutes later. A
-// question about "museum hours" gets a list, a quote right after it and a fenced code block. Every request is
-// printed with its body.
+// question about "museum hours" gets a list, a quote right after it and a fenced code block; one about
+// "holiday hours" a list and, right after it, a quote holding a list. Every request is printed with its body.
 
 #include "fake_olvek_cloud.h"
 
@@ -154,6 +154,14 @@ const char* const kHoursAnswer =
     "| Monday to Friday | 10:00 to 18:00 |\n"
     "| Saturday | 10:00 to 14:00 |\n\n"
     "It is closed on Sundays and public holidays.";
+
+const char* const kHolidayAnswer =
+    "The museum is open:\n\n"
+    "- Tuesday to Sunday, 9 to 5\n"
+    "- Closed Mondays\n"
+    "> - Public holidays can change the hours\n"
+    "> - Call ahead before you travel\n\n"
+    "Enjoy the visit.\n";
 
 const char* const kMuseumAnswer =
     "The museum is open:\n\n"
@@ -334,6 +342,8 @@ int main(int argc, char** argv) {
         }
         if (question.contains(u"museum hours"))
           return FakeReply::events(streamed(QString::fromUtf8(kMuseumAnswer)));
+        if (question.contains(u"holiday hours"))
+          return FakeReply::events(streamed(QString::fromUtf8(kHolidayAnswer)));
         const bool hours = request.body.contains("opening hours");
         return FakeReply::events(streamed(QString::fromUtf8(hours ? kHoursAnswer : kAnswer)));
       });

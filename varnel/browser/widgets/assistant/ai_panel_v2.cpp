@@ -28,6 +28,7 @@
 #include "varnel/services/favicon_cache.h"
 #include "varnel/services/guest_manager.h"
 #include "varnel/services/olvek_cloud_client.h"
+#include "varnel/services/speech_service.h"
 #include "varnel/services/tts_service.h"
 #include "varnel_design/icons/browser_icon.h"
 #include "varnel_design/kit/elided_label.h"
@@ -820,6 +821,8 @@ void AIPanelV2::onMenu(const QString& value) {
   } else if (value == QLatin1String("voiceCommands")) {
     voiceCommands_ = !voiceCommands_;
     applyComposer();
+    // The switch only keeps the microphone in view during a task; it hears nothing on this platform.
+    if (voiceCommands_) showNotice(services::SpeechService::unavailableNote(), design::MessageQueue::kLong);
   } else if (value == QLatin1String("account")) {
     if (environment_.signIn) environment_.signIn();
   } else if (value == QLatin1String("privacy")) {

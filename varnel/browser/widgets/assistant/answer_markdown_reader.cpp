@@ -12,7 +12,9 @@
 
 #include <md4c.h>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace varnel::browser {
@@ -99,6 +101,7 @@ class Reader {
       case MD_BLOCK_QUOTE:
         quotes_.push_back({quoteMargin_ + static_cast<double>(lists_.size()) * indentWidth(), ++quoteCount_});
         quoteMargin_ += kQuoteIndent;
+        quoteOpens_ = true;
         break;
       case MD_BLOCK_UL:
         enterBulletList(*static_cast<MD_BLOCK_UL_DETAIL*>(detail));
@@ -146,6 +149,7 @@ class Reader {
       case MD_BLOCK_QUOTE:
         quotes_.pop_back();
         quoteMargin_ -= kQuoteIndent;
+        closeQuote();
         break;
       case MD_BLOCK_UL:
       case MD_BLOCK_OL:
@@ -318,6 +322,17 @@ class Reader {
     format.setProperty(kQuoteIds, QVariant::fromValue(ids));
   }
 
+  // A quote is a block of its own, apart from the blocks around it by a paragraph's gap whatever it holds:
+  // a tight list's items have none, and a quote of such items right after a list, or a list right after
+  // it, would read as more items of that list, nested under its last one.
+  void closeQuote() {
+    // A quote that held nothing, or ends with a table, leaves no block of its own to hold the gap.
+    if (std::exchange(quoteOpens_, false) || reuseBlock_) return;
+    QTextBlockFormat last = cursor_.blockFormat();
+    last.setBottomMargin(std::max(last.bottomMargin(), kParagraphGap));
+    cursor_.setBlockFormat(last);
+  }
+
   // A task item's box, and an ordered list item's number.
   void markItem(QTextBlockFormat& block) const {
     block.setMarker(marker_);
@@ -329,6 +344,7 @@ class Reader {
   // a list item becomes that item.
   void startBlock(QTextBlockFormat block, const QTextCharFormat& base) {
     markQuotes(block);
+    if (std::exchange(quoteOpens_, false)) block.setTopMargin(std::max(block.topMargin(), kParagraphGap));
     block.setLeftMargin(block.leftMargin() + quoteMargin_);
     const bool item = itemWaits_ && !lists_.empty();
     if (!item && !lists_.empty()) block.setIndent(static_cast<int>(lists_.size()));
@@ -444,6 +460,7 @@ class Reader {
   }
 
   void startTable(int rows, int columns) {
+    quoteOpens_ = false;
     QTextTableFormat format;
     format.setBorderCollapse(true);
     // A table stands where the text of the quotes and lists around it does, beside their bars.
@@ -487,6 +504,8 @@ class Reader {
   bool itemWaits_ = false;
   QTextBlockFormat::MarkerType marker_ = QTextBlockFormat::MarkerType::NoMarker;
   std::vector<Quote> quotes_;
+  // A quote was entered and its first block has not started yet.
+  bool quoteOpens_ = false;
   double quoteMargin_ = 0;
   int quoteCount_ = 0;
   std::optional<Code> code_;

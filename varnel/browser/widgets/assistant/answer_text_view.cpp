@@ -190,7 +190,7 @@ QMenu* AnswerTextView::contextMenu(const QPoint& position) {
 void AnswerTextView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = contextMenu(event->pos());
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  design::popUpAt(menu, this, event->pos());
 }
 
 // A new text size reaches the document shown (the view hands it on) and one waiting to be shown, and the

@@ -105,7 +105,7 @@ void AssistantPanelHeader::openMenu() {
     }
     connect(action, &QAction::triggered, this, [this, value = item.value] { emit menuChosen(value); });
   }
-  menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+  design::popUpBeside(menu_, menuButton_);
 }
 
 }  // namespace varnel::browser

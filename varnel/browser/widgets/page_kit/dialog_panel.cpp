@@ -50,6 +50,27 @@ void dropIconSpace(QMessageBox* box) {
   grid->invalidate();
 }
 
+// Before its layout gives a shown panel a new size, tells the panel's window where the panel stands. A
+// window manager that placed the panel can leave the window believing it stands at the screen's corner while
+// the panel knows its place; Qt asks for the new size at the window's idea of its place, and the panel would
+// leave the page it is over for the tab strip, the page left undrawn behind. The whole application is
+// watched, as the layout takes its request before the panel's own filters do.
+class PlaceKeeper : public QObject {
+ public:
+  explicit PlaceKeeper(QDialog* dialog) : QObject(dialog), dialog_(dialog) { qApp->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != dialog_ || event->type() != QEvent::LayoutRequest || !dialog_->isVisible()) return false;
+    QWindow* window = dialog_->windowHandle();
+    const QPoint place = dialog_->geometry().topLeft();
+    if (window && window->position() != place) window->setPosition(place);
+    return false;
+  }
+
+ private:
+  QDialog* dialog_;
+};
+
 // Watches the dressed dialog: keeps its shape to its size, paints it, and hands the keys back.
 class DialogPanel : public QObject {
  public:
@@ -142,6 +163,7 @@ void dressAsPanel(QDialog* dialog) {
   for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>()) orderButtons(buttons);
   if (auto* box = qobject_cast<QMessageBox*>(dialog)) dropIconSpace(box);
   dialog->installEventFilter(new DialogPanel(dialog));
+  new PlaceKeeper(dialog);
 }
 
 void orderButtons(QDialogButtonBox* buttons) {
