@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace varnel::services {
+
+// A line the address field or the New Tab page's box shows under itself, with the button it offers (an
+// empty label for none).
+struct OmniboxNote {
+  QString text;
+  QString action = QString();
+};
+
+// What the address field and the New Tab page's box offer for text the user chooses for: text that could
+// be an address or a search, and a path followed by words (foundation::readTypedText). Neither is guessed.
+class OmniboxChoice {
+ public:
+  static const QString kChooseOpenOrSearch;
+  static const QString kLooksLikeAFile;
+  static const QString kSearchTheWebForIt;
+
+  // "Open " and the address as people read it.
+  static QString openTitle(const QString& address);
+  // "Search the web for “…”" with the text as typed.
+  static QString webSearchTitle(const QString& text);
+  // What Enter with no row picked says about the text: "Choose Open or Search" where it could be an address
+  // or a search, the line about a file with "Search the web for it" for a path followed by words, nothing
+  // for any other text, which Enter sends on.
+  static std::optional<OmniboxNote> noteOnEnter(const QString& text);
+};
+
+}  // namespace varnel::services
