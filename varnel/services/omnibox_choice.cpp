@@ -19,11 +19,12 @@ QString OmniboxChoice::webSearchTitle(const QString& text) {
 }
 
 std::optional<OmniboxNote> OmniboxChoice::noteOnEnter(const QString& text) {
-  switch (foundation::readTypedText(text).kind) {
+  const QString typed = text.trimmed();
+  switch (foundation::readTypedText(typed).kind) {
     case foundation::TypedTextKind::addressOrWords:
-      return OmniboxNote{kChooseOpenOrSearch};
+      return OmniboxNote{kChooseOpenOrSearch, QString(), typed};
     case foundation::TypedTextKind::pathAndWords:
-      return OmniboxNote{kLooksLikeAFile, kSearchTheWebForIt};
+      return OmniboxNote{kLooksLikeAFile, kSearchTheWebForIt, typed};
     case foundation::TypedTextKind::empty:
     case foundation::TypedTextKind::words:
     case foundation::TypedTextKind::address:

@@ -6,11 +6,13 @@
 
 namespace varnel::services {
 
-// A line the address field or the New Tab page's box shows under itself, with the button it offers (an
-// empty label for none).
+// A line the address field or the New Tab page's box shows under itself about the text typed, with the
+// button it offers (an empty label for none). The button acts on that text even once the field shows
+// another: a press outside the field ends the edit before the button hears it.
 struct OmniboxNote {
   QString text;
   QString action = QString();
+  QString typed = QString();
 };
 
 // What the address field and the New Tab page's box offer for text the user chooses for: text that could

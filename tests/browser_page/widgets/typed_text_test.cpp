@@ -307,4 +307,181 @@ TEST(TypedTextSearch, TheSpaceTypedIsTheSpaceSent) {
             QStringLiteral("https://www.google.com/search?q=localhost%3F%E3%80%80what"));
 }
 
+// The user picks what text that could be an address or a search, or a path followed by words, is for:
+// with the arrows and Enter, the pointer or the line's button.
+class TypedTextChoice : public BrowserPageTest {
+ protected:
+  TypedTextChoice() {
+    container_.overrideWith(varnel::browser::omniboxCompletionsProvider, [this](foundation::Ref&) {
+      return std::shared_ptr<varnel::services::SuggestionSource>(completions_);
+    });
+    container_.overrideWith(varnel::browser::homePageSuggestionsProvider, [this](foundation::Ref&) {
+      return std::shared_ptr<varnel::services::SuggestionSource>(completions_);
+    });
+  }
+
+  // Types the text into the address field as the user does after a click into it, and presses Enter.
+  void enterInTheField(const QString& text) {
+    auto* field = page_->toolbar()->field();
+    field->clearFocus();
+    field->setFocus(Qt::MouseFocusReason);
+    typeInto(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    FakeWebviewHosts::settle();
+  }
+
+  QString lastLoaded() const {
+    QString last;
+    for (const std::int64_t view : hosts_.created) {
+      for (const QString& url : hosts_.loadedUrls(view)) last = url;
+    }
+    return last;
+  }
+
+  static QString googled(const QString& text) {
+    return varnel::browser::OmniboxSubmit::searchPlan(
+               text, varnel::browser::SearchEngineRegistry::resolve(std::nullopt))
+        .url;
+  }
+
+  std::shared_ptr<RecordingCompletions> completions_ = std::make_shared<RecordingCompletions>();
+};
+
+TEST_F(TypedTextChoice, InTheAddressFieldTheArrowsThePointerOrTheButtonPick) {
+  auto& page = start();
+  auto* toolbar = page.toolbar();
+  auto* field = toolbar->field();
+  const QString typed = QStringLiteral("devbox/admin?token=s3cret");
+
+  // Down picks "Open …"; Enter opens it.
+  enterInTheField(typed);
+  ASSERT_TRUE(toolbar->note());
+  QTest::keyClick(field, Qt::Key_Down);
+  EXPECT_EQ(toolbar->highlighted(), 0);
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lastLoaded() == u"http://devbox/admin?token=s3cret"; },
+                              test::kEventWaitMs));
+  EXPECT_EQ(active().url, QStringLiteral("http://devbox/admin?token=s3cret"));
+
+  // Up from nothing picked goes to the ask row; Up again to "Search the web for “…”", which searches the
+  // text as typed.
+  enterInTheField(typed);
+  QTest::keyClick(field, Qt::Key_Down);
+  QTest::keyClick(field, Qt::Key_Down);
+  EXPECT_EQ(toolbar->highlighted(), 1);
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lastLoaded() == googled(typed); }, test::kEventWaitMs));
+  EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList{typed});
+
+  // The pointer on "Open …".
+  enterInTheField(typed);
+  QWidget* open = toolbar->dropdown()->rowWidget(0);
+  ASSERT_NE(open, nullptr);
+  QTest::mouseClick(open, Qt::LeftButton);
+  FakeWebviewHosts::settle();
+  EXPECT_EQ(active().url, QStringLiteral("http://devbox/admin?token=s3cret"));
+  EXPECT_FALSE(toolbar->editing());
+
+  // A path followed by words: the line's button searches it.
+  const QString error = QStringLiteral("./configure: permission denied");
+  enterInTheField(error);
+  ASSERT_TRUE(toolbar->note());
+  auto* button = toolbar->dropdown()->findChild<QPushButton*>(QStringLiteral("omnibox-note-action"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QStringLiteral("Search the web for it"));
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lastLoaded() == googled(error); }, test::kEventWaitMs));
+  EXPECT_FALSE(toolbar->editing());
+
+  // Typing on after Enter takes the line away with what it said.
+  enterInTheField(QStringLiteral("printer/config?token=s3cret"));
+  ASSERT_TRUE(toolbar->note());
+  QTest::keyClick(field, Qt::Key_X);
+  EXPECT_FALSE(toolbar->note());
+  EXPECT_EQ(toolbar->dropdown()->findChild<QWidget*>(QStringLiteral("omnibox-note")), nullptr);
+  EXPECT_EQ(completions_->asked, QStringList());
+}
+
+// Text the user chooses for that reaches the browser another way (a page of recent searches hands it over)
+// goes to the address field to be chosen there, nothing loaded.
+TEST_F(TypedTextChoice, TextHandedOverElsewhereIsChosenInTheAddressField) {
+  auto& page = start();
+  runTask(page.submit(QStringLiteral("devbox/admin?token=s3cret")));
+  FakeWebviewHosts::settle();
+  auto* toolbar = page.toolbar();
+  EXPECT_TRUE(toolbar->editing());
+  EXPECT_EQ(toolbar->field()->text(), QStringLiteral("devbox/admin?token=s3cret"));
+  ASSERT_TRUE(toolbar->note());
+  EXPECT_EQ(toolbar->note()->text, QStringLiteral("Choose Open or Search"));
+  ASSERT_GE(toolbar->suggestions().size(), 2);
+  EXPECT_EQ(toolbar->suggestions()[0].kind, OmniboxSuggestionKind::openAddress);
+  EXPECT_EQ(lastLoaded(), QString());
+  EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList());
+}
+
+TEST_F(TypedTextChoice, InTheNewTabBoxTheArrowsThePointerOrTheButtonPick) {
+  auto& page = start();
+  auto* home = page.findChild<varnel::browser::HomePage*>();
+  ASSERT_NE(home, nullptr);
+  auto* box = home->findChild<QLineEdit*>(QStringLiteral("home-search-input"));
+  auto* panel = home->findChild<varnel::browser::HomeSuggestionPanel*>();
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(panel, nullptr);
+  const QString typed = QStringLiteral("devbox/admin?token=s3cret");
+  const auto typeInTheBox = [&](const QString& text) {
+    box->setFocus();
+    box->clear();
+    typeInto(box, text);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !home->suggestions().isEmpty() && home->suggestions().first().value != QString(); },
+        test::kEventWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panel->rows().size() >= 1 && panel->isVisible(); }, test::kEventWaitMs));
+    QTest::keyClick(box, Qt::Key_Return);
+    FakeWebviewHosts::settle();
+  };
+
+  typeInTheBox(typed);
+  ASSERT_TRUE(panel->note());
+  EXPECT_EQ(panel->note()->text, QStringLiteral("Choose Open or Search"));
+  auto* line = panel->findChild<QWidget*>(QStringLiteral("home-note"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isVisible());
+  // Down, Down picks "Search the web for “…”".
+  QTest::keyClick(box, Qt::Key_Down);
+  QTest::keyClick(box, Qt::Key_Down);
+  EXPECT_EQ(panel->highlighted(), 1);
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lastLoaded() == googled(typed); }, test::kEventWaitMs));
+  EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList{typed});
+
+  // Back on the New Tab page, Down and Enter open the address.
+  page.showHome(active());
+  FakeWebviewHosts::settle();
+  home = page.findChild<varnel::browser::HomePage*>();
+  box = home->findChild<QLineEdit*>(QStringLiteral("home-search-input"));
+  panel = home->findChild<varnel::browser::HomeSuggestionPanel*>();
+  typeInTheBox(typed);
+  QTest::keyClick(box, Qt::Key_Down);
+  EXPECT_EQ(panel->highlighted(), 0);
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lastLoaded() == u"http://devbox/admin?token=s3cret"; },
+                              test::kEventWaitMs));
+
+  // A path followed by words: the line's button searches it.
+  page.showHome(active());
+  FakeWebviewHosts::settle();
+  home = page.findChild<varnel::browser::HomePage*>();
+  box = home->findChild<QLineEdit*>(QStringLiteral("home-search-input"));
+  panel = home->findChild<varnel::browser::HomeSuggestionPanel*>();
+  const QString error = QStringLiteral("~/.bashrc vs ~/.profile");
+  typeInTheBox(error);
+  ASSERT_TRUE(panel->note());
+  auto* button = panel->findChild<QPushButton*>(QStringLiteral("home-note-action"));
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lastLoaded() == googled(error); }, test::kEventWaitMs));
+  EXPECT_EQ(completions_->asked, QStringList());
+}
+
 }  // namespace

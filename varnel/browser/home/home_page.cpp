@@ -546,8 +546,7 @@ void HomePage::submit(const QString& text) {
   }
 }
 
-void HomePage::searchTheWeb() {
-  const QString text = searchBox_->field()->text().trimmed();
+void HomePage::searchTheWeb(const QString& text) {
   unfocusSearch();
   setSuggestions({});
   if (!text.isEmpty() && callbacks_.onSearch) callbacks_.onSearch(text);

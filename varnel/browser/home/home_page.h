@@ -121,7 +121,7 @@ class HomePage : public QWidget {
   void submit(const QString& text);
   // Up (-1) or Down (+1) in the field while the panel shows.
   void stepHighlight(int step);
-  void searchTheWeb();
+  void searchTheWeb(const QString& text);
   void askAi();
   void voice();
   void unfocusSearch();

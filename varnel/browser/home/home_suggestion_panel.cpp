@@ -204,7 +204,8 @@ void HomeSuggestionPanel::addNote() {
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
                        " padding: 6px 14px; }")
             .arg(dark ? QStringLiteral("#9287FF") : QStringLiteral("#5748FF")));
-    connect(action, &QPushButton::clicked, this, &HomeSuggestionPanel::noteActionChosen);
+    connect(action, &QPushButton::clicked, this,
+            [this, typed = note_->typed] { emit noteActionChosen(typed); });
     row->addWidget(action);
   }
   layout_->addWidget(line);

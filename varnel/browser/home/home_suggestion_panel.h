@@ -34,7 +34,8 @@ class HomeSuggestionPanel : public QFrame {
  signals:
   void chosen(const HomeSuggestion& row);
   void askChosen();
-  void noteActionChosen();
+  // The line's button, with the text the line is about.
+  void noteActionChosen(const QString& typed);
 
  private:
   void rebuild();

@@ -200,8 +200,8 @@ void OmniboxSuggestionsOverlay::addNote() {
                                          "border-radius: 14px; padding: 6px 14px; }")
                               .arg(palette().color(QPalette::Highlight).name(),
                                    palette().color(QPalette::HighlightedText).name()));
-    connect(action, &QPushButton::clicked, this, [this] {
-      if (noteAction_) noteAction_();
+    connect(action, &QPushButton::clicked, this, [this, typed = note_->typed] {
+      if (noteAction_) noteAction_(typed);
     });
     row->addWidget(action);
   }

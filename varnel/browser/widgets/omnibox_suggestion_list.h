@@ -56,8 +56,8 @@ class OmniboxSuggestionsOverlay : public QWidget {
 
   void setRows(const OmniboxSuggestionList& rows, const OmniboxSuggestion& askRow, int highlighted,
                const std::optional<services::OmniboxNote>& note = std::nullopt);
-  // What the line's button does.
-  void setNoteAction(std::function<void()> action) { noteAction_ = std::move(action); }
+  // What the line's button does with the text the line is about.
+  void setNoteAction(std::function<void(const QString& typed)> action) { noteAction_ = std::move(action); }
   // The row widget at index (0 .. n-1 the rows, n the ask row); null when there is none.
   QWidget* rowWidget(int index) const;
   int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -76,7 +76,7 @@ class OmniboxSuggestionsOverlay : public QWidget {
   OmniboxSuggestion askRow_;
   int highlighted_ = -1;
   std::optional<services::OmniboxNote> note_;
-  std::function<void()> noteAction_;
+  std::function<void(const QString&)> noteAction_;
   QScrollArea* scroll_;
   QWidget* column_;
   QVBoxLayout* layout_;

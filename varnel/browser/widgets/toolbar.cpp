@@ -193,11 +193,11 @@ void VarnelToolbar::buildRow() {
 
   dropdown_ = new OmniboxSuggestionsOverlay([this](const OmniboxSuggestion& row) { handleSuggestion(row); },
                                             [this](const QString& text) { handleAskVarnel(text); }, icons_);
-  dropdown_->setNoteAction([this] {
+  dropdown_->setNoteAction([this](const QString& typed) {
     handleSuggestion(OmniboxSuggestion{.kind = OmniboxSuggestionKind::webSearch,
                                        .title = QString(),
                                        .subtitle = QString(),
-                                       .value = field_->text().trimmed(),
+                                       .value = typed,
                                        .tabId = std::nullopt});
   });
   popup_ = new design::AnchoredPopup(fieldArea_, dropdown_, 6);
