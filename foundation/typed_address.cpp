@@ -33,16 +33,18 @@ const QRegularExpression& pathPattern() {
   return pattern;
 }
 
-// Text between quotation marks of any kind ('…', "…", “…”, «…»), as "Copy as path" and chats wrap a path.
+// Text between quotation marks of any kind ('…', "…", “…”, «…»), as "Copy as path" and chats wrap a path,
+// also while the closing mark is still to be typed.
 const QRegularExpression& quotedPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A\p{Quotation_Mark}(.+)\p{Quotation_Mark}\z)"),
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\p{Quotation_Mark}(.+?)\p{Quotation_Mark}?\z)"),
                                           QRegularExpression::DotMatchesEverythingOption);
   return pattern;
 }
 
-// Text between angle brackets, as mail, chats and Markdown wrap an address ("<http://x/a>").
+// Text between angle brackets, as mail, chats and Markdown wrap an address ("<http://x/a>"), also while
+// the closing bracket is still to be typed.
 const QRegularExpression& bracketedPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A<(.+)>\z)"),
+  static const QRegularExpression pattern(QStringLiteral(R"(\A<(.+?)>?\z)"),
                                           QRegularExpression::DotMatchesEverythingOption);
   return pattern;
 }

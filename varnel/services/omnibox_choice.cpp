@@ -3,6 +3,8 @@
 #include "foundation/readable_address.h"
 #include "foundation/typed_address.h"
 
+#include <algorithm>
+
 namespace varnel::services {
 
 const QString OmniboxChoice::kChooseOpenOrSearch = QStringLiteral("Choose Open or Search");
@@ -33,6 +35,14 @@ std::optional<OmniboxNote> OmniboxChoice::noteOnEnter(const QString& text) {
       break;
   }
   return std::nullopt;
+}
+
+bool OmniboxChoice::sendsForCompletions(const QString& text) {
+  const QString typed = text.trimmed();
+  if (foundation::readTypedText(typed).kind != foundation::TypedTextKind::words) return false;
+  const qsizetype colon = typed.indexOf(u':');
+  const bool spaced = std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isSpace(); });
+  return spaced || colon < 0 || colon == typed.size() - 1;
 }
 
 }  // namespace varnel::services

@@ -31,6 +31,10 @@ class OmniboxChoice {
   // or a search, the line about a file with "Search the web for it" for a path followed by words, nothing
   // for any other text, which Enter sends on.
   static std::optional<OmniboxNote> noteOnEnter(const QString& text);
+  // Whether the text may be sent for search completions while it is typed: only what Enter searches
+  // without asking, and not a run without spaces with more after a colon ("alice:hunter2"), which is how a
+  // user name and a password begin before their "@host" is typed.
+  static bool sendsForCompletions(const QString& text);
 };
 
 }  // namespace varnel::services

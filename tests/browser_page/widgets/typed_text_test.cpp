@@ -69,6 +69,8 @@ struct Row {
   // What a start given the text does: opens this address, or tells this sentence.
   bool startOpens;
   const char* start;
+  // Whether the text typed is sent for completions: only text Enter searches without asking is.
+  bool completes = false;
 };
 
 Row opens(const char* typed, const char* address) { return {typed, Field::opens, address, true, address}; }
@@ -78,7 +80,10 @@ Row asksOpenOrSearch(const char* typed, const char* address) {
 }
 Row asksToSearchAPath(const char* typed) { return {typed, Field::asksToSearchAPath, "", false, kWebOnly}; }
 // A start searches nothing: words given to it are told.
-Row searched(const char* typed) { return {typed, Field::searched, "", false, kWebOnly}; }
+Row searched(const char* typed) { return {typed, Field::searched, "", false, kWebOnly, true}; }
+// Searched, but not sent for completions while typed: it could be a user name and a password typed up to
+// their "@host".
+Row searchedWithoutCompletions(const char* typed) { return {typed, Field::searched, "", false, kWebOnly}; }
 
 void PrintTo(const Row& row, std::ostream* os) { *os << '"' << row.typed << '"'; }
 
@@ -166,8 +171,7 @@ class TypedTextTable : public BrowserPageTest, public ::testing::WithParamInterf
     const QStringList searches = runTask(app_.store->loadRecentSearches());
     EXPECT_EQ(searches, row.field == Field::searched ? QStringList{text().trimmed()} : QStringList());
     // Completions serve a search: only text Enter searches without asking is sent for them.
-    EXPECT_EQ(completions_->asked,
-              row.field == Field::searched ? QStringList{text().trimmed()} : QStringList());
+    EXPECT_EQ(completions_->asked, row.completes ? QStringList{text().trimmed()} : QStringList());
   }
 
   std::shared_ptr<RecordingCompletions> completions_ = std::make_shared<RecordingCompletions>();
@@ -264,6 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An address as mail, chats and Markdown wrap it is the address inside.
         opens("<http://127.0.0.1:18960/echo?token=s3cret>", "http://127.0.0.1:18960/echo?token=s3cret"),
         opens("<localhost:3000/x?token=s3cret>", "http://localhost:3000/x?token=s3cret"),
+        opens("<http://127.0.0.1:18960/echo?token=s3cret", "http://127.0.0.1:18960/echo?token=s3cret"),
         // Another scheme is an address the browser does not open, never searched.
         told("smb://fileserver/hr/salaries.xlsx", kWebOnly),
         told("ssh://alice@devbox.internal:2222/srv/backups", kWebOnly),
@@ -277,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         asksOpenOrSearch("devbox/admin?token=s3cret", "http://devbox/admin?token=s3cret"),
         asksOpenOrSearch("printer/config?token=s3cret", "http://printer/config?token=s3cret"),
         asksOpenOrSearch("\"https://example.com/a?token=s3cret\"", "https://example.com/a?token=s3cret"),
+        asksOpenOrSearch("\"https://example.com/a?token=s3cret", "https://example.com/a?token=s3cret"),
         // A number written otherwise than in four parts is an address only with a port or a scheme.
         searched("10.50/hr to salary"), searched("12.99/month plan"), searched("10.5/kg price"),
         searched("10.99/month netflix"), searched("3.11/whatsnew"), searched("1.21/release notes"),
@@ -296,8 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
         asksToSearchAPath("C:\\Windows\\System32 missing dll"), told("/home/alice/Documents/x.pdf", kWebOnly),
         told("C:\\Users\\alice\\Desktop\\tax 2025.pdf", kWebOnly),
         // Words and addresses as before.
-        searched("why?"), searched("tcp/ip"), searched("re:invent"),
-        opens("example.com", "https://example.com"),
+        searched("why?"), searched("tcp/ip"), searchedWithoutCompletions("re:invent"),
+        searchedWithoutCompletions("alice:hunter2"), opens("example.com", "https://example.com"),
         opens("localhost:18947?token=s3cret", "http://localhost:18947?token=s3cret")));
 
 // The search in the ideographic space's row leaves with the space typed, escaped as it is.

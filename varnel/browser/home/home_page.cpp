@@ -2,7 +2,6 @@
 
 #include "foundation/async/spawn.h"
 #include "foundation/provider_container.h"
-#include "foundation/typed_address.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/history_notifier.h"
@@ -478,7 +477,7 @@ QCoro::Task<void> HomePage::updateSuggestions() {
   setSuggestions(rows.shown());
   // Completions serve a search: an address or a path being typed stays on this machine, with whatever token
   // or file name it holds, as in the address field.
-  if (foundation::readTypedText(query).kind != foundation::TypedTextKind::words) co_return;
+  if (!services::OmniboxChoice::sendsForCompletions(query)) co_return;
   const std::shared_ptr<services::SuggestionSource> remote = container_.read(homePageSuggestionsProvider);
   QStringList completions;
   try {
