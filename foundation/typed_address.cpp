@@ -56,9 +56,10 @@ const QRegularExpression& extensionPattern() {
   return pattern;
 }
 
-// A query or fragment that hands a value over ("?token=x", "#key=x"), as only an address carries one.
+// A query or fragment that hands a value over ("?token=x", "#key=x", "?a=1&key=x"), as only an address
+// carries one: a name and "=" right after the "?", "#" or "&".
 const QRegularExpression& handedValuePattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"([?#][^=]*[^=?#&]=)"));
+  static const QRegularExpression pattern(QStringLiteral(R"([?#&][^\s=?#&]+=)"));
   return pattern;
 }
 
@@ -306,15 +307,17 @@ QStringView authorityAfter(QStringView rest) {
   return rest.mid(start, end - start);
 }
 
-// Text with spaces in it is words unless what comes before them can only be an address: a host with a
-// port ("127.0.0.1:8080/My Doc.html"), this machine or its network followed by more than a question's
-// start ("127.0.0.1/My Doc.html", "localhost?q=a b"), an http or https address, or a scheme and a slash
-// ("file:/", "smb://server/My Doc.xlsx"), whose host holds no space. A scheme's name and a colon alone
+// Text with spaces in it is words unless what comes before them can only be an address, or could be one
+// that hands a value over ("devbox/admin?token=x not working"): a host with a port ("127.0.0.1:8080/My
+// Doc.html"), this machine or its network followed by more than a question's start ("127.0.0.1/My
+// Doc.html", "localhost?q=a b"), an http or https address, or a scheme and a slash ("file:/",
+// "smb://server/My Doc.xlsx"), whose host holds no space. A scheme's name and a colon alone
 // start sentences too ("file: not found error", "http: error codes"), and so does a name with a slash
 // ("node.js/express tutorial").
 bool hasAddressForm(const QString& text) {
   const Authority read = authorityOf(text);
   if (hasHostForm(read) && read.port) return true;
+  if (isNameHandingAValue(read)) return true;
   if (isLocalHost(read, text) && !questionPattern().match(read.rest).hasMatch()) return true;
   const QRegularExpressionMatch scheme = schemePattern().match(text);
   if (!scheme.hasMatch()) return false;

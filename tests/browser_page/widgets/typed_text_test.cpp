@@ -281,6 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A single name handing a value over could be a machine of the user's network or words.
         asksOpenOrSearch("devbox/admin?token=s3cret", "http://devbox/admin?token=s3cret"),
         asksOpenOrSearch("printer/config?token=s3cret", "http://printer/config?token=s3cret"),
+        asksOpenOrSearch("devbox/admin?token=s3cret not working",
+                         "http://devbox/admin?token=s3cret%20not%20working"),
         asksOpenOrSearch("\"https://example.com/a?token=s3cret\"", "https://example.com/a?token=s3cret"),
         asksOpenOrSearch("\"https://example.com/a?token=s3cret", "https://example.com/a?token=s3cret"),
         // A number written otherwise than in four parts is an address only with a port or a scheme.
