@@ -311,9 +311,9 @@ QStringView authorityAfter(QStringView rest) {
 // that hands a value over ("devbox/admin?token=x not working"): a host with a port ("127.0.0.1:8080/My
 // Doc.html"), this machine or its network followed by more than a question's start ("127.0.0.1/My
 // Doc.html", "localhost?q=a b"), an http or https address, or a scheme and a slash ("file:/",
-// "smb://server/My Doc.xlsx"), whose host holds no space. A scheme's name and a colon alone
-// start sentences too ("file: not found error", "http: error codes"), and so does a name with a slash
-// ("node.js/express tutorial").
+// "smb://server/My Doc.xlsx"), whose host holds no space. A scheme's name and a colon alone start sentences
+// too ("file: not found error", "http: error codes"), and so does a name with a slash ("node.js/express
+// tutorial").
 bool hasAddressForm(const QString& text) {
   const Authority read = authorityOf(text);
   if (hasHostForm(read) && read.port) return true;
