@@ -63,6 +63,24 @@ const QRegularExpression& handedValuePattern() {
   return pattern;
 }
 
+// The start of a user name and a password anywhere in the text ("alice:pw", also inside a sentence or after
+// a scheme's "//"): a name that starts a word with a letter, a colon and the password's first character.
+// Numbers so joined are a ratio or a time ("16:9@4k", "10:30").
+const QString kUserAndPassword = QStringLiteral(R"((?<![\p{L}\p{N}_.+\-])\p{L}[^\s:/@]*:[^\s/@])");
+
+const QRegularExpression& passwordStartPattern() {
+  static const QRegularExpression pattern(kUserAndPassword, QRegularExpression::UseUnicodePropertiesOption);
+  return pattern;
+}
+
+// A user name and a password before a host: the rest of the password without spaces, "@" and the host's
+// first letter or digit.
+const QRegularExpression& passwordPattern() {
+  static const QRegularExpression pattern(kUserAndPassword + QStringLiteral(R"([^\s/@]*@[\p{L}\p{N}\[])"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+  return pattern;
+}
+
 // An IPv4 address as it is written in full: four decimal numbers, a final dot or not.
 const QRegularExpression& fourNumbersPattern() {
   static const QRegularExpression pattern(QStringLiteral(R"(\A\d+(\.\d+){3}\.?\z)"));
@@ -400,11 +418,20 @@ bool isKnownScheme(const QString& scheme) {
 
 QString leadingScheme(const QString& text) { return schemePattern().match(text).captured(1).toLower(); }
 
+bool mayBeginAPassword(const QString& text) {
+  return passwordStartPattern().match(withPlainSpaces(text)).hasMatch();
+}
+
 TypedText readTypedText(const QString& input) {
   const QString text = withoutOuterSpaces(input);
   if (std::optional<TypedText> wrapped = readWrapped(text)) return *std::move(wrapped);
   // Other quoted text is read as typed, quotes and all, as the exact phrase a search engine looks for.
-  return readUnquoted(text);
+  TypedText read = readUnquoted(text);
+  // Words that hold a user name and a password before a host would take the password to the engine.
+  if (read.kind == TypedTextKind::words && passwordPattern().match(withPlainSpaces(text)).hasMatch()) {
+    return kInvalidAddress;
+  }
+  return read;
 }
 
 }  // namespace foundation

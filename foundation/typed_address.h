@@ -58,9 +58,10 @@ struct TypedText {
 // Text that can only be an address and is none a tab may load is an invalid address: told and never
 // searched, for the token or password it carries would go to the engine. So are an http or https address
 // that does not parse ("http://admin:pw@256.256.256.256/"), an address of this machine or its network that
-// is none, a user name with a password before a host ("alice:pw@devbox:3000", "user:pw@example.com/x"),
-// user information before a name with a port or before this machine ("user@localhost:3000/"), a port past
-// 65535 ("localhost:99999?token=s3cret", "devbox:99999/x") and an IPv6 zone ("[fe80::1%25eth0]:8080/").
+// is none, a user name with a password before a host ("alice:pw@devbox:3000", "user:pw@example.com/x", also
+// among words: "alice:pw@devbox:3000 is my login"), user information before a name with a port or before
+// this machine ("user@localhost:3000/"), a port past 65535 ("localhost:99999?token=s3cret",
+// "devbox:99999/x") and an IPv6 zone ("[fe80::1%25eth0]:8080/").
 //
 // Other text with spaces, as addresses pasted from documents and file managers hold them, is an address
 // only where people write one with spaces: when it starts with a scheme and a slash ("file:/",
@@ -73,6 +74,10 @@ TypedText readTypedText(const QString& text);
 
 // Schemes a browser loads itself or hands to another application.
 bool isKnownScheme(const QString& scheme);
+
+// Whether the text holds what begins a user name and a password ("alice:hunter2", "my login is alice:pw"):
+// a word that starts with a letter and goes on after a colon. Typed on, an "@" and a host make it one.
+bool mayBeginAPassword(const QString& text);
 
 // The scheme the text starts with, its name and a colon ("file:", "HTTP:"), in lower case; empty when it
 // starts with none.

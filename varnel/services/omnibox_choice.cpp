@@ -3,8 +3,6 @@
 #include "foundation/readable_address.h"
 #include "foundation/typed_address.h"
 
-#include <algorithm>
-
 namespace varnel::services {
 
 const QString OmniboxChoice::kChooseOpenOrSearch = QStringLiteral("Choose Open or Search");
@@ -39,10 +37,8 @@ std::optional<OmniboxNote> OmniboxChoice::noteOnEnter(const QString& text) {
 
 bool OmniboxChoice::sendsForCompletions(const QString& text) {
   const QString typed = text.trimmed();
-  if (foundation::readTypedText(typed).kind != foundation::TypedTextKind::words) return false;
-  const qsizetype colon = typed.indexOf(u':');
-  const bool spaced = std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isSpace(); });
-  return spaced || colon < 0 || colon == typed.size() - 1;
+  return foundation::readTypedText(typed).kind == foundation::TypedTextKind::words &&
+         !foundation::mayBeginAPassword(typed);
 }
 
 }  // namespace varnel::services

@@ -32,8 +32,8 @@ class OmniboxChoice {
   // for any other text, which Enter sends on.
   static std::optional<OmniboxNote> noteOnEnter(const QString& text);
   // Whether the text may be sent for search completions while it is typed: only what Enter searches
-  // without asking, and not a run without spaces with more after a colon ("alice:hunter2"), which is how a
-  // user name and a password begin before their "@host" is typed.
+  // without asking, and not what begins a user name and a password before their "@host" is typed
+  // ("alice:hunter2", foundation::mayBeginAPassword).
   static bool sendsForCompletions(const QString& text);
 };
 
