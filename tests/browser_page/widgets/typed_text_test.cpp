@@ -427,6 +427,29 @@ TEST_F(TypedTextChoice, TextHandedOverElsewhereIsChosenInTheAddressField) {
   EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList());
 }
 
+// A private tab's New Tab page shows no list under its box: such text goes to the address field, which asks.
+TEST_F(TypedTextChoice, APrivateTabsBoxHandsTheChoiceToTheAddressField) {
+  auto& page = start();
+  newTab({.isPrivate = true});
+  FakeWebviewHosts::settle();
+  auto* home = page.findChild<varnel::browser::HomePage*>();
+  ASSERT_NE(home, nullptr);
+  ASSERT_TRUE(home->isPrivate());
+  auto* box = home->findChild<QLineEdit*>(QStringLiteral("home-search-input"));
+  ASSERT_NE(box, nullptr);
+  box->setFocus();
+  typeInto(box, QStringLiteral("devbox/admin?token=s3cret"));
+  QTest::keyClick(box, Qt::Key_Return);
+  FakeWebviewHosts::settle();
+  auto* toolbar = page.toolbar();
+  EXPECT_TRUE(toolbar->editing());
+  EXPECT_EQ(toolbar->field()->text(), QStringLiteral("devbox/admin?token=s3cret"));
+  ASSERT_TRUE(toolbar->note());
+  EXPECT_EQ(toolbar->note()->text, QStringLiteral("Choose Open or Search"));
+  EXPECT_EQ(lastLoaded(), QString());
+  EXPECT_EQ(completions_->asked, QStringList());
+}
+
 TEST_F(TypedTextChoice, InTheNewTabBoxTheArrowsThePointerOrTheButtonPick) {
   auto& page = start();
   auto* home = page.findChild<varnel::browser::HomePage*>();

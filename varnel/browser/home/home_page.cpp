@@ -516,7 +516,7 @@ void HomePage::submit(const QString& text) {
     return;
   }
   if (mode_ == HomeSearchMode::search && panel_->isVisible()) {
-    // The row the keys picked, or, for text the user chooses for, the line under the box: the text stays.
+    // The row the keys picked.
     const int picked = panel_->highlighted();
     const int rows = static_cast<int>(suggestions_.size());
     if (picked >= 0 && picked < rows) {
@@ -528,7 +528,9 @@ void HomePage::submit(const QString& text) {
       return;
     }
   }
-  if (mode_ == HomeSearchMode::search) {
+  // Text the user chooses for stays in the box, with the line under it. A private tab's box shows no panel:
+  // such text goes on to the address field, which asks there.
+  if (mode_ == HomeSearchMode::search && !private_) {
     if (std::optional<services::OmniboxNote> note = services::OmniboxChoice::noteOnEnter(trimmed)) {
       focusSearch();
       panel_->setNote(note);
