@@ -153,7 +153,7 @@ class VarnelBrowser : public QWidget {
   // chooses for (an address or a search, a path followed by words) goes to the address field to choose.
   QCoro::Task<void> submit(QString text);
   // Searches the text as it is, whatever it reads as: the web search the user chose for it.
-  QCoro::Task<void> searchWeb(QString text);
+  QCoro::Task<void> searchTyped(QString text);
   // Raises UserError "Enter a valid HTTP or HTTPS address." for an address the policy refuses, before
   // anything changed.
   QCoro::Task<void> navigateTo(BrowserTab tab, QString url, std::optional<QString> displayText = std::nullopt,

@@ -178,7 +178,7 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
   co_await navigateTo(*active, request->url, request->displayText, request->title);
 }
 
-QCoro::Task<void> VarnelBrowser::searchWeb(QString input) {
+QCoro::Task<void> VarnelBrowser::searchTyped(QString input) {
   const QString text = input.trimmed();
   const std::optional<BrowserTab> active = tabs_->state().activeTab();
   if (text.isEmpty() || !active) co_return;
@@ -438,7 +438,7 @@ void VarnelBrowser::submitAddress(const QString& text) {
 
 void VarnelBrowser::searchFromField(const QString& text) {
   holdInField(text);
-  startPageTask(searchWeb(text), "Searching the web");
+  startPageTask(searchTyped(text), "Searching the web");
 }
 
 void VarnelBrowser::holdInField(const QString& text) {
