@@ -17,8 +17,19 @@ StartReading readStartArguments(const QStringList& arguments) {
   const QString& argument = arguments.front();
   if (argument.size() > kMaxStartAddressLength) return refused(kAddressTooLong);
   const TypedText typed = readTypedText(argument);
-  if (typed.kind == TypedTextKind::path) return refused(kWebAddressesOnly);
-  if (typed.kind == TypedTextKind::invalidAddress) return refused(kInvalidWebAddress);
+  switch (typed.kind) {
+    case TypedTextKind::path:
+    case TypedTextKind::pathAndWords:
+      return refused(kWebAddressesOnly);
+    case TypedTextKind::invalidAddress:
+      return refused(kInvalidWebAddress);
+    case TypedTextKind::addressOrWords:
+      return refused(kAddressOrSearch);
+    case TypedTextKind::empty:
+    case TypedTextKind::words:
+    case TypedTextKind::address:
+      break;
+  }
   if (typed.kind != TypedTextKind::address) return refused(notOpenedSentence(argument));
   // The address as read, as the address field judges it: "localhost:0/" is an http address no tab loads.
   const std::optional<QUrl> web = webUrl(typed.address);

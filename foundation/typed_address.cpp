@@ -33,10 +33,51 @@ const QRegularExpression& pathPattern() {
   return pattern;
 }
 
-// Text between quotation marks of any kind ('…', "…", “…”, «…»), as "Copy as path" and chats wrap a path.
+// Text between quotation marks of any kind ('…', "…", “…”, «…»), as "Copy as path" and chats wrap a path,
+// also while the closing mark is still to be typed.
 const QRegularExpression& quotedPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A\p{Quotation_Mark}(.+)\p{Quotation_Mark}\z)"),
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\p{Quotation_Mark}(.+?)\p{Quotation_Mark}?\z)"),
                                           QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// Text between angle brackets, as mail, chats and Markdown wrap an address ("<http://x/a>"), also while
+// the closing bracket is still to be typed.
+const QRegularExpression& bracketedPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A<(.+?)>?\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// A file's extension at the end of the text ("plan b.txt", "tax 2025.pdf").
+const QRegularExpression& extensionPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\.\w{1,10}\z)"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+  return pattern;
+}
+
+// A query or fragment that hands a value over ("?token=x", "#key=x", "?a=1&key=x"), as only an address
+// carries one: a name and "=" right after the "?", "#" or "&".
+const QRegularExpression& handedValuePattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"([?#&][^\s=?#&]+=)"));
+  return pattern;
+}
+
+// The start of a user name and a password anywhere in the text ("alice:pw", also inside a sentence or after
+// a scheme's "//"): a name that starts a word with a letter, a colon and the password's first character.
+// Numbers so joined are a ratio or a time ("16:9@4k", "10:30").
+const QString kUserAndPassword = QStringLiteral(R"((?<![\p{L}\p{N}_.+\-])\p{L}[^\s:/@]*:[^\s/@])");
+
+const QRegularExpression& passwordStartPattern() {
+  static const QRegularExpression pattern(kUserAndPassword, QRegularExpression::UseUnicodePropertiesOption);
+  return pattern;
+}
+
+// A user name and a password before a host: the rest of the password without spaces, "@" and the host's
+// first letter or digit.
+const QRegularExpression& passwordPattern() {
+  static const QRegularExpression pattern(kUserAndPassword + QStringLiteral(R"([^\s/@]*@[\p{L}\p{N}\[])"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
   return pattern;
 }
 
@@ -61,6 +102,16 @@ const QRegularExpression& questionPattern() {
 
 bool hasWhiteSpace(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Every kind of space reads as the plain one: text pasted from documents and chats holds no-break, thin
+// and ideographic spaces where the user sees a space. Each is one UTF-16 unit, so places in the text stay.
+QString withPlainSpaces(const QString& text) {
+  QString plain = text;
+  for (QChar& c : plain) {
+    if (c.unicode() > 0x7F && c.isSpace()) c = u' ';
+  }
+  return plain;
 }
 
 bool isDigits(const QString& text) {
@@ -124,15 +175,14 @@ bool hasHostForm(const Authority& read) {
 
 // An IPv4 address as the URL Standard's host parser reads one ("127.0.0.1", "127.0.0.1.", "127.1",
 // "2130706433", "0x7f.1"). Written otherwise than as four decimal numbers, a number is an address only
-// where a port or a path, query or fragment follows it, outside "this network" (0.0.0.0/8, which no packet
-// is sent to and where every number below 16,777,216 lands: "1/2c"), and where the whole text is not
-// numbers joined by "/" and ":".
+// with a port, as prices, versions and rates are written with a dot and a slash ("10.50/hr", "3.11/x"),
+// outside "this network" (0.0.0.0/8, which no packet is sent to and where every number below 16,777,216
+// lands), and where the whole text is not numbers joined by "/" and ":" ("1:2/3").
 bool isIpv4Host(const Authority& read, const QString& text) {
   const std::optional<QString> address = readWebHost(read.host);
   if (!address || !fourNumbersPattern().match(*address).hasMatch()) return false;
   if (fourNumbersPattern().match(read.host).hasMatch()) return true;
-  const bool followed = read.port.has_value() || !read.rest.isEmpty();
-  return followed && !address->startsWith(u"0.") && !numbersPattern().match(text).hasMatch();
+  return read.port.has_value() && !address->startsWith(u"0.") && !numbersPattern().match(text).hasMatch();
 }
 
 // This machine or its network: localhost (with a final dot or not), an IPv4 address, or a bracketed IPv6
@@ -145,16 +195,35 @@ bool isLocalHost(const Authority& read, const QString& text) {
   return isIpv4Host(read, text);
 }
 
-// A single name with a port and a path, query or fragment after it ("devbox:3000/x", "ratio:16/9"), as
-// development servers and containers of the user's network are reached. The name is one label of letters,
-// digits, hyphens and underscores as the host reader gives it, so numbers ("1:2/3") and signs ("c++:11/14")
-// name nothing, and a scheme's name starts that scheme's address ("sms:5551234?body=hi"). A name and a port
-// alone are words ("mp3:320").
-bool isNetworkName(const Authority& read) {
+// A single label of letters, digits, hyphens and underscores as the host reader gives it: numbers
+// ("1:2/3" reads as "0.0.0.1") and signs ("c++") name no machine.
+bool isSingleName(const Authority& read) {
   static const QRegularExpression label(QStringLiteral(R"(\A[a-z0-9_-]+\z)"));
-  if (!hasHostForm(read) || !read.port || read.rest.isEmpty() || isKnownScheme(read.host)) return false;
   const std::optional<QString> name = readWebHost(read.host);
   return name && label.match(*name).hasMatch();
+}
+
+// A single name with a port and a path, query or fragment after it ("devbox:3000/x", "ratio:16/9"), as
+// development servers and containers of the user's network are reached. A scheme's name starts that
+// scheme's address ("sms:5551234?body=hi"). A name and a port alone are words ("mp3:320").
+bool isNetworkName(const Authority& read) {
+  if (!hasHostForm(read) || !read.port || read.rest.isEmpty() || isKnownScheme(read.host)) return false;
+  return isSingleName(read);
+}
+
+// A single name without a port followed by a query or fragment that hands a value over
+// ("devbox/admin?token=x", "printer?key=x"): a machine of the user's network as much as words. Searched,
+// the value would go to the engine.
+bool isNameHandingAValue(const Authority& read) {
+  return hasHostForm(read) && !read.port && read.userInfo.isEmpty() && isSingleName(read) &&
+         handedValuePattern().match(read.rest).hasMatch();
+}
+
+// A host where the text names one, for the user information before it: a name, an IP address or a
+// bracketed IPv6 form, with a port in digits or none.
+bool isWrittenHost(const Authority& read) {
+  if (!hasHostForm(read)) return false;
+  return read.host.startsWith(u'[') || readWebHost(read.host).has_value();
 }
 
 // A name of two labels or more whose last label is two Latin letters or more, or a public suffix in any
@@ -202,25 +271,31 @@ TypedText addressOr(const std::optional<QString>& address, const TypedText& othe
 bool isSlash(QChar c) { return c == u'/' || c == u'\\'; }
 
 // Text that starts with a scheme. An http or https address is read as the URL Standard reads it, the host
-// after any number of slashes or backslashes, none too ("http:127.0.0.1:8080/a"); one of this machine or
-// its network that does not parse is no address a tab may load, and is told.
+// after any number of slashes or backslashes, none too ("http:127.0.0.1:8080/a"); one that does not parse
+// ("http://admin:pw@256.256.256.256/") is no address a tab may load, and is told. Another scheme known to
+// browsers or followed by a slash ("mailto:x", "smb://server/x") names an address of its own, which the
+// browser does not open and never searches.
 TypedText schemeAddress(const QString& text, const QRegularExpressionMatch& scheme) {
   const QString name = scheme.captured(1).toLower();
-  if (name != u"http" && name != u"https") return isKnownScheme(name) ? addressOr(text, kWords) : kWords;
-  qsizetype host = scheme.capturedEnd();
-  while (host < text.size() && isSlash(text[host])) ++host;
-  const QString rest = text.mid(host);
-  return addressOr(specialAddress(QStringView(text).left(scheme.capturedEnd()), rest),
-                   isLocalHost(authorityOf(rest), rest) ? kInvalidAddress : kWords);
+  const QStringView rest = QStringView(text).mid(scheme.capturedEnd());
+  if (name != u"http" && name != u"https") {
+    return isKnownScheme(name) || rest.startsWith(u'/') ? addressOr(text, kWords) : kWords;
+  }
+  qsizetype host = 0;
+  while (host < rest.size() && isSlash(rest[host])) ++host;
+  return addressOr(specialAddress(QStringView(text).left(scheme.capturedEnd()), rest.mid(host)),
+                   kInvalidAddress);
 }
 
 // Text after standardUrlInput, read as an address. localhost and IP addresses, with or without a port, and
 // a single name with a port before a path, query or fragment ("devbox:3000/x"), which name machines of the
 // user's own network more often than sites with certificates, open over http, whatever follows; one that
 // does not parse ("localhost:99999?token=s3cret", "devbox:99999/x", an IPv6 zone) is told. A name with a
-// dot opens over https. User information before either ("user:pw@localhost:3000/") would go to the engine
-// with the rest: told too. A word with a question mark ("why?", "a.b?") and a scheme nobody knows
-// ("c++:tutorial", "re:invent") are words.
+// dot opens over https. User information before either ("user@localhost:3000/"), and a user name with a
+// password before any host ("alice:pw@devbox:3000", "user:pw@example.com/x"), would go to the engine
+// with the rest: told too. A single name handing a value over ("devbox/admin?token=x") is left for the user
+// to choose. A word with a question mark ("why?", "a.b?") and a scheme nobody knows ("c++:tutorial",
+// "re:invent") are words.
 TypedText readAddress(const QString& text) {
   const Authority read = authorityOf(text);
   const bool credentials = !read.userInfo.isEmpty();
@@ -230,30 +305,98 @@ TypedText readAddress(const QString& text) {
   if (named && !credentials) return addressOr(specialAddress(u"https:", text), kWords);
   const QRegularExpressionMatch scheme = schemePattern().match(text);
   const bool knownScheme = scheme.hasMatch() && isKnownScheme(scheme.captured(1));
-  if ((local || named) && !knownScheme) return kInvalidAddress;
-  return scheme.hasMatch() ? schemeAddress(text, scheme) : kWords;
+  const bool password = read.userInfo.contains(u':') && isWrittenHost(read);
+  if ((local || named || password) && !knownScheme) return kInvalidAddress;
+  if (scheme.hasMatch()) return schemeAddress(text, scheme);
+  if (isNameHandingAValue(read)) {
+    if (const std::optional<QString> address = specialAddress(u"http:", text)) {
+      return {TypedTextKind::addressOrWords, *address};
+    }
+  }
+  return kWords;
 }
 
-// Text with spaces in it is words unless what comes before them can only be an address: a host with a
-// port ("127.0.0.1:8080/My Doc.html"), this machine or its network followed by more than a question's
-// start ("127.0.0.1/My Doc.html", "localhost?q=a b"), an http or https address, whose host holds no space
-// as the URL Standard reads it, or "file:/". A scheme's name and a colon alone start sentences too ("file:
-// not found error"), and so does a name with a slash ("node.js/express tutorial").
+// The authority after a scheme's colon and the slashes that follow it, up to the path, query or fragment.
+QStringView authorityAfter(QStringView rest) {
+  qsizetype start = 0;
+  while (start < rest.size() && isSlash(rest[start])) ++start;
+  qsizetype end = start;
+  while (end < rest.size() && !QStringView(u"/?#\\").contains(rest[end])) ++end;
+  return rest.mid(start, end - start);
+}
+
+// Text with spaces in it is words unless what comes before them can only be an address, or could be one
+// that hands a value over ("devbox/admin?token=x not working"): a host with a port ("127.0.0.1:8080/My
+// Doc.html"), this machine or its network followed by more than a question's start ("127.0.0.1/My
+// Doc.html", "localhost?q=a b"), an http or https address, or a scheme and a slash ("file:/",
+// "smb://server/My Doc.xlsx"), whose host holds no space. A scheme's name and a colon alone start sentences
+// too ("file: not found error", "http: error codes"), and so does a name with a slash ("node.js/express
+// tutorial").
 bool hasAddressForm(const QString& text) {
   const Authority read = authorityOf(text);
   if (hasHostForm(read) && read.port) return true;
+  if (isNameHandingAValue(read)) return true;
   if (isLocalHost(read, text) && !questionPattern().match(read.rest).hasMatch()) return true;
   const QRegularExpressionMatch scheme = schemePattern().match(text);
+  if (!scheme.hasMatch()) return false;
   const QString name = scheme.captured(1).toLower();
-  if (name == u"http" || name == u"https") return true;
-  return name == u"file" && QStringView(text).mid(scheme.capturedEnd()).startsWith(u'/');
+  const QStringView rest = QStringView(text).mid(scheme.capturedEnd());
+  if (name != u"http" && name != u"https" && !rest.startsWith(u'/')) return false;
+  const QStringView host = authorityAfter(rest);
+  return std::none_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); });
 }
 
+// A path whose names hold spaces ("../notes/plan b.txt", "C:\Users\a\tax 2025.pdf") ends in a file's
+// extension, names no second path and has no colon after its first word, where error messages put one
+// after a program's path ("./configure: permission denied", "/usr/bin/ld: cannot find -lssl").
+bool isOnePath(const QString& plain) {
+  if (!hasWhiteSpace(plain)) return true;
+  const QStringList words = plain.simplified().split(u' ');
+  if (words.isEmpty() || words.front().endsWith(u':')) return false;
+  for (qsizetype at = 1; at < words.size(); ++at) {
+    if (pathPattern().match(words.at(at)).hasMatch()) return false;
+  }
+  return extensionPattern().match(plain).hasMatch();
+}
+
+// What the text asks for is judged with every kind of space read as a space; an address is made of the
+// text as typed, at the same places.
 TypedText readUnquoted(const QString& text) {
   if (text.isEmpty()) return {};
-  if (pathPattern().match(text).hasMatch()) return {TypedTextKind::path};
-  if (hasWhiteSpace(text) && !hasAddressForm(text)) return kWords;
+  const QString plain = withPlainSpaces(text);
+  if (pathPattern().match(plain).hasMatch()) {
+    return {isOnePath(plain) ? TypedTextKind::path : TypedTextKind::pathAndWords};
+  }
+  if (hasWhiteSpace(plain) && !hasAddressForm(plain)) return kWords;
   return readAddress(standardUrlInput(text));
+}
+
+// Text between quotation marks of any kind or angle brackets, read as what it holds where that is no words.
+// Angle brackets wrap an address; quotes do not hide a path or a file's address either. Another address
+// between quotes, or a single name handing a value over, could be the exact phrase a search engine looks
+// for as well: the user chooses.
+std::optional<TypedText> readWrapped(const QString& text) {
+  if (const QRegularExpressionMatch bracketed = bracketedPattern().match(text); bracketed.hasMatch()) {
+    const TypedText inside = readUnquoted(withoutOuterSpaces(bracketed.captured(1)));
+    if (inside.kind != TypedTextKind::words && inside.kind != TypedTextKind::empty) return inside;
+  }
+  const QRegularExpressionMatch quoted = quotedPattern().match(text);
+  if (!quoted.hasMatch()) return std::nullopt;
+  const TypedText inside = readUnquoted(withoutOuterSpaces(quoted.captured(1)));
+  switch (inside.kind) {
+    case TypedTextKind::address:
+      if (leadingScheme(inside.address) == u"file") return inside;
+      return TypedText{TypedTextKind::addressOrWords, inside.address};
+    case TypedTextKind::path:
+    case TypedTextKind::pathAndWords:
+    case TypedTextKind::invalidAddress:
+    case TypedTextKind::addressOrWords:
+      return inside;
+    case TypedTextKind::empty:
+    case TypedTextKind::words:
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -275,16 +418,20 @@ bool isKnownScheme(const QString& scheme) {
 
 QString leadingScheme(const QString& text) { return schemePattern().match(text).captured(1).toLower(); }
 
+bool mayBeginAPassword(const QString& text) {
+  return passwordStartPattern().match(withPlainSpaces(text)).hasMatch();
+}
+
 TypedText readTypedText(const QString& input) {
   const QString text = withoutOuterSpaces(input);
-  const QRegularExpressionMatch quoted = quotedPattern().match(text);
-  if (quoted.hasMatch()) {
-    // Quotes do not hide a path or a file's address: it is told as it is without them. Other quoted text
-    // is read as typed, quotes and all, as the exact phrase a search engine looks for.
-    const TypedText inside = readUnquoted(withoutOuterSpaces(quoted.captured(1)));
-    if (inside.kind == TypedTextKind::path || leadingScheme(inside.address) == u"file") return inside;
+  if (std::optional<TypedText> wrapped = readWrapped(text)) return *std::move(wrapped);
+  // Other quoted text is read as typed, quotes and all, as the exact phrase a search engine looks for.
+  TypedText read = readUnquoted(text);
+  // Words that hold a user name and a password before a host would take the password to the engine.
+  if (read.kind == TypedTextKind::words && passwordPattern().match(withPlainSpaces(text)).hasMatch()) {
+    return kInvalidAddress;
   }
-  return readUnquoted(text);
+  return read;
 }
 
 }  // namespace foundation

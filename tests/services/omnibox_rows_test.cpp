@@ -51,6 +51,12 @@ QStringList describe(const QList<OmniboxSuggestion>& rows) {
       case OmniboxSuggestionKind::askVarnel:
         kind = "a";
         break;
+      case OmniboxSuggestionKind::openAddress:
+        kind = "o";
+        break;
+      case OmniboxSuggestionKind::webSearch:
+        kind = "w";
+        break;
     }
     out << QString::fromLatin1(kind) + ":" + row.value;
   }
@@ -93,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
         LocalCase{"prefix_of_url_still_listed",
                   "https://example.com",
                   {"s:https://example.com", "h:https://Example.com/"}},
-        LocalCase{"no_match", "zebra", {"s:zebra"}}),
+        LocalCase{"no_match", "zebra", {"s:zebra"}},
+        // Text the user chooses for: the two rows in place of the typed search, neither the text as such.
+        LocalCase{"address_or_search",
+                  " devbox/admin?token=s3cret ",
+                  {"o:http://devbox/admin?token=s3cret", "w:devbox/admin?token=s3cret"}},
+        LocalCase{"path_and_words", "./configure: permission denied", {"w:./configure: permission denied"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LocalRowsLimit, StopsAtSevenRows) {

@@ -45,7 +45,11 @@ TEST(OmniboxSuggestions, AddressesAndPathsAreNotSentForCompletions) {
         "/home/alice/Documents/medical/biopsy-results.pdf", "~/Documents/missing-contract.pdf",
         "C:\\Users\\alice\\Desktop\\tax 2025.pdf", "user:pw@localhost:18947/", "localhost:99999?token=s3cret",
         "127.1:18947/x", "localhost:18947/?re=\\d+", "127.0.0.1/a b", "\"/home/alice/Documents/x.pdf\"",
-        "\u200B/home/alice/x.pdf", "~alice/Documents/x.pdf"}) {
+        "\u200B/home/alice/x.pdf", "~alice/Documents/x.pdf",
+        // Nor is text the user chooses for, and a user name with a password typed up to its "@host".
+        "devbox/admin?token=s3cret", "./configure: permission denied", "alice:hunter2",
+        "alice:hunter2@devbox", "<http://127.0.0.1:18960/echo?token=s3cret",
+        "\"http://127.0.0.1:18960/echo?token=s3cret"}) {
     EXPECT_TRUE(test::runTask(rows.liveCompletions(QString::fromUtf8(typed))).isEmpty()) << typed;
   }
   EXPECT_EQ(completions->asked, QStringList());

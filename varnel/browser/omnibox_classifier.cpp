@@ -22,6 +22,10 @@ OmniboxInput OmniboxClassifier::classify(const QString& input) {
       return {OmniboxInputKind::path, QString(), QString()};
     case foundation::TypedTextKind::invalidAddress:
       return {OmniboxInputKind::invalidAddress, QString(), QString()};
+    case foundation::TypedTextKind::addressOrWords:
+      return {OmniboxInputKind::addressOrSearch, typed.address, text};
+    case foundation::TypedTextKind::pathAndWords:
+      return {OmniboxInputKind::pathOrSearch, QString(), text};
     case foundation::TypedTextKind::words:
       break;
   }

@@ -6,11 +6,12 @@
 
 namespace varnel::browser {
 
-enum class OmniboxInputKind { empty, url, search, path, invalidAddress };
+enum class OmniboxInputKind { empty, url, search, path, invalidAddress, addressOrSearch, pathOrSearch };
 
 // What the typed text is: nothing, an address (url set), a search (query set), a path of this machine or
-// an address of it or its network that is none (foundation::TypedTextKind::invalidAddress); the last two are
-// neither opened nor searched.
+// an address of it or its network that is none (foundation::TypedTextKind::invalidAddress), which are
+// neither opened nor searched, or text the user chooses for: an address or a search (url and query set),
+// a path followed by words that is searched only when the user asks (query set).
 struct OmniboxInput {
   OmniboxInputKind kind = OmniboxInputKind::empty;
   QString url = QString();

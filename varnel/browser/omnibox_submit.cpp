@@ -20,17 +20,23 @@ std::optional<NavigationRequest> OmniboxSubmit::plan(const QString& text, const 
     case OmniboxInputKind::empty:
     case OmniboxInputKind::path:
     case OmniboxInputKind::invalidAddress:
+    case OmniboxInputKind::addressOrSearch:
+    case OmniboxInputKind::pathOrSearch:
       return std::nullopt;
     case OmniboxInputKind::url:
       return NavigationRequest{input.url};
     case OmniboxInputKind::search:
       break;
   }
+  return searchPlan(input.query, engine);
+}
+
+NavigationRequest OmniboxSubmit::searchPlan(const QString& query, const SearchEngine& engine) {
   NavigationRequest request;
-  request.url = foundation::normalizedUrlText(engine.buildSearchUri(input.query));
-  request.displayText = input.query;
-  request.title = input.query + QStringLiteral(" — ") + engine.name;
-  request.query = input.query;
+  request.url = foundation::normalizedUrlText(engine.buildSearchUri(query));
+  request.displayText = query;
+  request.title = query + QStringLiteral(" — ") + engine.name;
+  request.query = query;
   return request;
 }
 

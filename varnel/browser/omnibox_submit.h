@@ -27,9 +27,12 @@ class OmniboxSubmit {
   // Such text is the user's question to the assistant: it is never searched or remembered.
   static std::optional<QString> assistantQuestion(const QString& text);
   // None for blank text, for a path and for an invalid address, which the browser tells
-  // (foundation::kWebAddressesOnly, foundation::kInvalidWebAddress); an address goes as it is, anything
-  // else becomes the engine's results page.
+  // (foundation::kWebAddressesOnly, foundation::kInvalidWebAddress), and for text the user chooses for
+  // (OmniboxInputKind::addressOrSearch, pathOrSearch); an address goes as it is, anything else becomes the
+  // engine's results page.
   static std::optional<NavigationRequest> plan(const QString& text, const SearchEngine& engine);
+  // The engine's results page for the query as it is, whatever it reads as: the search the user chose.
+  static NavigationRequest searchPlan(const QString& query, const SearchEngine& engine);
   // Whether a search is added to the recent searches.
   static bool recordsRecentSearch(bool tabIsPrivate, bool recordHistory) {
     return !tabIsPrivate && recordHistory;

@@ -1,7 +1,9 @@
 #include "varnel/services/omnibox_rows.h"
 
+#include "foundation/typed_address.h"
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/url_cleaner.h"
+#include "varnel/services/omnibox_choice.h"
 
 #include <QSet>
 
@@ -20,8 +22,22 @@ class LocalRowBuilder {
 
   bool isFull() const { return rows_.size() >= OmniboxRows::kMaxLocalRows; }
 
-  void addSearch(const QString& query) {
+  // The typed text's own rows: the search, or the rows the user chooses between.
+  void addTyped(const QString& query) {
     seen_.insert(needle_.text);
+    const foundation::TypedText typed = foundation::readTypedText(query);
+    if (typed.kind == foundation::TypedTextKind::addressOrWords) {
+      seen_.insert(typed.address.toLower());
+      rows_.append(OmniboxSuggestion{OmniboxSuggestionKind::openAddress,
+                                     OmniboxChoice::openTitle(typed.address), QString(), typed.address,
+                                     std::nullopt});
+    }
+    if (typed.kind == foundation::TypedTextKind::addressOrWords ||
+        typed.kind == foundation::TypedTextKind::pathAndWords) {
+      rows_.append(OmniboxSuggestion{OmniboxSuggestionKind::webSearch, OmniboxChoice::webSearchTitle(query),
+                                     QString(), query, std::nullopt});
+      return;
+    }
     rows_.append(OmniboxSuggestion{OmniboxSuggestionKind::search, query, QString(), query, std::nullopt});
   }
 
@@ -59,7 +75,7 @@ QList<OmniboxSuggestion> OmniboxRows::buildLocal(const QString& query, const Omn
   const QString trimmed = query.trimmed();
   LocalRowBuilder builder(trimmed.toLower());
   if (!trimmed.isEmpty()) {
-    builder.addSearch(trimmed);
+    builder.addTyped(trimmed);
   }
   OmniboxSearchTexts once;
   OmniboxSearchTexts& texts = sources.searchTexts ? *sources.searchTexts : once;

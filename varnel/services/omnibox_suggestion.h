@@ -6,8 +6,10 @@
 
 namespace varnel::services {
 
-// The order is the dropdown's order of leading symbols.
-enum class OmniboxSuggestionKind { search, history, openTab, bookmark, askVarnel };
+// The order is the dropdown's order of leading symbols. openAddress and webSearch are the two rows of text
+// that could be an address or a search ("Open …", "Search the web for “…”"); webSearch also stands for a
+// path followed by words. Picking webSearch searches the text as it is, whatever it reads as.
+enum class OmniboxSuggestionKind { search, history, openTab, bookmark, askVarnel, openAddress, webSearch };
 
 // One row of the omnibox dropdown.
 struct OmniboxSuggestion {

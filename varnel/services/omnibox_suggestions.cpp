@@ -1,6 +1,6 @@
 #include "varnel/services/omnibox_suggestions.h"
 
-#include "foundation/typed_address.h"
+#include "varnel/services/omnibox_choice.h"
 
 #include <utility>
 
@@ -23,8 +23,8 @@ QCoro::Task<QList<OmniboxSuggestion>> OmniboxSuggestions::fetchRows(
     std::shared_ptr<SuggestionSource> completions, QString query) {
   const QString trimmed = query.trimmed();
   // Completions serve a search: an address or a path being typed stays on this machine, with whatever
-  // token or file name it holds.
-  if (foundation::readTypedText(trimmed).kind != foundation::TypedTextKind::words || !completions) {
+  // token, password or file name it holds.
+  if (!OmniboxChoice::sendsForCompletions(trimmed) || !completions) {
     co_return QList<OmniboxSuggestion>();
   }
   const QStringList suggestions = co_await completions->getSuggestions(trimmed);

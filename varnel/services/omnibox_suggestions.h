@@ -18,8 +18,8 @@ class OmniboxSuggestions {
   OmniboxSuggestions(SourcesReader readSources, std::shared_ptr<SuggestionSource> completions);
 
   QList<OmniboxSuggestion> buildLocal(const QString& query) const;
-  // At most three search rows, for text that reads as words to search (foundation::readTypedText): none
-  // for an address or a path. Never fails.
+  // At most three search rows, for text that may be sent for them (OmniboxChoice::sendsForCompletions):
+  // none for an address, a path or text the user chooses for. Never fails.
   QCoro::Task<QList<OmniboxSuggestion>> liveCompletions(QString query) const;
   OmniboxSuggestion askVarnelRow(const QString& query) const { return OmniboxRows::askVarnelRow(query); }
 

@@ -49,12 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"localhost", OmniboxInputKind::url, "http://localhost"},
         Case{"192.168.1.10:8080/x", OmniboxInputKind::url, "http://192.168.1.10:8080/x"},
         Case{"HTTPS://Example.COM:443/A", OmniboxInputKind::url, "https://example.com/A"},
-        Case{"http://", OmniboxInputKind::search, "http://"},
+        // Text that can only be an http address is told when it is none, never searched.
+        Case{"http://", OmniboxInputKind::invalidAddress, ""},
         // A "%" that starts no escape is part of the address, as in a browser.
         Case{"https://shop.example/sale/50%off", OmniboxInputKind::url, "https://shop.example/sale/50%25off"},
         Case{"shop.example/search?q=100%", OmniboxInputKind::url, "https://shop.example/search?q=100%25"},
         // A port past 65535 is no port: never wrapped to a small one.
-        Case{"http://f:18446744073709551697/c", OmniboxInputKind::search, "http://f:18446744073709551697/c"},
+        Case{"http://f:18446744073709551697/c", OmniboxInputKind::invalidAddress, ""},
         Case{"varnel://home", OmniboxInputKind::url, "varnel://home"},
         Case{"varnel://search?q=a%20b", OmniboxInputKind::url, "varnel://search?q=a%20b"},
         Case{"mailto:someone@example.com", OmniboxInputKind::url, "mailto:someone@example.com"},
@@ -210,11 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"example.com\\docs?q=a\\b", OmniboxInputKind::url, "https://example.com/docs?q=a%5Cb"},
         // An IP address is what the standard's host parser reads as one, localhost with a final dot is
         // localhost, each with or without a port before "/", "?" or "#". Numbers written otherwise than as
-        // four decimal ones are an address only with something after them, outside 0.0.0.0/8 ("this
+        // four decimal ones are an address only with a port or a scheme, outside 0.0.0.0/8 ("this
         // network", which no packet is sent to), and where the text is not numbers joined by "/" and ":".
         // The first two are inputs of the web-platform tests.
         Case{"http://1.2.3.4./", OmniboxInputKind::url, "http://1.2.3.4/"},
-        Case{"http://1.2.3.4.5", OmniboxInputKind::search, "http://1.2.3.4.5"},
+        Case{"http://1.2.3.4.5", OmniboxInputKind::invalidAddress, ""},
         Case{"127.0.0.1.:18947/", OmniboxInputKind::url, "http://127.0.0.1:18947/"},
         Case{"localhost.:18947?x", OmniboxInputKind::url, "http://localhost.:18947?x"},
         Case{"http://localhost.:18947?x", OmniboxInputKind::url, "http://localhost.:18947?x"},
@@ -223,9 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"0x7f.1:18947/", OmniboxInputKind::url, "http://127.0.0.1:18947/"},
         Case{"127.0.0.1./", OmniboxInputKind::url, "http://127.0.0.1/"},
         Case{"localhost.?x", OmniboxInputKind::url, "http://localhost.?x"},
-        Case{"127.1/x", OmniboxInputKind::url, "http://127.0.0.1/x"},
-        Case{"2130706433/", OmniboxInputKind::url, "http://127.0.0.1/"},
-        Case{"0x7f.1#top", OmniboxInputKind::url, "http://127.0.0.1#top"},
+        Case{"127.1/x", OmniboxInputKind::search, "127.1/x"},
+        Case{"2130706433/", OmniboxInputKind::search, "2130706433/"},
+        Case{"0x7f.1#top", OmniboxInputKind::search, "0x7f.1#top"},
+        Case{"http://0x7f.1#top", OmniboxInputKind::url, "http://127.0.0.1#top"},
         Case{"0.0.0.0:8000/", OmniboxInputKind::url, "http://0.0.0.0:8000/"},
         Case{"127.1", OmniboxInputKind::search, "127.1"},
         Case{"2130706433", OmniboxInputKind::search, "2130706433"},

@@ -2,7 +2,6 @@
 
 #include "foundation/async/spawn.h"
 #include "foundation/provider_container.h"
-#include "foundation/typed_address.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/history_notifier.h"
@@ -21,9 +20,11 @@
 #include "varnel/browser/home/wallpaper_picker.h"
 #include "varnel/browser/home/your_work_card.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/omnibox_display.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
 #include "varnel/browser/widgets/page_kit/page_kit_look.h"
 #include "varnel/services/news_feed_providers.h"
+#include "varnel/services/omnibox_choice.h"
 #include "varnel/services/speech_service.h"
 #include "varnel_design/kit/open_dialog.h"
 #include "varnel_design/kit/sheet_overlay.h"
@@ -32,6 +33,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -131,6 +133,8 @@ HomePage::HomePage(foundation::ProviderContainer& container, HomePageCallbacks c
   QLineEdit* field = searchBox_->field();
   field->installEventFilter(this);
   connect(field, &QLineEdit::textChanged, this, &HomePage::onValueChanged);
+  // What the line under the box said was about the text before this change.
+  connect(field, &QLineEdit::textChanged, panel_, [this] { panel_->setNote(std::nullopt); });
   connect(field, &QLineEdit::cursorPositionChanged, this, &HomePage::onValueChanged);
   connect(field, &QLineEdit::selectionChanged, this, &HomePage::onValueChanged);
   connect(searchBox_, &HomeSearchBox::submitted, this, &HomePage::submit);
@@ -138,6 +142,7 @@ HomePage::HomePage(foundation::ProviderContainer& container, HomePageCallbacks c
   connect(searchBox_, &HomeSearchBox::voicePressed, this, &HomePage::voice);
   connect(panel_, &HomeSuggestionPanel::chosen, this, &HomePage::selectSuggestion);
   connect(panel_, &HomeSuggestionPanel::askChosen, this, &HomePage::askAi);
+  connect(panel_, &HomeSuggestionPanel::noteActionChosen, this, &HomePage::searchTheWeb);
 
   privateWatch_ = container_.listen(services::activeTabPrivateProvider,
                                     [this](const bool& isPrivateNow) { setPrivate(isPrivateNow); });
@@ -242,7 +247,19 @@ bool HomePage::eventFilter(QObject* watched, QEvent* event) {
       (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     onFocusChanged(event->type() == QEvent::FocusIn);
   }
+  if (watched == searchBox_->field() && event->type() == QEvent::KeyPress && panel_->isVisible()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+      if (!key->isAutoRepeat()) stepHighlight(key->key() == Qt::Key_Down ? 1 : -1);
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void HomePage::stepHighlight(int step) {
+  panel_->setHighlighted(
+      OmniboxDisplay::stepHighlight(panel_->highlighted(), static_cast<int>(suggestions_.size()), step));
 }
 
 void HomePage::applyLook() {
@@ -386,6 +403,7 @@ void HomePage::updatePanel() {
 void HomePage::chooseMode(HomeSearchMode mode) {
   ++suggestionRequest_;
   mode_ = mode;
+  panel_->setNote(std::nullopt);
   searchBox_->setMode(mode);
   setSuggestions({});
   if (mode == HomeSearchMode::search && searchBox_->field()->hasFocus()) {
@@ -459,7 +477,7 @@ QCoro::Task<void> HomePage::updateSuggestions() {
   setSuggestions(rows.shown());
   // Completions serve a search: an address or a path being typed stays on this machine, with whatever token
   // or file name it holds, as in the address field.
-  if (foundation::readTypedText(query).kind != foundation::TypedTextKind::words) co_return;
+  if (!services::OmniboxChoice::sendsForCompletions(query)) co_return;
   const std::shared_ptr<services::SuggestionSource> remote = container_.read(homePageSuggestionsProvider);
   QStringList completions;
   try {
@@ -478,6 +496,10 @@ QCoro::Task<void> HomePage::updateSuggestions() {
 void HomePage::selectSuggestion(HomeSuggestion row) {
   unfocusSearch();
   setSuggestions({});
+  if (row.isWebSearch) {
+    if (callbacks_.onSearch) callbacks_.onSearch(row.value);
+    return;
+  }
   if (row.isUrl) {
     if (callbacks_.onOpenUrl) {
       callbacks_.onOpenUrl(row.value);
@@ -493,6 +515,29 @@ void HomePage::submit(const QString& text) {
     focusSearch();
     return;
   }
+  if (mode_ == HomeSearchMode::search && panel_->isVisible()) {
+    // The row the keys picked.
+    const int picked = panel_->highlighted();
+    const int rows = static_cast<int>(suggestions_.size());
+    if (picked >= 0 && picked < rows) {
+      selectSuggestion(suggestions_.at(picked));
+      return;
+    }
+    if (picked == rows) {
+      askAi();
+      return;
+    }
+  }
+  // Text the user chooses for stays in the box, with the line under it. A private tab's box shows no panel:
+  // such text goes on to the address field, which asks there.
+  if (mode_ == HomeSearchMode::search && !private_) {
+    if (std::optional<services::OmniboxNote> note = services::OmniboxChoice::noteOnEnter(trimmed)) {
+      focusSearch();
+      panel_->setNote(note);
+      updatePanel();
+      return;
+    }
+  }
   foundation::spawn(speech_->cancel(), QStringLiteral("Cancelling voice input"));
   unfocusSearch();
   setSuggestions({});
@@ -500,6 +545,12 @@ void HomePage::submit(const QString& text) {
   if (callback) {
     callback(trimmed);
   }
+}
+
+void HomePage::searchTheWeb(const QString& text) {
+  unfocusSearch();
+  setSuggestions({});
+  if (!text.isEmpty() && callbacks_.onSearch) callbacks_.onSearch(text);
 }
 
 void HomePage::askAi() {
@@ -519,6 +570,7 @@ void HomePage::voice() {
 
 void HomePage::unfocusSearch() {
   searchBox_->field()->clearFocus();
+  panel_->setNote(std::nullopt);
   updatePanel();
 }
 

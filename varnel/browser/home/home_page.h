@@ -38,6 +38,9 @@ struct HomePageCallbacks {
   std::function<void(const QString& text)> onSubmit;
   // The URL of a chosen URL suggestion or of a news story: handled like onSubmit.
   std::function<void(const QString& url)> onOpenUrl;
+  // The text of a web search the user chose ("Search the web for “…”", "Search the web for it"): searched
+  // as it is, whatever it reads as.
+  std::function<void(const QString& text)> onSearch;
   // Opens the assistant and, when the text is not blank, asks it that text ("" only opens it).
   std::function<void(const QString& text)> onAskAi;
   // Starts a browsing-agent task with a prompt (the quick actions).
@@ -116,6 +119,9 @@ class HomePage : public QWidget {
   QString activeTabId() const;
   void selectSuggestion(HomeSuggestion row);
   void submit(const QString& text);
+  // Up (-1) or Down (+1) in the field while the panel shows.
+  void stepHighlight(int step);
+  void searchTheWeb(const QString& text);
   void askAi();
   void voice();
   void unfocusSearch();

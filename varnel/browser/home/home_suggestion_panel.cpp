@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -37,6 +38,10 @@ GlyphPainter glyphFor(HomeSuggestionIcon icon) {
     case HomeSuggestionIcon::tab:
       return
           [](QPainter& p, const QRectF& box, const QColor& c) { paintHomeGlyph(p, HomeGlyph::tab, box, c); };
+    case HomeSuggestionIcon::site:
+      return [](QPainter& p, const QRectF& box, const QColor& c) {
+        design::paintChromeGlyph(p, design::ChromeGlyph::globe, box, c);
+      };
   }
   return {};
 }
@@ -44,14 +49,20 @@ GlyphPainter glyphFor(HomeSuggestionIcon icon) {
 // One pressable row: an icon, a one-line title cut with an ellipsis and an optional grey badge.
 class SuggestionRow : public QWidget {
  public:
-  SuggestionRow(GlyphPainter glyph, const QString& title, const QString& badge, std::function<void()> press,
-                QWidget* parent)
-      : QWidget(parent), glyph_(std::move(glyph)), title_(title), badge_(badge), press_(std::move(press)) {
+  SuggestionRow(GlyphPainter glyph, const QString& title, const QString& badge, bool highlighted,
+                std::function<void()> press, QWidget* parent)
+      : QWidget(parent),
+        glyph_(std::move(glyph)),
+        title_(title),
+        badge_(badge),
+        highlighted_(highlighted),
+        press_(std::move(press)) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(40);
     setAccessibleName(title);
+    setProperty("highlighted", highlighted);
   }
 
   const QString& title() const { return title_; }
@@ -61,7 +72,7 @@ class SuggestionRow : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = homeIsDark(this);
-    if (underMouse()) {
+    if (underMouse() || highlighted_) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(dark ? QColor(0xFF26262C) : QColor(0xFFF2F1F6));
       painter.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 10, 10);
@@ -97,6 +108,7 @@ class SuggestionRow : public QWidget {
   GlyphPainter glyph_;
   QString title_;
   QString badge_;
+  bool highlighted_;
   std::function<void()> press_;
 };
 
@@ -111,16 +123,39 @@ HomeSuggestionPanel::HomeSuggestionPanel(QWidget* parent) : QFrame(parent), layo
 
 void HomeSuggestionPanel::setRows(const QList<HomeSuggestion>& rows) {
   rows_ = rows;
+  highlighted_ = -1;
+  rebuild();
+}
+
+void HomeSuggestionPanel::setHighlighted(int highlighted) {
+  if (highlighted == highlighted_) return;
+  highlighted_ = highlighted;
+  rebuild();
+}
+
+void HomeSuggestionPanel::setNote(const std::optional<services::OmniboxNote>& note) {
+  if (!note && !note_) return;
+  note_ = note;
+  rebuild();
+}
+
+void HomeSuggestionPanel::rebuild() {
   while (QLayoutItem* item = layout_->takeAt(0)) {
+    // A row may be rebuilt from inside its own press: it is retired now and deleted later.
     if (QWidget* widget = item->widget()) {
+      widget->setObjectName(QString());
+      for (QWidget* child : widget->findChildren<QWidget*>()) child->setObjectName(QString());
       widget->hide();
       widget->deleteLater();
     }
     delete item;
   }
-  for (const HomeSuggestion& row : rows_) {
+  if (note_) addNote();
+  for (qsizetype at = 0; at < rows_.size(); ++at) {
+    const HomeSuggestion row = rows_.at(at);
     auto* widget = new SuggestionRow(
-        glyphFor(row.icon), row.title, row.badge, [this, row] { emit chosen(row); }, this);
+        glyphFor(row.icon), row.title, row.badge, at == highlighted_, [this, row] { emit chosen(row); },
+        this);
     widget->setObjectName(QStringLiteral("home-suggestion"));
     layout_->addWidget(widget);
   }
@@ -135,10 +170,45 @@ void HomeSuggestionPanel::setRows(const QList<HomeSuggestion>& rows) {
         design::paintBrowserSymbol(p, design::BrowserSymbol::assistant, box.adjusted(3, 3, -3, -3),
                                    Qt::white);
       },
-      QStringLiteral("Ask Olvek about this"), QString(), [this] { emit askChosen(); }, this);
+      QStringLiteral("Ask Olvek about this"), QString(), highlighted_ == rows_.size(),
+      [this] { emit askChosen(); }, this);
   ask->setObjectName(QStringLiteral("home-ask-olvek"));
   layout_->addWidget(ask);
   refreshLook();
+}
+
+// The line under the box, first in the panel, with its button at its end.
+void HomeSuggestionPanel::addNote() {
+  const bool dark = homeIsDark(this);
+  auto* line = new QWidget(this);
+  line->setObjectName(QStringLiteral("home-note"));
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(16, 6, 16, 6);
+  row->setSpacing(12);
+  auto* text = new QLabel(line);
+  text->setObjectName(QStringLiteral("home-note-text"));
+  text->setTextFormat(Qt::PlainText);
+  text->setText(note_->text);
+  text->setWordWrap(true);
+  text->setFont(design::TextScale::font(this, 13, QFont::Medium));
+  text->setStyleSheet(
+      QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#F4F4F6") : QStringLiteral("#141416")));
+  row->addWidget(text, 1);
+  if (!note_->action.isEmpty()) {
+    auto* action = new QPushButton(note_->action, line);
+    action->setObjectName(QStringLiteral("home-note-action"));
+    action->setFocusPolicy(Qt::NoFocus);
+    action->setCursor(Qt::PointingHandCursor);
+    action->setFont(design::TextScale::font(this, 13, QFont::DemiBold));
+    action->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
+                       " padding: 6px 14px; }")
+            .arg(dark ? QStringLiteral("#9287FF") : QStringLiteral("#5748FF")));
+    connect(action, &QPushButton::clicked, this,
+            [this, typed = note_->typed] { emit noteActionChosen(typed); });
+    row->addWidget(action);
+  }
+  layout_->addWidget(line);
 }
 
 void HomeSuggestionPanel::refreshLook() {

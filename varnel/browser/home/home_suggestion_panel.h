@@ -1,32 +1,49 @@
 #pragma once
 
 #include "varnel/browser/home/home_suggestion_rows.h"
+#include "varnel/services/omnibox_choice.h"
 
 #include <QFrame>
 #include <QList>
+
+#include <optional>
 
 class QVBoxLayout;
 
 namespace varnel::browser {
 
-// The panel under the home search box: one row per suggestion, then always "Ask Olvek about this".
-// Its rows take no keyboard focus, so pressing one leaves the field's focus for the page to end.
+// The panel under the home search box: the line the page has to say about the text, if any, with its
+// button, then one row per suggestion, then always "Ask Olvek about this". Its rows take no keyboard focus,
+// so pressing one leaves the field's focus for the page to end; the page moves the highlight with the keys.
 class HomeSuggestionPanel : public QFrame {
   Q_OBJECT
 
  public:
   explicit HomeSuggestionPanel(QWidget* parent = nullptr);
 
+  // The rows, none highlighted; the line stays.
   void setRows(const QList<HomeSuggestion>& rows);
   const QList<HomeSuggestion>& rows() const { return rows_; }
+  // -1 none, 0 .. n-1 a row, n the ask row.
+  void setHighlighted(int highlighted);
+  int highlighted() const { return highlighted_; }
+  void setNote(const std::optional<services::OmniboxNote>& note);
+  const std::optional<services::OmniboxNote>& note() const { return note_; }
   void refreshLook();
 
  signals:
   void chosen(const HomeSuggestion& row);
   void askChosen();
+  // The line's button, with the text the line is about.
+  void noteActionChosen(const QString& typed);
 
  private:
+  void rebuild();
+  void addNote();
+
   QList<HomeSuggestion> rows_;
+  int highlighted_ = -1;
+  std::optional<services::OmniboxNote> note_;
   QVBoxLayout* layout_;
 };
 

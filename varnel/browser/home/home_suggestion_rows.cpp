@@ -1,6 +1,8 @@
 #include "varnel/browser/home/home_suggestion_rows.h"
 
+#include "foundation/typed_address.h"
 #include "varnel/browser/url_cleaner.h"
+#include "varnel/services/omnibox_choice.h"
 
 namespace varnel::browser {
 
@@ -15,8 +17,7 @@ bool matches(const QString& lowerQuery, const QString& title, const QString& url
 HomeSuggestionRows HomeSuggestionRows::forQuery(const QString& query, const HomeSuggestionSources& sources) {
   HomeSuggestionRows built;
   const QString lower = query.toLower();
-  built.seen_.insert(lower);
-  built.rows_.append(HomeSuggestion{query, query, QString(), HomeSuggestionIcon::search, false});
+  built.addTyped(query);
   for (const HistoryEntry& entry : sources.history) {
     if (built.rows_.size() >= kMaxRows) {
       break;
@@ -66,6 +67,23 @@ void HomeSuggestionRows::addRemote(const QStringList& completions) {
   for (const QString& completion : completions) {
     addSearch(completion);
   }
+}
+
+void HomeSuggestionRows::addTyped(const QString& query) {
+  seen_.insert(query.toLower());
+  const foundation::TypedText typed = foundation::readTypedText(query);
+  if (typed.kind == foundation::TypedTextKind::addressOrWords) {
+    seen_.insert(typed.address.toLower());
+    rows_.append(HomeSuggestion{services::OmniboxChoice::openTitle(typed.address), typed.address, QString(),
+                                HomeSuggestionIcon::site, true});
+  }
+  if (typed.kind == foundation::TypedTextKind::addressOrWords ||
+      typed.kind == foundation::TypedTextKind::pathAndWords) {
+    rows_.append(HomeSuggestion{services::OmniboxChoice::webSearchTitle(query), query, QString(),
+                                HomeSuggestionIcon::search, false, true});
+    return;
+  }
+  rows_.append(HomeSuggestion{query, query, QString(), HomeSuggestionIcon::search, false});
 }
 
 void HomeSuggestionRows::addSearch(const QString& text) {

@@ -11,7 +11,7 @@
 
 namespace varnel::browser {
 
-enum class HomeSuggestionIcon { search, history, bookmark, tab };
+enum class HomeSuggestionIcon { search, history, bookmark, tab, site };
 
 // One row of the home search box's suggestion panel.
 struct HomeSuggestion {
@@ -22,6 +22,8 @@ struct HomeSuggestion {
   QString badge;
   HomeSuggestionIcon icon = HomeSuggestionIcon::search;
   bool isUrl = false;
+  // "Search the web for “…”": searches the text as it is, whatever it reads as.
+  bool isWebSearch = false;
 };
 
 // Where the local rows come from, as the app holds them at the moment of the request.
@@ -39,7 +41,9 @@ class HomeSuggestionRows {
 
   // For a typed query (already trimmed, not empty): the query itself, then history, bookmarks and open
   // tabs whose title or address contains it in any letter case; each source stops once six rows are
-  // listed.
+  // listed. Text that could be an address or a search (foundation::readTypedText) gets the two rows
+  // "Open …" and "Search the web for “…”" in place of the query, and a path followed by words the second
+  // alone, as in the address field.
   static HomeSuggestionRows forQuery(const QString& query, const HomeSuggestionSources& sources);
   // For an empty box: up to four recent searches, then the newest history entries.
   static HomeSuggestionRows forEmptyBox(const QStringList& recentSearches,
@@ -53,6 +57,7 @@ class HomeSuggestionRows {
 
  private:
   void addSearch(const QString& text);
+  void addTyped(const QString& query);
   void addUrl(const QString& url, const QString& title, HomeSuggestionIcon icon, const QString& badge);
 
   QList<HomeSuggestion> rows_;

@@ -8,6 +8,14 @@
 
 namespace varnel::browser {
 
+const foundation::Provider<std::shared_ptr<services::SuggestionSource>> omniboxCompletionsProvider(
+    QStringLiteral("omniboxCompletionsProvider"), [](foundation::Ref& ref) {
+      // The shared service lives for the whole process; the pointer only borrows it.
+      services::SearchSuggestionService& service =
+          services::SearchSuggestionService::instance(ref.read(app::localStoreProvider));
+      return std::shared_ptr<services::SuggestionSource>(std::shared_ptr<void>(), &service);
+    });
+
 OmniboxSuggestionAdapter::OmniboxSuggestionAdapter(services::OmniboxSuggestions suggestions)
     : suggestions_(std::move(suggestions)) {}
 
@@ -16,10 +24,7 @@ std::shared_ptr<OmniboxSuggestionAdapter> OmniboxSuggestionAdapter::forContainer
   const TabManagerPtr tabs = container.read(tabManagerProvider);
   const auto history = container.read(app::historyProvider);
   const auto bookmarks = container.read(app::bookmarkProvider);
-  // The shared service lives for the whole process; the pointer only borrows it.
-  services::SearchSuggestionService& service =
-      services::SearchSuggestionService::instance(container.read(app::localStoreProvider));
-  const std::shared_ptr<services::SuggestionSource> completions(std::shared_ptr<void>(), &service);
+  const std::shared_ptr<services::SuggestionSource> completions = container.read(omniboxCompletionsProvider);
   // Each entry's search texts are worked out once and kept for the keystrokes that follow.
   services::OmniboxSuggestions suggestions(
       [weakTabs = std::weak_ptr(tabs), weakHistory = std::weak_ptr(history),

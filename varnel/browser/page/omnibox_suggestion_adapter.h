@@ -8,6 +8,10 @@
 
 namespace varnel::browser {
 
+// Where the address field's remote completions come from: the process's shared service over the local
+// store. Tests put a fake in its place.
+extern const foundation::Provider<std::shared_ptr<services::SuggestionSource>> omniboxCompletionsProvider;
+
 // The toolbar's row source over the app's suggestion services: local rows from the open tabs, the
 // history and the bookmarks as their holders hold them, with the search texts of their entries kept from
 // keystroke to keystroke, and remote completions from the shared service.

@@ -261,6 +261,7 @@ void VarnelBrowser::buildChrome() {
   bar.reload = [this] { reloadActive(true); };
   bar.stop = [this] { withActiveController([](webview_windows::WebviewController& c) { return c.stop(); }); };
   bar.submit = [this](const QString& text) { submitAddress(text); };
+  bar.search = [this](const QString& text) { searchFromField(text); };
   bar.menu = [this] { handoffs_.menu->openMenuSheet(); };
   bar.newTab = [this] { newTab(); };
   bar.tabSwitcher = [this] { handoffs_.menu->openTabSwitcher(); };

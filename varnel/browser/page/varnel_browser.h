@@ -14,6 +14,7 @@
 #include "varnel/browser/context_input_gate.h"
 #include "varnel/browser/context_menu_items.h"
 #include "varnel/browser/history_recorder.h"
+#include "varnel/browser/omnibox_submit.h"
 #include "varnel/browser/page/browser_handoffs.h"
 #include "varnel/browser/page/engine_downloads.h"
 #include "varnel/browser/page/page_capture.h"
@@ -148,8 +149,11 @@ class VarnelBrowser : public QWidget {
   // What closing the application does; the default stores the tabs and quits.
   void setExitHandler(std::function<void()> exit) { exit_ = std::move(exit); }
 
-  // Submits omnibox text: an address loads in the active tab, anything else is searched.
+  // Submits omnibox text: an address loads in the active tab, words are searched, and text the user
+  // chooses for (an address or a search, a path followed by words) goes to the address field to choose.
   QCoro::Task<void> submit(QString text);
+  // Searches the text as it is, whatever it reads as: the web search the user chose for it.
+  QCoro::Task<void> searchTyped(QString text);
   // Raises UserError "Enter a valid HTTP or HTTPS address." for an address the policy refuses, before
   // anything changed.
   QCoro::Task<void> navigateTo(BrowserTab tab, QString url, std::optional<QString> displayText = std::nullopt,
@@ -325,6 +329,9 @@ class VarnelBrowser : public QWidget {
   TabWebViewConfig viewConfig(const BrowserTab& tab);
   void showHomePage(const BrowserTab& tab);
   void submitAddress(const QString& text);
+  void searchFromField(const QString& text);
+  void holdInField(const QString& text);
+  QCoro::Task<void> runSearch(BrowserTab active, NavigationRequest request, SearchEngine engine);
   // Every load the browser starts for a tab's view passes here (WebviewController::setLoadGate): typed,
   // searched, reloaded, restored, reopened or opened in a new tab. An address on the port of a cloud on
   // this machine loads only while the user's own program holds that port; else the user is told and

@@ -132,7 +132,6 @@ void VarnelBrowser::wentOnFromStart() {
 }
 
 QCoro::Task<void> VarnelBrowser::submit(QString input) {
-  const QPointer<VarnelBrowser> self(this);
   const QString text = input.trimmed();
   const std::optional<BrowserTab> active = tabs_->state().activeTab();
   if (text.isEmpty() || !active) co_return;
@@ -152,7 +151,12 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
                                              : foundation::kInvalidWebAddress);
     co_return;
   }
-  const SearchEngine& engine = SearchEngineRegistry::resolve(searchEngine_->state());
+  if (kind == OmniboxInputKind::addressOrSearch || kind == OmniboxInputKind::pathOrSearch) {
+    // Nothing is guessed for it, wherever it came from: the address field holds it for the user to choose.
+    toolbar_->offerChoice(text);
+    co_return;
+  }
+  const SearchEngine engine = SearchEngineRegistry::resolve(searchEngine_->state());
   const std::optional<NavigationRequest> request = OmniboxSubmit::plan(text, engine);
   if (!request) co_return;
   if (!request->query && !OmniboxSubmit::isNavigable(request->url)) {
@@ -167,19 +171,31 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
       assistant_->runIntent(intent, text);
       co_return;
     }
-  }
-  wentOnFromStart();
-  if (request->query &&
-      OmniboxSubmit::recordsRecentSearch(active->isPrivate, privacy_->state().recordHistory)) {
-    startPageTask(store_->addRecentSearch(*request->query), "Adding a recent search");
-  }
-  if (!request->query) {
-    co_await navigateTo(*active, request->url, request->displayText, request->title);
+    co_await runSearch(*active, *request, engine);
     co_return;
   }
-  const std::shared_ptr<services::SearchMeasurementService> measurement = measurement_;
-  auto ticket = measurement->prepareSearch(active->tabId, engine.id, active->isPrivate, *request->query);
+  wentOnFromStart();
   co_await navigateTo(*active, request->url, request->displayText, request->title);
+}
+
+QCoro::Task<void> VarnelBrowser::searchTyped(QString input) {
+  const QString text = input.trimmed();
+  const std::optional<BrowserTab> active = tabs_->state().activeTab();
+  if (text.isEmpty() || !active) co_return;
+  const SearchEngine engine = SearchEngineRegistry::resolve(searchEngine_->state());
+  co_await runSearch(*active, OmniboxSubmit::searchPlan(text, engine), engine);
+}
+
+QCoro::Task<void> VarnelBrowser::runSearch(BrowserTab active, NavigationRequest request,
+                                           SearchEngine engine) {
+  const QPointer<VarnelBrowser> self(this);
+  wentOnFromStart();
+  if (OmniboxSubmit::recordsRecentSearch(active.isPrivate, privacy_->state().recordHistory)) {
+    startPageTask(store_->addRecentSearch(*request.query), "Adding a recent search");
+  }
+  const std::shared_ptr<services::SearchMeasurementService> measurement = measurement_;
+  auto ticket = measurement->prepareSearch(active.tabId, engine.id, active.isPrivate, *request.query);
+  co_await navigateTo(active, request.url, request.displayText, request.title);
   if (self) {
     co_await measurement->recordSearch(std::move(ticket));
   }
@@ -416,12 +432,21 @@ void VarnelBrowser::leaveAddressField() {
 // The field keeps what was typed until the tab changes: a refused address stays there to be fixed.
 // The home page's search box hands its text over the same way.
 void VarnelBrowser::submitAddress(const QString& text) {
+  holdInField(text);
+  startPageTask(submit(text), "Submitting the address field");
+}
+
+void VarnelBrowser::searchFromField(const QString& text) {
+  holdInField(text);
+  startPageTask(searchTyped(text), "Searching the web");
+}
+
+void VarnelBrowser::holdInField(const QString& text) {
   addressText_ = text;
   focusOnLoad_ = activeTabId();
   ToolbarInputs inputs = toolbar_->inputs();
   inputs.address = text;
   toolbar_->setInputs(inputs);
-  startPageTask(submit(text), "Submitting the address field");
 }
 
 void VarnelBrowser::scheduleSearchRedirect(const BrowserTab& tab) {

@@ -149,6 +149,7 @@ void VarnelBrowser::showHomePage(const BrowserTab& tab) {
     HomePageCallbacks callbacks;
     callbacks.onSubmit = [this](const QString& text) { submitAddress(text); };
     callbacks.onOpenUrl = [this](const QString& url) { submitAddress(url); };
+    callbacks.onSearch = [this](const QString& text) { searchFromField(text); };
     callbacks.onAskAi = [this](const QString& text) {
       handoffs_.assistant->openAi();
       if (!text.trimmed().isEmpty()) handoffs_.assistant->askAi(text, activeTabId());

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -158,10 +159,11 @@ OmniboxSuggestionsOverlay::OmniboxSuggestionsOverlay(Pick pick, Ask ask, service
 }
 
 void OmniboxSuggestionsOverlay::setRows(const OmniboxSuggestionList& rows, const OmniboxSuggestion& askRow,
-                                        int highlighted) {
+                                        int highlighted, const std::optional<services::OmniboxNote>& note) {
   rows_ = rows.mid(0, 8);
   askRow_ = askRow;
   highlighted_ = highlighted;
+  note_ = note;
   rebuild();
 }
 
@@ -173,6 +175,37 @@ QWidget* OmniboxSuggestionsOverlay::rowWidget(int index) const {
 
 bool OmniboxSuggestionsOverlay::hasDivider() const {
   return column_->findChild<QFrame*>(QStringLiteral("omnibox-divider")) != nullptr;
+}
+
+// The line under the field, first in the list, with its button at its end.
+void OmniboxSuggestionsOverlay::addNote() {
+  auto* line = new QWidget(column_);
+  line->setObjectName(QStringLiteral("omnibox-note"));
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(14, 6, 14, 8);
+  row->setSpacing(12);
+  auto* text = plainLabel(note_->text, line);
+  text->setObjectName(QStringLiteral("omnibox-note-text"));
+  text->setWordWrap(true);
+  text->setFont(design::TextScale::font(this, 13, QFont::Medium));
+  row->addWidget(text, 1);
+  if (!note_->action.isEmpty()) {
+    auto* action = new QPushButton(note_->action, line);
+    action->setObjectName(QStringLiteral("omnibox-note-action"));
+    action->setFocusPolicy(Qt::NoFocus);
+    action->setCursor(Qt::PointingHandCursor);
+    action->setFont(design::TextScale::font(this, 13, QFont::DemiBold));
+    // Drawn in the accent colour, the one thing on the line to press.
+    action->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                                         "border-radius: 14px; padding: 6px 14px; }")
+                              .arg(palette().color(QPalette::Highlight).name(),
+                                   palette().color(QPalette::HighlightedText).name()));
+    connect(action, &QPushButton::clicked, this, [this, typed = note_->typed] {
+      if (noteAction_) noteAction_(typed);
+    });
+    row->addWidget(action);
+  }
+  layout_->addWidget(line);
 }
 
 QSize OmniboxSuggestionsOverlay::sizeHint() const {
@@ -190,6 +223,7 @@ void OmniboxSuggestionsOverlay::rebuild() {
     }
     delete item;
   }
+  if (note_) addNote();
   const int count = rowCount();
   for (int i = 0; i < count; ++i) {
     const OmniboxSuggestion row = rows_[i];
@@ -206,7 +240,7 @@ void OmniboxSuggestionsOverlay::rebuild() {
     auto* line = new QHBoxLayout(widget);
     line->setContentsMargins(14, 8, 14, 8);
     line->setSpacing(12);
-    if (row.kind == OmniboxSuggestionKind::search) {
+    if (row.kind == OmniboxSuggestionKind::search || row.kind == OmniboxSuggestionKind::webSearch) {
       line->addWidget(new Mark(
           20,
           [](QPainter& p, const QRectF& box, const QColor& color) {

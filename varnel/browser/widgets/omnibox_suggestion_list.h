@@ -1,6 +1,7 @@
 #pragma once
 
 #include "varnel/browser/widgets/omnibox_suggestion_source.h"
+#include "varnel/services/omnibox_choice.h"
 
 #include <QImage>
 #include <QWidget>
@@ -40,8 +41,9 @@ class OmniboxFaviconBox : public QWidget {
   std::optional<QImage> image_;
 };
 
-// The dropdown under the address field: the rows the toolbar hands it, the highlighted one tinted, and
-// always the ask row last. It reports a click on a row and handles no keys.
+// The dropdown under the address field: the line the toolbar has to say about the text, if any, with its
+// button, then the rows the toolbar hands it, the highlighted one tinted, and always the ask row last. It
+// reports a click on a row or on the line's button and handles no keys.
 class OmniboxSuggestionsOverlay : public QWidget {
   Q_OBJECT
 
@@ -52,7 +54,10 @@ class OmniboxSuggestionsOverlay : public QWidget {
   OmniboxSuggestionsOverlay(Pick pick, Ask ask, services::FaviconSource* icons = nullptr,
                             QWidget* parent = nullptr);
 
-  void setRows(const OmniboxSuggestionList& rows, const OmniboxSuggestion& askRow, int highlighted);
+  void setRows(const OmniboxSuggestionList& rows, const OmniboxSuggestion& askRow, int highlighted,
+               const std::optional<services::OmniboxNote>& note = std::nullopt);
+  // What the line's button does with the text the line is about.
+  void setNoteAction(std::function<void(const QString& typed)> action) { noteAction_ = std::move(action); }
   // The row widget at index (0 .. n-1 the rows, n the ask row); null when there is none.
   QWidget* rowWidget(int index) const;
   int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -62,6 +67,7 @@ class OmniboxSuggestionsOverlay : public QWidget {
 
  private:
   void rebuild();
+  void addNote();
 
   Pick pick_;
   Ask ask_;
@@ -69,6 +75,8 @@ class OmniboxSuggestionsOverlay : public QWidget {
   OmniboxSuggestionList rows_;
   OmniboxSuggestion askRow_;
   int highlighted_ = -1;
+  std::optional<services::OmniboxNote> note_;
+  std::function<void(const QString&)> noteAction_;
   QScrollArea* scroll_;
   QWidget* column_;
   QVBoxLayout* layout_;

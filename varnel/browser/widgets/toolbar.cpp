@@ -193,6 +193,13 @@ void VarnelToolbar::buildRow() {
 
   dropdown_ = new OmniboxSuggestionsOverlay([this](const OmniboxSuggestion& row) { handleSuggestion(row); },
                                             [this](const QString& text) { handleAskVarnel(text); }, icons_);
+  dropdown_->setNoteAction([this](const QString& typed) {
+    handleSuggestion(OmniboxSuggestion{.kind = OmniboxSuggestionKind::webSearch,
+                                       .title = QString(),
+                                       .subtitle = QString(),
+                                       .value = typed,
+                                       .tabId = std::nullopt});
+  });
   popup_ = new design::AnchoredPopup(fieldArea_, dropdown_, 6);
 
   field_->installEventFilter(this);
@@ -309,6 +316,7 @@ void VarnelToolbar::endEditing() {
   editing_ = false;
   suggestions_.clear();
   highlighted_ = -1;
+  note_.reset();
   showDisplayAddress();
   applyInputs();
 }
@@ -333,6 +341,7 @@ void VarnelToolbar::refreshLocalSuggestions() {
 
 void VarnelToolbar::onFieldEdited() {
   if (!editing_) return;
+  note_.reset();
   refreshLocalSuggestions();
   applyInputs();
   requestCompletions(field_->text());
@@ -389,8 +398,24 @@ void VarnelToolbar::submit() {
     return;
   }
   const QString text = field_->text().trimmed();
+  // Text that could be an address or a search, or a path followed by words, is not guessed: the field keeps
+  // it and the line under it says what to choose.
+  if (std::optional<services::OmniboxNote> note = services::OmniboxChoice::noteOnEnter(text)) {
+    note_ = std::move(note);
+    showDropdown();
+    return;
+  }
   field_->clearFocus();
   if (!text.isEmpty() && callbacks_.submit) callbacks_.submit(text);
+}
+
+void VarnelToolbar::offerChoice(const QString& text) {
+  field_->setFocus(Qt::OtherFocusReason);
+  if (!editing_) return;
+  field_->setText(text);
+  refreshLocalSuggestions();
+  note_ = services::OmniboxChoice::noteOnEnter(text);
+  showDropdown();
 }
 
 void VarnelToolbar::handleSuggestion(const OmniboxSuggestion& chosen) {
@@ -398,6 +423,10 @@ void VarnelToolbar::handleSuggestion(const OmniboxSuggestion& chosen) {
   field_->clearFocus();
   if (row.kind == OmniboxSuggestionKind::openTab && row.tabId) {
     if (callbacks_.switchToTab) callbacks_.switchToTab(*row.tabId);
+    return;
+  }
+  if (row.kind == OmniboxSuggestionKind::webSearch) {
+    if (callbacks_.search) callbacks_.search(row.value);
     return;
   }
   if (callbacks_.submit) callbacks_.submit(row.value);
@@ -421,7 +450,7 @@ void VarnelToolbar::showDropdown() {
                                                             .subtitle = QString(),
                                                             .value = field_->text().trimmed(),
                                                             .tabId = std::nullopt};
-  dropdown_->setRows(suggestions_, ask, highlighted_);
+  dropdown_->setRows(suggestions_, ask, highlighted_, note_);
   placeDropdown();
   popup_->popup();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "varnel/browser/widgets/omnibox_suggestion_source.h"
+#include "varnel/services/omnibox_choice.h"
 
 #include <QColor>
 #include <QPointer>
@@ -55,6 +56,8 @@ struct ToolbarCallbacks {
   std::function<void()> reload;
   std::function<void()> stop;
   std::function<void(const QString&)> submit;
+  // A web search the user chose for the text, whatever it reads as.
+  std::function<void(const QString&)> search;
   std::function<void()> menu;
   std::function<void()> newTab;
   std::function<void()> tabSwitcher;
@@ -88,6 +91,11 @@ class VarnelToolbar : public QWidget {
   int highlighted() const { return highlighted_; }
   const OmniboxSuggestionList& suggestions() const { return suggestions_; }
   bool dropdownShown() const;
+  // The line shown under the field about the text, if any.
+  const std::optional<services::OmniboxNote>& note() const { return note_; }
+  // Takes up text the user chooses for (services::OmniboxChoice) that came from elsewhere than the field:
+  // the field holds it, with its rows and what Enter says about it.
+  void offerChoice(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,6 +142,7 @@ class VarnelToolbar : public QWidget {
   bool editing_ = false;
   OmniboxSuggestionList suggestions_;
   int highlighted_ = -1;
+  std::optional<services::OmniboxNote> note_;
   std::unique_ptr<foundation::async::TimerHandle> completionTimer_;
 
   QHBoxLayout* row_ = nullptr;
