@@ -547,8 +547,8 @@ TEST_F(PageInteractionTest, ARiskyFinalNameAsksFirstAndCancelEndsSilently) {
   EXPECT_EQ(message(), QString());
 }
 
-// "Download link" asks from the link's name; the server then names the file a launcher. The user is asked
-// about the launcher before it is written: "Cancel" leaves nothing in the download folder.
+// "Download link" asks from the link's name, a script's; the server then names the file a launcher. The
+// user is asked about the launcher before it is written: "Cancel" leaves nothing in the download folder.
 TEST_F(PageInteractionTest, ALinkTheServerNamesAProgramAsksAgainUnderThatName) {
   test::FakeHttpServer server;
   test::FakeReply launcher =
@@ -563,7 +563,7 @@ TEST_F(PageInteractionTest, ALinkTheServerNamesAProgramAsksAgainUnderThatName) {
   for (const bool allow : {false, true}) {
     SCOPED_TRACE(allow ? "allowed" : "cancelled");
     varnel::browser::VarnelBrowser& page = *page_;
-    foundation::spawn(page.handleDownloadRequest(active(), url, QStringLiteral("readme")),
+    foundation::spawn(page.handleDownloadRequest(active(), url, QStringLiteral("readme.sh")),
                       QStringLiteral("test download"));
     const auto shownName = [](QDialog* box) {
       QStringList texts;
@@ -572,7 +572,7 @@ TEST_F(PageInteractionTest, ALinkTheServerNamesAProgramAsksAgainUnderThatName) {
     };
     auto* first = dialog<QDialog>(QStringLiteral("dangerous-download-dialog"));
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(shownName(first).contains(u"readme")) << shownName(first).join(u'|').toStdString();
+    ASSERT_TRUE(shownName(first).contains(u"readme.sh")) << shownName(first).join(u'|').toStdString();
     press(first, QStringLiteral("dangerous-download-dialog-confirm"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
