@@ -7,6 +7,7 @@
 #include "plugins/webview/navigation_rule.h"
 #include "plugins/webview/page_key_input.h"
 #include "plugins/webview/permission_kinds.h"
+#include "plugins/webview/refused_save_picker.h"
 #include "plugins/webview/web_error_status.h"
 #include "plugins/webview/web_page_hooks.h"
 
@@ -75,6 +76,7 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   page_->scripts().insert(PageMessageBridge::shimScript());
   page_->scripts().insert(ScriptEvaluator::originalsScript());
   page_->scripts().insert(page_->blockedPopupScript());
+  page_->scripts().insert(refusedSavePickerScript());
   connect(&bridge_, &PageMessageBridge::messageReceived, this,
           [this](const QString& json) { send(QStringLiteral("webMessageReceived"), json); });
   // The engine reports an address only when it changes: a form's answer at the form's own address, or
