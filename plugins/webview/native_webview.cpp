@@ -1,5 +1,6 @@
 #include "plugins/webview/native_webview.h"
 
+#include "engine/page_dialogs.h"
 #include "engine/startup_timeline.h"
 #include "foundation/clock.h"
 #include "foundation/url.h"
@@ -14,6 +15,7 @@
 #include <QBuffer>
 #include <QChildEvent>
 #include <QColor>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -492,6 +494,12 @@ bool NativeWebview::holdsClick(QEvent* event) {
 }
 
 bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
+  // A dialog the engine opened for the page, over its view: what the user does there is no input on the
+  // page.
+  if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+    if (event->type() == QEvent::Show) guardEngineDialog(dialog);
+    return false;
+  }
   switch (event->type()) {
     case QEvent::ChildAdded:
       if (qobject_cast<QWebEngineView*>(watched)) {
@@ -546,6 +554,12 @@ bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return QObject::eventFilter(watched, event);
+}
+
+void NativeWebview::guardEngineDialog(QDialog* dialog) {
+  // Nothing would stand between it and what the user was typing: it goes unanswered at once.
+  if (!engine::PageDialogs::instance().guard(dialog))
+    QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
 }
 
 QWebEngineView* NativeWebview::shownView() const { return fullScreen_ ? fullScreen_->view() : view_.data(); }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // What a page starts on its own or from one click of the user's, tried through the real program: the file
@@ -121,6 +123,55 @@ TEST_F(PageStartsProgramTest, ASavePickerLeavesTheUsersFileAsItIsAndTheNextPageE
   EXPECT_TRUE(running()) << "the program ended";
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "the user's own notes");
+}
+
+// A note that fills the page and opens the page's colour field as the user types its first key into it; the
+// page tells the server when it opened the picker and of every colour it is given.
+const QByteArray kColourPage = R"html(<html><head><title>Colour</title></head><body style="margin:0">
+<input id="c" type="color" value="#102030" style="position:absolute;left:0;top:0;width:1px;height:1px">
+<textarea id="t" style="box-sizing:border-box;width:100vw;height:100vh;border:0;background:#c0c0f0"></textarea>
+<script>
+t.addEventListener('keydown', () => { if (!window.opened) { window.opened = true; c.click(); fetch('/opened'); } });
+for (const kind of ['input', 'change']) c.addEventListener(kind, () => fetch('/picked?' + kind + c.value.slice(1)));
+fetch('/ready');
+</script></body></html>)html";
+
+// The colour picker the web engine opens for a page, at the first key the user types into the page, takes
+// none of the keys typed after it: the arrows, the letters and the Return choose no colour, the picker
+// stays until the user answers it, and once it is gone the user is told of the keys it held back.
+TEST_F(PageStartsProgramTest, AColourPickerOpenedAtTheFirstKeyTakesNoneOfTheKeysThatFollow) {
+  server_.route("GET", "/colour", test::FakeReply::text(kColourPage, 200, "text/html"));
+  startWindowManager();
+  start(at("/colour"));
+  expectShown("#c0c0f0", "the note");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/ready").has_value(); }, test::kEventWaitMs)) << seen();
+  click(0.45, 0.6, 1);
+  click(0.5, 0.6, 1);
+  pressKeys(QStringLiteral("h e l l o Right Right Down Down space w o r l d Left Left Up Up x y z Return"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/opened").has_value(); }, test::kEventWaitMs)) << seen();
+  const auto pickerShown = [this] {
+    const QStringList found = test::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(program_->processId()),
+                                             QStringLiteral("--name"), QStringLiteral("Select Colo")})
+                                  .split(u'\n', Qt::SkipEmptyParts);
+    // The search matches more than names: each is read back.
+    return std::ranges::any_of(found, [](const QString& id) {
+      return test::xdotool({QStringLiteral("getwindowname"), id}).startsWith(u"Select Colo");
+    });
+  };
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_TRUE(pickerShown()) << "the keys answered the picker";
+  EXPECT_FALSE(latest("/picked").has_value()) << seen();
+
+  pressKeys(QStringLiteral("Escape"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !pickerShown(); }, test::kEventWaitMs));
+  // Told in the message bar at the foot of the window, dark over the page.
+  EXPECT_TRUE(screenShows(
+      {{0.5, 0.9}}, [](const QColor& seen) { return seen.lightness() < 60; }, test::kEventWaitMs))
+      << "no word of the keys held back (screen: " << saveShot(QStringLiteral("colour")).toStdString() << ")";
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_FALSE(latest("/picked").has_value()) << seen();
+  EXPECT_TRUE(running());
 }
 
 }  // namespace
