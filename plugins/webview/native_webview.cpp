@@ -282,7 +282,10 @@ void NativeWebview::switchFullScreen(QWebEngineFullScreenRequest request) {
     return;
   }
   if (request.toggleOn()) {
-    fullScreen_ = std::make_unique<FullScreenWindow>(view_);
+    // The site that asked: a frame's own, which may differ from the page's.
+    QString host = foundation::shownHost(request.origin());
+    if (host.isEmpty()) host = foundation::shownHost(page_->url());
+    fullScreen_ = std::make_unique<FullScreenWindow>(view_, host);
     watchView(fullScreen_->view());
   } else {
     fullScreen_.reset();
