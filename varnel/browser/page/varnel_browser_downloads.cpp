@@ -99,9 +99,17 @@ QCoro::Task<void> VarnelBrowser::handleBlobDownload(PageFile file, BrowserTab ta
   });
   pageFileDialogOpen_ = true;
   sheet->open();
-  const std::optional<bool> answer = co_await sheet->answer();
+  std::optional<bool> answer = co_await sheet->answer();
   if (!self) co_return;
   leave.cancel();
+  // A file that can run code is kept only once the user chose "Download" on the warning every download
+  // of such a file gives.
+  if (answer == true && stillShowing() &&
+      security::DownloadSafety::runsCode(name, file.mimeType,
+                                         file.bytes.left(security::DownloadSafety::kHeadSize))) {
+    answer = co_await DownloadRequestDialogs::confirmDangerous(this, tab.url, name);
+    if (!self) co_return;
+  }
   pageFileDialogOpen_ = false;
   if (answer != true || !stillShowing()) co_return;
   try {
