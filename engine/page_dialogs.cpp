@@ -1,5 +1,7 @@
 #include "engine/page_dialogs.h"
 
+#include <QVariant>
+
 namespace engine {
 
 PageDialogs& PageDialogs::instance() {
@@ -13,7 +15,10 @@ void PageDialogs::setGuard(QObject* owner, Guard guard) {
 }
 
 bool PageDialogs::guard(QWidget* dialog) const {
+  static const char* const kGuarded = "pageDialogGuarded";
+  if (dialog->property(kGuarded).toBool()) return true;
   if (!owner_ || !guard_) return false;
+  dialog->setProperty(kGuarded, true);
   guard_(dialog);
   return true;
 }

@@ -19,8 +19,9 @@ class PageDialogs {
 
   // The app guards each such dialog with `guard` for as long as `owner` lives.
   void setGuard(QObject* owner, Guard guard);
-  // Hands `dialog` to the app's guard before it shows. False when no app guards it: the dialog must not
-  // show then, as nothing would stand between it and what the user was typing.
+  // Hands `dialog` to the app's guard before it shows; a dialog already guarded stays as it is. False when
+  // no app guards it: the dialog must not show then, as nothing would stand between it and what the user
+  // was typing.
   bool guard(QWidget* dialog) const;
 
  private:

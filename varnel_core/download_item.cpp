@@ -23,6 +23,7 @@ DownloadItem DownloadItem::copyWith(const DownloadItemChanges& c) const {
   if (c.detectedFileType) copy.detectedFileType = c.detectedFileType;
   copy.requiresOpenConfirmation = c.requiresOpenConfirmation.value_or(requiresOpenConfirmation);
   if (c.fileModifiedAt) copy.fileModifiedAt = c.fileModifiedAt;
+  copy.awaitingChoice = c.awaitingChoice.value_or(awaitingChoice);
   return copy;
 }
 
@@ -49,6 +50,8 @@ nlohmann::ordered_json DownloadItem::toJson() const {
   json["detectedFileType"] = jf::nullableText(detectedFileType);
   json["requiresOpenConfirmation"] = requiresOpenConfirmation;
   if (fileModifiedAt) json["fileModifiedAt"] = jf::time(*fileModifiedAt);
+  // Written only while true: every other record reads as it did before the key existed.
+  if (awaitingChoice) json["awaitingChoice"] = true;
   return json;
 }
 
@@ -75,6 +78,7 @@ DownloadItem DownloadItem::fromJson(const nlohmann::ordered_json& json) {
       .detectedFileType = jf::optionalText(json, "detectedFileType"),
       .requiresOpenConfirmation = jf::boolOr(json, "requiresOpenConfirmation", false),
       .fileModifiedAt = jf::lenientTime(json, "fileModifiedAt"),
+      .awaitingChoice = jf::boolOr(json, "awaitingChoice", false),
   };
 }
 

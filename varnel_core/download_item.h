@@ -26,6 +26,7 @@ struct DownloadItemChanges {
   std::optional<QString> detectedFileType{};
   std::optional<bool> requiresOpenConfirmation{};
   std::optional<foundation::Time> fileModifiedAt{};
+  std::optional<bool> awaitingChoice{};
 };
 
 // One download as the rows, the downloads page and the download manager's list show it.
@@ -55,6 +56,9 @@ struct DownloadItem {
   // The saved file's modification time when the download completed, which with its size tells the file
   // from another put in its place. Absent in records of earlier versions and where it could not be read.
   std::optional<foundation::Time> fileModifiedAt{};
+  // The file can run code and waits for the user's choice whether to keep it: nothing of it is in the
+  // download folder meanwhile. A download still waiting when the program ends is cancelled.
+  bool awaitingChoice = false;
 
   // The id, URL, creation time and private flag are kept; no optional field can be cleared through a copy.
   DownloadItem copyWith(const DownloadItemChanges& changes) const;

@@ -24,9 +24,9 @@ struct DownloadRequest {
   // Receives the URL and the "set-cookie" values of each response that carries any; the transfer
   // waits for it. An empty function means nobody listens.
   using ResponseCookies = std::function<QCoro::Task<void>(const QString& url, const QStringList& setCookies)>;
-  // Given the name the file will have once the server answered, and only when that name or the type
-  // the server declares can run programs: whether it may be written. The transfer waits for it before
-  // writing anything; false cancels the download.
+  // Given the name the file will have once the server answered, and only when that name, the type the
+  // server declares or the file's first bytes can run programs: whether it may be kept. The transfer
+  // waits for it before writing anything; false cancels the download.
   using ConfirmRunnable = std::function<QCoro::Task<bool>(QString fileName)>;
 
   QString url{};

@@ -279,6 +279,16 @@ QCoro::Task<> WebviewController::setDownloadDirectory(QString path) {
   co_await viewChannel().invokeMethod(QStringLiteral("setDownloadDirectory"), std::move(path));
 }
 
+QCoro::Task<> WebviewController::askBeforeKeeping(bool ask) {
+  return command(QStringLiteral("askBeforeKeeping"), EncodableValue(ask));
+}
+
+QCoro::Task<> WebviewController::keepDownload(QString id) {
+  const auto self = shared_from_this();
+  co_await ready();
+  co_await viewChannel().invokeMethod(QStringLiteral("keepDownload"), std::move(id));
+}
+
 QCoro::Task<> WebviewController::refuseLocalAddresses(bool refuse) {
   return command(QStringLiteral("refuseLocalAddresses"), EncodableValue(refuse));
 }

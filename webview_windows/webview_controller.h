@@ -100,6 +100,13 @@ class WebviewController : public foundation::StateHolder<WebviewValue>,
   // Holds (true) or resumes (false) the download of that id; sent after dispose as well.
   QCoro::Task<> pauseDownload(QString id, bool paused);
   QCoro::Task<> setDownloadDirectory(QString path);
+  // While on, every download the view's pages start from then on is written apart from the download
+  // folder and put there only once keepDownload names it, finished or not; its events carry its first
+  // bytes ("head", base64 text) once they are there, and say it runs until it is put in place.
+  // cancelDownload removes it, finished or not.
+  QCoro::Task<> askBeforeKeeping(bool ask);
+  // Puts the download of that id in the download folder once it is finished; sent after dispose as well.
+  QCoro::Task<> keepDownload(QString id);
   // While on, every download the view's pages start is held, nothing of it in the download folder, until
   // the download callback answers for it.
   QCoro::Task<> askBeforeDownloads(bool ask);

@@ -4,17 +4,17 @@
 
 namespace plugins::webview {
 
-// Decides on the downloads a page starts in one view. A page gets a few starts, then the user is asked
+// Decides on the downloads a page starts in one view. A page gets one start, then the user is asked
 // before the next. A real input of the user's in the view lets the next download start whatever was
-// answered before, and gives the page its few again, that download the first of them: a click that
-// starts a burst of downloads asks before the fourth file, as a page downloading on its own does. What
-// the user answers holds for the page's origin until the next input: after "allow" its downloads
-// start, after anything else they are refused without asking again. While a question is open, the
-// asking page's further downloads (a few) wait for its answer, and any other page's are refused; an
-// input meanwhile counts for nothing.
+// answered before, and gives the page its one again, that download it: a click that starts a burst of
+// downloads asks before the second file, as a page downloading on its own does. What the user answers
+// holds for the page's origin until the next input: after "allow" its downloads start, after anything
+// else they are refused without asking again. While a question is open, the asking page's further
+// downloads (a few) wait for its answer, and any other page's are refused; an input meanwhile counts for
+// nothing.
 class AutomaticDownloadGate {
  public:
-  static constexpr int kStartsWithoutAsking = 3;
+  static constexpr int kStartsWithoutAsking = 1;
   static constexpr int kMostWaiting = 10;
 
   // `wait`: held for the open question's answer, as the download that asked it.

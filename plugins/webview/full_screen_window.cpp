@@ -73,8 +73,11 @@ class EscapeAfterComingBack : public QObject {
 
 }  // namespace
 
-FullScreenWindow::FullScreenWindow(QWebEngineView* embedded)
-    : QWidget(nullptr), view_(new QWebEngineView(this)), embedded_(embedded) {
+FullScreenWindow::FullScreenWindow(QWebEngineView* embedded, const QString& host)
+    : QWidget(nullptr),
+      view_(new QWebEngineView(this)),
+      notice_(new FullScreenNotice(host, this)),
+      embedded_(embedded) {
   setObjectName(kObjectName);
   prepareWindowForWebViews(this);
   auto* layout = new QVBoxLayout(this);
@@ -94,6 +97,8 @@ FullScreenWindow::FullScreenWindow(QWebEngineView* embedded)
     browserWindow_->installEventFilter(this);
   }
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FullScreenWindow::followFocusWindow);
+  // The pointer's moves go to the page, wherever on the screen: the notice follows them all.
+  qApp->installEventFilter(this);
 
   takeKeysFrom(embedded_);
   view_->setPage(embedded_->page());
@@ -104,6 +109,7 @@ FullScreenWindow::FullScreenWindow(QWebEngineView* embedded)
   showFullScreen();
   activateWindow();
   view_->setFocus(Qt::ActiveWindowFocusReason);
+  notice_->showNow();
 }
 
 FullScreenWindow::~FullScreenWindow() {
@@ -121,7 +127,16 @@ void FullScreenWindow::closeEvent(QCloseEvent* event) {
   askPageToLeave();
 }
 
+void FullScreenWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  notice_->place();
+}
+
 bool FullScreenWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove && screen()) {
+    notice_->pointerAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint(), screen()->geometry());
+    return false;
+  }
   const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
   if (watched != browserWindow_ || !key) return QWidget::eventFilter(watched, event);
   const auto* press = static_cast<QKeyEvent*>(event);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugins/webview/full_screen_notice.h"
+
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -16,20 +18,23 @@ namespace plugins::webview {
 // and goes back when the window is destroyed. Escape, closing the window, coming back to the browser window
 // (a click on it, Alt+Tab) after this window was in front, or Escape there, asks the page to leave full
 // screen; the page's answer is what ends it. The browser window would otherwise show an empty page area
-// while the page stays in a window behind it.
+// while the page stays in a window behind it. Over the page, the browser tells whose page it is and how to
+// leave (FullScreenNotice).
 class FullScreenWindow : public QWidget {
   Q_OBJECT
 
  public:
   static inline const QString kObjectName = QStringLiteral("webview-full-screen-window");
 
-  explicit FullScreenWindow(QWebEngineView* embedded);
+  // `host`: the host of the site that asked for the whole screen.
+  FullScreenWindow(QWebEngineView* embedded, const QString& host);
   ~FullScreenWindow() override;
 
   QWebEngineView* view() const { return view_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -37,6 +42,7 @@ class FullScreenWindow : public QWidget {
   void followFocusWindow(QWindow* window);
 
   QWebEngineView* view_;
+  FullScreenNotice* notice_;
   QPointer<QWebEngineView> embedded_;
   // The window that shows the browser, where the page's view waits for it.
   QPointer<QWindow> browserWindow_;

@@ -1,5 +1,6 @@
 #include "plugins/webview/native_webview.h"
 
+#include "engine/page_dialogs.h"
 #include "engine/startup_timeline.h"
 #include "foundation/clock.h"
 #include "foundation/url.h"
@@ -7,12 +8,14 @@
 #include "plugins/webview/navigation_rule.h"
 #include "plugins/webview/page_key_input.h"
 #include "plugins/webview/permission_kinds.h"
+#include "plugins/webview/refused_save_picker.h"
 #include "plugins/webview/web_error_status.h"
 #include "plugins/webview/web_page_hooks.h"
 
 #include <QBuffer>
 #include <QChildEvent>
 #include <QColor>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -75,6 +78,7 @@ NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebE
   page_->scripts().insert(PageMessageBridge::shimScript());
   page_->scripts().insert(ScriptEvaluator::originalsScript());
   page_->scripts().insert(page_->blockedPopupScript());
+  page_->scripts().insert(refusedSavePickerScript());
   connect(&bridge_, &PageMessageBridge::messageReceived, this,
           [this](const QString& json) { send(QStringLiteral("webMessageReceived"), json); });
   // The engine reports an address only when it changes: a form's answer at the form's own address, or
@@ -278,7 +282,10 @@ void NativeWebview::switchFullScreen(QWebEngineFullScreenRequest request) {
     return;
   }
   if (request.toggleOn()) {
-    fullScreen_ = std::make_unique<FullScreenWindow>(view_);
+    // The site that asked: a frame's own, which may differ from the page's.
+    QString host = foundation::shownHost(request.origin());
+    if (host.isEmpty()) host = foundation::shownHost(page_->url());
+    fullScreen_ = std::make_unique<FullScreenWindow>(view_, host);
     watchView(fullScreen_->view());
   } else {
     fullScreen_.reset();
@@ -490,6 +497,12 @@ bool NativeWebview::holdsClick(QEvent* event) {
 }
 
 bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
+  // A dialog the engine opened for the page, over its view: what the user does there is no input on the
+  // page.
+  if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+    if (event->type() == QEvent::Show) guardEngineDialog(dialog);
+    return false;
+  }
   switch (event->type()) {
     case QEvent::ChildAdded:
       if (qobject_cast<QWebEngineView*>(watched)) {
@@ -544,6 +557,12 @@ bool NativeWebview::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return QObject::eventFilter(watched, event);
+}
+
+void NativeWebview::guardEngineDialog(QDialog* dialog) {
+  // Nothing would stand between it and what the user was typing: it goes unanswered at once.
+  if (!engine::PageDialogs::instance().guard(dialog))
+    QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
 }
 
 QWebEngineView* NativeWebview::shownView() const { return fullScreen_ ? fullScreen_->view() : view_.data(); }

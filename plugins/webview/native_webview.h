@@ -16,6 +16,7 @@
 #include "plugins/webview/webview_page.h"
 
 #include <QBasicTimer>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -109,6 +110,10 @@ class NativeWebview : public QObject {
   void reportPopup(const QUrl& url, bool userGesture);
   void askPermission(const QUrl& origin, QWebEnginePage::Feature feature);
   void watchRenderWidget(QObject* child);
+  // The engine opens dialogs of its own over the view for the page, as the colour picker of a colour
+  // field, which a page can open with the first key the user types into it: each goes to the app's guard
+  // (engine::PageDialogs) the first time it shows, as the page's file picker does.
+  void guardEngineDialog(QDialog* dialog);
   void watchView(QWebEngineView* view);
   // The view that shows the page now: the full-screen window's while there is one.
   QWebEngineView* shownView() const;

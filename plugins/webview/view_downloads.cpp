@@ -27,20 +27,34 @@ ViewDownloads::ViewDownloads(std::shared_ptr<QWebEngineProfile> profile, std::sh
     : profile_(std::move(profile)), events_(std::move(events)), paths_(std::move(paths)) {}
 
 ViewDownloads::~ViewDownloads() {
-  for (const Running& running : std::as_const(running_)) paths_->release(running.path);
+  for (const Running& running : std::as_const(running_)) {
+    // What the app never kept was never the user's: it goes, whatever the engine does with it now.
+    if (running.awaitsKeep) {
+      if (running.request && !running.request->isFinished()) {
+        running.request->disconnect(this);
+        running.request->cancel();
+      }
+      QFile::remove(running.written);
+      dropPartialFile(running);
+    }
+    paths_->release(running.path);
+  }
 }
 
 void ViewDownloads::take(QWebEngineDownloadRequest* download, bool held) {
   const QString folder = directory_.isEmpty() ? download->downloadDirectory() : directory_;
   const QString path = paths_->claim(folder, download->suggestedFileName());
-  const QString written = held ? paths_->holdingPath() : path;
+  const bool staged = held || askBeforeKeeping_;
+  const QString written = staged ? paths_->holdingPath() : path;
   // Left unaccepted, the engine drops the download.
   if (path.isEmpty() || written.isEmpty()) {
     paths_->release(path);
     return;
   }
   Running& running = running_[download->id()];
-  running = Running{download, QUuid::createUuid().toString(QUuid::WithoutBraces), path, written, held, held};
+  running =
+      Running{download, QUuid::createUuid().toString(QUuid::WithoutBraces), path, written, held, staged};
+  running.awaitsKeep = askBeforeKeeping_;
   start(download, running);
 }
 
@@ -117,8 +131,12 @@ void ViewDownloads::discardHeld() {
 bool ViewDownloads::answer(const engine::MethodCall& call, const engine::MethodResult& result) {
   if (call.method == u"setDownloadDirectory") {
     if (const QString* folder = call.arguments.asString()) directory_ = *folder;
+  } else if (call.method == u"askBeforeKeeping") {
+    askBeforeKeeping_ = call.arguments.toBool() == true;
+  } else if (call.method == u"keepDownload") {
+    if (const std::optional<quint32> id = reported(call.arguments)) keep(*id);
   } else if (call.method == u"cancelDownload") {
-    if (QWebEngineDownloadRequest* download = unheld(call.arguments)) download->cancel();
+    if (const std::optional<quint32> id = reported(call.arguments)) cancel(*id);
   } else if (call.method == u"pauseDownload") {
     if (QWebEngineDownloadRequest* download = unheld(call.arguments)) download->pause();
   } else if (call.method == u"resumeDownload") {
@@ -128,6 +146,58 @@ bool ViewDownloads::answer(const engine::MethodCall& call, const engine::MethodR
   }
   result.success();
   return true;
+}
+
+std::optional<quint32> ViewDownloads::reported(const EncodableValue& tag) const {
+  const QString* text = tag.asString();
+  if (!text) return std::nullopt;
+  for (auto it = running_.cbegin(); it != running_.cend(); ++it) {
+    if (it->tag == *text && !it->held) return it.key();
+  }
+  return std::nullopt;
+}
+
+void ViewDownloads::keep(quint32 id) {
+  Running& running = running_[id];
+  if (!running.awaitsKeep) return;
+  running.awaitsKeep = false;
+  if (!running.request || !running.request->isFinished()) return;
+  putInPlace(running, *paths_);
+  report(running);
+  forget(id);
+}
+
+void ViewDownloads::cancel(quint32 id) {
+  Running& running = running_[id];
+  if (running.request && !running.request->isFinished()) {
+    // Its end is reported as the engine tells of it.
+    running.request->cancel();
+    return;
+  }
+  if (!waitsToBeKept(running)) return;
+  QFile::remove(running.written);
+  running.lost = true;
+  report(running);
+  forget(id);
+}
+
+bool ViewDownloads::waitsToBeKept(const Running& running) {
+  return running.awaitsKeep && !running.lost && running.request &&
+         running.request->state() == QWebEngineDownloadRequest::DownloadCompleted;
+}
+
+std::optional<QString> ViewDownloads::headOf(Running& running) {
+  if (running.headSent || !running.request) return std::nullopt;
+  const bool completed = running.request->state() == QWebEngineDownloadRequest::DownloadCompleted;
+  const qint64 wanted = std::min(kHeadSize, std::max<qint64>(running.request->receivedBytes(), 0));
+  if (!completed && wanted < kHeadSize) return std::nullopt;
+  // The engine writes under the partial name until the download completes.
+  QFile file(completed ? running.written : running.written + DownloadPaths::kPartialSuffix);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray head = file.read(kHeadSize);
+  if (head.size() < wanted) return std::nullopt;
+  running.headSent = true;
+  return QString::fromLatin1(head.toBase64());
 }
 
 QWebEngineDownloadRequest* ViewDownloads::unheld(const EncodableValue& tag) const {
@@ -157,11 +227,12 @@ void ViewDownloads::changed(quint32 id, bool progressOnly) {
   const bool interrupted =
       found->request && found->request->state() == QWebEngineDownloadRequest::DownloadInterrupted;
   if (interrupted) dropPartialFile(*found);
-  if (interrupted || found->lost || !found->request || found->request->isFinished()) forget(id);
+  const bool ended = !found->request || (found->request->isFinished() && !waitsToBeKept(*found));
+  if (interrupted || found->lost || ended) forget(id);
 }
 
 void ViewDownloads::putInPlace(Running& running, DownloadPaths& paths) {
-  if (!running.staged || !running.request ||
+  if (!running.staged || running.awaitsKeep || !running.request ||
       running.request->state() != QWebEngineDownloadRequest::DownloadCompleted) {
     return;
   }
@@ -191,9 +262,11 @@ void ViewDownloads::report(Running& running) {
       {key("url"), foundation::encodedUrlText(download->url())},
   };
   if (!download->mimeType().isEmpty()) event.insert(key("mime"), download->mimeType());
-  const ProtocolDownloadState state =
+  ProtocolDownloadState state =
       running.lost ? ProtocolDownloadState::failedOrCancelled : protocolDownloadState(download->state());
+  if (waitsToBeKept(running)) state = ProtocolDownloadState::running;
   event.insert(key("state"), static_cast<int>(state));
+  if (const std::optional<QString> head = headOf(running)) event.insert(key("head"), *head);
   const QString reason = protocolFailureReason(download->state(), download->interruptReason());
   if (!reason.isEmpty()) event.insert(key("reason"), reason);
   event.insert(key("received"), EncodableValue(std::max<qint64>(download->receivedBytes(), 0)));

@@ -23,11 +23,19 @@ namespace plugins::webview {
 // one that fails or is refused leaves nothing of itself on disk. A download held for the user's answer
 // is written in the holding folder (DownloadPaths), since the engine goes on receiving what a paused
 // download sent; once let go and finished it moves to its own name.
+//
+// While the app keeps downloads only on its word ("askBeforeKeeping"), every download runs in the holding
+// folder and stays there, finished or not, until the app says "keepDownload": the app first learns its
+// name, type and first bytes (the event's "head", base64 text of at most kHeadSize bytes, sent once), and
+// the user may refuse a file that runs code before anything of it is in the download folder. Until then
+// its events say it runs. One the app never kept is removed with the downloads.
 class ViewDownloads : public QObject {
   Q_OBJECT
 
  public:
   static constexpr qint64 kProgressReportIntervalMs = 250;
+  // The first bytes the app judges a download by.
+  static constexpr qint64 kHeadSize = 4096;
 
   ViewDownloads(std::shared_ptr<QWebEngineProfile> profile, std::shared_ptr<ViewEvents> events,
                 std::shared_ptr<DownloadPaths> paths);
@@ -52,9 +60,9 @@ class ViewDownloads : public QObject {
   void release(quint32 id);
   void discard(quint32 id);
   void discardHeld();
-  // Answers the app's "cancelDownload", "pauseDownload" and "resumeDownload" with the id text its
-  // events gave (an unknown or ended id is ignored) and its "setDownloadDirectory"; false for any
-  // other call.
+  // Answers the app's "cancelDownload", "pauseDownload", "resumeDownload" and "keepDownload" with the id
+  // text its events gave (an unknown or ended id is ignored), its "setDownloadDirectory" and its
+  // "askBeforeKeeping" (a bool, for the downloads that start from then on); false for any other call.
   bool answer(const engine::MethodCall& call, const engine::MethodResult& result);
   bool hasRunning() const { return !running_.isEmpty(); }
 
@@ -77,11 +85,23 @@ class ViewDownloads : public QObject {
     bool staged = false;
     // A held file that could not be moved to its own name: the download failed.
     bool lost = false;
+    // Stays in the holding folder until the app keeps it.
+    bool awaitsKeep = false;
+    bool headSent = false;
     qint64 lastReportMs = 0;
   };
 
   // The running download of that id text that is not held for the user's answer.
   QWebEngineDownloadRequest* unheld(const engine::EncodableValue& tag) const;
+  // The download of that id text that is not held for the user's answer, ended or not; none when there is
+  // none.
+  std::optional<quint32> reported(const engine::EncodableValue& tag) const;
+  void keep(quint32 id);
+  void cancel(quint32 id);
+  // Whether the download is all there, finished and waiting for the app to keep it.
+  static bool waitsToBeKept(const Running& running);
+  // The download's first bytes as the event's "head", once they are there; none before and after.
+  static std::optional<QString> headOf(Running& running);
   // Names the request's file after the path and starts it, paused when it is held.
   void start(QWebEngineDownloadRequest* download, Running& running);
   void changed(quint32 id, bool progressOnly);
@@ -97,6 +117,7 @@ class ViewDownloads : public QObject {
   std::shared_ptr<DownloadPaths> paths_;
   // Where the next downloads go; the engine's default folder while none is set.
   QString directory_;
+  bool askBeforeKeeping_ = false;
   QHash<quint32, Running> running_;
 };
 

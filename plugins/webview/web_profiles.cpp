@@ -60,6 +60,7 @@ std::shared_ptr<QWebEngineProfile> WebProfiles::freshPrivate() {
 }
 
 void WebProfiles::prepare(QWebEngineProfile* profile) {
+  switches_.started();
   for (const QString& scheme : RefusedSchemeHandler::schemes()) {
     if (QWebEngineUrlScheme::schemeByName(scheme.toLatin1()).name() == scheme.toLatin1()) {
       profile->installUrlSchemeHandler(scheme.toLatin1(), refusedSchemes_);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWebEngineProfile>
 
+#include "plugins/webview/engine_switches.h"
 #include "plugins/webview/refused_scheme_handler.h"
 
 #include <functional>
@@ -39,9 +40,11 @@ class WebProfiles : public QObject {
 
  private:
   std::shared_ptr<QWebEngineProfile> freshPrivate();
-  // Downloads go to the views; refused schemes become navigations the views can report.
+  // Downloads go to the views; refused schemes become navigations the views can report. The engine has
+  // started with the first profile made.
   void prepare(QWebEngineProfile* profile);
 
+  EngineSwitches switches_;
   QString dataFolder_;
   DownloadHandler onDownload_;
   RefusedSchemeHandler* refusedSchemes_;

@@ -76,6 +76,9 @@ void WebviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, 
 
 QStringList WebviewPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                                      const QStringList& acceptedMimeTypes) {
+  // The engine empties or makes whatever file a save picker answers, before the page writes a byte, and
+  // pages get no write access to the user's files: the page hears that no file was chosen.
+  if (mode == FileSelectSave) return {};
   const QString previous = oldFiles.isEmpty() ? QString() : oldFiles.first();
   const QString folder = previous.isEmpty() ? uploadStartFolder() : QFileInfo(previous).absolutePath();
   QFileDialog dialog(QWebEngineView::forPage(this), QString(), folder);

@@ -63,7 +63,8 @@ class WebviewPage : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
                                 const QString& sourceId) override;
   // The engine's own picker opens wherever the program was started; this one opens in the user's
-  // Documents and lists the files the page accepts first.
+  // Documents and lists the files the page accepts first. A page's save picker opens nothing and gives
+  // the page no file.
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                           const QStringList& acceptedMimeTypes) override;
   void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;

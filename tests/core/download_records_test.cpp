@@ -123,6 +123,23 @@ TEST_F(DownloadItemJson, KeepsTheFilesModificationTimeToTheMicrosecond) {
   EXPECT_TRUE(DownloadItem{}.copyWith({.fileModifiedAt = modified}).fileModifiedAt);
 }
 
+// A download that waits for the user's choice says so last, and only then; a copy keeps the mark until it
+// is given.
+TEST_F(DownloadItemJson, MarksADownloadWaitingForTheUsersChoiceOnlyWhileItWaits) {
+  const DownloadItem item{.id = "1", .url = "u", .fileName = "f.sh", .awaitingChoice = true};
+  const QString written = foundation::dumpJson(item.toJson());
+  EXPECT_TRUE(written.endsWith(QStringLiteral(R"("requiresOpenConfirmation":false,"awaitingChoice":true})")))
+      << written.toStdString();
+  EXPECT_TRUE(DownloadItem::fromJson(item.toJson()).awaitingChoice);
+  EXPECT_FALSE(foundation::dumpJson(DownloadItem{}.toJson()).contains(QStringLiteral("awaitingChoice")));
+  EXPECT_FALSE(DownloadItem::fromJson(test::json(R"({"id":"1","url":"u","fileName":"f"})")).awaitingChoice);
+  EXPECT_THROW(
+      DownloadItem::fromJson(test::json(R"({"id":"1","url":"u","fileName":"f","awaitingChoice":"yes"})")),
+      foundation::FormatError);
+  EXPECT_TRUE(item.copyWith({.isPaused = true}).awaitingChoice);
+  EXPECT_FALSE(item.copyWith({.awaitingChoice = false}).awaitingChoice);
+}
+
 TEST(DownloadItemProgress, IsClampedAndAbsentWithoutATotal) {
   const DownloadItem item{.id = "1", .url = "u", .fileName = "f", .bytesReceived = 50};
   EXPECT_FALSE(item.progress().has_value());

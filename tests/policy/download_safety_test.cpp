@@ -146,6 +146,42 @@ INSTANTIATE_TEST_SUITE_P(
         AssessCase{u"Tool.AppImage", std::nullopt, kElf, true, "ELF executable", kRunsCode},
         AssessCase{u"short.pdf", std::nullopt, "%PD", true, std::nullopt, kMismatch}));
 
+struct RunsCase {
+  const char16_t* name;
+  std::optional<const char*> mimeType;
+  QByteArray head;
+  bool runs;
+};
+
+class RunsCodeTest : public ::testing::TestWithParam<RunsCase> {};
+
+// Once its first bytes are there, a file whose type the lists do not name counts as a program only when
+// those bytes are one: a ".bin" or a name without an extension as much as a ".pdf".
+TEST_P(RunsCodeTest, Table) {
+  const RunsCase& c = GetParam();
+  const std::optional<QString> mime =
+      c.mimeType ? std::optional<QString>(QString::fromUtf8(*c.mimeType)) : std::nullopt;
+  EXPECT_EQ(DownloadSafety::runsCode(QString::fromUtf16(c.name), mime, c.head), c.runs)
+      << QString::fromUtf16(c.name).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunsCodeTest,
+    ::testing::Values(RunsCase{u"install.sh", std::nullopt, "echo hi", true},
+                      RunsCase{u"Setup.EXE", std::nullopt, QByteArray(), true},
+                      RunsCase{u"download", "application/x-sh", "echo hi", true},
+                      RunsCase{u"firmware.bin", "application/octet-stream", kElf, true},
+                      RunsCase{u"firmware.bin", "application/octet-stream", "#!/bin/sh\n", true},
+                      RunsCase{u"firmware.bin", "application/octet-stream", QByteArray(64, '\0'), false},
+                      RunsCase{u"firmware.bin", std::nullopt, QByteArray(), false},
+                      RunsCase{u"tool", "application/octet-stream", kElf, true},
+                      RunsCase{u"tool", "application/octet-stream", "plain", false},
+                      RunsCase{u"report.pdf", "application/pdf", "%PDF-1.7", false},
+                      RunsCase{u"report.pdf", "application/pdf", kElf, true},
+                      // Not a program on this system, though a Windows one: opening it is what asks.
+                      RunsCase{u"report.pdf", std::nullopt, bytes({0x4D, 0x5A, 0x90, 0}), false},
+                      RunsCase{u"notes.txt", std::nullopt, " #!/bin/sh", false}));
+
 TEST(DownloadSafetyTest, LooksOnlyAtTheFirst4096Bytes) {
   QByteArray late(DownloadSafety::kHeadSize, ' ');
   late.append("<script>");

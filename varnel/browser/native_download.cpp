@@ -62,7 +62,12 @@ std::optional<NativeDownload> NativeDownload::fromEvent(const QString& tabId, bo
   if (*total > 0) item.totalBytes = *total;
   item.localPath = *path;
   item.isPrivate = isPrivate;
-  return NativeDownload{*id, item};
+  std::optional<QByteArray> head;
+  if (const auto text = textOf(event, "head")) {
+    auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded) head = std::move(*decoded);
+  }
+  return NativeDownload{*id, item, std::move(head)};
 }
 
 }  // namespace varnel::browser

@@ -2,6 +2,7 @@
 
 #include "varnel_core/download_item.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -17,10 +18,13 @@ struct NativeDownload {
   // The record for the download list: id "<tab id>:<engine id>", the tab's privacy, the file name
   // taken from the engine's path, no total when the engine does not know it.
   DownloadItem item;
+  // The file's first bytes, in the one event that carries them.
+  std::optional<QByteArray> head;
 
   // None for an event that is not a well-formed download event, and for an engine state other than
   // 0 (running), 1 (failed or cancelled) and 2 (completed): an unknown state is never taken as done.
-  // A failure whose "reason" is "diskFull" says the disk is full.
+  // A failure whose "reason" is "diskFull" says the disk is full. A "head" that is not base64 text is
+  // none.
   static std::optional<NativeDownload> fromEvent(const QString& tabId, bool isPrivate,
                                                  const nlohmann::ordered_json& event);
 };

@@ -19,10 +19,12 @@ constexpr std::array<std::u16string_view, 46> kRiskyExtensions = {
     u"docm", u"dotm", u"xlsm",    u"xlam",       u"pptm", u"ppam"};
 
 // The Linux part of the list: launchers, self-running images, shell scripts and installers that a file
-// manager or a software centre starts or installs with one double click on this platform.
-constexpr std::array<std::u16string_view, 14> kLinuxRiskyExtensions = {
-    u"desktop", u"appimage", u"run",  u"bin",        u"sh",          u"zsh",     u"csh",
-    u"ksh",     u"tcsh",     u"fish", u"flatpakref", u"flatpakrepo", u"flatpak", u"snap"};
+// manager or a software centre starts or installs with one double click on this platform. A ".bin" is as
+// often firmware or a disk image as a program: it counts only when its first bytes show one
+// (runnableHeader).
+constexpr std::array<std::u16string_view, 13> kLinuxRiskyExtensions = {
+    u"desktop", u"appimage", u"run",        u"sh",          u"zsh",     u"csh", u"ksh",
+    u"tcsh",    u"fish",     u"flatpakref", u"flatpakrepo", u"flatpak", u"snap"};
 
 // Python's other runnable files, besides "py": the windowless script, the zip application with and
 // without a console, and compiled code. Python's installer has its launcher open each of them, and a zip
@@ -64,6 +66,7 @@ struct Signature {
 
 constexpr std::string_view kWindowsExecutable{"\x4D\x5A", 2};
 constexpr std::string_view kElf{"\x7F\x45\x4C\x46", 4};
+constexpr std::string_view kInterpreterLine{"#!"};
 
 // Tested in order; the first match names the type.
 const std::array<Signature, 17> kSignatures = {{
@@ -83,7 +86,7 @@ const std::array<Signature, 17> kSignatures = {{
     {"Rar!", "Archive", false},
     {{"7z\xBC\xAF\x27\x1C", 6}, "Archive", false},
     {{"\x1F\x8B", 2}, "GZIP", false},
-    {"#!", "Script", true},
+    {kInterpreterLine, "Script", true},
 }};
 
 struct TypeByKey {
@@ -248,13 +251,28 @@ Sniffed sniff(const QByteArray& head) {
 
 }  // namespace
 
-bool DownloadSafety::riskyName(const QString& fileName, const std::optional<QString>& mimeType) {
+bool DownloadSafety::listedAsRunnable(const QString& fileName, const std::optional<QString>& mimeType) {
   if (hasRiskyExtension(fileName)) return true;
   const std::optional<std::string> key = mediaTypeKey(mimeType);
-  if (key && (contains(kRiskyMediaTypes, *key) || contains(kLinuxRiskyMediaTypes, *key))) return true;
+  return key && (contains(kRiskyMediaTypes, *key) || contains(kLinuxRiskyMediaTypes, *key));
+}
+
+bool DownloadSafety::riskyName(const QString& fileName, const std::optional<QString>& mimeType) {
+  if (listedAsRunnable(fileName, mimeType)) return true;
   // Without an extension, the type the server declares is all there is to go by, and servers declare
   // executables under many names ("binary/octet-stream", "application/force-download", ...).
+  const std::optional<std::string> key = mediaTypeKey(mimeType);
   return !hasKnownExtension(fileName) && !(key && isHarmlessType(*key));
+}
+
+bool DownloadSafety::runsCode(const QString& fileName, const std::optional<QString>& mimeType,
+                              const QByteArray& head) {
+  return listedAsRunnable(fileName, mimeType) || runnableHeader(head);
+}
+
+bool DownloadSafety::runnableHeader(const QByteArray& bytes) {
+  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return view.starts_with(kElf) || view.starts_with(kInterpreterLine);
 }
 
 DownloadSafetyAssessment DownloadSafety::assess(const std::optional<QString>& mimeType,

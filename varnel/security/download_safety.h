@@ -21,10 +21,21 @@ class DownloadSafety {
   // Only this many leading bytes are looked at.
   static constexpr qsizetype kHeadSize = 4096;
 
-  // Whether the name or the declared media type (parameters after ";" ignored) can run code: a listed
-  // extension or type, or a name without an extension the type database knows whose declared type (if
-  // any) is not one of a harmless document or media file.
+  // Whether the name ends in an extension, or the declared media type (parameters after ";" ignored) is a
+  // type, of those that run code, install software or carry macros.
+  static bool listedAsRunnable(const QString& fileName, const std::optional<QString>& mimeType);
+  // Whether the name or the declared media type can run code: listed as runnable, or a name without an
+  // extension the type database knows whose declared type (if any) is not one of a harmless document or
+  // media file. It is the guess made before any byte of the file is there.
   static bool riskyName(const QString& fileName, const std::optional<QString>& mimeType);
+  // Whether a download can run code, judged once its first bytes (`head`, all of a shorter file) are
+  // there: listed as runnable by name or type, or a runnable header, whatever the name says.
+  static bool runsCode(const QString& fileName, const std::optional<QString>& mimeType,
+                       const QByteArray& head);
+
+  // Whether the first bytes are those of a program this system starts as it is, whatever its name: an ELF
+  // executable, or a script that names its interpreter on a "#!" line.
+  static bool runnableHeader(const QByteArray& bytes);
 
   // Sniffs the type from `bytes`, compares it with the name and the declared type, and says whether
   // opening needs confirmation and what to warn about.

@@ -216,6 +216,7 @@ void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel canc
                                   .fileModifiedAt = listed->fileModifiedAt})
                  : withFileStamp(item);
   }
+  if (listed) item.awaitingChoice = listed->awaitingChoice && inProgress(item);
   if (item.status == DownloadStatus::active) {
     engineCancels_.insert(item.id, std::move(cancel));
     if (pause) enginePauses_.insert(item.id, std::move(pause));
@@ -233,6 +234,13 @@ void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel canc
   } else {
     persistProgressSoon(item);
   }
+}
+
+void DownloadManager::awaitChoice(const QString& id, bool waiting) {
+  const auto item = itemFor(id);
+  if (!item || !inProgress(*item) || item->awaitingChoice == waiting) return;
+  upsert(item->copyWith({.awaitingChoice = waiting}));
+  foundation::spawn(persist(), QStringLiteral("Storing the downloads"));
 }
 
 void DownloadManager::forgetEngineDownload(const QString& id) {
@@ -279,8 +287,9 @@ void DownloadManager::markCancelled(const QString& id) {
   DownloadItemChanges changes;
   changes.status = DownloadStatus::cancelled;
   changes.isPaused = false;
-  changes.errorMessage = QStringLiteral("Cancelled");
+  changes.errorMessage = DownloadTexts::kCancelled;
   changes.speedBytesPerSecond = 0;
+  changes.awaitingChoice = false;
   upsert(item->copyWith(changes));
 }
 
@@ -342,10 +351,12 @@ QCoro::Task<void> DownloadManager::loadPersisted() {
       items_.append(item);
       continue;
     }
+    // A file that waited for the user's choice was never theirs: it is cancelled as their Cancel would.
     DownloadItemChanges changes;
-    changes.status = DownloadStatus::failed;
-    changes.errorMessage = kInterrupted;
+    changes.status = item.awaitingChoice ? DownloadStatus::cancelled : DownloadStatus::failed;
+    changes.errorMessage = item.awaitingChoice ? DownloadTexts::kCancelled : kInterrupted;
     changes.isPaused = false;
+    changes.awaitingChoice = false;
     items_.append(item.copyWith(changes));
     if (const std::optional<QString> leftover = leftoverOf(item, folder)) cleanupPart(*leftover);
   }

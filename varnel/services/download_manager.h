@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -110,6 +111,11 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   // event gives it its creation time, which later events keep.
   void observeNativeDownload(DownloadItem item, EngineCancel cancel, EnginePause pause = {});
 
+  // Marks a running download as waiting (true) for the user's choice whether to keep a file that can run
+  // code, or as no longer waiting (false), and stores the mark at once: a download still waiting when the
+  // program ends is cancelled at its next start. The web engine's events keep the mark as it is.
+  void awaitChoice(const QString& id, bool waiting);
+
   // Holds a running transfer of this manager (it keeps its connection and reads nothing until
   // resumed) or has the web engine hold its download.
   void pause(const QString& id);
@@ -122,7 +128,8 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   QCoro::Task<std::optional<DownloadItem>> waitForCompletion(QString id);
 
   // Restores the stored list behind anything started meanwhile; downloads that were running are marked
-  // "Interrupted by app restart" with the bytes they had. Their temporary files (the web engine's
+  // "Interrupted by app restart" with the bytes they had, those that waited for the user's choice
+  // cancelled. Their temporary files (the web engine's
   // partial file too) are deleted only where this browser made them: in the download folder, under the
   // name it gives them. A damaged or foreign record that names another folder touches no file.
   QCoro::Task<void> loadPersisted();
@@ -198,9 +205,12 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   QCoro::Task<void> receive(Transfer& run);
   // Holds the transfer while it is paused; raises a cancel once it is cancelled or the manager is gone.
   QCoro::Task<void> waitWhilePaused(Transfer& run);
-  // Once the server answered: a file whose name or declared type can run programs is written only after
-  // the request's confirmation said yes; else the transfer ends as cancelled.
-  QCoro::Task<void> confirmRunnable(Transfer& run, QString fileName, QString type);
+  // Once the first bytes are there (`head`): a file that can run code by its name, its declared type or
+  // those bytes is written only after the request's confirmation said yes, the download waiting for the
+  // user's choice meanwhile; else the transfer ends as cancelled.
+  QCoro::Task<void> confirmRunnable(Transfer& run, QString fileName, QString type, QByteArray head);
+  static void openPart(QFile& file);
+  static void write(QFile& file, const QByteArray& bytes);
   void finishTransfer(Transfer& run, std::exception_ptr failure);
   void markCancelled(const QString& id);
   static void cleanupPart(const QString& path);

@@ -147,17 +147,13 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
   const QByteArray contentType =
       stream->headers().value(QByteArrayLiteral("content-type")).value_or(QByteArray());
   const QString declared = QString::fromUtf8(contentType).section(u';', 0, 0).trimmed();
-  // Named first: g++ 12 may destroy temporaries of a co_await expression twice.
-  QCoro::Task<void> confirmation =
-      confirmRunnable(run, serverName ? sanitizeFileName(*serverName) : run.fileName,
-                      declared.isEmpty() ? run.type : declared);
-  co_await std::move(confirmation);
+  const QString writtenName = serverName ? sanitizeFileName(*serverName) : run.fileName;
+  const QString writtenType = declared.isEmpty() ? run.type : declared;
 
+  // The first bytes stay in memory until they show whether the file runs code: nothing of a file the user
+  // may refuse is in the download folder before they chose.
+  QByteArray head;
   QFile file(run.part);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    throw DownloadFileError(QStringLiteral("The download file could not be created: ") + file.errorString(),
-                            file.error() == QFileDevice::PermissionsError);
-  }
   const qint64 expected = stream->headers().contentLength().value_or(-1);
   qint64 received = 0;
   for (;;) {
@@ -171,11 +167,19 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
     }
     if (!chunk) break;
     co_await waitWhilePaused(run);
-    if (file.write(*chunk) != chunk->size()) {
-      throw DownloadFileError(QStringLiteral("The download file could not be written: ") +
-                              file.errorString());
-    }
     received += chunk->size();
+    if (!file.isOpen()) {
+      head.append(*chunk);
+      if (head.size() >= security::DownloadSafety::kHeadSize) {
+        // Named first: g++ 12 may destroy temporaries of a co_await expression twice.
+        QCoro::Task<void> confirmation = confirmRunnable(run, writtenName, writtenType, head);
+        co_await std::move(confirmation);
+        openPart(file);
+        write(file, std::exchange(head, {}));
+      }
+    } else {
+      write(file, *chunk);
+    }
     const qint64 total = expected >= 1 ? expected : run.request.totalBytes.value_or(-1);
 
     DownloadItemChanges changes;
@@ -201,6 +205,12 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
       persistProgressSoon(*item);
     }
   }
+  if (!file.isOpen()) {
+    QCoro::Task<void> confirmation = confirmRunnable(run, writtenName, writtenType, head);
+    co_await std::move(confirmation);
+    openPart(file);
+    write(file, head);
+  }
   file.close();
   if (file.error() != QFileDevice::NoError) {
     throw DownloadFileError(QStringLiteral("The download file could not be written: ") + file.errorString());
@@ -214,8 +224,7 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
 
   QString finalPath = run.target;
   if (serverName || DownloadFiles::exists(run.target)) {
-    finalPath = uniquePath(DownloadFiles::folderOf(run.target),
-                           serverName ? sanitizeFileName(*serverName) : run.fileName);
+    finalPath = uniquePath(DownloadFiles::folderOf(run.target), writtenName);
     run.reservedFinal = finalPath;
   }
   if (!itemFor(run.id) || run.token->isCancelled()) {
@@ -239,7 +248,7 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
   changes.localPath = finalPath;
   changes.fileModifiedAt = DownloadFiles::modifiedTime(finalPath);
   changes.fileName = DownloadFiles::nameOf(finalPath);
-  changes.mimeType = declared.isEmpty() ? run.type : declared;
+  changes.mimeType = writtenType;
   changes.speedBytesPerSecond = 0;
   const DownloadItem completed = finalizeSafety(item->copyWith(changes), true);
   if (!itemFor(run.id)) co_return;
@@ -251,11 +260,28 @@ QCoro::Task<void> DownloadManager::receive(Transfer& run) {
   upsert(completed);
 }
 
-QCoro::Task<void> DownloadManager::confirmRunnable(Transfer& run, QString fileName, QString type) {
-  if (!run.request.confirmRunnable || !security::DownloadSafety::riskyName(fileName, type)) co_return;
+void DownloadManager::openPart(QFile& file) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    throw DownloadFileError(QStringLiteral("The download file could not be created: ") + file.errorString(),
+                            file.error() == QFileDevice::PermissionsError);
+  }
+}
+
+void DownloadManager::write(QFile& file, const QByteArray& bytes) {
+  if (file.write(bytes) != bytes.size()) {
+    throw DownloadFileError(QStringLiteral("The download file could not be written: ") + file.errorString());
+  }
+}
+
+QCoro::Task<void> DownloadManager::confirmRunnable(Transfer& run, QString fileName, QString type,
+                                                   QByteArray head) {
+  if (!run.request.confirmRunnable || !security::DownloadSafety::runsCode(fileName, type, head)) co_return;
   const DownloadRequest::ConfirmRunnable confirm = run.request.confirmRunnable;
+  awaitChoice(run.id, true);
   const bool allowed = co_await confirm(fileName);
-  if (!allowed || !run.alive || run.token->isCancelled()) failCancelled();
+  if (!run.alive) failCancelled();
+  awaitChoice(run.id, false);
+  if (!allowed || run.token->isCancelled()) failCancelled();
 }
 
 void DownloadManager::finishTransfer(Transfer& run, std::exception_ptr failure) {
@@ -263,6 +289,7 @@ void DownloadManager::finishTransfer(Transfer& run, std::exception_ptr failure) 
     DownloadItemChanges changes;
     changes.isPaused = false;
     changes.speedBytesPerSecond = 0;
+    changes.awaitingChoice = false;
     try {
       std::rethrow_exception(failure);
     } catch (const HttpError& error) {

@@ -7,6 +7,9 @@
 #include "varnel/browser/native_download.h"
 #include "varnel/services/download_notifier.h"
 
+#include <QDialog>
+#include <QPushButton>
+
 #include <algorithm>
 #include <functional>
 
@@ -319,6 +322,104 @@ TEST_F(DownloadEventsTest, ATabThatOnlyStartedADownloadGoesBackToWhereItWas) {
   test::FakeWebviewHosts::settle();
   EXPECT_EQ(active().title, QStringLiteral("Page C"));
   EXPECT_FALSE(varnel::browser::BrowserState::isHome(active().url));
+}
+
+}  // namespace
+
+namespace {
+
+// An engine download's event as the view reports it, with its first bytes when they are there.
+EncodableMap judgedEvent(const QString& id, const QString& path, const char* mime,
+                         std::optional<QByteArray> head) {
+  EncodableMap event{{EncodableValue("kind"), EncodableValue("download")},
+                     {EncodableValue("id"), EncodableValue(id)},
+                     {EncodableValue("path"), EncodableValue(path)},
+                     {EncodableValue("url"), EncodableValue("https://a.example/f")},
+                     {EncodableValue("state"), EncodableValue(0)},
+                     {EncodableValue("received"), EncodableValue(head ? head->size() : 0)},
+                     {EncodableValue("total"), EncodableValue(0)}};
+  if (mime) event.insert(EncodableValue("mime"), EncodableValue(mime));
+  if (head) event.insert(EncodableValue("head"), EncodableValue(QString::fromLatin1(head->toBase64())));
+  return event;
+}
+
+const QByteArray kElfHead = QByteArray::fromHex("7f454c4602010100") + QByteArray(56, '\0');
+
+// Every download of a tab's view stays out of the download folder until the browser keeps it: at once
+// for a file that runs no code, once its first bytes show so, and only after the user's "Download" on the
+// warning for a file that can run code, by its name, its declared type or its first bytes. Until the
+// answer its record waits for the user's choice; Cancel removes it.
+TEST_F(DownloadEventsTest, AnEngineDownloadIsKeptOnlyOnceItRunsNoCodeOrTheUserChoseIt) {
+  const struct {
+    const char* name;
+    const char* file;
+    const char* mime;
+    // The first bytes, as the second event brings them.
+    std::optional<QByteArray> head;
+    // Nothing: kept without a question; else the user's answer.
+    std::optional<bool> answer;
+  } cases[] = {
+      {"a document", "report.pdf", "application/pdf", QByteArray("%PDF-1.7\n"), std::nullopt},
+      {"a script, kept", "install.sh", "application/x-sh", QByteArray("#!/bin/sh\n"), true},
+      {"a script, cancelled", "update.sh", nullptr, QByteArray("echo\n"), false},
+      {"a program by its type", "setup", "application/x-msdownload", std::nullopt, false},
+      {"a .bin that runs", "tool.bin", "application/octet-stream", kElfHead, true},
+      {"a .bin that does not", "firmware.bin", "application/octet-stream", QByteArray(64, '\1'),
+       std::nullopt},
+      {"a .pdf that runs", "paper.pdf", "application/pdf", QByteArray("#!/bin/bash\n"), false},
+      {"an empty file", "empty.txt", "text/plain", QByteArray(), std::nullopt},
+  };
+  start();
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  hosts_.load(view, active().url, QStringLiteral("A"));
+  const QString tabId = active().tabId;
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(hosts_.methods(view, QStringLiteral("askBeforeKeeping")).size(), 1u);
+  int engineId = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = QString::number(++engineId);
+    const QString path = downloadsDir_.path() + QStringLiteral("/Downloads/") + QString::fromLatin1(c.file);
+    // How many times the view was sent `method` for this download.
+    const auto sent = [&](const char* method) {
+      return std::ranges::count_if(hosts_.calls, [&](const auto& call) {
+        return call.view == view && call.method == QLatin1String(method) && call.arguments.asString() &&
+               *call.arguments.asString() == id;
+      });
+    };
+    const auto keeps = [&] { return sent("keepDownload"); };
+    hosts_.send(view, QStringLiteral("browserEvent"), judgedEvent(id, path, c.mime, std::nullopt));
+    hosts_.send(view, QStringLiteral("browserEvent"), judgedEvent(id, path, c.mime, c.head));
+    test::FakeWebviewHosts::settle();
+    const QString itemId = tabId + u':' + id;
+    auto* dialog = page_->findChild<QDialog*>(QStringLiteral("dangerous-download-dialog"));
+    if (!c.answer) {
+      EXPECT_EQ(dialog, nullptr);
+      EXPECT_EQ(keeps(), 1);
+      EXPECT_FALSE(downloads().itemFor(itemId)->awaitingChoice);
+      continue;
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (dialog = page_->findChild<QDialog*>(QStringLiteral("dangerous-download-dialog"))); },
+        test::kEventWaitMs));
+    EXPECT_EQ(keeps(), 0);
+    EXPECT_TRUE(downloads().itemFor(itemId)->awaitingChoice);
+    EXPECT_TRUE(runTask(store().loadDownloads()).first().awaitingChoice) << "not stored as waiting";
+    dialog
+        ->findChild<QPushButton*>(*c.answer ? QStringLiteral("dangerous-download-dialog-confirm")
+                                            : QStringLiteral("dangerous-download-dialog-cancel"))
+        ->click();
+    test::FakeWebviewHosts::settle();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !downloads().itemFor(itemId)->awaitingChoice; }, test::kEventWaitMs));
+    EXPECT_EQ(keeps(), *c.answer ? 1 : 0);
+    EXPECT_EQ(downloads().itemFor(itemId)->status,
+              *c.answer ? DownloadStatus::active : DownloadStatus::cancelled);
+    EXPECT_EQ(sent("cancelDownload"), *c.answer ? 0 : 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !page_->findChild<QDialog*>(QStringLiteral("dangerous-download-dialog")); },
+        test::kEventWaitMs));
+  }
 }
 
 }  // namespace

@@ -70,14 +70,14 @@ class PageInteractionTest : public BrowserPageTest {
   QString message() { return page_->messages()->queue().current().value_or(QString()); }
 
   template <typename T = QMessageBox>
-  T* dialog(const QString& key) {
+  T* dialog(const QString& key, int waitMs = test::kEventWaitMs) {
     T* found = nullptr;
     (void)QTest::qWaitFor(
         [&] {
           found = page_->findChild<T*>(key);
           return found && found->isVisible();
         },
-        test::kEventWaitMs);
+        waitMs);
     return found && found->isVisible() ? found : nullptr;
   }
   void press(QWidget* box, const QString& button) {
@@ -477,6 +477,50 @@ TEST_F(PageFileTest, TheLargestFileAsksAndIsSavedUnderTheRecordedName) {
   EXPECT_NE(item.fileName, QStringLiteral("a:b.txt"));
 }
 
+// A file a page hands over that can run code, by its name or its first bytes, is kept only once the user
+// also chose "Download" on the warning every such download gives; Cancel there keeps nothing.
+TEST_F(PageFileTest, APagesFileThatCanRunCodeIsKeptOnlyAfterTheWarning) {
+  const auto message = [](const QByteArray& bytes, const QString& name) {
+    return QStringLiteral(
+               R"({"type":"blob_download","dataUrl":"data:text/plain;base64,%1","suggestedFileName":"%2"})")
+        .arg(QString::fromLatin1(bytes.toBase64()), name);
+  };
+  start();
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  const struct {
+    QByteArray bytes;
+    QString name;
+    bool warned;
+    bool download;
+  } cases[] = {{"echo hi", QStringLiteral("install.sh"), true, false},
+               {"#!/bin/sh\necho hi", QStringLiteral("notes.txt"), true, true},
+               {"plain notes", QStringLiteral("notes.txt"), false, false}};
+  qsizetype saved = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    userInput(view);
+    post(view, message(c.bytes, c.name));
+    PageQuestionSheet* asked = question();
+    ASSERT_NE(asked, nullptr);
+    press(asked, QStringLiteral("page-file-dialog-yes"));
+    auto* warning =
+        dialog<QDialog>(QStringLiteral("dangerous-download-dialog"), c.warned ? test::kEventWaitMs : 300);
+    ASSERT_EQ(warning != nullptr, c.warned);
+    if (warning) {
+      press(warning, c.download ? QStringLiteral("dangerous-download-dialog-confirm")
+                                : QStringLiteral("dangerous-download-dialog-cancel"));
+    }
+    if (!c.warned || c.download) ++saved;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return downloads().manager().items().size() == saved; }, test::kEventWaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(downloads().manager().items().size(), saved);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !page_->findChild<QDialog*>(QStringLiteral("dangerous-download-dialog")); },
+        test::kEventWaitMs));
+  }
+}
+
 // A file of megabytes is read off the UI thread; a short message posted after it still waits its turn,
 // so the one question is about the file that came first. A page may post the file as an object too.
 TEST_F(PageFileTest, TheQuestionIsAboutTheFirstFilePostedHoweverLongItIs) {
@@ -583,8 +627,8 @@ TEST_F(PageInteractionTest, ARiskyFinalNameAsksFirstAndCancelEndsSilently) {
   EXPECT_EQ(message(), QString());
 }
 
-// "Download link" asks from the link's name; the server then names the file a launcher. The user is asked
-// about the launcher before it is written: "Cancel" leaves nothing in the download folder.
+// "Download link" asks from the link's name, a script's; the server then names the file a launcher. The
+// user is asked about the launcher before it is written: "Cancel" leaves nothing in the download folder.
 TEST_F(PageInteractionTest, ALinkTheServerNamesAProgramAsksAgainUnderThatName) {
   test::FakeHttpServer server;
   test::FakeReply launcher =
@@ -599,7 +643,7 @@ TEST_F(PageInteractionTest, ALinkTheServerNamesAProgramAsksAgainUnderThatName) {
   for (const bool allow : {false, true}) {
     SCOPED_TRACE(allow ? "allowed" : "cancelled");
     varnel::browser::VarnelBrowser& page = *page_;
-    foundation::spawn(page.handleDownloadRequest(active(), url, QStringLiteral("readme")),
+    foundation::spawn(page.handleDownloadRequest(active(), url, QStringLiteral("readme.sh")),
                       QStringLiteral("test download"));
     const auto shownName = [](QDialog* box) {
       QStringList texts;
@@ -608,7 +652,7 @@ TEST_F(PageInteractionTest, ALinkTheServerNamesAProgramAsksAgainUnderThatName) {
     };
     auto* first = dialog<QDialog>(QStringLiteral("dangerous-download-dialog"));
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(shownName(first).contains(u"readme")) << shownName(first).join(u'|').toStdString();
+    ASSERT_TRUE(shownName(first).contains(u"readme.sh")) << shownName(first).join(u'|').toStdString();
     press(first, QStringLiteral("dangerous-download-dialog-confirm"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

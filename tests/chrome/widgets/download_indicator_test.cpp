@@ -93,6 +93,24 @@ TEST_F(DownloadIndicatorTest, TheFirstRunningDownloadIsShownWithTheCountOfTheOth
   EXPECT_EQ(moreText(), QStringLiteral("+1 more downloads"));
 }
 
+// A file that waits for the user's choice whether to keep it comes before every other download, running
+// ones too, and says what it waits for.
+TEST_F(DownloadIndicatorTest, ADownloadWaitingForTheUsersChoiceIsShownFirst) {
+  indicator();
+  observe(engineItem(QStringLiteral("tab:waits"), DownloadStatus::active));
+  manager().awaitChoice(QStringLiteral("tab:waits"), true);
+  observe(engineItem(QStringLiteral("tab:runs"), DownloadStatus::active));
+  observe(engineItem(QStringLiteral("tab:done"), DownloadStatus::completed));
+  EXPECT_EQ(shownId(), QStringLiteral("tab:waits"));
+  EXPECT_EQ(moreText(), QStringLiteral("+2 more downloads"));
+  EXPECT_TRUE(indicator_->row()
+                  ->findChild<varnel::design::ElidedLabel*>(QStringLiteral("download-meta"))
+                  ->text()
+                  .endsWith(u"Waiting for your choice"));
+  manager().awaitChoice(QStringLiteral("tab:waits"), false);
+  EXPECT_EQ(shownId(), QStringLiteral("tab:runs"));
+}
+
 TEST_F(DownloadIndicatorTest, OnlyDownloadsOfTheActiveTabsPrivacyShow) {
   runTask(app_.tabs->restoreSession());
   indicator();

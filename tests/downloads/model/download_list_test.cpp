@@ -285,6 +285,38 @@ TEST_F(DownloadListTest, AnEngineDownloadCutOffByTheEndOfTheProgramReadsInterrup
   EXPECT_EQ(filesIn(folder_), QStringList({"own.zip.download"}));
 }
 
+// A download that waited for the user's choice when the program ended was never theirs: the next start
+// reads it cancelled, as their Cancel would have left it, and a later event of the engine keeps the mark
+// only while the download runs.
+TEST_F(DownloadListTest, ADownloadWaitingForTheUsersChoiceIsCancelledByTheEndOfTheProgram) {
+  const DownloadItem item =
+      record(QStringLiteral("tab:1"), DownloadStatus::active, pathIn(QStringLiteral("update.sh")), 5);
+  manager().observeNativeDownload(item, []() -> QCoro::Task<void> { co_return; });
+  manager().awaitChoice(item.id, true);
+  EXPECT_TRUE(manager().itemFor(item.id)->awaitingChoice);
+  manager().observeNativeDownload(item.copyWith({.bytesReceived = 9}),
+                                  []() -> QCoro::Task<void> { co_return; });
+  EXPECT_TRUE(manager().itemFor(item.id)->awaitingChoice) << "an event of the engine took the mark off";
+  ASSERT_TRUE(waitUntil([&] { return stored().size() == 1 && stored().first().awaitingChoice; }));
+  manager_.reset();
+
+  const auto restored = manager().itemFor(item.id);
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(restored->status, DownloadStatus::cancelled);
+  EXPECT_EQ(restored->errorMessage, QStringLiteral("Cancelled"));
+  EXPECT_FALSE(restored->awaitingChoice);
+  ASSERT_TRUE(waitUntil([&] { return !stored().isEmpty() && !stored().first().awaitingChoice; }));
+  EXPECT_EQ(stored().first().status, DownloadStatus::cancelled);
+
+  const DownloadItem kept =
+      record(QStringLiteral("tab:2"), DownloadStatus::active, pathIn(QStringLiteral("kept.sh")), 5);
+  manager().observeNativeDownload(kept, []() -> QCoro::Task<void> { co_return; });
+  manager().awaitChoice(kept.id, true);
+  manager().observeNativeDownload(kept.copyWith({.status = DownloadStatus::completed}),
+                                  []() -> QCoro::Task<void> { co_return; });
+  EXPECT_FALSE(manager().itemFor(kept.id)->awaitingChoice);
+}
+
 // A running download's record follows what it received, a few seconds behind at most, so a program that
 // is killed keeps it; the list is not written again on every progress event.
 TEST_F(DownloadListTest, ARunningDownloadsProgressIsStoredALittleBehindAndNotOnEveryEvent) {
@@ -457,8 +489,9 @@ TEST_F(DownloadListTest, EndingThePrivateSessionEndsAndRemovesPrivateDownloads) 
   EXPECT_EQ(engineCancels, 1);
   ASSERT_EQ(manager().items().size(), 1);
   EXPECT_EQ(manager().items().first().id, regular);
-  EXPECT_TRUE(waitUntil([&] { return partFiles(folder_).isEmpty(); }));
-  EXPECT_FALSE(manager().canPause(running));
+  // A transfer that has not yet got its first bytes together writes no file: its end is what to wait for.
+  EXPECT_TRUE(waitUntil([&] { return !manager().canPause(running); }));
+  EXPECT_TRUE(partFiles(folder_).isEmpty());
 }
 
 TEST_F(DownloadListTest, SavedBytesAreACompletedDownloadUnderAFreeName) {

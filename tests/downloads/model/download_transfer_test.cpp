@@ -149,6 +149,62 @@ TEST_F(DownloadTransferTest, AFileTheServerMakesAProgramIsWrittenOnlyOnceConfirm
   }
 }
 
+// Whatever the name, the first bytes decide too: a file whose first bytes are a program's (an ELF
+// executable, a "#!" script) waits, nothing of it in the folder and its record waiting for the user's
+// choice, until the confirmation answers; one whose name and bytes show no program is never asked about.
+TEST_F(DownloadTransferTest, AFileWhoseFirstBytesAreAProgramIsWrittenOnlyOnceConfirmed) {
+  const QByteArray elf = QByteArray::fromHex("7f454c46020101") + QByteArray(9000, '\0');
+  struct Case {
+    const char* path;
+    QByteArray body;
+    bool asked;
+    bool allow;
+    QStringList written;
+  } const cases[] = {
+      {"/tool.bin", elf, true, false, {}},
+      {"/tool.bin", elf, true, true, {"tool.bin"}},
+      {"/update", "#!/bin/sh\necho\n", true, false, {}},
+      {"/firmware.bin", QByteArray(9000, '\1'), false, true, {"firmware.bin"}},
+      {"/short.bin",
+       "\x7f"
+       "EL",
+       false,
+       true,
+       {"short.bin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.allow ? " allowed" : " refused"));
+    server_.route("GET", c.path, FakeReply::text(c.body, 200, "application/octet-stream"));
+    bool asked = false;
+    QStringList writtenWhileAsked;
+    std::optional<bool> waitingWhileAsked;
+    varnel::DownloadRequest request = this->request(QString::fromLatin1(c.path));
+    request.confirmRunnable = [&, allow = c.allow](QString) -> QCoro::Task<bool> {
+      asked = true;
+      writtenWhileAsked = filesIn(folder_);
+      // The newest of that address: this one.
+      const auto it = std::ranges::find_if(manager().items(), [&](const DownloadItem& item) {
+        return item.url.endsWith(QLatin1String(c.path));
+      });
+      if (it != manager().items().end()) waitingWhileAsked = it->awaitingChoice;
+      co_return allow;
+    };
+    const DownloadItem item = finished(test::runTask(manager().start(folder_, request)));
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(writtenWhileAsked, QStringList());
+    EXPECT_EQ(waitingWhileAsked, c.asked ? std::optional<bool>(true) : std::nullopt);
+    EXPECT_FALSE(item.awaitingChoice);
+    EXPECT_EQ(item.status, c.written.isEmpty() ? DownloadStatus::cancelled : DownloadStatus::completed);
+    EXPECT_EQ(filesIn(folder_), c.written);
+    if (!c.written.isEmpty()) {
+      QFile file(folder_ + u'/' + c.written.first());
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), c.body);
+    }
+    for (const QString& name : filesIn(folder_)) QFile::remove(folder_ + u'/' + name);
+  }
+}
+
 TEST_F(DownloadTransferTest, PauseHoldsTheConnectionAndResumeContinuesIt) {
   server_.route("GET", "/big.bin", slowBody());
   const QString id = start(QStringLiteral("/big.bin"));

@@ -70,12 +70,18 @@ class DownloadRestartProgramTest : public test::ProgramWindowTest {
 
 TEST_F(DownloadRestartProgramTest, AKilledDownloadIsNeitherStartedAgainNorLeftHalfWritten) {
   const QString fileUrl = server_.url(QStringLiteral("/big.bin")).toString();
-  const QString partial = QDir(folder()).filePath(QStringLiteral("big.bin.download"));
+  // A download runs apart from the download folder until it is complete.
+  const QDir holding(dir_.filePath(QStringLiteral("data/varnel/held-downloads")));
+  const auto partial = [&holding] {
+    const QStringList found = holding.entryList({QStringLiteral("*.download")}, QDir::Files);
+    return found.isEmpty() ? QString() : holding.filePath(found.first());
+  };
   start(fileUrl);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return QFileInfo(partial).size() > 0 && !storedList("varnel_downloads_v1").isEmpty(); },
+      [&] { return QFileInfo(partial()).size() > 0 && !storedList("varnel_downloads_v1").isEmpty(); },
       test::kEventWaitMs))
       << "no download under way";
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !storedTabsHold(fileUrl); }, test::kEventWaitMs))
       << "the tab is stored under the file's address";
   program_->kill();
@@ -83,7 +89,7 @@ TEST_F(DownloadRestartProgramTest, AKilledDownloadIsNeitherStartedAgainNorLeftHa
   ASSERT_EQ(requestsForFile(), 1);
 
   start(QString());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(partial); }, test::kEventWaitMs))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return partial().isEmpty(); }, test::kEventWaitMs))
       << "the engine's partial file is still there";
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {

@@ -57,6 +57,21 @@ document.addEventListener('fullscreenchange', () => {
 });
 </script></body></html>)html";
 
+// A box that keeps every key for itself once it has the whole screen, Escape too, and draws a browser of its
+// own there, with a bank's address in its address bar.
+const QByteArray kKeepingPage = R"html(<html><head><title>Bank</title></head>
+<style>#box{height:4000px;background:#10b010} #box:fullscreen{background:#1010d0}
+#bar{display:none;position:fixed;top:0;left:0;right:0;height:80px;background:#f0f0f0;font:40px sans-serif}
+#box:fullscreen #bar{display:block}</style>
+<body style="margin:0"><div id="box" onclick="this.requestFullscreen()"><div id="bar">https://bank.example/signin</div></div>
+<script>
+addEventListener('keydown', (e) => { e.preventDefault(); e.stopImmediatePropagation(); }, true);
+document.addEventListener('fullscreenchange', () => {
+  if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock().catch(() => {});
+  fetch('/full-screen?' + (document.fullscreenElement !== null));
+});
+</script></body></html>)html";
+
 class FullScreenProgramTest : public test::ProgramWindowTest {
  protected:
   void SetUp() override {
@@ -68,6 +83,7 @@ class FullScreenProgramTest : public test::ProgramWindowTest {
     server_.route("GET", "/form", page(kFormPage));
     server_.route("GET", "/after", page(kAfterPage));
     server_.route("GET", "/again", page(kReenterPage));
+    server_.route("GET", "/keeping", page(kKeepingPage));
     server_.fallback([](const test::FakeRequest&) { return test::FakeReply::text("", 204); });
   }
 
@@ -92,6 +108,23 @@ class FullScreenProgramTest : public test::ProgramWindowTest {
           lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
           const QColor seen = lastShot_.pixelColor(lastShot_.width() - 20, lastShot_.height() - 20);
           return test::nearColour(seen, colour) == wanted;
+        },
+        test::kEventWaitMs);
+  }
+
+  // Whether the browser's notice over the page, dark at the top of the screen in the middle, is `shown`
+  // within the time.
+  bool noticeShown(bool shown) {
+    return QTest::qWaitFor(
+        [&] {
+          lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+          // Above its words, in the middle.
+          const auto dark = [this](int x) {
+            const QColor seen = lastShot_.pixelColor(x, 30);
+            return seen.red() < 70 && seen.green() < 70 && seen.blue() < 90;
+          };
+          const int middle = lastShot_.width() / 2;
+          return (dark(middle - 20) && dark(middle + 20)) == shown;
         },
         test::kEventWaitMs);
   }
@@ -238,6 +271,36 @@ TEST_F(FullScreenProgramTest, APageCannotTakeTheScreenBackWithoutTheUser) {
         << "the page took the screen back (screen: " << saveShot(QStringLiteral("again")).toStdString()
         << ")";
   }
+}
+
+// Whatever the page draws on the whole screen, a browser of its own included, the browser tells over it
+// whose page it is and that Escape leaves: for a few seconds as the page takes the screen, and again when
+// the pointer reaches the top of the screen. Escape leaves though the page keeps every key for itself.
+TEST_F(FullScreenProgramTest, TheBrowserTellsOverThePageWhoseItIsAndEscapeLeaves) {
+  startWindowManager();
+  start(server_.url(QStringLiteral("/keeping")).toString());
+  expectShown("#10b010", "the start address");
+  const QString browserWindow = windows().first();
+
+  click(0.5, 0.6, 1);
+  ASSERT_TRUE(pageSaid(true)) << "the page did not enter full screen";
+  ASSERT_TRUE(cornerShows(kFullScreenColour, true)) << "the page does not cover the screen";
+  EXPECT_TRUE(noticeShown(true)) << "no notice as the page took the screen (screen: "
+                                 << saveShot(QStringLiteral("notice")).toStdString() << ")";
+  EXPECT_TRUE(noticeShown(false)) << "the notice stays over the page";
+
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  test::xdotool({QStringLiteral("mousemove"), QString::number(screen.center().x()), QStringLiteral("300")});
+  QTest::qWait(200);
+  test::xdotool({QStringLiteral("mousemove"), QString::number(screen.center().x()), QStringLiteral("0")});
+  EXPECT_TRUE(noticeShown(true)) << "no notice as the pointer reached the top (screen: "
+                                 << saveShot(QStringLiteral("notice-again")).toStdString() << ")";
+  test::xdotool({QStringLiteral("mousemove"), QString::number(screen.center().x()), QStringLiteral("300")});
+
+  pressKeys(QStringLiteral("Escape"));
+  EXPECT_TRUE(pageSaid(false)) << "Escape did not leave full screen";
+  EXPECT_TRUE(cornerShows(kFullScreenColour, false));
+  EXPECT_TRUE(browserWindowActive(browserWindow));
 }
 
 }  // namespace

@@ -114,7 +114,9 @@ class PageSurfacesTest : public test::PageServerTest {
     server_.fallback([](const test::FakeRequest& request) {
       if (!request.path.startsWith("/dl/")) return test::FakeReply::text("", 204);
       const QByteArray name = request.path.mid(4);
-      test::FakeReply file = test::FakeReply::text("#!/bin/sh\necho hi\n", 200, "application/octet-stream");
+      // Only the script is a program: any other file whose first bytes were one would bring the warning too.
+      test::FakeReply file = test::FakeReply::text(
+          name.endsWith(".sh") ? "#!/bin/sh\necho hi\n" : "some notes\n", 200, "application/octet-stream");
       file.headers.append({QByteArray("Content-Disposition"), "attachment; filename=\"" + name + "\""});
       return file;
     });
@@ -680,9 +682,9 @@ INSTANTIATE_TEST_SUITE_P(Attacks, DownloadCardTest,
                            return QString::fromLatin1(info.param.name).remove(u'-').toStdString();
                          });
 
-// "Download multiple files?", asked before the fourth file a page downloads on its own: a click where the
+// "Download multiple files?", asked before the second file a page downloads on its own: a click where the
 // pointer rested as it came, or there just after coming back to the window, allows nothing, and the file is
-// not saved. Each row in a tab of its own, whose page gets its few downloads afresh.
+// not saved. Each row in a tab of its own, whose page gets its one download afresh.
 TEST_F(PageSurfacesTest, ThePermissionQuestionAllowsNothingTheUserDidNotChoose) {
   const QString pattern = QStringLiteral("^Download multiple files\\?$");
   startOn(QStringLiteral("what=none&row=start"));

@@ -208,6 +208,65 @@ TEST_F(NativeWebviewTest, ADownloadThatFailsLeavesNoPartialFile) {
   EXPECT_TRUE(waitFor([&] { return filesIn(folder).isEmpty(); })) << filesIn(folder).join(u',').toStdString();
 }
 
+// While the app keeps downloads only on its word, nothing of a download is in the download folder before
+// that word, finished or still running: its events say it runs and bring its first bytes once, and what the
+// app cancels leaves nothing anywhere. Kept, it goes to its own name whole.
+TEST_F(NativeWebviewTest, ADownloadKeptOnlyOnTheAppsWordWaitsOutsideTheFolderUntilThen) {
+  const QByteArray program = QByteArray::fromHex("7f454c46020101") + QByteArray(6000, 'p');
+  test::FakeReply whole = attachment("attachment; filename=\"tool.bin\"", program);
+  server_.route("GET", "/whole", whole);
+  server_.route("GET", "/slow", slowBody(200, 25ms));
+  const QString holding = dataPath(QStringLiteral("held-downloads"));
+  const struct {
+    const char* path;
+    bool keep;
+    QString name;
+  } cases[] = {{"/whole", true, QStringLiteral("tool.bin")},
+               {"/whole", false, QStringLiteral("tool.bin")},
+               {"/slow", true, QStringLiteral("big.bin")},
+               {"/slow", false, QStringLiteral("big.bin")}};
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.keep ? " kept" : " cancelled"));
+    const QString folder = dataPath(QStringLiteral("run%1").arg(++run));
+    QDir().mkpath(folder);
+    auto controller = createView();
+    DownloadEvents downloads(*controller);
+    test::runTask(controller->setDownloadDirectory(folder));
+    test::runTask(controller->askBeforeKeeping(true));
+    test::runTask(controller->loadUrl(server_.url(c.path).toString()));
+    ASSERT_TRUE(waitFor([&] {
+      return std::ranges::any_of(downloads.events, [](const auto& event) { return event.contains("head"); });
+    }));
+    const auto withHead =
+        std::ranges::find_if(downloads.events, [](const auto& e) { return e.contains("head"); });
+    const std::string id = (*withHead)["id"];
+    const QByteArray head = QByteArray::fromBase64(QByteArray::fromStdString((*withHead)["head"]));
+    EXPECT_EQ(head, (c.path == std::string("/whole") ? program : QByteArray(4096, 'z')).left(4096));
+    EXPECT_EQ(std::ranges::count_if(downloads.events, [](const auto& e) { return e.contains("head"); }), 1);
+    if (c.path == std::string("/whole")) {
+      // All there, and still waiting.
+      QTest::qWait(test::kQuietWaitMs);
+      EXPECT_EQ(downloads.last(id)->at("state"), 0);
+      EXPECT_EQ(downloads.last(id)->at("received"), program.size());
+    }
+    EXPECT_EQ(filesIn(folder), QStringList());
+    if (c.keep) {
+      test::runTask(controller->keepDownload(QString::fromStdString(id)));
+      ASSERT_TRUE(waitFor([&] { return downloads.reached(id, 2); }));
+      EXPECT_EQ(filesIn(folder), QStringList{c.name});
+      EXPECT_EQ(QString::fromStdString(downloads.last(id)->at("path")), QDir(folder).filePath(c.name));
+    } else {
+      test::runTask(controller->cancelDownload(QString::fromStdString(id)));
+      ASSERT_TRUE(waitFor([&] { return downloads.reached(id, 1); }));
+      QTest::qWait(test::kQuietWaitMs);
+      EXPECT_EQ(filesIn(folder), QStringList());
+    }
+    EXPECT_TRUE(waitFor([&] { return filesIn(holding).isEmpty(); }))
+        << filesIn(holding).join(u',').toStdString();
+  }
+}
+
 // A full disk is the one cause of a failure the events name: the user can mend it.
 TEST(DownloadFailureReasonTest, NamesOnlyAFullDisk) {
   using Request = QWebEngineDownloadRequest;
@@ -277,9 +336,9 @@ TEST_F(NativeWebviewTest, HostileNamesAreWrittenUnderTheirSafeFormAndNeverOverAF
   EXPECT_EQ(existing.readAll(), "the user's own report");
 }
 
-// A page that starts download after download without the user asking gets a few, then the app is
-// asked once; its answer decides about that one and the rest.
-TEST_F(NativeWebviewTest, APageDownloadingOnItsOwnAsksBeforeItsFourthFile) {
+// A page that starts download after download without the user asking gets one, then the app is asked
+// once; its answer decides about that one and the rest.
+TEST_F(NativeWebviewTest, APageDownloadingOnItsOwnAsksBeforeItsSecondFile) {
   for (int n = 1; n <= 6; ++n) {
     server_.route("GET", QStringLiteral("/f%1").arg(n).toLatin1(),
                   attachment(QStringLiteral("attachment; filename=\"f%1.txt\"").arg(n).toLatin1()));
@@ -316,7 +375,7 @@ TEST_F(NativeWebviewTest, APageDownloadingOnItsOwnAsksBeforeItsFourthFile) {
     DownloadEvents downloads(*controller);
     test::runTask(controller->setDownloadDirectory(folder));
     test::runTask(controller->loadUrl(server_.url("/page").toString()));
-    const qsizetype expected = allow ? 6 : 3;
+    const qsizetype expected = allow ? 6 : 1;
     ASSERT_TRUE(waitFor([&] { return runsDone() == (allow ? 2 : 1); }));
     ASSERT_TRUE(waitFor([&] { return filesIn(folder).size() == expected; }))
         << filesIn(folder).join(u',').toStdString();
@@ -333,19 +392,16 @@ TEST_F(NativeWebviewTest, APageDownloadingOnItsOwnAsksBeforeItsFourthFile) {
 // "Block" leaves nothing of the download held for the question, even when its connection broke while the
 // user made up their mind and the engine kept what it had for later.
 TEST_F(NativeWebviewTest, ABlockedDownloadLeavesNoFileEvenOnceItsConnectionBroke) {
-  for (int n = 1; n <= 3; ++n) {
-    server_.route("GET", QStringLiteral("/f%1").arg(n).toLatin1(),
-                  attachment(QStringLiteral("attachment; filename=\"f%1.txt\"").arg(n).toLatin1()));
-  }
+  server_.route("GET", "/f1", attachment("attachment; filename=\"f1.txt\""));
   test::FakeReply cut = attachment("attachment; filename=\"cut.bin\"", QByteArray(1 << 20, 'c'));
   cut.declaredLength = 3 << 20;
   cut.headers.append({QByteArray("ETag"), QByteArray("\"v1\"")});
-  server_.route("GET", "/f4", cut);
+  server_.route("GET", "/f2", cut);
   server_.route("GET", "/page",
                 html("<html><body><script>"
                      "let n = 0;"
                      "const next = () => {"
-                     "  if (++n > 4) return;"
+                     "  if (++n > 2) return;"
                      "  const a = document.createElement('a');"
                      "  a.href = '/f' + n; a.download = ''; document.body.appendChild(a); a.click();"
                      "  setTimeout(next, 400);"
@@ -360,7 +416,7 @@ TEST_F(NativeWebviewTest, ABlockedDownloadLeavesNoFileEvenOnceItsConnectionBroke
       [this, &answered](QString, WebviewPermissionKind, bool) -> QCoro::Task<WebviewPermissionDecision> {
         // The user answers after the server cut the held download off.
         while (server_.repliesInFlight() > 0 ||
-               std::ranges::none_of(server_.requests(), [](const auto& r) { return r.path == "/f4"; })) {
+               std::ranges::none_of(server_.requests(), [](const auto& r) { return r.path == "/f2"; })) {
           co_await QCoro::sleepFor(50ms);
         }
         co_await QCoro::sleepFor(std::chrono::milliseconds(test::kQuietWaitMs));
@@ -371,10 +427,10 @@ TEST_F(NativeWebviewTest, ABlockedDownloadLeavesNoFileEvenOnceItsConnectionBroke
   test::runTask(controller->setDownloadDirectory(folder));
   test::runTask(controller->loadUrl(server_.url("/page").toString()));
   ASSERT_TRUE(waitFor([&] { return answered; }));
-  const QStringList expected{QStringLiteral("f1.txt"), QStringLiteral("f2.txt"), QStringLiteral("f3.txt")};
+  const QStringList expected{QStringLiteral("f1.txt")};
   EXPECT_TRUE(waitFor([&] { return filesIn(folder) == expected; }))
       << filesIn(folder).join(u',').toStdString();
-  EXPECT_EQ(downloads.ids().size(), 3u);
+  EXPECT_EQ(downloads.ids().size(), 1u);
 }
 
 // A page whose start(first, last) downloads "/f<first>" to "/f<last>" of its own, 150 ms apart.
@@ -390,7 +446,7 @@ test::FakeReply downloadingPage() {
       "</script></body></html>");
 }
 
-// A click of the user's starts a burst of downloads: three go, the fourth asks. Everything the user
+// A click of the user's starts a burst of downloads: one goes, the second asks. Everything the user
 // answers "Block" for is gone, also what the page started while the question was open and the user typed
 // on it; until the answer nothing of those files is in the user's folder, though the engine goes on
 // receiving what a held download was sent. "Allow" lets every one of them through.
@@ -406,7 +462,7 @@ TEST_F(NativeWebviewTest, BlockRemovesEveryDownloadHeldForTheQuestionAndAllowKee
     return std::ranges::any_of(server_.requests(),
                                [&path](const test::FakeRequest& r) { return r.path == path; });
   };
-  const QStringList free{QStringLiteral("f1.txt"), QStringLiteral("f2.txt"), QStringLiteral("f3.txt")};
+  const QStringList free{QStringLiteral("f1.txt")};
   for (const bool allow : {false, true}) {
     server_.clearRequests();
     const QString folder = dataPath(allow ? QStringLiteral("allowed") : QStringLiteral("blocked"));
@@ -435,7 +491,7 @@ TEST_F(NativeWebviewTest, BlockRemovesEveryDownloadHeldForTheQuestionAndAllowKee
     test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(1, 6)")));
     ASSERT_TRUE(waitFor([&] { return !duringQuestion.isEmpty(); }));
     EXPECT_EQ(duringQuestion, free) << duringQuestion.join(u',').toStdString();
-    const qsizetype expected = allow ? 6 : 3;
+    const qsizetype expected = allow ? 6 : 1;
     ASSERT_TRUE(waitFor([&] {
       return downloads.ids().size() == static_cast<std::size_t>(expected) &&
              filesIn(folder).size() == expected;
@@ -495,15 +551,15 @@ TEST_F(NativeWebviewTest, TheBrowsersOwnKeysGiveAPageNoMoreDownloadsWithoutAskin
       return test::runTask(controller->executeScriptInPageWorld(QStringLiteral("typeof start"))) ==
              "function";
     }));
-    // Three files, then "Block" for the fourth.
-    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(1, 4)")));
-    ASSERT_TRUE(waitFor([&] { return questions == 1 && filesIn(folder).size() == 3; }))
+    // One file, then "Block" for the second.
+    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(1, 2)")));
+    ASSERT_TRUE(waitFor([&] { return questions == 1 && filesIn(folder).size() == 1; }))
         << press.name << ": " << filesIn(folder).join(u',').toStdString();
     // A call after the answer reaches the view after it: the question is closed by now.
     test::runTask(controller->executeScriptInPageWorld(QStringLiteral("0")));
     QTest::keyClick(view->focusProxy() ? view->focusProxy() : view, press.key, press.modifiers);
-    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(5, 5)")));
-    const qsizetype expected = press.counts ? 4 : 3;
+    test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(3, 3)")));
+    const qsizetype expected = press.counts ? 2 : 1;
     ASSERT_TRUE(waitFor([&] { return filesIn(folder).size() == expected; }))
         << press.name << ": " << filesIn(folder).join(u',').toStdString();
     // A download let through too late would show now.
@@ -532,8 +588,8 @@ TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilThe
   EXPECT_EQ(gate.judge(site), Verdict::refuse);
   EXPECT_EQ(gate.judge(site), Verdict::refuse);
 
-  // An input of the user's lets one download start after the refusal and gives the page its few again,
-  // that one the first of them.
+  // An input of the user's lets one download start after the refusal and gives the page its one again,
+  // that one it.
   gate.noteUserInput();
   for (int i = 0; i < AutomaticDownloadGate::kStartsWithoutAsking; ++i)
     EXPECT_EQ(gate.judge(site), Verdict::start);

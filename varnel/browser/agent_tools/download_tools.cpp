@@ -59,8 +59,21 @@ QList<services::DownloadOrganizationEntry> planFor(const QList<DownloadItem>& it
   return plan;
 }
 
-DownloadRequest requestFor(const QString& url, const QString& fileName, bool isPrivate) {
+QCoro::Task<bool> confirmRunnable(AgentToolHost* host, foundation::async::LifetimeToken alive, QString url,
+                                  QString fileName, bool confirmed) {
+  if (confirmed) co_return true;
+  if (!alive) co_return false;
+  co_return co_await host->confirmDangerousDownload(std::move(url), std::move(fileName));
+}
+
+// `confirmed`: the user already agreed to this file running code. Its first bytes may still show a program
+// whatever its name says: then it is kept only once the user agreed.
+DownloadRequest requestFor(AgentToolHost* host, foundation::async::LifetimeToken alive, const QString& url,
+                           const QString& fileName, bool isPrivate, bool confirmed) {
   DownloadRequest request;
+  request.confirmRunnable = [host, alive, url, confirmed](QString name) {
+    return confirmRunnable(host, alive, url, std::move(name), confirmed);
+  };
   request.url = url;
   request.trigger = DownloadTrigger::userAction;
   request.suggestedFileName = fileName;
@@ -81,7 +94,8 @@ QCoro::Task<QString> DownloadTools::download(AgentToolCall call) {
   const QString fileName = services::DownloadRules::sanitizeFileName(
       call.optional(QStringLiteral("filename")).value_or(context_.host.fileNameFor(url)));
   const bool isPrivate = call.tab.isPrivate;
-  if (security::DownloadSafety::riskyName(fileName, std::nullopt)) {
+  const bool runnable = security::DownloadSafety::listedAsRunnable(fileName, std::nullopt);
+  if (runnable) {
     const bool confirmed = co_await context_.host.confirmDangerousDownload(url, fileName);
     AgentToolErrors::ensureAlive(alive);
     if (!confirmed) throw services::DownloadCancelledByUser();
@@ -91,7 +105,7 @@ QCoro::Task<QString> DownloadTools::download(AgentToolCall call) {
   const bool askWhereToSave = context_.container.read(app::askWhereToSaveProvider)->state();
   const QString folder = co_await services::DownloadRules::resolveDirectory(setting, isPrivate);
   AgentToolErrors::ensureAlive(alive);
-  const DownloadRequest request = requestFor(url, fileName, isPrivate);
+  const DownloadRequest request = requestFor(&context_.host, alive, url, fileName, isPrivate, runnable);
   const services::DownloadManager::AskLocation askLocation = locationQuestion(&context_.host, alive, folder);
   const std::shared_ptr<services::DownloadNotifier> downloads =
       context_.container.read(services::downloadProvider);

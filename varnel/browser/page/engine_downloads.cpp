@@ -1,6 +1,7 @@
 #include "varnel/browser/page/engine_downloads.h"
 
-#include "varnel/browser/native_download.h"
+#include "foundation/async/spawn.h"
+#include "varnel/security/download_safety.h"
 #include "varnel/services/download_notifier.h"
 
 namespace varnel::browser {
@@ -21,8 +22,11 @@ QCoro::Task<void> pauseInEngine(std::weak_ptr<webview_windows::WebviewController
 
 }  // namespace
 
-EngineDownloads::EngineDownloads(std::shared_ptr<services::DownloadNotifier> downloads, OnStarted onStarted)
-    : downloads_(std::move(downloads)), onStarted_(std::move(onStarted)) {}
+EngineDownloads::EngineDownloads(std::shared_ptr<services::DownloadNotifier> downloads, OnStarted onStarted,
+                                 OnRunnable onRunnable)
+    : downloads_(std::move(downloads)),
+      onStarted_(std::move(onStarted)),
+      onRunnable_(std::move(onRunnable)) {}
 
 void EngineDownloads::follow(const QString& tabId, bool isPrivate,
                              std::shared_ptr<webview_windows::WebviewController> controller) {
@@ -45,8 +49,22 @@ void EngineDownloads::observe(const QString& tabId, bool isPrivate,
   if (kind == event.end() || *kind != "download") return;
   const auto download = NativeDownload::fromEvent(tabId, isPrivate, event);
   if (!download) return;
+  const QString& id = download->item.id;
   // A download held for a question may be reported first when it has already finished.
-  const bool started = !downloads_->manager().itemFor(download->item.id);
+  const bool started = !downloads_->manager().itemFor(id);
+  bool asks = false;
+  if (download->item.status == DownloadStatus::active) {
+    Judged& judged = judged_[id];
+    judged.engineId = download->engineId;
+    judged.reporter = controller;
+    if (judged.judgement == Judgement::unjudged) {
+      judged.judgement = judge(*download);
+      if (judged.judgement == Judgement::kept) keepInEngine(judged);
+      asks = judged.judgement == Judgement::runnable;
+    }
+  } else {
+    judged_.erase(id);
+  }
   downloads_->manager().observeNativeDownload(
       download->item,
       [controller, engineId = download->engineId] { return cancelInEngine(controller, engineId); },
@@ -54,6 +72,34 @@ void EngineDownloads::observe(const QString& tabId, bool isPrivate,
         return pauseInEngine(controller, engineId, paused);
       });
   if (started) onStarted_(tabId, download->item.url, controller.lock().get());
+  if (!asks) return;
+  downloads_->manager().awaitChoice(id, true);
+  onRunnable_(id, download->item.url, download->item.fileName);
+}
+
+EngineDownloads::Judgement EngineDownloads::judge(const NativeDownload& download) {
+  const DownloadItem& item = download.item;
+  if (security::DownloadSafety::listedAsRunnable(item.fileName, item.mimeType)) return Judgement::runnable;
+  if (!download.head) return Judgement::unjudged;
+  return security::DownloadSafety::runnableHeader(*download.head) ? Judgement::runnable : Judgement::kept;
+}
+
+void EngineDownloads::keepInEngine(const Judged& judged) {
+  if (const auto controller = judged.reporter.lock())
+    foundation::spawn(controller->keepDownload(judged.engineId), QStringLiteral("Keeping a download"));
+}
+
+void EngineDownloads::choose(const QString& downloadId, bool keep) {
+  const auto found = judged_.find(downloadId);
+  if (found == judged_.end() || found->second.judgement != Judgement::runnable) return;
+  if (!keep) {
+    judged_.erase(found);
+    foundation::spawn(downloads_->cancel(downloadId), QStringLiteral("Cancelling a download"));
+    return;
+  }
+  found->second.judgement = Judgement::kept;
+  downloads_->manager().awaitChoice(downloadId, false);
+  keepInEngine(found->second);
 }
 
 }  // namespace varnel::browser

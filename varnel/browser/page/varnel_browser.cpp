@@ -111,14 +111,18 @@ VarnelBrowser::VarnelBrowser(foundation::ProviderContainer& container, BrowserPa
                   startPageTask(recordVisit(store_, container_.read(app::historyProvider), std::move(entry)),
                                 "Adding a history entry");
                 }}),
-      engineDownloads_(downloads_,
-                       [this](const QString& tabId, const QString& downloadUrl,
-                              const webview_windows::WebviewController* reporter) {
-                         // Not while the view is still telling of the download: going Home releases it.
-                         QTimer::singleShot(0, this, [this, tabId, downloadUrl, reporter] {
-                           onEngineDownloadStarted(tabId, downloadUrl, reporter);
-                         });
-                       }),
+      engineDownloads_(
+          downloads_,
+          [this](const QString& tabId, const QString& downloadUrl,
+                 const webview_windows::WebviewController* reporter) {
+            // Not while the view is still telling of the download: going Home releases it.
+            QTimer::singleShot(0, this, [this, tabId, downloadUrl, reporter] {
+              onEngineDownloadStarted(tabId, downloadUrl, reporter);
+            });
+          },
+          [this](const QString& downloadId, const QString& url, const QString& fileName) {
+            askAboutRunnableDownload(downloadId, url, fileName);
+          }),
       privateSession_(environment.messenger) {
   setObjectName(QStringLiteral("varnel-browser"));
   setFocusPolicy(Qt::StrongFocus);

@@ -4,6 +4,7 @@
 #include "engine/messenger.h"
 #include "engine/view_registry.h"
 #include "foundation/async/in_order_results.h"
+#include "foundation/async/write_chain.h"
 #include "foundation/json.h"
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
@@ -421,6 +422,11 @@ class VarnelBrowser : public QWidget {
   // Asks whether the page of `origin` in the tab may go on downloading files on its own; only the
   // tab in front may ask.
   QCoro::Task<bool> allowAutomaticDownloads(QString origin, QString tabId);
+  // A download of the engine's whose file can run code is kept only once the user chose "Download" on the
+  // warning the browser's own downloads give; the warnings come one at a time, in the order the files came.
+  void askAboutRunnableDownload(const QString& downloadId, const QString& url, const QString& fileName);
+  static QCoro::Task<void> confirmRunnableDownload(QPointer<VarnelBrowser> self, QString downloadId,
+                                                   QString url, QString fileName);
   void showDownloadedMessage(const QString& fileName);
   void onSitePermissionsChanged();
 
@@ -489,6 +495,7 @@ class VarnelBrowser : public QWidget {
   // Tabs a page opened whose view is still to be made (holdClicksAsOpened).
   QSet<QString> pageOpenedTabs_;
   EngineDownloads engineDownloads_;
+  foundation::async::WriteChain runnableDownloadWarnings_;
   PrivateSession privateSession_;
   QSet<QString> pendingRedirects_;
   // What each tab's view last reported showing; none before it reported an address.

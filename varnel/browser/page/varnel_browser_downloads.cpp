@@ -28,14 +28,14 @@ QCoro::Task<void> VarnelBrowser::handleDownloadRequest(BrowserTab tab, QString u
   const QString fileName = services::DownloadManager::resolveFileName(request);
   request.mimeType = services::DownloadManager::detectMimeType(fileName);
   std::optional<QString> confirmedName;
-  if (security::DownloadSafety::riskyName(fileName, request.mimeType)) {
+  if (security::DownloadSafety::listedAsRunnable(fileName, request.mimeType)) {
     const std::optional<bool> confirmed =
         co_await DownloadRequestDialogs::confirmDangerous(this, url, fileName);
     if (!self || confirmed != true) co_return;
     confirmedName = fileName;
   }
-  // The server may name the file or declare its type otherwise: a program the user was not asked about
-  // is asked about before it is written.
+  // The server may name the file or declare its type otherwise, and its first bytes may show a program
+  // whatever the name says: a program the user was not asked about is asked about before it is written.
   request.confirmRunnable = [self, url, confirmedName](QString name) -> QCoro::Task<bool> {
     if (name == confirmedName) co_return true;
     if (!self) co_return false;
@@ -99,9 +99,17 @@ QCoro::Task<void> VarnelBrowser::handleBlobDownload(PageFile file, BrowserTab ta
   });
   pageFileDialogOpen_ = true;
   sheet->open();
-  const std::optional<bool> answer = co_await sheet->answer();
+  std::optional<bool> answer = co_await sheet->answer();
   if (!self) co_return;
   leave.cancel();
+  // A file that can run code is kept only once the user chose "Download" on the warning every download
+  // of such a file gives.
+  if (answer == true && stillShowing() &&
+      security::DownloadSafety::runsCode(name, file.mimeType,
+                                         file.bytes.left(security::DownloadSafety::kHeadSize))) {
+    answer = co_await DownloadRequestDialogs::confirmDangerous(this, tab.url, name);
+    if (!self) co_return;
+  }
   pageFileDialogOpen_ = false;
   if (answer != true || !stillShowing()) co_return;
   try {
@@ -117,6 +125,25 @@ QCoro::Task<void> VarnelBrowser::handleBlobDownload(PageFile file, BrowserTab ta
     if (self)
       showSnack(QStringLiteral("Download failed: ") + services::DownloadManager::describeError(error));
   }
+}
+
+void VarnelBrowser::askAboutRunnableDownload(const QString& downloadId, const QString& url,
+                                             const QString& fileName) {
+  startPageTask(runnableDownloadWarnings_.enqueue([self = QPointer(this), downloadId, url, fileName] {
+    return confirmRunnableDownload(self, downloadId, url, fileName);
+  }),
+                "Asking whether to keep a download that can run code");
+}
+
+QCoro::Task<void> VarnelBrowser::confirmRunnableDownload(QPointer<VarnelBrowser> self, QString downloadId,
+                                                         QString url, QString fileName) {
+  // Cancelled from its card meanwhile, or gone with the private session.
+  if (!self || !self->downloads_->itemFor(downloadId).value_or(DownloadItem{}).awaitingChoice) co_return;
+  const std::optional<bool> answer =
+      co_await DownloadRequestDialogs::confirmDangerous(self.data(), url, fileName);
+  // Unanswered as the browser goes, it stays marked as waiting, and its next start cancels it.
+  if (!self || self->ending_) co_return;
+  self->engineDownloads_.choose(downloadId, answer == true);
 }
 
 QCoro::Task<bool> VarnelBrowser::allowAutomaticDownloads(QString origin, QString tabId) {

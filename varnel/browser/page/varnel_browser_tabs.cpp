@@ -174,23 +174,25 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
   config.initialUrl = tab.url;
   config.isPrivate = tab.isPrivate;
   if (tab.isPrivate) config.privateProfileName = privateSession_.profileName();
-  config.onCreated =
-      [self, id, isPrivate = tab.isPrivate](std::shared_ptr<webview_windows::WebviewController> controller) {
-        if (!self) return;
-        self->engineDownloads_.follow(id, isPrivate, controller);
-        if (self->holdsDownloads(id)) {
-          startPageTask(controller->askBeforeDownloads(true), "Holding a new view's downloads for the agent");
-        }
-        // Before the view's first load, which comes right after this.
-        if (self->researchTabs_.contains(id)) {
-          startPageTask(controller->refuseLocalAddresses(true), "Keeping a research tab on the public web");
-        }
-        if (self->pageOpenedTabs_.remove(id)) {
-          startPageTask(controller->holdClicksAsOpened(), "Holding clicks in a tab a page opened");
-        }
-        controller->setLoadGate([self](const QString& url) { return self && self->admitsTabLoad(url); });
-        self->controllers_.insert(id, std::move(controller));
-      };
+  config.onCreated = [self, id, isPrivate = tab.isPrivate](
+                         std::shared_ptr<webview_windows::WebviewController> controller) {
+    if (!self) return;
+    self->engineDownloads_.follow(id, isPrivate, controller);
+    // Before the view's first load: no download of its pages is kept before the browser judged it.
+    startPageTask(controller->askBeforeKeeping(true), "Judging a new view's downloads before keeping them");
+    if (self->holdsDownloads(id)) {
+      startPageTask(controller->askBeforeDownloads(true), "Holding a new view's downloads for the agent");
+    }
+    // Before the view's first load, which comes right after this.
+    if (self->researchTabs_.contains(id)) {
+      startPageTask(controller->refuseLocalAddresses(true), "Keeping a research tab on the public web");
+    }
+    if (self->pageOpenedTabs_.remove(id)) {
+      startPageTask(controller->holdClicksAsOpened(), "Holding clicks in a tab a page opened");
+    }
+    controller->setLoadGate([self](const QString& url) { return self && self->admitsTabLoad(url); });
+    self->controllers_.insert(id, std::move(controller));
+  };
   config.onUrlChanged = [self, tab](const QString& url) {
     if (!self) return;
     if (!url.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "varnel/browser/widgets/download_indicator_rules.h"
 
+#include <algorithm>
+
 namespace varnel::browser {
 
 namespace {
@@ -54,13 +56,14 @@ DownloadIndicatorRules::View DownloadIndicatorRules::view(const QList<DownloadIt
   }
   View view;
   if (visible.isEmpty()) return view;
-  const DownloadItem* shown = visible.last();
-  for (const DownloadItem* item : visible) {
-    if (item->status == DownloadStatus::active) {
-      shown = item;
-      break;
-    }
-  }
+  // A file that waits for the user's choice comes first: it is what the user has to answer for.
+  const auto first = [&visible](const auto& wanted) -> const DownloadItem* {
+    const auto found = std::ranges::find_if(visible, wanted);
+    return found == visible.end() ? nullptr : *found;
+  };
+  const DownloadItem* shown = first([](const DownloadItem* item) { return item->awaitingChoice; });
+  if (!shown) shown = first([](const DownloadItem* item) { return item->status == DownloadStatus::active; });
+  if (!shown) shown = visible.last();
   view.shown = *shown;
   view.more = static_cast<int>(visible.size()) - 1;
   return view;

@@ -20,7 +20,8 @@ struct DownloadIndicatorRules {
   static constexpr std::chrono::seconds kShowFinishedFor{5};
 
   struct View {
-    // The first running download, else the last one shown; none hides the card.
+    // The first download waiting for the user's choice, else the first running one, else the last one
+    // shown; none hides the card.
     std::optional<DownloadItem> shown;
     // How many more downloads are shown beside it.
     int more = 0;

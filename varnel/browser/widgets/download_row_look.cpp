@@ -22,6 +22,7 @@ bool isImage(const DownloadItem& item) {
 }  // namespace
 
 QString DownloadRowLook::stateTextOf(const DownloadItem& item) {
+  if (item.awaitingChoice) return QStringLiteral("Waiting for your choice");
   if (item.isPaused) return QStringLiteral("Paused");
   switch (item.status) {
     case DownloadStatus::active:

@@ -39,7 +39,7 @@ struct DownloadRowLook {
 
   // `canPause`: the download manager runs the transfer itself.
   static DownloadRowLook of(const DownloadItem& item, bool canPause);
-  // "Paused", or the status in words.
+  // "Waiting for your choice", "Paused", or the status in words.
   static QString stateTextOf(const DownloadItem& item);
 };
 

@@ -19,9 +19,9 @@ void PageDialogGuard::guard(QWidget* dialog) {
   for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
     for (QAbstractButton* button : box->buttons()) {
       const QDialogButtonBox::ButtonRole role = box->buttonRole(button);
-      if (role == QDialogButtonBox::AcceptRole) accept = button;
-      guard->guard(button, role == QDialogButtonBox::AcceptRole ? SurfaceGuard::Choice::acts
-                                                                : SurfaceGuard::Choice::keeps);
+      const bool acts = role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::YesRole;
+      if (acts) accept = button;
+      guard->guard(button, acts ? SurfaceGuard::Choice::acts : SurfaceGuard::Choice::keeps);
     }
   }
   if (!qobject_cast<QFileDialog*>(dialog)) return;
