@@ -3,6 +3,7 @@
 #include "foundation/regex.h"
 #include "foundation/url.h"
 #include "varnel/security/luhn.h"
+#include "varnel/security/secret_shapes.h"
 
 #include <QSet>
 
@@ -99,12 +100,25 @@ const Regex& secretPhrases() {
   static const Regex pattern(
       QStringLiteral("\\b(password|passwd|passcode|secret|api[_-]?key|access[_-]?token|refresh[_-]?token|otp|"
                      "cvv|cvc|pin|aadhaa?r|card\\s*number|bank\\s*account)\\s*(?:is\\s+|hai\\s+|[=:]\\s*)"
-                     "(?:\"[^\"\\r\\n]*\"|[^\\s,;]+)"),
+                     "(?:\"([^\"\\r\\n]*)\"|([^\\s,;]+))"),
       u"gi");
   return pattern;
 }
 
+// Whether what follows a secret's name is shaped like a secret: anything but a plain word of letters, a
+// word of eight letters or more (as long as a password is), or digits written in words or kana. "The OTP is
+// not coming" and "otp hai nahi aaya" go on as sentences; "OTP: 554433", "password is hunter2" and
+// "password: Sommerwind" give one.
+bool isSecretValue(const QString& value) {
+  if (value.size() >= 8) return true;
+  const bool plainWord =
+      std::all_of(value.begin(), value.end(), [](QChar c) { return c.isLetter() || c.isMark(); });
+  return !plainWord || SecretShapes::found(value, true);
+}
+
 QString secretPhraseReplacement(const RegexMatch& match) {
+  const QString value = match.captured(2).isEmpty() ? match.captured(3) : match.captured(2);
+  if (!isSecretValue(value)) return match.captured();
   return match.captured(1) + QStringLiteral("=[REDACTED]");
 }
 
