@@ -44,6 +44,8 @@ TEST(AgentPageSecretFieldTest, FindsThePagesOwnFieldForAPasswordACodeOrACard) {
        "aria-label='Password'></form>",
        password},
       {"<label>Code <input autocomplete='one-time-code' inputmode='numeric'></label>", code},
+      {"<label>Enter code <input name='code' inputmode='numeric' id='code'></label>", code},
+      {"<label>Code <input type='number' name='c'></label>", code},
       {"<input name='x1' autocomplete='section-login one-time-code'>", code},
       {"<input name='otp' placeholder='6 digits'>", code},
       {"<label>Eng\u00E5ngskod <input type='text' name='kod'></label>", code},
@@ -65,6 +67,7 @@ TEST(AgentPageSecretFieldTest, FindsThePagesOwnFieldForAPasswordACodeOrACard) {
       {"<input type='password' disabled aria-label='Old'><input type='password' style='display:none'>"
        "<input name='city' aria-label='City'><input type='email' name='otp-mail'>"
        "<label>Postnummer <input name='zip'></label><label>Rabattkod <input name='kod'></label>"
+       "<label>Postal code <input name='zip2' inputmode='numeric'></label>"
        "<input name='promo' placeholder='Promo code'><input name='pc' placeholder='PIN code (delivery)'>"
        "<span id='d'>Delivery note</span><input aria-labelledby='d'>"
        "<input maxlength='1' name='a'><input maxlength='1' name='b'><input name='c'>"
@@ -132,11 +135,12 @@ TEST(AgentPageSecretFieldTest, FindsFieldsWhereverThePageHoldsThem) {
   }
 }
 
-// Whether a page holds a field for a secret or a place the browser cannot see into, which makes any
-// reply to the agent wait for the user's choice: a field for a secret, shown or not; a frame of another
-// site, an object or an embed, whatever it shows; a shadow root the page closed, whose host draws what the
-// browser cannot see, whether it holds a frame or not. What only looks alike (an open shadow root, a
-// frame of the page's own, an empty box the page sized itself, a hidden frame) holds none.
+// Whether a page holds a field for a secret, which makes any reply to the agent wait for the user's
+// choice, shown or not; and whether it holds a place the browser cannot see into, which makes a reply
+// shaped like a password wait: a frame of another site, an object or an embed, whatever it shows; a shadow
+// root the page closed, whose host draws what the browser cannot see, whether it holds a frame or not. What
+// only looks alike (an open shadow root, a frame of the page's own, an empty box the page sized itself, a
+// hidden frame) holds none.
 TEST(AgentPageSecretFieldTest, ThePageHoldsWhatTheBrowserCannotSeeInto) {
   const QString closed = QStringLiteral(
       "<script>document.getElementById('host').attachShadow({mode: 'closed'})"
@@ -145,46 +149,56 @@ TEST(AgentPageSecretFieldTest, ThePageHoldsWhatTheBrowserCannotSeeInto) {
   const struct {
     const char* name;
     QString page;
-    bool holds;
+    // A field for a secret; a place the browser cannot see into.
+    bool field;
+    bool unseen = true;
   } rows[] = {
-      {"a page of recipes", QStringLiteral("<h1>Recipes</h1><p>Stir well.</p>"), false},
+      {"a page of recipes", QStringLiteral("<h1>Recipes</h1><p>Stir well.</p>"), false, false},
       {"a password field the page hides",
-       QStringLiteral("<input type='password' aria-label='Password' style='display:none'>"), true},
-      {"a frame of another site", otherFrame, true},
+       QStringLiteral("<input type='password' aria-label='Password' style='display:none'>"), true, false},
+      {"a numeric field asking for a code",
+       QStringLiteral("<label>Enter code <input name='code' inputmode='numeric'></label>"), true, false},
+      {"a numeric field for a postcode",
+       QStringLiteral("<label>Postal code <input name='zip' inputmode='numeric'></label>"), false, false},
+      {"a frame of another site", otherFrame, false},
       {"a hidden frame of another site",
-       QStringLiteral("<iframe sandbox style='display:none' srcdoc='<p>x</p>'></iframe>"), false},
-      {"a frame of the page's own", QStringLiteral("<iframe srcdoc='<p>Ours</p>'></iframe>"), false},
+       QStringLiteral("<iframe sandbox style='display:none' srcdoc='<p>x</p>'></iframe>"), false, false},
+      {"a frame of the page's own", QStringLiteral("<iframe srcdoc='<p>Ours</p>'></iframe>"), false, false},
       {"a frame of the page's own holding another site's",
-       QStringLiteral("<iframe srcdoc=\"<iframe sandbox srcdoc='<p>Bank</p>'></iframe>\"></iframe>"), true},
+       QStringLiteral("<iframe srcdoc=\"<iframe sandbox srcdoc='<p>Bank</p>'></iframe>\"></iframe>"), false},
       {"an object",
-       QStringLiteral("<object data='data:text/html,<p>Bank</p>' width='300' height='150'></object>"), true},
-      {"an embed", QStringLiteral("<embed src='data:text/html,<p>Bank</p>' width='300' height='150'>"), true},
+       QStringLiteral("<object data='data:text/html,<p>Bank</p>' width='300' height='150'></object>"), false},
+      {"an embed", QStringLiteral("<embed src='data:text/html,<p>Bank</p>' width='300' height='150'>"),
+       false},
       {"another site's frame in a closed shadow root of an empty box",
-       QStringLiteral("<div id='host'></div>") + closed.arg(otherFrame), true},
+       QStringLiteral("<div id='host'></div>") + closed.arg(otherFrame), false},
       {"another site's frame in a closed shadow root of a box sized by the page",
        QStringLiteral("<div id='host' style='width:420px;height:160px'></div>") +
            closed.arg(QStringLiteral(
                "<iframe sandbox srcdoc='<p>Bank</p>' style='width:100%;height:100%'></iframe>")),
-       true},
+       false},
       {"a closed shadow root of a custom element",
-       QStringLiteral("<sign-in id='host'></sign-in>") + closed.arg(QStringLiteral("<p>Hello</p>")), true},
+       QStringLiteral("<sign-in id='host'></sign-in>") + closed.arg(QStringLiteral("<p>Hello</p>")), false},
       {"a closed shadow root that does not show the box's own text",
        QStringLiteral("<div id='host'><p>Loading</p></div>") + closed.arg(QStringLiteral("<b>Welcome</b>")),
-       true},
+       false},
       {"an open shadow root",
        QStringLiteral(
            "<div id='host'></div><script>document.getElementById('host').attachShadow({mode: 'open'})"
            ".innerHTML = '<p>Hello</p>';</script>"),
-       false},
+       false, false},
       {"an empty box the page sized itself", QStringLiteral("<div style='width:300px;height:120px'></div>"),
+       false, false},
+      {"an empty icon beside text", QStringLiteral("<p><span class='icon'></span> Stir well.</p>"), false,
        false},
-      {"an empty icon beside text", QStringLiteral("<p><span class='icon'></span> Stir well.</p>"), false},
   };
   PageScriptRunner runner;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     runner.load(QStringLiteral("<body>") + row.page + QStringLiteral("</body>"));
-    EXPECT_EQ(SecretField::holdsSecrets(runner.run(AgentPage::findSecretFields())), row.holds);
+    const varnel::AiPageSecrets secrets = SecretField::secretsOf(runner.run(AgentPage::findSecretFields()));
+    EXPECT_EQ(secrets.field, row.field);
+    EXPECT_EQ(secrets.unseen, row.unseen);
   }
 }
 

@@ -198,7 +198,8 @@ seen.docs.forEach(function (entry) {
   fields.forEach(function (el) {
     var words = [varnelAttr(el, 'name'), varnelAttr(el, 'id'), varnelAttr(el, 'aria-label'), labelledBy(el),
                  varnelAttr(el, 'placeholder'), varnelLabel(el)].join(' ');
-    found.push({ type: varnelType(el), autocomplete: varnelCut(varnelAttr(el, 'autocomplete'), 200),
+    found.push({ type: varnelType(el), inputmode: varnelCut(varnelAttr(el, 'inputmode'), 40),
+                 autocomplete: varnelCut(varnelAttr(el, 'autocomplete'), 200),
                  words: varnelCut(words, 600), boxes: el.maxLength === 1 ? 1 : 0, shown: varnelVisible(el) });
   });
 });

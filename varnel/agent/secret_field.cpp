@@ -25,9 +25,14 @@ const Regex& cardWords() {
 // around it.
 bool isRowOfCodeBoxes(int boxes) { return boxes >= 4 && boxes <= 8; }
 
-// What a field of this type, autocomplete attribute and naming words is for, if a secret.
-std::optional<QString> kindOf(const QString& type, const QString& autocomplete, const QString& words,
-                              int boxes) {
+// A field for numbers: a code's field is often one, a postcode's or a phone's too, so only its words tell.
+bool isNumeric(const QString& type, const QString& inputMode) {
+  return type == u"number" || inputMode.trimmed().compare(u"numeric", Qt::CaseInsensitive) == 0;
+}
+
+// What a field of this type, input mode, autocomplete attribute and naming words is for, if a secret.
+std::optional<QString> kindOf(const QString& type, const QString& inputMode, const QString& autocomplete,
+                              const QString& words, int boxes) {
   if (type == u"password") return AiSecretField::kPassword;
   const QStringList tokens = autocomplete.toLower().simplified().split(u' ', Qt::SkipEmptyParts);
   if (tokens.contains(QStringLiteral("one-time-code"))) return AiSecretField::kCode;
@@ -37,6 +42,8 @@ std::optional<QString> kindOf(const QString& type, const QString& autocomplete, 
   const QString named = words + u' ' + autocomplete;
   if (cardWords().test(named)) return AiSecretField::kCard;
   if (security::SecretWords::namesCode(named) || isRowOfCodeBoxes(boxes)) return AiSecretField::kCode;
+  // "Enter code" on a numeric field, but not "Postal code" or "PIN code (delivery)".
+  if (isNumeric(type, inputMode) && security::SecretWords::asksFor(words)) return AiSecretField::kCode;
   // A field named for a password that does not hide what is typed ("Wachtwoord", "Passwort").
   if (security::SecretWords::named(named)) return AiSecretField::kPassword;
   return std::nullopt;
@@ -81,8 +88,8 @@ void forEachSecret(const foundation::Json& found, Visit visit) {
     }
     const int boxes = static_cast<int>(json_fields::integerOr(entry, "boxes", 0));
     const std::optional<QString> kind =
-        kindOf(anyText(entry, "type").value_or(QString()), anyText(entry, "autocomplete").value_or(QString()),
-               words, boxes);
+        kindOf(anyText(entry, "type").value_or(QString()), anyText(entry, "inputmode").value_or(QString()),
+               anyText(entry, "autocomplete").value_or(QString()), words, boxes);
     if (kind) visit(entry, kind);
   }
 }
@@ -99,13 +106,16 @@ QList<AiSecretField> SecretField::allOf(const foundation::Json& found) {
   return fields;
 }
 
-bool SecretField::holdsSecrets(const foundation::Json& found) {
-  if (!found.is_object() || !found.contains("fields") || !found["fields"].is_array()) return true;
-  bool holds = false;
-  forEachSecret(found, [&holds](const foundation::Json& entry, const std::optional<QString>& kind) {
-    holds = holds || kind || json_fields::boolOr(entry, "frame", false);
+AiPageSecrets SecretField::secretsOf(const foundation::Json& found) {
+  if (!found.is_object() || !found.contains("fields") || !found["fields"].is_array())
+    return AiPageSecrets::unknown();
+  AiPageSecrets secrets;
+  forEachSecret(found, [&secrets](const foundation::Json& entry, const std::optional<QString>& kind) {
+    const bool unseen = json_fields::boolOr(entry, "frame", false);
+    secrets.unseen = secrets.unseen || unseen;
+    secrets.field = secrets.field || (kind && !unseen);
   });
-  return holds;
+  return secrets;
 }
 
 }  // namespace varnel::agent

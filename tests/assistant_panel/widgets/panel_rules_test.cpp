@@ -192,6 +192,12 @@ TEST(TaskCardView, FromProgressValues) {
   const auto asking = taskCardView(question, true, std::nullopt);
   EXPECT_EQ(asking.inputHint, QStringLiteral("Reply below to continue this task."));
   EXPECT_EQ(asking.buttons, QList<TaskCardButton>{TaskCardButton::stop});
+  // The question the task waits on shows once: not again as the latest update.
+  question.updates = {"Reviewing the available evidence…", "Which colour?"};
+  const auto askingOnce = taskCardView(question, true, true);
+  EXPECT_EQ(askingOnce.question, QStringLiteral("Which colour?"));
+  EXPECT_EQ(askingOnce.lastUpdate, QStringLiteral("Reviewing the available evidence…"));
+  EXPECT_TRUE(askingOnce.earlierUpdates.isEmpty());
   question.pendingInput->kind = AiTaskInputKind::login;
   EXPECT_EQ(taskCardView(question, true, std::nullopt).buttons,
             (QList<TaskCardButton>{TaskCardButton::continueAfterLogin, TaskCardButton::stop}));

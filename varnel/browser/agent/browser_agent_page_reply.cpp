@@ -121,13 +121,13 @@ bool BrowserAgentRuntime::typeInStands(quint64 generation) {
   return true;
 }
 
-QCoro::Task<bool> BrowserAgentRuntime::taskPageHoldsSecrets() {
-  if (!taskTabId_) co_return true;
+QCoro::Task<AiPageSecrets> BrowserAgentRuntime::taskPageSecrets() {
+  if (!taskTabId_) co_return AiPageSecrets::unknown();
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const std::optional<QString> raw =
       co_await host_.evaluateJsOnTab(*taskTabId_, agent::AgentPage::findSecretFields());
-  if (!alive) co_return true;
-  co_return agent::SecretField::holdsSecrets(agent::AgentPage::decodeResult(raw));
+  if (!alive) co_return AiPageSecrets::unknown();
+  co_return agent::SecretField::secretsOf(agent::AgentPage::decodeResult(raw));
 }
 
 }  // namespace varnel::browser

@@ -193,9 +193,9 @@ class BrowserAgentRuntime {
       "website yourself.");
   // What the AI hears instead of the answer.
   static inline const QString kTypedIntoThePage = QStringLiteral("I typed my answer into the page myself.");
-  // Whether the task's page, looked at now, holds a field for a secret or a place the browser cannot see
-  // into; true where it cannot be looked at.
-  QCoro::Task<bool> taskPageHoldsSecrets();
+  // What the task's page, looked at now, holds that a reply may belong to: a field for a secret, a place the
+  // browser cannot see into; both where it cannot be looked at.
+  QCoro::Task<AiPageSecrets> taskPageSecrets();
 
   // A scheduled research run ended: the task's tools and the assistant work normally again.
   void clearResearchOnly();

@@ -9,12 +9,10 @@
 #include "varnel/app/tab_ai_notifier.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/security/privacy_redactor.h"
-#include "varnel/security/secret_shapes.h"
-#include "varnel/security/secret_words.h"
-
-#include <QUrl>
+#include "varnel/security/reply_check.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace varnel::browser {
 
@@ -42,6 +40,18 @@ QString textOf(const foundation::Json& map, const char* key) {
   if (!map.is_object()) return {};
   const auto found = map.find(key);
   return found != map.end() && found->is_string() ? foundation::toQString(*found) : QString();
+}
+
+// What a reply to `question` is written beside, on a page that holds `page`.
+security::ReplySetting settingOf(const AgentUserInputRequest& question, const AiPageSecrets& page) {
+  const auto listed = [&question](bool fillable) {
+    return std::any_of(question.secretFields.begin(), question.secretFields.end(),
+                       [fillable](const AiSecretField& field) { return field.fillable() == fillable; });
+  };
+  return {.question = question.question,
+          .answersQuestion = true,
+          .pageSecretField = page.field || listed(true),
+          .pageUnseen = page.unseen || listed(false)};
 }
 
 bool hasTabWithId(const TabManagerState& tabs, const QString& tabId) {
@@ -127,12 +137,14 @@ void AgentChatLink::syncTranscript(const AgentState& state) {
 }
 
 AiTaskProgress AgentChatLink::progressFor(const AgentState& state,
-                                          const std::optional<AiTaskProgress>& previous) const {
+                                          const std::optional<AiTaskProgress>& previous) {
   AiTaskProgress progress;
   progress.taskId = taskId_.value_or(QString());
   for (const AgentPlanStep& step : state.visiblePlan)
     progress.plan.append({step.title, stepStatus(step.status)});
   progress.updates = previous ? previous->updates : QStringList();
+  if (const std::optional<QString> reply = std::exchange(sentReply_, std::nullopt))
+    progress.updates.append(sentReplyLine(*reply));
   const QString summary =
       state.progressSummary ? PrivacyRedactor::text(*state.progressSummary, kUpdateLimit) : QString();
   if (!summary.isEmpty() && (progress.updates.isEmpty() || progress.updates.last() != summary)) {
@@ -251,14 +263,13 @@ bool AgentChatLink::resumeWithReply(const QString& reply) {
     env_.showSnack(*refusal);
     return false;
   }
-  // A postcode and a texted code look alike: where the reply, the question or the page gives a reason, the
-  // user, not a guess, says what this one is.
   const AgentState& state = env_.agent->state();
   if (!state.pendingUserInput) {
     env_.agent->resumeWithUserInput(reply);
     return true;
   }
-  if (security::SecretShapes::found(reply) || isAboutASecret(*state.pendingUserInput)) {
+  const AgentUserInputRequest& question = *state.pendingUserInput;
+  if (security::ReplyCheck::holds(reply, settingOf(question, question.page))) {
     hold(reply);
     return true;
   }
@@ -270,7 +281,7 @@ bool AgentChatLink::resumeWithReply(const QString& reply) {
 QCoro::Task<void> AgentChatLink::resumeAfterLookingAtThePage(QString reply, quint64 generation) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const AgentState before = env_.agent->state();
-  const bool holds = co_await env_.pageHoldsSecrets();
+  const AiPageSecrets page = co_await env_.pageSecrets();
   if (!alive || generation != replyGeneration_) co_return;
   const AgentState& now = env_.agent->state();
   const bool sameQuestion = now.isRunning && now.currentTask && before.currentTask &&
@@ -278,14 +289,14 @@ QCoro::Task<void> AgentChatLink::resumeAfterLookingAtThePage(QString reply, quin
                             before.pendingUserInput &&
                             now.pendingUserInput->question == before.pendingUserInput->question;
   if (!sameQuestion) co_return;
-  if (holds) {
+  if (security::ReplyCheck::holds(reply, settingOf(*now.pendingUserInput, page))) {
     hold(reply);
   } else if (canResume()) {
-    env_.agent->resumeWithUserInput(reply);
+    send(reply, false);
   }
 }
 
-QCoro::Task<bool> AgentChatLink::noSecretsSeen() { co_return false; }
+QCoro::Task<AiPageSecrets> AgentChatLink::nothingSeen() { co_return AiPageSecrets(); }
 
 void AgentChatLink::hold(const QString& reply) {
   const AgentState& state = env_.agent->state();
@@ -293,35 +304,18 @@ void AgentChatLink::hold(const QString& reply) {
   env_.heldReplyChanged();
 }
 
+void AgentChatLink::send(const QString& reply, bool asTyped) {
+  const QString trimmed = reply.trimmed();
+  sentReply_ = asTyped ? trimmed : PrivacyRedactor::text(trimmed, kReplyLimit);
+  env_.agent->resumeWithUserInput(reply, asTyped);
+  sentReply_.reset();
+}
+
 std::optional<QString> AgentChatLink::refusalOf(const QString& reply) {
   if (reply.size() > kReplyLimit) return kTooLong;
-  if (withLinksAsSent(reply) != withLinksAsSent(reply, false)) return kLinkShortened;
+  if (security::ReplyCheck::withLinksAsSent(reply) != security::ReplyCheck::withLinksAsSent(reply, false))
+    return kLinkShortened;
   return std::nullopt;
-}
-
-bool AgentChatLink::redactorTakesSecretOut(const QString& reply) {
-  if (!security::SecretShapes::found(reply)) return false;
-  // A card number or a PIN counts in any digits.
-  for (const QString& text : {reply, security::SecretShapes::withAsciiDigits(reply)}) {
-    const QString linksAsSent = withLinksAsSent(text);
-    if (PrivacyRedactor::text(linksAsSent, kReplyLimit) != linksAsSent) return true;
-  }
-  return false;
-}
-
-QString AgentChatLink::withLinksAsSent(const QString& text, bool shortened) {
-  // The links the redactor finds, as it finds them.
-  static const foundation::Regex link(QStringLiteral("https?://[^\\s<>\")]*"), u"gi");
-  return link.replace(text, [shortened](const foundation::RegexMatch& match) {
-    if (shortened) return PrivacyRedactor::url(match.captured());
-    const std::optional<QUrl> parsed = foundation::parseUrl(match.captured());
-    return parsed ? parsed->toString(QUrl::FullyEncoded) : QString();
-  });
-}
-
-bool AgentChatLink::isAboutASecret(const AgentUserInputRequest& question) {
-  return question.pageHoldsSecrets || !question.secretFields.isEmpty() ||
-         security::SecretWords::asksFor(question.question);
 }
 
 void AgentChatLink::dropHeldReply() {
@@ -344,13 +338,9 @@ std::optional<QString> AgentChatLink::heldReply() const {
 void AgentChatLink::sendHeldReply() {
   const std::optional<QString> reply = heldReply();
   if (!reply || !canResume()) return;
-  if (redactorTakesSecretOut(*reply)) {
-    env_.showSnack(kNoSecrets);
-    return;
-  }
   held_.reset();
   env_.heldReplyChanged();
-  env_.agent->resumeWithUserInput(*reply);
+  send(*reply, true);
 }
 
 std::optional<QString> AgentChatLink::takeHeldReply() {

@@ -83,7 +83,7 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
                   [tabs = container.read(tabManagerProvider)] { return tabs->state(); },
                   [this] { return mounted(); }, [this](const QString& text) { showNotice(text); },
                   [this] { return browser_ ? browser_->agentTaskTabId() : std::nullopt; },
-                  [this] { updatePanels(); }, [this] { return taskPageHoldsSecrets(); }}),
+                  [this] { updatePanels(); }, [this] { return taskPageSecrets(); }}),
       assistant_(*this, servicesOf(container, [this](const QString& tabId) { return lastAnswerId(tabId); })),
       lastPrivacy_(privacy_->state()) {
   const TabManagerPtr tabManager = container.read(tabManagerProvider);
@@ -321,9 +321,9 @@ void BrowserAssistant::updatePanel(AIPanelV2& panel, int width) {
 
 bool BrowserAssistant::mounted() const { return browser_ != nullptr; }
 
-QCoro::Task<bool> BrowserAssistant::taskPageHoldsSecrets() {
-  if (!browser_) co_return true;
-  co_return co_await browser_->agentRuntime().taskPageHoldsSecrets();
+QCoro::Task<AiPageSecrets> BrowserAssistant::taskPageSecrets() {
+  if (!browser_) co_return AiPageSecrets::unknown();
+  co_return co_await browser_->agentRuntime().taskPageSecrets();
 }
 
 TabManagerState BrowserAssistant::tabs() const { return container_.read(tabManagerProvider)->state(); }

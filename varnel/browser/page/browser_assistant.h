@@ -94,7 +94,7 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
  private:
   // Whether the agent task's page, looked at now, holds a field for a secret or a place the browser cannot
   // see into; true without a page.
-  QCoro::Task<bool> taskPageHoldsSecrets();
+  QCoro::Task<AiPageSecrets> taskPageSecrets();
   void onTabsChanged(const TabManagerState& tabs);
   void onPrivacyChanged(const PrivacySettings& settings);
   void closeSheet();

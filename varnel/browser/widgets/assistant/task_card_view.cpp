@@ -105,10 +105,14 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
     view.progressLine = QStringLiteral("%1 of %2 steps complete").arg(done).arg(progress.plan.size());
   }
   view.showPlan = hasPlan && view.detailsShown;
-  if (!progress.updates.isEmpty()) {
-    view.lastUpdate = progress.updates.last();
+  // The question the task waits on shows once, as the question: not again as the latest update.
+  QStringList updates = progress.updates;
+  if (progress.pendingInput && !updates.isEmpty() && updates.last() == progress.pendingInput->question)
+    updates.removeLast();
+  if (!updates.isEmpty()) {
+    view.lastUpdate = updates.last();
     view.lastUpdateClipped = !view.detailsShown;
-    if (view.detailsShown) view.earlierUpdates = progress.updates.mid(0, progress.updates.size() - 1);
+    if (view.detailsShown) view.earlierUpdates = updates.mid(0, updates.size() - 1);
   }
   if (progress.pendingInput) {
     const AiTaskInput& input = *progress.pendingInput;
