@@ -14,6 +14,7 @@ using foundation::Json;
 using test::PageScriptRunner;
 using varnel::agent::AgentPage;
 using varnel::agent::SecretField;
+using varnel::agent::TypeInKind;
 
 // The page's fields for a secret as the browser finds them, by kind.
 QStringList found(PageScriptRunner& runner) {
@@ -202,6 +203,21 @@ TEST(AgentPageSecretFieldTest, ThePageHoldsWhatTheBrowserCannotSeeInto) {
   }
 }
 
+// The document a question was asked on stays the page's through the steps it takes itself (a hash, a
+// history entry it pushed) and ends with a load of another, even of the same address.
+TEST(AgentPageSecretFieldTest, TheQuestionsDocumentEndsOnlyWithALoad) {
+  PageScriptRunner runner;
+  runner.load(QStringLiteral("<body><p>Sign in</p></body>"));
+  runner.run(AgentPage::observe(QStringLiteral("asked")));
+  EXPECT_EQ(runner.run(AgentPage::isDocument(QStringLiteral("asked"))), Json::parse(R"({"same":true})"));
+  runner.fixture().runInMainWorld(
+      QStringLiteral("history.pushState({}, '', '/step2'); location.hash = 'x'; true"));
+  EXPECT_EQ(runner.run(AgentPage::isDocument(QStringLiteral("asked"))), Json::parse(R"({"same":true})"));
+  EXPECT_EQ(runner.run(AgentPage::isDocument(QStringLiteral("other"))), Json::parse(R"({"same":false})"));
+  runner.load(QStringLiteral("<body><p>Sign in</p></body>"));
+  EXPECT_EQ(runner.run(AgentPage::isDocument(QStringLiteral("asked"))), Json::parse(R"({"same":false})"));
+}
+
 // The field the keys are in after the user's click, as the browser types into it: only a field of the
 // page's own that the click reached, in the page, an open shadow root or a frame of the page's origin,
 // whatever its style draws; none where the keys are in another site's frame, an object, an embed or a
@@ -217,6 +233,10 @@ TEST(AgentPageSecretFieldTest, TheFieldTheUsersClickGaveTheKeys) {
     QString focused;
     QString clicked;
     Json result;
+    // What is typed: a code goes into any field but a search box, a password only into a field for one.
+    TypeInKind kind = TypeInKind::code;
+    // The document the answer belongs to: the one observed, or one the tab showed before.
+    QString document = QStringLiteral("observed");
   } rows[] = {
       {"a plain field", QStringLiteral("<input type='password' id='f'>"), QStringLiteral("f"),
        QStringLiteral("f"), Json::parse(R"({"field":true,"kind":"password"})")},
@@ -275,11 +295,29 @@ TEST(AgentPageSecretFieldTest, TheFieldTheUsersClickGaveTheKeys) {
       {"a field the page moved the keys to",
        QStringLiteral("<input id='f'><input id='g' style='margin-top:100px;display:block'>"),
        QStringLiteral("g"), QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"elsewhere"})")},
+      {"a password into a password field", QStringLiteral("<input type='password' id='f'>"),
+       QStringLiteral("f"), QStringLiteral("f"), Json::parse(R"({"field":true,"kind":"password"})"),
+       TypeInKind::password},
+      {"a password into a plain field", QStringLiteral("<input id='f'>"), QStringLiteral("f"),
+       QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"not password"})"), TypeInKind::password},
+      {"a password into a search box", QStringLiteral("<input type='search' id='f'>"), QStringLiteral("f"),
+       QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"not password"})"), TypeInKind::password},
+      {"a code into a search box", QStringLiteral("<input type='search' id='f'>"), QStringLiteral("f"),
+       QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"search"})")},
+      {"a code into a search box by its role", QStringLiteral("<input role='searchbox' id='f'>"),
+       QStringLiteral("f"), QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"search"})")},
+      {"a code into a field of a search form",
+       QStringLiteral("<form role='search'><input id='f' name='q'></form>"), QStringLiteral("f"),
+       QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"search"})")},
+      {"a code into a field of a document shown after the question", QStringLiteral("<input id='f'>"),
+       QStringLiteral("f"), QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"left"})"),
+       TypeInKind::code, QStringLiteral("earlier")},
   };
   PageScriptRunner runner;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     runner.load(QStringLiteral("<body style='margin:0'>") + row.page + QStringLiteral("</body>"));
+    runner.run(AgentPage::observe(QStringLiteral("observed")));
     const auto element = [](const QString& id) {
       return QStringLiteral(
                  "(typeof %1 === 'object' && %1 !== null && %1.nodeType ? %1 : "
@@ -301,9 +339,10 @@ TEST(AgentPageSecretFieldTest, TheFieldTheUsersClickGaveTheKeys) {
             .arg(element(row.clicked)));
     const QVariantList point = at.toList();
     ASSERT_EQ(point.size(), 2);
-    EXPECT_EQ(runner.runAsync(AgentPage::fieldWithKeys(
-                  QPointF(point.at(0).toDouble(), point.at(1).toDouble()), QStringLiteral("t"))),
-              row.result);
+    EXPECT_EQ(
+        runner.runAsync(AgentPage::fieldWithKeys(QPointF(point.at(0).toDouble(), point.at(1).toDouble()),
+                                                 QStringLiteral("t"), row.document, row.kind)),
+        row.result);
   }
 }
 

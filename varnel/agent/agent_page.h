@@ -31,6 +31,10 @@ struct AgentMediaSites {
 //
 // Asynchronous scripts (waitForElement, addToCart, mediaControl) are started with startAsync, which
 // parks their outcome in the page under a token, and read back with pollAsync.
+// What the user's answer typed into a page is: a password goes only into a field for one, a code into
+// any field but a search box.
+enum class TypeInKind { password, code };
+
 class AgentPage {
  public:
   // Page observation: "url", "title", "text", "shopping", "loginRequired", "elements" (up to 100,
@@ -68,8 +72,14 @@ class AgentPage {
   // into, the one the click reached, else {"field": false, "reason"}: "none" where the keys are in no field,
   // "other site" where they are in a place the browser cannot see into, "elsewhere" where the page moved them
   // away from what the click reached, "over other site" where the field lies over a place the browser cannot
-  // see into. The field is kept in the page under `keep`, out of the page's own reach.
-  static QString fieldWithKeys(QPointF at, const QString& keep);
+  // see into. The field is kept in the page under `keep`, out of the page's own reach. Only in the document
+  // observed with the nonce `document`, else "left"; and only a field fit for what is typed (`kind`,
+  // TypeInKind): "not password" for a password into any field but one for a password, "search" for a code
+  // into a search box.
+  static QString fieldWithKeys(QPointF at, const QString& keep, const QString& document, TypeInKind kind);
+  // Whether the document observed with the nonce `document` is still the page's: a move within it (a hash,
+  // a history step it pushed) keeps it, a load of another replaces it. {"same": true} or {"same": false}.
+  static QString isDocument(const QString& document);
   // Whether the keys are still in the field kept under `kept` (or in its row of one-character boxes) and it
   // lies over no place the browser cannot see into: {"field": true}, else {"field": false, "reason"} as for
   // the click. False as well once the page that kept it is gone.

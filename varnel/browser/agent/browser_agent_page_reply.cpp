@@ -1,5 +1,6 @@
 #include "foundation/async/sleep.h"
 #include "foundation/async/spawn.h"
+#include "foundation/regex.h"
 #include "varnel/agent/agent_page.h"
 #include "varnel/agent/secret_field.h"
 #include "varnel/app/agent_notifier.h"
@@ -17,7 +18,17 @@ QString refusalOf(const foundation::Json& result) {
   if (reason == u"other site") return BrowserAgentRuntime::kFieldOfOtherSite;
   if (reason == u"over other site") return BrowserAgentRuntime::kFieldOverOtherSite;
   if (reason == u"elsewhere") return BrowserAgentRuntime::kKeysMoved;
+  if (reason == u"left") return BrowserAgentRuntime::kPageLeft;
+  if (reason == u"not password") return BrowserAgentRuntime::kNotAPasswordField;
+  if (reason == u"search") return BrowserAgentRuntime::kSearchBox;
   return BrowserAgentRuntime::kClickAField;
+}
+
+// What an answer typed into the page is: a code is written in digits, or in capitals and digits ("Q7XK2");
+// anything else is taken for a password.
+agent::TypeInKind typeInKind(const QString& text) {
+  static const foundation::Regex code(QStringLiteral("^(?:[0-9]{3,12}|(?=[A-Z]*[0-9])[A-Z0-9]{4,10})$"));
+  return code.test(text.trimmed()) ? agent::TypeInKind::code : agent::TypeInKind::password;
 }
 
 bool asksForAnswer(const AgentState& state) {
@@ -41,8 +52,13 @@ void BrowserAgentRuntime::typeReplyWhereClicked(std::optional<QString> text, std
     return;
   }
   typeIn_.reset();
-  typeIn_ =
-      TypeIn{*text, state.currentTask->id, question, *taskTabId_, std::move(shown), ++typeInGeneration_};
+  typeIn_ = TypeIn{*text,
+                   state.currentTask->id,
+                   question,
+                   *taskTabId_,
+                   observationNonce_,
+                   std::move(shown),
+                   ++typeInGeneration_};
   typeIn_->clicks = host_.watchUserClicks(*taskTabId_, [this](QPointF at) {
     foundation::spawn(typeWhereClicked(at), QStringLiteral("Typing an answer where the user clicked"));
   });
@@ -54,9 +70,14 @@ QCoro::Task<void> BrowserAgentRuntime::typeWhereClicked(QPointF at) {
   const quint64 generation = typeIn_->generation;
   const QString tabId = typeIn_->tabId;
   const QString token = QStringLiteral("type-in-%1-%2").arg(generation).arg(++typeInClicks_);
-  const QString check = agent::AgentPage::fieldWithKeys(at, token);
+  const QString check =
+      agent::AgentPage::fieldWithKeys(at, token, typeIn_->document, typeInKind(typeIn_->text));
   const foundation::Json result = co_await settledPageResult(tabId, token, check);
   if (!alive || !typeInStands(generation) || typeIn_->typing) co_return;
+  if (textField(result, "reason") == u"left") {
+    endTypeIn();
+    co_return;
+  }
   if (!isTrueField(result, "field")) {
     host_.showNotice(refusalOf(result));
     co_return;
@@ -119,6 +140,46 @@ bool BrowserAgentRuntime::typeInStands(quint64 generation) {
     return false;
   }
   return true;
+}
+
+// The answer belongs to the document the question was asked on: once the task's tab shows another (a
+// link, a reload, a redirect, another site; not a step the document pushed itself), nothing is typed and
+// the card says so.
+void BrowserAgentRuntime::watchQuestionDocument(const TabManagerState& tabs) {
+  const AgentState& state = services_.agent->state();
+  const qsizetype at = taskTabId_ ? tabs.indexOf(*taskTabId_) : -1;
+  if (!asksForAnswer(state) || at < 0) {
+    questionPage_.reset();
+    return;
+  }
+  const BrowserTab& tab = tabs.tabs.at(at);
+  const QuestionPage seen{state.currentTask->id, state.pendingUserInput->question, tab.url, tab.isLoading};
+  const bool same =
+      questionPage_ && questionPage_->taskId == seen.taskId && questionPage_->question == seen.question;
+  const bool moved = same && (questionPage_->url != seen.url || questionPage_->loading != seen.loading);
+  if (!same || moved) questionPage_ = seen;
+  if (moved) {
+    foundation::spawn(checkQuestionDocument(tab.tabId, observationNonce_, seen),
+                      QStringLiteral("Checking the page a question was asked on"));
+  }
+}
+
+QCoro::Task<void> BrowserAgentRuntime::checkQuestionDocument(QString tabId, QString document,
+                                                             QuestionPage question) {
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const foundation::Json result = agent::AgentPage::decodeResult(
+      co_await host_.evaluateJsOnTab(tabId, agent::AgentPage::isDocument(document)));
+  if (!alive || isTrueField(result, "same") || !questionPage_) co_return;
+  const AgentState& state = services_.agent->state();
+  if (!asksForAnswer(state) || state.currentTask->id != question.taskId ||
+      state.pendingUserInput->question != question.question)
+    co_return;
+  endTypeIn();
+}
+
+void BrowserAgentRuntime::endTypeIn() {
+  typeIn_.reset();
+  services_.chat->endTypeIn(kPageLeft);
 }
 
 QCoro::Task<AiPageSecrets> BrowserAgentRuntime::taskPageSecrets() {

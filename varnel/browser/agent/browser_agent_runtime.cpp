@@ -210,6 +210,7 @@ void BrowserAgentRuntime::privacyChanged(const PrivacySettings& previous, const 
 
 void BrowserAgentRuntime::onAgentState(const AgentState& state) {
   watchPendingPermission(state);
+  watchQuestionDocument(host_.tabs());
   // The answer waiting for the user's click belongs to its question only.
   if (typeIn_ &&
       (!state.isRunning || !state.pendingUserInput || !state.currentTask ||
@@ -234,6 +235,7 @@ void BrowserAgentRuntime::cancelProvider() {
 
 void BrowserAgentRuntime::tabsChanged(const TabManagerState& tabs) {
   services_.permissions->cancelIfInvalid();
+  watchQuestionDocument(tabs);
   const std::optional<QString>& chatTab = services_.chat->chatTabId();
   const bool chatTabGone = chatTab && tabs.indexOf(*chatTab) < 0;
   const bool taskTabGone = taskTabId_ && tabs.indexOf(*taskTabId_) < 0;

@@ -177,7 +177,9 @@ class BrowserAgentRuntime {
   // told only that the user typed the answer into the page. The browser never picks a field: a click that
   // gives the keys to no field of the page's own, or to one in or over a place the browser cannot see into,
   // types nothing, and the user is told why; so does a click once `shown` says the user no longer sees the
-  // answer about to be typed. A later call changes the text; none stops waiting for the click.
+  // answer about to be typed. A password goes only into a field for one, a code into any field but a search
+  // box. The answer belongs to the document the question was asked on: once the tab shows another, nothing
+  // is typed and the card says so. A later call changes the text; none stops waiting for the click.
   void typeReplyWhereClicked(std::optional<QString> text, std::function<bool()> shown);
   static inline const QString kClickAField =
       QStringLiteral("Click the field on the page where your answer goes; it is typed there.");
@@ -187,6 +189,14 @@ class BrowserAgentRuntime {
   static inline const QString kFieldOverOtherSite = QStringLiteral(
       "That field lies over a part of the page the browser cannot see into, which may be another site’s, "
       "so nothing was typed. Type your answer on the website yourself.");
+  static inline const QString kPageLeft = QStringLiteral(
+      "The page the question was asked on is gone, so your answer cannot be typed into it. Type it on the "
+      "website yourself, or send or edit it.");
+  static inline const QString kNotAPasswordField = QStringLiteral(
+      "That is not a password field, so nothing was typed. Type your answer there yourself if it belongs "
+      "there.");
+  static inline const QString kSearchBox = QStringLiteral(
+      "That is a search box, so nothing was typed. Type your answer there yourself if it belongs there.");
   static inline const QString kKeysMoved = QStringLiteral(
       "The page moved the keys away from the field you clicked, so nothing was typed. Type your answer on "
       "the "
@@ -224,6 +234,18 @@ class BrowserAgentRuntime {
   struct PlanningTarget;
 
   void onAgentState(const AgentState& state);
+  // Where the task's tab stood while the question waits: a load or a new address there may be another
+  // document, on which the answer is no longer typed.
+  struct QuestionPage {
+    QString taskId;
+    QString question;
+    QString url;
+    bool loading = false;
+  };
+  void watchQuestionDocument(const TabManagerState& tabs);
+  QCoro::Task<void> checkQuestionDocument(QString tabId, QString document, QuestionPage question);
+  // The question's document is gone: nothing is typed into the page, and the card says why.
+  void endTypeIn();
   QCoro::Task<void> typeWhereClicked(QPointF at);
   // Types the answer waiting under `generation` key by key into the field the page kept under `kept`.
   QCoro::Task<void> typeIntoKeptField(quint64 generation, QString kept);
@@ -307,6 +329,8 @@ class BrowserAgentRuntime {
     QString taskId;
     QString question;
     QString tabId;
+    // The nonce of the observation that asked: it marks the question's document.
+    QString document;
     std::function<bool()> shown;
     quint64 generation = 0;
     foundation::Subscription clicks{};
@@ -314,6 +338,7 @@ class BrowserAgentRuntime {
     bool typing = false;
   };
   std::optional<TypeIn> typeIn_;
+  std::optional<QuestionPage> questionPage_;
   quint64 typeInGeneration_ = 0;
   quint64 typeInClicks_ = 0;
   std::vector<foundation::Subscription> subscriptions_;

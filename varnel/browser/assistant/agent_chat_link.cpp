@@ -350,6 +350,22 @@ std::optional<QString> AgentChatLink::takeHeldReply() {
   return reply;
 }
 
+void AgentChatLink::endTypeIn(const QString& why) {
+  const AgentState& state = env_.agent->state();
+  if (!state.isRunning || !state.currentTask || !state.pendingUserInput) return;
+  typeInEnded_ = EndedTypeIn{why, state.currentTask->id, state.pendingUserInput->question};
+  env_.heldReplyChanged();
+}
+
+std::optional<QString> AgentChatLink::typeInEnded() const {
+  const AgentState& state = env_.agent->state();
+  if (!typeInEnded_ || !state.isRunning || !state.currentTask || !state.pendingUserInput ||
+      state.currentTask->id != typeInEnded_->taskId ||
+      state.pendingUserInput->question != typeInEnded_->question)
+    return std::nullopt;
+  return typeInEnded_->why;
+}
+
 void AgentChatLink::resumeAfterLogin() {
   if (canResume()) env_.agent->resumeAfterLogin();
 }

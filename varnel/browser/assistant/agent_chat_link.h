@@ -104,6 +104,11 @@ class AgentChatLink {
   void sendHeldReply();
   // The user took the held reply back, to edit it or to type it into the page; nothing is sent.
   std::optional<QString> takeHeldReply();
+  // The answer to the waiting question can no longer be typed into the task's page, for the reason given
+  // (the page the question was asked on is gone): the card says so and no longer offers it.
+  void endTypeIn(const QString& why);
+  // Why the answer to the waiting question is no longer typed into the page, while that question waits.
+  std::optional<QString> typeInEnded() const;
   void resumeAfterLogin();
   // The conversation the assistant shows: the task's while the user looks at the task or its chat,
   // until the user asks in another conversation.
@@ -158,6 +163,13 @@ class AgentChatLink {
     QString question;
   };
   std::optional<HeldReply> held_;
+  // Why the answer to a question is no longer typed into the page, and the question.
+  struct EndedTypeIn {
+    QString why;
+    QString taskId;
+    QString question;
+  };
+  std::optional<EndedTypeIn> typeInEnded_;
   // Counts the replies sent, so that a page look finishing late answers only for the latest.
   quint64 replyGeneration_ = 0;
   // The reply that just left, shown in the chat with the task's next progress.

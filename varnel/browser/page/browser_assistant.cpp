@@ -292,6 +292,7 @@ AssistantPanelInputs BrowserAssistant::panelInputs(bool isSheet, int width) cons
   inputs.reviewedDraft = draft_;
   inputs.reviewedDraftVersion = draftVersion_;
   inputs.heldReply = agentChat_.heldReply();
+  inputs.typeInEnded = agentChat_.typeInEnded();
   return inputs;
 }
 

@@ -283,6 +283,8 @@ void AIPanelV2::watchConversation() {
 void AIPanelV2::setInputs(const AssistantPanelInputs& inputs) {
   const bool tabChanged = inputs.conversationTabId != inputs_.conversationTabId;
   inputs_ = inputs;
+  // The page the answer was to be typed into is gone: the fill shown on the card goes with it.
+  if (inputs_.typeInEnded && currentFill()) cancelFill();
   if (tabChanged) {
     watchConversation();
     clearDraft();
@@ -436,6 +438,7 @@ QString AIPanelV2::taskKey(const AIMessage& message) const {
   return QString::fromStdString(message.taskProgress->toMap().dump()) + QString::number(active) +
          (expanded == expandedTasks_.constEnd() ? QStringLiteral("-") : QString::number(*expanded)) +
          (active && inputs_.heldReply ? QChar(1) + *inputs_.heldReply : QString()) +
+         (active && inputs_.typeInEnded ? QChar(3) + *inputs_.typeInEnded : QString()) +
          (active && currentFill() ? QStringLiteral("\u0002%1").arg(pageFill_->generation) : QString());
 }
 
@@ -482,8 +485,9 @@ QWidget* AIPanelV2::buildTaskCard(const AiTaskProgress& progress, QWidget* paren
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 14);
   const std::optional<TaskCardFill> fill = active ? currentFill() : std::nullopt;
-  auto* card = new TaskProgressCard(progress, active, expanded, active ? inputs_.heldReply : std::nullopt,
-                                    std::move(actions), fill, holder);
+  auto* card =
+      new TaskProgressCard(progress, active, expanded, active ? inputs_.heldReply : std::nullopt,
+                           std::move(actions), fill, holder, active ? inputs_.typeInEnded : std::nullopt);
   column->addWidget(card);
   if (fill && focusFill_) {
     focusFill_ = false;

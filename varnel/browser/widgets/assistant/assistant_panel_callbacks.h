@@ -60,6 +60,9 @@ struct AssistantPanelInputs {
   // A reply to the running task's question, not sent, that waits for the user to send it as typed, type it
   // into the page or edit it.
   std::optional<QString> heldReply{};
+  // Why the answer to the running task's question can no longer be typed into the page, while the
+  // question waits: the card says so and no longer offers it.
+  std::optional<QString> typeInEnded{};
 };
 
 }  // namespace varnel::browser

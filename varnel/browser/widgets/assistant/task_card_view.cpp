@@ -90,7 +90,8 @@ QString taskStatusTitle(AiTaskStatus status) {
 }
 
 TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
-                          const std::optional<QString>& heldReply, const std::optional<TaskCardFill>& fill) {
+                          const std::optional<QString>& heldReply, const std::optional<TaskCardFill>& fill,
+                          const std::optional<QString>& typeInEnded) {
   TaskCardView view;
   view.title = (progress.researchOnly ? QStringLiteral("Scheduled research · ") : QString()) +
                taskStatusTitle(progress.status);
@@ -120,7 +121,10 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
     if (active && input.kind == AiTaskInputKind::clarification) {
       view.inputHint =
           heldReply ? heldReplyHint(*heldReply, input.secretFields) : clarificationHint(input.secretFields);
-      if (fill) {
+      if (typeInEnded) {
+        view.inputHint = *typeInEnded + (heldReply ? u' ' + *view.inputHint : QString());
+        if (heldReply) view.buttons.append({TaskCardButton::sendAsTyped, TaskCardButton::editReply});
+      } else if (fill) {
         view.fill = fillView(*fill);
         view.inputHint = QStringLiteral(
             "Check it and change it if it needs to, then click the field on the page where it goes: it is "

@@ -123,9 +123,10 @@ TextButton* control(const QString& label, ButtonGlyph glyph, std::function<void(
 
 TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
                                    const std::optional<QString>& heldReply, TaskCardActions actions,
-                                   const std::optional<TaskCardFill>& fill, QWidget* parent)
+                                   const std::optional<TaskCardFill>& fill, QWidget* parent,
+                                   const std::optional<QString>& typeInEnded)
     : QWidget(parent) {
-  const TaskCardView view = taskCardView(progress, active, expanded, heldReply, fill);
+  const TaskCardView view = taskCardView(progress, active, expanded, heldReply, fill, typeInEnded);
   setObjectName(QStringLiteral("assistant-task-") + progress.taskId);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);

@@ -38,7 +38,8 @@ class TaskProgressCard : public QWidget {
  public:
   TaskProgressCard(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
                    const std::optional<QString>& heldReply, TaskCardActions actions,
-                   const std::optional<TaskCardFill>& fill = std::nullopt, QWidget* parent = nullptr);
+                   const std::optional<TaskCardFill>& fill = std::nullopt, QWidget* parent = nullptr,
+                   const std::optional<QString>& typeInEnded = std::nullopt);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
