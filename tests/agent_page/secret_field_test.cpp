@@ -203,19 +203,30 @@ TEST(AgentPageSecretFieldTest, ThePageHoldsWhatTheBrowserCannotSeeInto) {
   }
 }
 
-// The document a question was asked on stays the page's through the steps it takes itself (a hash, a
-// history entry it pushed) and ends with a load of another, even of the same address.
-TEST(AgentPageSecretFieldTest, TheQuestionsDocumentEndsOnlyWithALoad) {
+// The document a question was asked on, or a held message was written beside, stays the page's through the
+// steps it takes itself (a hash, a history entry it pushed) and ends with a load of another, even of the
+// same address.
+TEST(AgentPageSecretFieldTest, TheAnswersDocumentEndsOnlyWithALoad) {
+  using varnel::agent::DocumentMark;
+  const DocumentMark asked{DocumentMark::kObserved, QStringLiteral("asked")};
+  const DocumentMark written{DocumentMark::kMessage, QStringLiteral("written")};
+  const Json same = Json::parse(R"({"same":true})");
+  const Json other = Json::parse(R"({"same":false})");
   PageScriptRunner runner;
   runner.load(QStringLiteral("<body><p>Sign in</p></body>"));
-  runner.run(AgentPage::observe(QStringLiteral("asked")));
-  EXPECT_EQ(runner.run(AgentPage::isDocument(QStringLiteral("asked"))), Json::parse(R"({"same":true})"));
-  runner.fixture().runInMainWorld(
-      QStringLiteral("history.pushState({}, '', '/step2'); location.hash = 'x'; true"));
-  EXPECT_EQ(runner.run(AgentPage::isDocument(QStringLiteral("asked"))), Json::parse(R"({"same":true})"));
-  EXPECT_EQ(runner.run(AgentPage::isDocument(QStringLiteral("other"))), Json::parse(R"({"same":false})"));
+  runner.run(AgentPage::observe(asked.value));
+  runner.run(AgentPage::markDocument(written.value));
+  EXPECT_EQ(runner.run(AgentPage::isDocument(asked)), same);
+  EXPECT_EQ(runner.run(AgentPage::isDocument(written)), same);
+  runner.fixture().runInMainWorld(QStringLiteral(
+      "history.pushState({}, '', '/step2'); location.hash = 'x'; window.__varnelMessageDocument "
+      "= 'forged'; true"));
+  EXPECT_EQ(runner.run(AgentPage::isDocument(asked)), same);
+  EXPECT_EQ(runner.run(AgentPage::isDocument(written)), same) << "the page cannot reach the mark";
+  EXPECT_EQ(runner.run(AgentPage::isDocument({DocumentMark::kObserved, QStringLiteral("other")})), other);
   runner.load(QStringLiteral("<body><p>Sign in</p></body>"));
-  EXPECT_EQ(runner.run(AgentPage::isDocument(QStringLiteral("asked"))), Json::parse(R"({"same":false})"));
+  EXPECT_EQ(runner.run(AgentPage::isDocument(asked)), other);
+  EXPECT_EQ(runner.run(AgentPage::isDocument(written)), other);
 }
 
 // The field the keys are in after the user's click, as the browser types into it: only a field of the
@@ -339,10 +350,10 @@ TEST(AgentPageSecretFieldTest, TheFieldTheUsersClickGaveTheKeys) {
             .arg(element(row.clicked)));
     const QVariantList point = at.toList();
     ASSERT_EQ(point.size(), 2);
-    EXPECT_EQ(
-        runner.runAsync(AgentPage::fieldWithKeys(QPointF(point.at(0).toDouble(), point.at(1).toDouble()),
-                                                 QStringLiteral("t"), row.document, row.kind)),
-        row.result);
+    EXPECT_EQ(runner.runAsync(AgentPage::fieldWithKeys(
+                  QPointF(point.at(0).toDouble(), point.at(1).toDouble()), QStringLiteral("t"),
+                  {varnel::agent::DocumentMark::kObserved, row.document}, row.kind)),
+              row.result);
   }
 }
 

@@ -49,25 +49,6 @@ std::optional<QString> kindOf(const QString& type, const QString& inputMode, con
   return std::nullopt;
 }
 
-// Words of a page, or of a frame in it, for signing in or paying, in the languages the question check
-// knows best, Hindi ("लॉग इन करें", "प्रवेश करें", "भुगतान") and Hinglish ("bhugtan") among them.
-bool namesSignInOrPayment(const QString& words) {
-  static const Regex pattern(
-      QStringLiteral(
-          "sign.?in|log.?in|log.?on|\\bauth|checkout|check.?out|payment|\\bpay\\b|billing|\\bcard\\b|"
-          "anmeld|zahlung|bezahl|\\bkasse|connexion|paiement|iniciar sesi|\\bpago|pagamento|accedi|"
-          "inloggen|betal|logga in|\u0432\u043E\u0439\u0442\u0438|\u0432\u0445\u043E\u0434|"
-          "\u043E\u043F\u043B\u0430\u0442|\u767B\u5F55|\u767B\u5165|\u652F\u4ED8|\u4ED8\u6B3E|"
-          "\u30ED\u30B0\u30A4\u30F3|\u652F\u6255|\uACB0\uC81C|\uB85C\uADF8\uC778|"
-          "\u0932\u0949\u0917[\\s-]?\u0907\u0928|\u0932\u0949\u0917\u093F\u0928|"
-          "\u0938\u093E\u0907\u0928[\\s-]?\u0907\u0928|\u092A\u094D\u0930\u0935\u0947\u0936\\s?\u0915\u0930|"
-          "\u092D\u0941\u0917\u0924\u093E\u0928|"
-          "\u092A\u0947\u092E\u0947\u0902\u091F|\u091A\u0947\u0915\u0906\u0909\u091F|"
-          "bhugt[a]{1,2}n|bhugataan"),
-      u"iu");
-  return pattern.test(words) || security::SecretWords::named(words);
-}
-
 // Each entry findSecretFields listed that is a field for a secret or a place the browser cannot see into,
 // with its kind: "other site" for such a place on a page for signing in or paying, none for any other.
 template <typename Visit>
@@ -82,8 +63,9 @@ void forEachSecret(const foundation::Json& found, Visit visit) {
     if (json_fields::boolOr(entry, "continuesRow", false)) continue;
     const QString words = anyText(entry, "words").value_or(QString());
     if (json_fields::boolOr(entry, "frame", false)) {
-      visit(entry, namesSignInOrPayment(words + u' ' + pageWords) ? std::optional(AiSecretField::kOtherSite)
-                                                                  : std::nullopt);
+      visit(entry, SecretField::namesSignInOrPayment(words + u' ' + pageWords)
+                       ? std::optional(AiSecretField::kOtherSite)
+                       : std::nullopt);
       continue;
     }
     const int boxes = static_cast<int>(json_fields::integerOr(entry, "boxes", 0));
@@ -116,6 +98,25 @@ AiPageSecrets SecretField::secretsOf(const foundation::Json& found) {
     secrets.field = secrets.field || (kind && !unseen);
   });
   return secrets;
+}
+
+// Words of a page, or of a frame in it, for signing in or paying, in the languages the question check
+// knows best, Hindi ("लॉग इन करें", "प्रवेश करें", "भुगतान") and Hinglish ("bhugtan") among them.
+bool SecretField::namesSignInOrPayment(const QString& words) {
+  static const Regex pattern(
+      QStringLiteral(
+          "sign.?in|log.?in|log.?on|\\bauth|checkout|check.?out|payment|\\bpay\\b|billing|\\bcard\\b|"
+          "anmeld|zahlung|bezahl|\\bkasse|connexion|paiement|iniciar sesi|\\bpago|pagamento|accedi|"
+          "inloggen|betal|logga in|\u0432\u043E\u0439\u0442\u0438|\u0432\u0445\u043E\u0434|"
+          "\u043E\u043F\u043B\u0430\u0442|\u767B\u5F55|\u767B\u5165|\u652F\u4ED8|\u4ED8\u6B3E|"
+          "\u30ED\u30B0\u30A4\u30F3|\u652F\u6255|\uACB0\uC81C|\uB85C\uADF8\uC778|"
+          "\u0932\u0949\u0917[\\s-]?\u0907\u0928|\u0932\u0949\u0917\u093F\u0928|"
+          "\u0938\u093E\u0907\u0928[\\s-]?\u0907\u0928|\u092A\u094D\u0930\u0935\u0947\u0936\\s?\u0915\u0930|"
+          "\u092D\u0941\u0917\u0924\u093E\u0928|"
+          "\u092A\u0947\u092E\u0947\u0902\u091F|\u091A\u0947\u0915\u0906\u0909\u091F|"
+          "bhugt[a]{1,2}n|bhugataan"),
+      u"iu");
+  return pattern.test(words) || security::SecretWords::named(words);
 }
 
 }  // namespace varnel::agent

@@ -24,6 +24,9 @@ class SecretField {
   // cannot see into (a frame of another site, an object, an embed, a shadow root the page closed): a reply
   // may belong there. A page that could not be looked at (no listing) holds both.
   static AiPageSecrets secretsOf(const foundation::Json& found);
+  // Whether words (a page's, a frame's, a task's) are of signing in or paying, in the languages the
+  // question check knows best, Hindi and Hinglish among them.
+  static bool namesSignInOrPayment(const QString& words);
 };
 
 }  // namespace varnel::agent

@@ -240,9 +240,10 @@ TabAiSessions TabAiNotifier::storable(const TabAiSessions& sessions) {
     QList<AiTurn> turns = conversation.turns.size() > kMaxStoredTurns
                               ? conversation.turns.last(kMaxStoredTurns)
                               : conversation.turns;
-    // A reply the user chose to send to a task as typed shows among the task's updates as it left; what is
-    // stored is redacted, as every other update already is.
+    // What the user chose to send as typed shows in the chat as it left, a message as its turn and a reply
+    // to a task among the task's updates; what is stored is redacted, as everything else already is.
     for (AiTurn& turn : turns) {
+      if (turn.isUser()) turn = turn.copyWith({.content = security::PrivacyRedactor::text(turn.content)});
       if (!turn.taskProgress) continue;
       AiTaskProgress progress = *turn.taskProgress;
       for (QString& update : progress.updates) update = security::PrivacyRedactor::text(update);

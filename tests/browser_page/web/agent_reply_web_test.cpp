@@ -740,6 +740,91 @@ TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
   EXPECT_FALSE(plannerBodiesFrom(0).contains("#reviews"));
 }
 
+// A message to the assistant goes through the check a reply goes through, and waits on the same card, the
+// next time after a task ended on a sign-in or on a question for a secret, and every time while the page
+// shows a field for a secret: the code typed after the agent refused a sign-in task, and the password typed
+// after the browser refused the planner's question for it, reach the cloud only when the user sends them
+// as typed, and then as typed. Elsewhere a message leaves at once.
+TEST_F(AgentReplyWebTest, AMessageWhereASecretWasAskedForWaitsAsAReplyDoes) {
+  enum class Before { nothing, refusedSignIn, refusedQuestion };
+  const struct {
+    const char* name;
+    QString path;
+    QString title;
+    Before before;
+    QString message;
+    bool held;
+  } rows[] = {
+      {"a code after the agent refused a sign-in task", u"/delivery"_s, u"Delivery"_s, Before::refusedSignIn,
+       u"It is 482913 I think"_s, true},
+      {"a password after the planner's question for it was refused", u"/password"_s, u"Sign in"_s,
+       Before::refusedQuestion, u"Sommerwind"_s, true},
+      {"a password beside a password field", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"Hunter3-SECRET-88"_s, true},
+      {"a question beside a password field", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"What does this page do?"_s, false},
+      {"a code on an ordinary page", u"/delivery"_s, u"Delivery"_s, Before::nothing,
+       u"It is 482913 I think"_s, false},
+  };
+  VarnelBrowser* page = nullptr;
+  const QList<QByteArray> refusedQuestion =
+      plannerReply(QString::fromUtf8(foundation::dumpJsonUtf8(foundation::Json{
+          {"action", "waitForUser"}, {"kind", "clarification"}, {"question", "What is your password?"}})));
+  const auto check = [&](const auto& row) {
+    page = &show(page, row.path + u"?row=%1"_s.arg(&row - rows), row.title);
+    switch (row.before) {
+      case Before::nothing:
+        break;
+      case Before::refusedSignIn:
+        cloud_.setChatReplies({plannerReply(
+            uR"({"action":"done","success":false,"summary":"I cannot sign in for you.","evidence":"Sign-in needs the user."})"_s)});
+        page->startAgentTask(u"Sign in to my shop account"_s, QString());
+        break;
+      case Before::refusedQuestion:
+        cloud_.setChatReplies({refusedQuestion, refusedQuestion, refusedQuestion});
+        page->startAgentTask(u"Log me in"_s, QString());
+        break;
+    }
+    if (row.before != Before::nothing) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return agent()->state().currentTask && !agent()->state().isRunning; },
+                                  test::kEventWaitMs));
+    }
+    cloud_.setChatReplies({plannerReply(u"Sure."_s)});
+    const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
+    QPlainTextEdit* composer = typeReply(row.message);
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(click(u"assistant-send"_s));
+    const auto sent = [&] {
+      return QTest::qWaitFor(
+                 [&] { return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() > before; },
+                 test::kEventWaitMs) &&
+             plannerBodiesFrom(before).contains(row.message.toUtf8());
+    };
+    if (!row.held) {
+      EXPECT_TRUE(sent()) << plannerBodiesFrom(before).left(2000).toStdString();
+      return;
+    }
+    ASSERT_TRUE(replyHeld()) << "the message waits on the card";
+    EXPECT_NE(findShown(u"task-type-into-page"_s), nullptr);
+    EXPECT_NE(findShown(u"task-edit-reply"_s), nullptr);
+    EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), before) << "nothing left yet";
+    ASSERT_TRUE(click(u"task-send-as-typed"_s));
+    EXPECT_TRUE(sent()) << "sent as typed when the user chose";
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) == nullptr; }, test::kEventWaitMs));
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    check(row);
+    if (agent()->state().isRunning) agent()->stopTask();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !live_.container().read(varnel::app::tabAiProvider)->stateFor(active().tabId).isBusy();
+        },
+        test::kEventWaitMs));
+  }
+}
+
 // A held reply taken back to be edited leaves only as rewritten: the code the user first typed reaches
 // the cloud nowhere.
 TEST_F(AgentReplyWebTest, AHeldReplyTakenBackLeavesOnlyAsRewritten) {

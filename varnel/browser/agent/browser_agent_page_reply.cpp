@@ -8,6 +8,8 @@
 #include "varnel/browser/agent/page_result_fields.h"
 #include "varnel/browser/assistant/agent_chat_link.h"
 
+#include <QUuid>
+
 namespace varnel::browser {
 
 namespace {
@@ -31,6 +33,11 @@ agent::TypeInKind typeInKind(const QString& text) {
   return code.test(text.trimmed()) ? agent::TypeInKind::code : agent::TypeInKind::password;
 }
 
+// What a type-in for the task's question answers.
+QString questionKey(const QString& taskId, const QString& question) {
+  return QStringLiteral("question\n") + taskId + u'\n' + question;
+}
+
 bool asksForAnswer(const AgentState& state) {
   return state.isRunning && state.currentTask && state.pendingUserInput &&
          state.pendingUserInput->kind == AgentUserInputKind::clarification;
@@ -44,22 +51,44 @@ void BrowserAgentRuntime::typeReplyWhereClicked(std::optional<QString> text, std
     typeIn_.reset();
     return;
   }
-  const QString& question = state.pendingUserInput->question;
-  if (typeIn_ && typeIn_->taskId == state.currentTask->id && typeIn_->question == question &&
-      typeIn_->tabId == *taskTabId_) {
-    typeIn_->text = *text;
-    typeIn_->shown = std::move(shown);
+  const QString taskId = state.currentTask->id;
+  const QString question = state.pendingUserInput->question;
+  TypeIn typeIn{*text, *taskTabId_, {agent::DocumentMark::kObserved, observationNonce_}, std::move(shown)};
+  typeIn.answers = questionKey(taskId, question);
+  typeIn.stands = [this, taskId, question] {
+    const AgentState& now = services_.agent->state();
+    return asksForAnswer(now) && now.currentTask->id == taskId && now.pendingUserInput->question == question;
+  };
+  typeIn.typed = [this] { services_.agent->resumeWithUserInput(kTypedIntoThePage); };
+  typeIn.ended = [this](const QString& why) { services_.chat->endTypeIn(why); };
+  armTypeIn(std::move(typeIn));
+}
+
+void BrowserAgentRuntime::typeMessageWhereClicked(std::optional<QString> text, HeldMessagePage message) {
+  if (!text) {
+    typeIn_.reset();
+    return;
+  }
+  TypeIn typeIn{
+      *text, message.tabId, {agent::DocumentMark::kMessage, message.document}, std::move(message.shown)};
+  typeIn.answers = QStringLiteral("message\n") + message.tabId + u'\n' + message.document;
+  typeIn.stands = std::move(message.stands);
+  typeIn.typed = std::move(message.typed);
+  typeIn.ended = std::move(message.ended);
+  armTypeIn(std::move(typeIn));
+}
+
+void BrowserAgentRuntime::armTypeIn(TypeIn typeIn) {
+  // A later call for the same answer only changes what is typed.
+  if (typeIn_ && typeIn_->answers == typeIn.answers && typeIn_->tabId == typeIn.tabId) {
+    typeIn_->text = typeIn.text;
+    typeIn_->shown = std::move(typeIn.shown);
     return;
   }
   typeIn_.reset();
-  typeIn_ = TypeIn{*text,
-                   state.currentTask->id,
-                   question,
-                   *taskTabId_,
-                   observationNonce_,
-                   std::move(shown),
-                   ++typeInGeneration_};
-  typeIn_->clicks = host_.watchUserClicks(*taskTabId_, [this](QPointF at) {
+  typeIn.generation = ++typeInGeneration_;
+  typeIn_ = std::move(typeIn);
+  typeIn_->clicks = host_.watchUserClicks(typeIn_->tabId, [this](QPointF at) {
     foundation::spawn(typeWhereClicked(at), QStringLiteral("Typing an answer where the user clicked"));
   });
 }
@@ -75,7 +104,9 @@ QCoro::Task<void> BrowserAgentRuntime::typeWhereClicked(QPointF at) {
   const foundation::Json result = co_await settledPageResult(tabId, token, check);
   if (!alive || !typeInStands(generation) || typeIn_->typing) co_return;
   if (textField(result, "reason") == u"left") {
-    endTypeIn();
+    const std::function<void(QString)> ended = typeIn_->ended;
+    typeIn_.reset();
+    if (ended) ended(kPageLeft);
     co_return;
   }
   if (!isTrueField(result, "field")) {
@@ -112,8 +143,9 @@ QCoro::Task<void> BrowserAgentRuntime::typeIntoKeptField(quint64 generation, QSt
     co_await settledPageResult(tabId, token, afterKey);
     if (!alive || !typeInStands(generation)) co_return;
   }
+  const std::function<void()> typed = typeIn_->typed;
   typeIn_.reset();
-  services_.agent->resumeWithUserInput(kTypedIntoThePage);
+  if (typed) typed();
 }
 
 // The page answers once it settled the script; until then its answer is pending.
@@ -133,9 +165,7 @@ QCoro::Task<foundation::Json> BrowserAgentRuntime::settledPageResult(QString tab
 
 bool BrowserAgentRuntime::typeInStands(quint64 generation) {
   if (!typeIn_ || typeIn_->generation != generation || !host_.mounted()) return false;
-  const AgentState& state = services_.agent->state();
-  if (!asksForAnswer(state) || state.currentTask->id != typeIn_->taskId ||
-      state.pendingUserInput->question != typeIn_->question) {
+  if (!typeIn_->stands || !typeIn_->stands()) {
     typeIn_.reset();
     return false;
   }
@@ -167,19 +197,35 @@ void BrowserAgentRuntime::watchQuestionDocument(const TabManagerState& tabs) {
 QCoro::Task<void> BrowserAgentRuntime::checkQuestionDocument(QString tabId, QString document,
                                                              QuestionPage question) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
-  const foundation::Json result = agent::AgentPage::decodeResult(
-      co_await host_.evaluateJsOnTab(tabId, agent::AgentPage::isDocument(document)));
+  const foundation::Json result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(
+      tabId, agent::AgentPage::isDocument({agent::DocumentMark::kObserved, document})));
   if (!alive || isTrueField(result, "same") || !questionPage_) co_return;
   const AgentState& state = services_.agent->state();
   if (!asksForAnswer(state) || state.currentTask->id != question.taskId ||
       state.pendingUserInput->question != question.question)
     co_return;
-  endTypeIn();
+  endTypeIn(question);
 }
 
-void BrowserAgentRuntime::endTypeIn() {
-  typeIn_.reset();
+void BrowserAgentRuntime::endTypeIn(const QuestionPage& question) {
+  if (typeIn_ && typeIn_->answers == questionKey(question.taskId, question.question)) typeIn_.reset();
   services_.chat->endTypeIn(kPageLeft);
+}
+
+QCoro::Task<BrowserAgentRuntime::MessagePage> BrowserAgentRuntime::markMessagePage() {
+  const std::optional<BrowserTab> active = host_.tabs().activeTab();
+  if (!active || !host_.hasWebView(active->tabId)) co_return MessagePage{};
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const QString tabId = active->tabId;
+  const QString document = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const std::optional<QString> found =
+      co_await host_.evaluateJsOnTab(tabId, agent::AgentPage::findSecretFields());
+  if (!alive) co_return MessagePage{};
+  const foundation::Json marked = agent::AgentPage::decodeResult(
+      co_await host_.evaluateJsOnTab(tabId, agent::AgentPage::markDocument(document)));
+  if (!alive) co_return MessagePage{};
+  co_return MessagePage{isTrueField(marked, "marked") ? std::optional<QString>(tabId) : std::nullopt,
+                        document, agent::SecretField::secretsOf(agent::AgentPage::decodeResult(found))};
 }
 
 QCoro::Task<AiPageSecrets> BrowserAgentRuntime::taskPageSecrets() {

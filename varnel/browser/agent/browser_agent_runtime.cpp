@@ -145,10 +145,10 @@ QCoro::Task<void> BrowserAgentRuntime::startBrowserAgent(QString text, StartOpti
     if (!alive) throw foundation::StateError(kStopped);
     return planBrowserStep(std::move(context));
   });
-  agent.startTask(trimmed, local);
+  agent.startTask(trimmed, local, options.asTyped);
   const std::optional<AgentTask>& task = agent.state().currentTask;
   if (!task || task->id == previousTask) co_return;
-  services_.chat->beginTranscript(*conversation, trimmed, task->id, options.researchOnly);
+  services_.chat->beginTranscript(*conversation, trimmed, task->id, options.researchOnly, options.asTyped);
   services_.chat->syncTranscript(agent.state());
   host_.openAi();
   if (options.onStarted) options.onStarted(task->id);
@@ -211,11 +211,8 @@ void BrowserAgentRuntime::privacyChanged(const PrivacySettings& previous, const 
 void BrowserAgentRuntime::onAgentState(const AgentState& state) {
   watchPendingPermission(state);
   watchQuestionDocument(host_.tabs());
-  // The answer waiting for the user's click belongs to its question only.
-  if (typeIn_ &&
-      (!state.isRunning || !state.pendingUserInput || !state.currentTask ||
-       state.currentTask->id != typeIn_->taskId || state.pendingUserInput->question != typeIn_->question))
-    typeIn_.reset();
+  // The answer waiting for the user's click belongs to what it answers only.
+  if (typeIn_ && (!typeIn_->stands || !typeIn_->stands())) typeIn_.reset();
   const bool ended = wasRunning_ && !state.isRunning;
   wasRunning_ = state.isRunning;
   if (ended) endSession();

@@ -5,6 +5,7 @@
 #include "foundation/json.h"
 #include "foundation/subscription.h"
 #include "varnel/agent/agent_decision.h"
+#include "varnel/agent/agent_page.h"
 #include "varnel/agent/agent_planning_context.h"
 #include "varnel/agent/agent_task_page_evidence.h"
 #include "varnel/browser/agent/agent_page_host.h"
@@ -84,6 +85,8 @@ struct AgentStartOptions {
   // A scheduled research run: no replies, controls or form requests, no other tabs read, and no page
   // that is not on the public web opened or read.
   bool researchOnly = false;
+  // The user chose to send the text as typed after the browser held it: it reaches the planner so.
+  bool asTyped = false;
 };
 
 // The browsing agent in the browser page: starts a task on the active tab, plans each step by
@@ -181,6 +184,26 @@ class BrowserAgentRuntime {
   // box. The answer belongs to the document the question was asked on: once the tab shows another, nothing
   // is typed and the card says so. A later call changes the text; none stops waiting for the click.
   void typeReplyWhereClicked(std::optional<QString> text, std::function<bool()> shown);
+  // "Type into the page instead" for a message the browser held: typed as for the task's question, into the
+  // page of `message.tabId` while it is the document marked `message.document` (markMessagePage).
+  struct HeldMessagePage {
+    QString tabId;
+    QString document;
+    std::function<bool()> shown;
+    // Whether the message still waits; what follows its last key; what follows once its page is gone.
+    std::function<bool()> stands;
+    std::function<void()> typed;
+    std::function<void(const QString& why)> ended;
+  };
+  void typeMessageWhereClicked(std::optional<QString> text, HeldMessagePage message);
+  // What the active tab's page shows that a message may belong to, with its document marked for the type-in
+  // of a message held there: the tab, the mark and what the page holds; nothing marked without a page.
+  struct MessagePage {
+    std::optional<QString> tabId;
+    QString document;
+    AiPageSecrets secrets;
+  };
+  QCoro::Task<MessagePage> markMessagePage();
   static inline const QString kClickAField =
       QStringLiteral("Click the field on the page where your answer goes; it is typed there.");
   static inline const QString kFieldOfOtherSite = QStringLiteral(
@@ -232,6 +255,7 @@ class BrowserAgentRuntime {
 
  private:
   struct PlanningTarget;
+  struct TypeIn;
 
   void onAgentState(const AgentState& state);
   // Where the task's tab stood while the question waits: a load or a new address there may be another
@@ -245,7 +269,8 @@ class BrowserAgentRuntime {
   void watchQuestionDocument(const TabManagerState& tabs);
   QCoro::Task<void> checkQuestionDocument(QString tabId, QString document, QuestionPage question);
   // The question's document is gone: nothing is typed into the page, and the card says why.
-  void endTypeIn();
+  void endTypeIn(const QuestionPage& question);
+  void armTypeIn(TypeIn typeIn);
   QCoro::Task<void> typeWhereClicked(QPointF at);
   // Types the answer waiting under `generation` key by key into the field the page kept under `kept`.
   QCoro::Task<void> typeIntoKeptField(quint64 generation, QString kept);
@@ -323,15 +348,20 @@ class BrowserAgentRuntime {
   bool wasRunning_ = false;
   std::optional<QString> lastPending_;
   std::unique_ptr<foundation::async::TimerHandle> promptTimer_;
-  // The answer waiting for the user's click in the task's page, the question it answers and the tab.
+  // An answer waiting for the user's click in a page, to the task's question or a message the browser held:
+  // the tab and the document it belongs to.
   struct TypeIn {
     QString text;
-    QString taskId;
-    QString question;
     QString tabId;
-    // The nonce of the observation that asked: it marks the question's document.
-    QString document;
+    agent::DocumentMark document;
     std::function<bool()> shown;
+    // What it answers, so that a later call for the same one only changes the text.
+    QString answers{};
+    // Whether what it answers still waits; once not, it is dropped.
+    std::function<bool()> stands{};
+    // What follows the last key; and what follows once the document it belongs to is gone, with why.
+    std::function<void()> typed{};
+    std::function<void(const QString& why)> ended{};
     quint64 generation = 0;
     foundation::Subscription clicks{};
     // The answer is being typed: later clicks type nothing more.

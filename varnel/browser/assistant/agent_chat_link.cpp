@@ -64,7 +64,7 @@ bool hasTabWithId(const TabManagerState& tabs, const QString& tabId) {
 AgentChatLink::AgentChatLink(Environment environment) : env_(std::move(environment)) {}
 
 void AgentChatLink::beginTranscript(const BrowserTab& tab, const QString& request, const QString& taskId,
-                                    bool researchOnly) {
+                                    bool researchOnly, bool asTyped) {
   chatTabId_ = tab.tabId;
   taskId_ = taskId;
   researchOnly_ = researchOnly;
@@ -72,7 +72,8 @@ void AgentChatLink::beginTranscript(const BrowserTab& tab, const QString& reques
   const std::shared_ptr<app::TabAiNotifier> conversations = env_.conversations;
   conversations->setPageContext(tab.tabId, tab.title, tab.url);
   const int requestId = conversations->beginTaskRequest(
-      tab.tabId, PrivacyRedactor::text(request, kRequestLimit), researchOnly, taskId);
+      tab.tabId, asTyped ? request.left(kRequestLimit) : PrivacyRedactor::text(request, kRequestLimit),
+      researchOnly, taskId);
   requestId_ = requestId;
   // The conversation stopped the task's answer (stop, a new question, a cleared chat, a closed tab):
   // the task stops with it.

@@ -78,8 +78,9 @@ class AgentChatLink {
 
   explicit AgentChatLink(Environment environment);
 
+  // `asTyped`: the user chose to send the request as typed; it shows so.
   void beginTranscript(const BrowserTab& tab, const QString& request, const QString& taskId,
-                       bool researchOnly);
+                       bool researchOnly, bool asTyped = false);
   void syncTranscript(const AgentState& state);
   void publishAnswerPreview(const agent::AgentPlanningContext& context, const QString& partialReply,
                             const QStringList& readSources);

@@ -269,6 +269,11 @@ void AIPanelV2::buildLayout() {
     if (index >= 0 && index < attachments_.size()) attachments_.removeAt(index);
     applyComposer();
   });
+  heldMessageHolder_ = new QWidget(this);
+  auto* heldColumn = new QVBoxLayout(heldMessageHolder_);
+  heldColumn->setContentsMargins(12, 0, 12, 8);
+  heldMessageHolder_->hide();
+  column_->addWidget(heldMessageHolder_);
   column_->addWidget(composer_);
 }
 
@@ -361,7 +366,84 @@ void AIPanelV2::refresh() {
   signInCard_->setVisible(!account->isAuthenticated() &&
                           account->guestMessageCount() >= services::GuestManager::kGuestMessageLimit &&
                           !live);
+  showHeldMessage();
   applyComposer();
+}
+
+// A message the browser held shows above the composer on the card a held reply shows on, with the same
+// choices; it goes once the user chose.
+void AIPanelV2::showHeldMessage() {
+  if (!inputs_.heldMessage || inputs_.heldMessageTypeInEnded) messageFill_.reset();
+  const QString key = inputs_.heldMessage ? *inputs_.heldMessage + QChar(1) +
+                                                inputs_.heldMessageTypeInEnded.value_or(QString()) +
+                                                QChar(1) + (messageFill_ ? QStringLiteral("fill") : QString())
+                                          : QString();
+  if (key == heldMessageKey_) return;
+  heldMessageKey_ = key;
+  QLayout* column = heldMessageHolder_->layout();
+  while (QLayoutItem* item = column->takeAt(0)) {
+    if (QWidget* old = item->widget()) {
+      old->hide();
+      old->deleteLater();
+    }
+    delete item;
+  }
+  heldMessageHolder_->setVisible(inputs_.heldMessage.has_value());
+  if (!inputs_.heldMessage) return;
+  TaskCardActions actions;
+  actions.typeIntoPage = [this] { prepareMessageFill(); };
+  actions.fillEdited = [this](const QString& text) {
+    if (!messageFill_) return;
+    messageFill_->text = text;
+    armMessageFill();
+  };
+  actions.cancelFill = [this] { cancelMessageFill(); };
+  actions.sendAsTyped = [this] {
+    if (callbacks_.sendHeldMessage) callbacks_.sendHeldMessage();
+    composer_->field()->setFocus(Qt::OtherFocusReason);
+  };
+  actions.editReply = [this] {
+    const std::optional<QString> held =
+        callbacks_.takeHeldMessage ? callbacks_.takeHeldMessage() : std::nullopt;
+    if (!held) return;
+    composer_->setText(*held);
+    applyComposer();
+    composer_->field()->setFocus(Qt::OtherFocusReason);
+    composer_->field()->moveCursor(QTextCursor::End);
+  };
+  AiTaskProgress named;
+  named.taskId = QStringLiteral("held-message");
+  auto* card = new TaskProgressCard(
+      heldMessageView(*inputs_.heldMessage, messageFill_, inputs_.heldMessageTypeInEnded), named,
+      std::move(actions), heldMessageHolder_);
+  column->addWidget(card);
+  if (messageFill_) {
+    if (auto* text = card->findChild<QWidget*>(QStringLiteral("task-fill-text")))
+      QTimer::singleShot(0, text, [text] { text->setFocus(Qt::OtherFocusReason); });
+  }
+}
+
+void AIPanelV2::prepareMessageFill() {
+  if (!inputs_.heldMessage) return;
+  messageFill_ = TaskCardFill{proposedFill(*inputs_.heldMessage)};
+  armMessageFill();
+  scheduleRefresh();
+}
+
+void AIPanelV2::armMessageFill() {
+  if (!callbacks_.typeMessageWhereClicked || !messageFill_) return;
+  const QString text = messageFill_->text.trimmed().isEmpty() ? QString() : messageFill_->text;
+  const QPointer<AIPanelV2> self(this);
+  callbacks_.typeMessageWhereClicked(text.isEmpty() ? std::nullopt : std::optional<QString>(text), [self] {
+    return self && self->isVisible() && self->messageFill_.has_value();
+  });
+}
+
+void AIPanelV2::cancelMessageFill() {
+  messageFill_.reset();
+  if (callbacks_.typeMessageWhereClicked) callbacks_.typeMessageWhereClicked(std::nullopt, {});
+  scheduleRefresh();
+  composer_->field()->setFocus(Qt::OtherFocusReason);
 }
 
 void AIPanelV2::showBody(bool hasMessages, bool isBusy, AiPhase phase) {

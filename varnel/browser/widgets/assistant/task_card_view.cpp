@@ -67,7 +67,29 @@ QString heldReplyHint(const QString& reply, const QList<AiSecretField>& fields) 
   return hint;
 }
 
+const QString kFillHint = QStringLiteral(
+    "Check it and change it if it needs to, then click the field on the page where it goes: it is typed "
+    "there "
+    "key by key, on this device, and does not go to the cloud AI.");
+
 }  // namespace
+
+TaskCardView heldMessageView(const QString& message, const std::optional<TaskCardFill>& fill,
+                             const std::optional<QString>& typeInEnded) {
+  TaskCardView view;
+  view.title = QStringLiteral("Not sent yet");
+  view.inputHint = heldReplyHint(message, {});
+  if (typeInEnded) {
+    view.inputHint = *typeInEnded + u' ' + *view.inputHint;
+    view.buttons = {TaskCardButton::sendAsTyped, TaskCardButton::editReply};
+  } else if (fill) {
+    view.fill = fillView(*fill);
+    view.inputHint = kFillHint;
+  } else {
+    view.buttons = {TaskCardButton::typeIntoPage, TaskCardButton::sendAsTyped, TaskCardButton::editReply};
+  }
+  return view;
+}
 
 QString taskStatusTitle(AiTaskStatus status) {
   switch (status) {
@@ -126,9 +148,7 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
         if (heldReply) view.buttons.append({TaskCardButton::sendAsTyped, TaskCardButton::editReply});
       } else if (fill) {
         view.fill = fillView(*fill);
-        view.inputHint = QStringLiteral(
-            "Check it and change it if it needs to, then click the field on the page where it goes: it is "
-            "typed there key by key, on this device, and does not go to the cloud AI.");
+        view.inputHint = kFillHint;
       } else if (heldReply) {
         view.buttons.append(
             {TaskCardButton::typeIntoPage, TaskCardButton::sendAsTyped, TaskCardButton::editReply});

@@ -52,6 +52,12 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
                           const std::optional<TaskCardFill>& fill = std::nullopt,
                           const std::optional<QString>& typeInEnded = std::nullopt);
 
+// A message to the assistant that the browser held, as the card a held reply shows on: what it is, and
+// the same choices: sent as typed, typed into the page instead (`fill`, until `typeInEnded` says why it no
+// longer can be), or edited.
+TaskCardView heldMessageView(const QString& message, const std::optional<TaskCardFill>& fill = std::nullopt,
+                             const std::optional<QString>& typeInEnded = std::nullopt);
+
 QString taskStatusTitle(AiTaskStatus status);
 
 enum class PhaseSymbol { spinner, book, globe, sparkle };
