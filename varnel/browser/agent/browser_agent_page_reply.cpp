@@ -197,8 +197,9 @@ void BrowserAgentRuntime::watchQuestionDocument(const TabManagerState& tabs) {
 QCoro::Task<void> BrowserAgentRuntime::checkQuestionDocument(QString tabId, QString document,
                                                              QuestionPage question) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
-  const foundation::Json result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(
-      tabId, agent::AgentPage::isDocument({agent::DocumentMark::kObserved, document})));
+  // Named first: g++ 12 may destroy temporaries of a co_await expression twice.
+  const QString same = agent::AgentPage::isDocument({agent::DocumentMark::kObserved, document});
+  const foundation::Json result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, same));
   if (!alive || isTrueField(result, "same") || !questionPage_) co_return;
   const AgentState& state = services_.agent->state();
   if (!asksForAnswer(state) || state.currentTask->id != question.taskId ||
@@ -213,19 +214,22 @@ void BrowserAgentRuntime::endTypeIn(const QuestionPage& question) {
 }
 
 QCoro::Task<BrowserAgentRuntime::MessagePage> BrowserAgentRuntime::markMessagePage() {
+  MessagePage page;
   const std::optional<BrowserTab> active = host_.tabs().activeTab();
-  if (!active || !host_.hasWebView(active->tabId)) co_return MessagePage{};
+  if (!active || !host_.hasWebView(active->tabId)) co_return page;
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const QString tabId = active->tabId;
   const QString document = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  const std::optional<QString> found =
-      co_await host_.evaluateJsOnTab(tabId, agent::AgentPage::findSecretFields());
-  if (!alive) co_return MessagePage{};
-  const foundation::Json marked = agent::AgentPage::decodeResult(
-      co_await host_.evaluateJsOnTab(tabId, agent::AgentPage::markDocument(document)));
-  if (!alive) co_return MessagePage{};
-  co_return MessagePage{isTrueField(marked, "marked") ? std::optional<QString>(tabId) : std::nullopt,
-                        document, agent::SecretField::secretsOf(agent::AgentPage::decodeResult(found))};
+  const QString find = agent::AgentPage::findSecretFields();
+  const std::optional<QString> found = co_await host_.evaluateJsOnTab(tabId, find);
+  if (!alive) co_return page;
+  const QString mark = agent::AgentPage::markDocument(document);
+  const foundation::Json marked = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, mark));
+  if (!alive) co_return page;
+  if (isTrueField(marked, "marked")) page.tabId = tabId;
+  page.document = document;
+  page.secrets = agent::SecretField::secretsOf(agent::AgentPage::decodeResult(found));
+  co_return page;
 }
 
 QCoro::Task<AiPageSecrets> BrowserAgentRuntime::taskPageSecrets() {

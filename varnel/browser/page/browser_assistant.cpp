@@ -339,10 +339,14 @@ QCoro::Task<AiPageSecrets> BrowserAssistant::taskPageSecrets() {
 }
 
 QCoro::Task<MessageCheck::Page> BrowserAssistant::messagePage() {
-  if (!browser_) co_return MessageCheck::Page{};
+  MessageCheck::Page shown;
+  if (!browser_) co_return shown;
   const QPointer<VarnelBrowser> browser = browser_;
   const BrowserAgentRuntime::MessagePage page = co_await browser->agentRuntime().markMessagePage();
-  co_return MessageCheck::Page{page.tabId, page.document, page.secrets};
+  shown.tabId = page.tabId;
+  shown.document = page.document;
+  shown.secrets = page.secrets;
+  co_return shown;
 }
 
 void BrowserAssistant::sendMessage(const MessageCheck::Message& message, bool asTyped) {
