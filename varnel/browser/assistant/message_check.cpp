@@ -15,9 +15,9 @@ namespace varnel::browser {
 MessageCheck::MessageCheck(Environment environment) : env_(std::move(environment)) {}
 
 void MessageCheck::agentChanged(const AgentState& state) {
+  if (state.isRunning && !wasRunning_) lastQuestion_.reset();
   if (state.isRunning && state.pendingUserInput) lastQuestion_ = state.pendingUserInput;
   const bool ended = wasRunning_ && !state.isRunning;
-  if (state.isRunning && !wasRunning_) lastQuestion_.reset();
   wasRunning_ = state.isRunning;
   if (ended) secretAskedBefore_ = askedForASecret(state);
 }
@@ -35,8 +35,9 @@ bool MessageCheck::askedForASecret(const AgentState& state) const {
 }
 
 void MessageCheck::send(Message message) {
-  // A new message replaces the one that waited.
+  // A new message replaces the one that waited, and is checked as it was.
   if (held_) {
+    secretAskedBefore_ = secretAskedBefore_ || held_->secretAskedBefore;
     held_.reset();
     typeInEnded_.reset();
     env_.changed();
@@ -56,7 +57,7 @@ QCoro::Task<void> MessageCheck::checkThenSend(Message message, bool secretAskedB
     env_.send(message, false);
     co_return;
   }
-  held_ = Held{std::move(message), page};
+  held_ = Held{std::move(message), page, secretAskedBefore};
   env_.changed();
 }
 
@@ -78,6 +79,7 @@ void MessageCheck::sendHeld() {
 
 std::optional<QString> MessageCheck::takeHeld() {
   const std::optional<QString> text = held();
+  if (held_) secretAskedBefore_ = held_->secretAskedBefore;
   held_.reset();
   typeInEnded_.reset();
   env_.changed();

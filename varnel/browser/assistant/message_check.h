@@ -64,7 +64,8 @@ class MessageCheck {
   std::optional<Page> heldPage() const;
   // The user chose to send the held message as typed.
   void sendHeld();
-  // The user took the held message back, to edit it; or it was typed into the page: nothing is sent.
+  // The user took the held message back, to edit it; or it was typed into the page: nothing is sent, and
+  // the next message is checked as this one was.
   std::optional<QString> takeHeld();
   // The held message's page is gone: it can no longer be typed into it, for the reason given.
   void endTypeIn(const QString& why);
@@ -83,6 +84,8 @@ class MessageCheck {
   struct Held {
     Message message;
     Page page;
+    // It was checked as the next message after a task asked for a secret: so is the one that replaces it.
+    bool secretAskedBefore = false;
   };
   std::optional<Held> held_;
   std::optional<QString> typeInEnded_;

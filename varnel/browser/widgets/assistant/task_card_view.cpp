@@ -53,14 +53,17 @@ QString clarificationHint(const QList<AiSecretField>& fields) {
                     "type into: if the answer belongs there, type it into that form yourself.");
 }
 
-// A reply that could be a secret has not left: the user says what becomes of it.
-QString heldReplyHint(const QString& reply, const QList<AiSecretField>& fields) {
+// A reply that could be a secret has not left: the user says what becomes of it, typing it into the page
+// where that still may be.
+QString heldReplyHint(const QString& reply, const QList<AiSecretField>& fields, bool typeIn = true) {
   constexpr qsizetype kShown = 40;
   const QString shown = reply.size() > kShown ? reply.left(kShown - 1) + QStringLiteral("…") : reply;
-  QString hint = QStringLiteral("“") + shown +
-                 QStringLiteral(
-                     "” could be a password or a code, so it has not been sent. Send it to the "
-                     "cloud AI as typed, type it into the page instead, or edit it.");
+  QString hint =
+      QStringLiteral("“") + shown +
+      (typeIn ? QStringLiteral("” could be a password or a code, so it has not been sent. Send it to "
+                               "the cloud AI as typed, type it into the page instead, or edit it.")
+              : QStringLiteral("” could be a password or a code, so it has not been sent. Send it to "
+                               "the cloud AI as typed, or edit it."));
   if (anyOtherSite(fields))
     hint +=
         QStringLiteral(" If it belongs in the form from another site on this page, type it there yourself.");
@@ -80,7 +83,7 @@ TaskCardView heldMessageView(const QString& message, const std::optional<TaskCar
   view.title = QStringLiteral("Not sent yet");
   view.inputHint = heldReplyHint(message, {});
   if (typeInEnded) {
-    view.inputHint = *typeInEnded + u' ' + *view.inputHint;
+    view.inputHint = *typeInEnded + u' ' + heldReplyHint(message, {}, false);
     view.buttons = {TaskCardButton::sendAsTyped, TaskCardButton::editReply};
   } else if (fill) {
     view.fill = fillView(*fill);
@@ -144,7 +147,9 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
       view.inputHint =
           heldReply ? heldReplyHint(*heldReply, input.secretFields) : clarificationHint(input.secretFields);
       if (typeInEnded) {
-        view.inputHint = *typeInEnded + (heldReply ? u' ' + *view.inputHint : QString());
+        view.inputHint =
+            *typeInEnded +
+            (heldReply ? u' ' + heldReplyHint(*heldReply, input.secretFields, false) : QString());
         if (heldReply) view.buttons.append({TaskCardButton::sendAsTyped, TaskCardButton::editReply});
       } else if (fill) {
         view.fill = fillView(*fill);
