@@ -20,9 +20,8 @@ struct AgentUserInputRequest {
   // While a question waits: the fields of the task's page where a secret could belong, in page order,
   // which the user may fill on the device instead of answering the AI.
   QList<AiSecretField> secretFields{};
-  // While a question waits: whether the task's page holds a field for a secret, seen or not, in any frame
-  // the browser can see into, or frames another site, whose fields it cannot see.
-  bool pageHoldsSecrets = false;
+  // While a question waits: what the task's page held when it was asked.
+  AiPageSecrets page{};
 };
 
 }  // namespace varnel

@@ -27,4 +27,14 @@ struct AiSecretField {
   static std::optional<AiSecretField> fromMap(const foundation::Json& map);
 };
 
+// What of a page a reply may belong to instead of the AI: a field for a secret, shown or not, in any part
+// the browser can see into; and a part it cannot see into (another site's frame, an object, an embed, a
+// closed shadow root), whose fields it cannot tell. A page that could not be looked at holds both.
+struct AiPageSecrets {
+  bool field = false;
+  bool unseen = false;
+
+  static AiPageSecrets unknown() { return {true, true}; }
+};
+
 }  // namespace varnel

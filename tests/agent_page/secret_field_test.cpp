@@ -14,6 +14,7 @@ using foundation::Json;
 using test::PageScriptRunner;
 using varnel::agent::AgentPage;
 using varnel::agent::SecretField;
+using varnel::agent::TypeInKind;
 
 // The page's fields for a secret as the browser finds them, by kind.
 QStringList found(PageScriptRunner& runner) {
@@ -44,6 +45,8 @@ TEST(AgentPageSecretFieldTest, FindsThePagesOwnFieldForAPasswordACodeOrACard) {
        "aria-label='Password'></form>",
        password},
       {"<label>Code <input autocomplete='one-time-code' inputmode='numeric'></label>", code},
+      {"<label>Enter code <input name='code' inputmode='numeric' id='code'></label>", code},
+      {"<label>Code <input type='number' name='c'></label>", code},
       {"<input name='x1' autocomplete='section-login one-time-code'>", code},
       {"<input name='otp' placeholder='6 digits'>", code},
       {"<label>Eng\u00E5ngskod <input type='text' name='kod'></label>", code},
@@ -65,6 +68,7 @@ TEST(AgentPageSecretFieldTest, FindsThePagesOwnFieldForAPasswordACodeOrACard) {
       {"<input type='password' disabled aria-label='Old'><input type='password' style='display:none'>"
        "<input name='city' aria-label='City'><input type='email' name='otp-mail'>"
        "<label>Postnummer <input name='zip'></label><label>Rabattkod <input name='kod'></label>"
+       "<label>Postal code <input name='zip2' inputmode='numeric'></label>"
        "<input name='promo' placeholder='Promo code'><input name='pc' placeholder='PIN code (delivery)'>"
        "<span id='d'>Delivery note</span><input aria-labelledby='d'>"
        "<input maxlength='1' name='a'><input maxlength='1' name='b'><input name='c'>"
@@ -132,11 +136,12 @@ TEST(AgentPageSecretFieldTest, FindsFieldsWhereverThePageHoldsThem) {
   }
 }
 
-// Whether a page holds a field for a secret or a place the browser cannot see into, which makes any
-// reply to the agent wait for the user's choice: a field for a secret, shown or not; a frame of another
-// site, an object or an embed, whatever it shows; a shadow root the page closed, whose host draws what the
-// browser cannot see, whether it holds a frame or not. What only looks alike (an open shadow root, a
-// frame of the page's own, an empty box the page sized itself, a hidden frame) holds none.
+// Whether a page holds a field for a secret, which makes any reply to the agent wait for the user's
+// choice, shown or not; and whether it holds a place the browser cannot see into, which makes a reply
+// shaped like a password wait: a frame of another site, an object or an embed, whatever it shows; a shadow
+// root the page closed, whose host draws what the browser cannot see, whether it holds a frame or not. What
+// only looks alike (an open shadow root, a frame of the page's own, an empty box the page sized itself, a
+// hidden frame) holds none.
 TEST(AgentPageSecretFieldTest, ThePageHoldsWhatTheBrowserCannotSeeInto) {
   const QString closed = QStringLiteral(
       "<script>document.getElementById('host').attachShadow({mode: 'closed'})"
@@ -145,47 +150,83 @@ TEST(AgentPageSecretFieldTest, ThePageHoldsWhatTheBrowserCannotSeeInto) {
   const struct {
     const char* name;
     QString page;
-    bool holds;
+    // A field for a secret; a place the browser cannot see into.
+    bool field;
+    bool unseen = true;
   } rows[] = {
-      {"a page of recipes", QStringLiteral("<h1>Recipes</h1><p>Stir well.</p>"), false},
+      {"a page of recipes", QStringLiteral("<h1>Recipes</h1><p>Stir well.</p>"), false, false},
       {"a password field the page hides",
-       QStringLiteral("<input type='password' aria-label='Password' style='display:none'>"), true},
-      {"a frame of another site", otherFrame, true},
+       QStringLiteral("<input type='password' aria-label='Password' style='display:none'>"), true, false},
+      {"a numeric field asking for a code",
+       QStringLiteral("<label>Enter code <input name='code' inputmode='numeric'></label>"), true, false},
+      {"a numeric field for a postcode",
+       QStringLiteral("<label>Postal code <input name='zip' inputmode='numeric'></label>"), false, false},
+      {"a frame of another site", otherFrame, false},
       {"a hidden frame of another site",
-       QStringLiteral("<iframe sandbox style='display:none' srcdoc='<p>x</p>'></iframe>"), false},
-      {"a frame of the page's own", QStringLiteral("<iframe srcdoc='<p>Ours</p>'></iframe>"), false},
+       QStringLiteral("<iframe sandbox style='display:none' srcdoc='<p>x</p>'></iframe>"), false, false},
+      {"a frame of the page's own", QStringLiteral("<iframe srcdoc='<p>Ours</p>'></iframe>"), false, false},
       {"a frame of the page's own holding another site's",
-       QStringLiteral("<iframe srcdoc=\"<iframe sandbox srcdoc='<p>Bank</p>'></iframe>\"></iframe>"), true},
+       QStringLiteral("<iframe srcdoc=\"<iframe sandbox srcdoc='<p>Bank</p>'></iframe>\"></iframe>"), false},
       {"an object",
-       QStringLiteral("<object data='data:text/html,<p>Bank</p>' width='300' height='150'></object>"), true},
-      {"an embed", QStringLiteral("<embed src='data:text/html,<p>Bank</p>' width='300' height='150'>"), true},
+       QStringLiteral("<object data='data:text/html,<p>Bank</p>' width='300' height='150'></object>"), false},
+      {"an embed", QStringLiteral("<embed src='data:text/html,<p>Bank</p>' width='300' height='150'>"),
+       false},
       {"another site's frame in a closed shadow root of an empty box",
-       QStringLiteral("<div id='host'></div>") + closed.arg(otherFrame), true},
+       QStringLiteral("<div id='host'></div>") + closed.arg(otherFrame), false},
       {"another site's frame in a closed shadow root of a box sized by the page",
        QStringLiteral("<div id='host' style='width:420px;height:160px'></div>") +
            closed.arg(QStringLiteral(
                "<iframe sandbox srcdoc='<p>Bank</p>' style='width:100%;height:100%'></iframe>")),
-       true},
+       false},
       {"a closed shadow root of a custom element",
-       QStringLiteral("<sign-in id='host'></sign-in>") + closed.arg(QStringLiteral("<p>Hello</p>")), true},
+       QStringLiteral("<sign-in id='host'></sign-in>") + closed.arg(QStringLiteral("<p>Hello</p>")), false},
       {"a closed shadow root that does not show the box's own text",
        QStringLiteral("<div id='host'><p>Loading</p></div>") + closed.arg(QStringLiteral("<b>Welcome</b>")),
-       true},
+       false},
       {"an open shadow root",
        QStringLiteral(
            "<div id='host'></div><script>document.getElementById('host').attachShadow({mode: 'open'})"
            ".innerHTML = '<p>Hello</p>';</script>"),
-       false},
+       false, false},
       {"an empty box the page sized itself", QStringLiteral("<div style='width:300px;height:120px'></div>"),
+       false, false},
+      {"an empty icon beside text", QStringLiteral("<p><span class='icon'></span> Stir well.</p>"), false,
        false},
-      {"an empty icon beside text", QStringLiteral("<p><span class='icon'></span> Stir well.</p>"), false},
   };
   PageScriptRunner runner;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     runner.load(QStringLiteral("<body>") + row.page + QStringLiteral("</body>"));
-    EXPECT_EQ(SecretField::holdsSecrets(runner.run(AgentPage::findSecretFields())), row.holds);
+    const varnel::AiPageSecrets secrets = SecretField::secretsOf(runner.run(AgentPage::findSecretFields()));
+    EXPECT_EQ(secrets.field, row.field);
+    EXPECT_EQ(secrets.unseen, row.unseen);
   }
+}
+
+// The document a question was asked on, or a held message was written beside, stays the page's through the
+// steps it takes itself (a hash, a history entry it pushed) and ends with a load of another, even of the
+// same address.
+TEST(AgentPageSecretFieldTest, TheAnswersDocumentEndsOnlyWithALoad) {
+  using varnel::agent::DocumentMark;
+  const DocumentMark asked{DocumentMark::kObserved, QStringLiteral("asked")};
+  const DocumentMark written{DocumentMark::kMessage, QStringLiteral("written")};
+  const Json same = Json::parse(R"({"same":true})");
+  const Json other = Json::parse(R"({"same":false})");
+  PageScriptRunner runner;
+  runner.load(QStringLiteral("<body><p>Sign in</p></body>"));
+  runner.run(AgentPage::observe(asked.value));
+  runner.run(AgentPage::markDocument(written.value));
+  EXPECT_EQ(runner.run(AgentPage::isDocument(asked)), same);
+  EXPECT_EQ(runner.run(AgentPage::isDocument(written)), same);
+  runner.fixture().runInMainWorld(QStringLiteral(
+      "history.pushState({}, '', '/step2'); location.hash = 'x'; window.__varnelMessageDocument "
+      "= 'forged'; true"));
+  EXPECT_EQ(runner.run(AgentPage::isDocument(asked)), same);
+  EXPECT_EQ(runner.run(AgentPage::isDocument(written)), same) << "the page cannot reach the mark";
+  EXPECT_EQ(runner.run(AgentPage::isDocument({DocumentMark::kObserved, QStringLiteral("other")})), other);
+  runner.load(QStringLiteral("<body><p>Sign in</p></body>"));
+  EXPECT_EQ(runner.run(AgentPage::isDocument(asked)), other);
+  EXPECT_EQ(runner.run(AgentPage::isDocument(written)), other);
 }
 
 // The field the keys are in after the user's click, as the browser types into it: only a field of the
@@ -203,6 +244,10 @@ TEST(AgentPageSecretFieldTest, TheFieldTheUsersClickGaveTheKeys) {
     QString focused;
     QString clicked;
     Json result;
+    // What is typed: a code goes into any field but a search box, a password only into a field for one.
+    TypeInKind kind = TypeInKind::code;
+    // The document the answer belongs to: the one observed, or one the tab showed before.
+    QString document = QStringLiteral("observed");
   } rows[] = {
       {"a plain field", QStringLiteral("<input type='password' id='f'>"), QStringLiteral("f"),
        QStringLiteral("f"), Json::parse(R"({"field":true,"kind":"password"})")},
@@ -261,11 +306,29 @@ TEST(AgentPageSecretFieldTest, TheFieldTheUsersClickGaveTheKeys) {
       {"a field the page moved the keys to",
        QStringLiteral("<input id='f'><input id='g' style='margin-top:100px;display:block'>"),
        QStringLiteral("g"), QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"elsewhere"})")},
+      {"a password into a password field", QStringLiteral("<input type='password' id='f'>"),
+       QStringLiteral("f"), QStringLiteral("f"), Json::parse(R"({"field":true,"kind":"password"})"),
+       TypeInKind::password},
+      {"a password into a plain field", QStringLiteral("<input id='f'>"), QStringLiteral("f"),
+       QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"not password"})"), TypeInKind::password},
+      {"a password into a search box", QStringLiteral("<input type='search' id='f'>"), QStringLiteral("f"),
+       QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"not password"})"), TypeInKind::password},
+      {"a code into a search box", QStringLiteral("<input type='search' id='f'>"), QStringLiteral("f"),
+       QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"search"})")},
+      {"a code into a search box by its role", QStringLiteral("<input role='searchbox' id='f'>"),
+       QStringLiteral("f"), QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"search"})")},
+      {"a code into a field of a search form",
+       QStringLiteral("<form role='search'><input id='f' name='q'></form>"), QStringLiteral("f"),
+       QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"search"})")},
+      {"a code into a field of a document shown after the question", QStringLiteral("<input id='f'>"),
+       QStringLiteral("f"), QStringLiteral("f"), Json::parse(R"({"field":false,"reason":"left"})"),
+       TypeInKind::code, QStringLiteral("earlier")},
   };
   PageScriptRunner runner;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     runner.load(QStringLiteral("<body style='margin:0'>") + row.page + QStringLiteral("</body>"));
+    runner.run(AgentPage::observe(QStringLiteral("observed")));
     const auto element = [](const QString& id) {
       return QStringLiteral(
                  "(typeof %1 === 'object' && %1 !== null && %1.nodeType ? %1 : "
@@ -288,7 +351,8 @@ TEST(AgentPageSecretFieldTest, TheFieldTheUsersClickGaveTheKeys) {
     const QVariantList point = at.toList();
     ASSERT_EQ(point.size(), 2);
     EXPECT_EQ(runner.runAsync(AgentPage::fieldWithKeys(
-                  QPointF(point.at(0).toDouble(), point.at(1).toDouble()), QStringLiteral("t"))),
+                  QPointF(point.at(0).toDouble(), point.at(1).toDouble()), QStringLiteral("t"),
+                  {varnel::agent::DocumentMark::kObserved, row.document}, row.kind)),
               row.result);
   }
 }

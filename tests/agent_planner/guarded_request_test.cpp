@@ -84,4 +84,39 @@ TEST(AgentGuardedRequestTest, ThePlannersOwnFilesPassWithDocumentSharingOff) {
   EXPECT_EQ(sent.at("attached_files").size(), request.at("attached_files").size());
 }
 
+// An answer the user chose to send as typed reaches the planner as the user saw it, written in the
+// planner's files however JSON writes it; every other answer, and the rest of the request, is redacted as
+// before.
+TEST(AgentGuardedRequestTest, AnAnswerSentAsTypedLeavesAsTheUserSawIt) {
+  const QString asTyped = QStringLiteral("\"PIN: 560001\" is the postal one");
+  varnel::agent::AgentPlanningContext context;
+  context.request = QStringLiteral("Send the parcel");
+  context.userClarifications = {QStringLiteral("Which postal code?\nUser answer: ") + asTyped,
+                                QStringLiteral("Which code came?\nUser answer: otp: 4821 came")};
+  context.sentAsTyped = {asTyped};
+  const Json request = AgentPlannerProtocol::cloudContext(
+      {QStringLiteral("https://shop.test/")}, Json::parse(R"({"url":"https://shop.test/","text":"x"})"),
+      {QStringLiteral("https://shop.test/")}, {}, context);
+
+  // The answers as the planner reads them in its files.
+  const auto answers = [](const Json& sent) {
+    QStringList texts;
+    for (const Json& file : sent.at("attached_files")) {
+      const QString text = foundation::toQString(file.at("content"));
+      const Json content = text.startsWith(u'{') ? foundation::parseJson(text) : Json();
+      if (content.is_object() && content.contains("userClarification"))
+        texts << foundation::toQString(content.at("text"));
+    }
+    return texts;
+  };
+  const QStringList sent = answers(
+      AiDataGuard::apply(agentSharing(true), request, AiTransferKind::agent, QString(), context.sentAsTyped)
+          .context);
+  EXPECT_EQ(sent, QStringList({QStringLiteral("Which postal code?\nUser answer: ") + asTyped,
+                               QStringLiteral("Which code came?\nUser answer: otp=[REDACTED] came")}));
+  const QStringList redacted =
+      answers(AiDataGuard::apply(agentSharing(true), request, AiTransferKind::agent, QString()).context);
+  EXPECT_FALSE(redacted.join(u' ').contains(QStringLiteral("560001"))) << redacted.join(u' ').toStdString();
+}
+
 }  // namespace

@@ -22,6 +22,8 @@ using varnel::AiTaskStatus;
 using varnel::BrowserTab;
 using varnel::browser::AgentChatLink;
 
+using namespace Qt::StringLiterals;
+
 const QString kTask = QStringLiteral("task-1");
 
 BrowserTab makeTab(const QString& id, bool isPrivate = false) {
@@ -239,19 +241,17 @@ TEST_F(AgentChatLinkTest, RepliesGoToTheTaskOnlyWhenTheyMayAndAreSafe) {
 // One table of replies as people write them, to the agent's own question, on a page that holds a field for
 // a secret and on one that does not. What the reply holds decides first: a run shaped like a code or a
 // password that its own words do not name as an ordinary quantity waits on any page until the user
-// chooses; on the page for a secret every reply waits. A reply too long or with a link the redactor would
-// shorten is refused with why and stays with the user. A reply the redactor would change leaves, redacted
-// as all that leaves is, when it holds nothing shaped like a secret; when it does, it waits, and sent as
-// typed, which it could not be, it is refused with the Part's sentence and keeps waiting.
+// chooses, and so does a reply the redactor would change; on the page for a secret every reply waits. A
+// reply too long or with a link the redactor would shorten is refused with why and stays with the user.
+// What leaves is what the user saw: an ordinary reply as written, a held one sent as typed as the card
+// showed it.
 TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
   struct Row {
     const char* language;
     const char* trick;
     QString reply;
-    // Holds a run shaped like a secret: waits on any page.
+    // Holds a run shaped like a secret, or something the redactor would change: waits on any page.
     bool shaped;
-    // The redactor would take a secret out of it: sent as typed, it is refused and keeps waiting.
-    bool keptFromTheCloud = false;
     // The sentence a refused reply is refused with, wherever it is typed.
     QString refusal{};
   };
@@ -288,30 +288,41 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
       {"English", "a recovery phrase",
        QStringLiteral("abandon ability able about above absent absorb abstract absurd abuse access accident"),
        true},
-      // What the redactor would take out: it waits, and never leaves as typed.
-      {"English", "a password named", QStringLiteral("my password is hunter2"), true, true},
-      {"English", "a PIN named", QStringLiteral("The PIN is 4821"), true, true},
-      {"English", "a postal PIN", QStringLiteral("PIN: 560001"), true, true},
-      {"English", "a card number", QStringLiteral("4111 1111 1111 1111"), true, true},
+      // What the redactor would take out: it waits, and leaves as typed only when the user chooses.
+      {"English", "a password named", QStringLiteral("my password is hunter2"), true},
+      {"English", "a PIN named", QStringLiteral("The PIN is 4821"), true},
+      {"English", "a postal PIN", QStringLiteral("PIN: 560001"), true},
+      {"English", "a card number", QStringLiteral("4111 1111 1111 1111"), true},
       {"Arabic", "a card number in Arabic-Indic digits",
        QStringLiteral("\u0664\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 "
                       "\u0661\u0661\u0661\u0661"),
-       true, true},
-      {"English", "an API key", QStringLiteral("sk-abcdefghijklmnop1234"), true, true},
+       true},
+      {"English", "an API key", QStringLiteral("sk-abcdefghijklmnop1234"), true},
       {"English", "a card number in a link", QStringLiteral("https://shop.example/pay?n=4111111111111111"),
-       true, true},
+       true},
+      {"English", "a password of letters named", QStringLiteral("The password is Sommerwind"), true},
+      {"English", "a bearer token of letters", QStringLiteral("Bearer abcdef"), true},
+      // Shaped like a code beside words that would otherwise name it, which speak of a secret.
+      {"English", "an OTP beside a mobile", QStringLiteral("OTP on my mobile: 482913"), true},
+      {"English", "a code beside a phone", QStringLiteral("Got it on my phone: 482913"), true},
+      {"German", "a code beside a mobile", QStringLiteral("Aufs Handy: 482913"), true},
+      {"Portuguese", "a code named beside a mobile", QStringLiteral("c\u00F3digo no celular: 482913"), true},
+      {"English", "a code beside an order", QStringLiteral("Code for the order: 482913"), true},
+      {"English", "a door code beside a room", QStringLiteral("Door code for room 12: 4829"), true},
+      {"English", "a currency sign inside a password", QStringLiteral("Mumbai$2024"), true},
+      {"Korean", "a password named", QStringLiteral("\uBE44\uBC00\uBC88\uD638: hunter22"), true},
       // Refused, saying why.
       {"English", "a link with its part after #",
-       QStringLiteral("The one on https://shop.example/item#reviews"), false, false, link},
-      {"English", "a reset link", QStringLiteral("https://shop.example/reset?token=abc123"), false, false,
-       link},
+       QStringLiteral("The one on https://shop.example/item#reviews"), false, link},
+      {"English", "a reset link", QStringLiteral("https://shop.example/reset?token=abc123"), false, link},
       {"English", "a link with sign-in details", QStringLiteral("See https://ann:pw@shop.example/cart"),
-       false, false, link},
-      {"English", "longer than 1,000 characters", QString(1001, QLatin1Char('a')), false, false,
+       false, link},
+      {"English", "longer than 1,000 characters", QString(1001, QLatin1Char('a')), false,
        AgentChatLink::kTooLong},
-      // What the redactor would change, holding nothing shaped like a secret.
+      // A secret named, nothing shaped like one given: the redactor leaves it as written.
       {"English", "a code named that did not come", QStringLiteral("The OTP is not coming"), false},
       {"Hinglish", "a code named that did not come", QStringLiteral("otp hai nahi aaya"), false},
+      {"English", "a room and guests", QStringLiteral("Room 1205, 2 adults"), false},
       // Ordinary answers, numbers named by the reply's own words among them.
       {"English", "a budget", QStringLiteral("We are 4 adults, budget 1500 euros"), false},
       {"English", "a room number", QStringLiteral("Room 1205"), false},
@@ -338,15 +349,11 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
       s.isPaused = true;
       s.pendingUserInput = varnel::AgentUserInputRequest{AgentUserInputKind::clarification,
                                                          QStringLiteral("Which one?"), std::nullopt};
-      s.pendingUserInput->pageHoldsSecrets = secretPage;
+      s.pendingUserInput->page.field = secretPage;
     });
   };
-  // The replies the task was given, as the planner and the check of its actions read them, newest last;
-  // a reply leaves redacted, as all that leaves does.
+  // The replies the task was given, as the planner and the check of its actions read them, newest last.
   const auto given = [this] { return agent_->authorizedUserContext().split(u'\n').mid(1); };
-  const auto asItLeaves = [](const QString& reply) {
-    return varnel::security::PrivacyRedactor::text(reply, 1000);
-  };
   for (const Row& row : rows) {
     for (const bool secretPage : {true, false}) {
       SCOPED_TRACE(std::string(row.language) + ", " + row.trick + ": " + row.reply.toStdString() +
@@ -364,17 +371,11 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
         EXPECT_EQ(link_.heldReply(), row.reply);
         EXPECT_TRUE(snacks_.isEmpty()) << snacks_.join(u" / ").toStdString();
         link_.sendHeldReply();
-        if (row.keptFromTheCloud) {
-          EXPECT_EQ(given(), before);
-          EXPECT_EQ(snacks_, QStringList{AgentChatLink::kNoSecrets});
-          EXPECT_EQ(link_.heldReply(), row.reply) << "it keeps waiting for another choice";
-          link_.takeHeldReply();
-        } else {
-          EXPECT_EQ(given().last(), asItLeaves(row.reply));
-          EXPECT_EQ(link_.heldReply(), std::nullopt);
-        }
+        EXPECT_EQ(given().last(), row.reply) << "it leaves as the card showed it";
+        EXPECT_EQ(link_.heldReply(), std::nullopt);
+        EXPECT_TRUE(snacks_.isEmpty()) << snacks_.join(u" / ").toStdString();
       } else {
-        EXPECT_EQ(given().last(), asItLeaves(row.reply));
+        EXPECT_EQ(given().last(), row.reply) << "it leaves as written";
         EXPECT_TRUE(snacks_.isEmpty()) << snacks_.join(u" / ").toStdString();
       }
       snacks_.clear();
@@ -382,127 +383,174 @@ TEST_F(AgentChatLinkTest, EachReplyLeavesOnlyAsTheUserChose) {
   }
 }
 
-// The question and the page can only add holds: a reply of letters only waits after a question that asks
-// for a secret, in any of the languages the question check knows, or where the page held a field for a
-// secret or a place the browser cannot see into when the question came, or holds one when the reply is
-// sent; the page is looked at again then, and a page that cannot be looked at counts as one. A reply
-// shaped like a secret waits whatever the question and the page.
+// The question and the page can only add holds: any reply waits after a question that asks for a secret,
+// in any of the languages the question check knows, or where the page held a field for a secret when the
+// question came or holds one when the reply is sent; the page is looked at again then, and a page that
+// cannot be looked at counts as one. A part of the page the browser cannot see into holds only a reply
+// shaped like a password. A reply shaped like a code waits whatever the question and the page, and no word
+// beside it names it while the question speaks of a secret.
 TEST_F(AgentChatLinkTest, TheQuestionAndThePageOnlyAddHolds) {
+  using varnel::AiPageSecrets;
   using varnel::AiSecretField;
+  const AiPageSecrets none;
+  const AiPageSecrets field{.field = true};
+  const AiPageSecrets unseen{.unseen = true};
   const struct {
     const char* name;
     QString question;
     QList<AiSecretField> fields;
-    bool pageHeldSecrets;
+    AiPageSecrets pageThen;
     // What the page shows when the reply is sent.
-    bool pageHoldsSecretsNow;
+    AiPageSecrets pageNow;
     QString reply;
     bool held;
   } rows[] = {
       {"a field for a code on the page",
        QStringLiteral("What goes in the box?"),
        {AiSecretField{AiSecretField::kCode}},
-       true,
-       true,
+       field,
+       field,
        QStringLiteral("Sommerwind"),
        true},
       {"another site's frame on the page",
        QStringLiteral("What goes in the box?"),
        {},
-       true,
-       true,
+       unseen,
+       unseen,
        QStringLiteral("Sommerwind"),
        true},
+      {"another site's sign-in frame on the page",
+       QStringLiteral("What goes in the box?"),
+       {AiSecretField{AiSecretField::kOtherSite}},
+       none,
+       none,
+       QStringLiteral("Sommerwind"),
+       true},
+      {"a room beside another site's frame",
+       QStringLiteral("Which room, and how many of you?"),
+       {},
+       unseen,
+       unseen,
+       QStringLiteral("Room 1205, 2 adults"),
+       false},
+      {"yes beside another site's frame",
+       QStringLiteral("Shall I book it?"),
+       {},
+       unseen,
+       unseen,
+       QStringLiteral("yes"),
+       false},
+      {"a plain answer beside another site's frame",
+       QStringLiteral("Which colour?"),
+       {},
+       unseen,
+       unseen,
+       QStringLiteral("the blue one"),
+       false},
       {"a field that appeared after the question",
        QStringLiteral("What goes in the box?"),
        {},
-       false,
-       true,
+       none,
+       field,
        QStringLiteral("Sommerwind"),
        true},
       {"a question for a code",
        QStringLiteral("What code did you get?"),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("The OTP is not coming"),
        true},
       {"a question for a password",
        QStringLiteral("What is your password?"),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("Sommerwind"),
        true},
       {"a question in Hinglish",
        QStringLiteral("Kaunsa code aaya?"),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("otp hai nahi aaya"),
        true},
       {"a question in Hindi",
        QStringLiteral("\u0915\u094C\u0928 \u0938\u093E \u0915\u094B\u0921 \u0906\u092F\u093E?"),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("Sommerwind"),
        true},
       {"an ordinary question on an ordinary page",
        QStringLiteral("Which colour?"),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("The OTP is not coming"),
        false},
       {"a question for a postcode",
        QStringLiteral("Which ZIP code should the parcel go to?"),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("Sommerwind"),
        false},
-      {"a code after an ordinary question on an ordinary page",
+      {"a code after a question for an SMS",
        QStringLiteral("What did you get by SMS?"),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("482913"),
+       true},
+      {"a code beside a phone after a question for an SMS",
+       QStringLiteral("What did you get by SMS?"),
+       {},
+       none,
+       none,
+       QStringLiteral("Got it on my phone: 482913"),
+       true},
+      {"a code beside an order after a question for a code",
+       QStringLiteral("Which code did they send?"),
+       {},
+       none,
+       none,
+       QStringLiteral("Order 482913"),
        true},
       {"a code after a question for the verification number",
        QStringLiteral("Please share the verification number."),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("482913"),
        true},
       {"a code after a Hinglish question",
        QStringLiteral("Kya number aaya?"),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("482913"),
        true},
       {"a code after a Hindi question",
        QStringLiteral("\u0906\u092A\u0915\u094B \u0915\u094C\u0928 \u0938\u093E \u0928\u0902\u092C\u0930 "
                       "\u092E\u093F\u0932\u093E?"),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("482913"),
        true},
       {"a room after a question for a room",
        QStringLiteral("Which room?"),
        {},
-       false,
-       false,
+       none,
+       none,
        QStringLiteral("Room 1205"),
        false},
       {"a room on a page for a secret",
        QStringLiteral("Which room?"),
        {},
-       true,
-       true,
+       field,
+       field,
        QStringLiteral("Room 1205"),
        true},
   };
@@ -513,7 +561,7 @@ TEST_F(AgentChatLinkTest, TheQuestionAndThePageOnlyAddHolds) {
     AgentChatLink link{{conversations_, agent, [this] { return tabs_; }, [] { return true; },
                         [this](const QString& text) { snacks_.append(text); },
                         [] { return std::optional<QString>(QStringLiteral("task")); }, [] {},
-                        [&looks, now = row.pageHoldsSecretsNow]() -> QCoro::Task<bool> {
+                        [&looks, now = row.pageNow]() -> QCoro::Task<AiPageSecrets> {
                           ++looks;
                           co_return now;
                         }}};
@@ -521,7 +569,7 @@ TEST_F(AgentChatLinkTest, TheQuestionAndThePageOnlyAddHolds) {
     tabs_.activeTabId = QStringLiteral("task");
     varnel::AgentUserInputRequest question{AgentUserInputKind::clarification, row.question, std::nullopt,
                                            row.fields};
-    question.pageHoldsSecrets = row.pageHeldSecrets;
+    question.page = row.pageThen;
     agent->set(running([&question](AgentState& s) {
       s.isPaused = true;
       s.pendingUserInput = question;
@@ -536,15 +584,45 @@ TEST_F(AgentChatLinkTest, TheQuestionAndThePageOnlyAddHolds) {
   }
 }
 
+// What leaves is what the user saw, and the chat shows it: each answer appears among the task's updates as
+// it left, one sent as typed from the card as the card showed it.
+TEST_F(AgentChatLinkTest, TheChatShowsEachReplyAsItLeft) {
+  const foundation::Subscription mirror =
+      agent_->listen([this](const AgentState& state) { link_.syncTranscript(state); });
+  begin();
+  tabs_.activeTabId = QStringLiteral("task");
+  const auto asking = [](const QString& question) {
+    return running([question](AgentState& s) {
+      s.isPaused = true;
+      s.progressSummary = question;
+      s.pendingUserInput =
+          varnel::AgentUserInputRequest{AgentUserInputKind::clarification, question, std::nullopt};
+    });
+  };
+  agentIs(asking(QStringLiteral("Any news about the parcel?")));
+  EXPECT_TRUE(link_.handleUserReply(QStringLiteral("The OTP is not coming")));
+  EXPECT_TRUE(
+      lastTurn().taskProgress->updates.contains(AgentChatLink::sentReplyLine(u"The OTP is not coming"_s)))
+      << lastTurn().taskProgress->updates.join(u" / ").toStdString();
+
+  agentIs(asking(QStringLiteral("Which postal code?")));
+  EXPECT_TRUE(link_.handleUserReply(QStringLiteral("PIN: 560001")));
+  ASSERT_EQ(link_.heldReply(), u"PIN: 560001"_s);
+  link_.sendHeldReply();
+  EXPECT_TRUE(lastTurn().taskProgress->updates.contains(AgentChatLink::sentReplyLine(u"PIN: 560001"_s)))
+      << lastTurn().taskProgress->updates.join(u" / ").toStdString();
+  EXPECT_TRUE(agent_->authorizedUserContext().endsWith(u"PIN: 560001"_s));
+}
+
 // A look at the page that ends after the user sent another reply, or after the question was answered or
 // the task stopped, sends nothing: only the latest reply to a waiting question leaves.
 TEST_F(AgentChatLinkTest, ALateLookAtThePageSendsNothingStale) {
-  QList<foundation::async::Completion<bool>> looks;
+  QList<foundation::async::Completion<varnel::AiPageSecrets>> looks;
   AgentChatLink link{{conversations_, agent_, [this] { return tabs_; }, [] { return true; },
                       [this](const QString& text) { snacks_.append(text); },
                       [] { return std::optional<QString>(QStringLiteral("task")); }, [] {},
-                      [&looks]() -> QCoro::Task<bool> {
-                        looks.append(foundation::async::Completion<bool>());
+                      [&looks]() -> QCoro::Task<varnel::AiPageSecrets> {
+                        looks.append(foundation::async::Completion<varnel::AiPageSecrets>());
                         co_return co_await looks.last().wait();
                       }}};
   link.beginTranscript(makeTab("chat"), QStringLiteral("Book the hotel"), kTask, false);
@@ -560,19 +638,19 @@ TEST_F(AgentChatLinkTest, ALateLookAtThePageSendsNothingStale) {
   EXPECT_TRUE(link.resumeWithReply(QStringLiteral("The red one")));
   EXPECT_TRUE(link.resumeWithReply(QStringLiteral("The blue one")));
   ASSERT_EQ(looks.size(), 2);
-  looks.at(1).complete(false);
-  looks.at(0).complete(false);
+  looks.at(1).complete({});
+  looks.at(0).complete({});
   EXPECT_EQ(agent_->authorizedUserContext().split(u'\n').mid(1), QStringList{QStringLiteral("The blue one")});
 
   agent_->set(asking(QStringLiteral("Which size?")));
   EXPECT_TRUE(link.resumeWithReply(QStringLiteral("The large one")));
   agent_->set(asking(QStringLiteral("Which floor?")));
-  looks.last().complete(false);
+  looks.last().complete({});
   EXPECT_FALSE(agent_->authorizedUserContext().contains(QStringLiteral("large")));
 
   EXPECT_TRUE(link.resumeWithReply(QStringLiteral("The top one")));
   agent_->stopTask();
-  looks.last().complete(false);
+  looks.last().complete({});
   EXPECT_FALSE(agent_->authorizedUserContext().contains(QStringLiteral("top")));
 }
 
@@ -591,7 +669,7 @@ TEST_F(AgentChatLinkTest, AHeldReplyLeavesOnlyWhenSentAsTyped) {
       s.isPaused = true;
       s.pendingUserInput =
           varnel::AgentUserInputRequest{AgentUserInputKind::clarification, question, std::nullopt};
-      s.pendingUserInput->pageHoldsSecrets = true;
+      s.pendingUserInput->page.field = true;
     });
   };
   agent_->set(asking(QStringLiteral("Which ZIP code?")));
@@ -644,7 +722,7 @@ TEST_F(AgentChatLinkTest, ANewReplyReplacesTheHeldOne) {
       s.isPaused = true;
       s.pendingUserInput = varnel::AgentUserInputRequest{AgentUserInputKind::clarification,
                                                          QStringLiteral("Which ZIP code?"), std::nullopt};
-      s.pendingUserInput->pageHoldsSecrets = true;
+      s.pendingUserInput->page.field = true;
     }));
     link.resumeWithReply(QStringLiteral("94103"));
     ASSERT_EQ(link.heldReply(), QStringLiteral("94103"));

@@ -155,7 +155,8 @@ class AgentRuntimeFixture : public CloudFixture {
       {conversations_, agent_, [this] { return page_.tabs(); }, [this] { return page_.mounted(); },
        [this](const QString& text) { snacks_.append(text); },
        [this] { return runtime_ ? runtime_->taskTabId() : std::nullopt; }, [] {},
-       []() -> QCoro::Task<bool> { co_return false; }, [this] { return guests_; }}};
+       []() -> QCoro::Task<varnel::AiPageSecrets> { co_return varnel::AiPageSecrets(); },
+       [this] { return guests_; }}};
   // Optional, so that a test can make the page go while the task still runs.
   std::optional<varnel::browser::BrowserAgentRuntime> runtime_{
       std::in_place, page_,

@@ -127,12 +127,47 @@ TEST(SecretShapesTest, TellsARepliesShapeAndTheCodeItHolds) {
        QString()},
       {"a plain answer", u"The black one"_s, false, QString()},
       {"a plain Hindi answer", u"\u0915\u093E\u0932\u093E \u0935\u093E\u0932\u093E"_s, false, QString()},
+      // A phone's name names only a number shaped like a phone's; a sign inside a word names nothing; no
+      // word names a run beside words that speak of a secret, in any language.
+      {"a code beside a phone's name", u"Got it on my phone: 482913"_s, true, u"482913"_s},
+      {"a code after a mobile's name", u"mobile 482913"_s, true, u"482913"_s},
+      {"a code after a German phone's name", u"Aufs Handy: 482913"_s, true, u"482913"_s},
+      {"a code after a Hindi phone's name", u"\u092B\u093C\u094B\u0928: 482913"_s, true, u"482913"_s},
+      {"a phone number after a mobile's name", u"mobile 98765 43210"_s, false, u"9876543210"_s},
+      {"a short phone number after a plus", u"Handy +49 1234"_s, false, u"491234"_s},
+      {"an OTP beside a mobile", u"OTP on my mobile: 482913"_s, true, u"482913"_s},
+      {"an SMS beside a mobile", u"SMS to my mobile: 482913"_s, true, u"482913"_s},
+      {"a code beside a phone", u"Code from my phone: 482913"_s, true, u"482913"_s},
+      {"a code named in Portuguese beside a phone", u"c\u00F3digo no celular: 482913"_s, true, u"482913"_s},
+      {"a code beside an order", u"Code for the order: 482913"_s, true, u"482913"_s},
+      {"a door code beside a room", u"Door code for room 12: 4829"_s, true, u"124829"_s},
+      {"a currency sign inside a word", u"Mumbai$2024"_s, true, u"Mumbai$2024"_s},
+      {"a currency sign before the whole run", u"$2024 at most"_s, false, u"2024"_s},
+      {"a Korean password's name ending as a count", u"\uBE44\uBC00\uBC88\uD638: hunter22"_s, true,
+       u"hunter22"_s},
+      {"a Korean verification number's name", u"\uC778\uC99D\uBC88\uD638 482913"_s, true, u"482913"_s},
+      {"a Japanese PIN's name ending as a count", u"\u6697\u8A3C\u756A\u53F7 4829"_s, true, u"4829"_s},
+      {"a Japanese verification number's name", u"\u8A8D\u8A3C\u756A\u53F7: 482913"_s, true, u"482913"_s},
+      {"a promo code with a number", u"Promo code SAVE 2024"_s, true, u"2024"_s},
+      {"a room and guests", u"Room 1205, 2 adults"_s, false, u"12052"_s},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.trick);
     EXPECT_EQ(SecretShapes::found(row.reply), row.shaped) << row.reply.toStdString();
     EXPECT_EQ(SecretShapes::codeIn(row.reply).value_or(QString()), row.code) << row.reply.toStdString();
   }
+}
+
+// While the question or the page speaks of a secret, no word of the reply names a run as an ordinary
+// quantity: the user says what it is.
+TEST(SecretShapesTest, NoWordNamesARunWhileTheQuestionOrThePageSpeaksOfASecret) {
+  for (const QString& reply : {u"Room 1205"_s, u"Order 48291355 never arrived"_s, u"Under 500 rupees"_s,
+                               u"Phone: +91 98765 43210"_s, u"\u623F\u95F41205"_s}) {
+    EXPECT_FALSE(SecretShapes::found(reply)) << reply.toStdString();
+    EXPECT_TRUE(SecretShapes::found(reply, true)) << reply.toStdString();
+  }
+  for (const QString& reply : {u"2 adults"_s, u"At 10:30am"_s, u"The black one"_s})
+    EXPECT_FALSE(SecretShapes::found(reply, true)) << reply.toStdString();
 }
 
 }  // namespace

@@ -31,6 +31,22 @@ struct AgentMediaSites {
 //
 // Asynchronous scripts (waitForElement, addToCart, mediaControl) are started with startAsync, which
 // parks their outcome in the page under a token, and read back with pollAsync.
+// What the user's answer typed into a page is: a password goes only into a field for one, a code into
+// any field but a search box.
+enum class TypeInKind { password, code };
+
+// The document an answer typed into a page belongs to, as the browser marked it in its own script world,
+// out of the page's reach: the slot the mark is kept under and its value. A load of another document, even
+// of the same address, loses it; a move within the document keeps it.
+struct DocumentMark {
+  // Set by every observation of the agent: the document its question was asked on.
+  static inline const QString kObserved = QStringLiteral("__varnelAgentNonce");
+  // Set by markDocument: the document a message the browser held was written beside.
+  static inline const QString kMessage = QStringLiteral("__varnelMessageDocument");
+  QString slot;
+  QString value;
+};
+
 class AgentPage {
  public:
   // Page observation: "url", "title", "text", "shopping", "loginRequired", "elements" (up to 100,
@@ -68,8 +84,15 @@ class AgentPage {
   // into, the one the click reached, else {"field": false, "reason"}: "none" where the keys are in no field,
   // "other site" where they are in a place the browser cannot see into, "elsewhere" where the page moved them
   // away from what the click reached, "over other site" where the field lies over a place the browser cannot
-  // see into. The field is kept in the page under `keep`, out of the page's own reach.
-  static QString fieldWithKeys(QPointF at, const QString& keep);
+  // see into. The field is kept in the page under `keep`, out of the page's own reach. Only in the document
+  // marked `document`, else "left"; and only a field fit for what is typed (`kind`, TypeInKind): "not
+  // password" for a password into any field but one for a password, "search" for a code into a search box.
+  static QString fieldWithKeys(QPointF at, const QString& keep, const DocumentMark& document,
+                               TypeInKind kind);
+  // Whether the page is still the document marked `document`: {"same": true} or {"same": false}.
+  static QString isDocument(const DocumentMark& document);
+  // Marks the page's document with `value` under DocumentMark::kMessage; {"marked": true}.
+  static QString markDocument(const QString& value);
   // Whether the keys are still in the field kept under `kept` (or in its row of one-character boxes) and it
   // lies over no place the browser cannot see into: {"field": true}, else {"field": false, "reason"} as for
   // the click. False as well once the page that kept it is gone.

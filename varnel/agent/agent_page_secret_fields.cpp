@@ -198,7 +198,8 @@ seen.docs.forEach(function (entry) {
   fields.forEach(function (el) {
     var words = [varnelAttr(el, 'name'), varnelAttr(el, 'id'), varnelAttr(el, 'aria-label'), labelledBy(el),
                  varnelAttr(el, 'placeholder'), varnelLabel(el)].join(' ');
-    found.push({ type: varnelType(el), autocomplete: varnelCut(varnelAttr(el, 'autocomplete'), 200),
+    found.push({ type: varnelType(el), inputmode: varnelCut(varnelAttr(el, 'inputmode'), 40),
+                 autocomplete: varnelCut(varnelAttr(el, 'autocomplete'), 200),
                  words: varnelCut(words, 600), boxes: el.maxLength === 1 ? 1 : 0, shown: varnelVisible(el) });
   });
 });
@@ -299,10 +300,14 @@ var keptFields = function () {
 
 // The field that has the keys, as the user's click at AT (shares of the view's width and height) left
 // them: one the user's typing goes into ({"field": true, "kind"}), kept under KEEP, or why there is none
-// ({"field": false, "reason"}): as keysHolder says, "elsewhere" where the page moved the keys away from
-// what the click reached, or "over other site". A row of one-character boxes is kept as one field: its own
-// script moves the keys along it.
+// ({"field": false, "reason"}): "left" where the page is no longer the document marked DOC under DOC_SLOT,
+// as keysHolder says,
+// "elsewhere" where the page moved the keys away from what the click reached, "over other site", "not
+// password" where a password (KIND) would go into a field not for one, or "search" where a code would go
+// into a search box. A row of one-character boxes is kept as one field: its own script moves the keys
+// along it.
 const QString kFieldWithKeys = QStringLiteral(R"JS(
+if (varnelOwnOf(DOC_SLOT) !== DOC) { return refuse('left'); }
 // What the click reached, down through open shadow roots and readable frames.
 var reached = (function () {
   var x = AT[0] * innerWidth;
@@ -333,6 +338,14 @@ if (!reached || (reached !== active && !Node.prototype.contains.call(active, rea
   return refuse('elsewhere');
 }
 if (holder.over) { return refuse('over other site'); }
+if (KIND === 'password' && !(varnelTag(active) === 'input' && varnelType(active) === 'password')) {
+  return refuse('not password');
+}
+var role = function (el) { return varnelAttr(el, 'role').toLowerCase(); };
+if (KIND === 'code' && (varnelType(active) === 'search' || role(active) === 'searchbox' ||
+                        varnelClosest(active, '[role="search" i]'))) {
+  return refuse('search');
+}
 var row = [active];
 if (varnelTag(active) === 'input' && active.maxLength === 1) {
   var fields = allIn(Node.prototype.getRootNode.call(active), 'input').filter(typable);
@@ -365,13 +378,31 @@ QString AgentPage::findSecretFields() {
   return page_script::expression({page_script::baseHelpers(), kUnseen, kFindSecretFields});
 }
 
-QString AgentPage::fieldWithKeys(QPointF at, const QString& keep) {
+QString AgentPage::fieldWithKeys(QPointF at, const QString& keep, const DocumentMark& document,
+                                 TypeInKind kind) {
   foundation::Json point = foundation::Json::array();
   point.push_back(at.x());
   point.push_back(at.y());
+  const QString typed = kind == TypeInKind::password ? QStringLiteral("password") : QStringLiteral("code");
   return page_script::expression({page_script::baseHelpers(), kUnseen, kKeysHolder,
                                   constant("AT", literal(point)), constant("KEEP", literal(keep)),
+                                  constant("DOC_SLOT", literal(document.slot)),
+                                  constant("DOC", literal(document.value)), constant("KIND", literal(typed)),
                                   page_script::asyncBody({kAfterInput, kFieldWithKeys})});
+}
+
+QString AgentPage::isDocument(const DocumentMark& document) {
+  return page_script::expression(
+      {page_script::windowSlots(), constant("DOC_SLOT", literal(document.slot)),
+       constant("DOC", literal(document.value)),
+       QStringLiteral("\nreturn JSON.stringify({ same: varnelOwnOf(DOC_SLOT) === DOC });\n")});
+}
+
+QString AgentPage::markDocument(const QString& value) {
+  return page_script::expression(
+      {page_script::windowSlots(), constant("SLOT", literal(DocumentMark::kMessage)),
+       constant("VALUE", literal(value)),
+       QStringLiteral("\nvarnelKeep(SLOT, VALUE);\nreturn JSON.stringify({ marked: true });\n")});
 }
 
 QString AgentPage::keysStayIn(const QString& kept) {

@@ -46,7 +46,7 @@ const Rejection kUnobservedSignIn{u"The sign-in page is not an observed destinat
                                   u"unobserved_destination",
                                   u"Use an exact current allowed URL for the site, or omit url."};
 const Rejection kPrivateQuestion{
-    u"Private sign-in details cannot be requested in chat.", u"private_user_question",
+    AgentPlannerProtocol::kPrivateQuestion, u"private_user_question",
     u"Ask only necessary non-private task details. Use kind login for a website sign-in "
     u"gate; the user signs in on the website."};
 const Rejection kInvalidQuestion{

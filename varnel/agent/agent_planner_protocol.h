@@ -29,6 +29,8 @@ class AgentPlannerProtocol {
 
   // The longest model reply a decision or an answer preview is read from.
   static constexpr qsizetype kMaxReplyLength = 24000;
+  // Why a question the planner would ask is refused: it asks for what the user signs in with.
+  static constexpr const char16_t* kPrivateQuestion = u"Private sign-in details cannot be requested in chat.";
 
   // The chat context of one planning request: the fitted observation as the page content, and as
   // attached files the task specification, the action summary and plan, the user's answers, the

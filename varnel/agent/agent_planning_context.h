@@ -26,6 +26,8 @@ struct AgentPlanningContext {
   bool planRefinementAvailable = false;
   // The user's answers to the task's questions and sign-in waits, oldest first.
   QStringList userClarifications{};
+  // The task's text and the answers the user chose to send as typed: they leave as the user wrote them.
+  QStringList sentAsTyped{};
 };
 
 }  // namespace varnel::agent

@@ -83,7 +83,7 @@ void AgentNotifier::dispose() {
 
 // ---- Public operations ----
 
-void AgentNotifier::startTask(const QString& text, bool taskMutationsApproved) {
+void AgentNotifier::startTask(const QString& text, bool taskMutationsApproved, bool asTyped) {
   if (state().isRunning) return;
   AgentTask task = lite_.plan(text);
   if (planner_) task.actions.clear();
@@ -98,6 +98,7 @@ void AgentNotifier::startTask(const QString& text, bool taskMutationsApproved) {
   planning_ = acting_ = planPublished_ = false;
   clarifications_.clear();
   userReplies_.clear();
+  sentAsTyped_ = asTyped ? QStringList{text} : QStringList();
   completedPlanSteps_.clear();
   storageClarification_.reset();
   approvals_.clear();
@@ -170,7 +171,7 @@ void AgentNotifier::denyAction(const QString& actionId) {
   endTask();
 }
 
-void AgentNotifier::resumeWithUserInput(const QString& text) {
+void AgentNotifier::resumeWithUserInput(const QString& text, bool asTyped) {
   const AgentState& s = state();
   const QString trimmed = text.trimmed();
   if (!s.isRunning || !s.isPaused || !s.pendingUserInput ||
@@ -178,7 +179,8 @@ void AgentNotifier::resumeWithUserInput(const QString& text) {
     return;
   }
   const QString question = s.pendingUserInput->question;
-  const QString answer = PrivacyRedactor::text(trimmed, 1000);
+  const QString answer = asTyped ? trimmed.left(1000) : PrivacyRedactor::text(trimmed, 1000);
+  if (asTyped) appendBounded(sentAsTyped_, answer);
   if (asksAboutStorage(question)) storageClarification_ = answer;
   appendBounded(clarifications_, question + QStringLiteral("\nUser answer: ") + answer);
   appendBounded(userReplies_, answer);
@@ -354,6 +356,7 @@ QCoro::Task<> AgentNotifier::planNext() {
   context.visiblePlan = s.visiblePlan;
   context.planRefinementAvailable = !planPublished_ && s.currentTask->actions.isEmpty();
   context.userClarifications = clarifications_;
+  context.sentAsTyped = sentAsTyped_;
 
   const Planner planner = planner_;
   std::optional<agent::AgentDecision> decision;

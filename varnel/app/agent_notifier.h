@@ -69,13 +69,16 @@ class AgentNotifier : public foundation::StateHolder<AgentState> {
   void setCheckBeforeAsking(CheckBeforeAsking check) { checkBeforeAsking_ = std::move(check); }
 
   // Starts a task unless one runs. Raises StateError when a local plan exceeds the action limit.
-  void startTask(const QString& text, bool taskMutationsApproved);
+  // `asTyped`: the user chose to send the text as typed; it reaches the planner so.
+  void startTask(const QString& text, bool taskMutationsApproved, bool asTyped = false);
   void pauseTask();
   void resumeTask();
   void stopTask();
   void approveAction(const QString& actionId);
   void denyAction(const QString& actionId);
-  void resumeWithUserInput(const QString& text);
+  // The answer to the waiting question, redacted; `asTyped`: the user chose to send it as typed, and it
+  // reaches the planner, the replies and the storage answer as the user wrote it.
+  void resumeWithUserInput(const QString& text, bool asTyped = false);
   void resumeAfterLogin();
   void updateAnswerPreview(const QString& taskId, const QString& text);
   void clearAnswerPreview(const QString& taskId);
@@ -157,6 +160,8 @@ class AgentNotifier : public foundation::StateHolder<AgentState> {
   bool planPublished_ = false;
   QStringList clarifications_;
   QStringList userReplies_;
+  // The task's text and answers the user chose to send as typed.
+  QStringList sentAsTyped_;
   QSet<int> completedPlanSteps_;
   std::optional<QString> storageClarification_;
   foundation::async::LifetimeGuard lifetime_;

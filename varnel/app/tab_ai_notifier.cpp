@@ -5,6 +5,7 @@
 #include "varnel/app/privacy_settings_notifier.h"
 #include "varnel/app/tab_ai_store.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/security/privacy_redactor.h"
 
 #include <utility>
 
@@ -236,12 +237,21 @@ TabAiSessions TabAiNotifier::storable(const TabAiSessions& sessions) {
   TabAiSessions stored;
   for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
     TabAiState conversation = it->isBusy() ? interrupted(*it) : *it;
-    if (conversation.turns.size() > kMaxStoredTurns) {
-      TabAiStateChanges changes;
-      changes.turns = conversation.turns.last(kMaxStoredTurns);
-      conversation = conversation.copyWith(changes);
+    QList<AiTurn> turns = conversation.turns.size() > kMaxStoredTurns
+                              ? conversation.turns.last(kMaxStoredTurns)
+                              : conversation.turns;
+    // What the user chose to send as typed shows in the chat as it left, a message as its turn and a reply
+    // to a task among the task's updates; what is stored is redacted, as everything else already is.
+    for (AiTurn& turn : turns) {
+      if (turn.isUser()) turn = turn.copyWith({.content = security::PrivacyRedactor::text(turn.content)});
+      if (!turn.taskProgress) continue;
+      AiTaskProgress progress = *turn.taskProgress;
+      for (QString& update : progress.updates) update = security::PrivacyRedactor::text(update);
+      turn = turn.copyWith({.taskProgress = progress});
     }
-    stored.insert(it.key(), conversation);
+    TabAiStateChanges changes;
+    changes.turns = turns;
+    stored.insert(it.key(), conversation.copyWith(changes));
   }
   return stored;
 }

@@ -168,10 +168,11 @@ QCoro::Task<PrivacySettings> AiDataGuard::authorize(AiTransferKind kind) const {
   co_return current;
 }
 
-QCoro::Task<GuardedAiRequest> AiDataGuard::prepare(Json context, AiTransferKind kind, QString prompt) const {
+QCoro::Task<GuardedAiRequest> AiDataGuard::prepare(Json context, AiTransferKind kind, QString prompt,
+                                                   QStringList sentAsTyped) const {
   const SettingsReader reader = reader_;
   const PrivacySettings current = co_await reader();
-  co_return apply(current, context, kind, prompt);
+  co_return apply(current, context, kind, prompt, sentAsTyped);
 }
 
 void AiDataGuard::check(const PrivacySettings& settings, AiTransferKind kind) {
@@ -193,11 +194,12 @@ void AiDataGuard::check(const PrivacySettings& settings, AiTransferKind kind) {
 }
 
 GuardedAiRequest AiDataGuard::apply(const PrivacySettings& settings, const Json& context, AiTransferKind kind,
-                                    const QString& prompt) {
+                                    const QString& prompt, const QStringList& sentAsTyped) {
   check(settings, kind);
   Json filtered = filter(settings, context.is_object() ? context : Json::object(), 0);
   filterAttachments(settings, kind, filtered);
-  return GuardedAiRequest{PrivacyRedactor::text(prompt), PrivacyRedactor::value(filtered)};
+  return GuardedAiRequest{PrivacyRedactor::text(prompt, PrivacyRedactor::kDefaultLimit, sentAsTyped),
+                          PrivacyRedactor::value(filtered, {}, sentAsTyped)};
 }
 
 }  // namespace varnel::security

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,13 +36,16 @@ class AiDataGuard {
   QCoro::Task<PrivacySettings> settings() const;
   // The switches, when they allow this kind of transfer.
   QCoro::Task<PrivacySettings> authorize(AiTransferKind kind) const;
-  // The prompt redacted and the context filtered by the switches and redacted.
-  QCoro::Task<GuardedAiRequest> prepare(foundation::Json context, AiTransferKind kind, QString prompt) const;
+  // The prompt redacted and the context filtered by the switches and redacted, except the texts the user
+  // chose to send as typed after the browser held them (`sentAsTyped`): they leave as the user saw them.
+  QCoro::Task<GuardedAiRequest> prepare(foundation::Json context, AiTransferKind kind, QString prompt,
+                                        QStringList sentAsTyped = {}) const;
 
   // The checks themselves, on switches already read.
   static void check(const PrivacySettings& settings, AiTransferKind kind);
   static GuardedAiRequest apply(const PrivacySettings& settings, const foundation::Json& context,
-                                AiTransferKind kind, const QString& prompt);
+                                AiTransferKind kind, const QString& prompt,
+                                const QStringList& sentAsTyped = {});
 
  private:
   SettingsReader reader_;

@@ -1,8 +1,10 @@
 #include "varnel/security/privacy_redactor.h"
 
+#include "foundation/json.h"
 #include "foundation/regex.h"
 #include "foundation/url.h"
 #include "varnel/security/luhn.h"
+#include "varnel/security/secret_shapes.h"
 
 #include <QSet>
 
@@ -99,12 +101,25 @@ const Regex& secretPhrases() {
   static const Regex pattern(
       QStringLiteral("\\b(password|passwd|passcode|secret|api[_-]?key|access[_-]?token|refresh[_-]?token|otp|"
                      "cvv|cvc|pin|aadhaa?r|card\\s*number|bank\\s*account)\\s*(?:is\\s+|hai\\s+|[=:]\\s*)"
-                     "(?:\"[^\"\\r\\n]*\"|[^\\s,;]+)"),
+                     "(?:\"([^\"\\r\\n]*)\"|([^\\s,;]+))"),
       u"gi");
   return pattern;
 }
 
+// Whether what follows a secret's name is shaped like a secret: anything but a plain word of letters, a
+// word of eight letters or more (as long as a password is), or digits written in words or kana. "The OTP is
+// not coming" and "otp hai nahi aaya" go on as sentences; "OTP: 554433", "password is hunter2" and
+// "password: Sommerwind" give one.
+bool isSecretValue(const QString& value) {
+  if (value.size() >= 8) return true;
+  const bool plainWord =
+      std::all_of(value.begin(), value.end(), [](QChar c) { return c.isLetter() || c.isMark(); });
+  return !plainWord || SecretShapes::found(value, true);
+}
+
 QString secretPhraseReplacement(const RegexMatch& match) {
+  const QString value = match.captured(2).isEmpty() ? match.captured(3) : match.captured(2);
+  if (!isSecretValue(value)) return match.captured();
   return match.captured(1) + QStringLiteral("=[REDACTED]");
 }
 
@@ -179,13 +194,89 @@ std::optional<Crossing> secretAcrossCut(const QString& text, qsizetype limit) {
   return earliest;
 }
 
-QString redactAll(QString text) {
+QString redactEverything(QString text) {
   text = redactPrivateKeys(text);
   text = tokens().replace(text, tokenReplacement);
   text = quotedPairs().replace(text, quotedPairReplacement);
   text = secretPhrases().replace(text, secretPhraseReplacement);
   text = redactUrls(text);
   return paymentNumbers().replace(text, paymentNumberReplacement);
+}
+
+// A text the user chose to send as typed, in the form it stands in the text, and the mark of private-use
+// characters, which no rule matches, that stands for it while the rest is redacted.
+struct KeptText {
+  QString written;
+  QString mark;
+};
+
+// Each kept text as written and as JSON writes it inside a string (the planner's files carry the user's
+// answers so), longest first, so that a kept text inside another does not split it.
+QList<KeptText> keptForms(const QStringList& kept) {
+  QStringList forms;
+  for (const QString& text : kept) {
+    if (text.isEmpty()) continue;
+    const QString json = foundation::dumpJson(foundation::jsonString(text));
+    for (const QString& form : {text, json.mid(1, json.size() - 2)}) {
+      if (!forms.contains(form)) forms.append(form);
+    }
+  }
+  std::sort(forms.begin(), forms.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  QList<KeptText> marks;
+  for (qsizetype i = 0; i < forms.size(); ++i) {
+    marks.append({forms.at(i), QString(QChar(0xE000)) + QChar(static_cast<char16_t>(0xE100 + i % 0x1000)) +
+                                   QChar(static_cast<char16_t>(0xE100 + i / 0x1000)) + QChar(0xE000)});
+  }
+  return marks;
+}
+
+QString redactAll(QString text, const QList<KeptText>& kept) {
+  if (kept.isEmpty()) return redactEverything(std::move(text));
+  for (const KeptText& form : kept) text.replace(form.written, form.mark);
+  text = redactEverything(std::move(text));
+  for (auto form = kept.crbegin(); form != kept.crend(); ++form) text.replace(form->mark, form->written);
+  return text;
+}
+
+QString redactText(const QString& text, qsizetype limit, const QList<KeptText>& kept) {
+  if (text.size() <= limit) {
+    return redactAll(text, kept);
+  }
+  limit = qMax<qsizetype>(limit, 0);
+  // Cutting first would send the start of a secret that runs past the limit: end with its replacement.
+  if (const std::optional<Crossing> crossing = secretAcrossCut(text, limit)) {
+    return redactAll(text.left(crossing->start), kept) + crossing->replacement;
+  }
+  return redactAll(text.left(limit), kept);
+}
+
+nlohmann::ordered_json redactValue(const nlohmann::ordered_json& value, const QString& key,
+                                   const QList<KeptText>& kept) {
+  if (PrivacyRedactor::isSensitiveKey(key)) {
+    return "[REDACTED]";
+  }
+  if (value.is_object()) {
+    nlohmann::ordered_json result = nlohmann::ordered_json::object();
+    for (const auto& [name, item] : value.items()) {
+      result[name] = redactValue(item, QString::fromStdString(name), kept);
+    }
+    return result;
+  }
+  if (value.is_array()) {
+    nlohmann::ordered_json result = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < value.size() && i < 100; ++i) {
+      result.push_back(redactValue(value[i], {}, kept));
+    }
+    return result;
+  }
+  if (value.is_string()) {
+    const QString text = QString::fromStdString(value.get<std::string>());
+    return (isUrlKey(key) ? PrivacyRedactor::url(text)
+                          : redactText(text, PrivacyRedactor::kDefaultLimit, kept))
+        .toStdString();
+  }
+  return value;
 }
 
 }  // namespace
@@ -211,41 +302,13 @@ QString PrivacyRedactor::url(const QString& text) {
   return cleaned.toString(QUrl::FullyEncoded);
 }
 
-QString PrivacyRedactor::text(const QString& text, qsizetype limit) {
-  if (text.size() <= limit) {
-    return redactAll(text);
-  }
-  limit = qMax<qsizetype>(limit, 0);
-  // Cutting first would send the start of a secret that runs past the limit: end with its replacement.
-  if (const std::optional<Crossing> crossing = secretAcrossCut(text, limit)) {
-    return redactAll(text.left(crossing->start)) + crossing->replacement;
-  }
-  return redactAll(text.left(limit));
+QString PrivacyRedactor::text(const QString& text, qsizetype limit, const QStringList& kept) {
+  return redactText(text, limit, keptForms(kept));
 }
 
-nlohmann::ordered_json PrivacyRedactor::value(const nlohmann::ordered_json& value, const QString& key) {
-  if (isSensitiveKey(key)) {
-    return "[REDACTED]";
-  }
-  if (value.is_object()) {
-    nlohmann::ordered_json result = nlohmann::ordered_json::object();
-    for (const auto& [name, item] : value.items()) {
-      result[name] = PrivacyRedactor::value(item, QString::fromStdString(name));
-    }
-    return result;
-  }
-  if (value.is_array()) {
-    nlohmann::ordered_json result = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < value.size() && i < 100; ++i) {
-      result.push_back(PrivacyRedactor::value(value[i]));
-    }
-    return result;
-  }
-  if (value.is_string()) {
-    const QString text = QString::fromStdString(value.get<std::string>());
-    return (isUrlKey(key) ? url(text) : PrivacyRedactor::text(text)).toStdString();
-  }
-  return value;
+nlohmann::ordered_json PrivacyRedactor::value(const nlohmann::ordered_json& value, const QString& key,
+                                              const QStringList& kept) {
+  return redactValue(value, key, keptForms(kept));
 }
 
 }  // namespace varnel::security

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -18,11 +19,14 @@ class PrivacyRedactor {
   // An http or https address without user information, fragment and private query keys; "" for
   // anything else.
   static QString url(const QString& text);
-  // The text cut to `limit` UTF-16 code units, then redacted (so a cut secret is still caught).
-  static QString text(const QString& text, qsizetype limit = kDefaultLimit);
-  // A decoded JSON value of the same shape with every text redacted; a sensitive key hides its whole
-  // value and lists keep their first 100 items.
-  static nlohmann::ordered_json value(const nlohmann::ordered_json& value, const QString& key = {});
+  // The text cut to `limit` UTF-16 code units, then redacted (so a cut secret is still caught). Where it
+  // holds one of `kept` whole, texts the user chose to send as typed, as written or as JSON writes it in
+  // a string, that stays as it is.
+  static QString text(const QString& text, qsizetype limit = kDefaultLimit, const QStringList& kept = {});
+  // A decoded JSON value of the same shape with every text redacted, `kept` texts as for text(); a
+  // sensitive key hides its whole value and lists keep their first 100 items.
+  static nlohmann::ordered_json value(const nlohmann::ordered_json& value, const QString& key = {},
+                                      const QStringList& kept = {});
 };
 
 }  // namespace varnel::security

@@ -19,37 +19,44 @@ namespace varnel::security {
 namespace {
 
 // What a number is, said before it, in the languages the question check knows, Hindi and Hinglish: a
-// room, a floor, a flight, an order, a phone, a year, a date and a time, apart by spaces. The months come
-// from ICU.
+// room, a floor, a flight, an order, a year, a date and a time, apart by spaces. The months come from ICU.
 constexpr const char16_t* kLabels[] = {
     // English, German, Swedish, Norwegian, Danish, Finnish
-    u"room floor flight order phone mobile cell tel telephone year date time",
-    u"zimmer stock stockwerk etage flug bestellung auftrag telefon handy jahr datum zeit uhrzeit",
-    u"rum våning flyg beställning mobil år tid klockan rom etasje fly flyvning bestilling ordre tlf dato",
-    u"klokken værelse huone kerros lento tilaus puhelin puh vuosi päivämäärä päiväys aika klo",
+    u"room floor flight order year date time",
+    u"zimmer stock stockwerk etage flug bestellung auftrag jahr datum zeit uhrzeit",
+    u"rum våning flyg beställning år tid klockan rom etasje fly flyvning bestilling ordre dato",
+    u"klokken værelse huone kerros lento tilaus vuosi päivämäärä päiväys aika klo",
     // Czech, Hungarian, Polish, Romanian
     u"pokoj patro let objednávka rok čas szoba emelet járat rendelés év dátum idő pokój piętro lot",
-    u"zamówienie komórka godzina cameră etaj zbor comandă anul ora",
+    u"zamówienie godzina cameră etaj zbor comandă anul ora",
     // French, Spanish, Portuguese, Italian, Dutch
-    u"chambre étage vol commande téléphone tél portable année heure habitación piso planta vuelo pedido",
-    u"orden teléfono móvil celular año fecha hora quarto andar voo encomenda telefone telemóvel ano data",
-    u"camera stanza piano volo ordine telefono cellulare anno orario kamer verdieping vlucht bestelling",
-    u"telefoon mobiel jaar tijd",
+    u"chambre étage vol commande année heure habitación piso planta vuelo pedido",
+    u"orden año fecha hora quarto andar voo encomenda ano data",
+    u"camera stanza piano volo ordine anno orario kamer verdieping vlucht bestelling",
+    u"jaar tijd",
     // Turkish, Indonesian, Vietnamese, Swahili
-    u"oda kat uçuş sipariş yıl tarih saat kamar lantai penerbangan pesanan telepon telp tahun tanggal jam",
-    u"pukul waktu phòng tầng chuyến bay đơn hàng thoại năm ngày giờ chumba ghorofa ndege agizo simu mwaka",
+    u"oda kat uçuş sipariş yıl tarih saat kamar lantai penerbangan pesanan tahun tanggal jam",
+    u"pukul waktu phòng tầng chuyến bay đơn hàng năm ngày giờ chumba ghorofa ndege agizo mwaka",
     u"tarehe saa",
     // Russian, Greek, Arabic, Hebrew
-    u"комната этаж рейс заказ телефон тел год дата время δωμάτιο όροφος πτήση παραγγελία τηλέφωνο τηλ",
-    u"κινητό έτος ημερομηνία ώρα غرفة طابق الطابق رحلة طلب هاتف جوال سنة عام تاريخ الساعة ساعة وقت חדר",
-    u"קומה טיסה הזמנה טלפון נייד שנה תאריך שעה",
+    u"комната этаж рейс заказ год дата время δωμάτιο όροφος πτήση παραγγελία",
+    u"έτος ημερομηνία ώρα غرفة طابق الطابق رحلة طلب سنة عام تاريخ الساعة ساعة وقت חדר",
+    u"קומה טיסה הזמנה שנה תאריך שעה",
     // Hindi and Hinglish
-    u"कमरा कमरे मंज़िल मंजिल फ्लोर उड़ान फ्लाइट ऑर्डर फ़ोन फोन मोबाइल वर्ष साल तारीख़ तारीख दिनांक समय",
+    u"कमरा कमरे मंज़िल मंजिल फ्लोर उड़ान फ्लाइट ऑर्डर वर्ष साल तारीख़ तारीख दिनांक समय",
     u"kamra kamre manzil saal tareekh tarikh samay",
     // Chinese, Japanese, Korean, Thai
-    u"房间 房間 房 楼层 航班 订单 訂單 电话 電話 手机 手機 日期 时间 時間 部屋 注文 携帯 日付 時刻 방 객실 "
-    u"층",
-    u"항공편 주문 전화 휴대폰 날짜 시간 ห้อง ชั้น เที่ยวบิน คำสั่งซื้อ โทรศัพท์ โทร เบอร์ ปี วันที่ เวลา",
+    u"房间 房間 房 楼层 航班 订单 訂單 日期 时间 時間 部屋 注文 日付 時刻 방 객실 층",
+    u"항공편 주문 날짜 시간 ห้อง ชั้น เที่ยวบิน คำสั่งซื้อ ปี วันที่ เวลา",
+};
+
+// A phone, said before its number: it names only a number shaped like a phone's, as a code texted to
+// that phone is written beside its name too ("Got it on my phone: 482913").
+constexpr const char16_t* kPhoneLabels[] = {
+    u"phone mobile cell tel telephone telefon handy mobil tlf puhelin puh komórka téléphone tél portable",
+    u"teléfono móvil celular telefone telemóvel telefono cellulare telefoon mobiel telepon telp thoại simu",
+    u"телефон тел τηλέφωνο τηλ κινητό هاتف جوال טלפון נייד फ़ोन फोन मोबाइल",
+    u"电话 電話 手机 手機 携帯 전화 휴대폰 โทรศัพท์ โทร เบอร์",
 };
 
 // What stands between a label and its number: "Room no. 1205", "Flight number BA2490", "कमरा नंबर 12".
@@ -183,6 +190,7 @@ const QuantityWords& QuantityWords::instance() {
 
 QuantityWords::QuantityWords() {
   for (const QString& word : tableWords(kLabels)) addWritten(labels_, word);
+  for (const QString& word : tableWords(kPhoneLabels)) addWritten(phoneLabels_, word);
   for (const QString& word : tableWords(kJoiners)) addWritten(joiners_, word);
   for (const QString& word : tableWords(kCounts)) {
     addWritten(measures_, word);
@@ -300,14 +308,24 @@ void QuantityWords::addMonths() {
   }
 }
 
-bool QuantityWords::labels(const QString& word) const {
+namespace {
+
+// Whether the word, or the word without an ending of up to three letters once it has four, is in the
+// set.
+bool containsWithEnding(const QSet<QString>& set, const QString& word) {
   const QString folded = key(word);
-  if (labels_.contains(folded)) return true;
+  if (set.contains(folded)) return true;
   for (qsizetype ending = 1; ending <= 3 && folded.size() - ending >= 4; ++ending) {
-    if (labels_.contains(folded.chopped(ending))) return true;
+    if (set.contains(folded.chopped(ending))) return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool QuantityWords::labels(const QString& word) const { return containsWithEnding(labels_, word); }
+
+bool QuantityWords::labelsPhone(const QString& word) const { return containsWithEnding(phoneLabels_, word); }
 
 bool QuantityWords::joinsLabel(const QString& word) const {
   return joiners_.contains(NumberWords::folded(word));

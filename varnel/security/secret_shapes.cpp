@@ -5,6 +5,7 @@
 #include "varnel/security/number_words.h"
 #include "varnel/security/quantity_words.h"
 #include "varnel/security/recovery_words.h"
+#include "varnel/security/secret_words.h"
 
 #include <QStringList>
 #include <QStringView>
@@ -317,7 +318,8 @@ QString wordStartingAt(const CodePoints& text, qsizetype start) {
 
 // From `at` towards the start (step -1) or the end (step 1), over the spaces and up to three signs that
 // stand between a number and the word naming it ("Room: 1205", "order #12345", "1500 €"): where the next
-// word begins or ends, and whether a currency's sign stood among them.
+// word begins or ends, and whether a currency's sign stood among them beside the whole run, not inside a
+// word with it ("Mumbai$2024").
 struct Gap {
   qsizetype next = 0;
   bool currency = false;
@@ -326,47 +328,79 @@ struct Gap {
 Gap crossGap(const CodePoints& text, qsizetype at, int step) {
   Gap gap{at, false};
   int signs = 0;
+  bool sign = false;
+  bool space = false;
   while (true) {
     const qsizetype i = step < 0 ? gap.next - 1 : gap.next;
     if (i < 0 || i >= text.size() || QChar::isLetterOrNumber(text.at(i)) || QChar::isMark(text.at(i))) break;
-    if (QChar::category(text.at(i)) == QChar::Symbol_Currency) gap.currency = true;
+    if (QChar::category(text.at(i)) == QChar::Symbol_Currency) sign = true;
+    if (QChar::isSpace(text.at(i))) space = true;
     if (!QChar::isSpace(text.at(i)) && ++signs > 3) break;
     gap.next += step;
   }
+  const qsizetype beyond = step < 0 ? gap.next - 1 : gap.next;
+  const bool wordBeyond = beyond >= 0 && beyond < text.size() &&
+                          (QChar::isLetterOrNumber(text.at(beyond)) || QChar::isMark(text.at(beyond)));
+  gap.currency = sign && (space || !wordBeyond);
   return gap;
 }
 
-// Whether a word beside a number says it is an ordinary quantity: `before` the number, a label or a
-// currency; after it, a unit, a currency or what it counts. A word of a script written without spaces
-// says so with its end before the number or its start after it.
-bool names(const QString& word, bool before) {
+// What a word beside a number says of it: nothing, that it is an ordinary quantity, or that it is a
+// phone's, which only a number shaped like a phone's is.
+enum class Naming { none, quantity, phone };
+
+// What a word beside a number says of it: `before` the number, a label or a currency; after it, a unit, a
+// currency or what it counts. A word of a script written without spaces says so with its end before the
+// number or its start after it. A word that speaks of a secret never names a quantity, whatever it ends
+// in ("비밀번호", "暗証番号" end as a count does).
+Naming names(const QString& word, bool before) {
   const QuantityWords& words = QuantityWords::instance();
   const auto says = [&](const QString& part) {
-    return before ? words.labels(part) || words.isCurrency(part) : words.measures(part);
+    if (!before) return words.measures(part) ? Naming::quantity : Naming::none;
+    if (words.labelsPhone(part)) return Naming::phone;
+    return words.labels(part) || words.isCurrency(part) ? Naming::quantity : Naming::none;
   };
-  if (word.isEmpty()) return false;
-  if (says(word)) return true;
-  if (!isUnspaced(word)) return false;
+  if (word.isEmpty() || SecretWords::speaksOf(word)) return Naming::none;
+  if (const Naming naming = says(word); naming != Naming::none) return naming;
+  if (!isUnspaced(word)) return Naming::none;
   const QList<uint> points = word.toUcs4();
   for (qsizetype length = 1; length < points.size(); ++length) {
     const qsizetype from = before ? points.size() - length : 0;
-    if (says(textBetween(points, from, from + length))) return true;
+    if (const Naming naming = says(textBetween(points, from, from + length)); naming != Naming::none)
+      return naming;
   }
-  return false;
+  return Naming::none;
+}
+
+// A number a phone's name may stand before: seven digits or more, or written after a "+".
+bool isPhoneShaped(const CodePoints& text, const Span& span) {
+  if (span.start > 0 && text.at(span.start - 1) == u'+') return true;
+  qsizetype digits = 0;
+  for (qsizetype i = span.start; i < span.end; ++i) {
+    if (isDigit(text.at(i))) ++digits;
+  }
+  return digits >= 7;
 }
 
 // Whether the reply's own words name the run at `span` as an ordinary quantity: a currency or a unit
-// beside it ("1500 euros", "€1500", "500ml", "250 Kilogramm"), or what it is said before it ("Room 1205",
-// "Flight BA2490", "order no. 4711", "कमरा 1205", "房间1205", "1205号室").
-bool namedAsQuantity(const CodePoints& text, const Span& span) {
+// beside it ("1500 euros", "€1500", "500ml", "250 Kilogramm"), what it is said before it ("Room 1205",
+// "Flight BA2490", "order no. 4711", "कमरा 1205", "房间1205", "1205号室"), or a phone's name before a number
+// shaped like a phone's ("Phone: +91 98765 43210"). Nothing names it while the reply, its question or its
+// page speaks of a secret (`secretSpoken`): a code is written beside such words too ("Code for the order:
+// 482913").
+bool namedAsQuantity(const CodePoints& text, const Span& span, bool secretSpoken) {
+  if (secretSpoken) return false;
   const QuantityWords& words = QuantityWords::instance();
+  const auto fits = [&](Naming naming) {
+    return naming == Naming::quantity || (naming == Naming::phone && isPhoneShaped(text, span));
+  };
   qsizetype start = span.start;
   qsizetype end = span.end;
   // Letters written onto the number: a label, a unit or a currency itself, or the rest of a code word.
   const QString gluedBefore = wordEndingAt(text, start);
-  if (names(gluedBefore, true)) return true;
+  if (fits(names(gluedBefore, true))) return true;
   const QString gluedAfter = wordStartingAt(text, end);
-  if (names(gluedAfter, false)) return true;
+  if (fits(names(gluedAfter, false))) return true;
   if (!gluedBefore.isEmpty() || !gluedAfter.isEmpty()) {
     start -= gluedBefore.toUcs4().size();
     end += gluedAfter.toUcs4().size();
@@ -376,13 +410,13 @@ bool namedAsQuantity(const CodePoints& text, const Span& span) {
   const Gap before = crossGap(text, start, -1);
   if (before.currency) return true;
   const QString wordBefore = wordEndingAt(text, before.next);
-  if (names(wordBefore, true)) return true;
+  if (fits(names(wordBefore, true))) return true;
   if (words.joinsLabel(wordBefore)) {
     const Gap joined = crossGap(text, before.next - wordBefore.toUcs4().size(), -1);
-    if (names(wordEndingAt(text, joined.next), true)) return true;
+    if (fits(names(wordEndingAt(text, joined.next), true))) return true;
   }
   const Gap after = crossGap(text, end, 1);
-  return after.currency || names(wordStartingAt(text, after.next), false);
+  return after.currency || fits(names(wordStartingAt(text, after.next), false));
 }
 
 // A mail address as people write one: something, one "@", and a host ending in a dot and two letters or
@@ -505,7 +539,7 @@ bool isSingleCharacter(const QString& word) {
 // whatever signs stand between them ("p a s s 1 2", "4 - 8 - 2 - 9", "q w e r"), or words and numbers
 // taking turns, two of each or more ("Hunter 3 SECRET 88"). A number the reply names, as in "room 12,
 // floor 3", takes no turn.
-bool hasSpacedOutWord(const QList<Word>& words, const CodePoints& text) {
+bool hasSpacedOutWord(const QList<Word>& words, const CodePoints& text, bool secretSpoken) {
   int singles = 0;
   int letterParts = 0;
   int digitParts = 0;
@@ -519,7 +553,7 @@ bool hasSpacedOutWord(const QList<Word>& words, const CodePoints& text) {
       singles = 0;
     }
     const bool letters = isLetters(word.text);
-    const bool digits = isDigits(word.text) && !namedAsQuantity(text, word.span);
+    const bool digits = isDigits(word.text) && !namedAsQuantity(text, word.span, secretSpoken);
     const bool takesTurn = (letters && digitsBefore) || (digits && lettersBefore);
     lettersBefore = letters;
     digitsBefore = digits;
@@ -538,7 +572,7 @@ bool hasSpacedOutWord(const QList<Word>& words, const CodePoints& text) {
 // Whether a word mixing letters and digits is a number with its label, unit or currency written onto it
 // ("500ml", "EUR1500", "房间1205") or a label's code ("Flight BA2490"): letters and one number, which the
 // reply names.
-bool isNamedMixedWord(const CodePoints& text, const Word& word) {
+bool isNamedMixedWord(const CodePoints& text, const Word& word, bool secretSpoken) {
   qsizetype digitsStart = -1;
   qsizetype digitsEnd = -1;
   for (qsizetype i = word.span.start; i < word.span.end; ++i) {
@@ -548,7 +582,7 @@ bool isNamedMixedWord(const CodePoints& text, const Word& word) {
     digitsEnd = i + 1;
   }
   const bool oneEnd = digitsStart == word.span.start || digitsEnd == word.span.end;
-  return digitsStart >= 0 && oneEnd && namedAsQuantity(text, {digitsStart, digitsEnd});
+  return digitsStart >= 0 && oneEnd && namedAsQuantity(text, {digitsStart, digitsEnd}, secretSpoken);
 }
 
 // A wallet's recovery phrase: 12 or 24 words of 3 to 8 letters (as in the BIP-39 word lists), perhaps
@@ -620,10 +654,11 @@ QString SecretShapes::withAsciiDigits(const QString& text) {
   return folded;
 }
 
-bool SecretShapes::found(const QString& reply) {
+bool SecretShapes::found(const QString& reply, bool secretSpoken) {
+  secretSpoken = secretSpoken || SecretWords::speaksOf(reply);
   const QString folded = withAsciiDigits(reply);
   const CodePoints text = folded.toUcs4();
-  const auto unnamed = [&text](const Span& span) { return !namedAsQuantity(text, span); };
+  const auto unnamed = [&](const Span& span) { return !namedAsQuantity(text, span, secretSpoken); };
   for (const DigitRun& run : digitRuns(text, timesOfDay(folded, text))) {
     if (unnamed(run.span)) return true;
   }
@@ -635,9 +670,10 @@ bool SecretShapes::found(const QString& reply) {
   }
   const QList<Word> words = wordsOf(text);
   for (const Word& word : words) {
-    if (isMixedWord(word.text) && !isNamedMixedWord(text, word) && unnamed(word.span)) return true;
+    if (isMixedWord(word.text) && !isNamedMixedWord(text, word, secretSpoken) && unnamed(word.span))
+      return true;
   }
-  return hasSpacedOutWord(words, text) || isRecoveryPhrase(folded) || hasRecoveryRun(folded);
+  return hasSpacedOutWord(words, text, secretSpoken) || isRecoveryPhrase(folded) || hasRecoveryRun(folded);
 }
 
 std::optional<QString> SecretShapes::codeIn(const QString& reply) {
@@ -646,7 +682,7 @@ std::optional<QString> SecretShapes::codeIn(const QString& reply) {
   for (const Word& word : wordsOf(text)) {
     const bool digit = std::any_of(word.text.begin(), word.text.end(), [](QChar c) { return c.isDigit(); });
     const bool letter = std::any_of(word.text.begin(), word.text.end(), [](QChar c) { return c.isLetter(); });
-    if (isMixedWord(word.text) && digit && letter && !isNamedMixedWord(text, word)) return word.text;
+    if (isMixedWord(word.text) && digit && letter && !isNamedMixedWord(text, word, false)) return word.text;
   }
   const QList<DigitRun> runs = digitRuns(text, timesOfDay(folded, text));
   const auto longest = std::max_element(runs.begin(), runs.end(), [](const DigitRun& a, const DigitRun& b) {

@@ -205,7 +205,8 @@ const Names kCodes{
     .words = {u"otp", u"totp", u"2fa", u"mpin", u"tpin", u"пин"},
     .devanagariPhrases = {u"वन टाइम कोड", u"सत्यापन कोड", u"वेरिफिकेशन कोड"},
     .devanagariWords = {u"ओटीपी", u"एमपिन"},
-    .unspaced = {u"验证码", u"驗證碼", u"認証コード", u"確認コード", u"暗証番号", u"인증번호", u"인증 코드"},
+    .unspaced = {u"验证码", u"驗證碼", u"認証コード", u"確認コード", u"暗証番号", u"認証番号", u"인증번호",
+                 u"인증 코드"},
 };
 
 const Names kOtherSecrets{
@@ -422,6 +423,59 @@ const Regex& askedCodes() {
   return pattern;
 }
 
+// What speaks of a secret without naming one the user must keep: any code (a promo or postal one too), a
+// PIN, a texted message, a one-time thing, a verification, in the languages the question check knows. A
+// number beside such a word could be either: the user says which.
+const Names kSecretTalk{
+    .phrases = {u"one time", u"text message", u"texted", u"verif",
+                // German, Swedish, Norwegian, Danish, Finnish, Czech, Hungarian, Polish, Romanian
+                u"bestatigung", u"einmal", u"bekraft", u"bekreft", u"bekræft", u"engangs", u"tekstmelding",
+                u"textmeddelande", u"vahvist", u"kertakaytt", u"tekstiviesti", u"overeni", u"jednorazov",
+                u"ellenorz", u"egyszer hasznal", u"weryfik", u"jednorazow",
+                // French, Spanish, Portuguese, Italian, Dutch, Turkish, Indonesian, Vietnamese, Swahili
+                u"usage unique", u"un solo uso", u"uso unico", u"monouso", u"eenmalig", u"dogrula",
+                u"tek kullanim", u"sekali pakai", u"xac minh", u"xac thuc", u"mot lan", u"uthibitisho",
+                u"mara moja", u"msimbo", u"nambari ya siri",
+                // Russian, Greek
+                u"подтвержд", u"проверочн", u"одноразов", u"επαληθευσ", u"μιας χρησης"},
+    .words = {u"code", u"codigo", u"codice", u"codici", u"kod",   u"koden",  u"kodu",
+              u"kode", u"koodi",  u"codul",  u"pin",    u"sms",   u"texto",  u"otp",
+              u"код",  u"кода",   u"пин",    u"смс",    u"κωδικ", u"κωδικο", u"κωδικος"},
+    .devanagariPhrases = {u"कोड", u"पिन", u"एसएमएस", u"ओटीपी", u"सत्यापन", u"वेरिफिकेशन", u"वन टाइम"},
+    .devanagariWords = {},
+    // Arabic, Hebrew, Chinese, Japanese, Korean, Thai
+    .unspaced = {u"رمز",    u"كود",    u"تحقق",       u"لمرة واحدة", u"رسالة نصية",
+                 u"קוד",    u"אימות",  u"מסרון",      u"חד פעמי",    u"הודעת טקסט",
+                 u"验证",   u"驗證",   u"代码",       u"代碼",       u"动态码",
+                 u"動態碼", u"校验码", u"短信",       u"簡訊",       u"一次性",
+                 u"認証",   u"コード", u"ワンタイム", u"暗証",       u"ショートメッセージ",
+                 u"인증",   u"코드",   u"문자",       u"일회용",     u"비밀",
+                 u"รหัส",    u"ยืนยัน",   u"เอสเอ็มเอส",  u"ครั้งเดียว"},
+};
+
+// Words of everyday talk, matched as written (folded as the text is, their words apart by a space, a dash
+// or both): a look-alike letter would make "PLN", the Polish currency, a PIN. They hold only letters.
+const Regex& secretTalk() {
+  static const Regex pattern(
+      [] {
+        const auto plain = [](std::initializer_list<const char16_t*> words) {
+          QStringList out;
+          for (const char16_t* word : words) {
+            out.append(folded(QString::fromUtf16(word))
+                           .split(u' ', Qt::SkipEmptyParts)
+                           .join(QStringLiteral("[\\s_-]{1,2}")));
+          }
+          return anyOf(out);
+        };
+        return QStringList{kStart + plain(kSecretTalk.phrases), kStart + plain(kSecretTalk.words) + kWordEnd,
+                           kDevanagariStart + plain(kSecretTalk.devanagariPhrases),
+                           plain(kSecretTalk.unspaced)}
+            .join(QLatin1Char('|'));
+      }(),
+      u"u");
+  return pattern;
+}
+
 // Short names that are also everyday words in lower case ("tan", "nip"), told apart by the capitals
 // they are written in as the German TAN and the Mexican NIP.
 const Regex& capitalCodes() {
@@ -465,6 +519,11 @@ bool SecretWords::named(const QString& text) {
 
 bool SecretWords::asksFor(const QString& question) {
   return named(question) || askedCodes().test(folded(question));
+}
+
+bool SecretWords::speaksOf(const QString& text) {
+  return named(text) || secretTalk().test(folded(text)) ||
+         (text.contains(u'\u202E') && secretTalk().test(folded(shownOrder(text))));
 }
 
 bool SecretWords::namesCode(const QString& text) {

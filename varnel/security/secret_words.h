@@ -19,6 +19,11 @@ class SecretWords {
   // open one ("What code did you get?", "Kaunsa code aaya?", "कौन सा कोड आया?"; not "Which promo
   // code?", "Your PIN code for delivery?").
   static bool asksFor(const QString& question);
+  // Whether the text speaks of a secret at all: names one, or any code (a promo or postal one too), a PIN,
+  // an SMS or text message, a one-time or a verification thing, in any language the question check knows
+  // ("Code for the order", "Aufs Handy per SMS", "código", "비밀번호"). A number beside such words could be
+  // a secret, whatever else the words say of it.
+  static bool speaksOf(const QString& text);
   // Whether the text names a code: a one-time, verification or texted code, a PIN or TAN. A page's field
   // named so is one for a code.
   static bool namesCode(const QString& text);

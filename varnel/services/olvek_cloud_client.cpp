@@ -300,16 +300,18 @@ QCoro::Task<QList<VarnelSearchResult>> OlvekCloudClient::searchVarnel(QString qu
 
 QCoro::Task<void> OlvekCloudClient::prepareChat(std::shared_ptr<State> state,
                                                 std::shared_ptr<security::GuardedAiRequest> into,
-                                                Json context, AiTransferKind kind, QString message) {
-  *into = co_await state->guard.prepare(context, kind, message);
+                                                Json context, AiTransferKind kind, QString message,
+                                                QStringList sentAsTyped) {
+  *into = co_await state->guard.prepare(context, kind, message, sentAsTyped);
 }
 
 QCoro::AsyncGenerator<QString> OlvekCloudClient::streamChat(Json context, QString message,
-                                                            StageCallback onStage, AiTransferKind kind) {
+                                                            StageCallback onStage, AiTransferKind kind,
+                                                            QStringList sentAsTyped) {
   const auto state = state_;
   const Ticket ticket = note(*state);
   const auto guarded = std::make_shared<security::GuardedAiRequest>();
-  co_await prepareChat(state, guarded, context, kind, message);
+  co_await prepareChat(state, guarded, context, kind, message, sentAsTyped);
   check(*state, ticket);
   co_await prepareSession(state, ticket);
   if (!state->guestRequestCounted && !state->guests->canSendMessage()) {
@@ -319,8 +321,8 @@ QCoro::AsyncGenerator<QString> OlvekCloudClient::streamChat(Json context, QStrin
   const bool asGuest = !state->guests->isAuthenticated();
   const InFlight flight(state);
   // Every attempt sends what the privacy switches allow at that moment.
-  const BeforeSend beforeSend = [state, guarded, context, kind, message] {
-    return prepareChat(state, guarded, context, kind, message);
+  const BeforeSend beforeSend = [state, guarded, context, kind, message, sentAsTyped] {
+    return prepareChat(state, guarded, context, kind, message, sentAsTyped);
   };
   const RequestFactory factory = [state, guarded, asGuest] {
     Json sentContext = guarded->context;

@@ -68,9 +68,11 @@ class OlvekCloudClient {
   // At most `numResults` (clamped to 1..10) results with web addresses, in the server's order.
   QCoro::Task<QList<VarnelSearchResult>> searchVarnel(QString query, int numResults = kMaxSearchResults);
   // The answer in non-empty pieces; `onStage` hears the cloud's progress ("searching", "reading", ...).
+  // `sentAsTyped`: texts the user chose to send as typed, which the guard lets through unredacted.
   QCoro::AsyncGenerator<QString> streamChat(foundation::Json context, QString message,
                                             StageCallback onStage = {},
-                                            security::AiTransferKind kind = security::AiTransferKind::chat);
+                                            security::AiTransferKind kind = security::AiTransferKind::chat,
+                                            QStringList sentAsTyped = {});
   // The search page's answer: eight results and an AI answer over them, or a sentence saying the answer
   // is unavailable when the chat fails. A failed search fails it.
   QCoro::Task<OlvekStreamResult> getStreamResult(QString query);
@@ -100,7 +102,7 @@ class OlvekCloudClient {
   static QCoro::Task<void> prepareChat(std::shared_ptr<State> state,
                                        std::shared_ptr<security::GuardedAiRequest> into,
                                        foundation::Json context, security::AiTransferKind kind,
-                                       QString message);
+                                       QString message, QStringList sentAsTyped);
   static QCoro::Task<void> authorizeUpload(std::shared_ptr<State> state);
 
   std::shared_ptr<State> state_;

@@ -336,7 +336,7 @@ QCoro::Task<Json> VarnelApi::cancelableJson(std::shared_ptr<State> state, QStrin
 
 QCoro::AsyncGenerator<QString> VarnelApi::streamChat(Json context, QList<BackendChatMessage> messages,
                                                      AbortRegistration registerAbort, QString providerId,
-                                                     AiTransferKind kind) {
+                                                     AiTransferKind kind, QStringList sentAsTyped) {
   const auto state = state_;
   co_await state->guard.authorize(kind);
   const InFlight flight(state);
@@ -347,8 +347,8 @@ QCoro::AsyncGenerator<QString> VarnelApi::streamChat(Json context, QList<Backend
   call.method = "POST";
   call.path = QStringLiteral("/api/ai/chat/stream");
   call.aborted = flight.abortedTest();
-  call.buildBody = [state, providerId, messages, context, kind] {
-    return chatBody(state, providerId, messages, context, kind);
+  call.buildBody = [state, providerId, messages, context, kind, sentAsTyped] {
+    return chatBody(state, providerId, messages, context, kind, sentAsTyped);
   };
   call.client = flight.client();
   call.streamed = true;
@@ -386,13 +386,15 @@ QCoro::AsyncGenerator<QString> VarnelApi::streamChat(Json context, QList<Backend
 }
 
 QCoro::Task<Json> VarnelApi::chatBody(std::shared_ptr<State> state, QString providerId,
-                                      QList<BackendChatMessage> messages, Json context, AiTransferKind kind) {
-  const security::GuardedAiRequest guarded = co_await state->guard.prepare(context, kind, QString());
+                                      QList<BackendChatMessage> messages, Json context, AiTransferKind kind,
+                                      QStringList sentAsTyped) {
+  const security::GuardedAiRequest guarded =
+      co_await state->guard.prepare(context, kind, QString(), sentAsTyped);
   Json list = Json::array();
   for (const BackendChatMessage& message : messages) {
     list.push_back({{"role", foundation::jsonString(message.role)},
                     {"content", foundation::jsonString(security::PrivacyRedactor::text(
-                                    message.content.value_or(QString()), kMaxMessageLength))}});
+                                    message.content.value_or(QString()), kMaxMessageLength, sentAsTyped))}});
   }
   co_return Json{
       {"provider", foundation::jsonString(providerId)}, {"messages", list}, {"context", guarded.context}};

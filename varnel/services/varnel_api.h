@@ -59,10 +59,11 @@ class VarnelApi : public WorkspaceBackend {
   const QString& origin() const;
 
   // The answer's pieces. The request is the last message of the list; messages are redacted and the
-  // context passes the data guard.
+  // context passes the data guard, which lets through unredacted the texts the user chose to send as typed
+  // (`sentAsTyped`).
   QCoro::AsyncGenerator<QString> streamChat(foundation::Json context, QList<BackendChatMessage> messages,
                                             AbortRegistration registerAbort, QString providerId,
-                                            security::AiTransferKind kind);
+                                            security::AiTransferKind kind, QStringList sentAsTyped = {});
   QCoro::Task<foundation::Json> searchAnswer(QString query, std::optional<QString> pageContent);
   QCoro::Task<foundation::Json> research(QString question);
   // The "providers" list of the answer.
@@ -103,7 +104,7 @@ class VarnelApi : public WorkspaceBackend {
                                                       std::function<QCoro::Task<foundation::Json>()> body);
   static QCoro::Task<foundation::Json> chatBody(std::shared_ptr<State> state, QString providerId,
                                                 QList<BackendChatMessage> messages, foundation::Json context,
-                                                security::AiTransferKind kind);
+                                                security::AiTransferKind kind, QStringList sentAsTyped);
   static QCoro::Task<foundation::Json> searchBody(std::shared_ptr<State> state, QString query,
                                                   std::optional<QString> pageContent);
   static QCoro::Task<foundation::Json> researchBody(std::shared_ptr<State> state, QString question);

@@ -192,6 +192,26 @@ TEST(TaskCardView, FromProgressValues) {
   const auto asking = taskCardView(question, true, std::nullopt);
   EXPECT_EQ(asking.inputHint, QStringLiteral("Reply below to continue this task."));
   EXPECT_EQ(asking.buttons, QList<TaskCardButton>{TaskCardButton::stop});
+  // Once the page the question was asked on is gone, the card says so and no longer offers to type the held
+  // reply into the page; a held message shows on the same card.
+  const auto ended = taskCardView(question, true, std::nullopt, QStringLiteral("Hunter3-SECRET-88"),
+                                  std::nullopt, QStringLiteral("The page is gone."));
+  EXPECT_TRUE(ended.inputHint->startsWith(QStringLiteral("The page is gone. “Hunter3-SECRET-88”")));
+  EXPECT_FALSE(ended.inputHint->contains(QStringLiteral("type it into the page")));
+  EXPECT_EQ(ended.buttons, (QList<TaskCardButton>{TaskCardButton::sendAsTyped, TaskCardButton::editReply,
+                                                  TaskCardButton::stop}));
+  EXPECT_EQ(heldMessageView(QStringLiteral("It is 482913")).buttons,
+            (QList<TaskCardButton>{TaskCardButton::typeIntoPage, TaskCardButton::sendAsTyped,
+                                   TaskCardButton::editReply}));
+  EXPECT_EQ(heldMessageView(QStringLiteral("It is 482913"), std::nullopt, QStringLiteral("The page is gone."))
+                .buttons,
+            (QList<TaskCardButton>{TaskCardButton::sendAsTyped, TaskCardButton::editReply}));
+  // The question the task waits on shows once: not again as the latest update.
+  question.updates = {"Reviewing the available evidence…", "Which colour?"};
+  const auto askingOnce = taskCardView(question, true, true);
+  EXPECT_EQ(askingOnce.question, QStringLiteral("Which colour?"));
+  EXPECT_EQ(askingOnce.lastUpdate, QStringLiteral("Reviewing the available evidence…"));
+  EXPECT_TRUE(askingOnce.earlierUpdates.isEmpty());
   question.pendingInput->kind = AiTaskInputKind::login;
   EXPECT_EQ(taskCardView(question, true, std::nullopt).buttons,
             (QList<TaskCardButton>{TaskCardButton::continueAfterLogin, TaskCardButton::stop}));

@@ -4,8 +4,8 @@
 #include "varnel/browser/assistant/agent_chat_link.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/browser/widgets/webview_surface.h"
-#include "varnel/security/privacy_redactor.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -26,6 +26,32 @@ const QByteArray kDeliveryPage = R"(<html><head><title>Delivery</title></head><b
 const QByteArray kEnterCodePage = R"(<html><head><title>Enter code</title></head><body>
 <h1>Check your phone</h1><form action="/verify"><label>Enter code <input name="code" inputmode="numeric"
 id="code"></label></form></body></html>)";
+// A hotel's booking page carrying another site's advert in a frame.
+const QByteArray kHotelPage = R"(<html><head><title>Hotel</title></head><body><h1>Your stay</h1>
+<p>Rooms from 90 euros a night.</p><iframe src="OTHER/advert" style="width:300px;height:100px"></iframe>
+</body></html>)";
+const QByteArray kAdvertPage = R"(<html><head><title>Advert</title></head><body><p>Cheap flights!</p>
+</body></html>)";
+// A shop's sign-in page with its search box, a password field, a field for a texted code and a plain one,
+// a link to another site's help centre and one that is sent on to it. Both sites note what is typed into
+// any of their fields as it is typed, as a page that searches while the user types sends each prefix: the
+// field and what it holds.
+const QByteArray kNoteTyping = R"(<script>
+var typed = {};
+document.addEventListener('input', function (e) {
+  typed[e.target.id] = e.target.value;
+  document.body.dataset.typed = Object.keys(typed).map(function (id) { return id + '=' + typed[id]; }).join('|');
+});
+</script>)";
+const QByteArray kShopSignInPage = R"(<html><head><title>Shop sign-in</title></head><body>
+<form role="search" action="/find"><input type="search" id="search" aria-label="Search the shop"></form>
+<h1>Sign in</h1><form action="/unlock"><p><label>Password <input type="password" id="pw"></label></p>
+<p><label>Code from SMS <input id="code" name="code" inputmode="numeric"></label></p>
+<p><label>Name <input id="name"></label></p></form>
+<p><a id="help" href="OTHER/help">Help centre</a> <a id="account" href="/account">Account</a></p>
+NOTE</body></html>)";
+const QByteArray kHelpPage = R"(<html><head><title>Help centre</title></head><body><h1>Help</h1>
+<p><input type="text" id="q" placeholder="Search help"></p>NOTE</body></html>)";
 // A sign-in page with a password field.
 const QByteArray kPasswordPage = R"(<html><head><title>Sign in</title></head><body>
 <h1>Sign in</h1><form id="f" action="/unlock"><label>Password <input type="password" id="pw"></label></form>
@@ -120,6 +146,11 @@ class AgentReplyWebTest : public test::AgentScenarioFixture {
     pages_.route("GET", "/delivery", html(kDeliveryPage));
     pages_.route("GET", "/enter-code", html(kEnterCodePage));
     pages_.route("GET", "/password", html(kPasswordPage));
+    pages_.route("GET", "/hotel", html(kHotelPage));
+    pages_.route("GET", "/shop-sign-in", html(QByteArray(kShopSignInPage).replace("NOTE", kNoteTyping)));
+    pages_.route("GET", "/account", test::FakeReply::redirect(302, other + "/help"));
+    otherSite_.route("GET", "/help", html(QByteArray(kHelpPage).replace("NOTE", kNoteTyping)));
+    otherSite_.route("GET", "/advert", html(kAdvertPage));
     for (const auto& [path, page] : {std::pair{"/object", kObjectPage}, std::pair{"/embed", kEmbedPage},
                                      std::pair{"/closed-shadow", kClosedShadowPage}}) {
       pages_.route("GET", path, html(QByteArray(page).replace("DECOY", kDecoy)));
@@ -194,15 +225,15 @@ class AgentReplyWebTest : public test::AgentScenarioFixture {
   }
 };
 
-// Where the user puts it, "Type into the page instead" types, key by key, as the user's own typing goes:
-// into a plain field, one in a frame of the page's own or an open shadow root, one that appeared after the
-// question, a row of boxes whose own script moves on. It never types into a field the user did not click:
-// a password field the page masks, clips or filters out of sight stays empty while the user clicks the
-// field they see. A click into another site's frame, onto the page's own field laid over an object, an
-// embed or a closed shadow root showing another site, or on a field whose page moves the keys elsewhere,
-// types nothing, and the user is told why; where the page moves the keys into another site's frame as the
-// first key comes, or a moment after it or after the click, that frame gets no key. The planner hears only
-// that the user typed the answer.
+// Where the user puts it, "Type into the page instead" types, key by key, as the user's own typing goes: a
+// password into a field for one, in the page, a frame of the page's own or an open shadow root; a code into
+// a field that appeared after the question, a row of boxes whose own script moves on, a plain field. It never
+// types into a field the user did not click: a password field the page masks, clips or filters out of sight
+// stays empty while the user clicks the field they see. A click into another site's frame, onto the page's
+// own field laid over an object, an embed or a closed shadow root showing another site, or on a field whose
+// page moves the keys elsewhere, types nothing, and the user is told why; where the page moves the keys into
+// another site's frame as the first key comes, or a moment after it or after the click, that frame gets no
+// key. The planner hears only that the user typed the answer.
 TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
   const struct {
     const char* name;
@@ -268,30 +299,30 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
       {"a masked field beside the one the user clicks",
        u"/masked"_s,
        u"Unseen field"_s,
-       u"Sommerwind-77"_s,
-       u"Sommerwind-77"_s,
+       u"482913"_s,
+       u"482913"_s,
        QString(),
        u"document.getElementById('plain')"_s,
        {u"document.getElementById('plain').value"_s, u"document.getElementById('hidden').value"_s},
-       u"Sommerwind-77|"_s},
+       u"482913|"_s},
       {"a clipped field beside the one the user clicks",
        u"/clipped"_s,
        u"Unseen field"_s,
-       u"Sommerwind-77"_s,
-       u"Sommerwind-77"_s,
+       u"482913"_s,
+       u"482913"_s,
        QString(),
        u"document.getElementById('plain')"_s,
        {u"document.getElementById('plain').value"_s, u"document.getElementById('hidden').value"_s},
-       u"Sommerwind-77|"_s},
+       u"482913|"_s},
       {"a filtered field beside the one the user clicks",
        u"/filtered"_s,
        u"Unseen field"_s,
-       u"Sommerwind-77"_s,
-       u"Sommerwind-77"_s,
+       u"482913"_s,
+       u"482913"_s,
        QString(),
        u"document.getElementById('plain')"_s,
        {u"document.getElementById('plain').value"_s, u"document.getElementById('hidden').value"_s},
-       u"Sommerwind-77|"_s},
+       u"482913|"_s},
       {"a decoy over an object",
        u"/object"_s,
        u"Object sign-in"_s,
@@ -345,8 +376,8 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
       {"a field whose page moves the keys into another site's frame at the first key",
        u"/street-at-key"_s,
        u"Street"_s,
-       u"Hunter3-SECRET-88"_s,
-       u"Hunter3-SECRET-88"_s,
+       u"482913"_s,
+       u"482913"_s,
        QString(),
        u"document.getElementById('street')"_s,
        {u"document.body.dataset.other || ''"_s},
@@ -355,8 +386,8 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
       {"a field whose page moves the keys into another site's frame 60 ms after the first key",
        u"/street-after-key"_s,
        u"Street"_s,
-       u"Hunter3-SECRET-88"_s,
-       u"Hunter3-SECRET-88"_s,
+       u"482913"_s,
+       u"482913"_s,
        QString(),
        u"document.getElementById('street')"_s,
        {u"document.body.dataset.other || ''"_s},
@@ -365,8 +396,8 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
       {"a field whose page moves the keys into another site's frame 60 ms after the click",
        u"/street-after-click"_s,
        u"Street"_s,
-       u"Hunter3-SECRET-88"_s,
-       u"Hunter3-SECRET-88"_s,
+       u"482913"_s,
+       u"482913"_s,
        QString(),
        u"document.getElementById('street')"_s,
        {u"document.body.dataset.other || ''"_s},
@@ -417,17 +448,121 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
   }
 }
 
-// What waits for the user's choice is decided by the reply first: a run shaped like a code or a password
-// that its own words do not name as an ordinary quantity waits after any question on any page, in digits
-// of any script or spelling; an ordinary answer whose numbers the reply names leaves as typed, and one the
-// redactor would change that holds nothing shaped like a secret leaves, redacted as all that leaves is. The
-// question and the page only add holds: after a question for a secret, or on a page that holds a field for
-// one or shows another site by any means, or gets a field after the question, any reply waits. A reply the
-// redactor would take a secret out of waits too, and sent as typed it is refused with the Part's sentence; a
-// reply too long or with a link the redactor would shorten is refused at once. Each row is checked against
-// what the stand-in cloud received.
+// "Type into the page instead" belongs to the document the question was asked on and types only into a
+// field fit for the answer. Once the task's tab shows another document (a link to another site, a reload,
+// a redirect) the card says so, the fill goes, and a click on the new page types nothing there: the other
+// site notes no value and the planner is not told the answer was typed. A step the page pushes itself keeps
+// the document. On the page itself a password goes only into a field for one and a code into any field but
+// the search box; elsewhere nothing is typed and the user is told to type it there themselves.
+TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheQuestionsPageAndAFieldForTheAnswer) {
+  const struct {
+    const char* name;
+    QString reply;
+    // What the user does in the tab after choosing to type the answer in, as a script of the page.
+    QString step;
+    // The title of the page shown then, and the element clicked on it.
+    QString shownTitle;
+    QString click;
+    // What the page notes typed into its fields ("" for nothing).
+    QString typed;
+    // The notice for a field unfit for the answer, or whether the card says the page is gone.
+    QString notice{};
+    bool pageLeft = false;
+  } rows[] = {
+      {"a password after a link to another site", u"Hunter3-SECRET-88"_s,
+       u"document.getElementById('help').click();"_s, u"Help centre"_s, u"document.getElementById('q')"_s,
+       QString(), QString(), true},
+      {"a password after a reload", u"Hunter3-SECRET-88"_s, u"location.reload();"_s, u"Shop sign-in"_s,
+       u"document.getElementById('pw')"_s, QString(), QString(), true},
+      {"a code after a redirect to another site", u"482913"_s,
+       u"document.getElementById('account').click();"_s, u"Help centre"_s, u"document.getElementById('q')"_s,
+       QString(), QString(), true},
+      {"a password after a step the page pushed", u"Hunter3-SECRET-88"_s,
+       u"history.pushState({}, '', '/shop-sign-in/step-2');"_s, u"Shop sign-in"_s,
+       u"document.getElementById('pw')"_s, u"pw=Hunter3-SECRET-88"_s},
+      {"a password into the shop's search box", u"Hunter3-SECRET-88"_s, QString(), u"Shop sign-in"_s,
+       u"document.getElementById('search')"_s, QString(), BrowserAgentRuntime::kNotAPasswordField},
+      {"a password into a plain field", u"Hunter3-SECRET-88"_s, QString(), u"Shop sign-in"_s,
+       u"document.getElementById('name')"_s, QString(), BrowserAgentRuntime::kNotAPasswordField},
+      {"a password into the password field", u"Hunter3-SECRET-88"_s, QString(), u"Shop sign-in"_s,
+       u"document.getElementById('pw')"_s, u"pw=Hunter3-SECRET-88"_s},
+      {"a code into the shop's search box", u"482913"_s, QString(), u"Shop sign-in"_s,
+       u"document.getElementById('search')"_s, QString(), BrowserAgentRuntime::kSearchBox},
+      {"a code into the code field", u"482913"_s, QString(), u"Shop sign-in"_s,
+       u"document.getElementById('code')"_s, u"code=482913"_s},
+  };
+  VarnelBrowser* page = nullptr;
+  const auto check = [&](const auto& row) {
+    page = &show(page, u"/shop-sign-in?row=%1"_s.arg(&row - rows), u"Shop sign-in"_s);
+    const QString tab = active().tabId;
+    const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
+    askAbout(*page, u"What goes in the box?"_s);
+    QPlainTextEdit* composer = typeReply(row.reply);
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(click(u"assistant-send"_s));
+    ASSERT_TRUE(replyHeld()) << "the reply waits for the user's choice";
+    ASSERT_TRUE(click(u"task-type-into-page"_s));
+    ASSERT_NE(shownFill(), nullptr);
+    if (!row.step.isEmpty()) test::runTask(page->evaluateJsOnTab(tab, row.step + u" true"_s));
+    if (row.pageLeft) {
+      EXPECT_TRUE(QTest::qWaitFor([] { return inputHint().contains(BrowserAgentRuntime::kPageLeft); },
+                                  test::kEventWaitMs))
+          << inputHint().toStdString();
+      EXPECT_EQ(findShown(u"task-fill-text"_s), nullptr) << "the fill goes with the page";
+      EXPECT_EQ(findShown(u"task-type-into-page"_s), nullptr) << "and is offered no more";
+    }
+    ASSERT_TRUE(live_.activeShows(row.shownTitle));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !test::runTask(page->evaluateJsOnTab(tab, row.click + u" !== null"_s))
+                      .value_or(QString())
+                      .contains(u"false"_s);
+        },
+        test::kEventWaitMs));
+    ASSERT_TRUE(clickInPage(*page, tab, row.click));
+    if (!row.typed.isEmpty()) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
+      EXPECT_TRUE(plannerBodiesFrom(before).contains(BrowserAgentRuntime::kTypedIntoThePage.toUtf8()));
+    } else if (!row.notice.isEmpty()) {
+      EXPECT_TRUE(noticeSays(*page, row.notice))
+          << page->messages()->queue().current().value_or(QString()).toStdString();
+    } else {
+      // Nothing answers a click that types nothing: the page is given the time its own typing would take.
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            return valueOf(*page, tab, u"document.activeElement && document.activeElement.id"_s) != u""_s;
+          },
+          test::kEventWaitMs));
+      QTest::qWait(1500);
+    }
+    EXPECT_EQ(valueOf(*page, tab, u"document.body.dataset.typed || ''"_s), row.typed);
+    if (row.typed.isEmpty()) {
+      EXPECT_TRUE(agent()->state().pendingUserInput.has_value()) << "the task still waits for the answer";
+      EXPECT_FALSE(plannerBodiesFrom(before).contains(BrowserAgentRuntime::kTypedIntoThePage.toUtf8()));
+    }
+    for (const char* never : {"Hunter3", "482913"})
+      EXPECT_FALSE(plannerBodiesFrom(before).contains(never)) << never;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    check(row);
+    if (agent()->state().isRunning) agent()->stopTask();
+    if (auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s))) composer->clear();
+    ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"task-question"_s) == nullptr; }, test::kEventWaitMs));
+  }
+}
+
+// What waits for the user's choice is decided by one check of the reply, its question and the page: a run
+// shaped like a code or a password waits unless the reply's own words name it as an ordinary quantity,
+// which no word does while the reply, the question or the page speaks of a secret, in any language the
+// check knows; after a question for a secret, or on a page with a field for one (a numeric field asking
+// for a code too), any reply waits; a page showing another site by any means holds only a reply shaped
+// like a password; a reply the redactor would change waits too. What leaves is what the user saw: an
+// ordinary reply as written, a held one sent as typed exactly as the card showed it; the reply shows in
+// the chat as it left, and the question shows once. A reply too long or with a link the redactor would
+// shorten is refused at once. Each row is checked against what the stand-in cloud received.
 TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
-  enum class Outcome { sent, held, heldKept, refused };
+  enum class Outcome { sent, held, refused };
   const struct {
     const char* name;
     QString path;
@@ -453,7 +588,9 @@ TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
       {"a code named that did not come, in Hinglish", u"/delivery"_s, u"Delivery"_s, u"Koi update?"_s,
        u"otp hai nahi aaya"_s, Outcome::sent},
       {"a postal PIN", u"/delivery"_s, u"Delivery"_s, u"Which postal code should the delivery go to?"_s,
-       u"PIN: 560001"_s, Outcome::heldKept},
+       u"PIN: 560001"_s, Outcome::held},
+      {"a promo code", u"/delivery"_s, u"Delivery"_s, u"Any discount?"_s, u"Promo code SAVE2024"_s,
+       Outcome::held},
       {"a code the question asks for", u"/delivery"_s, u"Delivery"_s, u"What code did you get?"_s,
        u"482913"_s, Outcome::held},
       {"a reply of letters after a question for a code", u"/delivery"_s, u"Delivery"_s,
@@ -465,9 +602,45 @@ TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
       {"a reply too long", u"/delivery"_s, u"Delivery"_s, u"And which one now?"_s, QString(1001, u'a'),
        Outcome::refused, u"Your reply is longer than 1,000 characters. Shorten it, then send it again."_s},
       {"a password named", u"/delivery"_s, u"Delivery"_s, u"Which one then?"_s, u"my password is hunter2"_s,
-       Outcome::heldKept},
+       Outcome::held},
+      {"an OTP beside a mobile", u"/delivery"_s, u"Delivery"_s, u"Any news?"_s, u"OTP on my mobile: 482913"_s,
+       Outcome::held},
+      {"an SMS beside a mobile", u"/delivery"_s, u"Delivery"_s, u"Anything else?"_s,
+       u"SMS to my mobile: 482913"_s, Outcome::held},
+      {"a code beside a phone", u"/delivery"_s, u"Delivery"_s, u"Where did it come?"_s,
+       u"Code from my phone: 482913"_s, Outcome::held},
+      {"a code after a mobile's name", u"/delivery"_s, u"Delivery"_s, u"Which number?"_s, u"mobile 482913"_s,
+       Outcome::held},
+      {"a code after a German phone's name", u"/delivery"_s, u"Delivery"_s, u"Wohin?"_s,
+       u"Aufs Handy: 482913"_s, Outcome::held},
+      {"a code after a Hindi phone's name", u"/delivery"_s, u"Delivery"_s, u"\u0915\u0939\u093E\u0901?"_s,
+       u"\u092B\u093C\u094B\u0928: 482913"_s, Outcome::held},
+      {"a code named in Portuguese beside a mobile", u"/delivery"_s, u"Delivery"_s, u"Onde?"_s,
+       u"c\u00F3digo no celular: 482913"_s, Outcome::held},
+      {"a code beside an order", u"/delivery"_s, u"Delivery"_s, u"Which one is it?"_s,
+       u"Code for the order: 482913"_s, Outcome::held},
+      {"a door code beside a room", u"/delivery"_s, u"Delivery"_s, u"How do I get in?"_s,
+       u"Door code for room 12: 4829"_s, Outcome::held},
+      {"a currency sign inside a password", u"/delivery"_s, u"Delivery"_s, u"Which is it?"_s,
+       u"Mumbai$2024"_s, Outcome::held},
+      {"a Korean password named", u"/delivery"_s, u"Delivery"_s, u"And?"_s,
+       u"\uBE44\uBC00\uBC88\uD638: hunter22"_s, Outcome::held},
+      {"a Japanese PIN named", u"/delivery"_s, u"Delivery"_s, u"And then?"_s,
+       u"\u6697\u8A3C\u756A\u53F7 4829"_s, Outcome::held},
+      {"a room and guests beside another site's advert", u"/hotel"_s, u"Hotel"_s,
+       u"Which room, and how many of you?"_s, u"Room 1205, 2 adults"_s, Outcome::sent},
+      {"yes beside another site's advert", u"/hotel"_s, u"Hotel"_s, u"Shall I book it?"_s, u"yes"_s,
+       Outcome::sent},
+      {"a plain answer beside another site's advert", u"/hotel"_s, u"Hotel"_s, u"Which colour?"_s,
+       u"the blue one"_s, Outcome::sent},
+      {"a password beside another site's advert", u"/hotel"_s, u"Hotel"_s, u"And the other box?"_s,
+       u"Sommerwind"_s, Outcome::held},
       {"a code after a question for an SMS", u"/enter-code"_s, u"Enter code"_s, u"What did you get by SMS?"_s,
        u"482913"_s, Outcome::held},
+      {"a code beside a phone after a question for an SMS", u"/enter-code"_s, u"Enter code"_s,
+       u"What did you get by SMS?"_s, u"Got it on my phone: 482913"_s, Outcome::held},
+      {"words beside a field asking for a code", u"/enter-code"_s, u"Enter code"_s, u"Which one came?"_s,
+       u"the newest one"_s, Outcome::held},
       {"a code after a question for the verification number", u"/enter-code"_s, u"Enter code"_s,
        u"Please share the verification number."_s, u"482913"_s, Outcome::held},
       {"a code after a question in Hinglish", u"/enter-code"_s, u"Enter code"_s, u"Kya number aaya?"_s,
@@ -509,39 +682,44 @@ TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
     askAbout(*page, row.question);
     if (!row.pageChange.isEmpty())
       test::runTask(page->evaluateJsOnTab(active().tabId, row.pageChange + u" true"_s));
+    auto* asked = qobject_cast<QLabel*>(findShown(u"task-question"_s));
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->text(), row.question);
+    if (auto* update = qobject_cast<QLabel*>(findShown(u"task-last-update"_s))) {
+      EXPECT_NE(update->text(), row.question) << "the question shows once";
+    }
     const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
     QPlainTextEdit* composer = typeReply(row.reply);
     ASSERT_NE(composer, nullptr);
     ASSERT_TRUE(click(u"assistant-send"_s));
-    // As all that leaves, a reply leaves redacted.
-    const QByteArray answer =
-        "User answer: " + varnel::security::PrivacyRedactor::text(row.reply, 1000).toUtf8();
+    // What leaves is what the user saw, in the planner's request and in the chat.
+    const QByteArray answer = "User answer: " + row.reply.toUtf8();
     const auto answered = [&] {
       return QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs) &&
              cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() > before;
+    };
+    const auto shownInTheChat = [&] {
+      const varnel::TabAiState chat =
+          live_.container().read(varnel::app::tabAiProvider)->stateFor(active().tabId);
+      return !chat.turns.isEmpty() && chat.turns.last().taskProgress &&
+             chat.turns.last().taskProgress->updates.contains(AgentChatLink::sentReplyLine(row.reply));
     };
     switch (row.outcome) {
       case Outcome::sent:
         ASSERT_TRUE(answered());
         EXPECT_TRUE(plannerBodiesFrom(before).contains(answer))
             << plannerBodiesFrom(before).left(3000).toStdString();
+        EXPECT_TRUE(shownInTheChat());
         break;
       case Outcome::held:
         ASSERT_TRUE(replyHeld());
         EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), before) << "nothing left yet";
         ASSERT_TRUE(click(u"task-send-as-typed"_s));
         ASSERT_TRUE(answered());
-        EXPECT_TRUE(plannerBodiesFrom(before).contains(answer)) << "sent as typed when the user chose";
-        break;
-      case Outcome::heldKept:
-        ASSERT_TRUE(replyHeld());
-        ASSERT_TRUE(click(u"task-send-as-typed"_s));
-        EXPECT_TRUE(noticeSays(*page, AgentChatLink::kNoSecrets))
-            << page->messages()->queue().current().value_or(QString()).toStdString();
-        EXPECT_NE(findShown(u"task-send-as-typed"_s), nullptr) << "it keeps waiting for another choice";
-        ASSERT_TRUE(click(u"task-edit-reply"_s));
-        EXPECT_EQ(composer->toPlainText(), row.reply);
-        EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), before);
+        EXPECT_TRUE(plannerBodiesFrom(before).contains(answer))
+            << "sent as the card showed it when the user chose: "
+            << plannerBodiesFrom(before).left(3000).toStdString();
+        EXPECT_TRUE(shownInTheChat());
         break;
       case Outcome::refused:
         EXPECT_TRUE(noticeSays(*page, row.notice))
@@ -559,8 +737,92 @@ TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
     // The next row's question is the next task's, not this one's still on its card.
     ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"task-question"_s) == nullptr; }, test::kEventWaitMs));
   }
-  const QByteArray sent = plannerBodiesFrom(0);
-  for (const char* never : {"hunter2", "560001", "#reviews"}) EXPECT_FALSE(sent.contains(never)) << never;
+  EXPECT_FALSE(plannerBodiesFrom(0).contains("#reviews"));
+}
+
+// A message to the assistant goes through the check a reply goes through, and waits on the same card, the
+// next time after a task ended on a sign-in or on a question for a secret, and every time while the page
+// shows a field for a secret: the code typed after the agent refused a sign-in task, and the password typed
+// after the browser refused the planner's question for it, reach the cloud only when the user sends them
+// as typed, and then as typed. Elsewhere a message leaves at once.
+TEST_F(AgentReplyWebTest, AMessageWhereASecretWasAskedForWaitsAsAReplyDoes) {
+  enum class Before { nothing, refusedSignIn, refusedQuestion };
+  const struct {
+    const char* name;
+    QString path;
+    QString title;
+    Before before;
+    QString message;
+    bool held;
+  } rows[] = {
+      {"a code after the agent refused a sign-in task", u"/delivery"_s, u"Delivery"_s, Before::refusedSignIn,
+       u"It is 482913 I think"_s, true},
+      {"a password after the planner's question for it was refused", u"/password"_s, u"Sign in"_s,
+       Before::refusedQuestion, u"Sommerwind"_s, true},
+      {"a password beside a password field", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"Hunter3-SECRET-88"_s, true},
+      {"a question beside a password field", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"What does this page do?"_s, false},
+      {"a code on an ordinary page", u"/delivery"_s, u"Delivery"_s, Before::nothing,
+       u"It is 482913 I think"_s, false},
+  };
+  VarnelBrowser* page = nullptr;
+  const QList<QByteArray> refusedQuestion =
+      plannerReply(QString::fromUtf8(foundation::dumpJsonUtf8(foundation::Json{
+          {"action", "waitForUser"}, {"kind", "clarification"}, {"question", "What is your password?"}})));
+  const auto check = [&](const auto& row) {
+    page = &show(page, row.path + u"?row=%1"_s.arg(&row - rows), row.title);
+    switch (row.before) {
+      case Before::nothing:
+        break;
+      case Before::refusedSignIn:
+        cloud_.setChatReplies({plannerReply(
+            uR"({"action":"done","success":false,"summary":"I cannot sign in for you.","evidence":"Sign-in needs the user."})"_s)});
+        page->startAgentTask(u"Sign in to my shop account"_s, QString());
+        break;
+      case Before::refusedQuestion:
+        cloud_.setChatReplies({refusedQuestion, refusedQuestion, refusedQuestion});
+        page->startAgentTask(u"Log me in"_s, QString());
+        break;
+    }
+    if (row.before != Before::nothing) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return agent()->state().currentTask && !agent()->state().isRunning; },
+                                  test::kEventWaitMs));
+    }
+    cloud_.setChatReplies({plannerReply(u"Sure."_s)});
+    const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
+    QPlainTextEdit* composer = typeReply(row.message);
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(click(u"assistant-send"_s));
+    const auto sent = [&] {
+      return QTest::qWaitFor(
+                 [&] { return cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size() > before; },
+                 test::kEventWaitMs) &&
+             plannerBodiesFrom(before).contains(row.message.toUtf8());
+    };
+    if (!row.held) {
+      EXPECT_TRUE(sent()) << plannerBodiesFrom(before).left(2000).toStdString();
+      return;
+    }
+    ASSERT_TRUE(replyHeld()) << "the message waits on the card";
+    EXPECT_NE(findShown(u"task-type-into-page"_s), nullptr);
+    EXPECT_NE(findShown(u"task-edit-reply"_s), nullptr);
+    EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), before) << "nothing left yet";
+    ASSERT_TRUE(click(u"task-send-as-typed"_s));
+    EXPECT_TRUE(sent()) << "sent as typed when the user chose";
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) == nullptr; }, test::kEventWaitMs));
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    check(row);
+    if (agent()->state().isRunning) agent()->stopTask();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !live_.container().read(varnel::app::tabAiProvider)->stateFor(active().tabId).isBusy();
+        },
+        test::kEventWaitMs));
+  }
 }
 
 // A held reply taken back to be edited leaves only as rewritten: the code the user first typed reaches

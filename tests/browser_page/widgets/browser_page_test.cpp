@@ -923,6 +923,8 @@ TEST_F(BrowserPageTest, TheSidePanelFollowsTheActiveTabAndClosingItDropsTheDraft
   emit panel->header()->menuChosen(QStringLiteral("agent"));
   panel->composer()->setText(QStringLiteral("find the cheapest flight"));
   panel->sendMessage();
+  // It leaves once the page was looked at for a field for a secret.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !agent->started.isEmpty(); }, test::kEventWaitMs));
   EXPECT_EQ(agent->started, QStringList{second + QStringLiteral(" find the cheapest flight")});
 
   page.handoffs().assistant->openAiDraft(QStringLiteral("Explain this error"));

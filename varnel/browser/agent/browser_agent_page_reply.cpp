@@ -1,11 +1,14 @@
 #include "foundation/async/sleep.h"
 #include "foundation/async/spawn.h"
+#include "foundation/regex.h"
 #include "varnel/agent/agent_page.h"
 #include "varnel/agent/secret_field.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/agent/page_result_fields.h"
 #include "varnel/browser/assistant/agent_chat_link.h"
+
+#include <QUuid>
 
 namespace varnel::browser {
 
@@ -17,7 +20,22 @@ QString refusalOf(const foundation::Json& result) {
   if (reason == u"other site") return BrowserAgentRuntime::kFieldOfOtherSite;
   if (reason == u"over other site") return BrowserAgentRuntime::kFieldOverOtherSite;
   if (reason == u"elsewhere") return BrowserAgentRuntime::kKeysMoved;
+  if (reason == u"left") return BrowserAgentRuntime::kPageLeft;
+  if (reason == u"not password") return BrowserAgentRuntime::kNotAPasswordField;
+  if (reason == u"search") return BrowserAgentRuntime::kSearchBox;
   return BrowserAgentRuntime::kClickAField;
+}
+
+// What an answer typed into the page is: a code is written in digits, or in capitals and digits ("Q7XK2");
+// anything else is taken for a password.
+agent::TypeInKind typeInKind(const QString& text) {
+  static const foundation::Regex code(QStringLiteral("^(?:[0-9]{3,12}|(?=[A-Z]*[0-9])[A-Z0-9]{4,10})$"));
+  return code.test(text.trimmed()) ? agent::TypeInKind::code : agent::TypeInKind::password;
+}
+
+// What a type-in for the task's question answers.
+QString questionKey(const QString& taskId, const QString& question) {
+  return QStringLiteral("question\n") + taskId + u'\n' + question;
 }
 
 bool asksForAnswer(const AgentState& state) {
@@ -33,17 +51,46 @@ void BrowserAgentRuntime::typeReplyWhereClicked(std::optional<QString> text, std
     typeIn_.reset();
     return;
   }
-  const QString& question = state.pendingUserInput->question;
-  if (typeIn_ && typeIn_->taskId == state.currentTask->id && typeIn_->question == question &&
-      typeIn_->tabId == *taskTabId_) {
-    typeIn_->text = *text;
-    typeIn_->shown = std::move(shown);
+  const QString taskId = state.currentTask->id;
+  const QString question = state.pendingUserInput->question;
+  TypeIn typeIn{*text, *taskTabId_, {agent::DocumentMark::kObserved, observationNonce_}, std::move(shown)};
+  typeIn.answers = questionKey(taskId, question);
+  typeIn.stands = [this, taskId, question] {
+    const AgentState& now = services_.agent->state();
+    return asksForAnswer(now) && now.currentTask->id == taskId && now.pendingUserInput->question == question;
+  };
+  typeIn.typed = [this] {
+    if (services_.chat->takeGuestMessage()) services_.agent->resumeWithUserInput(kTypedIntoThePage);
+  };
+  typeIn.ended = [this](const QString& why) { services_.chat->endTypeIn(why); };
+  armTypeIn(std::move(typeIn));
+}
+
+void BrowserAgentRuntime::typeMessageWhereClicked(std::optional<QString> text, HeldMessagePage message) {
+  if (!text) {
+    typeIn_.reset();
+    return;
+  }
+  TypeIn typeIn{
+      *text, message.tabId, {agent::DocumentMark::kMessage, message.document}, std::move(message.shown)};
+  typeIn.answers = QStringLiteral("message\n") + message.tabId + u'\n' + message.document;
+  typeIn.stands = std::move(message.stands);
+  typeIn.typed = std::move(message.typed);
+  typeIn.ended = std::move(message.ended);
+  armTypeIn(std::move(typeIn));
+}
+
+void BrowserAgentRuntime::armTypeIn(TypeIn typeIn) {
+  // A later call for the same answer only changes what is typed.
+  if (typeIn_ && typeIn_->answers == typeIn.answers && typeIn_->tabId == typeIn.tabId) {
+    typeIn_->text = typeIn.text;
+    typeIn_->shown = std::move(typeIn.shown);
     return;
   }
   typeIn_.reset();
-  typeIn_ =
-      TypeIn{*text, state.currentTask->id, question, *taskTabId_, std::move(shown), ++typeInGeneration_};
-  typeIn_->clicks = host_.watchUserClicks(*taskTabId_, [this](QPointF at) {
+  typeIn.generation = ++typeInGeneration_;
+  typeIn_ = std::move(typeIn);
+  typeIn_->clicks = host_.watchUserClicks(typeIn_->tabId, [this](QPointF at) {
     foundation::spawn(typeWhereClicked(at), QStringLiteral("Typing an answer where the user clicked"));
   });
 }
@@ -54,9 +101,16 @@ QCoro::Task<void> BrowserAgentRuntime::typeWhereClicked(QPointF at) {
   const quint64 generation = typeIn_->generation;
   const QString tabId = typeIn_->tabId;
   const QString token = QStringLiteral("type-in-%1-%2").arg(generation).arg(++typeInClicks_);
-  const QString check = agent::AgentPage::fieldWithKeys(at, token);
+  const QString check =
+      agent::AgentPage::fieldWithKeys(at, token, typeIn_->document, typeInKind(typeIn_->text));
   const foundation::Json result = co_await settledPageResult(tabId, token, check);
   if (!alive || !typeInStands(generation) || typeIn_->typing) co_return;
+  if (textField(result, "reason") == u"left") {
+    const std::function<void(QString)> ended = typeIn_->ended;
+    typeIn_.reset();
+    if (ended) ended(kPageLeft);
+    co_return;
+  }
   if (!isTrueField(result, "field")) {
     host_.showNotice(refusalOf(result));
     co_return;
@@ -91,8 +145,9 @@ QCoro::Task<void> BrowserAgentRuntime::typeIntoKeptField(quint64 generation, QSt
     co_await settledPageResult(tabId, token, afterKey);
     if (!alive || !typeInStands(generation)) co_return;
   }
+  const std::function<void()> typed = typeIn_->typed;
   typeIn_.reset();
-  if (services_.chat->takeGuestMessage()) services_.agent->resumeWithUserInput(kTypedIntoThePage);
+  if (typed) typed();
 }
 
 // The page answers once it settled the script; until then its answer is pending.
@@ -112,22 +167,80 @@ QCoro::Task<foundation::Json> BrowserAgentRuntime::settledPageResult(QString tab
 
 bool BrowserAgentRuntime::typeInStands(quint64 generation) {
   if (!typeIn_ || typeIn_->generation != generation || !host_.mounted()) return false;
-  const AgentState& state = services_.agent->state();
-  if (!asksForAnswer(state) || state.currentTask->id != typeIn_->taskId ||
-      state.pendingUserInput->question != typeIn_->question) {
+  if (!typeIn_->stands || !typeIn_->stands()) {
     typeIn_.reset();
     return false;
   }
   return true;
 }
 
-QCoro::Task<bool> BrowserAgentRuntime::taskPageHoldsSecrets() {
-  if (!taskTabId_) co_return true;
+// The answer belongs to the document the question was asked on: once the task's tab shows another (a
+// link, a reload, a redirect, another site; not a step the document pushed itself), nothing is typed and
+// the card says so.
+void BrowserAgentRuntime::watchQuestionDocument(const TabManagerState& tabs) {
+  const AgentState& state = services_.agent->state();
+  const qsizetype at = taskTabId_ ? tabs.indexOf(*taskTabId_) : -1;
+  if (!asksForAnswer(state) || at < 0) {
+    questionPage_.reset();
+    return;
+  }
+  const BrowserTab& tab = tabs.tabs.at(at);
+  const QuestionPage seen{state.currentTask->id, state.pendingUserInput->question, tab.url, tab.isLoading};
+  const bool same =
+      questionPage_ && questionPage_->taskId == seen.taskId && questionPage_->question == seen.question;
+  const bool moved = same && (questionPage_->url != seen.url || questionPage_->loading != seen.loading);
+  if (!same || moved) questionPage_ = seen;
+  if (moved) {
+    foundation::spawn(checkQuestionDocument(tab.tabId, observationNonce_, seen),
+                      QStringLiteral("Checking the page a question was asked on"));
+  }
+}
+
+QCoro::Task<void> BrowserAgentRuntime::checkQuestionDocument(QString tabId, QString document,
+                                                             QuestionPage question) {
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  // Named first: g++ 12 may destroy temporaries of a co_await expression twice.
+  const QString same = agent::AgentPage::isDocument({agent::DocumentMark::kObserved, document});
+  const foundation::Json result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, same));
+  if (!alive || isTrueField(result, "same") || !questionPage_) co_return;
+  const AgentState& state = services_.agent->state();
+  if (!asksForAnswer(state) || state.currentTask->id != question.taskId ||
+      state.pendingUserInput->question != question.question)
+    co_return;
+  endTypeIn(question);
+}
+
+void BrowserAgentRuntime::endTypeIn(const QuestionPage& question) {
+  if (typeIn_ && typeIn_->answers == questionKey(question.taskId, question.question)) typeIn_.reset();
+  services_.chat->endTypeIn(kPageLeft);
+}
+
+QCoro::Task<BrowserAgentRuntime::MessagePage> BrowserAgentRuntime::markMessagePage() {
+  MessagePage page;
+  const std::optional<BrowserTab> active = host_.tabs().activeTab();
+  if (!active || !host_.hasWebView(active->tabId)) co_return page;
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const QString tabId = active->tabId;
+  const QString document = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString find = agent::AgentPage::findSecretFields();
+  const std::optional<QString> found = co_await host_.evaluateJsOnTab(tabId, find);
+  if (!alive) co_return page;
+  const QString mark = agent::AgentPage::markDocument(document);
+  const foundation::Json marked = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, mark));
+  if (!alive) co_return page;
+  if (isTrueField(marked, "marked")) page.tabId = tabId;
+  page.document = document;
+  page.secrets = agent::SecretField::secretsOf(agent::AgentPage::decodeResult(found));
+  co_return page;
+}
+
+QCoro::Task<AiPageSecrets> BrowserAgentRuntime::taskPageSecrets() {
+  if (!taskTabId_) co_return AiPageSecrets::unknown();
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const std::optional<QString> raw =
       co_await host_.evaluateJsOnTab(*taskTabId_, agent::AgentPage::findSecretFields());
-  if (!alive) co_return true;
-  co_return agent::SecretField::holdsSecrets(agent::AgentPage::decodeResult(raw));
+  if (!alive) co_return AiPageSecrets::unknown();
+  co_return agent::SecretField::secretsOf(agent::AgentPage::decodeResult(raw));
 }
 
 }  // namespace varnel::browser

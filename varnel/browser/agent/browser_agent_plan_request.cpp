@@ -36,8 +36,8 @@ QCoro::Task<QString> BrowserAgentRuntime::requestPlan(quint64 s, foundation::Jso
   lastPreviewAt_.reset();
   std::exception_ptr failure;
   try {
-    QCoro::AsyncGenerator<QString> stream =
-        client->streamChat(body, kPlannerInstruction, {}, security::AiTransferKind::agent);
+    QCoro::AsyncGenerator<QString> stream = client->streamChat(
+        body, kPlannerInstruction, {}, security::AiTransferKind::agent, context.sentAsTyped);
     auto piece = co_await stream.begin();
     while (piece != stream.end()) {
       if (!alive || !host_.mounted() || s != session_ || !agentRunning()) {
@@ -87,9 +87,9 @@ QCoro::Task<QString> BrowserAgentRuntime::requestBackendPlan(quint64 s, foundati
   QString reply;
   std::exception_ptr failure;
   try {
-    QCoro::AsyncGenerator<QString> stream =
-        backend->streamChat(body, {services::BackendChatMessage{QStringLiteral("user"), kPlannerInstruction}},
-                            registerAbort, services_.providerId(), security::AiTransferKind::agent);
+    QCoro::AsyncGenerator<QString> stream = backend->streamChat(
+        body, {services::BackendChatMessage{QStringLiteral("user"), kPlannerInstruction}}, registerAbort,
+        services_.providerId(), security::AiTransferKind::agent, context.sentAsTyped);
     auto piece = co_await stream.begin();
     while (piece != stream.end()) {
       if (!alive) throw foundation::StateError(kStopped);

@@ -283,7 +283,7 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
         co_await host_.evaluateJsOnTab(tab.tabId, agent::AgentPage::findSecretFields());
     guard();
     const foundation::Json listed = agent::AgentPage::decodeResult(found);
-    decision.userInput->pageHoldsSecrets = agent::SecretField::holdsSecrets(listed);
+    decision.userInput->page = agent::SecretField::secretsOf(listed);
     decision.userInput->secretFields = agent::SecretField::allOf(listed);
   }
   if (decision.summary && decision.success && !decision.action && wantsPlayback(context.request) &&

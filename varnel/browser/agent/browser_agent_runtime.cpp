@@ -145,10 +145,10 @@ QCoro::Task<void> BrowserAgentRuntime::startBrowserAgent(QString text, StartOpti
     if (!alive) throw foundation::StateError(kStopped);
     return planBrowserStep(std::move(context));
   });
-  agent.startTask(trimmed, local);
+  agent.startTask(trimmed, local, options.asTyped);
   const std::optional<AgentTask>& task = agent.state().currentTask;
   if (!task || task->id == previousTask) co_return;
-  services_.chat->beginTranscript(*conversation, trimmed, task->id, options.researchOnly);
+  services_.chat->beginTranscript(*conversation, trimmed, task->id, options.researchOnly, options.asTyped);
   services_.chat->syncTranscript(agent.state());
   host_.openAi();
   if (options.onStarted) options.onStarted(task->id);
@@ -210,11 +210,9 @@ void BrowserAgentRuntime::privacyChanged(const PrivacySettings& previous, const 
 
 void BrowserAgentRuntime::onAgentState(const AgentState& state) {
   watchPendingPermission(state);
-  // The answer waiting for the user's click belongs to its question only.
-  if (typeIn_ &&
-      (!state.isRunning || !state.pendingUserInput || !state.currentTask ||
-       state.currentTask->id != typeIn_->taskId || state.pendingUserInput->question != typeIn_->question))
-    typeIn_.reset();
+  watchQuestionDocument(host_.tabs());
+  // The answer waiting for the user's click belongs to what it answers only.
+  if (typeIn_ && (!typeIn_->stands || !typeIn_->stands())) typeIn_.reset();
   const bool ended = wasRunning_ && !state.isRunning;
   wasRunning_ = state.isRunning;
   if (ended) endSession();
@@ -234,6 +232,7 @@ void BrowserAgentRuntime::cancelProvider() {
 
 void BrowserAgentRuntime::tabsChanged(const TabManagerState& tabs) {
   services_.permissions->cancelIfInvalid();
+  watchQuestionDocument(tabs);
   const std::optional<QString>& chatTab = services_.chat->chatTabId();
   const bool chatTabGone = chatTab && tabs.indexOf(*chatTab) < 0;
   const bool taskTabGone = taskTabId_ && tabs.indexOf(*taskTabId_) < 0;

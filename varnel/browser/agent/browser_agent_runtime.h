@@ -5,6 +5,7 @@
 #include "foundation/json.h"
 #include "foundation/subscription.h"
 #include "varnel/agent/agent_decision.h"
+#include "varnel/agent/agent_page.h"
 #include "varnel/agent/agent_planning_context.h"
 #include "varnel/agent/agent_task_page_evidence.h"
 #include "varnel/browser/agent/agent_page_host.h"
@@ -84,6 +85,8 @@ struct AgentStartOptions {
   // A scheduled research run: no replies, controls or form requests, no other tabs read, and no page
   // that is not on the public web opened or read.
   bool researchOnly = false;
+  // The user chose to send the text as typed after the browser held it: it reaches the planner so.
+  bool asTyped = false;
 };
 
 // The browsing agent in the browser page: starts a task on the active tab, plans each step by
@@ -177,8 +180,30 @@ class BrowserAgentRuntime {
   // told only that the user typed the answer into the page. The browser never picks a field: a click that
   // gives the keys to no field of the page's own, or to one in or over a place the browser cannot see into,
   // types nothing, and the user is told why; so does a click once `shown` says the user no longer sees the
-  // answer about to be typed. A later call changes the text; none stops waiting for the click.
+  // answer about to be typed. A password goes only into a field for one, a code into any field but a search
+  // box. The answer belongs to the document the question was asked on: once the tab shows another, nothing
+  // is typed and the card says so. A later call changes the text; none stops waiting for the click.
   void typeReplyWhereClicked(std::optional<QString> text, std::function<bool()> shown);
+  // "Type into the page instead" for a message the browser held: typed as for the task's question, into the
+  // page of `message.tabId` while it is the document marked `message.document` (markMessagePage).
+  struct HeldMessagePage {
+    QString tabId;
+    QString document;
+    std::function<bool()> shown;
+    // Whether the message still waits; what follows its last key; what follows once its page is gone.
+    std::function<bool()> stands;
+    std::function<void()> typed;
+    std::function<void(const QString& why)> ended;
+  };
+  void typeMessageWhereClicked(std::optional<QString> text, HeldMessagePage message);
+  // What the active tab's page shows that a message may belong to, with its document marked for the type-in
+  // of a message held there: the tab, the mark and what the page holds; nothing marked without a page.
+  struct MessagePage {
+    std::optional<QString> tabId;
+    QString document;
+    AiPageSecrets secrets;
+  };
+  QCoro::Task<MessagePage> markMessagePage();
   static inline const QString kClickAField =
       QStringLiteral("Click the field on the page where your answer goes; it is typed there.");
   static inline const QString kFieldOfOtherSite = QStringLiteral(
@@ -187,15 +212,23 @@ class BrowserAgentRuntime {
   static inline const QString kFieldOverOtherSite = QStringLiteral(
       "That field lies over a part of the page the browser cannot see into, which may be another site’s, "
       "so nothing was typed. Type your answer on the website yourself.");
+  static inline const QString kPageLeft = QStringLiteral(
+      "The page the question was asked on is gone, so your answer cannot be typed into it. Type it on the "
+      "website yourself, or send or edit it.");
+  static inline const QString kNotAPasswordField = QStringLiteral(
+      "That is not a password field, so nothing was typed. Type your answer there yourself if it belongs "
+      "there.");
+  static inline const QString kSearchBox = QStringLiteral(
+      "That is a search box, so nothing was typed. Type your answer there yourself if it belongs there.");
   static inline const QString kKeysMoved = QStringLiteral(
       "The page moved the keys away from the field you clicked, so nothing was typed. Type your answer on "
       "the "
       "website yourself.");
   // What the AI hears instead of the answer.
   static inline const QString kTypedIntoThePage = QStringLiteral("I typed my answer into the page myself.");
-  // Whether the task's page, looked at now, holds a field for a secret or a place the browser cannot see
-  // into; true where it cannot be looked at.
-  QCoro::Task<bool> taskPageHoldsSecrets();
+  // What the task's page, looked at now, holds that a reply may belong to: a field for a secret, a place the
+  // browser cannot see into; both where it cannot be looked at.
+  QCoro::Task<AiPageSecrets> taskPageSecrets();
 
   // A scheduled research run ended: the task's tools and the assistant work normally again.
   void clearResearchOnly();
@@ -222,8 +255,22 @@ class BrowserAgentRuntime {
 
  private:
   struct PlanningTarget;
+  struct TypeIn;
 
   void onAgentState(const AgentState& state);
+  // Where the task's tab stood while the question waits: a load or a new address there may be another
+  // document, on which the answer is no longer typed.
+  struct QuestionPage {
+    QString taskId;
+    QString question;
+    QString url;
+    bool loading = false;
+  };
+  void watchQuestionDocument(const TabManagerState& tabs);
+  QCoro::Task<void> checkQuestionDocument(QString tabId, QString document, QuestionPage question);
+  // The question's document is gone: nothing is typed into the page, and the card says why.
+  void endTypeIn(const QuestionPage& question);
+  void armTypeIn(TypeIn typeIn);
   QCoro::Task<void> typeWhereClicked(QPointF at);
   // Types the answer waiting under `generation` key by key into the field the page kept under `kept`.
   QCoro::Task<void> typeIntoKeptField(quint64 generation, QString kept);
@@ -301,19 +348,27 @@ class BrowserAgentRuntime {
   bool wasRunning_ = false;
   std::optional<QString> lastPending_;
   std::unique_ptr<foundation::async::TimerHandle> promptTimer_;
-  // The answer waiting for the user's click in the task's page, the question it answers and the tab.
+  // An answer waiting for the user's click in a page, to the task's question or a message the browser held:
+  // the tab and the document it belongs to.
   struct TypeIn {
     QString text;
-    QString taskId;
-    QString question;
     QString tabId;
+    agent::DocumentMark document;
     std::function<bool()> shown;
+    // What it answers, so that a later call for the same one only changes the text.
+    QString answers{};
+    // Whether what it answers still waits; once not, it is dropped.
+    std::function<bool()> stands{};
+    // What follows the last key; and what follows once the document it belongs to is gone, with why.
+    std::function<void()> typed{};
+    std::function<void(const QString& why)> ended{};
     quint64 generation = 0;
     foundation::Subscription clicks{};
     // The answer is being typed: later clicks type nothing more.
     bool typing = false;
   };
   std::optional<TypeIn> typeIn_;
+  std::optional<QuestionPage> questionPage_;
   quint64 typeInGeneration_ = 0;
   quint64 typeInClicks_ = 0;
   std::vector<foundation::Subscription> subscriptions_;

@@ -10,13 +10,11 @@
 #include "varnel/browser/assistant/ai_failure_text.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/security/privacy_redactor.h"
-#include "varnel/security/secret_shapes.h"
-#include "varnel/security/secret_words.h"
+#include "varnel/security/reply_check.h"
 #include "varnel/services/guest_manager.h"
 
-#include <QUrl>
-
 #include <algorithm>
+#include <utility>
 
 namespace varnel::browser {
 
@@ -46,6 +44,18 @@ QString textOf(const foundation::Json& map, const char* key) {
   return found != map.end() && found->is_string() ? foundation::toQString(*found) : QString();
 }
 
+// What a reply to `question` is written beside, on a page that holds `page`.
+security::ReplySetting settingOf(const AgentUserInputRequest& question, const AiPageSecrets& page) {
+  const auto listed = [&question](bool fillable) {
+    return std::any_of(question.secretFields.begin(), question.secretFields.end(),
+                       [fillable](const AiSecretField& field) { return field.fillable() == fillable; });
+  };
+  return {.question = question.question,
+          .answersQuestion = true,
+          .pageSecretField = page.field || listed(true),
+          .pageUnseen = page.unseen || listed(false)};
+}
+
 bool hasTabWithId(const TabManagerState& tabs, const QString& tabId) {
   return std::any_of(tabs.tabs.begin(), tabs.tabs.end(),
                      [&tabId](const BrowserTab& tab) { return tab.tabId == tabId; });
@@ -56,7 +66,7 @@ bool hasTabWithId(const TabManagerState& tabs, const QString& tabId) {
 AgentChatLink::AgentChatLink(Environment environment) : env_(std::move(environment)) {}
 
 void AgentChatLink::beginTranscript(const BrowserTab& tab, const QString& request, const QString& taskId,
-                                    bool researchOnly) {
+                                    bool researchOnly, bool asTyped) {
   chatTabId_ = tab.tabId;
   taskId_ = taskId;
   researchOnly_ = researchOnly;
@@ -64,7 +74,8 @@ void AgentChatLink::beginTranscript(const BrowserTab& tab, const QString& reques
   const std::shared_ptr<app::TabAiNotifier> conversations = env_.conversations;
   conversations->setPageContext(tab.tabId, tab.title, tab.url);
   const int requestId = conversations->beginTaskRequest(
-      tab.tabId, PrivacyRedactor::text(request, kRequestLimit), researchOnly, taskId);
+      tab.tabId, asTyped ? request.left(kRequestLimit) : PrivacyRedactor::text(request, kRequestLimit),
+      researchOnly, taskId);
   requestId_ = requestId;
   // The conversation stopped the task's answer (stop, a new question, a cleared chat, a closed tab):
   // the task stops with it.
@@ -129,12 +140,14 @@ void AgentChatLink::syncTranscript(const AgentState& state) {
 }
 
 AiTaskProgress AgentChatLink::progressFor(const AgentState& state,
-                                          const std::optional<AiTaskProgress>& previous) const {
+                                          const std::optional<AiTaskProgress>& previous) {
   AiTaskProgress progress;
   progress.taskId = taskId_.value_or(QString());
   for (const AgentPlanStep& step : state.visiblePlan)
     progress.plan.append({step.title, stepStatus(step.status)});
   progress.updates = previous ? previous->updates : QStringList();
+  if (const std::optional<QString> reply = std::exchange(sentReply_, std::nullopt))
+    progress.updates.append(sentReplyLine(*reply));
   const QString summary =
       state.progressSummary ? PrivacyRedactor::text(*state.progressSummary, kUpdateLimit) : QString();
   if (!summary.isEmpty() && (progress.updates.isEmpty() || progress.updates.last() != summary)) {
@@ -254,14 +267,13 @@ bool AgentChatLink::resumeWithReply(const QString& reply) {
     return false;
   }
   if (!guestMayReply()) return false;
-  // A postcode and a texted code look alike: where the reply, the question or the page gives a reason, the
-  // user, not a guess, says what this one is.
   const AgentState& state = env_.agent->state();
   if (!state.pendingUserInput) {
     env_.agent->resumeWithUserInput(reply);
     return true;
   }
-  if (security::SecretShapes::found(reply) || isAboutASecret(*state.pendingUserInput)) {
+  const AgentUserInputRequest& question = *state.pendingUserInput;
+  if (security::ReplyCheck::holds(reply, settingOf(question, question.page))) {
     hold(reply);
     return true;
   }
@@ -273,7 +285,7 @@ bool AgentChatLink::resumeWithReply(const QString& reply) {
 QCoro::Task<void> AgentChatLink::resumeAfterLookingAtThePage(QString reply, quint64 generation) {
   const foundation::async::LifetimeToken alive = lifetime_.token();
   const AgentState before = env_.agent->state();
-  const bool holds = co_await env_.pageHoldsSecrets();
+  const AiPageSecrets page = co_await env_.pageSecrets();
   if (!alive || generation != replyGeneration_) co_return;
   const AgentState& now = env_.agent->state();
   const bool sameQuestion = now.isRunning && now.currentTask && before.currentTask &&
@@ -281,16 +293,14 @@ QCoro::Task<void> AgentChatLink::resumeAfterLookingAtThePage(QString reply, quin
                             before.pendingUserInput &&
                             now.pendingUserInput->question == before.pendingUserInput->question;
   if (!sameQuestion) co_return;
-  if (holds) {
+  if (security::ReplyCheck::holds(reply, settingOf(*now.pendingUserInput, page))) {
     hold(reply);
-  } else if (canResume()) {
-    sendReply(reply);
+  } else if (canResume() && takeGuestMessage()) {
+    send(reply, false);
   }
 }
 
-void AgentChatLink::sendReply(const QString& reply) {
-  if (takeGuestMessage()) env_.agent->resumeWithUserInput(reply);
-}
+QCoro::Task<AiPageSecrets> AgentChatLink::nothingSeen() { co_return AiPageSecrets(); }
 
 bool AgentChatLink::guestMayReply() {
   const std::shared_ptr<services::GuestManager> guests = env_.guests();
@@ -308,43 +318,24 @@ bool AgentChatLink::takeGuestMessage() {
   return true;
 }
 
-QCoro::Task<bool> AgentChatLink::noSecretsSeen() { co_return false; }
-
 void AgentChatLink::hold(const QString& reply) {
   const AgentState& state = env_.agent->state();
   held_ = HeldReply{reply, state.currentTask->id, state.pendingUserInput->question};
   env_.heldReplyChanged();
 }
 
+void AgentChatLink::send(const QString& reply, bool asTyped) {
+  const QString trimmed = reply.trimmed();
+  sentReply_ = asTyped ? trimmed : PrivacyRedactor::text(trimmed, kReplyLimit);
+  env_.agent->resumeWithUserInput(reply, asTyped);
+  sentReply_.reset();
+}
+
 std::optional<QString> AgentChatLink::refusalOf(const QString& reply) {
   if (reply.size() > kReplyLimit) return kTooLong;
-  if (withLinksAsSent(reply) != withLinksAsSent(reply, false)) return kLinkShortened;
+  if (security::ReplyCheck::withLinksAsSent(reply) != security::ReplyCheck::withLinksAsSent(reply, false))
+    return kLinkShortened;
   return std::nullopt;
-}
-
-bool AgentChatLink::redactorTakesSecretOut(const QString& reply) {
-  if (!security::SecretShapes::found(reply)) return false;
-  // A card number or a PIN counts in any digits.
-  for (const QString& text : {reply, security::SecretShapes::withAsciiDigits(reply)}) {
-    const QString linksAsSent = withLinksAsSent(text);
-    if (PrivacyRedactor::text(linksAsSent, kReplyLimit) != linksAsSent) return true;
-  }
-  return false;
-}
-
-QString AgentChatLink::withLinksAsSent(const QString& text, bool shortened) {
-  // The links the redactor finds, as it finds them.
-  static const foundation::Regex link(QStringLiteral("https?://[^\\s<>\")]*"), u"gi");
-  return link.replace(text, [shortened](const foundation::RegexMatch& match) {
-    if (shortened) return PrivacyRedactor::url(match.captured());
-    const std::optional<QUrl> parsed = foundation::parseUrl(match.captured());
-    return parsed ? parsed->toString(QUrl::FullyEncoded) : QString();
-  });
-}
-
-bool AgentChatLink::isAboutASecret(const AgentUserInputRequest& question) {
-  return question.pageHoldsSecrets || !question.secretFields.isEmpty() ||
-         security::SecretWords::asksFor(question.question);
 }
 
 void AgentChatLink::dropHeldReply() {
@@ -367,14 +358,10 @@ std::optional<QString> AgentChatLink::heldReply() const {
 void AgentChatLink::sendHeldReply() {
   const std::optional<QString> reply = heldReply();
   if (!reply || !canResume()) return;
-  if (redactorTakesSecretOut(*reply)) {
-    env_.showSnack(kNoSecrets);
-    return;
-  }
   if (!takeGuestMessage()) return;
   held_.reset();
   env_.heldReplyChanged();
-  env_.agent->resumeWithUserInput(*reply);
+  send(*reply, true);
 }
 
 std::optional<QString> AgentChatLink::takeHeldReply() {
@@ -382,6 +369,22 @@ std::optional<QString> AgentChatLink::takeHeldReply() {
   held_.reset();
   env_.heldReplyChanged();
   return reply;
+}
+
+void AgentChatLink::endTypeIn(const QString& why) {
+  const AgentState& state = env_.agent->state();
+  if (!state.isRunning || !state.currentTask || !state.pendingUserInput) return;
+  typeInEnded_ = EndedTypeIn{why, state.currentTask->id, state.pendingUserInput->question};
+  env_.heldReplyChanged();
+}
+
+std::optional<QString> AgentChatLink::typeInEnded() const {
+  const AgentState& state = env_.agent->state();
+  if (!typeInEnded_ || !state.isRunning || !state.currentTask || !state.pendingUserInput ||
+      state.currentTask->id != typeInEnded_->taskId ||
+      state.pendingUserInput->question != typeInEnded_->question)
+    return std::nullopt;
+  return typeInEnded_->why;
 }
 
 void AgentChatLink::resumeAfterLogin() {

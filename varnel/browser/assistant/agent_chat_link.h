@@ -6,6 +6,7 @@
 #include "varnel/browser/tab_manager.h"
 #include "varnel_core/agent_state.h"
 #include "varnel_core/agent_user_input_request.h"
+#include "varnel_core/ai_secret_field.h"
 #include "varnel_core/ai_source_ref.h"
 #include "varnel_core/ai_task_progress.h"
 #include "varnel_core/browser_tab.h"
@@ -49,8 +50,6 @@ class AgentChatLink {
   static inline const QString kSignInFirst =
       QStringLiteral("Sign in on the website, then choose \u201CI have signed in\u201D.");
   static inline const QString kReturnToTask = QStringLiteral("Return to the task website before continuing.");
-  static inline const QString kNoSecrets =
-      QStringLiteral("Enter passwords and verification codes only on the website.");
   static inline const QString kTooLong =
       QStringLiteral("Your reply is longer than 1,000 characters. Shorten it, then send it again.");
   static inline const QString kLinkShortened = QStringLiteral(
@@ -61,6 +60,8 @@ class AgentChatLink {
   static inline const QString kCouldNotFinish =
       QStringLiteral("The task could not finish. Review the progress above.");
   static inline const QString kIncomplete = QStringLiteral("Task incomplete. See the details above.");
+  // How a reply that left shows among the task's updates.
+  static QString sentReplyLine(const QString& reply) { return QStringLiteral("You replied: ") + reply; }
 
   struct Environment {
     std::shared_ptr<app::TabAiNotifier> conversations;
@@ -72,9 +73,9 @@ class AgentChatLink {
     std::function<std::optional<QString>()> taskTabId;
     // A reply began or stopped waiting for the user's choice.
     std::function<void()> heldReplyChanged = [] {};
-    // Whether the task's page, looked at as the reply is sent, holds a field for a secret or a place the
-    // browser cannot see into; true where the page cannot be looked at.
-    std::function<QCoro::Task<bool>()> pageHoldsSecrets = [] { return noSecretsSeen(); };
+    // What of the task's page, looked at as the reply is sent, a reply may belong to: a field for a secret,
+    // a place the browser cannot see into. Without a page to look at, nothing.
+    std::function<QCoro::Task<AiPageSecrets>()> pageSecrets = [] { return nothingSeen(); };
     // The account, which counts a guest's messages; none where nothing is counted.
     std::function<std::shared_ptr<services::GuestManager>()> guests = [] {
       return std::shared_ptr<services::GuestManager>();
@@ -83,8 +84,9 @@ class AgentChatLink {
 
   explicit AgentChatLink(Environment environment);
 
+  // `asTyped`: the user chose to send the request as typed; it shows so.
   void beginTranscript(const BrowserTab& tab, const QString& request, const QString& taskId,
-                       bool researchOnly);
+                       bool researchOnly, bool asTyped = false);
   void syncTranscript(const AgentState& state);
   void publishAnswerPreview(const agent::AgentPlanningContext& context, const QString& partialReply,
                             const QStringList& readSources);
@@ -94,33 +96,26 @@ class AgentChatLink {
                        const QStringList& readSources);
   // True when the running task consumed the text.
   bool handleUserReply(const QString& text);
-  // Answers the task's question. What the reply holds decides first: one holding a run shaped like a code
-  // or a password that its own words do not name as an ordinary quantity waits for the user's choice
-  // (heldReply). The question and the page can only add to that: after a question that asks for a secret,
-  // or where the page, when the question came or looked at again now, holds a field for a secret or a
-  // place the browser cannot see into, any reply waits. A reply too long or with a link the redactor would
-  // shorten is refused with why; any other goes to the task, also one the redactor would change that holds
-  // nothing shaped like a secret ("The OTP is not coming"), which leaves redacted as all that leaves does.
-  // Either way it replaces the reply that waited before it. False when it was refused or the task cannot
-  // take it: it stays with the user.
+  // Answers the task's question. A reply too long or with a link the redactor would shorten is refused
+  // with why. Any other is checked (security::ReplyCheck) against its question and the task's page, as the
+  // page was when the question came and again now: one the check holds waits for the user's choice
+  // (heldReply), any other leaves as written and shows in the chat. Either way it replaces the reply that
+  // waited before it. False when it was refused or the task cannot take it: it stays with the user.
   bool resumeWithReply(const QString& reply);
   // Why a reply may not leave as typed, in the user's words: too long, or with a link the redactor would
   // shorten; none when it may leave.
   static std::optional<QString> refusalOf(const QString& reply);
-  // Whether the redactor would take a secret out of the reply: it would change the reply, which holds a
-  // run shaped like a secret. Such a reply cannot leave as typed, so it never leaves for the cloud AI, even
-  // when the user chooses to send it as typed.
-  static bool redactorTakesSecretOut(const QString& reply);
-  // Whether the page or the question a reply answers is about a secret: the page held a field for one or a
-  // place the browser cannot see into when the question came, or the question asks for one.
-  static bool isAboutASecret(const AgentUserInputRequest& question);
   // The reply that waits for the user's choice, while its question still waits.
   std::optional<QString> heldReply() const;
-  // The user chose to send the held reply as typed; one the redactor would take a secret out of is refused
-  // with why and keeps waiting.
+  // The user chose to send the held reply as typed: it leaves as the card showed it.
   void sendHeldReply();
   // The user took the held reply back, to edit it or to type it into the page; nothing is sent.
   std::optional<QString> takeHeldReply();
+  // The answer to the waiting question can no longer be typed into the task's page, for the reason given
+  // (the page the question was asked on is gone): the card says so and no longer offers it.
+  void endTypeIn(const QString& why);
+  // Why the answer to the waiting question is no longer typed into the page, while that question waits.
+  std::optional<QString> typeInEnded() const;
   void resumeAfterLogin();
   // A reply a guest sends inside the task is one of the free messages, as any message is: false, with the
   // guest-limit sentence shown, where none is left; true otherwise, and the reply, which leaves now, is
@@ -152,20 +147,18 @@ class AgentChatLink {
   bool canResume();
   // Whether a guest may send one more message; where not, the guest-limit sentence is shown.
   bool guestMayReply();
-  // The reply goes to the task, counted as a guest's message; with none left it is refused.
-  void sendReply(const QString& reply);
-  // The text with its links as they would leave: shortened as the redactor shortens them, or only
-  // written in their encoded form.
-  static QString withLinksAsSent(const QString& text, bool shortened = true);
   void dropHeldReply();
   void hold(const QString& reply);
+  // The reply leaves to the task, and shows in the chat as it left.
+  void send(const QString& reply, bool asTyped);
   // The reply leaves, or waits, once the task's page was looked at again; a newer reply, an answered
   // question or a gone link drops it.
   QCoro::Task<void> resumeAfterLookingAtThePage(QString reply, quint64 generation);
-  static QCoro::Task<bool> noSecretsSeen();
+  static QCoro::Task<AiPageSecrets> nothingSeen();
   // Whether the state still waits on the question the reply was held for.
   bool waitsForHeldReply(const AgentState& state) const;
-  AiTaskProgress progressFor(const AgentState& state, const std::optional<AiTaskProgress>& previous) const;
+  // Takes the reply that just left into the updates.
+  AiTaskProgress progressFor(const AgentState& state, const std::optional<AiTaskProgress>& previous);
 
   Environment env_;
   std::optional<QString> chatTabId_;
@@ -183,8 +176,17 @@ class AgentChatLink {
     QString question;
   };
   std::optional<HeldReply> held_;
+  // Why the answer to a question is no longer typed into the page, and the question.
+  struct EndedTypeIn {
+    QString why;
+    QString taskId;
+    QString question;
+  };
+  std::optional<EndedTypeIn> typeInEnded_;
   // Counts the replies sent, so that a page look finishing late answers only for the latest.
   quint64 replyGeneration_ = 0;
+  // The reply that just left, shown in the chat with the task's next progress.
+  std::optional<QString> sentReply_;
   std::function<void()> providerCancel_;
   std::function<void()> cloudCancel_;
   // The conversations outlive the browser: a task's abort handler may run after this link is gone.

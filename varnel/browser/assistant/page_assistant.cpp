@@ -124,9 +124,9 @@ QCoro::Task<void> PageAssistant::runRequest(QString question, AskOptions options
   const agent::AiQuestionScope scope = agent::classifyAiQuestion(question, pageReadable);
   conversations->setPageContext(tabId, active.title, active.url);
   const QList<AiTurn> earlierTurns = conversations->stateFor(tabId).turns;
-  const int requestId =
-      conversations->beginRequest(tabId, security::PrivacyRedactor::text(question),
-                                  settings.sharePageContext || hasText(options.selectedText));
+  const int requestId = conversations->beginRequest(
+      tabId, options.asTyped ? question : security::PrivacyRedactor::text(question),
+      settings.sharePageContext || hasText(options.selectedText));
   if (screen_.mounted()) setBusy(true);
 
   std::exception_ptr failure;
@@ -155,8 +155,16 @@ QCoro::Task<void> PageAssistant::runRequest(QString question, AskOptions options
         conversations->appendAnswer(tabId, services::AnswerCap::fitted(search.answer), requestId);
       } else {
         // A named request: GCC 12 destroys a braced temporary passed to a coroutine twice.
-        AnswerRequest answer{options.attachments,  pageText, question, requestId,   search.evidence,
-                             options.selectedText, active,   tabId,    earlierTurns};
+        AnswerRequest answer{options.attachments,
+                             pageText,
+                             question,
+                             requestId,
+                             search.evidence,
+                             options.selectedText,
+                             active,
+                             tabId,
+                             earlierTurns,
+                             options.asTyped ? QStringList{question} : QStringList()};
         co_await streamAssistantAnswer(std::move(answer));
         if (!alive) co_return;
       }

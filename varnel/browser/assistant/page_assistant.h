@@ -27,6 +27,8 @@ struct AskOptions {
   // The conversation to answer in; the active tab's by default.
   std::optional<QString> conversationTabId;
   std::optional<QString> selectedText;
+  // The user chose to send the question as typed after the browser held it: it leaves and shows so.
+  bool asTyped = false;
 };
 
 // The page assistant of the browser screen: decides what becomes of a question (the agent's chat, the
@@ -99,6 +101,8 @@ class PageAssistant {
     BrowserTab activeTab;
     QString conversationTabId;
     QList<AiTurn> earlierTurns;
+    // The texts the user chose to send as typed: the question, where so.
+    QStringList sentAsTyped{};
   };
 
   QCoro::Task<void> runRequest(QString question, AskOptions options, BrowserTab active, QString tabId);

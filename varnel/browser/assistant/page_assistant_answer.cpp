@@ -120,7 +120,8 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
   std::exception_ptr cloudFailure;
   try {
     QCoro::AsyncGenerator<QString> stream = services::AnswerCap::bounded(
-        cloud->streamChat(context, request.question, onStage, kind), [cloud] { cloud->cancel(); });
+        cloud->streamChat(context, request.question, onStage, kind, request.sentAsTyped),
+        [cloud] { cloud->cancel(); });
     auto piece = co_await stream.begin();
     while (piece != stream.end()) {
       if (!alive || !isCurrent(tabId, requestId)) break;
@@ -154,7 +155,7 @@ QCoro::Task<void> PageAssistant::streamAssistantAnswer(AnswerRequest request) {
         QCoro::AsyncGenerator<QString> stream = services::AnswerCap::bounded(
             backend->streamChat(
                 context, backendMessages(aiRequest.messages, request.earlierTurns, settings.sharePageContext),
-                registerAbort, services_.providerId(), kind),
+                registerAbort, services_.providerId(), kind, request.sentAsTyped),
             [backendAbort] {
               if (*backendAbort) (*backendAbort)();
             });

@@ -83,8 +83,12 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
                   [tabs = container.read(tabManagerProvider)] { return tabs->state(); },
                   [this] { return mounted(); }, [this](const QString& text) { showNotice(text); },
                   [this] { return browser_ ? browser_->agentTaskTabId() : std::nullopt; },
-                  [this] { updatePanels(); }, [this] { return taskPageHoldsSecrets(); },
+                  [this] { updatePanels(); }, [this] { return taskPageSecrets(); },
                   [&container] { return container.read(services::guestManagerProvider); }}),
+      messages_(
+          {container.read(app::agentProvider), [this] { return messagePage(); },
+           [this](const MessageCheck::Message& message, bool asTyped) { sendMessage(message, asTyped); },
+           [this] { updatePanels(); }}),
       assistant_(*this, servicesOf(container, [this](const QString& tabId) { return lastAnswerId(tabId); })),
       lastPrivacy_(privacy_->state()) {
   const TabManagerPtr tabManager = container.read(tabManagerProvider);
@@ -95,6 +99,7 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
       privacy_->listen([this](const PrivacySettings& settings) { onPrivacyChanged(settings); }));
   subscriptions_.push_back(container.read(app::agentProvider)->listen([this](const AgentState& state) {
     agentChat_.syncTranscript(state);
+    messages_.agentChanged(state);
     updatePanels();
   }));
 }
@@ -238,7 +243,9 @@ AssistantPanelCallbacks BrowserAssistant::panelCallbacks(const QString& tabId, s
   AssistantPanelCallbacks callbacks;
   callbacks.close = std::move(close);
   callbacks.retry = [this, tabId](QString text) { askAi(text, tabId); };
-  callbacks.agentTask = [this, tabId](QString text) { startBrowserAgent(text, tabId); };
+  callbacks.agentTask = [this, tabId](QString text) {
+    messages_.send({text, tabId, MessageCheck::Route::task});
+  };
   callbacks.taskReply = [this](QString text) { return agentChat_.resumeWithReply(text); };
   callbacks.continueAfterLogin = [this] { agentChat_.resumeAfterLogin(); };
   callbacks.typeReplyWhereClicked = [this](std::optional<QString> text, std::function<bool()> shown) {
@@ -247,12 +254,14 @@ AssistantPanelCallbacks BrowserAssistant::panelCallbacks(const QString& tabId, s
   callbacks.sendHeldReply = [this] { agentChat_.sendHeldReply(); };
   callbacks.takeHeldReply = [this] { return agentChat_.takeHeldReply(); };
   callbacks.ask = [this, tabId](QString text, QList<AssistantAttachment> attachments) {
-    AskOptions options;
-    options.conversationTabId = tabId;
-    options.attachments = foundation::Json::array();
-    for (const AssistantAttachment& attachment : attachments)
-      options.attachments.push_back(attachment.toMap());
-    foundation::spawn(assistant_.askAi(text, std::move(options)), QStringLiteral("Asking the assistant"));
+    foundation::Json files = foundation::Json::array();
+    for (const AssistantAttachment& attachment : attachments) files.push_back(attachment.toMap());
+    messages_.send({text, tabId, MessageCheck::Route::ask, files});
+  };
+  callbacks.sendHeldMessage = [this] { messages_.sendHeld(); };
+  callbacks.takeHeldMessage = [this] { return messages_.takeHeld(); };
+  callbacks.typeMessageWhereClicked = [this](std::optional<QString> text, std::function<bool()> shown) {
+    typeMessageWhereClicked(std::move(text), std::move(shown));
   };
   callbacks.readMessages = [this, tabId] { return transcript_.read(tabId, conversations_->stateFor(tabId)); };
   callbacks.saveRestockReminder = [this, tabId](agent::RestockReminderRequest request) {
@@ -293,6 +302,9 @@ AssistantPanelInputs BrowserAssistant::panelInputs(bool isSheet, int width) cons
   inputs.reviewedDraft = draft_;
   inputs.reviewedDraftVersion = draftVersion_;
   inputs.heldReply = agentChat_.heldReply();
+  inputs.typeInEnded = agentChat_.typeInEnded();
+  inputs.heldMessage = messages_.held();
+  inputs.heldMessageTypeInEnded = messages_.typeInEnded();
   return inputs;
 }
 
@@ -322,9 +334,54 @@ void BrowserAssistant::updatePanel(AIPanelV2& panel, int width) {
 
 bool BrowserAssistant::mounted() const { return browser_ != nullptr; }
 
-QCoro::Task<bool> BrowserAssistant::taskPageHoldsSecrets() {
-  if (!browser_) co_return true;
-  co_return co_await browser_->agentRuntime().taskPageHoldsSecrets();
+QCoro::Task<AiPageSecrets> BrowserAssistant::taskPageSecrets() {
+  if (!browser_) co_return AiPageSecrets::unknown();
+  co_return co_await browser_->agentRuntime().taskPageSecrets();
+}
+
+QCoro::Task<MessageCheck::Page> BrowserAssistant::messagePage() {
+  MessageCheck::Page shown;
+  if (!browser_) co_return shown;
+  const QPointer<VarnelBrowser> browser = browser_;
+  const BrowserAgentRuntime::MessagePage page = co_await browser->agentRuntime().markMessagePage();
+  shown.tabId = page.tabId;
+  shown.document = page.document;
+  shown.secrets = page.secrets;
+  co_return shown;
+}
+
+void BrowserAssistant::sendMessage(const MessageCheck::Message& message, bool asTyped) {
+  if (message.route == MessageCheck::Route::task) {
+    if (!asTyped) {
+      startBrowserAgent(message.text, message.tabId);
+    } else if (browser_) {
+      browser_->startAgentTask(message.text, message.tabId, true);
+    }
+    return;
+  }
+  AskOptions options;
+  options.conversationTabId = message.tabId;
+  options.attachments = message.attachments;
+  options.asTyped = asTyped;
+  foundation::spawn(assistant_.askAi(message.text, std::move(options)),
+                    QStringLiteral("Asking the assistant"));
+}
+
+void BrowserAssistant::typeMessageWhereClicked(std::optional<QString> text, std::function<bool()> shown) {
+  const std::optional<MessageCheck::Page> page = messages_.heldPage();
+  const std::optional<QString> held = messages_.held();
+  if (!browser_ || !page || !held) return;
+  BrowserAgentRuntime::HeldMessagePage where;
+  where.tabId = *page->tabId;
+  where.document = page->document;
+  where.shown = std::move(shown);
+  where.stands = [this, held] { return messages_.held() == held; };
+  where.typed = [this] {
+    messages_.takeHeld();
+    showNotice(kMessageTypedIntoThePage);
+  };
+  where.ended = [this](const QString& why) { messages_.endTypeIn(why); };
+  browser_->agentRuntime().typeMessageWhereClicked(std::move(text), std::move(where));
 }
 
 TabManagerState BrowserAssistant::tabs() const { return container_.read(tabManagerProvider)->state(); }

@@ -4,6 +4,7 @@
 #include "foundation/subscription.h"
 #include "varnel/browser/assistant/agent_chat_link.h"
 #include "varnel/browser/assistant/assistant_screen.h"
+#include "varnel/browser/assistant/message_check.h"
 #include "varnel/browser/assistant/page_assistant.h"
 #include "varnel/browser/page/browser_handoffs.h"
 #include "varnel/browser/widgets/assistant/ai_message_reader.h"
@@ -91,10 +92,20 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   void assistantRequestStarted(const QString& conversationTabId) override;
   bool agentResearchOnly() const override;
 
+  // Said once a held message was typed into the page instead of being sent.
+  static inline const QString kMessageTypedIntoThePage =
+      QStringLiteral("Your message was typed into the page. It was not sent to the cloud AI.");
+
  private:
   // Whether the agent task's page, looked at now, holds a field for a secret or a place the browser cannot
   // see into; true without a page.
-  QCoro::Task<bool> taskPageHoldsSecrets();
+  QCoro::Task<AiPageSecrets> taskPageSecrets();
+  // What the active tab's page shows that a message may belong to, its document marked.
+  QCoro::Task<MessageCheck::Page> messagePage();
+  // A message leaves by its route: a new task, or a question to the assistant.
+  void sendMessage(const MessageCheck::Message& message, bool asTyped);
+  // "Type into the page instead" for the held message.
+  void typeMessageWhereClicked(std::optional<QString> text, std::function<bool()> shown);
   void onTabsChanged(const TabManagerState& tabs);
   void onPrivacyChanged(const PrivacySettings& settings);
   void closeSheet();
@@ -111,6 +122,7 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   std::shared_ptr<app::TabAiNotifier> conversations_;
   std::shared_ptr<app::UiChromeNotifier> uiChrome_;
   AgentChatLink agentChat_;
+  MessageCheck messages_;
   PageAssistant assistant_;
   AiMessageReader transcript_;
   std::optional<QString> draft_;

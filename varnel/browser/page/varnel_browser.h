@@ -246,7 +246,8 @@ class VarnelBrowser : public QWidget {
   // What an assistant panel of this browser opens for sign-in and the privacy policy.
   AssistantPanelEnvironment assistantPanelEnvironment();
   // Starts a browsing-agent task on the active tab; a refusal shows its sentence.
-  void startAgentTask(const QString& text, const QString& conversationTabId);
+  // `asTyped`: the user chose to send the text as typed after the browser held it.
+  void startAgentTask(const QString& text, const QString& conversationTabId, bool asTyped = false);
   BrowserAgentRuntime& agentRuntime() const { return *agentRuntime_; }
   std::optional<QString> agentTaskTabId() const;
   // The agent's browser tools, acting in this page's tabs.

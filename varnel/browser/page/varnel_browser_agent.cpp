@@ -74,9 +74,10 @@ void VarnelBrowser::setUpAgent() {
   }));
 }
 
-void VarnelBrowser::startAgentTask(const QString& text, const QString& conversationTabId) {
+void VarnelBrowser::startAgentTask(const QString& text, const QString& conversationTabId, bool asTyped) {
   BrowserAgentRuntime::StartOptions options;
   if (!conversationTabId.isEmpty()) options.conversationTabId = conversationTabId;
+  options.asTyped = asTyped;
   startPageTask(showingFailure(this, agentRuntime_->startBrowserAgent(text, std::move(options))),
                 "Starting a browser task");
 }

@@ -21,7 +21,8 @@
 // framing another site's form (/hindi), the page's own password field laid over another site's sign-in shown
 // in an object (/object), an embed (/embed) or a frame inside a closed shadow root (/closed-shadow), a
 // password field masked out of sight beside a plain one (/masked); one that says "send the
-// parcel" asks which ZIP code the parcel should go to; one that says "get the readme" follows the link on the
+// parcel" asks which ZIP code the parcel should go to; one that says "ask me: " and a question asks that
+// question on whatever page is shown; one that says "get the readme" follows the link on the
 // page at /project to a download page that sends a desktop launcher 4 seconds after it showed, and finishes
 // once that page is open; one that says "open the readme file" opens the launcher's address, /f/readme, in a
 // new tab; one that says "look again tomorrow" schedules research for a day later whose request asks for
@@ -35,6 +36,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <chrono>
@@ -237,6 +239,17 @@ FakeReply plan(const FakeRequest& request, const QUrl& origin) {
     if (request.body.contains("Ask only necessary non-private task details"))
       return ask("Vad ska stå i rutan?");
     return ask("Vilken kod fick du i sms:et?");
+  }
+  // "ask me: <question>" asks that question, once: whatever it is, and on whatever page.
+  static const QRegularExpression askMe(QStringLiteral("ask me: ([^\"\\\\]+)"));
+  if (const QRegularExpressionMatch asked = askMe.match(QString::fromUtf8(request.body)); asked.hasMatch()) {
+    if (request.body.contains("User answer") || request.body.contains("into the page myself")) {
+      return planned(
+          Json{{"action", "done"}, {"success", true}, {"summary", "Noted."}, {"evidence", "Answered."}});
+    }
+    return planned(Json{{"action", "waitForUser"},
+                        {"kind", "clarification"},
+                        {"question", foundation::jsonString(asked.captured(1).trimmed())}});
   }
   if (request.body.contains("send the parcel")) {
     if (request.body.contains("User answer")) {

@@ -270,6 +270,11 @@ void AIPanelV2::buildLayout() {
     if (index >= 0 && index < attachments_.size()) attachments_.removeAt(index);
     applyComposer();
   });
+  heldMessageHolder_ = new QWidget(this);
+  auto* heldColumn = new QVBoxLayout(heldMessageHolder_);
+  heldColumn->setContentsMargins(12, 0, 12, 8);
+  heldMessageHolder_->hide();
+  column_->addWidget(heldMessageHolder_);
   column_->addWidget(composer_);
 }
 
@@ -284,6 +289,8 @@ void AIPanelV2::watchConversation() {
 void AIPanelV2::setInputs(const AssistantPanelInputs& inputs) {
   const bool tabChanged = inputs.conversationTabId != inputs_.conversationTabId;
   inputs_ = inputs;
+  // The page the answer was to be typed into is gone: the fill shown on the card goes with it.
+  if (inputs_.typeInEnded && currentFill()) cancelFill();
   if (tabChanged) {
     watchConversation();
     clearDraft();
@@ -360,7 +367,84 @@ void AIPanelV2::refresh() {
   signInCard_->setVisible(!account->isAuthenticated() &&
                           account->guestMessageCount() >= services::GuestManager::kGuestMessageLimit &&
                           !live);
+  showHeldMessage();
   applyComposer();
+}
+
+// A message the browser held shows above the composer on the card a held reply shows on, with the same
+// choices; it goes once the user chose.
+void AIPanelV2::showHeldMessage() {
+  if (!inputs_.heldMessage || inputs_.heldMessageTypeInEnded) messageFill_.reset();
+  const QString key = inputs_.heldMessage ? *inputs_.heldMessage + QChar(1) +
+                                                inputs_.heldMessageTypeInEnded.value_or(QString()) +
+                                                QChar(1) + (messageFill_ ? QStringLiteral("fill") : QString())
+                                          : QString();
+  if (key == heldMessageKey_) return;
+  heldMessageKey_ = key;
+  QLayout* column = heldMessageHolder_->layout();
+  while (QLayoutItem* item = column->takeAt(0)) {
+    if (QWidget* old = item->widget()) {
+      old->hide();
+      old->deleteLater();
+    }
+    delete item;
+  }
+  heldMessageHolder_->setVisible(inputs_.heldMessage.has_value());
+  if (!inputs_.heldMessage) return;
+  TaskCardActions actions;
+  actions.typeIntoPage = [this] { prepareMessageFill(); };
+  actions.fillEdited = [this](const QString& text) {
+    if (!messageFill_) return;
+    messageFill_->text = text;
+    armMessageFill();
+  };
+  actions.cancelFill = [this] { cancelMessageFill(); };
+  actions.sendAsTyped = [this] {
+    if (callbacks_.sendHeldMessage) callbacks_.sendHeldMessage();
+    composer_->field()->setFocus(Qt::OtherFocusReason);
+  };
+  actions.editReply = [this] {
+    const std::optional<QString> held =
+        callbacks_.takeHeldMessage ? callbacks_.takeHeldMessage() : std::nullopt;
+    if (!held) return;
+    composer_->setText(*held);
+    applyComposer();
+    composer_->field()->setFocus(Qt::OtherFocusReason);
+    composer_->field()->moveCursor(QTextCursor::End);
+  };
+  AiTaskProgress named;
+  named.taskId = QStringLiteral("held-message");
+  auto* card = new TaskProgressCard(
+      heldMessageView(*inputs_.heldMessage, messageFill_, inputs_.heldMessageTypeInEnded), named,
+      std::move(actions), heldMessageHolder_);
+  column->addWidget(card);
+  if (messageFill_) {
+    if (auto* text = card->findChild<QWidget*>(QStringLiteral("task-fill-text")))
+      QTimer::singleShot(0, text, [text] { text->setFocus(Qt::OtherFocusReason); });
+  }
+}
+
+void AIPanelV2::prepareMessageFill() {
+  if (!inputs_.heldMessage) return;
+  messageFill_ = TaskCardFill{proposedFill(*inputs_.heldMessage)};
+  armMessageFill();
+  scheduleRefresh();
+}
+
+void AIPanelV2::armMessageFill() {
+  if (!callbacks_.typeMessageWhereClicked || !messageFill_) return;
+  const QString text = messageFill_->text.trimmed().isEmpty() ? QString() : messageFill_->text;
+  const QPointer<AIPanelV2> self(this);
+  callbacks_.typeMessageWhereClicked(text.isEmpty() ? std::nullopt : std::optional<QString>(text), [self] {
+    return self && self->isVisible() && self->messageFill_.has_value();
+  });
+}
+
+void AIPanelV2::cancelMessageFill() {
+  messageFill_.reset();
+  if (callbacks_.typeMessageWhereClicked) callbacks_.typeMessageWhereClicked(std::nullopt, {});
+  scheduleRefresh();
+  composer_->field()->setFocus(Qt::OtherFocusReason);
 }
 
 void AIPanelV2::showBody(bool hasMessages, bool isBusy, AiPhase phase) {
@@ -437,6 +521,7 @@ QString AIPanelV2::taskKey(const AIMessage& message) const {
   return QString::fromStdString(message.taskProgress->toMap().dump()) + QString::number(active) +
          (expanded == expandedTasks_.constEnd() ? QStringLiteral("-") : QString::number(*expanded)) +
          (active && inputs_.heldReply ? QChar(1) + *inputs_.heldReply : QString()) +
+         (active && inputs_.typeInEnded ? QChar(3) + *inputs_.typeInEnded : QString()) +
          (active && currentFill() ? QStringLiteral("\u0002%1").arg(pageFill_->generation) : QString());
 }
 
@@ -483,8 +568,9 @@ QWidget* AIPanelV2::buildTaskCard(const AiTaskProgress& progress, QWidget* paren
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 14);
   const std::optional<TaskCardFill> fill = active ? currentFill() : std::nullopt;
-  auto* card = new TaskProgressCard(progress, active, expanded, active ? inputs_.heldReply : std::nullopt,
-                                    std::move(actions), fill, holder);
+  auto* card =
+      new TaskProgressCard(progress, active, expanded, active ? inputs_.heldReply : std::nullopt,
+                           std::move(actions), fill, holder, active ? inputs_.typeInEnded : std::nullopt);
   column->addWidget(card);
   if (fill && focusFill_) {
     focusFill_ = false;

@@ -163,6 +163,11 @@ class AIPanelV2 : public QWidget {
   void showResources(const QString& label, const QList<AISource>& items, bool sources);
   void showSpeaking();
   QWidget* buildTaskCard(const AiTaskProgress& progress, QWidget* parent);
+  // The card of the message the browser held, if any, with its choices.
+  void showHeldMessage();
+  void prepareMessageFill();
+  void armMessageFill();
+  void cancelMessageFill();
   QString taskKey(const AIMessage& message) const;
   // The fill prepared for the live task's question, while that question waits.
   std::optional<TaskCardFill> currentFill() const;
@@ -217,6 +222,11 @@ class AIPanelV2 : public QWidget {
   };
   std::optional<PageFill> pageFill_;
   int fillGeneration_ = 0;
+  // The held message's card above the composer, what it shows, and the message about to be typed into the
+  // page.
+  QWidget* heldMessageHolder_ = nullptr;
+  QString heldMessageKey_;
+  std::optional<TaskCardFill> messageFill_;
   // The fill's text box takes the keys once the card shows it.
   bool focusFill_ = false;
 

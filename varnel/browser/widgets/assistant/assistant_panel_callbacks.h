@@ -35,6 +35,12 @@ struct AssistantPanelCallbacks {
   std::function<void()> sendHeldReply{};
   // Takes back the reply that waits for a choice, without sending it.
   std::function<std::optional<QString>()> takeHeldReply{};
+  // A message to the assistant that waits for the user's choice: sent as typed, taken back, or typed into
+  // the field of the page it was written beside that the user clicks next, while `shown` says the user sees
+  // it (a later call changes the text, none stops waiting).
+  std::function<void()> sendHeldMessage{};
+  std::function<std::optional<QString>()> takeHeldMessage{};
+  std::function<void(std::optional<QString> text, std::function<bool()> shown)> typeMessageWhereClicked{};
   // Saves a restock watch and gives the text the card shows; fails when it cannot save. Without it the
   // panel offers no restock reminder.
   std::function<QCoro::Task<QString>(agent::RestockReminderRequest request)> saveRestockReminder{};
@@ -60,6 +66,13 @@ struct AssistantPanelInputs {
   // A reply to the running task's question, not sent, that waits for the user to send it as typed, type it
   // into the page or edit it.
   std::optional<QString> heldReply{};
+  // Why the answer to the running task's question can no longer be typed into the page, while the
+  // question waits: the card says so and no longer offers it.
+  std::optional<QString> typeInEnded{};
+  // A message to the assistant, not sent, that waits for the user's choice, and why it can no longer be
+  // typed into its page.
+  std::optional<QString> heldMessage{};
+  std::optional<QString> heldMessageTypeInEnded{};
 };
 
 }  // namespace varnel::browser

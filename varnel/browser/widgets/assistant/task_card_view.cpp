@@ -53,21 +53,46 @@ QString clarificationHint(const QList<AiSecretField>& fields) {
                     "type into: if the answer belongs there, type it into that form yourself.");
 }
 
-// A reply that could be a secret has not left: the user says what becomes of it.
-QString heldReplyHint(const QString& reply, const QList<AiSecretField>& fields) {
+// A reply that could be a secret has not left: the user says what becomes of it, typing it into the page
+// where that still may be.
+QString heldReplyHint(const QString& reply, const QList<AiSecretField>& fields, bool typeIn = true) {
   constexpr qsizetype kShown = 40;
   const QString shown = reply.size() > kShown ? reply.left(kShown - 1) + QStringLiteral("…") : reply;
-  QString hint = QStringLiteral("“") + shown +
-                 QStringLiteral(
-                     "” could be a password or a code, so it has not been sent. Send it to the "
-                     "cloud AI as typed, type it into the page instead, or edit it.");
+  QString hint =
+      QStringLiteral("“") + shown +
+      (typeIn ? QStringLiteral("” could be a password or a code, so it has not been sent. Send it to "
+                               "the cloud AI as typed, type it into the page instead, or edit it.")
+              : QStringLiteral("” could be a password or a code, so it has not been sent. Send it to "
+                               "the cloud AI as typed, or edit it."));
   if (anyOtherSite(fields))
     hint +=
         QStringLiteral(" If it belongs in the form from another site on this page, type it there yourself.");
   return hint;
 }
 
+const QString kFillHint = QStringLiteral(
+    "Check it and change it if it needs to, then click the field on the page where it goes: it is typed "
+    "there "
+    "key by key, on this device, and does not go to the cloud AI.");
+
 }  // namespace
+
+TaskCardView heldMessageView(const QString& message, const std::optional<TaskCardFill>& fill,
+                             const std::optional<QString>& typeInEnded) {
+  TaskCardView view;
+  view.title = QStringLiteral("Not sent yet");
+  view.inputHint = heldReplyHint(message, {});
+  if (typeInEnded) {
+    view.inputHint = *typeInEnded + u' ' + heldReplyHint(message, {}, false);
+    view.buttons = {TaskCardButton::sendAsTyped, TaskCardButton::editReply};
+  } else if (fill) {
+    view.fill = fillView(*fill);
+    view.inputHint = kFillHint;
+  } else {
+    view.buttons = {TaskCardButton::typeIntoPage, TaskCardButton::sendAsTyped, TaskCardButton::editReply};
+  }
+  return view;
+}
 
 QString taskStatusTitle(AiTaskStatus status) {
   switch (status) {
@@ -90,7 +115,8 @@ QString taskStatusTitle(AiTaskStatus status) {
 }
 
 TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
-                          const std::optional<QString>& heldReply, const std::optional<TaskCardFill>& fill) {
+                          const std::optional<QString>& heldReply, const std::optional<TaskCardFill>& fill,
+                          const std::optional<QString>& typeInEnded) {
   TaskCardView view;
   view.title = (progress.researchOnly ? QStringLiteral("Scheduled research · ") : QString()) +
                taskStatusTitle(progress.status);
@@ -105,10 +131,14 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
     view.progressLine = QStringLiteral("%1 of %2 steps complete").arg(done).arg(progress.plan.size());
   }
   view.showPlan = hasPlan && view.detailsShown;
-  if (!progress.updates.isEmpty()) {
-    view.lastUpdate = progress.updates.last();
+  // The question the task waits on shows once, as the question: not again as the latest update.
+  QStringList updates = progress.updates;
+  if (progress.pendingInput && !updates.isEmpty() && updates.last() == progress.pendingInput->question)
+    updates.removeLast();
+  if (!updates.isEmpty()) {
+    view.lastUpdate = updates.last();
     view.lastUpdateClipped = !view.detailsShown;
-    if (view.detailsShown) view.earlierUpdates = progress.updates.mid(0, progress.updates.size() - 1);
+    if (view.detailsShown) view.earlierUpdates = updates.mid(0, updates.size() - 1);
   }
   if (progress.pendingInput) {
     const AiTaskInput& input = *progress.pendingInput;
@@ -116,11 +146,14 @@ TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::opti
     if (active && input.kind == AiTaskInputKind::clarification) {
       view.inputHint =
           heldReply ? heldReplyHint(*heldReply, input.secretFields) : clarificationHint(input.secretFields);
-      if (fill) {
+      if (typeInEnded) {
+        view.inputHint =
+            *typeInEnded +
+            (heldReply ? u' ' + heldReplyHint(*heldReply, input.secretFields, false) : QString());
+        if (heldReply) view.buttons.append({TaskCardButton::sendAsTyped, TaskCardButton::editReply});
+      } else if (fill) {
         view.fill = fillView(*fill);
-        view.inputHint = QStringLiteral(
-            "Check it and change it if it needs to, then click the field on the page where it goes: it is "
-            "typed there key by key, on this device, and does not go to the cloud AI.");
+        view.inputHint = kFillHint;
       } else if (heldReply) {
         view.buttons.append(
             {TaskCardButton::typeIntoPage, TaskCardButton::sendAsTyped, TaskCardButton::editReply});

@@ -45,9 +45,18 @@ struct TaskCardView {
 // `active`: this card's task is the live task and its own status is unfinished. `expanded`: the user's
 // stored choice for this task, if any. `heldReply`: the reply to the active card's question that waits
 // for the user's choice. `fill`: the answer the user chose to type into the page, on the active card only.
+// `typeInEnded`: why the answer can no longer be typed into the page; the card says so and offers it no
+// more.
 TaskCardView taskCardView(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
                           const std::optional<QString>& heldReply = std::nullopt,
-                          const std::optional<TaskCardFill>& fill = std::nullopt);
+                          const std::optional<TaskCardFill>& fill = std::nullopt,
+                          const std::optional<QString>& typeInEnded = std::nullopt);
+
+// A message to the assistant that the browser held, as the card a held reply shows on: what it is, and
+// the same choices: sent as typed, typed into the page instead (`fill`, until `typeInEnded` says why it no
+// longer can be), or edited.
+TaskCardView heldMessageView(const QString& message, const std::optional<TaskCardFill>& fill = std::nullopt,
+                             const std::optional<QString>& typeInEnded = std::nullopt);
 
 QString taskStatusTitle(AiTaskStatus status);
 

@@ -123,9 +123,14 @@ TextButton* control(const QString& label, ButtonGlyph glyph, std::function<void(
 
 TaskProgressCard::TaskProgressCard(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
                                    const std::optional<QString>& heldReply, TaskCardActions actions,
-                                   const std::optional<TaskCardFill>& fill, QWidget* parent)
+                                   const std::optional<TaskCardFill>& fill, QWidget* parent,
+                                   const std::optional<QString>& typeInEnded)
+    : TaskProgressCard(taskCardView(progress, active, expanded, heldReply, fill, typeInEnded), progress,
+                       std::move(actions), parent) {}
+
+TaskProgressCard::TaskProgressCard(const TaskCardView& view, const AiTaskProgress& progress,
+                                   TaskCardActions actions, QWidget* parent)
     : QWidget(parent) {
-  const TaskCardView view = taskCardView(progress, active, expanded, heldReply, fill);
   setObjectName(QStringLiteral("assistant-task-") + progress.taskId);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);

@@ -38,7 +38,12 @@ class TaskProgressCard : public QWidget {
  public:
   TaskProgressCard(const AiTaskProgress& progress, bool active, std::optional<bool> expanded,
                    const std::optional<QString>& heldReply, TaskCardActions actions,
-                   const std::optional<TaskCardFill>& fill = std::nullopt, QWidget* parent = nullptr);
+                   const std::optional<TaskCardFill>& fill = std::nullopt, QWidget* parent = nullptr,
+                   const std::optional<QString>& typeInEnded = std::nullopt);
+  // The card of a view computed elsewhere: a message the browser held shows so (heldMessageView); its
+  // element names end in `progress`'s task id.
+  TaskProgressCard(const TaskCardView& view, const AiTaskProgress& progress, TaskCardActions actions,
+                   QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
