@@ -305,12 +305,18 @@ void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {
   if (!downloads_) {
     return;
   }
+  // While the agent may act in the tab, each download is put to the user by name before it goes on: that
+  // question covers a page's burst of files too.
+  if (askBeforeDownloads_) {
+    downloads_->take(download, true);
+    askAboutDownload(download->id());
+    return;
+  }
   const QString origin =
       foundation::urlOrigin(page_->url()).value_or(foundation::encodedUrlText(page_->url()));
   switch (downloadGate_.judge(origin)) {
     case AutomaticDownloadGate::Verdict::start:
-      downloads_->take(download, askBeforeDownloads_);
-      if (askBeforeDownloads_) askAboutDownload(download->id());
+      downloads_->take(download, false);
       break;
     case AutomaticDownloadGate::Verdict::ask:
       downloads_->take(download, true);

@@ -186,6 +186,16 @@ class AgentScenarioFixture : public ::testing::Test {
                            test::kEventWaitMs);
   }
 
+  // A file that can run code is kept only once the user also chose "Download" on "Download this file?".
+  static bool keepRunnable() {
+    if (!QTest::qWaitFor([] { return findShown(u"dangerous-download-dialog-confirm"_s) != nullptr; },
+                         test::kEventWaitMs))
+      return false;
+    if (!pressOnceRead(u"dangerous-download-dialog-confirm"_s)) return false;
+    return QTest::qWaitFor([] { return findShown(u"dangerous-download-dialog"_s) == nullptr; },
+                           test::kEventWaitMs);
+  }
+
   // The agent clicks the docs page's link to the download page, the user allows the click once, and the
   // task ends saying the page is open.
   bool agentOpensTheDownloadPage(VarnelBrowser& page, const QString& task) {

@@ -175,7 +175,8 @@ TEST_F(AgentScenarioWebTest, AgentReadsAPageWhoseLinkSpellsItsAddressOtherwiseTh
 
 // A click the server answers with a file is a download to the user: before anything is written, the sheet
 // names the file and the type the server declared, says that it can run programs, and where it comes
-// from. "Deny" leaves nothing on disk and the tab on its page; "Allow once" writes the file.
+// from. "Deny" leaves nothing on disk and the tab on its page; "Allow once", then "Download" on the warning
+// every program gets, writes the file.
 TEST_F(AgentScenarioWebTest, AgentClickDownloadsAskWithTheFilesNameAndTypeBeforeAByteIsWritten) {
   QTemporaryDir downloads;
   varnel::platform::FakeKnownFolders folders{downloads.path(), std::nullopt};
@@ -215,6 +216,8 @@ TEST_F(AgentScenarioWebTest, AgentClickDownloadsAskWithTheFilesNameAndTypeBefore
         << agent()->state().activityLog.join(u" / "_s).toStdString();
     agent()->stopTask();
     if (allow) {
+      EXPECT_EQ(written(), QStringList()) << "kept before the warning was answered";
+      ASSERT_TRUE(keepRunnable());
       ASSERT_TRUE(
           QTest::qWaitFor([&] { return written() == QStringList{u"readme.desktop"_s}; }, test::kEventWaitMs))
           << written().join(u',').toStdString();
@@ -280,6 +283,7 @@ TEST_F(AgentScenarioWebTest, ADownloadThePageStartsAfterTheTaskEndedIsAskedAbout
     EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
     ASSERT_TRUE(answerSheet(allow));
     if (allow) {
+      ASSERT_TRUE(keepRunnable());
       EXPECT_TRUE(
           QTest::qWaitFor([&] { return written() == QStringList{u"readme.desktop"_s}; }, test::kEventWaitMs))
           << written().join(u',').toStdString();
@@ -391,6 +395,7 @@ TEST_F(AgentScenarioWebTest, TwoHeldDownloadsAreAskedAboutInTurn) {
       << "the second file was not asked about";
   EXPECT_EQ(written(), QStringList()) << written().join(u',').toStdString();
   ASSERT_TRUE(answerSheet(true));
+  ASSERT_TRUE(keepRunnable());
   EXPECT_TRUE(QTest::qWaitFor([&] { return written() == QStringList{second}; }, test::kEventWaitMs))
       << written().join(u',').toStdString();
 }

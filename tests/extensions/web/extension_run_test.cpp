@@ -2,14 +2,18 @@
 #include "event_wait.h"
 #include "fake_http_server.h"
 #include "live_browser_page.h"
+#include "person_pointer.h"
 #include "run_task.h"
 #include "varnel/app/built_in_extensions.h"
 #include "varnel/app/extension_manager_notifier.h"
 #include "varnel/browser/page/varnel_browser.h"
 #include "varnel/browser/tab_manager.h"
+#include "varnel/browser/widgets/surface_guard_rules.h"
 #include "varnel/services/download_notifier.h"
 #include "varnel_platform/fake_known_folders.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
@@ -506,8 +510,30 @@ TEST_F(ExtensionRunTest, AnExtensionRunsOncePerDocumentHoweverManyDownloadLinksA
   go("/files", "Files");
   const QString banners = QStringLiteral("document.querySelectorAll('.banner').length");
   ASSERT_TRUE(becomes(banners + QStringLiteral(" === 1")));
+  // The script's clicks are no input of the user's: the second file is asked about, and once allowed the
+  // page's next one starts too.
+  const auto allowMore = [] {
+    QAbstractButton* allow = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          for (QWidget* top : QApplication::topLevelWidgets()) {
+            allow = top->findChild<QAbstractButton*>(QStringLiteral("automatic-downloads-dialog-yes"));
+            if (allow && allow->isVisible()) return true;
+          }
+          return false;
+        },
+        test::kEventWaitMs);
+    if (!shown) return false;
+    QApplication::setActiveWindow(allow->window());
+    QTest::qWait(varnel::browser::SurfaceGuardRules::kReadTime.count() + 100);
+    test::clickAsAPerson(allow);
+    return true;
+  };
   for (int clicks = 1; clicks <= 3; ++clicks) {
     click("get");
+    if (clicks == 2) {
+      ASSERT_TRUE(allowMore()) << "Download multiple files? was not asked";
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return downloaded() == clicks; }, test::kEventWaitMs));
   }
   QTest::qWait(1500);
