@@ -42,10 +42,14 @@ setInterval(async () => {
 }, 100);
 </script></body></html>)html";
 
-// A page that asks once the server says so, and tells it the answer.
+// A page that asks once the server says so, and tells it the answer. Its polls overlap while the server is
+// slow to answer, and more than one may hear "ask": only the first asks, or the page would ask again as soon
+// as it is answered, and every page would wait once more.
 const QByteArray kAskingPage = R"html(<html><head><title>Asker</title></head><body><script>
+let asked = false;
 const poll = setInterval(async () => {
-  if (await (await fetch('/what')).text() !== 'ask') return;
+  if (await (await fetch('/what')).text() !== 'ask' || asked) return;
+  asked = true;
   clearInterval(poll);
   fetch('/answered?' + confirm('Still there?'));
 }, 100);
