@@ -87,8 +87,11 @@ class PageAreaProgramTest : public test::PageServerTest {
     server_.route("GET", "/file", file);
   }
 
-  Bands bands() {
-    const QHash<QString, int> window = geometry();
+  Bands bands() { return bands(geometry()); }
+
+  // The bands in `window`, the window's place on the screen. Asking for the place takes three runs of
+  // xdotool, far longer than a look at the screen on a busy machine.
+  Bands bands(const QHash<QString, int>& window) {
     Bands found;
     if (window.isEmpty()) return found;
     lastShot_ = QGuiApplication::primaryScreen()
@@ -194,7 +197,9 @@ TEST_F(PageAreaProgramTest, EachBarStandsBesideThePageAndAClickJustAfterItMovedT
                    QString::number(window.value("X") + window.value("WIDTH") / 2),
                    QString::number(window.value("Y") + (before.upperBottom + before.lowerTop) / 2)});
     what_ = c.what;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bands() != before; }, test::kEventWaitMs))
+    // Each look until the page moved is a look at the screen only, so that the click below comes just after
+    // it moved on a busy machine too, not a look's three runs of xdotool later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bands(window) != before; }, test::kEventWaitMs))
         << "nothing was shown (screen: " << screenShot(QStringLiteral("told")).toStdString() << ")";
     // The click the user was making as the page moved.
     test::xdotool({QStringLiteral("click"), QStringLiteral("1")});
