@@ -79,10 +79,13 @@ class PageAreaProgramTest : public test::PageServerTest {
     server_.route("GET", "/ask", test::FakeReply::text(kAskingPage, 200, "text/html"));
     server_.route("GET", "/elsewhere",
                   test::FakeReply::text("<html><body>Elsewhere</body></html>", 200, "text/html"));
-    // A download that runs as long as the test: its card stays.
-    test::FakeReply file = test::FakeReply::chunkedBody({QByteArray(2000, 'x')});
-    file.headers.append({QByteArray("Content-Type"), QByteArray("application/octet-stream")});
+    // A download that runs as long as the test: its card stays. Its length is told, so the card's progress
+    // line stands at half: a line of unknown length moves sixty times a second, and on the pass that
+    // composes the window through OpenGL, drawn on this machine's processor, each move takes from the
+    // pages the time they need to answer within the test's waits.
+    test::FakeReply file = test::FakeReply::text(QByteArray(2000, 'x'), 200, "application/octet-stream");
     file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"f.bin\"")});
+    file.declaredLength = 4000;
     file.stallAfterBody = true;
     server_.route("GET", "/file", file);
   }
