@@ -42,10 +42,14 @@ setInterval(async () => {
 }, 100);
 </script></body></html>)html";
 
-// A page that asks once the server says so, and tells it the answer.
+// A page that asks once the server says so, and tells it the answer. Its polls overlap while the server is
+// slow to answer, and more than one may hear "ask": only the first asks, or the page would ask again as soon
+// as it is answered, and every page would wait once more.
 const QByteArray kAskingPage = R"html(<html><head><title>Asker</title></head><body><script>
+let asked = false;
 const poll = setInterval(async () => {
-  if (await (await fetch('/what')).text() !== 'ask') return;
+  if (await (await fetch('/what')).text() !== 'ask' || asked) return;
+  asked = true;
   clearInterval(poll);
   fetch('/answered?' + confirm('Still there?'));
 }, 100);
@@ -75,16 +79,22 @@ class PageAreaProgramTest : public test::PageServerTest {
     server_.route("GET", "/ask", test::FakeReply::text(kAskingPage, 200, "text/html"));
     server_.route("GET", "/elsewhere",
                   test::FakeReply::text("<html><body>Elsewhere</body></html>", 200, "text/html"));
-    // A download that runs as long as the test: its card stays.
-    test::FakeReply file = test::FakeReply::chunkedBody({QByteArray(2000, 'x')});
-    file.headers.append({QByteArray("Content-Type"), QByteArray("application/octet-stream")});
+    // A download that runs as long as the test: its card stays. Its length is told, so the card's progress
+    // line stands at half: a line of unknown length moves sixty times a second, and on the pass that
+    // composes the window through OpenGL, drawn on this machine's processor, each move takes from the
+    // pages the time they need to answer within the test's waits.
+    test::FakeReply file = test::FakeReply::text(QByteArray(2000, 'x'), 200, "application/octet-stream");
     file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"f.bin\"")});
+    file.declaredLength = 4000;
     file.stallAfterBody = true;
     server_.route("GET", "/file", file);
   }
 
-  Bands bands() {
-    const QHash<QString, int> window = geometry();
+  Bands bands() { return bands(geometry()); }
+
+  // The bands in `window`, the window's place on the screen. Asking for the place takes three runs of
+  // xdotool, far longer than a look at the screen on a busy machine.
+  Bands bands(const QHash<QString, int>& window) {
     Bands found;
     if (window.isEmpty()) return found;
     lastShot_ = QGuiApplication::primaryScreen()
@@ -190,7 +200,9 @@ TEST_F(PageAreaProgramTest, EachBarStandsBesideThePageAndAClickJustAfterItMovedT
                    QString::number(window.value("X") + window.value("WIDTH") / 2),
                    QString::number(window.value("Y") + (before.upperBottom + before.lowerTop) / 2)});
     what_ = c.what;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bands() != before; }, test::kEventWaitMs))
+    // Each look until the page moved is a look at the screen only, so that the click below comes just after
+    // it moved on a busy machine too, not a look's three runs of xdotool later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bands(window) != before; }, test::kEventWaitMs))
         << "nothing was shown (screen: " << screenShot(QStringLiteral("told")).toStdString() << ")";
     // The click the user was making as the page moved.
     test::xdotool({QStringLiteral("click"), QStringLiteral("1")});

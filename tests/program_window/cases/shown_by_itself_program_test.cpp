@@ -129,7 +129,7 @@ function ask() {
   if (asked < 2) setTimeout(ask, 0);
 }
 const poll = setInterval(async () => {
-  if (await (await fetch('/go')).text() !== 'yes') return;
+  if (await (await fetch('/go')).text() !== 'yes' || asked) return;
   clearInterval(poll);
   ask();
 }, 100);
@@ -169,8 +169,10 @@ TEST_F(ShownByItselfTest, TheBlockedPopupBarTakesNoClickBeforeItCouldBeRead) {
   server_.route("GET", "/page",
                 test::FakeReply::text(R"html(<html><body style="margin:0;height:100vh">
 <script>
+let opened = false;
 const poll = setInterval(async () => {
-  if (await (await fetch('/go')).text() !== 'yes') return;
+  if (await (await fetch('/go')).text() !== 'yes' || opened) return;
+  opened = true;
   clearInterval(poll);
   navigator.sendBeacon('/opening');
   window.open('/elsewhere');
