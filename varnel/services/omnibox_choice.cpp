@@ -35,6 +35,12 @@ std::optional<OmniboxNote> OmniboxChoice::noteOnEnter(const QString& text) {
   return std::nullopt;
 }
 
+bool OmniboxChoice::isChosenFor(const QString& text) { return noteOnEnter(text).has_value(); }
+
+bool OmniboxChoice::offersToAsk(const QString& text) {
+  return !isChosenFor(text) && !foundation::holdsAPassword(text.trimmed());
+}
+
 bool OmniboxChoice::sendsForCompletions(const QString& text) {
   const QString typed = text.trimmed();
   return foundation::readTypedText(typed).kind == foundation::TypedTextKind::words &&
