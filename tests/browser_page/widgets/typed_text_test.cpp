@@ -71,23 +71,14 @@ struct Row {
   const char* start;
   // Whether the text typed is sent for completions: only text Enter searches without asking is.
   bool completes = false;
-  // Whether the list offers the row that hands the text to the assistant: never for text the user chooses
-  // for, nor for text holding a user name with a password.
-  bool offersToAsk = true;
 };
 
 Row opens(const char* typed, const char* address) { return {typed, Field::opens, address, true, address}; }
 Row told(const char* typed, const char* sentence) { return {typed, Field::told, sentence, false, sentence}; }
-// Told, and the list under it offers nothing that would send the password on.
-Row toldWithAPassword(const char* typed, const char* sentence) {
-  return {typed, Field::told, sentence, false, sentence, false, false};
-}
 Row asksOpenOrSearch(const char* typed, const char* address) {
-  return {typed, Field::asksOpenOrSearch, address, false, kAddressOrSearch, false, false};
+  return {typed, Field::asksOpenOrSearch, address, false, kAddressOrSearch};
 }
-Row asksToSearchAPath(const char* typed) {
-  return {typed, Field::asksToSearchAPath, "", false, kWebOnly, false, false};
-}
+Row asksToSearchAPath(const char* typed) { return {typed, Field::asksToSearchAPath, "", false, kWebOnly}; }
 // A start searches nothing: words given to it are told.
 Row searched(const char* typed) { return {typed, Field::searched, "", false, kWebOnly, true}; }
 // Searched, but not sent for completions while typed: it could be a user name and a password typed up to
@@ -221,8 +212,9 @@ TEST_P(TypedTextTable, TheAddressFieldGetsWhatItMust) {
     EXPECT_EQ(page.addressText(), QString());
   }
   if (kind != Field::opens && kind != Field::searched) {
+    // Text that stays in the field is offered no row that would send it on to the assistant.
     auto* dropdown = toolbar->dropdown();
-    EXPECT_EQ(dropdown->rowWidget(dropdown->rowCount()) != nullptr, GetParam().offersToAsk);
+    EXPECT_EQ(dropdown->rowWidget(dropdown->rowCount()), nullptr);
   }
   expectTheOutcome(toolbar->note(), rows);
 }
@@ -266,8 +258,7 @@ TEST_P(TypedTextTable, TheNewTabBoxGetsWhatItMust) {
     // The text stays in the box, which keeps the keys.
     EXPECT_TRUE(box->hasFocus());
     EXPECT_EQ(box->text(), text());
-    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("home-ask-olvek")) != nullptr,
-              GetParam().offersToAsk);
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("home-ask-olvek")), nullptr);
   }
   expectTheOutcome(panel->note(), rows);
 }
@@ -294,19 +285,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Another scheme is an address the browser does not open, never searched.
         told("smb://fileserver/hr/salaries.xlsx", kWebOnly),
         told("ssh://alice@devbox.internal:2222/srv/backups", kWebOnly),
-        toldWithAPassword("postgres://alice:hunter2@db.corp:5432/prod", kWebOnly),
+        told("postgres://alice:hunter2@db.corp:5432/prod", kWebOnly),
         told("smb://fileserver/hr/Q3 salaries.xlsx", kWebOnly),
         // A user name with a password before a host, and an http address that does not parse.
-        toldWithAPassword("alice:hunter2@devbox:3000", kInvalid),
-        toldWithAPassword("user:pw@example.com/x", kInvalid),
-        toldWithAPassword("http://admin:s3cret@256.256.256.256/", kInvalid),
-        toldWithAPassword("https://alice:pw@example.com/", kInvalid),
+        told("alice:hunter2@devbox:3000", kInvalid), told("user:pw@example.com/x", kInvalid),
+        told("http://admin:s3cret@256.256.256.256/", kInvalid),
+        told("https://alice:pw@example.com/", kInvalid),
         // Whatever the user name's first character, also among words.
-        toldWithAPassword("_svc:hunter2@devbox:3000", kInvalid),
-        toldWithAPassword("42:hunter2@devbox.corp", kInvalid),
-        toldWithAPassword("login _svc:hunter2@devbox.corp failing", kInvalid),
-        toldWithAPassword("1admin:hunter2@devbox.corp/x why", kInvalid),
-        toldWithAPassword("login alice:hunter2@devbox.corp failing", kInvalid),
+        told("_svc:hunter2@devbox:3000", kInvalid), told("42:hunter2@devbox.corp", kInvalid),
+        told("login _svc:hunter2@devbox.corp failing", kInvalid),
+        told("1admin:hunter2@devbox.corp/x why", kInvalid),
+        told("login alice:hunter2@devbox.corp failing", kInvalid),
         // A scheme and another scheme's address after it is no web address either.
         told("jdbc:postgresql://db.corp:5432/prod?user=alice&password=hunter2", kWebOnly),
         told("jdbc:sqlserver://db.corp;user=sa;password=hunter2", kWebOnly),
