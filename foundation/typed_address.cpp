@@ -41,10 +41,32 @@ const QRegularExpression& quotedPattern() {
   return pattern;
 }
 
-// Text between angle brackets, as mail, chats and Markdown wrap an address ("<http://x/a>"), also while
-// the closing bracket is still to be typed.
+// Text between angle brackets, as mail, chats and Markdown wrap an address ("<http://x/a>"), also doubled
+// as quoted mail doubles them ("<<http://x/a>>"), after "URL:" as older mail writes it ("<URL:http://x/a>"),
+// and while the closing brackets are still to be typed.
 const QRegularExpression& bracketedPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A<(.+?)>?\z)"),
+  static const QRegularExpression pattern(QStringLiteral(R"(\A<+(?:[Uu][Rr][Ll]:)?(.+?)>*\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// Text between backticks, as chats and Markdown mark code and addresses ("`http://x/a`", "``x``").
+const QRegularExpression& backtickedPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A`+(.+?)`*\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// Text between parentheses, as a sentence sets an address apart ("(http://x/a)").
+const QRegularExpression& parenthesisedPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\((.+?)\)?\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// A Markdown link: its words in square brackets, then its address in parentheses ("[docs](http://x/a)").
+const QRegularExpression& markdownLinkPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\[[^\[\]]*\]\((.+?)\)?\z)"),
                                           QRegularExpression::DotMatchesEverythingOption);
   return pattern;
 }
@@ -63,10 +85,10 @@ const QRegularExpression& handedValuePattern() {
   return pattern;
 }
 
-// The start of a user name and a password anywhere in the text ("alice:pw", also inside a sentence or after
-// a scheme's "//"): a name that starts a word with a letter, a colon and the password's first character.
-// Numbers so joined are a ratio or a time ("16:9@4k", "10:30").
-const QString kUserAndPassword = QStringLiteral(R"((?<![\p{L}\p{N}_.+\-])\p{L}[^\s:/@]*:[^\s/@])");
+// The start of a user name and a password anywhere in the text ("alice:pw", "_svc:pw", "42:pw", also inside
+// a sentence or after a scheme's "//"): a name that starts a word, a colon and the password's first
+// character.
+const QString kUserAndPassword = QStringLiteral(R"((?<![\p{L}\p{N}_.+\-])[\p{L}\p{N}_][^\s:/@]*:[^\s/@])");
 
 const QRegularExpression& passwordStartPattern() {
   static const QRegularExpression pattern(kUserAndPassword, QRegularExpression::UseUnicodePropertiesOption);
@@ -84,6 +106,21 @@ const QRegularExpression& passwordPattern() {
 // An IPv4 address as it is written in full: four decimal numbers, a final dot or not.
 const QRegularExpression& fourNumbersPattern() {
   static const QRegularExpression pattern(QStringLiteral(R"(\A\d+(\.\d+){3}\.?\z)"));
+  return pattern;
+}
+
+// Four numbers as the URL Standard's host parser reads them: decimal, octal after a leading zero ("010") or
+// hexadecimal after "0x" ("0x7f"), a final dot or not.
+const QRegularExpression& fourPartsPattern() {
+  static const QRegularExpression pattern(
+      QStringLiteral(R"(\A(0[xX][0-9a-fA-F]*|\d+)(\.(0[xX][0-9a-fA-F]*|\d+)){3}\.?\z)"));
+  return pattern;
+}
+
+// A scheme's name and a colon, then a slash: another scheme's address after the first ("jdbc:postgresql://",
+// "jdbc:sqlserver://db;user=x").
+const QRegularExpression& innerSchemePattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A[a-zA-Z][a-zA-Z0-9+.\-]*:/)"));
   return pattern;
 }
 
@@ -174,15 +211,31 @@ bool hasHostForm(const Authority& read) {
 }
 
 // An IPv4 address as the URL Standard's host parser reads one ("127.0.0.1", "127.0.0.1.", "127.1",
-// "2130706433", "0x7f.1"). Written otherwise than as four decimal numbers, a number is an address only
+// "2130706433", "0x7f.1"). Written otherwise than as four numbers, a number is an address only
 // with a port, as prices, versions and rates are written with a dot and a slash ("10.50/hr", "3.11/x"),
 // outside "this network" (0.0.0.0/8, which no packet is sent to and where every number below 16,777,216
 // lands), and where the whole text is not numbers joined by "/" and ":" ("1:2/3").
 bool isIpv4Host(const Authority& read, const QString& text) {
   const std::optional<QString> address = readWebHost(read.host);
   if (!address || !fourNumbersPattern().match(*address).hasMatch()) return false;
-  if (fourNumbersPattern().match(read.host).hasMatch()) return true;
+  if (fourPartsPattern().match(read.host).hasMatch()) return true;
   return read.port.has_value() && !address->startsWith(u"0.") && !numbersPattern().match(text).hasMatch();
+}
+
+// Four numbers of which one is written in hexadecimal or with a leading zero that makes it octal
+// ("010.0.0.1" is 8.0.0.1, "0x7f.0.0.1" is 127.0.0.1): the address loaded is not the one the numbers read
+// as decimal ones name, which is how people read them.
+bool readsAsAnotherHost(const Authority& read) {
+  if (!fourPartsPattern().match(read.host).hasMatch()) return false;
+  QStringList decimal;
+  for (const QString& part : read.host.split(u'.', Qt::SkipEmptyParts)) {
+    if (part.startsWith(u"0x", Qt::CaseInsensitive)) return true;
+    bool number = false;
+    const qulonglong value = part.toULongLong(&number);
+    if (!number) return true;
+    decimal.append(QString::number(value));
+  }
+  return readWebHost(read.host) != decimal.join(u'.');
 }
 
 // This machine or its network: localhost (with a final dot or not), an IPv4 address, or a bracketed IPv6
@@ -270,16 +323,23 @@ TypedText addressOr(const std::optional<QString>& address, const TypedText& othe
 
 bool isSlash(QChar c) { return c == u'/' || c == u'\\'; }
 
+// What follows a scheme's colon where it names an address of that scheme: a slash ("smb://server/x") or
+// another scheme and its slash ("jdbc:postgresql://db/x").
+bool startsAnAddress(QStringView rest) {
+  return rest.startsWith(u'/') || innerSchemePattern().match(rest).hasMatch();
+}
+
 // Text that starts with a scheme. An http or https address is read as the URL Standard reads it, the host
 // after any number of slashes or backslashes, none too ("http:127.0.0.1:8080/a"); one that does not parse
 // ("http://admin:pw@256.256.256.256/") is no address a tab may load, and is told. Another scheme known to
-// browsers or followed by a slash ("mailto:x", "smb://server/x") names an address of its own, which the
-// browser does not open and never searches.
+// browsers, or followed by a slash or by another scheme and its slash ("mailto:x", "smb://server/x",
+// "jdbc:postgresql://db/x"), names an address of its own, which the browser does not open and never
+// searches.
 TypedText schemeAddress(const QString& text, const QRegularExpressionMatch& scheme) {
   const QString name = scheme.captured(1).toLower();
   const QStringView rest = QStringView(text).mid(scheme.capturedEnd());
   if (name != u"http" && name != u"https") {
-    return isKnownScheme(name) || rest.startsWith(u'/') ? addressOr(text, kWords) : kWords;
+    return isKnownScheme(name) || startsAnAddress(rest) ? addressOr(text, kWords) : kWords;
   }
   qsizetype host = 0;
   while (host < rest.size() && isSlash(rest[host])) ++host;
@@ -301,7 +361,11 @@ TypedText readAddress(const QString& text) {
   const bool credentials = !read.userInfo.isEmpty();
   const bool local = isLocalHost(read, text) || isNetworkName(read);
   const bool named = isHostName(read) && (read.port || !credentials);
-  if (local && !credentials) return addressOr(specialAddress(u"http:", text), kInvalidAddress);
+  if (local && !credentials) {
+    const std::optional<QString> address = specialAddress(u"http:", text);
+    if (address && readsAsAnotherHost(read)) return {TypedTextKind::addressOrWords, *address};
+    return addressOr(address, kInvalidAddress);
+  }
   if (named && !credentials) return addressOr(specialAddress(u"https:", text), kWords);
   const QRegularExpressionMatch scheme = schemePattern().match(text);
   const bool knownScheme = scheme.hasMatch() && isKnownScheme(scheme.captured(1));
@@ -325,23 +389,24 @@ QStringView authorityAfter(QStringView rest) {
   return rest.mid(start, end - start);
 }
 
-// Text with spaces in it is words unless what comes before them can only be an address, or could be one
-// that hands a value over ("devbox/admin?token=x not working"): a host with a port ("127.0.0.1:8080/My
-// Doc.html"), this machine or its network followed by more than a question's start ("127.0.0.1/My
-// Doc.html", "localhost?q=a b"), an http or https address, or a scheme and a slash ("file:/",
-// "smb://server/My Doc.xlsx"), whose host holds no space. A scheme's name and a colon alone start sentences
-// too ("file: not found error", "http: error codes"), and so does a name with a slash ("node.js/express
-// tutorial").
+// Text with spaces in it is words unless what comes before them could be an address: a host with a port
+// ("127.0.0.1:8080/My Doc.html", "devbox:8080/login page"), this machine or its network followed by more
+// than a question's start ("127.0.0.1/My Doc.html", "localhost?q=a b"), a name handing a value over
+// ("devbox/admin?token=x not working", "wiki.corp/admin?token=x not working"), an http or https address,
+// or a scheme and a slash ("file:/", "smb://server/My Doc.xlsx"), whose host holds no space. A scheme's name
+// and a colon alone start sentences too ("file: not found error", "http: error codes"), and so does a name
+// with a path that hands nothing over ("node.js/express tutorial").
 bool hasAddressForm(const QString& text) {
   const Authority read = authorityOf(text);
   if (hasHostForm(read) && read.port) return true;
   if (isNameHandingAValue(read)) return true;
+  if (isHostName(read) && handedValuePattern().match(read.rest).hasMatch()) return true;
   if (isLocalHost(read, text) && !questionPattern().match(read.rest).hasMatch()) return true;
   const QRegularExpressionMatch scheme = schemePattern().match(text);
   if (!scheme.hasMatch()) return false;
   const QString name = scheme.captured(1).toLower();
   const QStringView rest = QStringView(text).mid(scheme.capturedEnd());
-  if (name != u"http" && name != u"https" && !rest.startsWith(u'/')) return false;
+  if (name != u"http" && name != u"https" && !startsAnAddress(rest)) return false;
   const QStringView host = authorityAfter(rest);
   return std::none_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); });
 }
@@ -360,43 +425,66 @@ bool isOnePath(const QString& plain) {
 }
 
 // What the text asks for is judged with every kind of space read as a space; an address is made of the
-// text as typed, at the same places.
+// text as typed, at the same places. An address written without its scheme and followed by words
+// ("192.168.1.1/admin login help", "devbox:8080/login page not loading") could be the address with spaces
+// in its path or a question that holds the address: the user chooses. Written with its scheme, it can only
+// be the address.
 TypedText readUnquoted(const QString& text) {
   if (text.isEmpty()) return {};
   const QString plain = withPlainSpaces(text);
   if (pathPattern().match(plain).hasMatch()) {
     return {isOnePath(plain) ? TypedTextKind::path : TypedTextKind::pathAndWords};
   }
-  if (hasWhiteSpace(plain) && !hasAddressForm(plain)) return kWords;
-  return readAddress(standardUrlInput(text));
+  if (!hasWhiteSpace(plain)) return readAddress(standardUrlInput(text));
+  if (!hasAddressForm(plain)) return kWords;
+  const TypedText read = readAddress(standardUrlInput(text));
+  const QString scheme = leadingScheme(read.address);
+  const bool schemeTyped = !scheme.isEmpty() && text.startsWith(scheme + u':', Qt::CaseInsensitive);
+  if (read.kind == TypedTextKind::address && !schemeTyped)
+    return {TypedTextKind::addressOrWords, read.address};
+  return read;
 }
 
-// Text between quotation marks of any kind or angle brackets, read as what it holds where that is no words.
-// Angle brackets wrap an address; quotes do not hide a path or a file's address either. Another address
-// between quotes, or a single name handing a value over, could be the exact phrase a search engine looks
-// for as well: the user chooses.
-std::optional<TypedText> readWrapped(const QString& text) {
-  if (const QRegularExpressionMatch bracketed = bracketedPattern().match(text); bracketed.hasMatch()) {
-    const TypedText inside = readUnquoted(withoutOuterSpaces(bracketed.captured(1)));
-    if (inside.kind != TypedTextKind::words && inside.kind != TypedTextKind::empty) return inside;
-  }
-  const QRegularExpressionMatch quoted = quotedPattern().match(text);
-  if (!quoted.hasMatch()) return std::nullopt;
-  const TypedText inside = readUnquoted(withoutOuterSpaces(quoted.captured(1)));
-  switch (inside.kind) {
-    case TypedTextKind::address:
-      if (leadingScheme(inside.address) == u"file") return inside;
-      return TypedText{TypedTextKind::addressOrWords, inside.address};
-    case TypedTextKind::path:
-    case TypedTextKind::pathAndWords:
-    case TypedTextKind::invalidAddress:
-    case TypedTextKind::addressOrWords:
-      return inside;
-    case TypedTextKind::empty:
-    case TypedTextKind::words:
-      break;
+// How text may be wrapped around an address, and whether the wrapping could hold words the user searches
+// as well: quotation marks an exact phrase, a Markdown link its words.
+struct Wrapping {
+  const QRegularExpression& (*pattern)();
+  bool phrase;
+};
+
+constexpr Wrapping kWrappings[] = {{bracketedPattern, false},
+                                   {backtickedPattern, false},
+                                   {parenthesisedPattern, false},
+                                   {markdownLinkPattern, true},
+                                   {quotedPattern, true}};
+
+// Wrappings inside wrappings ("<<http://x/a>>", "(`http://x/a`)") are taken off up to this depth.
+constexpr int kMaxWrappings = 4;
+
+TypedText readInside(const QString& text, int depth);
+
+// Text wrapped as mail, chats and Markdown wrap an address, read as what it holds where that is no words:
+// angle brackets, backticks and parentheses wrap an address, which opens. Quotes do not hide a path or a
+// file's address either; another address between quotes or as a Markdown link's address could be the exact
+// phrase a search engine looks for, or a search for the link, as well: the user chooses.
+std::optional<TypedText> readWrapped(const QString& text, int depth) {
+  if (depth >= kMaxWrappings) return std::nullopt;
+  for (const Wrapping& wrapping : kWrappings) {
+    const QRegularExpressionMatch wrapped = wrapping.pattern().match(text);
+    if (!wrapped.hasMatch()) continue;
+    const TypedText inside = readInside(withoutOuterSpaces(wrapped.captured(1)), depth + 1);
+    if (inside.kind == TypedTextKind::words || inside.kind == TypedTextKind::empty) continue;
+    const bool searchable = inside.kind == TypedTextKind::address && leadingScheme(inside.address) != u"file";
+    if (wrapping.phrase && searchable) return TypedText{TypedTextKind::addressOrWords, inside.address};
+    return inside;
   }
   return std::nullopt;
+}
+
+TypedText readInside(const QString& text, int depth) {
+  if (std::optional<TypedText> wrapped = readWrapped(text, depth)) return *std::move(wrapped);
+  // Other wrapped text is read as typed, quotes and all, as the exact phrase a search engine looks for.
+  return readUnquoted(text);
 }
 
 }  // namespace
@@ -422,16 +510,16 @@ bool mayBeginAPassword(const QString& text) {
   return passwordStartPattern().match(withPlainSpaces(text)).hasMatch();
 }
 
+bool holdsAPassword(const QString& text) { return passwordPattern().match(withPlainSpaces(text)).hasMatch(); }
+
 TypedText readTypedText(const QString& input) {
   const QString text = withoutOuterSpaces(input);
-  if (std::optional<TypedText> wrapped = readWrapped(text)) return *std::move(wrapped);
-  // Other quoted text is read as typed, quotes and all, as the exact phrase a search engine looks for.
-  TypedText read = readUnquoted(text);
-  // Words that hold a user name and a password before a host would take the password to the engine.
-  if (read.kind == TypedTextKind::words && passwordPattern().match(withPlainSpaces(text)).hasMatch()) {
-    return kInvalidAddress;
-  }
-  return read;
+  const TypedText read = readInside(text, 0);
+  // Text that holds a user name and a password before a host, searched, would take the password to the
+  // engine, whatever else it reads as.
+  const bool searchable = read.kind == TypedTextKind::words || read.kind == TypedTextKind::addressOrWords ||
+                          read.kind == TypedTextKind::pathAndWords;
+  return searchable && holdsAPassword(text) ? kInvalidAddress : read;
 }
 
 }  // namespace foundation

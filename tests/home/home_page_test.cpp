@@ -327,8 +327,9 @@ TEST_F(HomePageTest, SuggestsFromRecentSearchesHistoryAndTheRemoteService) {
   EXPECT_EQ(calls_.last(), QStringLiteral("ask:"));
 }
 
-// The box's completions serve a search, as the address field's do: an address or a path typed there is
-// never sent for them, nor the token, password or file name it holds; words are.
+// The box's completions serve a search, as the address field's do: an address, a path or text that could
+// be an address typed there is never sent for them, nor the token, password or file name it holds; words
+// are.
 TEST_F(HomePageTest, AddressesAndPathsTypedInTheBoxAreNotSentForCompletions) {
   remote_->answer = {QStringLiteral("cat food")};
   makePage();
@@ -340,7 +341,11 @@ TEST_F(HomePageTest, AddressesAndPathsTypedInTheBoxAreNotSentForCompletions) {
     type(text);
     // The rows for the typed text show once its completions would have been asked for.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !page_->suggestions().isEmpty() && page_->suggestions().first().value == text; },
+        [&] {
+          const auto& shown = page_->suggestions();
+          return !shown.isEmpty() &&
+                 (shown.first().value == text || shown.first().title.startsWith(QStringLiteral("Open ")));
+        },
         test::kEventWaitMs))
         << typed;
   }

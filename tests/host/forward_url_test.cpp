@@ -64,7 +64,8 @@ std::string longAddress(std::size_t length) {
 
 // Every way in reads an address as the address field does: spaces encoded alike, a host typed without a
 // scheme opened over https, the slashes after "http:" read as the URL Standard reads them, an IPv6 host
-// with a port opened as an IPv4 one is. Arguments the browser opens nothing for are handed over as the
+// with a port opened as an IPv4 one is, and an address without its scheme followed by spaces told as the
+// text the field asks about. Arguments the browser opens nothing for are handed over as the
 // sentence that says why, which the start also writes on standard error; none is dropped in silence.
 TEST(StartRequest, ReadsTheOnlyArgumentAsTheAddressFieldDoesAndTellsWhatItDoesNotOpen) {
   using Kind = host::BrowserLink::Kind;
@@ -73,16 +74,18 @@ TEST(StartRequest, ReadsTheOnlyArgumentAsTheAddressFieldDoesAndTellsWhatItDoesNo
   const std::string tooLong = "This address is too long: Varnel opens addresses of up to 16,384 characters.";
   const std::string notText = "This address is not valid UTF-8 text, so Varnel cannot open it.";
   const std::string invalid = "Enter a valid HTTP or HTTPS address.";
+  const std::string addressOrSearch =
+      "Varnel can’t tell if this is an address or a search. To open it, start it with http:// or https://.";
   const StartCase cases[] = {
       {{"https://example.com"}, {Kind::open, "https://example.com"}},
       {{"HTTPS://Example.COM:443/a"}, {Kind::open, "https://example.com/a"}},
       {{"http://127.0.0.1:8861/My Doc.html"}, {Kind::open, "http://127.0.0.1:8861/My%20Doc.html"}},
-      {{"127.0.0.1:8861/My Doc.html"}, {Kind::open, "http://127.0.0.1:8861/My%20Doc.html"}},
+      {{"127.0.0.1:8861/My Doc.html"}, {Kind::tell, addressOrSearch}},
       {{"example.com/a"}, {Kind::open, "https://example.com/a"}},
       {{"http:/127.0.0.1:8885/oneslash"}, {Kind::open, "http://127.0.0.1:8885/oneslash"}},
-      {{"[::1]:8885/v6 page"}, {Kind::open, "http://[::1]:8885/v6%20page"}},
+      {{"[::1]:8885/v6 page"}, {Kind::tell, addressOrSearch}},
       {{"[::1]:8885/v6"}, {Kind::open, "http://[::1]:8885/v6"}},
-      {{"127.0.0.1:8885/p\u00A0q"}, {Kind::open, "http://127.0.0.1:8885/p%C2%A0q"}},
+      {{"127.0.0.1:8885/p\u00A0q"}, {Kind::tell, addressOrSearch}},
       {{"http:127.0.0.1:8885/nos"}, {Kind::open, "http://127.0.0.1:8885/nos"}},
       {{"http:\\\\127.0.0.1:8885\\bs1"}, {Kind::open, "http://127.0.0.1:8885/bs1"}},
       {{"http://127.0.0.1:8885\\bs3"}, {Kind::open, "http://127.0.0.1:8885/bs3"}},
@@ -92,7 +95,7 @@ TEST(StartRequest, ReadsTheOnlyArgumentAsTheAddressFieldDoesAndTellsWhatItDoesNo
       {{"127.0.0.1:18947#top"}, {Kind::open, "http://127.0.0.1:18947#top"}},
       {{"127.0.0.1?x=1"}, {Kind::open, "http://127.0.0.1?x=1"}},
       {{"localhost?x=1"}, {Kind::open, "http://localhost?x=1"}},
-      {{"127.0.0.1:18947?q=a b"}, {Kind::open, "http://127.0.0.1:18947?q=a%20b"}},
+      {{"127.0.0.1:18947?q=a b"}, {Kind::tell, addressOrSearch}},
       {{"http:127.0.0.1:18947/a b"}, {Kind::open, "http://127.0.0.1:18947/a%20b"}},
       {{"http:/127.0.0.1:18947/c d"}, {Kind::open, "http://127.0.0.1:18947/c%20d"}},
       {{"why?"}, {Kind::tell, webOnly}},
@@ -125,9 +128,9 @@ TEST(StartRequest, ReadsTheOnlyArgumentAsTheAddressFieldDoesAndTellsWhatItDoesNo
       {{"0x7f.1#top"}, {Kind::tell, webOnly}},
       {{"http://0x7f.1#top"}, {Kind::open, "http://127.0.0.1#top"}},
       {{"0.0.0.0:8000/"}, {Kind::open, "http://0.0.0.0:8000/"}},
-      {{"127.0.0.1/a b"}, {Kind::open, "http://127.0.0.1/a%20b"}},
-      {{"localhost?q=a b"}, {Kind::open, "http://localhost?q=a%20b"}},
-      {{"[::1]/v6 page"}, {Kind::open, "http://[::1]/v6%20page"}},
+      {{"127.0.0.1/a b"}, {Kind::tell, addressOrSearch}},
+      {{"localhost?q=a b"}, {Kind::tell, addressOrSearch}},
+      {{"[::1]/v6 page"}, {Kind::tell, addressOrSearch}},
       {{"user:pw@localhost:18947/"}, {Kind::tell, invalid}},
       {{"admin@192.168.1.1"}, {Kind::tell, invalid}},
       {{"user:pw@example.com:8443/"}, {Kind::tell, invalid}},
@@ -159,7 +162,7 @@ TEST(StartRequest, ReadsTheOnlyArgumentAsTheAddressFieldDoesAndTellsWhatItDoesNo
       {{"DevBox:3000?token=s3cret"}, {Kind::open, "http://devbox:3000?token=s3cret"}},
       {{"devbox:3000#top"}, {Kind::open, "http://devbox:3000#top"}},
       {{"my_app-2:8080/"}, {Kind::open, "http://my_app-2:8080/"}},
-      {{"devbox:3000/My Doc.html"}, {Kind::open, "http://devbox:3000/My%20Doc.html"}},
+      {{"devbox:3000/My Doc.html"}, {Kind::tell, addressOrSearch}},
       {{"ratio:16/9"}, {Kind::open, "http://ratio:16/9"}},
       {{"devbox:0/x"}, {Kind::tell, invalid}},
       {{"devbox:99999/x?token=s3cret"}, {Kind::tell, invalid}},

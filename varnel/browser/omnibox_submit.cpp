@@ -1,5 +1,6 @@
 #include "varnel/browser/omnibox_submit.h"
 
+#include "foundation/start_address.h"
 #include "foundation/url.h"
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/navigation_policy.h"
@@ -29,6 +30,26 @@ std::optional<NavigationRequest> OmniboxSubmit::plan(const QString& text, const 
       break;
   }
   return searchPlan(input.query, engine);
+}
+
+std::optional<QString> OmniboxSubmit::refusal(const QString& text) {
+  if (assistantQuestion(text)) return std::nullopt;
+  const OmniboxInput input = OmniboxClassifier::classify(text);
+  switch (input.kind) {
+    case OmniboxInputKind::path:
+      return foundation::kWebAddressesOnly;
+    case OmniboxInputKind::invalidAddress:
+      return foundation::kInvalidWebAddress;
+    case OmniboxInputKind::url:
+      if (isNavigable(input.url)) break;
+      return foundation::notOpenedSentence(input.url);
+    case OmniboxInputKind::empty:
+    case OmniboxInputKind::search:
+    case OmniboxInputKind::addressOrSearch:
+    case OmniboxInputKind::pathOrSearch:
+      break;
+  }
+  return std::nullopt;
 }
 
 NavigationRequest OmniboxSubmit::searchPlan(const QString& query, const SearchEngine& engine) {

@@ -31,6 +31,10 @@ class OmniboxSubmit {
   // (OmniboxInputKind::addressOrSearch, pathOrSearch); an address goes as it is, anything else becomes the
   // engine's results page.
   static std::optional<NavigationRequest> plan(const QString& text, const SearchEngine& engine);
+  // What the browser tells instead of opening or searching the text: foundation::kWebAddressesOnly for a
+  // path, foundation::kInvalidWebAddress for an invalid address, and foundation::notOpenedSentence of an
+  // address no tab may load ("smb://server/x", "https://user@example.com/"). None for any other text.
+  static std::optional<QString> refusal(const QString& text);
   // The engine's results page for the query as it is, whatever it reads as: the search the user chose.
   static NavigationRequest searchPlan(const QString& query, const SearchEngine& engine);
   // Whether a search is added to the recent searches.

@@ -2,6 +2,7 @@
 
 #include "foundation/readable_address.h"
 #include "foundation/typed_address.h"
+#include "varnel/browser/omnibox_submit.h"
 
 namespace varnel::services {
 
@@ -33,6 +34,13 @@ std::optional<OmniboxNote> OmniboxChoice::noteOnEnter(const QString& text) {
       break;
   }
   return std::nullopt;
+}
+
+bool OmniboxChoice::isChosenFor(const QString& text) { return noteOnEnter(text).has_value(); }
+
+bool OmniboxChoice::offersToAsk(const QString& text) {
+  const QString typed = text.trimmed();
+  return !isChosenFor(typed) && !foundation::holdsAPassword(typed) && !browser::OmniboxSubmit::refusal(typed);
 }
 
 bool OmniboxChoice::sendsForCompletions(const QString& text) {

@@ -31,6 +31,14 @@ class OmniboxChoice {
   // or a search, the line about a file with "Search the web for it" for a path followed by words, nothing
   // for any other text, which Enter sends on.
   static std::optional<OmniboxNote> noteOnEnter(const QString& text);
+  // Whether the user chooses for the text (noteOnEnter says something about it): the list then shows the
+  // rows to choose between and nothing else.
+  static bool isChosenFor(const QString& text);
+  // Whether the list offers the row that hands the text to the assistant: not for text the user chooses
+  // for, for text holding a user name with a password (foundation::holdsAPassword), nor for any other text
+  // the browser tells about instead of opening or searching it (browser::OmniboxSubmit::refusal), which a
+  // slip of the arrows would send to the cloud.
+  static bool offersToAsk(const QString& text);
   // Whether the text may be sent for search completions while it is typed: only what Enter searches
   // without asking, and not what begins a user name and a password before their "@host" is typed
   // ("alice:hunter2", foundation::mayBeginAPassword).

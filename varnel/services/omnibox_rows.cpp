@@ -77,6 +77,7 @@ QList<OmniboxSuggestion> OmniboxRows::buildLocal(const QString& query, const Omn
   if (!trimmed.isEmpty()) {
     builder.addTyped(trimmed);
   }
+  if (OmniboxChoice::isChosenFor(trimmed)) return builder.take();
   OmniboxSearchTexts once;
   OmniboxSearchTexts& texts = sources.searchTexts ? *sources.searchTexts : once;
   offerEach(builder, texts, sources.tabs, [&builder](const BrowserTab& tab, const OmniboxSearchText& text) {

@@ -37,7 +37,8 @@ class OmniboxRows {
   // The typed search, then matching open tabs, history entries and bookmarks, one row per address: those
   // whose title, address or address as the field shows it holds the typed text in any letter case. Text
   // that could be an address or a search (foundation::readTypedText) gets the two rows "Open …" and
-  // "Search the web for “…”" in place of the typed search, and a path followed by words the second alone.
+  // "Search the web for “…”" in place of the typed search, and a path followed by words the second alone,
+  // with no other row.
   static QList<OmniboxSuggestion> buildLocal(const QString& query, const OmniboxLocalSources& sources);
   // Search rows for remote completions, without the query itself or repeats in another letter case.
   static QList<OmniboxSuggestion> remoteRows(const QString& query, const QStringList& completions);

@@ -305,9 +305,10 @@ TEST_F(BrowserPageTest, TypedAddressesSearchesAndRefusedAddresses) {
 // A file's address, also one with spaces as a file manager copies it, an ftp address, or a path (from the
 // root, the home folder, the working folder, a drive or a shared folder), whether or not it names a file
 // or folder of this machine, is no address the browser opens: it is not searched, which would tell the
-// search engine what the machine holds, the window says so, and what was typed stays in the field to be
-// fixed. An http address no tab may load is told as such, and so is an address of this machine or its
-// network that is none: the password or token typed with it never goes to the engine.
+// search engine what the machine holds, the window says so, and what was typed stays in the field, which
+// keeps the keys, to be fixed; the page holds the tab's address for the field to show once the edit ends. An
+// http address no tab may load is told as such, and so is an address of this machine or its network that is
+// none: the password or token typed with it never goes to the engine.
 TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
@@ -368,7 +369,9 @@ TEST_F(BrowserPageTest, ARefusedAddressTypedInTheFieldStaysThereAndIsTold) {
     QTest::keyClick(field, Qt::Key_Return);
     FakeWebviewHosts::settle();
     EXPECT_EQ(active().url, QStringLiteral("https://a.example"));
-    EXPECT_EQ(page.addressText(), c.typed);
+    EXPECT_TRUE(page.toolbar()->editing());
+    EXPECT_EQ(field->text(), c.typed);
+    EXPECT_EQ(page.addressText(), QStringLiteral("https://a.example"));
     EXPECT_EQ(messageShown(page), c.told);
     EXPECT_EQ(runTask(app_.store->loadRecentSearches()), QStringList());
   }

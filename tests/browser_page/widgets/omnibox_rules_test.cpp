@@ -19,7 +19,7 @@ using varnel::browser::SearchEngineRegistry;
 struct Case {
   const char* text;
   OmniboxInputKind kind;
-  const char* value;  // the address for url, the query for search
+  const char* value;  // the address for url and addressOrSearch, the query for search
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
@@ -30,7 +30,7 @@ TEST_P(OmniboxClassifierTable, Classifies) {
   const Case& c = GetParam();
   const auto input = OmniboxClassifier::classify(QString::fromUtf8(c.text));
   EXPECT_EQ(input.kind, c.kind) << c.text;
-  if (c.kind == OmniboxInputKind::url) {
+  if (c.kind == OmniboxInputKind::url || c.kind == OmniboxInputKind::addressOrSearch) {
     EXPECT_EQ(input.url, QString::fromUtf8(c.value)) << c.text;
   }
   if (c.kind == OmniboxInputKind::search) {
@@ -92,19 +92,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"пример.путь", OmniboxInputKind::search, "пример.путь"},
         Case{"version 2.5", OmniboxInputKind::search, "version 2.5"},
         Case{"3.14", OmniboxInputKind::search, "3.14"},
-        // Addresses with spaces, as documents and file managers hold them: a scheme, or a name with a
-        // port, before the first space makes the text an address, its spaces encoded.
+        // Addresses with spaces, as documents and file managers hold them: a scheme before the first space
+        // makes the text an address, its spaces encoded. A name with a port before it could be the address
+        // or a search that would carry it: the user chooses.
         Case{"http://127.0.0.1:8080/My Doc.html", OmniboxInputKind::url,
              "http://127.0.0.1:8080/My%20Doc.html"},
         Case{" HTTPS://Example.com/a b/c  d?q=e f#g h ", OmniboxInputKind::url,
              "https://example.com/a%20b/c%20%20d?q=e%20f#g%20h"},
         Case{"file:///home/user/My Doc.html", OmniboxInputKind::url, "file:///home/user/My%20Doc.html"},
-        Case{"example.com:8080?q=a b", OmniboxInputKind::url, "https://example.com:8080?q=a%20b"},
-        Case{"localhost:3000/my file", OmniboxInputKind::url, "http://localhost:3000/my%20file"},
-        Case{"127.0.0.1:8080/My Doc.html", OmniboxInputKind::url, "http://127.0.0.1:8080/My%20Doc.html"},
-        Case{"пример.рф:8080/мой файл", OmniboxInputKind::url,
+        Case{"example.com:8080?q=a b", OmniboxInputKind::addressOrSearch, "https://example.com:8080?q=a%20b"},
+        Case{"localhost:3000/my file", OmniboxInputKind::addressOrSearch, "http://localhost:3000/my%20file"},
+        Case{"127.0.0.1:8080/My Doc.html", OmniboxInputKind::addressOrSearch,
+             "http://127.0.0.1:8080/My%20Doc.html"},
+        Case{"пример.рф:8080/мой файл", OmniboxInputKind::addressOrSearch,
              "https://xn--e1afmkfd.xn--p1ai:8080/%D0%BC%D0%BE%D0%B9%20%D1%84%D0%B0%D0%B9%D0%BB"},
-        Case{"example.com:80/100% done", OmniboxInputKind::url, "https://example.com:80/100%25%20done"},
+        Case{"example.com:80/100% done", OmniboxInputKind::addressOrSearch,
+             "https://example.com:80/100%25%20done"},
         // A host with a path followed by words is how questions about networks and tools begin: searched.
         Case{"127.0.0.1/8 loopback range meaning", OmniboxInputKind::search,
              "127.0.0.1/8 loopback range meaning"},
@@ -135,13 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"file:/home/user/My Doc.html", OmniboxInputKind::url, "file:/home/user/My%20Doc.html"},
         Case{"localhost is slow", OmniboxInputKind::search, "localhost is slow"},
         // As the URL Standard reads them, the slashes after "http:" are any number of them, and a
-        // bracketed IPv6 address is a host, with a port also before spaces, as an IPv4 address is.
+        // bracketed IPv6 address is a host, followed by spaces left to the user as an IPv4 address is.
         Case{"http:/127.0.0.1:8885/oneslash", OmniboxInputKind::url, "http://127.0.0.1:8885/oneslash"},
         Case{"HTTPS:///example.com/three", OmniboxInputKind::url, "https://example.com/three"},
         Case{"[::1]:8885/v6", OmniboxInputKind::url, "http://[::1]:8885/v6"},
-        Case{"[::1]:8885/v6 page", OmniboxInputKind::url, "http://[::1]:8885/v6%20page"},
+        Case{"[::1]:8885/v6 page", OmniboxInputKind::addressOrSearch, "http://[::1]:8885/v6%20page"},
         Case{"[2001:db8::1]/x", OmniboxInputKind::url, "http://[2001:db8::1]/x"},
-        Case{"[::1]/v6 page", OmniboxInputKind::url, "http://[::1]/v6%20page"},
+        Case{"[::1]/v6 page", OmniboxInputKind::addressOrSearch, "http://[::1]/v6%20page"},
         // The rest of the URL Standard's reading of an http or https address: a backslash is a slash up to
         // the query, the host follows "http:" also without slashes, controls after the host are escaped and
         // controls and spaces around the text go. The first rows are inputs of its web-platform tests
@@ -156,10 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"\x01http://127.0.0.1:8885/lead", OmniboxInputKind::url, "http://127.0.0.1:8885/lead"},
         Case{"http:\\\\127.0.0.1:8885\\My Doc.html", OmniboxInputKind::url,
              "http://127.0.0.1:8885/My%20Doc.html"},
-        // Written as the field shows a loaded page's address: a no-break space typed or pasted is escaped.
-        Case{"127.0.0.1:8885/p\u00A0q", OmniboxInputKind::url, "http://127.0.0.1:8885/p%C2%A0q"},
-        Case{"localhost:3000/a\u00A0b c", OmniboxInputKind::url, "http://localhost:3000/a%C2%A0b%20c"},
-        Case{"[::1]:8885/p\u00A0q", OmniboxInputKind::url, "http://[::1]:8885/p%C2%A0q"},
+        // A no-break space typed or pasted reads as a space; the address the user may open keeps it, escaped.
+        Case{"127.0.0.1:8885/p\u00A0q", OmniboxInputKind::addressOrSearch, "http://127.0.0.1:8885/p%C2%A0q"},
+        Case{"localhost:3000/a\u00A0b c", OmniboxInputKind::addressOrSearch,
+             "http://localhost:3000/a%C2%A0b%20c"},
+        Case{"[::1]:8885/p\u00A0q", OmniboxInputKind::addressOrSearch, "http://[::1]:8885/p%C2%A0q"},
         // localhost and IP addresses, with or without a port, and a host with a port are addresses also
         // when a query or a fragment follows them at once: sent to a search engine, the text would carry
         // a local address and its token away. A word followed by a question mark is still a question.
@@ -167,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"127.0.0.1:18947#top", OmniboxInputKind::url, "http://127.0.0.1:18947#top"},
         Case{"127.0.0.1?x=1", OmniboxInputKind::url, "http://127.0.0.1?x=1"},
         Case{"localhost?x=1", OmniboxInputKind::url, "http://localhost?x=1"},
-        Case{"127.0.0.1:18947?q=a b", OmniboxInputKind::url, "http://127.0.0.1:18947?q=a%20b"},
+        Case{"127.0.0.1:18947?q=a b", OmniboxInputKind::addressOrSearch, "http://127.0.0.1:18947?q=a%20b"},
         Case{"localhost:3000?debug=1", OmniboxInputKind::url, "http://localhost:3000?debug=1"},
         Case{"192.168.1.1?user=admin", OmniboxInputKind::url, "http://192.168.1.1?user=admin"},
         Case{"[::1]#top", OmniboxInputKind::url, "http://[::1]#top"},
@@ -245,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DevBox:3000?token=s3cret", OmniboxInputKind::url, "http://devbox:3000?token=s3cret"},
         Case{"devbox:3000#top", OmniboxInputKind::url, "http://devbox:3000#top"},
         Case{"my_app-2:8080/", OmniboxInputKind::url, "http://my_app-2:8080/"},
-        Case{"devbox:3000/My Doc.html", OmniboxInputKind::url, "http://devbox:3000/My%20Doc.html"},
+        Case{"devbox:3000/My Doc.html", OmniboxInputKind::addressOrSearch,
+             "http://devbox:3000/My%20Doc.html"},
         Case{"ratio:16/9", OmniboxInputKind::url, "http://ratio:16/9"},
         Case{"devbox:0/x", OmniboxInputKind::url, "http://devbox:0/x"},
         Case{"devbox:99999/x?token=s3cret", OmniboxInputKind::invalidAddress, ""},
@@ -270,10 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"127.0.0.1:0/x", OmniboxInputKind::url, "http://127.0.0.1:0/x"},
         Case{"mailto:root@127.0.0.1", OmniboxInputKind::url, "mailto:root@127.0.0.1"},
         Case{"user@example.com", OmniboxInputKind::search, "user@example.com"},
-        // Without a port, localhost and an IP address take spaces after them too, unless a sign alone or a
-        // slash and a prefix length comes first, as questions about networks begin.
-        Case{"127.0.0.1/a b", OmniboxInputKind::url, "http://127.0.0.1/a%20b"},
-        Case{"localhost?q=a b", OmniboxInputKind::url, "http://localhost?q=a%20b"},
+        // Without a port, localhost and an IP address followed by spaces are left to the user too, unless a
+        // sign alone or a slash and a prefix length comes first, as questions about networks begin.
+        Case{"127.0.0.1/a b", OmniboxInputKind::addressOrSearch, "http://127.0.0.1/a%20b"},
+        Case{"localhost?q=a b", OmniboxInputKind::addressOrSearch, "http://localhost?q=a%20b"},
         Case{"127.0.0.1/24 subnet mask", OmniboxInputKind::search, "127.0.0.1/24 subnet mask"},
         // Paths as they are copied and pasted: between quotation marks of any kind, after invisible format
         // characters (Unicode's class Cf), from another user's home folder or a drive's working folder.
@@ -291,6 +296,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"~alice/Documents/x.pdf", OmniboxInputKind::path, ""},
         Case{"C:relative\\x.txt", OmniboxInputKind::path, ""},
         Case{"\"exact phrase\"", OmniboxInputKind::search, "\"exact phrase\""},
+        // Wrappings around words leave words; a scheme's name and a colon before words start a sentence.
+        Case{"(see above)", OmniboxInputKind::search, "(see above)"},
+        Case{"`ls -la`", OmniboxInputKind::search, "`ls -la`"},
+        Case{"[docs](notes)", OmniboxInputKind::search, "[docs](notes)"},
+        Case{"<3 you", OmniboxInputKind::search, "<3 you"},
+        Case{"jdbc: driver not found", OmniboxInputKind::search, "jdbc: driver not found"},
+        // Four numbers with leading zeros that read alike as octal and decimal name the host they seem to;
+        // written with a scheme, any form is the address the URL Standard reads.
+        Case{"192.168.001.001/x", OmniboxInputKind::url, "http://192.168.1.1/x"},
+        Case{"0x7f.0.0.1:8080/x", OmniboxInputKind::addressOrSearch, "http://127.0.0.1:8080/x"},
+        Case{"http://010.0.0.1/", OmniboxInputKind::url, "http://8.0.0.1/"},
+        // A path handing nothing over after a name with a dot, followed by words, is words.
+        Case{"example.com/docs is down", OmniboxInputKind::search, "example.com/docs is down"},
         Case{"~50 calories", OmniboxInputKind::search, "~50 calories"},
         Case{"Q: how to escape \\ in regex", OmniboxInputKind::search, "Q: how to escape \\ in regex"}));
 

@@ -148,7 +148,7 @@ class TypedTextTable : public BrowserPageTest, public ::testing::WithParamInterf
         ASSERT_TRUE(note);
         EXPECT_EQ(note->text, QStringLiteral("Choose Open or Search"));
         EXPECT_EQ(note->action, QString());
-        ASSERT_GE(rows.size(), 2);
+        ASSERT_EQ(rows.size(), 2);
         EXPECT_EQ(rows[0], std::pair(OmniboxSuggestionKind::openAddress, value));
         EXPECT_EQ(rows[1], std::pair(OmniboxSuggestionKind::webSearch, text().trimmed()));
         break;
@@ -205,7 +205,16 @@ TEST_P(TypedTextTable, TheAddressFieldGetsWhatItMust) {
     EXPECT_TRUE(line->isVisible());
   }
   if (kind == Field::told) {
-    EXPECT_EQ(page.addressText(), text());
+    // The text stays in the field, which keeps the keys, to be fixed; nothing else holds it, so leaving the
+    // edit shows the tab's address again.
+    EXPECT_TRUE(toolbar->editing());
+    EXPECT_EQ(field->text(), text());
+    EXPECT_EQ(page.addressText(), QString());
+  }
+  if (kind != Field::opens && kind != Field::searched) {
+    // Text that stays in the field is offered no row that would send it on to the assistant.
+    auto* dropdown = toolbar->dropdown();
+    EXPECT_EQ(dropdown->rowWidget(dropdown->rowCount()), nullptr);
   }
   expectTheOutcome(toolbar->note(), rows);
 }
@@ -242,10 +251,14 @@ TEST_P(TypedTextTable, TheNewTabBoxGetsWhatItMust) {
   }
   const Field kind = GetParam().field;
   if (kind == Field::asksOpenOrSearch || kind == Field::asksToSearchAPath) {
-    EXPECT_TRUE(box->hasFocus());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->highlighted(), -1);
+  }
+  if (kind != Field::opens && kind != Field::searched) {
+    // The text stays in the box, which keeps the keys.
+    EXPECT_TRUE(box->hasFocus());
     EXPECT_EQ(box->text(), text());
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("home-ask-olvek")), nullptr);
   }
   expectTheOutcome(panel->note(), rows);
 }
@@ -278,6 +291,22 @@ INSTANTIATE_TEST_SUITE_P(
         told("alice:hunter2@devbox:3000", kInvalid), told("user:pw@example.com/x", kInvalid),
         told("http://admin:s3cret@256.256.256.256/", kInvalid),
         told("https://alice:pw@example.com/", kInvalid),
+        // Whatever the user name's first character, also among words.
+        told("_svc:hunter2@devbox:3000", kInvalid), told("42:hunter2@devbox.corp", kInvalid),
+        told("login _svc:hunter2@devbox.corp failing", kInvalid),
+        told("1admin:hunter2@devbox.corp/x why", kInvalid),
+        told("login alice:hunter2@devbox.corp failing", kInvalid),
+        // A scheme and another scheme's address after it is no web address either.
+        told("jdbc:postgresql://db.corp:5432/prod?user=alice&password=hunter2", kWebOnly),
+        told("jdbc:sqlserver://db.corp;user=sa;password=hunter2", kWebOnly),
+        // An address as backticks, parentheses and doubled angle brackets wrap it, or after "URL:", is the
+        // address inside; a Markdown link's words could be a search too.
+        opens("`http://127.0.0.1:18960/q?token=s3cret`", "http://127.0.0.1:18960/q?token=s3cret"),
+        opens("(http://127.0.0.1:18960/echo?token=s3cret)", "http://127.0.0.1:18960/echo?token=s3cret"),
+        opens("<<http://127.0.0.1:18960/q4?token=s3cret>>", "http://127.0.0.1:18960/q4?token=s3cret"),
+        opens("<URL:http://127.0.0.1:18960/q5?token=s3cret>", "http://127.0.0.1:18960/q5?token=s3cret"),
+        asksOpenOrSearch("[docs](http://127.0.0.1:18960/q6?token=s3cret)",
+                         "http://127.0.0.1:18960/q6?token=s3cret"),
         // A single name handing a value over could be a machine of the user's network or words.
         asksOpenOrSearch("devbox/admin?token=s3cret", "http://devbox/admin?token=s3cret"),
         asksOpenOrSearch("printer/config?token=s3cret", "http://printer/config?token=s3cret"),
@@ -285,6 +314,23 @@ INSTANTIATE_TEST_SUITE_P(
                          "http://devbox/admin?token=s3cret%20not%20working"),
         asksOpenOrSearch("\"https://example.com/a?token=s3cret\"", "https://example.com/a?token=s3cret"),
         asksOpenOrSearch("\"https://example.com/a?token=s3cret", "https://example.com/a?token=s3cret"),
+        // An address of a named host handing a value over, or of this machine or its network with a path or
+        // a query, followed by words: the address, or a search that would carry it.
+        asksOpenOrSearch("wiki.corp/admin?token=s3cret not working",
+                         "https://wiki.corp/admin?token=s3cret%20not%20working"),
+        asksOpenOrSearch("example.com/x?id=4411 wrong total",
+                         "https://example.com/x?id=4411%20wrong%20total"),
+        asksOpenOrSearch("hr.corp/pay?emp=4411&pin=0912 wrong",
+                         "https://hr.corp/pay?emp=4411&pin=0912%20wrong"),
+        asksOpenOrSearch("192.168.1.1/admin login help", "http://192.168.1.1/admin%20login%20help"),
+        asksOpenOrSearch("10.0.0.1/admin forgot password", "http://10.0.0.1/admin%20forgot%20password"),
+        asksOpenOrSearch("devbox:8080/login page not loading",
+                         "http://devbox:8080/login%20page%20not%20loading"),
+        asksOpenOrSearch("localhost/phpmyadmin login error", "http://localhost/phpmyadmin%20login%20error"),
+        // Four numbers written with a leading zero or in hex name another host than they seem to: the Open
+        // row shows the one that would load.
+        asksOpenOrSearch("010.0.0.1/admin", "http://8.0.0.1/admin"),
+        asksOpenOrSearch("0x7f.0.0.1/", "http://127.0.0.1/"),
         // A number written otherwise than in four parts is an address only with a port or a scheme.
         searched("10.50/hr to salary"), searched("12.99/month plan"), searched("10.5/kg price"),
         searched("10.99/month netflix"), searched("3.11/whatsnew"), searched("1.21/release notes"),
@@ -297,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
         searched("127.0.0.1/8\u2009loopback range meaning"), searched("localhost? what is it"),
         searched("localhost?\u00A0what is it"), searched("localhost?\u3000what is it"),
         searched("localhost?\u2009what is it"),
-        opens("127.0.0.1:8080/p\u00A0q", "http://127.0.0.1:8080/p%C2%A0q"),
+        asksOpenOrSearch("127.0.0.1:8080/p\u00A0q", "http://127.0.0.1:8080/p%C2%A0q"),
         // A path followed by words is a question the user may search; a path alone is told.
         asksToSearchAPath("./configure: permission denied"),
         asksToSearchAPath("/usr/bin/ld: cannot find -lssl"), asksToSearchAPath("~/.bashrc vs ~/.profile"),
@@ -307,6 +353,51 @@ INSTANTIATE_TEST_SUITE_P(
         searched("why?"), searched("tcp/ip"), searchedWithoutCompletions("re:invent"),
         searchedWithoutCompletions("alice:hunter2"), opens("example.com", "https://example.com"),
         opens("localhost:18947?token=s3cret", "http://localhost:18947?token=s3cret")));
+
+// Text typed one key at a time, each key followed by the pause after which completions are asked for: what
+// must never be among the texts sent for them.
+struct SlowlyTyped {
+  const char* typed;
+  const char* neverSent;
+};
+
+void PrintTo(const SlowlyTyped& row, std::ostream* os) { *os << '"' << row.typed << '"'; }
+
+class TypedSlowly : public BrowserPageTest, public ::testing::WithParamInterface<SlowlyTyped> {
+ protected:
+  TypedSlowly() {
+    container_.overrideWith(varnel::browser::omniboxCompletionsProvider, [this](foundation::Ref&) {
+      return std::shared_ptr<varnel::services::SuggestionSource>(completions_);
+    });
+  }
+
+  std::shared_ptr<RecordingCompletions> completions_ = std::make_shared<RecordingCompletions>();
+};
+
+TEST_P(TypedSlowly, NothingOfItIsSentForCompletions) {
+  foundation::async::FakeTimerSource timers;
+  foundation::async::TimerSourceOverride useTimers(timers);
+  auto& page = start();
+  auto* field = page.toolbar()->field();
+  field->setFocus(Qt::MouseFocusReason);
+  for (const QChar c : QString::fromUtf8(GetParam().typed)) {
+    typeInto(field, QString(c));
+    timers.advance(1s);
+  }
+  const QString neverSent = QString::fromUtf8(GetParam().neverSent);
+  for (const QString& asked : completions_->asked) {
+    EXPECT_FALSE(asked.contains(neverSent)) << asked.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedText, TypedSlowly,
+                         ::testing::Values(SlowlyTyped{"_svc:hunter2@devbox:3000", ":h"},
+                                           SlowlyTyped{"42:hunter2@devbox.corp", ":h"},
+                                           SlowlyTyped{"login _svc:hunter2@devbox.corp failing", ":h"},
+                                           SlowlyTyped{"1admin:hunter2@devbox.corp/x why", ":h"},
+                                           SlowlyTyped{"wiki.corp/admin?token=s3cret not working", "token"},
+                                           SlowlyTyped{"example.com/x?id=4411 wrong total", "4411"},
+                                           SlowlyTyped{"`http://127.0.0.1:18960/q?token=s3cret`", "127"}));
 
 // The search in the ideographic space's row leaves with the space typed, escaped as it is.
 TEST(TypedTextSearch, TheSpaceTypedIsTheSpaceSent) {
@@ -371,10 +462,14 @@ TEST_F(TypedTextChoice, InTheAddressFieldTheArrowsThePointerOrTheButtonPick) {
                               test::kEventWaitMs));
   EXPECT_EQ(active().url, QStringLiteral("http://devbox/admin?token=s3cret"));
 
-  // Up from nothing picked goes to the ask row; Up again to "Search the web for “…”", which searches the
-  // text as typed.
+  // Down and Up, or Down twice, pick "Search the web for “…”": no row after it hands the text to the
+  // assistant. It searches the text as typed.
   enterInTheField(typed);
   QTest::keyClick(field, Qt::Key_Down);
+  QTest::keyClick(field, Qt::Key_Up);
+  EXPECT_EQ(toolbar->highlighted(), 1);
+  QTest::keyClick(field, Qt::Key_Down);
+  EXPECT_EQ(toolbar->highlighted(), 0);
   QTest::keyClick(field, Qt::Key_Down);
   EXPECT_EQ(toolbar->highlighted(), 1);
   QTest::keyClick(field, Qt::Key_Return);
@@ -407,6 +502,62 @@ TEST_F(TypedTextChoice, InTheAddressFieldTheArrowsThePointerOrTheButtonPick) {
   QTest::keyClick(field, Qt::Key_X);
   EXPECT_FALSE(toolbar->note());
   EXPECT_EQ(toolbar->dropdown()->findChild<QWidget*>(QStringLiteral("omnibox-note")), nullptr);
+  EXPECT_EQ(completions_->asked, QStringList());
+}
+
+// Escape ends the edit with the tab's address in the field, after text that was told as after text the user
+// was to choose for; no told text comes back, in the field or in the New Tab page's box.
+TEST_F(TypedTextChoice, EscapeShowsTheTabsAddressAndNoToldTextComesBack) {
+  auto& page = start();
+  auto* toolbar = page.toolbar();
+  auto* field = toolbar->field();
+  browse(QStringLiteral("a.example"));
+  const QString told = QStringLiteral("alice:hunter2@devbox:3000");
+
+  enterInTheField(told);
+  EXPECT_EQ(page.messages()->queue().current().value_or(QString()), QString::fromUtf8(kInvalid));
+  EXPECT_EQ(field->text(), told);
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_FALSE(toolbar->editing());
+  EXPECT_EQ(field->text(), QStringLiteral("a.example"));
+
+  enterInTheField(told);
+  field->selectAll();
+  typeInto(field, QStringLiteral("devbox/admin?token=s3cret"));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(toolbar->note());
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(field->text(), QStringLiteral("a.example"));
+  EXPECT_EQ(page.addressText(), QStringLiteral("https://a.example"));
+
+  // Begun again, the edit starts from the tab's address.
+  field->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(field->text(), QStringLiteral("https://a.example"));
+  QTest::keyClick(field, Qt::Key_Escape);
+
+  // The New Tab page's box: told text stays in it while it is being fixed, and is not kept for the tab.
+  const QString first = active().tabId;
+  newTab();
+  FakeWebviewHosts::settle();
+  auto* home = page.findChild<varnel::browser::HomePage*>();
+  ASSERT_NE(home, nullptr);
+  auto* box = home->findChild<QLineEdit*>(QStringLiteral("home-search-input"));
+  ASSERT_NE(box, nullptr);
+  const QString homeTab = active().tabId;
+  box->setFocus();
+  typeInto(box, QStringLiteral("login _svc:hunter2@devbox.corp failing"));
+  QTest::keyClick(box, Qt::Key_Return);
+  FakeWebviewHosts::settle();
+  EXPECT_TRUE(box->hasFocus());
+  tabs().switchTab(first);
+  FakeWebviewHosts::settle();
+  tabs().switchTab(homeTab);
+  FakeWebviewHosts::settle();
+  home = page.findChild<varnel::browser::HomePage*>();
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->findChild<QLineEdit*>(QStringLiteral("home-search-input"))->text(), QString());
+  EXPECT_FALSE(page.addressText().contains(QStringLiteral("hunter2")));
+  EXPECT_FALSE(field->text().contains(QStringLiteral("hunter2")));
   EXPECT_EQ(completions_->asked, QStringList());
 }
 

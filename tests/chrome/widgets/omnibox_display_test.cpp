@@ -137,14 +137,29 @@ TEST(OmniboxDisplayTest, ABoundedAddressKeepsItsHostAndAStartThatParsesTheSame) 
 
 TEST(OmniboxDisplayTest, HighlightStepping) {
   struct Case {
-    int highlighted, rows, step, next;
+    int highlighted, rows;
+    bool askRow;
+    int step, next;
   } const cases[] = {
-      {-1, 3, -1, 2}, {2, 3, -1, 1},  {3, 3, 1, 0}, {-1, 3, 1, 0}, {0, 3, -1, 3},
-      {-1, 0, 1, 0},  {-1, 0, -1, 0}, {0, 0, 1, 0}, {2, 3, 1, 3},
+      {-1, 3, true, -1, 2},
+      {2, 3, true, -1, 1},
+      {3, 3, true, 1, 0},
+      {-1, 3, true, 1, 0},
+      {0, 3, true, -1, 3},
+      {-1, 0, true, 1, 0},
+      {-1, 0, true, -1, 0},
+      {0, 0, true, 1, 0},
+      {2, 3, true, 1, 3},
+      // Without the ask row the keys go round the rows alone: Down then Up picks the last row.
+      {-1, 2, false, 1, 0},
+      {0, 2, false, -1, 1},
+      {1, 2, false, 1, 0},
+      {-1, 2, false, -1, 1},
+      {-1, 0, false, 1, -1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(OmniboxDisplay::stepHighlight(c.highlighted, c.rows, c.step), c.next)
-        << c.highlighted << " rows " << c.rows << " step " << c.step;
+    EXPECT_EQ(OmniboxDisplay::stepHighlight(c.highlighted, c.rows, c.askRow, c.step), c.next)
+        << c.highlighted << " rows " << c.rows << " ask " << c.askRow << " step " << c.step;
   }
 }
 

@@ -336,15 +336,16 @@ class TextScaleReachTest : public ::testing::Test {
            const QString title =
                u"Growing tomatoes on a balcony in a cold climate: soil, compost, watering, pruning, staking, "
                "feeding and the varieties that ripen early enough for a short summer"_s;
-           list->setRows({{varnel::services::OmniboxSuggestionKind::history, title,
-                           u"garden.example/balcony-tomatoes-in-a-cold-climate-soil-compost-watering-pruning-"
-                           "staking-feeding-and-early-varieties-for-short-summers"_s,
-                           u"https://garden.example/tomatoes"_s}},
-                         {varnel::services::OmniboxSuggestionKind::askVarnel,
-                          u"Ask Olvek about this"_s,
-                          {},
-                          u"tomatoes"_s},
-                         -1);
+           list->setRows(
+               {{varnel::services::OmniboxSuggestionKind::history, title,
+                 u"garden.example/balcony-tomatoes-in-a-cold-climate-soil-compost-watering-pruning-"
+                 "staking-feeding-and-early-varieties-for-short-summers"_s,
+                 u"https://garden.example/tomatoes"_s}},
+               varnel::services::OmniboxSuggestion{varnel::services::OmniboxSuggestionKind::askVarnel,
+                                                   u"Ask Olvek about this"_s,
+                                                   {},
+                                                   u"tomatoes"_s},
+               -1);
          },
          hasVisible("omnibox-ask-row"),
          {u"Ask Olvek about this"_s}});

@@ -41,12 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Read as the address field reads typed text: spaces encoded, a host typed bare opened over https.
         LaunchCase{"space", {"https://a.example/a b"}, QString("https://a.example/a%20b")},
         LaunchCase{"host and port with a space",
-                   {"127.0.0.1:8861/My Doc.html"},
+                   {"http://127.0.0.1:8861/My Doc.html"},
                    QString("http://127.0.0.1:8861/My%20Doc.html")},
         LaunchCase{"bare host", {"a.example"}, QString("https://a.example")},
         LaunchCase{"one slash", {"http:/127.0.0.1:8885/oneslash"}, QString("http://127.0.0.1:8885/oneslash")},
         LaunchCase{"IPv6 host and port with a space",
-                   {"[::1]:8885/v6 page"},
+                   {"http://[::1]:8885/v6 page"},
                    QString("http://[::1]:8885/v6%20page")},
         LaunchCase{"localhost with a query",
                    {"localhost:18947?token=s3cret"},
@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         // What no tab opens is not opened: the program's start tells the user so, in the window and on
         // standard error.
         LaunchCase{"user information", {"https://user@a.example/"}, std::nullopt},
+        // Without a scheme, an address followed by spaces could be a search too, which a start never makes.
+        LaunchCase{"host and port with a space but no scheme", {"127.0.0.1:8861/My Doc.html"}, std::nullopt},
         LaunchCase{"file", {"file:///etc/passwd"}, std::nullopt},
         LaunchCase{"ftp", {"ftp://a.example/pub"}, std::nullopt},
         LaunchCase{"path", {"/home/a/My Doc.html"}, std::nullopt},

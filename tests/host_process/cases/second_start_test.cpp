@@ -654,7 +654,7 @@ TEST_F(SecondStartTest, TheRealAppOpensAnAddressWithASpaceFromAStartAndFromALate
       },
       test::kEventWaitMs));
 
-  QProcess* later = start({QStringLiteral("127.0.0.1:%1/Second Doc.html").arg(port)}, true);
+  QProcess* later = start({QStringLiteral("http:127.0.0.1:%1/Second Doc.html").arg(port)}, true);
   ASSERT_TRUE(test::waitForEnd(*later));
   EXPECT_EQ(later->exitCode(), 0);
   EXPECT_EQ(later->readAllStandardError(), QByteArray());

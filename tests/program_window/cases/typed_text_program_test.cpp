@@ -133,4 +133,31 @@ TEST_F(TypedTextProgramTest, TheUserPicksOpenOrSearchAndTheButtonSearchesAPathWi
   EXPECT_TRUE(QTest::qWaitFor([&] { return searches() == 2; }, test::kEventWaitMs)) << seen();
 }
 
+// Nothing of text that holds a user name with a password, or that could be an address or a search, leaves
+// with Enter or with the arrows alone: Down and Up on told text pick its own row, which tells again, an
+// address followed by words is not opened, and Down and Up on it pick "Search the web for “…”".
+TEST_F(TypedTextProgramTest, NoRowSendsAPasswordOrAnUnchosenAddressAnywhere) {
+  start(server_.url(QStringLiteral("/start")).toString());
+  expectShown("#d01010", "the start page");
+
+  for (const QString& told : {QStringLiteral("alice:hunter2@devbox:3000"),
+                              QStringLiteral("login _svc:hunter2@devbox.corp failing")}) {
+    enter(told);
+    keys(QStringLiteral("Down"));
+    keys(QStringLiteral("Up"));
+    keys(QStringLiteral("Return"));
+  }
+  enter(QStringLiteral("192.168.1.1/admin login help"));
+  enter(QStringLiteral("wiki.corp/admin?token=s3cret not working"));
+  keys(QStringLiteral("Down"));
+  keys(QStringLiteral("Up"));
+  keys(QStringLiteral("Return"));
+  // The last pick searches: once it has left, everything before it has too.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return searches() == 1; }, test::kEventWaitMs)) << seen();
+  for (const test::FakeRequest& request : server_.requests()) {
+    EXPECT_FALSE(request.target.contains("192.168.1.1")) << seen();
+    EXPECT_FALSE(request.target.contains("wiki.corp")) << seen();
+  }
+}
+
 }  // namespace

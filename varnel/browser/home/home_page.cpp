@@ -2,6 +2,7 @@
 
 #include "foundation/async/spawn.h"
 #include "foundation/provider_container.h"
+#include "foundation/typed_address.h"
 #include "varnel/app/agent_notifier.h"
 #include "varnel/app/bookmark_notifier.h"
 #include "varnel/app/history_notifier.h"
@@ -19,6 +20,7 @@
 #include "varnel/browser/home/wallpaper_options.h"
 #include "varnel/browser/home/wallpaper_picker.h"
 #include "varnel/browser/home/your_work_card.h"
+#include "varnel/browser/omnibox_submit.h"
 #include "varnel/browser/tab_manager.h"
 #include "varnel/browser/widgets/omnibox_display.h"
 #include "varnel/browser/widgets/page_kit/page_buttons.h"
@@ -258,8 +260,8 @@ bool HomePage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HomePage::stepHighlight(int step) {
-  panel_->setHighlighted(
-      OmniboxDisplay::stepHighlight(panel_->highlighted(), static_cast<int>(suggestions_.size()), step));
+  panel_->setHighlighted(OmniboxDisplay::stepHighlight(
+      panel_->highlighted(), static_cast<int>(suggestions_.size()), panel_->hasAskRow(), step));
 }
 
 void HomePage::applyLook() {
@@ -310,8 +312,10 @@ void HomePage::followActiveTab(const TabManagerState& tabs) {
   if (active == shownTabId_) return;
   QLineEdit* field = searchBox_->field();
   const bool leftOpen = tabs.indexOf(shownTabId_) >= 0;
-  if (leftOpen && (!field->text().isEmpty() || mode_ != HomeSearchMode::search)) {
-    drafts_.insert(shownTabId_, {field->text(), mode_});
+  // A user name with a password is kept for no tab: it is never opened or searched, and would only come back.
+  const QString left = foundation::holdsAPassword(field->text()) ? QString() : field->text();
+  if (leftOpen && (!left.isEmpty() || mode_ != HomeSearchMode::search)) {
+    drafts_.insert(shownTabId_, {left, mode_});
   }
   shownTabId_ = active;
   const SearchDraft draft = drafts_.take(active);
@@ -392,7 +396,7 @@ QCoro::Task<void> HomePage::startAction(HomeQuickAction action) {
 
 void HomePage::setSuggestions(QList<HomeSuggestion> rows) {
   suggestions_ = std::move(rows);
-  panel_->setRows(suggestions_);
+  panel_->setRows(suggestions_, services::OmniboxChoice::offersToAsk(searchBox_->field()->text()));
   updatePanel();
 }
 
@@ -523,7 +527,7 @@ void HomePage::submit(const QString& text) {
       selectSuggestion(suggestions_.at(picked));
       return;
     }
-    if (picked == rows) {
+    if (picked == rows && panel_->hasAskRow()) {
       askAi();
       return;
     }
@@ -537,6 +541,11 @@ void HomePage::submit(const QString& text) {
       updatePanel();
       return;
     }
+  }
+  // Text the browser tells about stays in the box, which keeps the keys, to be fixed.
+  if (mode_ == HomeSearchMode::search && OmniboxSubmit::refusal(trimmed)) {
+    if (callbacks_.onSubmit) callbacks_.onSubmit(trimmed);
+    return;
   }
   foundation::spawn(speech_->cancel(), QStringLiteral("Cancelling voice input"));
   unfocusSearch();

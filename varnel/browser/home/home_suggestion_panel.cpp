@@ -121,8 +121,9 @@ HomeSuggestionPanel::HomeSuggestionPanel(QWidget* parent) : QFrame(parent), layo
   setRows({});
 }
 
-void HomeSuggestionPanel::setRows(const QList<HomeSuggestion>& rows) {
+void HomeSuggestionPanel::setRows(const QList<HomeSuggestion>& rows, bool askRow) {
   rows_ = rows;
+  askRow_ = askRow;
   highlighted_ = -1;
   rebuild();
 }
@@ -159,21 +160,23 @@ void HomeSuggestionPanel::rebuild() {
     widget->setObjectName(QStringLiteral("home-suggestion"));
     layout_->addWidget(widget);
   }
-  auto* ask = new SuggestionRow(
-      [](QPainter& p, const QRectF& box, const QColor&) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xFF5748FF));
-        p.drawEllipse(box);
-        p.restore();
-        design::paintBrowserSymbol(p, design::BrowserSymbol::assistant, box.adjusted(3, 3, -3, -3),
-                                   Qt::white);
-      },
-      QStringLiteral("Ask Olvek about this"), QString(), highlighted_ == rows_.size(),
-      [this] { emit askChosen(); }, this);
-  ask->setObjectName(QStringLiteral("home-ask-olvek"));
-  layout_->addWidget(ask);
+  if (askRow_) {
+    auto* ask = new SuggestionRow(
+        [](QPainter& p, const QRectF& box, const QColor&) {
+          p.save();
+          p.setRenderHint(QPainter::Antialiasing);
+          p.setPen(Qt::NoPen);
+          p.setBrush(QColor(0xFF5748FF));
+          p.drawEllipse(box);
+          p.restore();
+          design::paintBrowserSymbol(p, design::BrowserSymbol::assistant, box.adjusted(3, 3, -3, -3),
+                                     Qt::white);
+        },
+        QStringLiteral("Ask Olvek about this"), QString(), highlighted_ == rows_.size(),
+        [this] { emit askChosen(); }, this);
+    ask->setObjectName(QStringLiteral("home-ask-olvek"));
+    layout_->addWidget(ask);
+  }
   refreshLook();
 }
 

@@ -18,6 +18,7 @@ HomeSuggestionRows HomeSuggestionRows::forQuery(const QString& query, const Home
   HomeSuggestionRows built;
   const QString lower = query.toLower();
   built.addTyped(query);
+  if (services::OmniboxChoice::isChosenFor(query)) return built;
   for (const HistoryEntry& entry : sources.history) {
     if (built.rows_.size() >= kMaxRows) {
       break;

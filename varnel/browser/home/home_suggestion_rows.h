@@ -43,7 +43,7 @@ class HomeSuggestionRows {
   // tabs whose title or address contains it in any letter case; each source stops once six rows are
   // listed. Text that could be an address or a search (foundation::readTypedText) gets the two rows
   // "Open …" and "Search the web for “…”" in place of the query, and a path followed by words the second
-  // alone, as in the address field.
+  // alone, with no other row, as in the address field.
   static HomeSuggestionRows forQuery(const QString& query, const HomeSuggestionSources& sources);
   // For an empty box: up to four recent searches, then the newest history entries.
   static HomeSuggestionRows forEmptyBox(const QStringList& recentSearches,

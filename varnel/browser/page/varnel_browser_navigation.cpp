@@ -142,15 +142,14 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
     if (!question->isEmpty()) handoffs_.assistant->askAi(*question, active->tabId);
     co_return;
   }
-  const OmniboxInputKind kind = OmniboxClassifier::classify(text).kind;
-  if (kind == OmniboxInputKind::path || kind == OmniboxInputKind::invalidAddress) {
-    // A path of this machine is no address, nor is a malformed one of the machine or its network; searched,
-    // either would tell the engine what the machine holds or hand it the token or password typed with it.
-    // What was typed stays in the field.
-    showSnack(kind == OmniboxInputKind::path ? foundation::kWebAddressesOnly
-                                             : foundation::kInvalidWebAddress);
+  if (const std::optional<QString> refusal = OmniboxSubmit::refusal(text)) {
+    // A path of this machine is no address, nor is a malformed one of the machine or its network, nor one of
+    // another scheme; searched, each would tell the engine what the machine holds or hand it the token or
+    // password typed with it. What was typed stays where it was typed, to be fixed.
+    showSnack(*refusal);
     co_return;
   }
+  const OmniboxInputKind kind = OmniboxClassifier::classify(text).kind;
   if (kind == OmniboxInputKind::addressOrSearch || kind == OmniboxInputKind::pathOrSearch) {
     // Nothing is guessed for it, wherever it came from: the address field holds it for the user to choose.
     toolbar_->offerChoice(text);
@@ -159,11 +158,6 @@ QCoro::Task<void> VarnelBrowser::submit(QString input) {
   const SearchEngine engine = SearchEngineRegistry::resolve(searchEngine_->state());
   const std::optional<NavigationRequest> request = OmniboxSubmit::plan(text, engine);
   if (!request) co_return;
-  if (!request->query && !OmniboxSubmit::isNavigable(request->url)) {
-    // What was typed stays in the field, to be fixed.
-    showSnack(foundation::notOpenedSentence(request->url));
-    co_return;
-  }
   if (request->query) {
     const CommandIntent intent = CommandIntent::classify(text);
     if (intent.type != CommandIntentType::search && intent.type != CommandIntentType::navigate) {
@@ -429,10 +423,15 @@ void VarnelBrowser::leaveAddressField() {
   rebuild();
 }
 
-// The field keeps what was typed until the tab changes: a refused address stays there to be fixed.
-// The home page's search box hands its text over the same way.
+// The field keeps what was typed while it goes on to open or search, until the tab changes. The home page's
+// search box hands its text over the same way. Text that is told, or that the user chooses for, goes nowhere:
+// it stays where it was typed, and the field goes on holding the tab's address, which it shows again once
+// the edit ends; a told password is kept nowhere.
 void VarnelBrowser::submitAddress(const QString& text) {
-  holdInField(text);
+  const OmniboxInputKind kind = OmniboxClassifier::classify(text).kind;
+  const bool staysWhereTyped = OmniboxSubmit::refusal(text) || kind == OmniboxInputKind::addressOrSearch ||
+                               kind == OmniboxInputKind::pathOrSearch;
+  if (!staysWhereTyped) holdInField(text);
   startPageTask(submit(text), "Submitting the address field");
 }
 

@@ -73,8 +73,11 @@ QString OmniboxDisplay::fitAddress(const QString& display, int width, const QFon
   return metrics.elidedText(display, Qt::ElideRight, width);
 }
 
-int OmniboxDisplay::stepHighlight(int highlighted, int rows, int step) {
-  const int total = std::max(0, rows) + 1;
+int OmniboxDisplay::stepHighlight(int highlighted, int rows, bool askRow, int step) {
+  const int total = std::max(0, rows) + (askRow ? 1 : 0);
+  if (total == 0) return -1;
+  // From no highlight Up goes to the last suggestion row, past the ask row.
+  if (highlighted < 0) return step > 0 ? 0 : (rows > 0 ? rows - 1 : total - 1);
   return (((highlighted + step + total) % total) + total) % total;
 }
 

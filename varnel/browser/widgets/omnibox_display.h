@@ -33,8 +33,9 @@ class OmniboxDisplay {
   // and what does not fit after it ends in an ellipsis. A host too long for the field keeps its end,
   // where the site's own domain is. A page cannot push its real host out of view with a long path.
   static QString fitAddress(const QString& display, int width, const QFontMetrics& metrics);
-  // The highlight after one Up (-1) or Down (+1) press with `rows` suggestion rows and the ask row.
-  static int stepHighlight(int highlighted, int rows, int step);
+  // The highlight after one Up (-1) or Down (+1) press with `rows` suggestion rows and the ask row after
+  // them where `askRow`; -1 with no row at all.
+  static int stepHighlight(int highlighted, int rows, bool askRow, int step);
   static QString hint(bool isPrivate, bool wide, int fieldWidth);
   static QString siteInformationTooltip(bool secure, bool isPrivate);
   // The open-tabs counter: the count below 100, "99+" from there, 0 for a negative count.

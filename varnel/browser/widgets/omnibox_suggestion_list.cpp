@@ -158,8 +158,9 @@ OmniboxSuggestionsOverlay::OmniboxSuggestionsOverlay(Pick pick, Ask ask, service
   rebuild();
 }
 
-void OmniboxSuggestionsOverlay::setRows(const OmniboxSuggestionList& rows, const OmniboxSuggestion& askRow,
-                                        int highlighted, const std::optional<services::OmniboxNote>& note) {
+void OmniboxSuggestionsOverlay::setRows(const OmniboxSuggestionList& rows,
+                                        const std::optional<OmniboxSuggestion>& askRow, int highlighted,
+                                        const std::optional<services::OmniboxNote>& note) {
   rows_ = rows.mid(0, 8);
   askRow_ = askRow;
   highlighted_ = highlighted;
@@ -210,6 +211,40 @@ void OmniboxSuggestionsOverlay::addNote() {
 
 QSize OmniboxSuggestionsOverlay::sizeHint() const {
   return QSize(column_->sizeHint().width(), column_->sizeHint().height() + 2);
+}
+
+// The row that hands the text to the assistant, after a divider below the rows.
+void OmniboxSuggestionsOverlay::addAskRow(int count) {
+  if (count > 0) {
+    auto* divider = new QFrame(column_);
+    divider->setObjectName(QStringLiteral("omnibox-divider"));
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    layout_->addWidget(divider);
+  }
+  auto* ask = new SuggestionRow(
+      highlighted_ == count, [this, value = askRow_->value] { ask_(value); }, column_);
+  ask->setObjectName(QStringLiteral("omnibox-ask-row"));
+  auto* line = new QHBoxLayout(ask);
+  line->setContentsMargins(14, 8, 14, 8);
+  line->setSpacing(12);
+  line->addWidget(new Mark(
+      24,
+      [](QPainter& p, const QRectF& box, const QColor&) {
+        design::paintEngineLogo(p, design::EngineLogo::olvekAi, box);
+      },
+      ask));
+  auto* title = plainLabel(askRow_->title, ask);
+  title->setObjectName(QStringLiteral("omnibox-row-title"));
+  title->setFont(design::TextScale::font(this, 14, QFont::DemiBold));
+  line->addWidget(title, 1);
+  line->addWidget(new Mark(
+      18,
+      [](QPainter& p, const QRectF& box, const QColor& color) {
+        design::paintChromeGlyph(p, design::ChromeGlyph::chevronRight, box, color);
+      },
+      ask));
+  layout_->addWidget(ask);
 }
 
 void OmniboxSuggestionsOverlay::rebuild() {
@@ -272,36 +307,7 @@ void OmniboxSuggestionsOverlay::rebuild() {
     }
     layout_->addWidget(widget);
   }
-  if (count > 0) {
-    auto* divider = new QFrame(column_);
-    divider->setObjectName(QStringLiteral("omnibox-divider"));
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    layout_->addWidget(divider);
-  }
-  auto* ask = new SuggestionRow(
-      highlighted_ == count, [this] { ask_(askRow_.value); }, column_);
-  ask->setObjectName(QStringLiteral("omnibox-ask-row"));
-  auto* line = new QHBoxLayout(ask);
-  line->setContentsMargins(14, 8, 14, 8);
-  line->setSpacing(12);
-  line->addWidget(new Mark(
-      24,
-      [](QPainter& p, const QRectF& box, const QColor&) {
-        design::paintEngineLogo(p, design::EngineLogo::olvekAi, box);
-      },
-      ask));
-  auto* title = plainLabel(askRow_.title, ask);
-  title->setObjectName(QStringLiteral("omnibox-row-title"));
-  title->setFont(design::TextScale::font(this, 14, QFont::DemiBold));
-  line->addWidget(title, 1);
-  line->addWidget(new Mark(
-      18,
-      [](QPainter& p, const QRectF& box, const QColor& color) {
-        design::paintChromeGlyph(p, design::ChromeGlyph::chevronRight, box, color);
-      },
-      ask));
-  layout_->addWidget(ask);
+  if (askRow_) addAskRow(count);
   layout_->addStretch();
   // New rows count in the size the popup takes only once they are shown; left to be shown with the list,
   // they would leave it an empty strip.

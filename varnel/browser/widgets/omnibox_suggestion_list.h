@@ -42,8 +42,8 @@ class OmniboxFaviconBox : public QWidget {
 };
 
 // The dropdown under the address field: the line the toolbar has to say about the text, if any, with its
-// button, then the rows the toolbar hands it, the highlighted one tinted, and always the ask row last. It
-// reports a click on a row or on the line's button and handles no keys.
+// button, then the rows the toolbar hands it, the highlighted one tinted, and the ask row last where the
+// toolbar offers one. It reports a click on a row or on the line's button and handles no keys.
 class OmniboxSuggestionsOverlay : public QWidget {
   Q_OBJECT
 
@@ -54,8 +54,8 @@ class OmniboxSuggestionsOverlay : public QWidget {
   OmniboxSuggestionsOverlay(Pick pick, Ask ask, services::FaviconSource* icons = nullptr,
                             QWidget* parent = nullptr);
 
-  void setRows(const OmniboxSuggestionList& rows, const OmniboxSuggestion& askRow, int highlighted,
-               const std::optional<services::OmniboxNote>& note = std::nullopt);
+  void setRows(const OmniboxSuggestionList& rows, const std::optional<OmniboxSuggestion>& askRow,
+               int highlighted, const std::optional<services::OmniboxNote>& note = std::nullopt);
   // What the line's button does with the text the line is about.
   void setNoteAction(std::function<void(const QString& typed)> action) { noteAction_ = std::move(action); }
   // The row widget at index (0 .. n-1 the rows, n the ask row); null when there is none.
@@ -68,12 +68,13 @@ class OmniboxSuggestionsOverlay : public QWidget {
  private:
   void rebuild();
   void addNote();
+  void addAskRow(int count);
 
   Pick pick_;
   Ask ask_;
   services::FaviconSource* icons_;
   OmniboxSuggestionList rows_;
-  OmniboxSuggestion askRow_;
+  std::optional<OmniboxSuggestion> askRow_;
   int highlighted_ = -1;
   std::optional<services::OmniboxNote> note_;
   std::function<void(const QString&)> noteAction_;

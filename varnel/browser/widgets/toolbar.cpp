@@ -3,6 +3,7 @@
 #include "foundation/async/spawn.h"
 #include "foundation/async/timer_source.h"
 #include "varnel/browser/browser_state.h"
+#include "varnel/browser/omnibox_submit.h"
 #include "varnel/browser/widgets/omnibox_display.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/omnibox_suggestion_list.h"
@@ -379,7 +380,7 @@ bool VarnelToolbar::handleKey(QKeyEvent* event) {
         return true;
       }
       highlighted_ = OmniboxDisplay::stepHighlight(highlighted_, static_cast<int>(suggestions_.size()),
-                                                   event->key() == Qt::Key_Down ? 1 : -1);
+                                                   offersToAsk(), event->key() == Qt::Key_Down ? 1 : -1);
       showDropdown();
       return true;
     default:
@@ -393,7 +394,7 @@ void VarnelToolbar::submit() {
     handleSuggestion(suggestions_[highlighted_]);
     return;
   }
-  if (highlighted_ == rows) {
+  if (highlighted_ == rows && offersToAsk()) {
     handleAskVarnel(field_->text());
     return;
   }
@@ -403,6 +404,11 @@ void VarnelToolbar::submit() {
   if (std::optional<services::OmniboxNote> note = services::OmniboxChoice::noteOnEnter(text)) {
     note_ = std::move(note);
     showDropdown();
+    return;
+  }
+  // Text the browser tells about stays in the edit, to be fixed; the edit ending shows the tab's address.
+  if (OmniboxSubmit::refusal(text)) {
+    if (callbacks_.submit) callbacks_.submit(text);
     return;
   }
   field_->clearFocus();
@@ -442,14 +448,19 @@ void VarnelToolbar::handleAskVarnel(const QString& text) {
   if (callbacks_.askAssistant) callbacks_.askAssistant();
 }
 
+bool VarnelToolbar::offersToAsk() const { return services::OmniboxChoice::offersToAsk(field_->text()); }
+
 void VarnelToolbar::showDropdown() {
   if (!editing_) return;
-  const OmniboxSuggestion ask = source_ ? source_->askVarnelRow(field_->text())
-                                        : OmniboxSuggestion{.kind = OmniboxSuggestionKind::askVarnel,
-                                                            .title = QString(),
-                                                            .subtitle = QString(),
-                                                            .value = field_->text().trimmed(),
-                                                            .tabId = std::nullopt};
+  std::optional<OmniboxSuggestion> ask;
+  if (offersToAsk()) {
+    ask = source_ ? source_->askVarnelRow(field_->text())
+                  : OmniboxSuggestion{.kind = OmniboxSuggestionKind::askVarnel,
+                                      .title = QString(),
+                                      .subtitle = QString(),
+                                      .value = field_->text().trimmed(),
+                                      .tabId = std::nullopt};
+  }
   dropdown_->setRows(suggestions_, ask, highlighted_, note_);
   placeDropdown();
   popup_->popup();

@@ -117,6 +117,9 @@ class VarnelToolbar : public QWidget {
   void submit();
   void handleSuggestion(const OmniboxSuggestion& row);
   void handleAskVarnel(const QString& text);
+  // Whether the list offers the row that hands the field's text to the assistant
+  // (services::OmniboxChoice::offersToAsk).
+  bool offersToAsk() const;
   void endEditing();
   void showDropdown();
   void placeDropdown();
