@@ -93,11 +93,18 @@ TEST_F(TypedAddressesTest, AddressesTypedOrPastedWithSpacesOpenWithTheirSpacesEn
   EXPECT_EQ(active().url, origin() + QStringLiteral("/My%20Doc.html"));
   EXPECT_EQ(targetsOf("/My%20Doc.html"), QList<QByteArray>{"/My%20Doc.html"});
 
-  // Pasted as a file manager or a document holds it: no scheme, a port, a line break at the end.
+  // Pasted as a file manager or a document holds it: no scheme, a port, a line break at the end. With a word
+  // after a space it could as well be a search that would carry the address: Enter asks, and Down then Enter
+  // opens it.
   QApplication::clipboard()->setText(shownOrigin() + QStringLiteral("/My Doc.html\n"));
   field()->setFocus();
   field()->selectAll();
   QTest::keySequence(field(), QKeySequence::Paste);
+  QTest::keyClick(field(), Qt::Key_Return);
+  ASSERT_TRUE(live_.page().toolbar()->note());
+  EXPECT_EQ(live_.page().toolbar()->note()->text, QStringLiteral("Choose Open or Search"));
+  EXPECT_EQ(targetsOf("/My%20Doc.html").size(), 1);
+  QTest::keyClick(field(), Qt::Key_Down);
   QTest::keyClick(field(), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return targetsOf("/My%20Doc.html").size() == 2; }, test::kEventWaitMs));
   EXPECT_EQ(targetsOf("/My%20Doc.html"), (QList<QByteArray>{"/My%20Doc.html", "/My%20Doc.html"}));
