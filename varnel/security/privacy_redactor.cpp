@@ -128,8 +128,10 @@ QString secretPhraseReplacement(const RegexMatch& match) {
   return match.captured(1) + QStringLiteral("=[REDACTED]");
 }
 
+// An address ends before white space, "<", ">", ")" or a quote; in a JSON text also before the backslashes
+// that escape a quote, which belong to the string around it.
 QString redactUrls(const QString& text) {
-  static const Regex address(QStringLiteral("https?://[^\\s<>\")]*"), u"gi");
+  static const Regex address(QStringLiteral("https?://(?:(?!\\\\+\")[^\\s<>\")])*"), u"gi");
   return address.replace(text,
                          [](const RegexMatch& match) { return PrivacyRedactor::url(match.captured()); });
 }
