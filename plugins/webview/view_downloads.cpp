@@ -264,7 +264,11 @@ void ViewDownloads::report(Running& running) {
   if (!download->mimeType().isEmpty()) event.insert(key("mime"), download->mimeType());
   ProtocolDownloadState state =
       running.lost ? ProtocolDownloadState::failedOrCancelled : protocolDownloadState(download->state());
-  if (waitsToBeKept(running)) state = ProtocolDownloadState::running;
+  if (waitsToBeKept(running)) {
+    state = ProtocolDownloadState::running;
+    // All there and waiting only for the app's word: there is no transfer left to pause.
+    event.insert(key("transferred"), EncodableValue(true));
+  }
   event.insert(key("state"), static_cast<int>(state));
   if (const std::optional<QString> head = headOf(running)) event.insert(key("head"), *head);
   const QString reason = protocolFailureReason(download->state(), download->interruptReason());

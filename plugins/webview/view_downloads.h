@@ -28,7 +28,8 @@ namespace plugins::webview {
 // folder and stays there, finished or not, until the app says "keepDownload": the app first learns its
 // name, type and first bytes (the event's "head", base64 text of at most kHeadSize bytes, sent once), and
 // the user may refuse a file that runs code before anything of it is in the download folder. Until then
-// its events say it runs. One the app never kept is removed with the downloads.
+// its events say it runs, and once all of it is there they say that too ("transferred": true). One the
+// app never kept is removed with the downloads.
 class ViewDownloads : public QObject {
   Q_OBJECT
 

@@ -94,7 +94,8 @@ TEST(AiDataGuard, JsonInsideTextsIsFilteredAndReencodedWhileOtherTextStays) {
   };
   const Json result = AiDataGuard::apply(allowing(), context, AiTransferKind::chat, QString()).context;
   EXPECT_EQ(result["blob"], R"({"q":[1,2]})");
-  EXPECT_EQ(result["broken"], R"({"selected_text": "password=[REDACTED])") << "left as text, then redacted";
+  EXPECT_EQ(result["broken"], R"({"selected_text": "password=[REDACTED]")")
+      << "left as text, then redacted, its quotes kept";
   EXPECT_EQ(result["plain"], "just words");
 }
 

@@ -67,7 +67,9 @@ std::optional<NativeDownload> NativeDownload::fromEvent(const QString& tabId, bo
     auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (decoded) head = std::move(*decoded);
   }
-  return NativeDownload{*id, item, std::move(head)};
+  const auto transferred = event.find("transferred");
+  const bool allThere = transferred != event.end() && transferred->is_boolean() && transferred->get<bool>();
+  return NativeDownload{*id, item, std::move(head), allThere && item.status == DownloadStatus::active};
 }
 
 }  // namespace varnel::browser

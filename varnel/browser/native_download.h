@@ -20,6 +20,9 @@ struct NativeDownload {
   DownloadItem item;
   // The file's first bytes, in the one event that carries them.
   std::optional<QByteArray> head;
+  // All of it is there and it waits only to be kept ("transferred"): it runs on in the list, but there is
+  // nothing left to pause.
+  bool transferred = false;
 
   // None for an event that is not a well-formed download event, and for an engine state other than
   // 0 (running), 1 (failed or cancelled) and 2 (completed): an unknown state is never taken as done.

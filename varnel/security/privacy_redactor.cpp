@@ -97,11 +97,16 @@ QString quotedPairReplacement(const RegexMatch& match) {
   return quote + match.captured(2) + quote + QStringLiteral(":\"[REDACTED]\"");
 }
 
+// A secret's name, then its value: quoted, or a run up to white space, "," or ";". Texts that carry JSON
+// (the planner's files, a JSON string inside them) hold the value inside a string: a quote, with or without
+// backslashes before it, that stands before white space, ",", ":", "}", "]" or the end closes that string,
+// so it neither opens a quoted value nor belongs to the run, and the document stays whole.
 const Regex& secretPhrases() {
   static const Regex pattern(
       QStringLiteral("\\b(password|passwd|passcode|secret|api[_-]?key|access[_-]?token|refresh[_-]?token|otp|"
                      "cvv|cvc|pin|aadhaa?r|card\\s*number|bank\\s*account)\\s*(?:is\\s+|hai\\s+|[=:]\\s*)"
-                     "(?:\"([^\"\\r\\n]*)\"|([^\\s,;]+))"),
+                     "(?:(\\\\*)\"(?![\\s,:}\\]]|$)([^\"\\r\\n]*?)\\2\"|"
+                     "((?:(?!\\\\*\"(?:[\\s,:}\\]]|$))[^\\s,;])+))"),
       u"gi");
   return pattern;
 }
@@ -118,13 +123,15 @@ bool isSecretValue(const QString& value) {
 }
 
 QString secretPhraseReplacement(const RegexMatch& match) {
-  const QString value = match.captured(2).isEmpty() ? match.captured(3) : match.captured(2);
+  const QString value = match.matched(3) ? match.captured(3) : match.captured(4);
   if (!isSecretValue(value)) return match.captured();
   return match.captured(1) + QStringLiteral("=[REDACTED]");
 }
 
+// An address ends before white space, "<", ">", ")" or a quote; in a JSON text also before the backslashes
+// that escape a quote, which belong to the string around it.
 QString redactUrls(const QString& text) {
-  static const Regex address(QStringLiteral("https?://[^\\s<>\")]*"), u"gi");
+  static const Regex address(QStringLiteral("https?://(?:(?!\\\\+\")[^\\s<>\")])*"), u"gi");
   return address.replace(text,
                          [](const RegexMatch& match) { return PrivacyRedactor::url(match.captured()); });
 }

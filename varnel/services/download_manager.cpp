@@ -219,7 +219,13 @@ void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel canc
   if (listed) item.awaitingChoice = listed->awaitingChoice && inProgress(item);
   if (item.status == DownloadStatus::active) {
     engineCancels_.insert(item.id, std::move(cancel));
-    if (pause) enginePauses_.insert(item.id, std::move(pause));
+    if (pause) {
+      enginePauses_.insert(item.id, std::move(pause));
+    } else {
+      // Its transfer is over (a file waiting for the user's choice): nothing is left to pause or resume.
+      enginePauses_.remove(item.id);
+      enginePaused_.remove(item.id);
+    }
     item = item.copyWith({.isPaused = enginePaused_.contains(item.id)});
   } else {
     forgetEngineDownload(item.id);

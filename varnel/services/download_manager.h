@@ -107,8 +107,9 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   QCoro::Task<QString> saveBlobBytes(QByteArray bytes, QString folder, QString fileName, bool isPrivate,
                                      std::optional<QString> mimeType);
   // Mirrors one event of a download the web engine performs; `cancel` and `pause` are kept while it is
-  // active. A download the user paused stays shown as paused until they resume it or it ends. Its first
-  // event gives it its creation time, which later events keep.
+  // active, and an active one reported without `pause` can no longer be paused. A download the user paused
+  // stays shown as paused until they resume it or it ends. Its first event gives it its creation time,
+  // which later events keep.
   void observeNativeDownload(DownloadItem item, EngineCancel cancel, EnginePause pause = {});
 
   // Marks a running download as waiting (true) for the user's choice whether to keep a file that can run

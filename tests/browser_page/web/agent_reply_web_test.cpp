@@ -468,10 +468,15 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheQuestionsPageAndAFieldF
     // The notice for a field unfit for the answer, or whether the card says the page is gone.
     QString notice{};
     bool pageLeft = false;
+    // What the user clicks with the mouse in the tab instead of `step`: the click the type-in waits for.
+    QString userStep{};
   } rows[] = {
       {"a password after a link to another site", u"Hunter3-SECRET-88"_s,
        u"document.getElementById('help').click();"_s, u"Help centre"_s, u"document.getElementById('q')"_s,
        QString(), QString(), true},
+      {"a password after the user clicks a link to another site's port", u"Hunter3-SECRET-88"_s, QString(),
+       u"Help centre"_s, u"document.getElementById('q')"_s, QString(), QString(), true,
+       u"document.getElementById('help')"_s},
       {"a password after a reload", u"Hunter3-SECRET-88"_s, u"location.reload();"_s, u"Shop sign-in"_s,
        u"document.getElementById('pw')"_s, QString(), QString(), true},
       {"a code after a redirect to another site", u"482913"_s,
@@ -504,6 +509,9 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheQuestionsPageAndAFieldF
     ASSERT_TRUE(click(u"task-type-into-page"_s));
     ASSERT_NE(shownFill(), nullptr);
     if (!row.step.isEmpty()) test::runTask(page->evaluateJsOnTab(tab, row.step + u" true"_s));
+    if (!row.userStep.isEmpty()) {
+      ASSERT_TRUE(clickInPage(*page, tab, row.userStep));
+    }
     if (row.pageLeft) {
       EXPECT_TRUE(QTest::qWaitFor([] { return inputHint().contains(BrowserAgentRuntime::kPageLeft); },
                                   test::kEventWaitMs))

@@ -5,9 +5,12 @@
 #include "varnel/app/local_store_provider.h"
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/native_download.h"
+#include "varnel/browser/widgets/download_indicator.h"
+#include "varnel/browser/widgets/download_row.h"
 #include "varnel/services/download_notifier.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
@@ -418,6 +421,97 @@ TEST_F(DownloadEventsTest, AnEngineDownloadIsKeptOnlyOnceItRunsNoCodeOrTheUserCh
     EXPECT_EQ(sent("cancelDownload"), *c.answer ? 0 : 1);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !page_->findChild<QDialog*>(QStringLiteral("dangerous-download-dialog")); },
+        test::kEventWaitMs));
+  }
+}
+
+// The open warning "Download this file?", once it is there.
+QDialog* runnableWarning(QWidget* page) {
+  QDialog* dialog = nullptr;
+  const bool opened = QTest::qWaitFor(
+      [&] { return (dialog = page->findChild<QDialog*>(QStringLiteral("dangerous-download-dialog"))); },
+      test::kEventWaitMs);
+  return opened ? dialog : nullptr;
+}
+
+void answerWarning(QDialog* dialog, bool keep) {
+  dialog
+      ->findChild<QPushButton*>(keep ? QStringLiteral("dangerous-download-dialog-confirm")
+                                     : QStringLiteral("dangerous-download-dialog-cancel"))
+      ->click();
+  test::FakeWebviewHosts::settle();
+}
+
+// A file that can run code goes on arriving while the user is asked, and can be paused meanwhile; once all
+// of it is there and it only waits to be kept, the card offers no pause, which could do nothing.
+TEST_F(DownloadEventsTest, AWaitingFileOffersPauseOnlyWhileItsBytesStillArrive) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  hosts_.load(view, active().url, QStringLiteral("A"));
+  const QString id = active().tabId + QStringLiteral(":201");
+  const QString path = downloadsDir_.path() + QStringLiteral("/Downloads/install.sh");
+  const QByteArray head("#!/bin/sh\n");
+  hosts_.send(view, QStringLiteral("browserEvent"), judgedEvent(QStringLiteral("201"), path, nullptr, head));
+  QDialog* dialog = runnableWarning(page_.get());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(downloads().itemFor(id)->awaitingChoice);
+  const auto pauseShown = [&] {
+    varnel::browser::DownloadRow* row = page_->downloadIndicator()->row();
+    return row && row->item().id == id &&
+           !row->findChild<QWidget*>(QStringLiteral("download-toggle"))->isHidden();
+  };
+  EXPECT_TRUE(downloads().canPause(id));
+  EXPECT_TRUE(pauseShown());
+
+  EncodableMap transferred = judgedEvent(QStringLiteral("201"), path, nullptr, std::nullopt);
+  transferred.insert(EncodableValue("received"), EncodableValue(9000));
+  transferred.insert(EncodableValue("total"), EncodableValue(9000));
+  transferred.insert(EncodableValue("transferred"), EncodableValue(true));
+  hosts_.send(view, QStringLiteral("browserEvent"), transferred);
+  test::FakeWebviewHosts::settle();
+  EXPECT_TRUE(downloads().itemFor(id)->awaitingChoice);
+  EXPECT_FALSE(downloads().canPause(id));
+  EXPECT_FALSE(pauseShown());
+  downloads().pause(id);
+  test::FakeWebviewHosts::settle();
+  EXPECT_TRUE(hosts_.methods(view, QStringLiteral("pauseDownload")).empty());
+  EXPECT_FALSE(downloads().itemFor(id)->isPaused);
+
+  answerWarning(dialog, false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return downloads().itemFor(id)->status == DownloadStatus::cancelled; },
+                              test::kEventWaitMs));
+}
+
+// Of two files waiting for the user's choice, the card shows the one the open warning names, the older
+// first, then the next as its warning opens.
+TEST_F(DownloadEventsTest, TheCardShowsTheWaitingFileTheOpenWarningNames) {
+  start();
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  hosts_.load(view, active().url, QStringLiteral("A"));
+  const QString tabId = active().tabId;
+  const QByteArray head("#!/bin/sh\n");
+  for (const char* engineId : {"301", "302"}) {
+    const QString name = QStringLiteral("tool-%1.sh").arg(QLatin1String(engineId));
+    hosts_.send(view, QStringLiteral("browserEvent"),
+                judgedEvent(QLatin1String(engineId),
+                            downloadsDir_.path() + QStringLiteral("/Downloads/") + name, nullptr, head));
+  }
+  const auto shownId = [&] {
+    varnel::browser::DownloadRow* row = page_->downloadIndicator()->row();
+    return row ? row->item().id : QString();
+  };
+  const auto warnedName = [&](QDialog* dialog) {
+    return dialog->findChild<QLabel*>(QStringLiteral("dangerous-download-name"))->text();
+  };
+  for (const char* engineId : {"301", "302"}) {
+    SCOPED_TRACE(engineId);
+    QDialog* dialog = runnableWarning(page_.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(warnedName(dialog), QStringLiteral("tool-%1.sh").arg(QLatin1String(engineId)));
+    EXPECT_EQ(shownId(), tabId + u':' + QLatin1String(engineId));
+    answerWarning(dialog, false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page_->findChild<QDialog*>(QStringLiteral("dangerous-download-dialog")) != dialog; },
         test::kEventWaitMs));
   }
 }

@@ -111,6 +111,23 @@ TEST_F(DownloadIndicatorTest, ADownloadWaitingForTheUsersChoiceIsShownFirst) {
   EXPECT_EQ(shownId(), QStringLiteral("tab:runs"));
 }
 
+// Of several files waiting, the one the open warning names is shown, newer ones waiting too or not.
+TEST_F(DownloadIndicatorTest, OfTheWaitingDownloadsTheOneTheWarningNamesIsShown) {
+  indicator();
+  for (const QString& id : {QStringLiteral("tab:older"), QStringLiteral("tab:newer")}) {
+    observe(engineItem(id, DownloadStatus::active));
+    manager().awaitChoice(id, true);
+  }
+  indicator_->setAskedAbout(QStringLiteral("tab:older"));
+  EXPECT_EQ(shownId(), QStringLiteral("tab:older"));
+  EXPECT_EQ(moreText(), QStringLiteral("+1 more downloads"));
+  // Named but no longer waiting, it gives way to the file that still waits.
+  manager().awaitChoice(QStringLiteral("tab:older"), false);
+  EXPECT_EQ(shownId(), QStringLiteral("tab:newer"));
+  indicator_->setAskedAbout(QString());
+  EXPECT_EQ(shownId(), QStringLiteral("tab:newer"));
+}
+
 TEST_F(DownloadIndicatorTest, OnlyDownloadsOfTheActiveTabsPrivacyShow) {
   runTask(app_.tabs->restoreSession());
   indicator();

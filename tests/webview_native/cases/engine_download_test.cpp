@@ -249,6 +249,9 @@ TEST_F(NativeWebviewTest, ADownloadKeptOnlyOnTheAppsWordWaitsOutsideTheFolderUnt
       QTest::qWait(test::kQuietWaitMs);
       EXPECT_EQ(downloads.last(id)->at("state"), 0);
       EXPECT_EQ(downloads.last(id)->at("received"), program.size());
+      EXPECT_EQ(downloads.last(id)->value("transferred", false), true) << "told as still transferring";
+    } else {
+      EXPECT_FALSE(downloads.last(id)->contains("transferred")) << "told as transferred while it runs";
     }
     EXPECT_EQ(filesIn(folder), QStringList());
     if (c.keep) {

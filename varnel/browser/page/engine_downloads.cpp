@@ -65,12 +65,16 @@ void EngineDownloads::observe(const QString& tabId, bool isPrivate,
   } else {
     judged_.erase(id);
   }
+  services::DownloadManager::EnginePause pause;
+  if (!download->transferred) {
+    pause = [controller, engineId = download->engineId](bool paused) {
+      return pauseInEngine(controller, engineId, paused);
+    };
+  }
   downloads_->manager().observeNativeDownload(
       download->item,
       [controller, engineId = download->engineId] { return cancelInEngine(controller, engineId); },
-      [controller, engineId = download->engineId](bool paused) {
-        return pauseInEngine(controller, engineId, paused);
-      });
+      std::move(pause));
   if (started) onStarted_(tabId, download->item.url, controller.lock().get());
   if (!asks) return;
   downloads_->manager().awaitChoice(id, true);

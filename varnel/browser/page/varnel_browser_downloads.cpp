@@ -139,10 +139,13 @@ QCoro::Task<void> VarnelBrowser::confirmRunnableDownload(QPointer<VarnelBrowser>
                                                          QString url, QString fileName) {
   // Cancelled from its card meanwhile, or gone with the private session.
   if (!self || !self->downloads_->itemFor(downloadId).value_or(DownloadItem{}).awaitingChoice) co_return;
+  // The card shows the file the warning names, whichever other file waits too.
+  self->downloadIndicator_->setAskedAbout(downloadId);
   const std::optional<bool> answer =
       co_await DownloadRequestDialogs::confirmDangerous(self.data(), url, fileName);
   // Unanswered as the browser goes, it stays marked as waiting, and its next start cancels it.
   if (!self || self->ending_) co_return;
+  self->downloadIndicator_->setAskedAbout({});
   self->engineDownloads_.choose(downloadId, answer == true);
 }
 

@@ -84,6 +84,12 @@ void DownloadIndicator::setCompact(bool compact) {
   if (row_) row_->setCompact(true);
 }
 
+void DownloadIndicator::setAskedAbout(const QString& downloadId) {
+  if (askedAbout_ == downloadId) return;
+  askedAbout_ = downloadId;
+  refresh();
+}
+
 void DownloadIndicator::refresh() {
   const QList<DownloadItem>& items = downloads_->state();
   QSet<QString> timing;
@@ -93,7 +99,8 @@ void DownloadIndicator::refresh() {
   for (const QString& id : steps.startTimers) startHideTimer(id);
 
   const auto active = tabs_->state().activeTab();
-  const auto view = DownloadIndicatorRules::view(items, active && active->isPrivate, startedAt_, hiddenIds_);
+  const auto view =
+      DownloadIndicatorRules::view(items, active && active->isPrivate, startedAt_, hiddenIds_, askedAbout_);
   setVisible(view.shown.has_value());
   if (!view.shown) return;
   if (!row_) {

@@ -36,6 +36,8 @@ class DownloadIndicator : public QWidget {
                     QWidget* parent = nullptr);
 
   void setCompact(bool compact);
+  // The download whose "Download this file?" warning is open, shown before any other; "" once none is.
+  void setAskedAbout(const QString& downloadId);
   // The row shown, none while the card is hidden.
   DownloadRow* row() const;
   QPushButton* moreButton() const { return more_; }
@@ -54,6 +56,7 @@ class DownloadIndicator : public QWidget {
   bool compact_ = false;
   foundation::Time startedAt_;
   QSet<QString> hiddenIds_;
+  QString askedAbout_;
   QHash<QString, std::shared_ptr<foundation::async::TimerHandle>> hideTimers_;
 
   SurfaceGuard* guard_ = nullptr;

@@ -46,7 +46,8 @@ DownloadIndicatorRules::HideSteps DownloadIndicatorRules::hideSteps(const QList<
 
 DownloadIndicatorRules::View DownloadIndicatorRules::view(const QList<DownloadItem>& items, bool wantPrivate,
                                                           const foundation::Time& startedAt,
-                                                          const QSet<QString>& hidden) {
+                                                          const QSet<QString>& hidden,
+                                                          const QString& askedAbout) {
   QList<const DownloadItem*> visible;
   for (const DownloadItem& item : items) {
     if (item.isPrivate != wantPrivate) continue;
@@ -56,12 +57,15 @@ DownloadIndicatorRules::View DownloadIndicatorRules::view(const QList<DownloadIt
   }
   View view;
   if (visible.isEmpty()) return view;
-  // A file that waits for the user's choice comes first: it is what the user has to answer for.
+  // A file that waits for the user's choice comes first: it is what the user has to answer for, and of
+  // several, the one the open warning names.
   const auto first = [&visible](const auto& wanted) -> const DownloadItem* {
     const auto found = std::ranges::find_if(visible, wanted);
     return found == visible.end() ? nullptr : *found;
   };
-  const DownloadItem* shown = first([](const DownloadItem* item) { return item->awaitingChoice; });
+  const DownloadItem* shown = first(
+      [&askedAbout](const DownloadItem* item) { return item->awaitingChoice && item->id == askedAbout; });
+  if (!shown) shown = first([](const DownloadItem* item) { return item->awaitingChoice; });
   if (!shown) shown = first([](const DownloadItem* item) { return item->status == DownloadStatus::active; });
   if (!shown) shown = visible.last();
   view.shown = *shown;

@@ -20,8 +20,8 @@ struct DownloadIndicatorRules {
   static constexpr std::chrono::seconds kShowFinishedFor{5};
 
   struct View {
-    // The first download waiting for the user's choice, else the first running one, else the last one
-    // shown; none hides the card.
+    // The download the open warning asks the user about, else the first download waiting for the user's
+    // choice, else the first running one, else the last one shown; none hides the card.
     std::optional<DownloadItem> shown;
     // How many more downloads are shown beside it.
     int more = 0;
@@ -39,8 +39,9 @@ struct DownloadIndicatorRules {
   // `timing`: the downloads whose time is already running.
   static HideSteps hideSteps(const QList<DownloadItem>& items, const foundation::Time& startedAt,
                              const QSet<QString>& hidden, const QSet<QString>& timing);
+  // `askedAbout`: the id of the download whose warning is open, "" while none is.
   static View view(const QList<DownloadItem>& items, bool wantPrivate, const foundation::Time& startedAt,
-                   const QSet<QString>& hidden);
+                   const QSet<QString>& hidden, const QString& askedAbout = {});
 };
 
 }  // namespace varnel::browser
