@@ -17,6 +17,7 @@
 #include "varnel/browser/widgets/question_dialog.h"
 #include "varnel/browser/widgets/save_form_details_dialog.h"
 #include "varnel/browser/widgets/script_dialog_panel.h"
+#include "varnel/browser/widgets/surface_guard_notice.h"
 #include "varnel/browser/widgets/surface_guard_rules.h"
 
 #include <QAbstractButton>
@@ -147,8 +148,9 @@ struct SurfaceCase {
 };
 
 // Every surface the browser shows because a page did something, by the user's clicks that were never aimed
-// at it: one made as it came, one where the pointer rested however long, one just after the user left the
-// window and came back; only a press after the pointer was brought to its button presses it.
+// at it: one made as it came and the second click of that double click, one just after the user left the
+// window and came back. Each is answered with a line that says to wait, and a click once that line could be
+// read, the pointer resting on the button since, presses it.
 TEST_F(GuardedSurfacesTest, EverySurfaceTakesOnlyAClickTheUserAimedAtIt) {
   const SurfaceCase cases[] = {
       {"a page's confirm",
@@ -343,19 +345,28 @@ TEST_F(GuardedSurfacesTest, EverySurfaceTakesOnlyAClickTheUserAimedAtIt) {
         QTest::qWaitFor([&] { return QApplication::activeWindow() == &window_; }, test::kEventWaitMs));
     const Shown shown = c.show(window_, page_);
     ASSERT_TRUE(shown.window && shown.button);
+    const auto told = [&shown] {
+      for (auto* notice : shown.button->window()->findChildren<varnel::browser::SurfaceGuardNotice*>()) {
+        if (notice->isVisible()) return notice->text();
+      }
+      return QString();
+    };
     QTest::mouseClick(shown.button, Qt::LeftButton);
     EXPECT_FALSE(shown.pressed()) << "a click made as it came";
-    timers_.advance(3s);
+    EXPECT_EQ(told(), QStringLiteral("Wait a moment, then choose"));
+    timers_.advance(200ms);
     QTest::mouseClick(shown.button, Qt::LeftButton);
-    EXPECT_FALSE(shown.pressed()) << "a click where the pointer rested";
-    timers_.advance(1s);
+    EXPECT_FALSE(shown.pressed()) << "the second click of that double click";
+    timers_.advance(3s);
     test::movePointerOnto(shown.button);
     leaveAndComeBack(shown.window);
     QTest::mouseClick(shown.button, Qt::LeftButton);
     EXPECT_FALSE(shown.pressed()) << "a click just after coming back to the window";
-    timers_.advance(1s);
-    test::clickAsAPerson(shown.button);
-    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs)) << "a click the user aimed at it";
+    EXPECT_EQ(told(), QStringLiteral("Wait a moment, then choose"));
+    timers_.advance(SurfaceGuardRules::kReadTime);
+    QTest::mouseClick(shown.button, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs))
+        << "a click once the line could be read, the pointer resting on the button";
     timers_.advance(1s);
   }
 }
@@ -412,8 +423,8 @@ TEST_F(GuardedSurfacesTest, APagesFilePickerChoosesOnlyWhatTheUserChoseInIt) {
 }
 
 // A bar that stays on screen while what it offers changes, the page having blocked another pop-up or another
-// tab's page asking: the pointer the user brought to its button before then presses nothing until brought
-// there again.
+// tab's page asking: the pointer the user brought to its button before then presses nothing at once; the
+// line the bar tells then is read first.
 TEST_F(GuardedSurfacesTest, ABarWhoseOfferChangesTakesNoClickUntilThePointerIsBroughtAgain) {
   struct ChangingCase {
     const char* name;
@@ -461,9 +472,8 @@ TEST_F(GuardedSurfacesTest, ABarWhoseOfferChangesTakesNoClickUntilThePointerIsBr
     EXPECT_FALSE(shown.pressed()) << "a click just after its offer changed";
     timers_.advance(1s);
     QTest::mouseClick(shown.button, Qt::LeftButton);
-    EXPECT_FALSE(shown.pressed()) << "a click where the pointer rested since";
-    test::clickAsAPerson(shown.button);
-    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs)) << "a click the user aimed at it";
+    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs))
+        << "a click where the pointer rested since, the line read";
     delete shown.button->parentWidget();
   }
 }
