@@ -273,6 +273,7 @@ void VarnelBrowser::buildChrome() {
   bar.askAssistant = [this] { toggleAssistant(); };
   bar.bookmark = [this] { handoffs_.menu->bookmarkCurrent(); };
   bar.switchToTab = [this](const QString& id) { tabs_->switchTab(id); };
+  bar.toPage = [this] { focusPage(Qt::TabFocusReason); };
   bar.searchEngineId = [this] { return searchEngine_->state(); };
   bar.setSearchEngine = [this](const QString& id) {
     startPageTask(searchEngine_->setEngine(id), "Choosing the search engine");
@@ -390,6 +391,7 @@ void VarnelBrowser::installShortcuts() {
   };
   keys.cycleTab = [this](int step) { switchTab(BrowserState::cycledTab(tabs_->state(), step)); };
   keys.tabAtDigit = [this](int digit) { switchTab(BrowserState::tabAtShortcut(tabs_->state(), digit)); };
+  keys.cycleParts = [this](int step) { cycleParts(step); };
   installBrowserShortcuts(this, keys);
 }
 
@@ -447,6 +449,57 @@ void VarnelBrowser::focusContent() {
   TabWebView* view = active ? pageArea_->view(active->tabId) : nullptr;
   if (view && pageArea_->current() == view && view->takeFocus()) return;
   setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// The first widget inside `part` that Tab would reach, given the keys.
+bool focusFirstIn(QWidget* part, Qt::FocusReason reason) {
+  QWidget* candidate = part->nextInFocusChain();
+  for (; candidate && candidate != part; candidate = candidate->nextInFocusChain()) {
+    if (part->isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled() &&
+        (candidate->focusPolicy() & Qt::TabFocus)) {
+      candidate->setFocus(reason);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool VarnelBrowser::focusPage(Qt::FocusReason reason) {
+  const std::optional<BrowserTab> active = tabs_->state().activeTab();
+  TabWebView* view = active ? pageArea_->view(active->tabId) : nullptr;
+  QWidget* page = pageArea_->current();
+  if (view && page == view) return view->takeFocus();
+  return page && focusFirstIn(page, reason);
+}
+
+// A part given the keys by F6 shows where they are, as Tab would: the focus moves as by a key.
+void VarnelBrowser::cycleParts(int step) {
+  QList<QWidget*> parts{toolbar_};
+  for (QWidget* bar : std::initializer_list<QWidget*>{popupBar_, questionBar_, bookmarkBar_, findBar_,
+                                                      translationBar_, downloadIndicator_}) {
+    if (bar->isVisible()) parts.append(bar);
+  }
+  parts.append(pageArea_);
+  const QWidget* focused = QApplication::focusWidget();
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (focused && (parts.at(i) == focused || parts.at(i)->isAncestorOf(focused))) at = i;
+  }
+  if (at < 0) at = step > 0 ? parts.size() - 1 : 0;
+  for (qsizetype tried = 0; tried < parts.size(); ++tried) {
+    at = (at + step + parts.size()) % parts.size();
+    QWidget* part = parts.at(at);
+    if (part == toolbar_) {
+      toolbar_->field()->setFocus(Qt::TabFocusReason);
+      toolbar_->field()->selectAll();
+      return;
+    }
+    if (part == pageArea_ ? focusPage(Qt::TabFocusReason) : focusFirstIn(part, Qt::TabFocusReason)) return;
+  }
 }
 
 void VarnelBrowser::focusAtStart() {

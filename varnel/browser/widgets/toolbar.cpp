@@ -370,6 +370,10 @@ QCoro::Task<void> VarnelToolbar::fetchCompletions(QPointer<VarnelToolbar> self,
 bool VarnelToolbar::handleKey(QKeyEvent* event) {
   if (!editing_ || event->isAutoRepeat()) return false;
   switch (event->key()) {
+    case Qt::Key_Tab:
+      if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !callbacks_.toPage) return false;
+      callbacks_.toPage();
+      return true;
     case Qt::Key_Escape:
       field_->clearFocus();
       return true;

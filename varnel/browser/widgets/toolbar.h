@@ -65,6 +65,8 @@ struct ToolbarCallbacks {
   std::function<void()> askAssistant;
   std::function<void()> bookmark;
   std::function<void(const QString&)> switchToTab;
+  // Tab in the field: the keys go on to the page, past the bars, which F6 reaches.
+  std::function<void()> toPage;
   std::function<QString()> searchEngineId;
   std::function<void(const QString&)> setSearchEngine;
 };
