@@ -249,9 +249,45 @@ TEST_F(PageAreaProgramTest, EachBarStandsBesideThePageAndAClickJustAfterItMovedT
   QTest::qWait(test::kQuietWaitMs);
   EXPECT_EQ(clicks("page"), 0) << "a click reached the page as a bar moved it: " << clicked();
 
-  // "Always show" opens the pop-up the page tried, and the site keeps the permission.
+  // "Always show" asks, over the page, whether to allow the site always; confirmed, the pop-up the page
+  // tried opens, and the site keeps the permission.
   ASSERT_GT(popupBarHeight, 0);
   clickAt(geometry().value("WIDTH") - 132, popupBarAt + popupBarHeight / 2);
+  // Its "Always allow" stands right of "Cancel", filled as its default, low in the window.
+  const QColor filled(0x57, 0x48, 0xff);
+  std::optional<QPoint> alwaysAllow;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QHash<QString, int> window = geometry();
+        lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const auto accent = [&](int x, int y) {
+          return test::nearColour(lastShot_.pixelColor(x, y), filled);
+        };
+        for (int y = window.value("Y") + window.value("HEIGHT") / 2;
+             y < window.value("Y") + window.value("HEIGHT") - 12; y += 2) {
+          for (int x = window.value("X") + 8; x < window.value("X") + window.value("WIDTH") - 20; x += 2) {
+            if (!accent(x, y) || !accent(x + 10, y) || !accent(x, y + 10) || !accent(x + 10, y + 10))
+              continue;
+            int right = x;
+            while (accent(right + 1, y + 8)) ++right;
+            alwaysAllow = QPoint(right + 80, y + 8);
+            return true;
+          }
+        }
+        return false;
+      },
+      test::kEventWaitMs))
+      << "screen: " << screenShot(QStringLiteral("always")).toStdString();
+  EXPECT_FALSE(latest("/elsewhere").has_value()) << "one click allowed the site";
+  // Clicked once it could be read, the pointer brought onto it.
+  QTest::qWait(700);
+  test::xdotool({QStringLiteral("mousemove"), QString::number(alwaysAllow->x()),
+                 QString::number(alwaysAllow->y() + 60)});
+  QTest::qWait(100);
+  test::xdotool(
+      {QStringLiteral("mousemove"), QString::number(alwaysAllow->x()), QString::number(alwaysAllow->y())});
+  QTest::qWait(100);
+  test::xdotool({QStringLiteral("click"), QStringLiteral("1")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return latest("/elsewhere").has_value(); }, test::kEventWaitMs))
       << seen();
   QFile preferences(dir_.filePath(QStringLiteral("config/varnel/preferences.json")));

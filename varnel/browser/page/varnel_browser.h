@@ -105,6 +105,7 @@ class ContextMenuSheet;
 class DownloadIndicator;
 class ExtensionRunner;
 class FindBar;
+class PageQuestionSheet;
 class PopupBlockedBar;
 class StorageNotices;
 class TabSwitcherSheet;
@@ -540,8 +541,8 @@ class VarnelBrowser : public QWidget {
   QHash<QString, int> blockedPopupCounts_;
   QHash<QString, BlockedPopup> lastBlockedPopups_;
   QSet<QString> collapsedPopupBanners_;
-  // The tab whose site's pop-ups the user is asked to allow always, while that question is open.
-  std::optional<QString> popupsAlwaysAsked_;
+  // The question whether to allow a site's pop-ups always, while it is up over its tab's page.
+  QPointer<PageQuestionSheet> popupsAlwaysQuestion_;
   // The pages' questions that wait for an answer, in the order they were asked.
   QList<WaitingQuestion> waitingQuestions_;
   bool pageFileDialogOpen_ = false;

@@ -5,19 +5,17 @@
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/page/page_task.h"
-#include "varnel/browser/widgets/question_dialog.h"
+#include "varnel/browser/widgets/page_question_sheet.h"
+#include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/security/popup_permissions.h"
 #include "varnel/services/download_manager.h"
 
 #include <QDebug>
-#include <QDialog>
 #include <QUrl>
 
 namespace varnel::browser {
 
 namespace {
-
-const QString kPopupsAlwaysKey = QStringLiteral("popup-always-dialog");
 
 // Whether both addresses read and are of one origin (or both of none).
 bool sameOrigin(const QString& one, const QString& other) {
@@ -167,9 +165,8 @@ void VarnelBrowser::forgetBlockedPopups(const QString& tabId) {
   lastBlockedPopups_.remove(tabId);
   collapsedPopupBanners_.remove(tabId);
   // The question whether to allow the site always is about the bar, and goes with it.
-  if (popupsAlwaysAsked_ == tabId) {
-    for (QDialog* question : findChildren<QDialog*>(kPopupsAlwaysKey)) question->reject();
-  }
+  if (popupsAlwaysQuestion_ && popupsAlwaysQuestion_->parentWidget() == pageArea_->view(tabId))
+    popupsAlwaysQuestion_->dismiss();
   rebuild();
 }
 
@@ -199,13 +196,19 @@ void VarnelBrowser::forgetPopupsOfLeftSite(const QString& tabId, const QString& 
 
 QCoro::Task<void> VarnelBrowser::confirmPopupsAlways(BrowserTab tab) {
   const QPointer<VarnelBrowser> self(this);
+  // One question at a time: a second click of the one that asked finds it up, and hands it the keys again.
+  if (popupsAlwaysQuestion_) {
+    popupsAlwaysQuestion_->takeKeys();
+    co_return;
+  }
   const auto blocked = lastBlockedPopups_.constFind(tab.tabId);
-  if (blocked == lastBlockedPopups_.constEnd()) co_return;
+  TabWebView* view = pageArea_->view(tab.tabId);
+  if (blocked == lastBlockedPopups_.constEnd() || !view) co_return;
   const BlockedPopup asked = *blocked;
   const std::optional<QString> origin = security::PopupPermissions::origin(asked.pageUrl);
   if (!origin) co_return;
   Question question;
-  question.key = kPopupsAlwaysKey;
+  question.key = QStringLiteral("popup-always-question");
   question.title = QStringLiteral("Always allow pop-ups from this site?");
   question.text =
       *origin + QStringLiteral(
@@ -213,10 +216,16 @@ QCoro::Task<void> VarnelBrowser::confirmPopupsAlways(BrowserTab tab) {
                     "keeps this until you remove the site in Settings → Privacy and security.");
   question.no = QStringLiteral("Cancel");
   question.yes = QStringLiteral("Always allow");
-  popupsAlwaysAsked_ = tab.tabId;
-  const std::optional<bool> answer = co_await askQuestion(this, question);
+  // Over the tab's page, which it is about: leaving the tab answers no, as the bar's going does.
+  const QPointer<PageQuestionSheet> sheet = new PageQuestionSheet(view, question);
+  popupsAlwaysQuestion_ = sheet;
+  foundation::Subscription leave = tabs_->listen([sheet, id = tab.tabId](const TabManagerState& tabs) {
+    if (sheet && tabs.activeTabId != id) sheet->dismiss();
+  });
+  sheet->open();
+  const std::optional<bool> answer = co_await sheet->answer();
   if (!self) co_return;
-  popupsAlwaysAsked_.reset();
+  leave.cancel();
   if (answer != true) co_return;
   // The bar tells of the same page's pop-up still, or the answer is about a page the tab has left.
   const auto now = lastBlockedPopups_.constFind(tab.tabId);

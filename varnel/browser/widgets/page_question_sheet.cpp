@@ -56,7 +56,7 @@ PageQuestionSheet::PageQuestionSheet(QWidget* page, const Question& question)
 }
 
 PageQuestionSheet::PageQuestionSheet(QWidget* page, const Parts& parts)
-    : BottomSheet(page, parts.content), title_(parts.title), text_(parts.text) {
+    : BottomSheet(page, parts.content), title_(parts.title), text_(parts.text), no_(parts.no) {
   fitContent();
   // The page chose the moment the sheet rises: its answers wait for the user's own.
   auto* guard = new SurfaceGuard(this);
@@ -78,6 +78,8 @@ PageQuestionSheet::~PageQuestionSheet() {
 QString PageQuestionSheet::title() const { return title_->text(); }
 
 QString PageQuestionSheet::text() const { return text_->text(); }
+
+void PageQuestionSheet::takeKeys() { no_->setFocus(Qt::OtherFocusReason); }
 
 void PageQuestionSheet::give(bool answer) {
   answer_.complete(answer);
