@@ -183,30 +183,14 @@ class OneActProgramTest : public test::PageServerTest {
   // Where "Always allow" shows, once the question whether to allow the site always is up over the page
   // within the time: right of its "Cancel", which is filled as its default, in the lower half of the window.
   std::optional<QPoint> alwaysAllow(int timeoutMs = test::kEventWaitMs) {
-    std::optional<QPoint> found;
-    [[maybe_unused]] const bool shown = QTest::qWaitFor(
+    const std::optional<QPoint> cancel = filledIn(
         [&] {
           const QHash<QString, int> window = geometry();
-          lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-          const auto filled = [&](int x, int y) {
-            return test::nearColour(lastShot_.pixelColor(x, y), kDefaultFill);
-          };
-          for (int y = window.value("Y") + window.value("HEIGHT") / 2;
-               y < window.value("Y") + window.value("HEIGHT") - 12; y += 2) {
-            for (int x = window.value("X") + 8; x < window.value("X") + window.value("WIDTH") - 20; x += 2) {
-              if (!filled(x, y) || !filled(x + 10, y) || !filled(x, y + 10) || !filled(x + 10, y + 10))
-                continue;
-              int right = x;
-              while (filled(right + 1, y + 8)) ++right;
-              found = QPoint(right + 80, y + 8);
-              return true;
-            }
-          }
-          found.reset();
-          return false;
+          return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 2,
+                       window.value("WIDTH") - 20, window.value("HEIGHT") / 2 - 12);
         },
-        timeoutMs);
-    return found;
+        kDefaultFill, timeoutMs);
+    return cancel ? rightOfFilled(*cancel, kDefaultFill) : std::nullopt;
   }
 
   // Escape closes the question, answering it no, as it always may.

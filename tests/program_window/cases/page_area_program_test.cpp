@@ -255,29 +255,16 @@ TEST_F(PageAreaProgramTest, EachBarStandsBesideThePageAndAClickJustAfterItMovedT
   clickAt(geometry().value("WIDTH") - 132, popupBarAt + popupBarHeight / 2);
   // Its "Always allow" stands right of "Cancel", filled as its default, low in the window.
   const QColor filled(0x57, 0x48, 0xff);
-  std::optional<QPoint> alwaysAllow;
-  ASSERT_TRUE(QTest::qWaitFor(
+  const std::optional<QPoint> cancel = filledIn(
       [&] {
         const QHash<QString, int> window = geometry();
-        lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        const auto accent = [&](int x, int y) {
-          return test::nearColour(lastShot_.pixelColor(x, y), filled);
-        };
-        for (int y = window.value("Y") + window.value("HEIGHT") / 2;
-             y < window.value("Y") + window.value("HEIGHT") - 12; y += 2) {
-          for (int x = window.value("X") + 8; x < window.value("X") + window.value("WIDTH") - 20; x += 2) {
-            if (!accent(x, y) || !accent(x + 10, y) || !accent(x, y + 10) || !accent(x + 10, y + 10))
-              continue;
-            int right = x;
-            while (accent(right + 1, y + 8)) ++right;
-            alwaysAllow = QPoint(right + 80, y + 8);
-            return true;
-          }
-        }
-        return false;
+        return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 2,
+                     window.value("WIDTH") - 20, window.value("HEIGHT") / 2 - 12);
       },
-      test::kEventWaitMs))
-      << "screen: " << screenShot(QStringLiteral("always")).toStdString();
+      filled, test::kEventWaitMs);
+  ASSERT_TRUE(cancel) << "screen: " << screenShot(QStringLiteral("always")).toStdString();
+  const std::optional<QPoint> alwaysAllow = rightOfFilled(*cancel, filled);
+  ASSERT_TRUE(alwaysAllow) << "screen: " << saveShot(QStringLiteral("always")).toStdString();
   EXPECT_FALSE(latest("/elsewhere").has_value()) << "one click allowed the site";
   // Clicked once it could be read, the pointer brought onto it.
   QTest::qWait(700);
