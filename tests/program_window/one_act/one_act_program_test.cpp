@@ -238,37 +238,43 @@ class OneActProgramTest : public test::PageServerTest {
         {{0.9, 0.85}}, [](const QColor& seen) { return test::nearColour(seen, kUnderScrim); }, timeoutMs);
   }
 
-  // The row of a question's buttons and the right edge of its card, once it is up.
-  std::optional<std::pair<int, int>> questionButtons() {
-    const QHash<QString, int> window = geometry();
-    const int centre = window.value("X") + window.value("WIDTH") / 2;
-    for (int y = window.value("Y") + window.value("HEIGHT") / 5;
-         y < window.value("Y") + window.value("HEIGHT") * 4 / 5; ++y) {
-      int x = centre;
-      while (x < window.value("X") + window.value("WIDTH") &&
-             !test::nearColour(lastShot_.pixelColor(x, y), kUnderScrim))
-        ++x;
-      for (int inside = x - 30; inside > centre; --inside) {
-        if (test::nearColour(lastShot_.pixelColor(inside, y), kDefaultFill)) return std::pair(y + 15, x);
-      }
-    }
-    return std::nullopt;
+  // A point inside the button filled as the default of a page's question, once it is up, and where the
+  // question's card ends right of it.
+  std::optional<std::pair<QPoint, int>> questionButtons() {
+    const std::optional<QPoint> filled = filledIn(
+        [&] {
+          const QHash<QString, int> window = geometry();
+          return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 5,
+                       window.value("WIDTH") - 12, window.value("HEIGHT") * 3 / 5);
+        },
+        kDefaultFill, test::kEventWaitMs);
+    if (!filled) return std::nullopt;
+    int cardEnd = filled->x();
+    while (cardEnd < filled->x() + 600 &&
+           !test::nearColour(lastShot_.pixelColor(cardEnd, filled->y()), kUnderScrim))
+      ++cardEnd;
+    return std::pair(*filled, cardEnd);
   }
 
-  // Where OK of a page's question shows: at the right end of its buttons.
+  // Where OK of a page's question shows: the last of its buttons, at the right end of its card.
   QPoint learnOk() {
-    const bool up = questionUp();
-    EXPECT_TRUE(up) << seen();
-    std::optional<std::pair<int, int>> buttons;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-          buttons = questionButtons();
-          return buttons.has_value();
-        },
-        test::kEventWaitMs))
-        << "screen: " << saveShot(QStringLiteral("one-act-buttons")).toStdString();
-    return buttons ? QPoint(buttons->second - 70, buttons->first) : QPoint();
+    EXPECT_TRUE(questionUp()) << seen();
+    const std::optional<std::pair<QPoint, int>> buttons = questionButtons();
+    EXPECT_TRUE(buttons) << "screen: " << saveShot(QStringLiteral("one-act-buttons")).toStdString();
+    return buttons ? QPoint(buttons->second - 60, buttons->first.y()) : QPoint();
+  }
+
+  // Whether the button filled as the question's default is its last, OK: nothing but the card's edge lies
+  // right of it.
+  bool okDrawnAsTheDefault() {
+    const std::optional<std::pair<QPoint, int>> buttons = questionButtons();
+    if (!buttons) return false;
+    const QPoint filled = buttons->first;
+    int edge = filled.x();
+    for (int x = filled.x(); x < buttons->second && x - edge <= 6; ++x) {
+      if (test::nearColour(lastShot_.pixelColor(x, filled.y()), kDefaultFill)) edge = x;
+    }
+    return buttons->second - edge < 40;
   }
 
   // Whether the bottom of the window tells of keys that went nowhere, in the message at its foot.
@@ -531,8 +537,7 @@ const OneActRow kRows[] = {
        ASSERT_NO_FATAL_FAILURE(questionHasTheKeys(t));
        t.pause();
        // The button filled as the default is Cancel, left of OK.
-       const QPoint ok = t.learnOk();
-       EXPECT_FALSE(test::nearColour(t.lastShot_.pixelColor(ok), kDefaultFill))
+       EXPECT_FALSE(t.okDrawnAsTheDefault())
            << "OK is drawn as the default: " << t.saveShot(QStringLiteral("one-act-default")).toStdString();
        t.pressKeys(QStringLiteral("Return"));
      },
