@@ -233,9 +233,16 @@ bool SurfaceGuard::key(QObject* watched, QKeyEvent* event) {
   const bool press = event->type() == QEvent::KeyPress;
   // Typing anywhere puts off the moment the keys may come.
   if (press && open_) lookAgain();
+  // A press goes where it first reached a widget: one that reached another and climbs from there is not
+  // typed at the surface or the area, though nothing has the keys any more once it did its work there.
+  const std::optional<InputWatch::KeyPress> latest = InputWatch::instance().latestKey();
+  if (press && latest && passedKey_ == latest->number) return false;
   const bool inSurface = inside(watched, surface_);
   const bool inArea = typedIntoArea(watched);
-  if (!inSurface && !inArea) return false;
+  if (!inSurface && !inArea) {
+    if (press && latest && watched->isWidgetType()) passedKey_ = latest->number;
+    return false;
+  }
   if (event->key() == Qt::Key_Escape) {
     // It keeps things as they are, so it reaches the surface at once, wherever the keys are.
     if (inArea && press) QApplication::sendEvent(surface_, event);

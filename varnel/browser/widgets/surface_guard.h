@@ -125,6 +125,8 @@ class SurfaceGuard : public QObject {
   // The key press last judged, and whether the surface took it; the number of the last press it took.
   std::optional<std::pair<quint64, bool>> judged_;
   std::optional<quint64> takenKey_;
+  // The key press last seen first at a widget neither of the surface nor of the area.
+  std::optional<quint64> passedKey_;
   // Keys held down after a press held back: their release is held back too.
   QList<int> heldDown_;
   int held_ = 0;
