@@ -55,11 +55,12 @@ bool InputWatch::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Each of a press's events reaches the window, the focused widget and then each parent that does not take
-// it: a new press is one of another key, or of the same key once it was released.
+// it, all with the press's time stamp: a new press is one of another key, of another time, or of the same key
+// once it was released. A release the program never saw, the window left meanwhile, holds nothing back.
 void InputWatch::noteKey(const QKeyEvent* event) {
-  const HeldKey key{event->key(), event->modifiers(), event->isAutoRepeat()};
+  const HeldKey key{event->key(), event->modifiers(), event->isAutoRepeat(), event->timestamp()};
   if (held_ && held_->key == key.key && held_->modifiers == key.modifiers &&
-      held_->autoRepeat == key.autoRepeat)
+      held_->autoRepeat == key.autoRepeat && held_->stamp == key.stamp)
     return;
   held_ = key;
   before_ = latest_;

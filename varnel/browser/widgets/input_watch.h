@@ -63,6 +63,7 @@ class InputWatch : public QObject {
     int key = 0;
     Qt::KeyboardModifiers modifiers;
     bool autoRepeat = false;
+    quint64 stamp = 0;
   };
   std::optional<HeldKey> held_;
   std::optional<foundation::Time> lastClick_;

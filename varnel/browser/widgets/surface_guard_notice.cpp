@@ -62,9 +62,10 @@ void SurfaceGuardNotice::tell(const QString& text, const QWidget* anchor) {
 void SurfaceGuardNotice::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
+  // Edged in the outline colour, so that it stands apart from a page of its own colour in either theme.
+  painter.setPen(QPen(palette().color(QPalette::Mid), 1));
   painter.setBrush(palette().color(QPalette::WindowText));
-  painter.drawRoundedRect(QRectF(rect()), kNoticeRadius, kNoticeRadius);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kNoticeRadius, kNoticeRadius);
   painter.setPen(palette().color(QPalette::Window));
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
 }
