@@ -253,18 +253,22 @@ TEST_F(PageAreaProgramTest, EachBarStandsBesideThePageAndAClickJustAfterItMovedT
   // tried opens, and the site keeps the permission.
   ASSERT_GT(popupBarHeight, 0);
   clickAt(geometry().value("WIDTH") - 132, popupBarAt + popupBarHeight / 2);
-  // Its "Always allow" stands right of "Cancel", filled as its default, low in the window.
+  // Its "Always allow" stands right of "Cancel", filled as its default, low in the window, once the question
+  // has slid into place.
   const QColor filled(0x57, 0x48, 0xff);
-  const std::optional<QPoint> cancel = filledIn(
+  const std::optional<QPoint> alwaysAllow = ProgramWindowTest::settled(
       [&] {
-        const QHash<QString, int> window = geometry();
-        return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 2,
-                     window.value("WIDTH") - 20, window.value("HEIGHT") / 2 - 12);
+        const std::optional<QPoint> cancel = filledIn(
+            [&] {
+              const QHash<QString, int> window = geometry();
+              return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 2,
+                           window.value("WIDTH") - 20, window.value("HEIGHT") / 2 - 12);
+            },
+            filled, 0);
+        return cancel ? rightOfFilled(*cancel, filled) : std::nullopt;
       },
-      filled, test::kEventWaitMs);
-  ASSERT_TRUE(cancel) << "screen: " << screenShot(QStringLiteral("always")).toStdString();
-  const std::optional<QPoint> alwaysAllow = rightOfFilled(*cancel, filled);
-  ASSERT_TRUE(alwaysAllow) << "screen: " << saveShot(QStringLiteral("always")).toStdString();
+      test::kEventWaitMs);
+  ASSERT_TRUE(alwaysAllow) << "screen: " << screenShot(QStringLiteral("always")).toStdString();
   EXPECT_FALSE(latest("/elsewhere").has_value()) << "one click allowed the site";
   // Clicked once it could be read, the pointer brought onto it.
   QTest::qWait(700);

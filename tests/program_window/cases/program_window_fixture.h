@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace test {
 
@@ -240,6 +241,21 @@ class ProgramWindowTest : public ::testing::Test {
         },
         timeoutMs);
     return found;
+  }
+
+  // What `look` finds once the screen has settled, a sheet having slid in: the same on two looks a moment
+  // apart, within the time.
+  static std::optional<QPoint> settled(const std::function<std::optional<QPoint>()>& look, int timeoutMs) {
+    std::optional<QPoint> before;
+    std::optional<QPoint> now;
+    const bool steady = QTest::qWaitFor(
+        [&] {
+          before = std::exchange(now, look());
+          QTest::qWait(150);
+          return now.has_value() && now == before;
+        },
+        timeoutMs);
+    return steady ? now : std::nullopt;
   }
 
   // A point inside the button right of the one filled with `fill` at `filled`, on the last screen looked at:

@@ -217,15 +217,19 @@ const poll = setInterval(async () => {
   QTest::qWait(100);
   test::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("0"),
                  QStringLiteral("-80"), QStringLiteral("click"), QStringLiteral("1")});
-  const std::optional<QPoint> cancel = filledIn(
+  // "Always allow", right of "Cancel", filled as the default, once the question has slid into place.
+  const std::optional<QPoint> alwaysAllow = settled(
       [&] {
-        return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 2,
-                     window.value("WIDTH") - 20, window.value("HEIGHT") / 2 - 12);
+        const std::optional<QPoint> cancel = filledIn(
+            [&] {
+              return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 2,
+                           window.value("WIDTH") - 20, window.value("HEIGHT") / 2 - 12);
+            },
+            kAccent, 0);
+        return cancel ? rightOfFilled(*cancel, kAccent) : std::nullopt;
       },
-      kAccent, test::kEventWaitMs);
-  ASSERT_TRUE(cancel) << "no question: " << saveShot(QStringLiteral("allow-question")).toStdString();
-  const std::optional<QPoint> alwaysAllow = rightOfFilled(*cancel, kAccent);
-  ASSERT_TRUE(alwaysAllow);
+      test::kEventWaitMs);
+  ASSERT_TRUE(alwaysAllow) << "no question: " << saveShot(QStringLiteral("allow-question")).toStdString();
   EXPECT_TRUE(barShown()) << "one click saved a pop-up permission";
   QTest::qWait(700);
   test::xdotool({QStringLiteral("mousemove"), QString::number(alwaysAllow->x()),

@@ -180,17 +180,21 @@ class OneActProgramTest : public test::PageServerTest {
     test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
   }
 
-  // Where "Always allow" shows, once the question whether to allow the site always is up over the page
-  // within the time: right of its "Cancel", which is filled as its default, in the lower half of the window.
+  // Where "Always allow" shows, once the question whether to allow the site always is up over the page and
+  // has slid into place within the time: right of its "Cancel", which is filled as its default, in the lower
+  // half of the window. With no time, where it shows now, if anywhere.
   std::optional<QPoint> alwaysAllow(int timeoutMs = test::kEventWaitMs) {
-    const std::optional<QPoint> cancel = filledIn(
-        [&] {
-          const QHash<QString, int> window = geometry();
-          return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 2,
-                       window.value("WIDTH") - 20, window.value("HEIGHT") / 2 - 12);
-        },
-        kDefaultFill, timeoutMs);
-    return cancel ? rightOfFilled(*cancel, kDefaultFill) : std::nullopt;
+    const auto look = [this] {
+      const std::optional<QPoint> cancel = filledIn(
+          [&] {
+            const QHash<QString, int> window = geometry();
+            return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 2,
+                         window.value("WIDTH") - 20, window.value("HEIGHT") / 2 - 12);
+          },
+          kDefaultFill, 0);
+      return cancel ? rightOfFilled(*cancel, kDefaultFill) : std::nullopt;
+    };
+    return timeoutMs > 0 ? settled(look, timeoutMs) : look();
   }
 
   // Escape closes the question, answering it no, as it always may.
@@ -462,7 +466,8 @@ const OneActRow kRows[] = {
        t.clickHere();
        EXPECT_TRUE(t.toldBelow(t.alwaysShow_))
            << "no line says what to do: " << t.saveShot(QStringLiteral("one-act-early")).toStdString();
-       EXPECT_FALSE(t.alwaysAllow(500)) << "a click as it came counted";
+       EXPECT_FALSE(QTest::qWaitFor([&] { return t.alwaysAllow(0).has_value(); }, 500))
+           << "a click as it came counted";
        QTest::qWait(700);
        t.clickHere();
        const std::optional<QPoint> alwaysAllow = t.alwaysAllow();
@@ -523,7 +528,8 @@ const OneActRow kRows[] = {
        ASSERT_NO_FATAL_FAILURE(t.openLaterPage());
        QTest::qWait(1000);
        t.aimAndClick(t.alwaysShow_);
-       EXPECT_FALSE(t.alwaysAllow(2000)) << "the earlier page's bar asked to allow the site";
+       EXPECT_FALSE(QTest::qWaitFor([&] { return t.alwaysAllow(0).has_value(); }, 2000))
+           << "the earlier page's bar asked to allow the site";
      },
      false,
      {},
