@@ -447,8 +447,14 @@ const OneActRow kRows[] = {
      "popup",
      "go",
      [](OneActProgramTest& t) {
-       ASSERT_NO_FATAL_FAILURE(f6ToTheConfirmation(t));
-       t.pressKeys(QStringLiteral("Tab space"));
+       ASSERT_NO_FATAL_FAILURE(t.bringTheBar());
+       t.pause();
+       t.pressKeys(QStringLiteral("F6 F6"));
+       t.pause();
+       // The Space that brings the question up, and Tab and Space on it at once.
+       t.pressKeys(QStringLiteral("space Tab space"));
+       ASSERT_TRUE(t.alwaysAllow()) << "no question: "
+                                    << t.saveShot(QStringLiteral("one-act-at-once")).toStdString();
        QTest::qWait(1000);
        ASSERT_NO_FATAL_FAILURE(t.closeTheConfirmation());
      },
