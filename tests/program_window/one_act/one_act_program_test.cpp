@@ -367,12 +367,12 @@ void barGone(OneActProgramTest& t) {
       << "screen: " << t.saveShot(QStringLiteral("one-act-bar-stays")).toStdString();
 }
 
-// The keys go to the bar with F6 from the page, through the toolbar, and "Always show" brings up the question
-// whether to allow the site always once the user paused.
+// The keys go to the bar with F6 from the page, through the toolbar's field and buttons, and "Always show"
+// brings up the question whether to allow the site always once the user paused.
 void f6ToTheConfirmation(OneActProgramTest& t) {
   ASSERT_NO_FATAL_FAILURE(t.bringTheBar());
   t.pause();
-  t.pressKeys(QStringLiteral("F6 F6"));
+  t.pressKeys(QStringLiteral("F6 F6 F6"));
   t.pause();
   t.pressKeys(QStringLiteral("space"));
   ASSERT_TRUE(t.alwaysAllow()) << "no question: " << t.saveShot(QStringLiteral("one-act-f6")).toStdString();
@@ -423,7 +423,7 @@ const OneActRow kRows[] = {
      [](OneActProgramTest& t) {
        ASSERT_NO_FATAL_FAILURE(t.bringTheBar());
        t.pause();
-       t.pressKeys(QStringLiteral("F6 F6 space"));
+       t.pressKeys(QStringLiteral("F6 F6 F6 space"));
        EXPECT_TRUE(t.toldBelow(t.alwaysShow_))
            << "no line says to wait: " << t.saveShot(QStringLiteral("one-act-told")).toStdString();
      },
@@ -449,7 +449,7 @@ const OneActRow kRows[] = {
      [](OneActProgramTest& t) {
        ASSERT_NO_FATAL_FAILURE(t.bringTheBar());
        t.pause();
-       t.pressKeys(QStringLiteral("F6 F6"));
+       t.pressKeys(QStringLiteral("F6 F6 F6"));
        t.pause();
        // The Space that brings the question up, and Tab and Space on it at once.
        t.pressKeys(QStringLiteral("space Tab space"));

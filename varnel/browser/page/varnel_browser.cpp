@@ -30,6 +30,10 @@
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/storage_notices.h"
 #include "varnel/browser/page/tab_page_area.h"
+#include "varnel/browser/widgets/assistant/ai_panel_v2.h"
+#include "varnel/browser/widgets/assistant/assistant_composer.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_host.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
 #include "varnel/browser/widgets/bookmark_bar.h"
 #include "varnel/browser/widgets/download_indicator.h"
 #include "varnel/browser/widgets/omnibox_field.h"
@@ -478,27 +482,44 @@ bool VarnelBrowser::focusPage(Qt::FocusReason reason) {
 
 // A part given the keys by F6 shows where they are, as Tab would: the focus moves as by a key.
 void VarnelBrowser::cycleParts(int step) {
-  QList<QWidget*> parts{toolbar_};
+  struct Part {
+    QWidget* area;
+    std::function<bool()> focus;
+  };
+  QList<Part> parts{{toolbar_->field(),
+                     [this] {
+                       toolbar_->field()->setFocus(Qt::TabFocusReason);
+                       toolbar_->field()->selectAll();
+                       return true;
+                     }},
+                    {toolbar_, [this] { return toolbar_->focusButtons(); }}};
   for (QWidget* bar : std::initializer_list<QWidget*>{popupBar_, questionBar_, bookmarkBar_, findBar_,
                                                       translationBar_, downloadIndicator_}) {
-    if (bar->isVisible()) parts.append(bar);
+    if (bar->isVisible()) parts.append({bar, [bar] { return focusFirstIn(bar, Qt::TabFocusReason); }});
   }
-  parts.append(pageArea_);
+  // The assistant's part is where the user writes to it, or whatever it asks first while it cannot be.
+  if (sidePanel_->isVisible()) {
+    parts.append({sidePanel_, [this] {
+                    QWidget* sheet = panelHost_ ? panelHost_->sheet() : nullptr;
+                    if (sheet && sheet->isVisible()) return focusFirstIn(sheet, Qt::TabFocusReason);
+                    QWidget* composer = aiPanel_ ? aiPanel_->composer()->field() : nullptr;
+                    if (!composer || !composer->isVisible() || !composer->isEnabled())
+                      return focusFirstIn(sidePanel_, Qt::TabFocusReason);
+                    composer->setFocus(Qt::TabFocusReason);
+                    return true;
+                  }});
+  }
+  parts.append({pageArea_, [this] { return focusPage(Qt::TabFocusReason); }});
   const QWidget* focused = QApplication::focusWidget();
   qsizetype at = -1;
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    if (focused && (parts.at(i) == focused || parts.at(i)->isAncestorOf(focused))) at = i;
+  for (qsizetype i = 0; i < parts.size() && at < 0; ++i) {
+    const QWidget* area = parts.at(i).area;
+    if (focused && (area == focused || area->isAncestorOf(focused))) at = i;
   }
   if (at < 0) at = step > 0 ? parts.size() - 1 : 0;
   for (qsizetype tried = 0; tried < parts.size(); ++tried) {
     at = (at + step + parts.size()) % parts.size();
-    QWidget* part = parts.at(at);
-    if (part == toolbar_) {
-      toolbar_->field()->setFocus(Qt::TabFocusReason);
-      toolbar_->field()->selectAll();
-      return;
-    }
-    if (part == pageArea_ ? focusPage(Qt::TabFocusReason) : focusFirstIn(part, Qt::TabFocusReason)) return;
+    if (parts.at(at).focus()) return;
   }
 }
 

@@ -464,8 +464,8 @@ class VarnelBrowser : public QWidget {
   // Tab in the address field: the keys go to the page in front, past the bars, and the same for the page
   // part of F6. False when nothing there takes them.
   bool focusPage(Qt::FocusReason reason);
-  // F6 (`step` 1) and Shift+F6 (-1): the keys go to the window's next part in turn, the toolbar's field, each
-  // bar on screen, the page, round again.
+  // F6 (`step` 1) and Shift+F6 (-1): the keys go to the window's next part in turn, the toolbar's field, the
+  // toolbar's buttons, each bar on screen, the assistant's panel while it is open, the page, round again.
   void cycleParts(int step);
   void reclaimFocus();
   void focusLoadedPage(const QString& tabId);
