@@ -313,6 +313,12 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
     }
   }
   const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+  if (element == CE_PushButtonBevel && button && (button->features & QStyleOptionButton::Flat)) {
+    // The base style draws a flat button's surface only while it is down: its tint under the pointer and
+    // the ring that shows it has the keys would never show.
+    paintButton(painter, *button, widget);
+    return;
+  }
   if (element == CE_PushButtonLabel && button) {
     // The label takes the colour its surface asks for.
     QStyleOptionButton label = *button;

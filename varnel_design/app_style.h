@@ -10,7 +10,8 @@ namespace varnel::design {
 // The application's style: Qt's own underneath, with the kit's look for the stock controls, so that
 // every dialog, list and page follows the theme in light and dark:
 // - scroll bars: a thin rounded handle in the text colour on a clear track, no arrow buttons;
-// - push buttons: rounded; the default one filled with the accent, a checkable one a round chip;
+// - push buttons: rounded; the default one filled with the accent, a checkable one a round chip, a flat one
+//   tinted under the pointer; each ringed in the accent while it has the keys;
 // - framed text fields, text areas and spin boxes: rounded, edged in the outline colour, the accent
 //   when focused;
 // - divider lines: a hairline in the outline colour;

@@ -59,6 +59,30 @@ constexpr std::chrono::milliseconds kCaptureFrameWait{2000};
 
 EncodableValue entry(const char* key) { return EncodableValue(key); }
 
+// How long a pop-up's report waits for its document's number; a page too busy to give it in that time is
+// reported without one.
+constexpr std::chrono::milliseconds kDocumentNumberWait{3000};
+
+// A number for a document that has none yet. Numbers grow across the program's views, so that a later
+// document, of the same view or of one made afresh for the tab, always has a larger one.
+std::int64_t offeredDocumentNumber() {
+  static std::int64_t last = 0;
+  return ++last;
+}
+
+// The number of the document shown, kept where the page cannot reach it: the one it has, or `offered`, which
+// becomes its own. Scripts of one view run in the order they were handed over, so a document gets a larger
+// number than every document before it.
+QString documentNumberScript(std::int64_t offered) {
+  return QStringLiteral("window.__varnelDocument || (window.__varnelDocument = %1)").arg(offered);
+}
+
+std::optional<std::int64_t> documentNumberIn(const QString& json) {
+  bool read = false;
+  const std::int64_t number = json.toLongLong(&read);
+  return read && number > 0 ? std::optional(number) : std::nullopt;
+}
+
 }  // namespace
 
 NativeWebview::NativeWebview(engine::Messenger* messenger, std::shared_ptr<QWebEngineProfile> profile,
@@ -219,6 +243,7 @@ void NativeWebview::reportLoading(const QWebEngineLoadingInfo& info) {
 // Only a document the view has not seen end a load starts its questions anew. The mark lives in a world
 // the page cannot reach and goes with its document, never with a move within it.
 void NativeWebview::checkNewDocument() {
+  reportNewDocument();
   questions_.loadEnded();
   const std::uint64_t load = ++loadsEnded_;
   evaluator_->evaluate(
@@ -229,14 +254,19 @@ void NativeWebview::checkNewDocument() {
       });
 }
 
-// The page can announce a document as its shim does: only the first announcement in a document is passed
-// on, as marked in a world the page cannot reach.
+// The page can announce a document as its shim does, and the end of its load announces it too, for a page
+// whose shim could not: only the first announcement in a document is passed on, with the document's number,
+// as marked in a world the page cannot reach.
 void NativeWebview::reportNewDocument() {
   evaluator_->evaluate(
-      QStringLiteral("window.__varnelDocumentAnnounced ? false : (window.__varnelDocumentAnnounced = true)"),
+      QStringLiteral("window.__varnelDocumentAnnounced ? 0 : "
+                     "(window.__varnelDocumentAnnounced = true, %1)")
+          .arg(documentNumberScript(offeredDocumentNumber())),
       QWebEngineScript::ApplicationWorld, [this](const ScriptEvaluator::Result& first) {
-        if (const QString* json = std::get_if<QString>(&first); json && *json == u"true") {
-          sendBrowserEvent(EncodableMap{{entry("kind"), entry("newDocument")}});
+        const QString* json = std::get_if<QString>(&first);
+        const std::optional<std::int64_t> number = json ? documentNumberIn(*json) : std::nullopt;
+        if (number) {
+          sendBrowserEvent(EncodableMap{{entry("kind"), entry("newDocument")}, {entry("document"), *number}});
         }
       });
 }
@@ -294,11 +324,21 @@ void NativeWebview::switchFullScreen(QWebEngineFullScreenRequest request) {
 }
 
 void NativeWebview::reportPopup(const QUrl& url, bool userGesture) {
-  // The page that asked: the app lets through only what the page it shows in the tab asks for.
-  sendBrowserEvent(EncodableMap{{entry("kind"), entry("popup")},
-                                {entry("url"), foundation::encodedUrlText(url)},
-                                {entry("userGesture"), userGesture},
-                                {entry("pageUrl"), foundation::encodedUrlText(page_->url())}});
+  // The page that asked: the app lets through only what the page it shows in the tab asks for, and a bar
+  // that tells of a blocked pop-up acts for that document alone.
+  EncodableMap popup{{entry("kind"), entry("popup")},
+                     {entry("url"), foundation::encodedUrlText(url)},
+                     {entry("userGesture"), userGesture},
+                     {entry("pageUrl"), foundation::encodedUrlText(page_->url())}};
+  evaluator_->evaluate(
+      documentNumberScript(offeredDocumentNumber()), QWebEngineScript::ApplicationWorld,
+      [this, popup = std::move(popup)](const ScriptEvaluator::Result& numbered) mutable {
+        const QString* json = std::get_if<QString>(&numbered);
+        if (const std::optional<std::int64_t> number = json ? documentNumberIn(*json) : std::nullopt)
+          popup.insert(entry("document"), *number);
+        sendBrowserEvent(std::move(popup));
+      },
+      kDocumentNumberWait);
 }
 
 void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {

@@ -3,6 +3,7 @@
 #include "varnel_design/icons/browser_icon.h"
 
 #include <QPainter>
+#include <QPen>
 
 namespace varnel::design {
 
@@ -62,6 +63,12 @@ void IconButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
     painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  }
+  // Only a button given the keys by Tab or F6 has them: a ring shows which it is.
+  if (hasFocus() && isEnabled()) {
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius_, radius_);
   }
   if (!glyph_) return;
   QColor color = glyphColor_.isValid() ? glyphColor_ : onSurface;

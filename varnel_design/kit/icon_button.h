@@ -11,7 +11,8 @@ class QPainter;
 namespace varnel::design {
 
 // A square button that paints one glyph and explains itself with a tooltip. It takes no keyboard focus,
-// so pressing it never pulls the caret out of a field.
+// so pressing it never pulls the caret out of a field; one that is given Tab's focus rings itself in the
+// accent while it has the keys.
 class IconButton : public QAbstractButton {
   Q_OBJECT
 

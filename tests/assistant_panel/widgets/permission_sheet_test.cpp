@@ -335,8 +335,9 @@ struct HostRow {
   bool allowed;
 };
 
-// The agent asks at a moment a page may have brought about: a click as the sheet appears, or one where the
-// pointer rested, answers nothing; its buttons answer once the user brought the pointer to them.
+// The agent asks at a moment a page may have brought about: a click as the sheet appears, and the second
+// click of that double click, answer nothing; its buttons answer once the user brought the pointer to them,
+// and the keys press the button that has them: Tab from "Deny" and Enter allow once.
 TEST(PermissionSheetTest, TheSheetOverTheAssistantAnswersByItsButtonsTheScrimAndEscape) {
   foundation::FakeClock clock(foundation::Time::now());
   foundation::ClockOverride useClock(clock);
@@ -346,6 +347,13 @@ TEST(PermissionSheetTest, TheSheetOverTheAssistantAnswersByItsButtonsTheScrimAnd
       {"the scrim", [](auto& host) { QTest::mouseClick(host.overlay(), Qt::LeftButton, {}, QPoint(5, 5)); },
        false},
       {"Escape", [](auto& host) { QTest::keyClick(host.sheet()->denyButton(), Qt::Key_Escape); }, false},
+      {"Tab and Enter",
+       [](auto& host) {
+         QTest::keyClick(host.sheet()->denyButton(), Qt::Key_Tab);
+         ASSERT_EQ(QApplication::focusWidget(), host.sheet()->allowButton());
+         QTest::keyClick(host.sheet()->allowButton(), Qt::Key_Return);
+       },
+       true},
   };
   for (const HostRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -369,10 +377,10 @@ TEST(PermissionSheetTest, TheSheetOverTheAssistantAnswersByItsButtonsTheScrimAnd
     EXPECT_EQ(host.focusWidget(), host.sheet()->denyButton()) << "\"Deny\" takes the focus";
     EXPECT_EQ(host.sheet()->findChild<varnel::browser::SiteIcon*>() != nullptr, true);
     QTest::mouseClick(host.sheet()->allowButton(), Qt::LeftButton);
-    clock.advance(std::chrono::seconds(2));
+    clock.advance(std::chrono::milliseconds(200));
     QTest::mouseClick(host.sheet()->allowButton(), Qt::LeftButton);
-    EXPECT_FALSE(asked->isAnswered()) << "a click the user was making as the question came";
-    clock.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(asked->isAnswered()) << "a double click the user was making as the question came";
+    clock.advance(std::chrono::seconds(3));
     row.answer(host);
     EXPECT_TRUE(asked->isAnswered());
     EXPECT_EQ(test::runTask(asked->answer()), row.allowed);

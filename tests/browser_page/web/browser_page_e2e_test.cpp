@@ -1107,29 +1107,48 @@ TEST_F(PageInteractionEndToEndTest, APopupAskedForAsAPageIsLeftBlocksNothingOnTh
   EXPECT_FALSE(browserPage().popupBar()->isVisible());
 }
 
-// The blocked pop-up bar tells of the site whose pop-up it blocked: it stays while the tab goes on within
-// that site and goes once the tab leaves for another site, which never opened a pop-up.
-TEST_F(PageInteractionEndToEndTest, APopupBlockedBarGoesWhenTheTabLeavesTheSiteThatOpenedIt) {
+// The blocked pop-up bar tells of the page whose pop-up it blocked: it stays while that document moves within
+// itself (a #hash, a pushState) and goes once the tab loads another document, of the same site or another,
+// which never opened a pop-up.
+TEST_F(PageInteractionEndToEndTest, APopupBlockedBarGoesWhenTheTabLoadsAnotherDocument) {
   server_.route("GET", "/popper",
                 scriptPage("Popper", "setTimeout(function () { window.open('/b'); }, 300);"));
   struct Case {
     const char* name;
+    // A script run in the page, or else the host of the page of /b to load.
+    QString script;
     QString host;
     bool barStays;
   };
   open(address("/b"));
   ASSERT_TRUE(activeShows(QStringLiteral("Page B")));
-  for (const Case& c : {Case{"the same site", QStringLiteral("127.0.0.1"), true},
-                        Case{"another site", QStringLiteral("localhost"), false}}) {
+  for (const Case& c :
+       {Case{"a #hash", QStringLiteral("location.hash = 'moved'; true"), {}, true},
+        Case{"a pushState", QStringLiteral("history.pushState({}, '', '/popper/later'); true"), {}, true},
+        Case{"another document of the same site", {}, QStringLiteral("127.0.0.1"), false},
+        Case{"another site", {}, QStringLiteral("localhost"), false}}) {
     SCOPED_TRACE(c.name);
     test::runTask(browserPage().controllerFor(active().tabId)->loadUrl(address("/popper")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return browserPage().popupBar()->isVisible(); }, test::kEventWaitMs));
-    QUrl next = server_.url(QStringLiteral("/b"));
-    next.setHost(c.host);
-    test::runTask(browserPage().controllerFor(active().tabId)->loadUrl(next.toString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == next.toString() && !active().isLoading; },
-                                test::kEventWaitMs));
-    EXPECT_EQ(browserPage().popupBar()->isVisible(), c.barStays);
+    if (!c.script.isEmpty()) {
+      const QString before = active().url;
+      ASSERT_TRUE(test::runTask(browserPage().evaluateJsOnTab(active().tabId, c.script)).has_value());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return active().url != before; }, test::kEventWaitMs));
+    } else {
+      QUrl next = server_.url(QStringLiteral("/b"));
+      next.setHost(c.host);
+      test::runTask(browserPage().controllerFor(active().tabId)->loadUrl(next.toString()));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return active().url == next.toString() && !active().isLoading; },
+                                  test::kEventWaitMs));
+    }
+    if (c.barStays) {
+      // A new document tells of itself at once: the bar would be gone by now.
+      QTest::qWait(test::kQuietWaitMs);
+      EXPECT_TRUE(browserPage().popupBar()->isVisible());
+    } else {
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return !browserPage().popupBar()->isVisible(); }, test::kEventWaitMs));
+    }
   }
 }
 

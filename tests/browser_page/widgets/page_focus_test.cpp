@@ -3,6 +3,8 @@
 #include "varnel/app/ui_chrome_notifier.h"
 #include "varnel/browser/browser_state.h"
 #include "varnel/browser/page/find_bar.h"
+#include "varnel/browser/widgets/assistant/ai_panel_v2.h"
+#include "varnel/browser/widgets/assistant/assistant_composer.h"
 #include "varnel/browser/widgets/omnibox_field.h"
 #include "varnel/browser/widgets/tab_strip.h"
 #include "varnel/browser/widgets/toolbar.h"
@@ -255,6 +257,81 @@ TEST_F(PageFocusTest, LeavingFindGivesTheKeysBackToThePage) {
     EXPECT_FALSE(page.findBarOpen());
     EXPECT_EQ(focused(), renderWidget(view));
   }
+}
+
+// A user on the keyboard alone reaches every part of the window with F6: the address field, the toolbar's
+// buttons (where the arrows go round to the menu, which Space opens), the assistant's composer while its
+// panel is open, and the page; Tab past the toolbar's last button goes to the page.
+TEST_F(PageFocusTest, F6ReachesTheToolbarsButtonsTheAssistantsComposerAndThePage) {
+  start(std::nullopt, 1200);
+  QApplication::setActiveWindow(page_.get());
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  hosts_.load(view, QStringLiteral("https://a.test/"), QStringLiteral("A"));
+  page_->handoffs().assistant->openAi();
+  test::FakeWebviewHosts::settle();
+  auto* composer = page_->findChild<QWidget*>(QStringLiteral("assistant-composer"));
+  ASSERT_NE(composer, nullptr);
+  ASSERT_TRUE(composer->isVisible());
+  auto* menu = page_->toolbar()->findChild<QWidget*>(QStringLiteral("toolbar-menu"));
+  ASSERT_NE(menu, nullptr);
+  renderWidget(view)->setFocus(Qt::MouseFocusReason);
+  const auto f6 = [this] {
+    QTest::keySequence(focused(), QKeySequence(Qt::Key_F6));
+    test::FakeWebviewHosts::settle();
+  };
+
+  f6();
+  EXPECT_EQ(focused(), page_->toolbar()->field());
+  f6();
+  auto* button = qobject_cast<varnel::design::IconButton*>(focused());
+  ASSERT_NE(button, nullptr) << "the toolbar's buttons take no keys";
+  EXPECT_TRUE(page_->toolbar()->isAncestorOf(button));
+  QTest::keyClick(focused(), Qt::Key_Left);
+  EXPECT_EQ(focused(), menu) << "Left from the first button goes round to the menu";
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  EXPECT_EQ(focused(), renderWidget(view)) << "Tab past the last button";
+
+  f6();
+  f6();
+  f6();
+  EXPECT_EQ(focused(), composer) << "the panel is the part after the toolbar when no bar shows";
+  QTest::keyClicks(focused(), QStringLiteral("hello"));
+  EXPECT_EQ(page_->assistantPanel()->composer()->text(), QStringLiteral("hello"));
+  f6();
+  EXPECT_EQ(focused(), renderWidget(view));
+  QTest::keySequence(focused(), QKeySequence(Qt::SHIFT | Qt::Key_F6));
+  test::FakeWebviewHosts::settle();
+  EXPECT_EQ(focused(), composer) << "Shift+F6 goes back";
+
+  f6();
+  f6();
+  f6();
+  QTest::keyClick(focused(), Qt::Key_Left);
+  ASSERT_EQ(focused(), menu);
+  QTest::keyClick(focused(), Qt::Key_Space);
+  test::FakeWebviewHosts::settle();
+  EXPECT_NE(page_->menu(), nullptr) << "Space on the menu button opens the menu";
+}
+
+// Tab goes on from the page into the open assistant panel and stops at its composer, where the words go.
+TEST_F(PageFocusTest, TabFromThePageReachesTheAssistantsComposer) {
+  start(std::nullopt, 1200);
+  QApplication::setActiveWindow(page_.get());
+  const std::int64_t view = browse(QStringLiteral("https://a.test/"));
+  hosts_.load(view, QStringLiteral("https://a.test/"), QStringLiteral("A"));
+  page_->handoffs().assistant->openAi();
+  test::FakeWebviewHosts::settle();
+  auto* composer = page_->findChild<QWidget*>(QStringLiteral("assistant-composer"));
+  ASSERT_NE(composer, nullptr);
+  renderWidget(view)->setFocus(Qt::MouseFocusReason);
+  // Past the panel's own stops before it: its suggestions.
+  for (int tabs = 0; tabs < 6 && focused() != composer; ++tabs) {
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    test::FakeWebviewHosts::settle();
+  }
+  ASSERT_EQ(focused(), composer);
+  QTest::keyClicks(focused(), QStringLiteral("hello"));
+  EXPECT_EQ(page_->assistantPanel()->composer()->text(), QStringLiteral("hello"));
 }
 
 TEST_F(PageFocusTest, EscapeInTheFieldLeavesTheFocusInThePage) {

@@ -434,9 +434,9 @@ TEST_F(ScriptDialogPanelTest, AMessageOfAnyLengthScrollsWithinThePageAndOkStaysI
   }
 }
 
-// The keys stay in a page's question: Tab and Shift+Tab go round its tick box and buttons and never on to
-// the window's toolbar; Space ticks the box, and Enter then answers Cancel, the question's default, with the
-// box as ticked.
+// The keys stay in a page's question: a click on its card gives them to Cancel, its default; Tab and
+// Shift+Tab go round its tick box and buttons and never on to the window's toolbar; Space ticks the box, and
+// Enter there answers Cancel, the question's default, with the box as ticked.
 TEST_F(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersCancelWithTheBoxAsTicked) {
   // As in the browser, where Enter presses the focused button everywhere else.
   varnel::design::EnterPressesButtons enterPresses;
@@ -458,7 +458,8 @@ TEST_F(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersCancelWithT
   // The toolbar's field had the keys: the user gives them to the question.
   read();
   QTest::mouseClick(card, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == card; }, test::kEventWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->cancelButton(); },
+                              test::kEventWaitMs));
   for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
     QSet<QWidget*> reached;
     for (int i = 0; i < 6; ++i) {
@@ -484,9 +485,10 @@ TEST_F(ScriptDialogPanelTest, TheKeysStayInTheQuestionAndEnterAnswersCancelWithT
 
 // A page's question never takes the keys from a field of the browser's own: asked over a page out of view,
 // and still once its page comes into view, it leaves them in the field the user types in, however long the
-// user waits; a Tab that moves them from the field into the page reaches it. Enter answers it only from a
-// press the panel saw: the release of an Enter begun elsewhere, or the repeats of a key held down, answer
-// nothing. With nothing typed into the prompt, Enter answers Cancel.
+// user waits; a Tab that moves them from the field into the page reaches it once the typing paused. Enter
+// answers it only from a press the panel saw: the release of an Enter begun elsewhere, or the repeats of a
+// key held down, answer nothing. With nothing typed into the prompt, Enter
+// answers OK with the empty field.
 TEST_F(ScriptDialogPanelTest, AQuestionNeverTakesTheKeysFromAFieldOfTheBrowsersOwn) {
   QWidget window;
   auto* field = new QLineEdit(&window);
@@ -521,6 +523,7 @@ TEST_F(ScriptDialogPanelTest, AQuestionNeverTakesTheKeysFromAFieldOfTheBrowsersO
   EXPECT_FALSE(answer->has_value());
 
   QTest::keyClick(field, Qt::Key_Tab);
+  quiet();
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return QApplication::focusWidget() == panel->field(); }, test::kEventWaitMs));
   struct EnterCase {
@@ -545,7 +548,7 @@ TEST_F(ScriptDialogPanelTest, AQuestionNeverTakesTheKeysFromAFieldOfTheBrowsersO
               c.answers);
   }
   ASSERT_TRUE(answer->has_value());
-  EXPECT_FALSE((*answer)->accepted);
+  EXPECT_TRUE((*answer)->accepted);
   EXPECT_TRUE((*answer)->text.isEmpty());
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view; }, test::kEventWaitMs))
       << "the keys go back to the page the user moved them to";
@@ -554,8 +557,9 @@ TEST_F(ScriptDialogPanelTest, AQuestionNeverTakesTheKeysFromAFieldOfTheBrowsersO
 
 // A page may time its question to a key the user types into it. What the user goes on typing reaches
 // none of the question: no letter its field, no Tab its buttons, no Space or Enter an answer. Once the user
-// stops for a moment the question has the keys, and the user's next answer is theirs alone: Enter gives a
-// prompt what the user typed into it, answers a confirm with Cancel and dismisses an alert.
+// stops for a moment the question has the keys, on a prompt's field or on the default button, and the user's
+// next answer is theirs alone: Enter gives a prompt what the user typed into it, answers a confirm with
+// Cancel and dismisses an alert.
 TEST_F(ScriptDialogPanelTest, ARunOfTypingInThePageNeverReachesTheQuestion) {
   varnel::design::EnterPressesButtons enterPresses;
   QWidget window;
@@ -606,8 +610,9 @@ TEST_F(ScriptDialogPanelTest, ARunOfTypingInThePageNeverReachesTheQuestion) {
     }
 
     quiet();
-    QWidget* keys = panel->field() ? static_cast<QWidget*>(panel->field())
-                                   : panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
+    QWidget* keys = panel->field()                        ? static_cast<QWidget*>(panel->field())
+                    : c.kind == ScriptDialogKind::confirm ? static_cast<QWidget*>(panel->cancelButton())
+                                                          : static_cast<QWidget*>(panel->okButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == keys; }, test::kEventWaitMs));
     if (panel->field()) QTest::keyClicks(keys, QStringLiteral("ok"));
     QTest::keyClick(keys, Qt::Key_Return);
@@ -629,6 +634,8 @@ TEST_F(ScriptDialogPanelTest, AnAnswerComesOnlyFromAPressOnceTheQuestionCouldBeR
   auto* panel = shownQuestion(window);
   ASSERT_TRUE(panel);
   auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
+  EXPECT_TRUE(panel->cancelButton()->isDefault()) << "drawn as the default, which it is";
+  EXPECT_FALSE(panel->okButton()->isDefault());
   QWidget* keysBefore = QApplication::focusWidget();
   EXPECT_FALSE(panel->isAncestorOf(keysBefore)) << "nobody typed, but it has not been read yet";
   timers_.advance(std::chrono::milliseconds(150));
@@ -641,7 +648,8 @@ TEST_F(ScriptDialogPanelTest, AnAnswerComesOnlyFromAPressOnceTheQuestionCouldBeR
   EXPECT_FALSE(answer->has_value());
 
   quiet();
-  ASSERT_EQ(QApplication::focusWidget(), card) << "read, and no key for a moment: the question has the keys";
+  ASSERT_EQ(QApplication::focusWidget(), panel->cancelButton())
+      << "read, and no key for a moment: the question has the keys, on its default";
   for (int i = 0; i < 6 && QApplication::focusWidget() != panel->okButton(); ++i)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), panel->okButton());
@@ -727,11 +735,11 @@ TEST_F(ScriptDialogPanelTest, AQuestionThatComesForwardTakesNoneOfTheTypingThatB
   }
 }
 
-// Once the question has the keys, only a fresh Enter or Escape answers: Enter dismisses an alert and
-// answers a confirm or an untouched prompt with Cancel, and Escape dismisses. An alert or a confirm holds the
-// keys on its card, which a screen reader tells as the question, so Space and letters press no button, and a
-// prompt's field takes them as text.
-TEST_F(ScriptDialogPanelTest, OnlyAFreshEnterOrEscapeAnswersAQuestionThatHasTheKeys) {
+// Once the question has the keys, Enter and Space press the button that has them and Escape dismisses: an
+// alert's OK, a confirm's Cancel, both drawn as the default; a prompt's field takes Space and letters as
+// text, and Enter there answers OK with what it holds. Letters typed at a button reach nothing. The repeats
+// of an Enter held from before answer nothing.
+TEST_F(ScriptDialogPanelTest, TheKeysPressTheButtonThatHasThemAndNothingElse) {
   // As in the browser, where Enter presses the focused button everywhere else.
   varnel::design::EnterPressesButtons enterPresses;
   QWidget window;
@@ -744,12 +752,15 @@ TEST_F(ScriptDialogPanelTest, OnlyAFreshEnterOrEscapeAnswersAQuestionThatHasTheK
     QString text;
     bool repeated = false;
   };
-  // Enter answers with the question's default: OK for an alert, Cancel for the others.
-  enum class Answer { none, byDefault, dismissed };
+  enum class Answer { none, ok, cancel, dismissed };
+  using webview_windows::ScriptDialogKind;
   struct KeyCase {
     const char* what;
     std::vector<Key> keys;
-    Answer answer;
+    // What each kind answers: an alert, a confirm, a prompt.
+    Answer alert;
+    Answer confirm;
+    Answer prompt;
     // What a prompt's field holds afterwards.
     QString typed;
   };
@@ -760,10 +771,14 @@ TEST_F(ScriptDialogPanelTest, OnlyAFreshEnterOrEscapeAnswersAQuestionThatHasTheK
   const KeyCase cases[] = {
       {"Space",
        {{QEvent::KeyPress, Qt::Key_Space, space}, {QEvent::KeyRelease, Qt::Key_Space, space}},
+       Answer::ok,
+       Answer::cancel,
        Answer::none,
        space},
       {"a letter",
        {{QEvent::KeyPress, Qt::Key_H, letter}, {QEvent::KeyRelease, Qt::Key_H, letter}},
+       Answer::none,
+       Answer::none,
        Answer::none,
        letter},
       {"an Enter held from before",
@@ -771,21 +786,29 @@ TEST_F(ScriptDialogPanelTest, OnlyAFreshEnterOrEscapeAnswersAQuestionThatHasTheK
         {QEvent::KeyRelease, Qt::Key_Return, enter, true},
         {QEvent::KeyRelease, Qt::Key_Return, enter}},
        Answer::none,
+       Answer::none,
+       Answer::none,
        {}},
       {"a fresh Enter",
        {{QEvent::KeyPress, Qt::Key_Return, enter}, {QEvent::KeyRelease, Qt::Key_Return, enter}},
-       Answer::byDefault,
+       Answer::ok,
+       Answer::cancel,
+       Answer::ok,
        {}},
       {"Escape",
        {{QEvent::KeyPress, Qt::Key_Escape, escape}, {QEvent::KeyRelease, Qt::Key_Escape, escape}},
        Answer::dismissed,
+       Answer::dismissed,
+       Answer::dismissed,
        {}},
   };
-  using webview_windows::ScriptDialogKind;
   for (const ScriptDialogKind kind :
        {ScriptDialogKind::alert, ScriptDialogKind::confirm, ScriptDialogKind::prompt}) {
     for (const KeyCase& c : cases) {
       SCOPED_TRACE(std::string(c.what) + " in a question of kind " + std::to_string(static_cast<int>(kind)));
+      const Answer expected = kind == ScriptDialogKind::alert     ? c.alert
+                              : kind == ScriptDialogKind::confirm ? c.confirm
+                                                                  : c.prompt;
       auto answer = askOver(
           page,
           {kind, QStringLiteral("Subscribe to paid plan?"), {}, QStringLiteral("http://127.0.0.1:8000/")});
@@ -793,7 +816,9 @@ TEST_F(ScriptDialogPanelTest, OnlyAFreshEnterOrEscapeAnswersAQuestionThatHasTheK
       ASSERT_TRUE(panel);
       quiet();
       auto* card = panel->findChild<QWidget*>(QStringLiteral("script-dialog-card"));
-      QWidget* keys = kind == ScriptDialogKind::prompt ? static_cast<QWidget*>(panel->field()) : card;
+      QWidget* keys = kind == ScriptDialogKind::prompt    ? static_cast<QWidget*>(panel->field())
+                      : kind == ScriptDialogKind::confirm ? static_cast<QWidget*>(panel->cancelButton())
+                                                          : static_cast<QWidget*>(panel->okButton());
       ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == keys; }, test::kEventWaitMs));
       EXPECT_EQ(card->accessibleName(), QStringLiteral("127.0.0.1 says"));
       EXPECT_EQ(card->accessibleDescription(), QStringLiteral("Subscribe to paid plan?"));
@@ -801,7 +826,7 @@ TEST_F(ScriptDialogPanelTest, OnlyAFreshEnterOrEscapeAnswersAQuestionThatHasTheK
         QKeyEvent event(key.type, key.key, Qt::NoModifier, key.text, key.repeated);
         QApplication::sendEvent(QApplication::focusWidget(), &event);
       }
-      if (c.answer == Answer::none) {
+      if (expected == Answer::none) {
         EXPECT_FALSE(QTest::qWaitFor([&] { return answer->has_value(); }, 200))
             << "answered " << ((*answer)->accepted ? "OK" : "Cancel");
         EXPECT_EQ(QApplication::focusWidget(), keys);
@@ -812,14 +837,14 @@ TEST_F(ScriptDialogPanelTest, OnlyAFreshEnterOrEscapeAnswersAQuestionThatHasTheK
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       }
       ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, test::kEventWaitMs));
-      if (c.answer != Answer::none) {
-        EXPECT_EQ((*answer)->accepted, c.answer == Answer::byDefault && kind == ScriptDialogKind::alert);
+      if (expected != Answer::none) {
+        EXPECT_EQ((*answer)->accepted, expected == Answer::ok);
       }
     }
   }
 }
 
-// A button the user moved to takes Space as buttons do: the card holding the keys does not stop it.
+// A button the user moved to takes Space as buttons do.
 TEST_F(ScriptDialogPanelTest, SpaceOnAButtonReachedByTabPressesIt) {
   QWidget window;
   QWidget* page = activePageIn(window);

@@ -125,10 +125,10 @@ TEST(DownloadWarningTest, ShowsItsSignItsTitleOnceAndAnUnencryptedConnectionInTh
   }
 }
 
-// The warning comes at a moment a page chose: "Cancel" is its default and what Enter presses, "Download" is
-// never the default, and keys typed as it came, a click made as it came or where the pointer rested download
-// nothing; a click the user brought the pointer to does.
-TEST(DownloadWarningTest, CancelIsTheDefaultAndDownloadTakesOnlyAClickTheUserAimedAtIt) {
+// The warning comes at a moment a page chose: "Cancel" has the keys and is its default, and keys typed and a
+// click made as it came download nothing; Enter a moment on presses "Cancel". Enter on "Download", reached
+// with Tab, downloads, as a click the user brought the pointer to does.
+TEST(DownloadWarningTest, CancelIsTheDefaultAndDownloadTakesOnlyTheUsersOwnAct) {
   foundation::FakeClock clock(test::quietStart());
   foundation::ClockOverride useClock(clock);
   foundation::async::FakeTimerSource timers(&clock);
@@ -138,8 +138,9 @@ TEST(DownloadWarningTest, CancelIsTheDefaultAndDownloadTakesOnlyAClickTheUserAim
   window.show();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  for (const bool aimed : {false, true}) {
-    SCOPED_TRACE(aimed ? "a click the user aimed" : "keys and clicks as it came");
+  enum class Act { asItCame, tabAndEnter, aimedClick };
+  for (const Act act : {Act::asItCame, Act::tabAndEnter, Act::aimedClick}) {
+    SCOPED_TRACE(static_cast<int>(act));
     std::optional<std::optional<bool>> answer;
     QCoro::Task<> asking = confirm(&window, QStringLiteral("http://files.example/setup.sh"), answer);
     QDialog* dialog = shownWarning(window);
@@ -149,23 +150,32 @@ TEST(DownloadWarningTest, CancelIsTheDefaultAndDownloadTakesOnlyAClickTheUserAim
     auto* download = dialog->findChild<QPushButton*>(QStringLiteral("dangerous-download-dialog-confirm"));
     EXPECT_TRUE(cancel->isDefault());
     EXPECT_FALSE(download->isDefault());
-    EXPECT_FALSE(download->autoDefault());
-    if (!aimed) {
-      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("heap "));
-      QTest::mouseClick(download, Qt::LeftButton);
-      timers.advance(std::chrono::seconds(2));
-      QTest::mouseClick(download, Qt::LeftButton);
-      QApplication::processEvents();
-      EXPECT_FALSE(answer.has_value()) << "downloaded";
-      download->setFocus();
-      QTest::keyClick(download, Qt::Key_Return);
-      test::runTask(std::move(asking));
-      EXPECT_EQ(answer, std::optional<std::optional<bool>>(false)) << "Enter presses Cancel";
-    } else {
-      timers.advance(std::chrono::seconds(2));
-      test::clickAsAPerson(download);
-      test::runTask(std::move(asking));
-      EXPECT_EQ(answer, std::optional<std::optional<bool>>(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == cancel; }, test::kEventWaitMs));
+    switch (act) {
+      case Act::asItCame:
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("heap "));
+        QTest::mouseClick(download, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(answer.has_value()) << "downloaded";
+        timers.advance(std::chrono::seconds(2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        test::runTask(std::move(asking));
+        EXPECT_EQ(answer, std::optional<std::optional<bool>>(false)) << "Enter presses Cancel";
+        break;
+      case Act::tabAndEnter:
+        timers.advance(std::chrono::seconds(2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), download);
+        QTest::keyClick(download, Qt::Key_Return);
+        test::runTask(std::move(asking));
+        EXPECT_EQ(answer, std::optional<std::optional<bool>>(true)) << "Enter presses Download";
+        break;
+      case Act::aimedClick:
+        timers.advance(std::chrono::seconds(2));
+        test::clickAsAPerson(download);
+        test::runTask(std::move(asking));
+        EXPECT_EQ(answer, std::optional<std::optional<bool>>(true));
+        break;
     }
     timers.advance(std::chrono::seconds(2));
   }

@@ -17,6 +17,7 @@
 #include "varnel/browser/widgets/question_dialog.h"
 #include "varnel/browser/widgets/save_form_details_dialog.h"
 #include "varnel/browser/widgets/script_dialog_panel.h"
+#include "varnel/browser/widgets/surface_guard_notice.h"
 #include "varnel/browser/widgets/surface_guard_rules.h"
 
 #include <QAbstractButton>
@@ -39,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,20 @@ struct Shown {
   std::function<bool()> pressed;
 };
 
+// The dialog named `key` once it shows and has the keyboard, with its button named `button`.
+Shown dialogNamed(QWidget& window, const QString& key, const QString& button, std::function<bool()> pressed) {
+  QDialog* dialog = nullptr;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        dialog = window.findChild<QDialog*>(key);
+        return dialog && dialog->isVisible();
+      },
+      test::kEventWaitMs);
+  if (!shown || !QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, test::kEventWaitMs))
+    return {};
+  return {dialog, dialog->findChild<QAbstractButton*>(button), std::move(pressed)};
+}
+
 // The window the surfaces come up in, a page inside it, and the clock the test moves.
 class GuardedSurfacesTest : public ::testing::Test {
  protected:
@@ -63,22 +79,6 @@ class GuardedSurfacesTest : public ::testing::Test {
     window_.show();
     window_.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
-  }
-
-  // The dialog named `key` once it shows and has the keyboard, with its button named `button`.
-  static Shown dialogNamed(QWidget& window, const QString& key, const QString& button,
-                           std::function<bool()> pressed) {
-    QDialog* dialog = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-          dialog = window.findChild<QDialog*>(key);
-          return dialog && dialog->isVisible();
-        },
-        test::kEventWaitMs);
-    if (!shown ||
-        !QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, test::kEventWaitMs))
-      return {};
-    return {dialog, dialog->findChild<QAbstractButton*>(button), std::move(pressed)};
   }
 
   // The window told, as the window system tells it, that the user went to another program and came back.
@@ -146,11 +146,10 @@ struct SurfaceCase {
   std::function<Shown(QWidget& window, QWidget* page)> show;
 };
 
-// Every surface the browser shows because a page did something, by the user's clicks that were never aimed
-// at it: one made as it came, one where the pointer rested however long, one just after the user left the
-// window and came back; only a press after the pointer was brought to its button presses it.
-TEST_F(GuardedSurfacesTest, EverySurfaceTakesOnlyAClickTheUserAimedAtIt) {
-  const SurfaceCase cases[] = {
+// Every surface the browser shows because a page did something, each with the button that does what the page
+// asked.
+std::vector<SurfaceCase> surfaceCases() {
+  return {
       {"a page's confirm",
        [](QWidget& window, QWidget* page) -> Shown {
          auto answer = std::make_shared<std::optional<webview_windows::ScriptDialogAnswer>>();
@@ -335,6 +334,14 @@ TEST_F(GuardedSurfacesTest, EverySurfaceTakesOnlyAClickTheUserAimedAtIt) {
                          [](auto& actions, auto answered) { actions.typeIntoPage = answered; });
        }},
   };
+}
+
+// Every surface the browser shows because a page did something, by the user's clicks that were never aimed
+// at it: one made as it came and the second click of that double click, one just after the user left the
+// window and came back. Each is answered with a line that says to wait, and a click once that line could be
+// read, the pointer resting on the button since, presses it.
+TEST_F(GuardedSurfacesTest, EverySurfaceTakesOnlyAClickTheUserAimedAtIt) {
+  const std::vector<SurfaceCase> cases = surfaceCases();
   for (const SurfaceCase& c : cases) {
     SCOPED_TRACE(c.name);
     // Without a window manager, a dialog that closed leaves no window active.
@@ -343,21 +350,70 @@ TEST_F(GuardedSurfacesTest, EverySurfaceTakesOnlyAClickTheUserAimedAtIt) {
         QTest::qWaitFor([&] { return QApplication::activeWindow() == &window_; }, test::kEventWaitMs));
     const Shown shown = c.show(window_, page_);
     ASSERT_TRUE(shown.window && shown.button);
+    const auto told = [&shown] {
+      for (auto* notice : shown.button->window()->findChildren<varnel::browser::SurfaceGuardNotice*>()) {
+        if (notice->isVisible()) return notice->text();
+      }
+      return QString();
+    };
     QTest::mouseClick(shown.button, Qt::LeftButton);
     EXPECT_FALSE(shown.pressed()) << "a click made as it came";
-    timers_.advance(3s);
+    EXPECT_EQ(told(), QStringLiteral("Wait a moment, then choose"));
+    timers_.advance(200ms);
     QTest::mouseClick(shown.button, Qt::LeftButton);
-    EXPECT_FALSE(shown.pressed()) << "a click where the pointer rested";
-    timers_.advance(1s);
+    EXPECT_FALSE(shown.pressed()) << "the second click of that double click";
+    timers_.advance(3s);
     test::movePointerOnto(shown.button);
     leaveAndComeBack(shown.window);
     QTest::mouseClick(shown.button, Qt::LeftButton);
     EXPECT_FALSE(shown.pressed()) << "a click just after coming back to the window";
-    timers_.advance(1s);
-    test::clickAsAPerson(shown.button);
-    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs)) << "a click the user aimed at it";
+    EXPECT_EQ(told(), QStringLiteral("Wait a moment, then choose"));
+    timers_.advance(SurfaceGuardRules::kReadTime);
+    QTest::mouseClick(shown.button, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs))
+        << "a click once the line could be read, the pointer resting on the button";
     timers_.advance(1s);
   }
+}
+
+// Keys and pointer agree on every question that opens with the keys on its declining answer: a moment on,
+// Tab goes to the button that grants what was asked, and Enter presses it, as a click on it would.
+TEST_F(GuardedSurfacesTest, EnterPressesTheButtonTabReaches) {
+  const QStringList questions = {
+      QStringLiteral("a page's confirm"),
+      QStringLiteral("a page's file to save"),
+      QStringLiteral("a site's permission request"),
+      QStringLiteral("the warning before a file that can run code"),
+      QStringLiteral("the agent's question before it acts on a page"),
+      QStringLiteral("the agent's question whether to save a form's details"),
+      QStringLiteral("the agent's \"Allow filling once\" of a page's form"),
+  };
+  qsizetype asked = 0;
+  for (const SurfaceCase& c : surfaceCases()) {
+    if (!questions.contains(QString::fromUtf8(c.name))) continue;
+    ++asked;
+    SCOPED_TRACE(c.name);
+    QApplication::setActiveWindow(&window_);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == &window_; }, test::kEventWaitMs));
+    const Shown shown = c.show(window_, page_);
+    ASSERT_TRUE(shown.window && shown.button);
+    // The question has the keys once it could be read and nobody typed.
+    timers_.advance(2s);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return shown.button->window()->isAncestorOf(QApplication::focusWidget()) ||
+                 shown.button->window() == QApplication::focusWidget();
+        },
+        test::kEventWaitMs));
+    for (int tabs = 0; tabs < 12 && QApplication::focusWidget() != shown.button; ++tabs)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), shown.button);
+    QTest::keyClick(shown.button, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs)) << "Enter pressed another button";
+    timers_.advance(1s);
+  }
+  EXPECT_EQ(asked, questions.size());
 }
 
 // A page opens its file picker with the first key the user types into it: the name the user goes on typing,
@@ -412,8 +468,8 @@ TEST_F(GuardedSurfacesTest, APagesFilePickerChoosesOnlyWhatTheUserChoseInIt) {
 }
 
 // A bar that stays on screen while what it offers changes, the page having blocked another pop-up or another
-// tab's page asking: the pointer the user brought to its button before then presses nothing until brought
-// there again.
+// tab's page asking: the pointer the user brought to its button before then presses nothing at once; the
+// line the bar tells then is read first.
 TEST_F(GuardedSurfacesTest, ABarWhoseOfferChangesTakesNoClickUntilThePointerIsBroughtAgain) {
   struct ChangingCase {
     const char* name;
@@ -461,9 +517,8 @@ TEST_F(GuardedSurfacesTest, ABarWhoseOfferChangesTakesNoClickUntilThePointerIsBr
     EXPECT_FALSE(shown.pressed()) << "a click just after its offer changed";
     timers_.advance(1s);
     QTest::mouseClick(shown.button, Qt::LeftButton);
-    EXPECT_FALSE(shown.pressed()) << "a click where the pointer rested since";
-    test::clickAsAPerson(shown.button);
-    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs)) << "a click the user aimed at it";
+    EXPECT_TRUE(QTest::qWaitFor(shown.pressed, test::kEventWaitMs))
+        << "a click where the pointer rested since, the line read";
     delete shown.button->parentWidget();
   }
 }

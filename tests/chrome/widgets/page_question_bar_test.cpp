@@ -47,6 +47,7 @@ TEST(PageQuestionBarTest, TellsOfTheLatestQuestionFromAnotherTab) {
 // The bar names who asks as the question does, keeps the end of a long host in view, and "Show" opens
 // the asking tab, once the bar has been on screen long enough to be read: the bar comes when another
 // tab's page chooses, and a click meant for the page under the pointer must not bring the asker forward.
+// A click refused is told to wait, and one once that could be read opens the tab.
 TEST(PageQuestionBarTest, NamesTheHostAndShowOpensTheAskingTab) {
   foundation::FakeClock clock(foundation::Time::now());
   foundation::ClockOverride clockOverride(clock);
@@ -78,12 +79,12 @@ TEST(PageQuestionBarTest, NamesTheHostAndShowOpensTheAskingTab) {
   clock.advance(varnel::browser::SurfaceGuardRules::kReadTime - std::chrono::milliseconds(1));
   test::clickAsAPerson(bar.showButton());
   EXPECT_TRUE(opened.isEmpty());
-  // A new click, once the user brought the pointer to "Show" after the bar could be read.
+  clock.advance(std::chrono::milliseconds(200));
+  QTest::mouseClick(bar.showButton(), Qt::LeftButton);
+  EXPECT_TRUE(opened.isEmpty()) << "the second click of that double click";
+  // A new click, once the bar's line that said to wait could be read, the pointer resting on "Show".
   clock.advance(std::chrono::seconds(1));
   QTest::mouseClick(bar.showButton(), Qt::LeftButton);
-  EXPECT_TRUE(opened.isEmpty()) << "the pointer came to it before the bar could be read";
-  clock.advance(std::chrono::seconds(1));
-  test::clickAsAPerson(bar.showButton());
   EXPECT_EQ(opened, QStringList{QStringLiteral("t7")});
   EXPECT_LE(bar.showButton()->geometry().right(), bar.width());
 }

@@ -12,7 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 using foundation::Time;
 using varnel::browser::SurfaceGuardRules;
-using Choice = SurfaceGuardRules::Choice;
 
 const Time kShown = Time::fromMicrosecondsSinceEpoch(1'700'000'000'000'000);
 
@@ -64,26 +63,77 @@ TEST(SurfaceGuardRulesTest, OnlyAMoveOntoTheButtonOnceItCouldBeReadGoesOntoIt) {
   }
 }
 
-// A press presses a button only once the pointer went onto it, and never as part of a run of clicks begun
-// before it could be read.
-TEST(SurfaceGuardRulesTest, APressNeedsThePointerBroughtOntoTheButtonAndARunBegunOnceRead) {
+// A press presses a button once the pointer went onto it, or once the line that told why an earlier press
+// did nothing has been on screen half a second with the pointer resting there; never as part of a run of
+// clicks begun before the surface could be read, nor as the second click of the refused one's run.
+TEST(SurfaceGuardRulesTest, APressNeedsThePointerBroughtOntoTheButtonOrTheLineRead) {
+  using Refusal = SurfaceGuardRules::Refusal;
   struct Case {
     const char* what;
     std::optional<Time> since;
     std::optional<Time> movedOnto;
+    std::optional<Time> told;
     Time runStart;
+    Time at;
+    std::optional<Refusal> refusal;
+  };
+  const Case cases[] = {
+      {"a pointer resting where it appeared", kShown, std::nullopt, std::nullopt, kShown + 5s, kShown + 5s,
+       Refusal::moveOnto},
+      {"the window is not active", std::nullopt, kShown + 1s, std::nullopt, kShown + 2s, kShown + 2s,
+       Refusal::wait},
+      {"a click as it came", kShown, std::nullopt, std::nullopt, kShown + 100ms, kShown + 100ms,
+       Refusal::wait},
+      {"the fourth click of a run begun before it showed", kShown, kShown + 600ms, std::nullopt,
+       kShown - 100ms, kShown + 800ms, Refusal::wait},
+      {"the second click of a run begun before it was read", kShown, kShown + 700ms, std::nullopt,
+       kShown + 300ms, kShown + 800ms, Refusal::wait},
+      {"a click once the user moved onto it", kShown, kShown + 600ms, std::nullopt, kShown + 900ms,
+       kShown + 900ms, std::nullopt},
+      {"a double click begun once it was read", kShown, kShown + 600ms, std::nullopt, kShown + 500ms,
+       kShown + 700ms, std::nullopt},
+      {"the second click of a double click after the line", kShown, std::nullopt, kShown + 2s, kShown + 2s,
+       kShown + 2300ms, Refusal::wait},
+      {"a click just before the line could be read", kShown, std::nullopt, kShown + 2s, kShown + 2450ms,
+       kShown + 2450ms, Refusal::wait},
+      {"a click once the line could be read, the pointer resting", kShown, std::nullopt, kShown + 2s,
+       kShown + 2500ms, kShown + 2500ms, std::nullopt},
+      {"a slow run begun at the refused click, the line read", kShown, std::nullopt, kShown + 2s, kShown + 2s,
+       kShown + 2700ms, Refusal::wait},
+      {"after the line, a click too early, and one once the line could be read", kShown, std::nullopt,
+       kShown + 200ms, kShown + 900ms, kShown + 900ms, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SurfaceGuardRules::refusesPress({c.since, c.movedOnto, c.told, c.runStart, c.at}), c.refusal)
+        << c.what;
+  }
+}
+
+// A key is the user's own act on the surface once it could be read, when the key before it was one the
+// surface took, or came a pause before it: each key is judged anew, never only the first.
+TEST(SurfaceGuardRulesTest, EachKeyIsJudgedByTheKeyBeforeIt) {
+  struct Case {
+    const char* what;
+    std::optional<Time> since;
+    std::chrono::milliseconds at;
+    std::optional<Time> before;
+    bool beforeTaken;
     bool takes;
   };
   const Case cases[] = {
-      {"a pointer resting where it appeared", kShown, std::nullopt, kShown + 5s, false},
-      {"the window is not active", std::nullopt, kShown + 1s, kShown + 2s, false},
-      {"the fourth click of a run begun before it showed", kShown, kShown + 600ms, kShown - 100ms, false},
-      {"the second click of a run begun before it was read", kShown, kShown + 700ms, kShown + 300ms, false},
-      {"a click once the user moved onto it", kShown, kShown + 600ms, kShown + 900ms, true},
-      {"a double click begun once it was read", kShown, kShown + 600ms, kShown + 500ms, true},
+      {"the window is not active", std::nullopt, 5s, std::nullopt, false, false},
+      {"no key before, as it could be read", kShown, 500ms, std::nullopt, false, true},
+      {"no key before, too early to be read", kShown, 499ms, std::nullopt, false, false},
+      {"Space a moment after Tab elsewhere, long after it showed", kShown, 60s, kShown + 59800ms, false,
+       false},
+      {"Space a second after Tab elsewhere", kShown, 60s, kShown + 59s, false, true},
+      {"Enter just after a key it took", kShown, 60s, kShown + 59900ms, true, true},
+      {"a key in a run of typing begun before it showed", kShown, 900ms, kShown + 800ms, false, false},
+      {"a key it took before it could be read", kShown, 300ms, kShown + 200ms, true, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SurfaceGuardRules::takesPress(c.since, c.movedOnto, c.runStart), c.takes) << c.what;
+    EXPECT_EQ(SurfaceGuardRules::takesKey(c.since, kShown + c.at, c.before, c.beforeTaken), c.takes)
+        << c.what;
   }
 }
 
@@ -105,11 +155,12 @@ TEST(SurfaceGuardRulesTest, PressesCloseTogetherAreOneRun) {
   }
 }
 
-// Enter never presses a lasting choice, even when the user moved to it: it presses the default instead.
-TEST(SurfaceGuardRulesTest, EnterNeverPressesALastingChoice) {
-  EXPECT_TRUE(SurfaceGuardRules::enterPressesFocused(Choice::keeps));
-  EXPECT_TRUE(SurfaceGuardRules::enterPressesFocused(Choice::acts));
-  EXPECT_FALSE(SurfaceGuardRules::enterPressesFocused(Choice::lasting));
+// A key or a press refused is answered in words that say what to do instead.
+TEST(SurfaceGuardRulesTest, ARefusalIsToldInAShortLine) {
+  EXPECT_EQ(SurfaceGuardRules::told(SurfaceGuardRules::Refusal::moveOnto),
+            QStringLiteral("Move the pointer onto a button to choose"));
+  EXPECT_EQ(SurfaceGuardRules::told(SurfaceGuardRules::Refusal::wait),
+            QStringLiteral("Wait a moment, then choose"));
 }
 
 TEST(SurfaceGuardRulesTest, KeysNotSentAreToldInAWholeSentence) {

@@ -5,6 +5,7 @@
 #include "person_pointer.h"
 #include "print_qstring.h"
 #include "quiet_start.h"
+#include "varnel/browser/widgets/surface_guard_notice.h"
 #include "varnel_design/kit/enter_presses_buttons.h"
 #include "varnel_design/kit/message_bar.h"
 
@@ -30,8 +31,8 @@ using varnel::browser::SurfaceGuardRules;
 using Choice = SurfaceGuardRules::Choice;
 
 // A window where the user types into a field of their own while something a page brought about comes up
-// over it: a panel with a field of its own and three buttons, "Cancel" that keeps things as they are, "OK"
-// that does what was asked and "Always" that makes a lasting choice.
+// over it: a panel with a field of its own and two buttons, "Cancel" that keeps things as they are and "OK"
+// that does what was asked.
 class SurfaceGuardTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,18 +54,16 @@ class SurfaceGuardTest : public ::testing::Test {
     answer_ = new QLineEdit(surface_);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), surface_);
     ok_ = new QPushButton(QStringLiteral("OK"), surface_);
-    always_ = new QPushButton(QStringLiteral("Always"), surface_);
     for (QWidget* part : {static_cast<QWidget*>(answer_.data()), static_cast<QWidget*>(cancel_.data()),
-                          static_cast<QWidget*>(ok_.data()), static_cast<QWidget*>(always_.data())})
+                          static_cast<QWidget*>(ok_.data())})
       column->addWidget(part);
-    for (QPushButton* button : {cancel_.data(), ok_.data(), always_.data()}) {
+    for (QPushButton* button : {cancel_.data(), ok_.data()}) {
       QObject::connect(button, &QPushButton::clicked, [this, button] { pressed_.append(button->text()); });
     }
     guard_ = new SurfaceGuard(surface_);
     guard_->guard(cancel_, Choice::keeps);
     guard_->guard(ok_, Choice::acts);
-    guard_->guard(always_, Choice::lasting);
-    guard_->submits(answer_, ok_);
+    guard_->submits(answer_, ok_, submitWhen_);
     surface_->show();
     answer_->setFocus();
   }
@@ -97,8 +96,8 @@ class SurfaceGuardTest : public ::testing::Test {
   QPointer<QLineEdit> answer_;
   QPointer<QPushButton> cancel_;
   QPointer<QPushButton> ok_;
-  QPointer<QPushButton> always_;
   QPointer<SurfaceGuard> guard_;
+  SurfaceGuard::Submit submitWhen_ = SurfaceGuard::Submit::typed;
   QStringList pressed_;
 };
 
@@ -213,6 +212,18 @@ TEST_F(SurfaceGuardTest, AButtonTakesOnlyAPressAfterThePointerWasBroughtToItOnce
       {"brought there, then what it offers changed, and brought there again",
        {{Step::move, 600ms}, {Step::change, 700ms}, {Step::move, 1300ms}, {Step::press, 1500ms}},
        true},
+      {"a click as it came, and again with the pointer still on it once the line could be read",
+       {{Step::move, 200ms}, {Step::press, 300ms}, {Step::press, 1000ms}},
+       true},
+      {"resting on it as it came, clicked, and clicked again half a second on",
+       {{Step::press, 1s}, {Step::press, 1600ms}},
+       true,
+       true},
+      {"resting on it as it came, double clicked", {{Step::press, 1s}, {Step::press, 1200ms}}, false, true},
+      {"resting on it as it came, clicked, and clicked again too soon",
+       {{Step::press, 1s}, {Step::press, 1450ms}},
+       false,
+       true},
   };
   const QPoint away = QCursor::pos();
   for (const Case& c : cases) {
@@ -268,36 +279,105 @@ TEST_F(SurfaceGuardTest, ARefusedPressMovesNoKeys) {
   EXPECT_TRUE(pressed_.isEmpty());
 }
 
-// Enter presses the default, "Cancel", unless the user moved to a button that makes no lasting choice, or
-// typed into the field, which then gives what was typed.
-TEST_F(SurfaceGuardTest, EnterNeverPressesALastingChoice) {
+// Enter and Space press the button that has the keys, whichever it is. In the field, Enter gives what is in
+// it once the user typed there, or always where the field holds the surface's offered answer; elsewhere it
+// presses the default, "Cancel".
+TEST_F(SurfaceGuardTest, EnterAndSpacePressTheFocusedButton) {
   // As in the browser, where Enter presses the focused button everywhere else.
   varnel::design::EnterPressesButtons enterPresses;
-  enum class Keys { field, typedField, ok, always };
+  enum class Keys { field, typedField, ok, cancel };
   struct Case {
     const char* what;
     Keys keys;
+    Qt::Key key;
+    SurfaceGuard::Submit submit;
     QString pressed;
   };
   const Case cases[] = {
-      {"nothing typed into the field", Keys::field, "Cancel"},
-      {"the field typed into", Keys::typedField, "OK"},
-      {"OK moved to", Keys::ok, "OK"},
-      {"Always moved to", Keys::always, "Cancel"},
+      {"Enter, nothing typed into the field", Keys::field, Qt::Key_Return, SurfaceGuard::Submit::typed,
+       "Cancel"},
+      {"Enter, the field typed into", Keys::typedField, Qt::Key_Return, SurfaceGuard::Submit::typed, "OK"},
+      {"Enter in a field that holds the offered answer", Keys::field, Qt::Key_Return,
+       SurfaceGuard::Submit::always, "OK"},
+      {"Enter, OK moved to", Keys::ok, Qt::Key_Return, SurfaceGuard::Submit::typed, "OK"},
+      {"Enter, Cancel moved to", Keys::cancel, Qt::Key_Return, SurfaceGuard::Submit::typed, "Cancel"},
+      {"Space, OK moved to", Keys::ok, Qt::Key_Space, SurfaceGuard::Submit::typed, "OK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pressed_.clear();
+    submitWhen_ = c.submit;
     showSurface();
     timers_.advance(2s);
-    if (c.keys == Keys::typedField) QTest::keyClicks(answer_, QStringLiteral("x"));
+    if (c.keys == Keys::typedField) type(QStringLiteral("x"));
     QWidget* focus = c.keys == Keys::ok       ? static_cast<QWidget*>(ok_.data())
-                     : c.keys == Keys::always ? static_cast<QWidget*>(always_.data())
+                     : c.keys == Keys::cancel ? static_cast<QWidget*>(cancel_.data())
                                               : static_cast<QWidget*>(answer_.data());
     focus->setFocus();
-    QTest::keyClick(focus, Qt::Key_Return);
+    QTest::keyClick(focus, c.key);
     EXPECT_EQ(pressed_, QStringList{c.pressed});
     delete surface_;
+  }
+}
+
+// Long after the surface came, a key typed elsewhere starts a run that the surface's keys wait out: Tab from
+// the user's field onto OK and Space at once press nothing, and the surface says to wait; a moment on they
+// do. Letters typed at a button reach nothing, and are told with the keys held back once it goes.
+TEST_F(SurfaceGuardTest, AKeyFollowingTypingElsewhereWaitsForAPause) {
+  showSurface();
+  timers_.advance(5s);
+  userField_->setFocus();
+  type(QStringLiteral("a"), 100ms);
+  ok_->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(ok_, Qt::Key_Space);
+  EXPECT_TRUE(pressed_.isEmpty());
+  auto* notice = window_.findChild<varnel::browser::SurfaceGuardNotice*>();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text(), QStringLiteral("Wait a moment, then choose"));
+  timers_.advance(SurfaceGuardRules::kQuietTime);
+  QTest::keyClick(ok_, Qt::Key_Space);
+  EXPECT_EQ(pressed_, QStringList{QStringLiteral("OK")});
+  type(QStringLiteral("no"));
+  EXPECT_EQ(pressed_, QStringList{QStringLiteral("OK")});
+  delete surface_;
+  EXPECT_EQ(messages_->queue().current(), SurfaceGuardRules::notSent(3));
+}
+
+// A click the guard refuses is answered by the button at once, with what to do instead.
+TEST_F(SurfaceGuardTest, ARefusedClickIsToldWhatToDo) {
+  struct Case {
+    const char* what;
+    bool restingOnIt;
+    std::chrono::milliseconds pressAt;
+    QString told;
+  };
+  const Case cases[] = {
+      {"a click as it came", false, 100ms, QStringLiteral("Wait a moment, then choose")},
+      {"a click where the pointer rested as it came", true, 2s,
+       QStringLiteral("Move the pointer onto a button to choose")},
+  };
+  const QPoint away = QCursor::pos();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    showSurface();
+    if (c.restingOnIt) {
+      QCursor::setPos(ok_->mapToGlobal(ok_->rect().center()));
+      guard_->restart();
+    }
+    timers_.advance(c.pressAt);
+    QTest::mouseClick(ok_, Qt::LeftButton);
+    EXPECT_TRUE(pressed_.isEmpty());
+    auto* notice = window_.findChild<varnel::browser::SurfaceGuardNotice*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), c.told);
+    EXPECT_FALSE(notice->geometry().intersects(QRect(ok_->mapTo(&window_, QPoint()), ok_->size())))
+        << "the line covers the button";
+    delete surface_;
+    EXPECT_EQ(window_.findChild<varnel::browser::SurfaceGuardNotice*>(), nullptr);
+    QCursor::setPos(away);
+    timers_.advance(1s);
   }
 }
 

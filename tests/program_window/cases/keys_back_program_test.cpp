@@ -137,7 +137,8 @@ TEST_F(KeysBackProgramTest, LeavingFindLeavesTheKeysAndTheScrollWhereTheyWere) {
   }
 }
 
-// A question the page put keeps the keys through Find: what is typed after leaving Find is the answer.
+// A question the page put keeps the keys through Find: what is typed after leaving Find, and a pause, is the
+// answer.
 TEST_F(KeysBackProgramTest, LeavingFindGivesTheKeysBackToThePagesQuestion) {
   openTheField();
   const int top = pageTop();
@@ -157,6 +158,8 @@ TEST_F(KeysBackProgramTest, LeavingFindGivesTheKeysBackToThePagesQuestion) {
       QTest::qWaitFor([&] { return std::abs(pageTop(kVeiledFieldColour) - top) <= 2; }, test::kEventWaitMs))
       << "the find bar stays (screen: " << saveShot(QStringLiteral("question-find-stays")).toStdString()
       << ")";
+  // Each key the question takes comes after a pause in the typing elsewhere, Find's Escape too.
+  QTest::qWait(1200);
   pressKeys(QStringLiteral("y Return"));
   EXPECT_TRUE(heard("/answer", QStringLiteral("xy")))
       << "the answer: " << queries("/answer").join(u' ').toStdString()

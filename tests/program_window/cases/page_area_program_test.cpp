@@ -249,9 +249,36 @@ TEST_F(PageAreaProgramTest, EachBarStandsBesideThePageAndAClickJustAfterItMovedT
   QTest::qWait(test::kQuietWaitMs);
   EXPECT_EQ(clicks("page"), 0) << "a click reached the page as a bar moved it: " << clicked();
 
-  // "Always show" opens the pop-up the page tried, and the site keeps the permission.
+  // "Always show" asks, over the page, whether to allow the site always; confirmed, the pop-up the page
+  // tried opens, and the site keeps the permission.
   ASSERT_GT(popupBarHeight, 0);
   clickAt(geometry().value("WIDTH") - 132, popupBarAt + popupBarHeight / 2);
+  // Its "Always allow" stands right of "Cancel", filled as its default, low in the window, once the question
+  // has slid into place.
+  const QColor filled(0x57, 0x48, 0xff);
+  const std::optional<QPoint> alwaysAllow = ProgramWindowTest::settled(
+      [&] {
+        const std::optional<QPoint> cancel = filledIn(
+            [&] {
+              const QHash<QString, int> window = geometry();
+              return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 2,
+                           window.value("WIDTH") - 20, window.value("HEIGHT") / 2 - 12);
+            },
+            filled, 0);
+        return cancel ? rightOfFilled(*cancel, filled) : std::nullopt;
+      },
+      test::kEventWaitMs);
+  ASSERT_TRUE(alwaysAllow) << "screen: " << screenShot(QStringLiteral("always")).toStdString();
+  EXPECT_FALSE(latest("/elsewhere").has_value()) << "one click allowed the site";
+  // Clicked once it could be read, the pointer brought onto it.
+  QTest::qWait(700);
+  test::xdotool({QStringLiteral("mousemove"), QString::number(alwaysAllow->x()),
+                 QString::number(alwaysAllow->y() + 60)});
+  QTest::qWait(100);
+  test::xdotool(
+      {QStringLiteral("mousemove"), QString::number(alwaysAllow->x()), QString::number(alwaysAllow->y())});
+  QTest::qWait(100);
+  test::xdotool({QStringLiteral("click"), QStringLiteral("1")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return latest("/elsewhere").has_value(); }, test::kEventWaitMs))
       << seen();
   QFile preferences(dir_.filePath(QStringLiteral("config/varnel/preferences.json")));

@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace test {
 
@@ -213,6 +215,61 @@ class ProgramWindowTest : public ::testing::Test {
           return false;
         },
         test::kEventWaitMs);
+  }
+
+  // A point inside a button filled with `fill` in `area` of the screen, once one shows within the time: a
+  // square of it, where a ring round something that has the keys is a thin line.
+  std::optional<QPoint> filledIn(const std::function<QRect()>& area, const QColor& fill, int timeoutMs) {
+    std::optional<QPoint> found;
+    [[maybe_unused]] const bool shown = QTest::qWaitFor(
+        [&] {
+          const QRect rect = area();
+          lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+          for (int y = rect.top(); y < rect.bottom(); y += 2) {
+            for (int x = rect.left(); x < rect.right(); x += 2) {
+              const auto filled = [&](int dx, int dy) {
+                return nearColour(lastShot_.pixelColor(x + dx, y + dy), fill);
+              };
+              if (filled(0, 0) && filled(10, 0) && filled(0, 10) && filled(10, 10)) {
+                found = QPoint(x + 5, y + 5);
+                return true;
+              }
+            }
+          }
+          found.reset();
+          return false;
+        },
+        timeoutMs);
+    return found;
+  }
+
+  // What `look` finds once the screen has settled, a sheet having slid in: the same on two looks a moment
+  // apart, within the time.
+  static std::optional<QPoint> settled(const std::function<std::optional<QPoint>()>& look, int timeoutMs) {
+    std::optional<QPoint> before;
+    std::optional<QPoint> now;
+    const bool steady = QTest::qWaitFor(
+        [&] {
+          before = std::exchange(now, look());
+          QTest::qWait(150);
+          return now.has_value() && now == before;
+        },
+        timeoutMs);
+    return steady ? now : std::nullopt;
+  }
+
+  // A point inside the button right of the one filled with `fill` at `filled`, on the last screen looked at:
+  // past the filled one's right edge, the ring inside it included, and the gap after it.
+  std::optional<QPoint> rightOfFilled(QPoint filled, const QColor& fill) const {
+    int edge = filled.x();
+    for (int x = filled.x(); x < filled.x() + 400 && x - edge <= 6; ++x) {
+      if (nearColour(lastShot_.pixelColor(x, filled.y()), fill)) edge = x;
+    }
+    const QColor gap = lastShot_.pixelColor(edge + 3, filled.y());
+    for (int x = edge + 3; x < edge + 100; ++x) {
+      if (!nearColour(lastShot_.pixelColor(x, filled.y()), gap)) return QPoint(x + 12, filled.y());
+    }
+    return std::nullopt;
   }
 
   // Saves the last screen looked at for a failure message; answers where.

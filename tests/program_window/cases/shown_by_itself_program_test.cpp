@@ -6,7 +6,8 @@
 
 namespace {
 
-// The light theme's accent, which fills a question's OK button.
+// The light theme's accent, which fills the button drawn as a question's default: a prompt's OK, a confirm's
+// Cancel.
 const QColor kAccent(0x57, 0x48, 0xff);
 
 // What a page asks or brings about at a moment of its own choosing, while the user clicks or types: a
@@ -14,9 +15,9 @@ const QColor kAccent(0x57, 0x48, 0xff);
 // appears moves the page under the pointer.
 class ShownByItselfTest : public test::PageServerTest {
  protected:
-  // A point of the screen inside a question's OK button, once one shows: the only place filled with the
-  // accent, where the ring round a question that has the keys is a thin line.
-  std::optional<QPoint> okButton() {
+  // A point of the screen inside the button drawn as a question's default, once one shows: the only place
+  // filled with the accent, where the ring round a question that has the keys is a thin line.
+  std::optional<QPoint> defaultButton() {
     std::optional<QPoint> found;
     const bool shown = QTest::qWaitFor(
         [&] {
@@ -57,7 +58,7 @@ class ShownByItselfTest : public test::PageServerTest {
 
 // A page that puts its confirm up as the user presses the mouse, where the user goes on to click again: the
 // second click lands on OK before the question could be read. It presses nothing and takes the keys
-// nowhere, so the Space the user presses a moment later does not answer OK either.
+// nowhere, so the Space the user presses a moment later presses Cancel, which has them.
 TEST_F(ShownByItselfTest, ADoubleClickTheQuestionCameUnderPressesNothingAndMovesNoKeys) {
   server_.route("GET", "/ask",
                 test::FakeReply::text(R"html(<html><body style="margin:0">
@@ -73,10 +74,13 @@ addEventListener('mousedown', () => {
   expectShown("#10d0d0", "the page");
   // Where OK shows: asked twice, and dismissed. Asked again, the question offers to stop the page asking,
   // which moves its buttons down; the third time they stand where they did the second.
+  std::optional<QPoint> cancel;
   std::optional<QPoint> ok;
   for (int asked = 0; asked < 2; ++asked) {
     click(0.5, 0.8, 1);
-    ok = okButton();
+    cancel = defaultButton();
+    ASSERT_TRUE(cancel) << seen() << " screen: " << saveShot(QStringLiteral("cancel")).toStdString();
+    ok = rightOfFilled(*cancel, kAccent);
     ASSERT_TRUE(ok) << seen() << " screen: " << saveShot(QStringLiteral("ok")).toStdString();
     ASSERT_TRUE(questionHasKeys());
     pressKeys(QStringLiteral("Escape"));
@@ -85,9 +89,11 @@ addEventListener('mousedown', () => {
     since_ = server_.requests().size();
   }
   const auto okShown = [&] {
-    return test::nearColour(
-        QGuiApplication::primaryScreen()->grabWindow(0, ok->x(), ok->y(), 1, 1).toImage().pixelColor(0, 0),
-        kAccent);
+    return test::nearColour(QGuiApplication::primaryScreen()
+                                ->grabWindow(0, cancel->x(), cancel->y(), 1, 1)
+                                .toImage()
+                                .pixelColor(0, 0),
+                            kAccent);
   };
   ASSERT_TRUE(QTest::qWaitFor([&] { return !okShown(); }, test::kEventWaitMs));
   // The Escape is long past when the user clicks again: nothing the user is typing holds the question back
@@ -104,11 +110,8 @@ addEventListener('mousedown', () => {
                  QStringLiteral("sleep"), QStringLiteral("0.06"), QStringLiteral("mouseup"),
                  QStringLiteral("1")});
   QTest::qWait(600);
-  pressKeys(QStringLiteral("space"));
-  expectUnansweredAfterAMoment();
-
   ASSERT_TRUE(questionHasKeys()) << "screen: " << saveShot(QStringLiteral("double")).toStdString();
-  pressKeys(QStringLiteral("Escape"));
+  pressKeys(QStringLiteral("space"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return latest("/answered").has_value(); }, test::kEventWaitMs)) << seen();
   EXPECT_EQ(latest("/answered")->toStdString(), "/answered?false");
 }
@@ -140,7 +143,7 @@ const poll = setInterval(async () => {
   expectShown("#10d0d0", "the page");
   click(0.5, 0.8, 1);
   go_ = true;
-  const std::optional<QPoint> ok = okButton();
+  const std::optional<QPoint> ok = defaultButton();
   ASSERT_TRUE(ok) << seen() << " screen: " << saveShot(QStringLiteral("first")).toStdString();
   const std::optional<QPoint> cancel = besideOk(*ok);
   ASSERT_TRUE(cancel) << "screen: " << saveShot(QStringLiteral("cancel")).toStdString();
@@ -164,7 +167,8 @@ const poll = setInterval(async () => {
 
 // A page opens a window a moment after the pointer comes to its top right corner: the blocked pop-up bar
 // appears under the pointer, and the click the user was making presses none of its buttons, so no pop-up
-// permission is saved. The same button pressed once the user brought the pointer to it saves it.
+// permission is saved. The same button pressed once the user brought the pointer to it asks whether to allow
+// the site always, and "Always allow" there saves it.
 TEST_F(ShownByItselfTest, TheBlockedPopupBarTakesNoClickBeforeItCouldBeRead) {
   server_.route("GET", "/page",
                 test::FakeReply::text(R"html(<html><body style="margin:0;height:100vh">
@@ -213,6 +217,26 @@ const poll = setInterval(async () => {
   QTest::qWait(100);
   test::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("0"),
                  QStringLiteral("-80"), QStringLiteral("click"), QStringLiteral("1")});
+  // "Always allow", right of "Cancel", filled as the default, once the question has slid into place.
+  const std::optional<QPoint> alwaysAllow = settled(
+      [&] {
+        const std::optional<QPoint> cancel = filledIn(
+            [&] {
+              return QRect(window.value("X"), window.value("Y") + window.value("HEIGHT") / 2,
+                           window.value("WIDTH") - 20, window.value("HEIGHT") / 2 - 12);
+            },
+            kAccent, 0);
+        return cancel ? rightOfFilled(*cancel, kAccent) : std::nullopt;
+      },
+      test::kEventWaitMs);
+  ASSERT_TRUE(alwaysAllow) << "no question: " << saveShot(QStringLiteral("allow-question")).toStdString();
+  EXPECT_TRUE(barShown()) << "one click saved a pop-up permission";
+  QTest::qWait(700);
+  test::xdotool({QStringLiteral("mousemove"), QString::number(alwaysAllow->x()),
+                 QString::number(alwaysAllow->y() + 60)});
+  QTest::qWait(100);
+  test::xdotool({QStringLiteral("mousemove"), QString::number(alwaysAllow->x()),
+                 QString::number(alwaysAllow->y()), QStringLiteral("click"), QStringLiteral("1")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return !barShown(); }, test::kEventWaitMs))
       << "screen: " << saveShot(QStringLiteral("allow")).toStdString();
 }

@@ -32,6 +32,8 @@ void installBrowserShortcuts(QWidget* page, const BrowserShortcutActions& action
   bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [cycle = actions.cycleTab] { cycle(1); });
   bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [cycle = actions.cycleTab] { cycle(-1); });
   bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [cycle = actions.cycleTab] { cycle(-1); });
+  bind(QKeySequence(Qt::Key_F6), [cycle = actions.cycleParts] { cycle(1); });
+  bind(QKeySequence(Qt::SHIFT | Qt::Key_F6), [cycle = actions.cycleParts] { cycle(-1); });
   bind(QKeySequence(Qt::ALT | Qt::Key_Left), actions.back);
   bind(QKeySequence(Qt::ALT | Qt::Key_Right), actions.forward);
   for (int digit = 1; digit <= 9; ++digit) {

@@ -28,6 +28,9 @@ struct BrowserShortcutActions {
   std::function<void()> forward;
   // One tab on (+1) or back (-1), wrapping round.
   std::function<void(int step)> cycleTab;
+  // F6 and Shift+F6: the window's next (+1) or previous (-1) part, the toolbar, the bars, the assistant's
+  // panel and the page.
+  std::function<void(int step)> cycleParts;
   // Ctrl+1 .. Ctrl+9.
   std::function<void(int digit)> tabAtDigit;
 };

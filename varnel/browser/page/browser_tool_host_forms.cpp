@@ -28,14 +28,14 @@ QCoro::Task<bool> ask(QWidget* parent, QString objectName, QString title, QStrin
   QPushButton* no = dialog->addButton(decline, QMessageBox::RejectRole);
   no->setObjectName(objectName + QStringLiteral("-no"));
   dialog->setDefaultButton(no);
-  // The agent asks at a moment a page may have brought about: what is saved waits for the user's own click.
+  // The agent asks at a moment a page may have brought about: what is saved waits for the user's own act.
   auto* guard = new SurfaceGuard(dialog);
   guard->guard(no, SurfaceGuard::Choice::keeps);
   QPushButton* yes = nullptr;
   if (accept) {
     yes = dialog->addButton(*accept, QMessageBox::AcceptRole);
     yes->setObjectName(objectName + QStringLiteral("-yes"));
-    guard->guard(yes, SurfaceGuard::Choice::lasting);
+    guard->guard(yes, SurfaceGuard::Choice::acts);
   }
   page_kit::dressAsPanel(dialog);
   co_await design::openDialog(dialog);

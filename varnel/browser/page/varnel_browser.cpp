@@ -30,6 +30,10 @@
 #include "varnel/browser/page/page_task.h"
 #include "varnel/browser/page/storage_notices.h"
 #include "varnel/browser/page/tab_page_area.h"
+#include "varnel/browser/widgets/assistant/ai_panel_v2.h"
+#include "varnel/browser/widgets/assistant/assistant_composer.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_host.h"
+#include "varnel/browser/widgets/assistant/assistant_permission_sheet.h"
 #include "varnel/browser/widgets/bookmark_bar.h"
 #include "varnel/browser/widgets/download_indicator.h"
 #include "varnel/browser/widgets/omnibox_field.h"
@@ -273,6 +277,7 @@ void VarnelBrowser::buildChrome() {
   bar.askAssistant = [this] { toggleAssistant(); };
   bar.bookmark = [this] { handoffs_.menu->bookmarkCurrent(); };
   bar.switchToTab = [this](const QString& id) { tabs_->switchTab(id); };
+  bar.toPage = [this] { focusPage(Qt::TabFocusReason); };
   bar.searchEngineId = [this] { return searchEngine_->state(); };
   bar.setSearchEngine = [this](const QString& id) {
     startPageTask(searchEngine_->setEngine(id), "Choosing the search engine");
@@ -390,6 +395,7 @@ void VarnelBrowser::installShortcuts() {
   };
   keys.cycleTab = [this](int step) { switchTab(BrowserState::cycledTab(tabs_->state(), step)); };
   keys.tabAtDigit = [this](int digit) { switchTab(BrowserState::tabAtShortcut(tabs_->state(), digit)); };
+  keys.cycleParts = [this](int step) { cycleParts(step); };
   installBrowserShortcuts(this, keys);
 }
 
@@ -447,6 +453,74 @@ void VarnelBrowser::focusContent() {
   TabWebView* view = active ? pageArea_->view(active->tabId) : nullptr;
   if (view && pageArea_->current() == view && view->takeFocus()) return;
   setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// The first widget inside `part` that Tab would reach, given the keys.
+bool focusFirstIn(QWidget* part, Qt::FocusReason reason) {
+  QWidget* candidate = part->nextInFocusChain();
+  for (; candidate && candidate != part; candidate = candidate->nextInFocusChain()) {
+    if (part->isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled() &&
+        (candidate->focusPolicy() & Qt::TabFocus)) {
+      candidate->setFocus(reason);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool VarnelBrowser::focusPage(Qt::FocusReason reason) {
+  const std::optional<BrowserTab> active = tabs_->state().activeTab();
+  TabWebView* view = active ? pageArea_->view(active->tabId) : nullptr;
+  QWidget* page = pageArea_->current();
+  if (view && page == view) return view->takeFocus();
+  return page && focusFirstIn(page, reason);
+}
+
+// A part given the keys by F6 shows where they are, as Tab would: the focus moves as by a key.
+void VarnelBrowser::cycleParts(int step) {
+  struct Part {
+    QWidget* area;
+    std::function<bool()> focus;
+  };
+  QList<Part> parts{{toolbar_->field(),
+                     [this] {
+                       toolbar_->field()->setFocus(Qt::TabFocusReason);
+                       toolbar_->field()->selectAll();
+                       return true;
+                     }},
+                    {toolbar_, [this] { return toolbar_->focusButtons(); }}};
+  for (QWidget* bar : std::initializer_list<QWidget*>{popupBar_, questionBar_, bookmarkBar_, findBar_,
+                                                      translationBar_, downloadIndicator_}) {
+    if (bar->isVisible()) parts.append({bar, [bar] { return focusFirstIn(bar, Qt::TabFocusReason); }});
+  }
+  // The assistant's part is where the user writes to it, or whatever it asks first while it cannot be.
+  if (sidePanel_->isVisible()) {
+    parts.append({sidePanel_, [this] {
+                    QWidget* sheet = panelHost_ ? panelHost_->sheet() : nullptr;
+                    if (sheet && sheet->isVisible()) return focusFirstIn(sheet, Qt::TabFocusReason);
+                    QWidget* composer = aiPanel_ ? aiPanel_->composer()->field() : nullptr;
+                    if (!composer || !composer->isVisible() || !composer->isEnabled())
+                      return focusFirstIn(sidePanel_, Qt::TabFocusReason);
+                    composer->setFocus(Qt::TabFocusReason);
+                    return true;
+                  }});
+  }
+  parts.append({pageArea_, [this] { return focusPage(Qt::TabFocusReason); }});
+  const QWidget* focused = QApplication::focusWidget();
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < parts.size() && at < 0; ++i) {
+    const QWidget* area = parts.at(i).area;
+    if (focused && (area == focused || area->isAncestorOf(focused))) at = i;
+  }
+  if (at < 0) at = step > 0 ? parts.size() - 1 : 0;
+  for (qsizetype tried = 0; tried < parts.size(); ++tried) {
+    at = (at + step + parts.size()) % parts.size();
+    if (parts.at(at).focus()) return;
+  }
 }
 
 void VarnelBrowser::focusAtStart() {

@@ -105,6 +105,7 @@ class ContextMenuSheet;
 class DownloadIndicator;
 class ExtensionRunner;
 class FindBar;
+class PageQuestionSheet;
 class PopupBlockedBar;
 class StorageNotices;
 class TabSwitcherSheet;
@@ -398,15 +399,25 @@ class VarnelBrowser : public QWidget {
   // Whether a pop-up of `tab` to `url` may open: a destination the navigation policy allows, no
   // advertising redirect, and its tab still open.
   QCoro::Task<PopupAdmission> admitPopup(QString url, BrowserTab tab);
-  // The pop-up blocked last in a tab, and the page of the tab that opened it.
+  // The pop-up blocked last in a tab, the page of the tab that opened it, and the number of that page's
+  // document, when the view told it.
   struct BlockedPopup {
     QString url;
     QString pageUrl;
+    std::optional<qint64> document;
   };
   void recordBlockedPopup(const QString& tabId, const BlockedPopup& popup);
   // The tab now shows `url`: the blocked pop-up bar goes once the tab has left the site whose pop-up it
   // tells of.
   void forgetPopupsOfLeftSite(const QString& tabId, const QString& url);
+  // The tab's view shows the document numbered `document`: the bar of a pop-up blocked in an earlier
+  // document goes, as a page the tab went on from opens nothing in the next one's name.
+  void followDocument(const QString& tabId, qint64 document);
+  // The bar of the tab goes, with the question whether to allow its site's pop-ups always.
+  void forgetBlockedPopups(const QString& tabId);
+  // "Always show": the site's pop-ups are allowed for good only once the user confirms it in a question of
+  // its own, and only while the tab still shows the page whose pop-up the bar tells of.
+  QCoro::Task<void> confirmPopupsAlways(BrowserTab tab);
   // The tab's view now shows `url`: its page may open windows without the user's act, as far as its
   // engine goes, only where the user allowed pop-ups; elsewhere window.open gives the page null.
   QCoro::Task<void> tellViewOfPopupPermission(QString tabId, QString url);
@@ -450,6 +461,12 @@ class VarnelBrowser : public QWidget {
   void focusContent();
   // The keys go back from Find to what had them in the tab before it opened, else to the page.
   void giveKeysBackFromFind();
+  // Tab in the address field: the keys go to the page in front, past the bars, and the same for the page
+  // part of F6. False when nothing there takes them.
+  bool focusPage(Qt::FocusReason reason);
+  // F6 (`step` 1) and Shift+F6 (-1): the keys go to the window's next part in turn, the toolbar's field, the
+  // toolbar's buttons, each bar on screen, the assistant's panel while it is open, the page, round again.
+  void cycleParts(int step);
   void reclaimFocus();
   void focusLoadedPage(const QString& tabId);
   // Once the first screen is up, the keys go where it asks for them: the home page's search box, or the
@@ -508,6 +525,8 @@ class VarnelBrowser : public QWidget {
     // How many addresses and new documents it reported: a new document may come at the address before it
     // (a form's answer, a reload).
     int arrivals = 0;
+    // The number of the latest document it told of; later documents have larger numbers.
+    std::optional<qint64> document = std::nullopt;
   };
   QHash<QString, ViewPage> viewPages_;
   // The tab names the page its view shows, not loading: after a navigation that did not happen.
@@ -522,6 +541,8 @@ class VarnelBrowser : public QWidget {
   QHash<QString, int> blockedPopupCounts_;
   QHash<QString, BlockedPopup> lastBlockedPopups_;
   QSet<QString> collapsedPopupBanners_;
+  // The question whether to allow a site's pop-ups always, while it is up over its tab's page.
+  QPointer<PageQuestionSheet> popupsAlwaysQuestion_;
   // The pages' questions that wait for an answer, in the order they were asked.
   QList<WaitingQuestion> waitingQuestions_;
   bool pageFileDialogOpen_ = false;

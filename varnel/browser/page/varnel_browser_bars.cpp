@@ -35,7 +35,9 @@ PopupBlockedBar* VarnelBrowser::buildPopupBar() {
   };
   PopupBlockedBarCallbacks callbacks;
   callbacks.onAllowAlways = [this, withActive] {
-    withActive([this](const BrowserTab& tab) { startPageTask(allowPopups(tab, true), "Allowing pop-ups"); });
+    withActive([this](const BrowserTab& tab) {
+      startPageTask(confirmPopupsAlways(tab), "Allowing pop-ups always");
+    });
   };
   callbacks.onAllowThisVisit = [this, withActive] {
     withActive([this](const BrowserTab& tab) { startPageTask(allowPopups(tab, false), "Allowing pop-ups"); });

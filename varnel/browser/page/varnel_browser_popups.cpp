@@ -5,6 +5,8 @@
 #include "varnel/browser/ad_block_service.h"
 #include "varnel/browser/navigation_policy.h"
 #include "varnel/browser/page/page_task.h"
+#include "varnel/browser/widgets/page_question_sheet.h"
+#include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/security/popup_permissions.h"
 #include "varnel/services/download_manager.h"
 
@@ -48,6 +50,10 @@ QCoro::Task<void> VarnelBrowser::handleNewWindow(nlohmann::ordered_json request,
     return shown;
   };
   if (!shownPage()) co_return;
+  const auto documentField = request.find("document");
+  const std::optional<qint64> document = documentField != request.end() && documentField->is_number_integer()
+                                             ? std::optional(documentField->get<qint64>())
+                                             : std::nullopt;
 
   if (!gesture) {
     try {
@@ -59,7 +65,7 @@ QCoro::Task<void> VarnelBrowser::handleNewWindow(nlohmann::ordered_json request,
     const std::optional<QString> shown = shownPage();
     if (!shown) co_return;
     if (!popupPermissions_->allows(tab.tabId, *shown, tab.isPrivate)) {
-      recordBlockedPopup(tab.tabId, {url, *shown});
+      recordBlockedPopup(tab.tabId, {url, *shown, document});
       co_return;
     }
   }
@@ -136,8 +142,31 @@ void VarnelBrowser::openReminder(const std::optional<QString>& url) {
 }
 
 void VarnelBrowser::recordBlockedPopup(const QString& tabId, const BlockedPopup& popup) {
+  if (popup.document) {
+    followDocument(tabId, *popup.document);
+    // Told only after the tab went on to a later document: that page is gone.
+    if (*popup.document < viewPages_.value(tabId).document.value_or(0)) return;
+  }
   ++blockedPopupCounts_[tabId];
   lastBlockedPopups_.insert(tabId, popup);
+  rebuild();
+}
+
+void VarnelBrowser::followDocument(const QString& tabId, qint64 document) {
+  ViewPage& shown = viewPages_[tabId];
+  if (shown.document && *shown.document >= document) return;
+  shown.document = document;
+  const auto blocked = lastBlockedPopups_.constFind(tabId);
+  if (blocked != lastBlockedPopups_.constEnd() && blocked->document != document) forgetBlockedPopups(tabId);
+}
+
+void VarnelBrowser::forgetBlockedPopups(const QString& tabId) {
+  blockedPopupCounts_.remove(tabId);
+  lastBlockedPopups_.remove(tabId);
+  collapsedPopupBanners_.remove(tabId);
+  // The question whether to allow the site always is about the bar, and goes with it.
+  if (popupsAlwaysQuestion_ && popupsAlwaysQuestion_->parentWidget() == pageArea_->view(tabId))
+    popupsAlwaysQuestion_->dismiss();
   rebuild();
 }
 
@@ -162,10 +191,48 @@ void VarnelBrowser::forgetPopupsOfLeftSite(const QString& tabId, const QString& 
   const auto blocked = lastBlockedPopups_.constFind(tabId);
   if (blocked == lastBlockedPopups_.constEnd()) return;
   if (sameOrigin(blocked->pageUrl, url)) return;
-  blockedPopupCounts_.remove(tabId);
-  lastBlockedPopups_.remove(tabId);
-  collapsedPopupBanners_.remove(tabId);
-  rebuild();
+  forgetBlockedPopups(tabId);
+}
+
+QCoro::Task<void> VarnelBrowser::confirmPopupsAlways(BrowserTab tab) {
+  const QPointer<VarnelBrowser> self(this);
+  // One question at a time: a second click of the one that asked finds it up, and hands it the keys again.
+  if (popupsAlwaysQuestion_) {
+    popupsAlwaysQuestion_->takeKeys();
+    co_return;
+  }
+  const auto blocked = lastBlockedPopups_.constFind(tab.tabId);
+  TabWebView* view = pageArea_->view(tab.tabId);
+  if (blocked == lastBlockedPopups_.constEnd() || !view) co_return;
+  const BlockedPopup asked = *blocked;
+  const std::optional<QString> origin = security::PopupPermissions::origin(asked.pageUrl);
+  if (!origin) co_return;
+  Question question;
+  question.key = QStringLiteral("popup-always-question");
+  question.title = QStringLiteral("Always allow pop-ups from this site?");
+  question.text =
+      *origin + QStringLiteral(
+                    " will open pop-up windows on every visit from now on, without asking. VARNEL "
+                    "keeps this until you remove the site in Settings → Privacy and security.");
+  question.no = QStringLiteral("Cancel");
+  question.yes = QStringLiteral("Always allow");
+  // Over the tab's page, which it is about: leaving the tab answers no, as the bar's going does.
+  const QPointer<PageQuestionSheet> sheet = new PageQuestionSheet(view, question);
+  popupsAlwaysQuestion_ = sheet;
+  foundation::Subscription leave = tabs_->listen([sheet, id = tab.tabId](const TabManagerState& tabs) {
+    if (sheet && tabs.activeTabId != id) sheet->dismiss();
+  });
+  sheet->open();
+  const std::optional<bool> answer = co_await sheet->answer();
+  if (!self) co_return;
+  leave.cancel();
+  if (answer != true) co_return;
+  // The bar tells of the same page's pop-up still, or the answer is about a page the tab has left.
+  const auto now = lastBlockedPopups_.constFind(tab.tabId);
+  if (now == lastBlockedPopups_.constEnd() || now->document != asked.document ||
+      !sameOrigin(now->pageUrl, asked.pageUrl))
+    co_return;
+  co_await allowPopups(std::move(tab), true);
 }
 
 QCoro::Task<void> VarnelBrowser::allowPopups(BrowserTab tab, bool remember) {

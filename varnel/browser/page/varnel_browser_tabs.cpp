@@ -238,6 +238,9 @@ TabWebViewConfig VarnelBrowser::viewConfig(const BrowserTab& tab) {
       if (!shown.url.isEmpty()) self->showViewPage(tab.tabId, shown);
     } else if (kind == "newDocument") {
       ++self->viewPages_[tab.tabId].arrivals;
+      const auto document = event.find("document");
+      if (document != event.end() && document->is_number_integer())
+        self->followDocument(tab.tabId, document->get<qint64>());
       self->followViewDocument(tab.tabId);
     } else if (kind == "pageAsks") {
       // Every tab's loads wait for the answer: the tab in front tells of it, whichever tab that is, but

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 
 namespace varnel::browser {
 
@@ -99,6 +100,13 @@ void BrowserMenuRow::paintEvent(QPaintEvent*) {
   if (content_.emphasized) painter.fillRect(rect(), withAlpha(page_kit::primary(this), 0.10));
   if (underMouse() && isEnabled())
     painter.fillRect(rect(), withAlpha(palette().color(QPalette::WindowText), 0.05));
+  // Tab reaches the rows: the one with the keys is ringed, as a button is.
+  if (hasFocus()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(page_kit::primary(this), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
+  }
 }
 
 MenuQuickAction::MenuQuickAction(IconPainter icon, QString label, std::function<void()> onPressed,

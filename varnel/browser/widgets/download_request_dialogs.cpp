@@ -33,8 +33,8 @@ struct DialogFrame {
   SurfaceGuard* guard;
 };
 
-DialogFrame makeDialog(QWidget* parent, const QString& key, const QString& title, const QString& confirmText,
-                       SurfaceGuard::Choice confirming) {
+DialogFrame makeDialog(QWidget* parent, const QString& key, const QString& title,
+                       const QString& confirmText) {
   auto* dialog = new QDialog(parent);
   dialog->setObjectName(key);
   dialog->setWindowTitle(title);
@@ -52,7 +52,7 @@ DialogFrame makeDialog(QWidget* parent, const QString& key, const QString& title
   page_kit::dressAsPanel(dialog);
   auto* guard = new SurfaceGuard(dialog);
   guard->guard(cancel, SurfaceGuard::Choice::keeps);
-  guard->guard(confirm, confirming);
+  guard->guard(confirm, SurfaceGuard::Choice::acts);
   cancel->setFocus();
   return {dialog, column, confirm, guard};
 }
@@ -69,9 +69,8 @@ QLabel* line(QDialog* dialog, QVBoxLayout* column, const QString& text, int weig
 QCoro::Task<std::optional<bool>> DownloadRequestDialogs::confirmDangerous(QPointer<QWidget> parent,
                                                                           QString url, QString fileName) {
   if (!parent) co_return std::nullopt;
-  const DialogFrame frame =
-      makeDialog(parent, QStringLiteral("dangerous-download-dialog"), QStringLiteral("Download this file?"),
-                 QStringLiteral("Download"), SurfaceGuard::Choice::lasting);
+  const DialogFrame frame = makeDialog(parent, QStringLiteral("dangerous-download-dialog"),
+                                       QStringLiteral("Download this file?"), QStringLiteral("Download"));
   QPointer<QDialog> dialog = frame.dialog;
   // Drawn, like the rest of the browser's glyphs: the app's style gives message boxes no icon.
   auto* icon = new PaintedIcon(
@@ -107,9 +106,8 @@ QCoro::Task<std::optional<QString>> DownloadRequestDialogs::askSaveLocation(QPoi
                                                                             QString folder,
                                                                             QString fileName) {
   if (!parent) co_return std::nullopt;
-  const DialogFrame frame =
-      makeDialog(parent, QStringLiteral("save-location-dialog"), QStringLiteral("Save file"),
-                 QStringLiteral("Save"), SurfaceGuard::Choice::acts);
+  const DialogFrame frame = makeDialog(parent, QStringLiteral("save-location-dialog"),
+                                       QStringLiteral("Save file"), QStringLiteral("Save"));
   QPointer<QDialog> dialog = frame.dialog;
   line(dialog, frame.column, QStringLiteral("File: ") + fileName);
   line(dialog, frame.column, QStringLiteral("Save to folder:"));

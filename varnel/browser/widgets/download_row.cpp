@@ -77,11 +77,12 @@ QCoro::Task<bool> ask(QPointer<QWidget> parent, QString key, QString title, QStr
   yes->setObjectName(key + QStringLiteral("-confirm"));
   page_kit::dressAsPanel(box);
   // The file came from a page, and the question may come up under a second click of the one that asked
-  // for it: opening or deleting it takes the user's own act, never Enter.
+  // for it: opening or deleting it takes the user's own act, and Enter presses "Cancel" until the user
+  // moves to the other button.
   box->setDefaultButton(cancel);
   auto* guard = new SurfaceGuard(box);
   guard->guard(cancel, SurfaceGuard::Choice::keeps);
-  guard->guard(yes, SurfaceGuard::Choice::lasting);
+  guard->guard(yes, SurfaceGuard::Choice::acts);
   co_await design::openDialog(box);
   if (!box) co_return false;
   const bool confirmed = box->clickedButton() == yes;

@@ -91,13 +91,14 @@ FormReviewDialog::FormReviewDialog(const QString& origin, QList<LocalFormField> 
     rebuild();
   });
   connect(allow_, &QPushButton::clicked, this, &FormReviewDialog::allowFilling);
-  // The agent asks at a moment a page may have brought about: each button waits for the user's own click,
-  // and Enter moves on to the review or goes back to the fields, never to the fill itself.
+  // The agent asks at a moment a page may have brought about: each button waits for the user's own act.
+  // Enter in a field moves on to the review; on the review it presses the button that has the keys, as it
+  // opens "Edit details".
   guard_ = new SurfaceGuard(this);
   guard_->guard(next_, SurfaceGuard::Choice::keeps);
   guard_->guard(edit_, SurfaceGuard::Choice::keeps);
   guard_->guard(cancel_, SurfaceGuard::Choice::keeps);
-  guard_->guard(allow_, SurfaceGuard::Choice::lasting);
+  guard_->guard(allow_, SurfaceGuard::Choice::acts);
   rebuild();
   page_kit::dressAsPanel(this);
 }
@@ -146,8 +147,10 @@ void FormReviewDialog::rebuild() {
   next_->setVisible(!reviewing);
   edit_->setVisible(reviewing);
   allow_->setVisible(reviewing);
-  // Enter moves on to the review; allowing the fill always takes a deliberate click.
+  // The button that has the keys as a step opens is the one drawn as its default: "Review details" behind
+  // the fields, "Edit details" on the review.
   next_->setDefault(!reviewing);
+  edit_->setDefault(reviewing);
   // What is to be filled is new to the user: the fill waits until it could be read and the pointer was
   // brought to it since, whatever rested or clicked where "Review details" was.
   if (reviewing) guard_->restart();

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputEvent>
+#include <QKeyEvent>
 #include <QStyleHints>
 
 #include <chrono>
@@ -24,21 +25,50 @@ InputWatch& InputWatch::instance() {
   return *watch;
 }
 
+std::optional<foundation::Time> InputWatch::lastKeyPress() const {
+  return latest_ ? std::optional(latest_->at) : std::nullopt;
+}
+
 void InputWatch::add(SurfaceGuard* guard) {
   guards_.removeIf([](const QPointer<SurfaceGuard>& held) { return !held; });
   guards_.append(guard);
 }
 
 bool InputWatch::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) noteClick(event);
-  // The guards judge a key by the typing before it.
-  const bool taken = guarded(watched, event);
-  // A press that a shortcut takes never arrives as a key press: the check for a shortcut comes first.
-  if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
-    lastKeyPress_ = foundation::currentClock().now();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      noteClick(event);
+      break;
+    // A press that a shortcut takes never arrives as a key press: the check for a shortcut comes first.
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+      noteKey(static_cast<const QKeyEvent*>(event));
+      break;
+    case QEvent::KeyRelease:
+      noteRelease(static_cast<const QKeyEvent*>(event));
+      break;
+    default:
+      break;
   }
-  return taken || QObject::eventFilter(watched, event);
+  return guarded(watched, event) || QObject::eventFilter(watched, event);
+}
+
+// Each of a press's events reaches the window, the focused widget and then each parent that does not take
+// it, all with the press's time stamp: a new press is one of another key, of another time, or of the same key
+// once it was released. A release the program never saw, the window left meanwhile, holds nothing back.
+void InputWatch::noteKey(const QKeyEvent* event) {
+  const HeldKey key{event->key(), event->modifiers(), event->isAutoRepeat(), event->timestamp()};
+  if (held_ && held_->key == key.key && held_->modifiers == key.modifiers &&
+      held_->autoRepeat == key.autoRepeat && held_->stamp == key.stamp)
+    return;
+  held_ = key;
+  before_ = latest_;
+  latest_ = KeyPress{(latest_ ? latest_->number : 0) + 1, foundation::currentClock().now()};
+}
+
+void InputWatch::noteRelease(const QKeyEvent* event) {
+  if (held_ && held_->key == event->key()) held_.reset();
 }
 
 // A press reaches the widget under the pointer and then each parent that does not take it, and a double

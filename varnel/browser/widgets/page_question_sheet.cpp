@@ -37,14 +37,15 @@ PageQuestionSheet::Parts PageQuestionSheet::partsOf(const Question& question) {
   column->addSpacing(6);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
-  auto* no = new TextButton(question.no, content);
+  // The careful answer has the keys as the sheet opens, and is drawn as its default.
+  auto* no = new FilledButton(question.no, content);
   no->setObjectName(question.key + QStringLiteral("-no"));
-  auto* yes = new FilledButton(question.yes, content);
+  auto* yes = new OutlinedButton(question.yes, content);
   yes->setObjectName(question.key + QStringLiteral("-yes"));
   buttons->addWidget(no);
   buttons->addWidget(yes);
   column->addLayout(buttons);
-  // The sheet gives its focus to the content, and so to the careful answer.
+  // The sheet gives its focus to the content, and so to that answer.
   content->setFocusProxy(no);
   return {content, title, text, no, yes};
 }
@@ -55,7 +56,7 @@ PageQuestionSheet::PageQuestionSheet(QWidget* page, const Question& question)
 }
 
 PageQuestionSheet::PageQuestionSheet(QWidget* page, const Parts& parts)
-    : BottomSheet(page, parts.content), title_(parts.title), text_(parts.text) {
+    : BottomSheet(page, parts.content), title_(parts.title), text_(parts.text), no_(parts.no) {
   fitContent();
   // The page chose the moment the sheet rises: its answers wait for the user's own.
   auto* guard = new SurfaceGuard(this);
@@ -77,6 +78,8 @@ PageQuestionSheet::~PageQuestionSheet() {
 QString PageQuestionSheet::title() const { return title_->text(); }
 
 QString PageQuestionSheet::text() const { return text_->text(); }
+
+void PageQuestionSheet::takeKeys() { no_->setFocus(Qt::OtherFocusReason); }
 
 void PageQuestionSheet::give(bool answer) {
   answer_.complete(answer);

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 
 namespace varnel::browser {
@@ -29,6 +30,8 @@ class PageQuestionSheet : public design::BottomSheet {
 
   QString title() const;
   QString text() const;
+  // The keys go back to the careful answer, as when the sheet opened.
+  void takeKeys();
 
  protected:
   // The page's own shortcuts would take Escape from the sheet.
@@ -42,6 +45,7 @@ class PageQuestionSheet : public design::BottomSheet {
 
   QLabel* title_;
   QLabel* text_;
+  QAbstractButton* no_;
   foundation::async::Completion<std::optional<bool>> answer_;
 };
 

@@ -96,6 +96,7 @@ PopupBlockedBar::PopupBlockedBar(PopupBlockedBarCallbacks callbacks, QWidget* pa
   row->addWidget(expand_);
   // The bar shows when the page opens a window, at a moment of its choosing, maybe under the pointer.
   guard_ = new SurfaceGuard(this);
+  guard_->guard(allow_, SurfaceGuard::Choice::acts);
   guard_->guard(options_, SurfaceGuard::Choice::acts);
   guard_->guard(dismiss_, SurfaceGuard::Choice::keeps);
   guard_->guard(expand_, SurfaceGuard::Choice::keeps);
@@ -111,7 +112,6 @@ void PopupBlockedBar::setInputs(const PopupBlockedBarInputs& inputs) {
   if (offersOther) guard_->restart();
   text_->setText(label(inputs.blockedCount));
   allow_->setText(inputs.isPrivate ? QStringLiteral("Allow this visit") : QStringLiteral("Always show"));
-  guard_->guard(allow_, inputs.isPrivate ? SurfaceGuard::Choice::acts : SurfaceGuard::Choice::lasting);
   allow_->setVisible(!inputs.collapsed);
   options_->setVisible(!inputs.collapsed);
   dismiss_->setVisible(!inputs.collapsed);

@@ -22,12 +22,12 @@ QCoro::Task<std::optional<bool>> askQuestion(QPointer<QWidget> parent, Question 
   QPushButton* yes = box->addButton(question.yes, QMessageBox::AcceptRole);
   yes->setObjectName(question.key + QStringLiteral("-yes"));
   box->setEscapeButton(static_cast<QAbstractButton*>(nullptr));
-  // A page made the request at a moment of its choosing: what it asks for is granted only by the user's own
-  // act, never by Enter.
+  // A page made the request at a moment of its choosing: the declining answer has the keys as it opens, and
+  // what the page asks for is granted only by the user's own act on the other button.
   box->setDefaultButton(no);
   auto* guard = new SurfaceGuard(box);
   guard->guard(no, SurfaceGuard::Choice::keeps);
-  guard->guard(yes, SurfaceGuard::Choice::lasting);
+  guard->guard(yes, SurfaceGuard::Choice::acts);
   page_kit::dressAsPanel(box);
   co_await design::openDialog(box);
   if (!box) co_return std::nullopt;

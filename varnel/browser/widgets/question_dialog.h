@@ -10,7 +10,8 @@
 namespace varnel::browser {
 
 // A window-modal question with two buttons about what a page asks for, shown without a nested event loop:
-// `no` is its default, and `yes` grants what the page asked for. The texts are plain.
+// `no` is its default and has the keys as it opens, and `yes` grants what the page asked for. The texts are
+// plain.
 struct Question {
   QString key;
   QString title;

@@ -75,10 +75,10 @@ SaveFormDetailsDialog::SaveFormDetailsDialog(const QString& name,
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
   page_kit::dressAsPanel(this);
-  // The agent asks at a moment a page may have brought about: saving waits for the user's own click.
+  // The agent asks at a moment a page may have brought about: saving waits for the user's own act.
   auto* guard = new SurfaceGuard(this);
   guard->guard(notNow_, SurfaceGuard::Choice::keeps);
-  guard->guard(save_, SurfaceGuard::Choice::lasting);
+  guard->guard(save_, SurfaceGuard::Choice::acts);
   notNow_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -48,27 +48,23 @@ constexpr int kTitleLines = 2;
 // message with a longer one breaks anywhere, which such a run needs on every line of it anyway.
 constexpr qsizetype kLongestWholeWord = 2000;
 
-// The panel's rounded surface in the theme's colours, ringed in the accent while it holds the keys.
+// The panel's rounded surface in the theme's colours, ringed in the accent while it or a part of it holds the
+// keys.
 class ScriptDialogCard : public QWidget {
  public:
-  explicit ScriptDialogCard(QWidget* parent) : QWidget(parent) {}
+  explicit ScriptDialogCard(QWidget* parent) : QWidget(parent) {
+    connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     page_kit::paintOutlinedSurface(painter, this, kCornerRadius, 1.0);
-    if (!hasFocus()) return;
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused != this && !isAncestorOf(focused)) return;
     painter.setPen(QPen(page_kit::primary(this), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCornerRadius - 1, kCornerRadius - 1);
-  }
-  void focusInEvent(QFocusEvent* event) override {
-    QWidget::focusInEvent(event);
-    update();
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    QWidget::focusOutEvent(event);
-    update();
   }
 };
 
@@ -132,7 +128,7 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
   setObjectName(QStringLiteral("script-dialog"));
   card_->setObjectName(QStringLiteral("script-dialog-card"));
   card_->setFixedWidth(kWidth);
-  // The card holds the keys of an alert or a confirm, so a screen reader tells the question as they arrive.
+  // A click on the card gives it the keys; Enter there presses the default.
   card_->setFocusPolicy(Qt::ClickFocus);
   card_->setAccessibleName(askerSentence(dialog.url));
   card_->setAccessibleDescription(dialog.message);
@@ -182,6 +178,12 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
   }
   ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   ok_->setObjectName(QStringLiteral("script-dialog-ok"));
+  // The button that has the keys as the question opens is the one drawn as its default: a confirm's Cancel,
+  // which keeps things as they are, and OK where the page asks nothing (an alert) or asks for the field's
+  // answer (a prompt). Whoever reads the question out tells it with that button.
+  QPushButton* initial = dialog.kind == ScriptDialogKind::confirm ? cancel_ : ok_;
+  initial->setDefault(true);
+  initial->setAccessibleDescription(askerSentence(dialog.url) + QStringLiteral(": ") + dialog.message);
   page_kit::orderButtons(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { give(true); });
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { give(false); });
@@ -192,11 +194,12 @@ ScriptDialogPanel::ScriptDialogPanel(const webview_windows::ScriptDialog& dialog
     part->installEventFilter(this);
     if (part->focusPolicy() != Qt::NoFocus) focusable_.append({part, part->focusPolicy()});
   }
-  // An alert's OK only dismisses it; a question's Cancel keeps things as they are, and is what Enter means.
+  // An alert's OK only dismisses it; a question's Cancel keeps things as they are. Enter in a prompt's field
+  // answers with what it holds, the page's starting text too.
   guard_->guard(ok_, cancel_ ? Choice::acts : Choice::keeps);
   if (cancel_) guard_->guard(cancel_, Choice::keeps);
   if (stopAsking_) guard_->guard(stopAsking_, Choice::acts);
-  if (field_) guard_->submits(field_, ok_);
+  if (field_) guard_->submits(field_, ok_, SurfaceGuard::Submit::always);
   // The page waits for the answer: what is typed into it meanwhile goes nowhere.
   guard_->holdKeysOf(page);
   connect(guard_, &SurfaceGuard::keysOpened, this, [this] { followKeys(); });
@@ -341,9 +344,9 @@ void ScriptDialogPanel::askForKeys() {
   takeKeys();
 }
 
-// They land on the card, not on a button, for an alert or a confirm: a button takes Space only once the
-// user has moved to it. Never before the guard lets the question have them, whatever the user did to reach
-// it: what they type meanwhile was begun for something else.
+// They land on a prompt's field, or on the default button of an alert or a confirm. Never before the guard
+// lets the question have them, whatever the user did to reach it: what they type meanwhile was begun for
+// something else.
 void ScriptDialogPanel::takeKeys() {
   if (!isVisible() || keysNow() == Keys::question || !guard_->keysOpen()) return;
   clickedFrom_.reset();
@@ -352,7 +355,7 @@ void ScriptDialogPanel::takeKeys() {
   if (field_) {
     field_->setFocus(Qt::OtherFocusReason);
   } else {
-    card_->setFocus(Qt::OtherFocusReason);
+    (cancel_ && cancel_->isDefault() ? cancel_ : ok_)->setFocus(Qt::OtherFocusReason);
   }
 }
 

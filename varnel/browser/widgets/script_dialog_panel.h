@@ -35,9 +35,9 @@ QString askerHost(const QString& url);
 // The page chose the moment it asks, so the question takes the keys only as its guard lets it: never from a
 // field of the browser's own, from its page once it has been on screen half a second and the user has
 // stopped typing, and then also when the user clicks it or moves to it with Tab. Until then no part of it can
-// have the keys, whatever moves them, and what is typed into the page meanwhile is held back. An alert or a
-// confirm takes them on its card, where Space and letters do nothing; Enter answers as the guard decides:
-// Cancel, or for a prompt what the user typed into its field.
+// have the keys, whatever moves them, and what is typed into the page meanwhile is held back. They go to the
+// button drawn as the default, a confirm's Cancel or an alert's OK, or to a prompt's field; Enter and Space
+// press the button that has them, and Enter in the field answers OK with what it holds.
 class ScriptDialogPanel : public design::OverlayHost {
   Q_OBJECT
 

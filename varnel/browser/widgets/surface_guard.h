@@ -24,23 +24,37 @@ class MessageBar;
 
 namespace varnel::browser {
 
+class SurfaceGuardNotice;
+
 // Stands between the user and something the browser shows because a page did something: a page's
 // question, a warning before a download, a permission request, a bar, a card, a sheet. The page chose the
 // moment and may have timed it to a key or a click the user was making anyway, so only the user's own act
 // on what is shown reaches it:
-// - it takes keys only once it has been on screen half a second while its window is active and the user's
-//   typing has paused; a window that becomes active again shows it anew. Keys that come before are held
-//   back, and the user is told of them once it goes. Escape, which keeps things as they are, always passes.
+// - a key reaches it only once it has been on screen half a second while its window is active, and only
+//   after a pause in any typing elsewhere: each key is judged by the one before it. A window that becomes
+//   active again shows it anew. Keys refused are held back, and so are keys that reach nothing on it; the
+//   user is told of them once it goes. Escape, which keeps things as they are, always passes.
 // - a button takes a click only from a press after the user moved the pointer onto it from off it once it
 //   could be read, never from a run of clicks begun before that. A pointer that was over it already, as it
-//   came or as what it offers changed, leaves it and comes back first. A press refused moves no keys either.
-// - Enter presses the focused button unless that makes a lasting choice, and else the surface's default,
-//   the button that keeps things as they are; in a field the user typed into it gives what they typed.
+//   came or as what it offers changed, leaves it and comes back first, or rests on it for half a second
+//   once the surface told why a click there did nothing. A press refused moves no keys either.
+// - a key or a click refused is answered on the surface with a short line that says what to do.
+// - Enter and Space press the focused button; where the keys are in a field the user typed into, Enter gives
+//   what they typed, and elsewhere it presses the surface's default, the button that keeps things as they
+//   are.
 class SurfaceGuard : public QObject {
   Q_OBJECT
 
  public:
   using Choice = SurfaceGuardRules::Choice;
+
+  // When Enter in a field gives what is in it.
+  enum class Submit {
+    // Only once the user typed into it since the surface took the keys.
+    typed,
+    // Always: what it holds is the surface's answer as offered, a prompt's starting text.
+    always,
+  };
 
   // The clock starts each time `surface` comes into view or its window becomes active.
   explicit SurfaceGuard(QWidget* surface);
@@ -48,15 +62,14 @@ class SurfaceGuard : public QObject {
 
   // A button of the surface, or a widget that acts on a click like one. Given again, its choice changes.
   void guard(QWidget* button, Choice choice);
-  // Enter in `field` presses `button` once the user has typed into the field since the surface took the
-  // keys.
-  void submits(QLineEdit* field, QAbstractButton* button);
+  // Enter in `field` presses `button`, as `when` says.
+  void submits(QLineEdit* field, QAbstractButton* button, Submit when = Submit::typed);
   // The surface lies over `area`: keys typed into it while the surface shows reach neither, and are held
   // back as well; Escape typed into it goes to the surface.
   void holdKeysOf(QWidget* area);
   // Counts afresh from now, for when what is shown changes in place without coming into view again.
   void restart();
-  // Whether the surface may have the keys now.
+  // Whether a key pressed now would reach the surface.
   bool keysOpen();
 
   // Called by the input watch with every event of the program before it reaches its widget; true takes it.
@@ -72,18 +85,27 @@ class SurfaceGuard : public QObject {
     Choice choice;
     std::optional<foundation::Time> movedOntoAt;
   };
+  // The line told by a button after a press on it was refused, while the pointer stays on it.
+  struct Told {
+    QPointer<QWidget> widget;
+    foundation::Time at;
+  };
 
   void shown();
   void hidden();
-  void lookAgainAt(foundation::Time at);
+  void lookAgain();
   bool inside(const QObject* watched, const QWidget* area) const;
   bool typedIntoArea(const QObject* watched) const;
   Guarded* guardedHolding(const QObject* watched);
   bool key(QObject* watched, QKeyEvent* event);
+  bool takesLatestKey();
+  bool reachesNothing(const QKeyEvent* event) const;
   bool enter(QKeyEvent* event);
-  bool pressDefault();
+  QAbstractButton* defaultButton() const;
   void moved(const QMouseEvent* event);
-  bool refused(QObject* watched);
+  bool refused(QObject* watched, const QMouseEvent* event);
+  void tell(SurfaceGuardRules::Refusal refusal, const QWidget* near);
+  void tellHeld();
 
   QWidget* surface_;
   // When the surface came into view in its active window; nothing while it is hidden or its window is not
@@ -92,14 +114,24 @@ class SurfaceGuard : public QObject {
   bool open_ = false;
   std::unique_ptr<foundation::async::TimerHandle> lookAgain_;
   QList<Guarded> guarded_;
+  std::optional<Told> told_;
   // Where the pointer was last seen.
   QPoint pointer_;
   QPointer<QLineEdit> field_;
   QPointer<QAbstractButton> submit_;
+  Submit submitWhen_ = Submit::typed;
   bool edited_ = false;
   QPointer<QWidget> heldArea_;
+  // The key press last judged, and whether the surface took it; the number of the last press it took.
+  std::optional<std::pair<quint64, bool>> judged_;
+  std::optional<quint64> takenKey_;
+  // The key press last seen first at a widget neither of the surface nor of the area.
+  std::optional<quint64> passedKey_;
+  // Keys held down after a press held back: their release is held back too.
+  QList<int> heldDown_;
   int held_ = 0;
   QPointer<design::MessageBar> teller_;
+  QPointer<SurfaceGuardNotice> notice_;
   // What had the keys before a button took them with a press, while that press is on its way.
   QPointer<QWidget> keysBeforePress_;
   bool takenByPress_ = false;

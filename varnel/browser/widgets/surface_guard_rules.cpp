@@ -11,13 +11,22 @@ Time SurfaceGuardRules::keysOpenAt(Time since, const std::optional<Time>& lastKe
   return lastKey ? std::max(readAt, *lastKey + kQuietTime) : readAt;
 }
 
+bool SurfaceGuardRules::takesKey(const std::optional<Time>& since, Time at, const std::optional<Time>& before,
+                                 bool beforeTaken) {
+  if (!since || at < *since + kReadTime) return false;
+  return !before || beforeTaken || at >= *before + kQuietTime;
+}
+
 bool SurfaceGuardRules::movesOnto(const std::optional<Time>& since, Time movedAt, bool wasOver, bool isOver) {
   return since && movedAt >= *since + kReadTime && !wasOver && isOver;
 }
 
-bool SurfaceGuardRules::takesPress(const std::optional<Time>& since, const std::optional<Time>& movedOntoAt,
-                                   Time runStart) {
-  return since && movedOntoAt && runStart >= *since + kReadTime;
+std::optional<SurfaceGuardRules::Refusal> SurfaceGuardRules::refusesPress(const Press& press) {
+  if (!press.since || press.runStart < *press.since + kReadTime) return Refusal::wait;
+  if (press.movedOntoAt) return std::nullopt;
+  if (!press.toldAt) return Refusal::moveOnto;
+  if (press.at >= *press.toldAt + kReadTime && press.runStart > *press.toldAt) return std::nullopt;
+  return Refusal::wait;
 }
 
 Time SurfaceGuardRules::runStart(const std::optional<Time>& previousPress, Time previousRunStart,
@@ -25,7 +34,10 @@ Time SurfaceGuardRules::runStart(const std::optional<Time>& previousPress, Time 
   return previousPress && pressedAt - *previousPress <= doubleClickTime ? previousRunStart : pressedAt;
 }
 
-bool SurfaceGuardRules::enterPressesFocused(Choice focused) { return focused != Choice::lasting; }
+QString SurfaceGuardRules::told(Refusal refusal) {
+  return refusal == Refusal::moveOnto ? QStringLiteral("Move the pointer onto a button to choose")
+                                      : QStringLiteral("Wait a moment, then choose");
+}
 
 QString SurfaceGuardRules::notSent(int keys) {
   if (keys == 1)

@@ -56,6 +56,29 @@ IconButton* button(QWidget* parent, IconButton::Glyph glyph, const QString& tool
   return made;
 }
 
+// Where a key moves the keys from a button of the row: the arrows go round the row, Tab and Shift+Tab
+// along it and out of it at its ends.
+struct RowMove {
+  int step = 0;
+  bool round = false;
+};
+
+RowMove rowMove(const QKeyEvent* key) {
+  if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return {};
+  switch (key->key()) {
+    case Qt::Key_Tab:
+      return {(key->modifiers() & Qt::ShiftModifier) ? -1 : 1, false};
+    case Qt::Key_Backtab:
+      return {-1, false};
+    case Qt::Key_Left:
+      return {-1, true};
+    case Qt::Key_Right:
+      return {1, true};
+    default:
+      return {};
+  }
+}
+
 // The pill around the field: a thicker accent outline while editing, changing over 180 ms.
 class FieldArea : public QWidget {
  public:
@@ -203,6 +226,11 @@ void VarnelToolbar::buildRow() {
   });
   popup_ = new design::AnchoredPopup(fieldArea_, dropdown_, 6);
 
+  // Reached by F6, never by a click: a click on one leaves the keys where they were.
+  for (design::IconButton* each : rowButtons()) {
+    each->setFocusPolicy(Qt::TabFocus);
+    each->installEventFilter(this);
+  }
   field_->installEventFilter(this);
   field_->setKeyHook([this](QKeyEvent* event) { return handleKey(event); });
   connect(field_, &OmniboxField::focusChanged, this, &VarnelToolbar::onFocusChanged);
@@ -370,6 +398,10 @@ QCoro::Task<void> VarnelToolbar::fetchCompletions(QPointer<VarnelToolbar> self,
 bool VarnelToolbar::handleKey(QKeyEvent* event) {
   if (!editing_ || event->isAutoRepeat()) return false;
   switch (event->key()) {
+    case Qt::Key_Tab:
+      if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !callbacks_.toPage) return false;
+      callbacks_.toPage();
+      return true;
     case Qt::Key_Escape:
       field_->clearFocus();
       return true;
@@ -474,7 +506,52 @@ void VarnelToolbar::placeDropdown() {
   popup_->setExtent(fieldArea_->width(), available);
 }
 
+bool VarnelToolbar::focusButtons() {
+  const QList<design::IconButton*> buttons = pressableButtons();
+  if (buttons.isEmpty()) return false;
+  buttons.first()->setFocus(Qt::TabFocusReason);
+  return true;
+}
+
+QList<design::IconButton*> VarnelToolbar::rowButtons() const {
+  return {back_, forward_, reload_, siteInfo_, clear_, star_, assistant_, newTab_, openTabs_, menu_};
+}
+
+QList<design::IconButton*> VarnelToolbar::pressableButtons() const {
+  QList<design::IconButton*> buttons;
+  for (design::IconButton* each : rowButtons()) {
+    if (each->isVisible() && each->isEnabled()) buttons.append(each);
+  }
+  return buttons;
+}
+
+void VarnelToolbar::moveAmongButtons(design::IconButton* from, int step, bool round) {
+  const QList<design::IconButton*> buttons = pressableButtons();
+  const qsizetype count = buttons.size();
+  const qsizetype next = buttons.indexOf(from) + step;
+  if (round && count > 0) {
+    buttons.at((next % count + count) % count)
+        ->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  } else if (next >= 0 && next < count) {
+    buttons.at(next)->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  } else if (next < 0) {
+    field_->setFocus(Qt::BacktabFocusReason);
+  } else if (callbacks_.toPage) {
+    callbacks_.toPage();
+  }
+}
+
 bool VarnelToolbar::eventFilter(QObject* watched, QEvent* event) {
+  // The arrows keep to the row's buttons, as in a toolbar; Tab past its last one goes to the page, as from
+  // the field, and Shift+Tab before its first to the field.
+  auto* button = qobject_cast<design::IconButton*>(watched);
+  if (button && event->type() == QEvent::KeyPress && rowButtons().contains(button)) {
+    const RowMove move = rowMove(static_cast<QKeyEvent*>(event));
+    if (move.step != 0) {
+      moveAmongButtons(button, move.step, move.round);
+      return true;
+    }
+  }
   if (watched == field_ && event->type() == QEvent::Resize && !editing_) showDisplayAddress();
   // A press anywhere outside the field and the dropdown ends the edit, even on widgets that take no
   // focus themselves. The press is judged by where it lands: it also reaches the parents it propagates to.

@@ -65,6 +65,9 @@ struct ToolbarCallbacks {
   std::function<void()> askAssistant;
   std::function<void()> bookmark;
   std::function<void(const QString&)> switchToTab;
+  // Tab in the field, or past the row's last button: the keys go on to the page, past the bars, which F6
+  // reaches.
+  std::function<void()> toPage;
   std::function<QString()> searchEngineId;
   std::function<void(const QString&)> setSearchEngine;
 };
@@ -93,6 +96,9 @@ class VarnelToolbar : public QWidget {
   bool dropdownShown() const;
   // The line shown under the field about the text, if any.
   const std::optional<services::OmniboxNote>& note() const { return note_; }
+  // F6's stop after the field: the keys go to the first of the row's buttons that can be pressed, and the
+  // arrows, Tab and Shift+Tab move through the row's buttons from there. False when none can be.
+  bool focusButtons();
   // Takes up text the user chooses for (services::OmniboxChoice) that came from elsewhere than the field:
   // the field holds it, with its rows and what Enter says about it.
   void offerChoice(const QString& text);
@@ -120,6 +126,12 @@ class VarnelToolbar : public QWidget {
   // Whether the list offers the row that hands the field's text to the assistant
   // (services::OmniboxChoice::offersToAsk).
   bool offersToAsk() const;
+  // The row's buttons, from left to right, and those of them that can be pressed now.
+  QList<design::IconButton*> rowButtons() const;
+  QList<design::IconButton*> pressableButtons() const;
+  // The keys move `step` buttons on from `from`: round the row, or else out of it at its ends, to the field
+  // before it and the page after it.
+  void moveAmongButtons(design::IconButton* from, int step, bool round);
   void endEditing();
   void showDropdown();
   void placeDropdown();

@@ -21,10 +21,11 @@ const QList<PrivacyPolicySection>& adFilteringPolicy() {
             "page breaks, use a specific site exception rather than disabling protection for every "
             "website."),
         QStringLiteral(
-            "Pop-up permission is separate. Always show saves a pop-up permission for the current website "
-            "origin; Allow for this visit is temporary. Ad filtering remains active. Allowing pop-ups "
-            "opens the window blocked last while its page is still shown; a blocked download is not "
-            "started again: press the website button again."),
+            "Pop-up permission is separate. Always show asks you to confirm, then saves a pop-up permission "
+            "for the website origin of the page whose pop-up was blocked; Allow for this visit is "
+            "temporary. Ad filtering remains active. Allowing pop-ups opens the window blocked last while "
+            "its page is still shown; a blocked download is not started again: press the website button "
+            "again."),
         QStringLiteral(
             "Reset site permissions and exceptions removes pop-up grants and ad-filter exceptions. "
             "Clearing website cookies alone does not remove those permissions.")}},

@@ -148,7 +148,8 @@ void AssistantComposer::apply(const ComposerState& state) {
     field_->viewport()->update();
   }
   field_->setEnabled(view.fieldEnabled);
-  box_->setFocusPolicy(view.fieldEnabled ? Qt::ClickFocus : Qt::NoFocus);
+  // The box hands its policy on to the field it stands for: Tab reaches the field as a click on the box does.
+  box_->setFocusPolicy(view.fieldEnabled ? Qt::StrongFocus : Qt::NoFocus);
   const int maxLines = state.compact ? kMaxCompactLines : kMaxLines;
   if (maxLines != maxLines_) {
     maxLines_ = maxLines;

@@ -137,7 +137,7 @@ void AssistantPermissionHost::showRequest(const PermissionRequestPtr& request) {
   // The agent asks at a moment a page may have brought about, while the user types or clicks elsewhere.
   auto* guard = new SurfaceGuard(overlay);
   guard->guard(sheet_->denyButton(), SurfaceGuard::Choice::keeps);
-  guard->guard(sheet_->allowButton(), SurfaceGuard::Choice::lasting);
+  guard->guard(sheet_->allowButton(), SurfaceGuard::Choice::acts);
   announce(child_, false);
   layOutOverlay();
   overlay->show();

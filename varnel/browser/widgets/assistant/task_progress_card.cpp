@@ -292,12 +292,11 @@ TaskProgressCard::TaskProgressCard(const TaskCardView& view, const AiTaskProgres
     row->addStretch(1);
     column->addLayout(row);
   }
-  // The agent asks at a moment a page may have brought about: each answer waits for the user's own act, and
-  // a held reply leaves as typed only on a click. The text to be typed into the page is the user's to edit at
-  // once, having asked for it.
+  // The agent asks at a moment a page may have brought about: each answer waits for the user's own act. The
+  // text to be typed into the page is the user's to edit at once, having asked for it.
   for (const auto& [answer, choice] : {std::pair{"task-continue", SurfaceGuard::Choice::acts},
                                        std::pair{"task-type-into-page", SurfaceGuard::Choice::acts},
-                                       std::pair{"task-send-as-typed", SurfaceGuard::Choice::lasting},
+                                       std::pair{"task-send-as-typed", SurfaceGuard::Choice::acts},
                                        std::pair{"task-edit-reply", SurfaceGuard::Choice::keeps},
                                        std::pair{"task-fill-cancel", SurfaceGuard::Choice::keeps}}) {
     if (auto* button = findChild<QAbstractButton*>(QString::fromLatin1(answer)))

@@ -226,11 +226,13 @@ void TextButton::paintEvent(QPaintEvent*) {
     painter.setBrush(wash);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
   }
-  // A link in running text shows no wash under the pointer; it rings itself when it has the keys.
-  if (underlined_ && hasFocus()) {
+  // It rings itself when it has the keys: a wash alone reads as the pointer resting on it. A link in running
+  // text shows no wash under the pointer.
+  if (hasFocus()) {
+    const double radius = underlined_ ? 6 : 10;
     painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius - 0.75, radius - 0.75);
   }
   const QFontMetrics metrics(font());
   const int padding = underlined_ ? kLinkPadding : 12;
