@@ -262,6 +262,23 @@ TEST_F(AutomationToolsTest, ANewWatchIsCheckedAtOnceAndItsConfirmationSaysWhatIs
   EXPECT_EQ(store_->watches().size(), 5);
 }
 
+// A task run again (Retry) asks for the watch it saved before: that watch is checked again, not stored a
+// second time; one that differs in any setting is a watch of its own.
+TEST_F(AutomationToolsTest, AWatchAskedForAgainIsCheckedAgainInsteadOfStoredTwice) {
+  failingPage = QStringLiteral("Tablet");
+  const varnel::AgentArguments tablet{{QStringLiteral("title"), QStringLiteral("Tablet")},
+                                      {QStringLiteral("url"), QStringLiteral("https://shop.test/tablet")},
+                                      {QStringLiteral("condition"), QStringLiteral("under 300")}};
+  const QString first = run(AgentActionType::createWatch, tablet);
+  EXPECT_EQ(run(AgentActionType::createWatch, tablet), first);
+  ASSERT_EQ(store_->watches().size(), 1);
+
+  varnel::AgentArguments lower = tablet;
+  lower[QStringLiteral("condition")] = QStringLiteral("under 250");
+  run(AgentActionType::createWatch, lower);
+  EXPECT_EQ(store_->watches().size(), 2);
+}
+
 TEST_F(AutomationToolsTest, CheckWatchesChecksTheFirstTenEnabledAndCountsFailuresAfterStoringAll) {
   for (int i = 0; i < 12; ++i) saveWatch(QStringLiteral("w%1").arg(i));
   saveWatch(QStringLiteral("paused"), false);

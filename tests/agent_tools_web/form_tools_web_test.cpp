@@ -178,5 +178,44 @@ TEST_F(FormToolsWebTest, AReceiptIsReadWithTheBlocksOfItsPageKeptApart) {
       << row.notes.join(u'|').toStdString();
 }
 
+// Text that keeps its own line breaks, in <pre> or under white-space: pre-line or pre-wrap, keeps them in
+// the receipt tool's page text, so a receipt written that way is read line by line.
+TEST_F(FormToolsWebTest, AReceiptInTextThatKeepsItsLineBreaksIsReadLineByLine) {
+  struct Case {
+    QString body;
+    QString text;
+  };
+  const QList<Case> cases{
+      {QStringLiteral("<pre>Merchant: Corner Cafe\nDate: 2026-12-10\nTotal: $5.75</pre><p>Thanks</p>"),
+       QStringLiteral("Merchant: Corner Cafe\nDate: 2026-12-10\nTotal: $5.75\nThanks")},
+      {QStringLiteral(
+           "<pre>\nMerchant: <b>Corner Cafe</b>\n<b>Date:</b> 2026-12-10\n\n   Total:   $5.75\n</pre>"),
+       QStringLiteral("Merchant: Corner Cafe\nDate: 2026-12-10\nTotal: $5.75")},
+      {QStringLiteral(
+           "<div style='white-space: pre-line'>Merchant: Corner Cafe\n  Date: 2026-12-10\r\nTotal: "
+           "$5.75</div>"),
+       QStringLiteral("Merchant: Corner Cafe\nDate: 2026-12-10\nTotal: $5.75")},
+      {QStringLiteral("<p style='white-space: pre-wrap'>Merchant: Corner Cafe\nDate: 2026-12-10\nTotal: "
+                      "$5.75</p><p>Thanks</p>"),
+       QStringLiteral("Merchant: Corner Cafe\nDate: 2026-12-10\nTotal: $5.75\nThanks")},
+  };
+  for (const Case& c : cases) {
+    host_.fixture.loadHtml(
+        QStringLiteral("<head><title>Your order</title></head><body>") + c.body + QStringLiteral("</body>"),
+        kCheckout);
+    const Json observed = varnel::agent::AgentPage::decodeResult(host_.fixture.evaluateJsonText(
+        QStringLiteral("return ") + varnel::browser::ProductivityPages::observationScript() +
+        QLatin1Char(';')));
+    const varnel::services::ObservedProductivityPage page =
+        varnel::browser::ProductivityPages::pageOf(observed);
+    EXPECT_EQ(page.text, c.text) << c.body.toStdString();
+    const varnel::services::ExpenseRow row =
+        varnel::services::BrowserProductivityTools::receiptExpenses({page}).rows.value(0);
+    EXPECT_EQ(row.merchant, QStringLiteral("Corner Cafe")) << c.body.toStdString();
+    EXPECT_EQ(row.date, QStringLiteral("2026-12-10")) << c.body.toStdString();
+    EXPECT_EQ(row.amount, 5.75) << c.body.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace test

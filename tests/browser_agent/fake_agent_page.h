@@ -105,8 +105,9 @@ class FakeAgentPage : public varnel::browser::AgentPageHost {
   }
   QCoro::Task<std::optional<QString>> executeBrowserTool(varnel::AgentAction action,
                                                          varnel::BrowserTab tab) override {
-    tools.append(varnel::agentActionTypeName(action.type) + u'|' + tab.tabId);
-    co_return toolResult;
+    const QString type = varnel::agentActionTypeName(action.type);
+    tools.append(type + u'|' + tab.tabId);
+    co_return toolResults.value(type, toolResult);
   }
   QCoro::Task<foundation::Json> hostObservation(varnel::BrowserTab tab) override {
     Q_UNUSED(tab);
@@ -156,8 +157,9 @@ class FakeAgentPage : public varnel::browser::AgentPageHost {
   QStringList navigations;
   QStringList read;
   QStringList tools;
-  // What every browser tool answers.
+  // What every browser tool answers, unless its action type has an answer of its own.
   QString toolResult = QStringLiteral("Saved the page as PDF.");
+  QHash<QString, QString> toolResults;
   QStringList notices;
   QStringList copyrightResponses;
   int consentPrompts = 0;

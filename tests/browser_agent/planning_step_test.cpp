@@ -326,33 +326,59 @@ TEST_F(PlanningStepTest, ADropByAPercentageGoesToThePlannerInsteadOfAWatch) {
 }
 
 // A watch whose first check failed is saved, but what it was to read was not read: the task ends with
-// the line for a limitation, not as completed, whether the request was recognised here or planned.
+// the line for a limitation, not as completed, whether the request was recognised here or planned and
+// whatever steps follow the watch; the answer says what went wrong, and the step that saved the watch
+// counts as done.
 TEST_F(PlanningStepTest, AWatchWhoseFirstCheckFailedEndsTheTaskWithALimitation) {
+  const QString watch =
+      u"{\"action\":\"createWatch\",\"description\":\"Watch the price\",\"title\":"
+      "\"Kettle\",\"url\":\"https://site.test/start\",\"condition\":\"under 300\"}"_s;
+  const QString reminder =
+      u"{\"action\":\"createReminder\",\"description\":\"Remind you\",\"title\":"
+      "\"Check the kettle\",\"when\":\"2030-01-01T10:00:00Z\"}"_s;
+  const QString failure = u"No explicit price was found. Select the price on the open page."_s;
   const struct {
     const char* request;
-    qsizetype planned;
-  } rows[] = {{"notify me when the price drops below 300", 0},
-              {"notify me when the price drops below 1.499", 2}};
+    QStringList steps;
+    const char* answer;
+    QStringList tools;
+  } rows[] = {
+      {"notify me when the price drops below 300", {}, nullptr, {u"createWatch|a"_s}},
+      {"notify me when the price drops below 1.499", {watch}, "The watch is saved.", {u"createWatch|a"_s}},
+      {"notify me about the kettle price and remind me to check it",
+       {watch, reminder},
+       "The watch and the reminder are saved.",
+       {u"createWatch|a"_s, u"createReminder|a"_s}},
+  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.request);
     test::Fresh<PlanningStepTest> t;
-    t.page_.toolResult =
-        u"Scheduled check saved for Start (site.test): a price of 300.00 or less. First check failed. No "
-        "explicit price was found. Select the price on the open page. Checks run while Varnel is open and "
-        "active."_s;
-    t.cloud_.setChatReplies(
-        {test::plannerReply(u"{\"action\":\"createWatch\",\"description\":\"Watch the price\",\"title\":"
-                            "\"Kettle\",\"url\":\"https://site.test/start\",\"condition\":\"under 300\"}"_s),
-         test::plannerReply(done(u"The watch is saved."_s))});
+    t.page_.toolResults[u"createWatch"_s] =
+        u"Scheduled check saved for Start (site.test): a price of 300.00 or less. First check failed. "_s +
+        failure + u" Checks run while Varnel is open and active."_s;
+    t.page_.toolResults[u"createReminder"_s] =
+        u"Reminder saved for Tue, Jan 1 at 10:00 AM. Reminders run while Varnel is open and active."_s;
+    QList<QList<QByteArray>> replies;
+    for (const QString& step : row.steps) replies.append(test::plannerReply(step));
+    if (row.answer) replies.append(test::plannerReply(done(QString::fromUtf8(row.answer))));
+    t.cloud_.setChatReplies(replies);
     t.start(QString::fromUtf8(row.request));
     ASSERT_TRUE(t.runUntilEnded());
-    EXPECT_EQ(t.planningRequests(), row.planned);
-    EXPECT_EQ(t.page_.tools, QStringList{u"createWatch|a"_s});
+    EXPECT_EQ(t.planningRequests(), row.answer ? row.steps.size() + 1 : 0);
+    EXPECT_EQ(t.page_.tools, row.tools);
     EXPECT_FALSE(t.agent_->state().completedSuccessfully) << t.log().toStdString();
     EXPECT_EQ(t.agent_->state().progressSummary,
               u"Task finished with a limitation. Review the answer below."_s);
-    for (const varnel::AgentPlanStep& step : t.agent_->state().visiblePlan)
-      EXPECT_NE(step.status, varnel::AgentPlanStepStatus::completed) << step.title.toStdString();
+    const QString answer = t.agent_->state().completionSummary.value_or(QString());
+    EXPECT_TRUE(answer.contains(failure)) << answer.toStdString();
+    if (row.answer) {
+      EXPECT_TRUE(answer.startsWith(QString::fromUtf8(row.answer))) << answer.toStdString();
+    }
+    const varnel::AgentPlan& plan = t.agent_->state().visiblePlan;
+    ASSERT_FALSE(plan.isEmpty());
+    EXPECT_EQ(plan.first().status, varnel::AgentPlanStepStatus::completed);
+    for (qsizetype i = 1; i < plan.size(); ++i)
+      EXPECT_NE(plan[i].status, varnel::AgentPlanStepStatus::completed) << plan[i].title.toStdString();
   }
 }
 

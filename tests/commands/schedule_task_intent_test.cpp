@@ -447,7 +447,8 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"}));
 
 // A request that names a time to be told something is a reminder, never a watch, whatever it is told
-// of; an hour or its minutes in words before "past" or "to" tell a time, not a price. An event clause
+// of; an hour or its minutes in words before "past" or "to" tell a time where they stand as one, not a
+// price, and "half nine" is a time too. An event clause
 // asks for the watch it names whatever verb comes first, a time beside it or not.
 INSTANTIATE_TEST_SUITE_P(
     ToldAtATime, WatchParse,
@@ -464,8 +465,25 @@ INSTANTIATE_TEST_SUITE_P(
         WatchCase{"notify me at noon about the homepage update", "News", "https://news.example/live", ""},
         WatchCase{"remind me to check if it's back in stock", "Kettle", kScheduledProduct, ""},
         WatchCase{"remind me to see when the page changes", "News", "https://news.example/live", ""},
-        // Without a time, the request asks for the watch it names.
+        WatchCase{"notify me about the restock at half nine", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the restock at half past nine", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the restock at quarter to six", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the restock by five to seven", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me ten past five about the restock", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the restock, ten past five", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me about the restock this weekend", "Kettle", kScheduledProduct, ""},
+        WatchCase{"notify me this weekend about the restock", "Kettle", kScheduledProduct, ""},
+        // Without a time, the request asks for the watch it names: a time word inside a thing's name, or
+        // numbers joined by "to" that do not stand as a time, tell none.
         WatchCase{"notify me about the restock of this filter", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"notify me about the restock of the weekend bag", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"notify me about the restock of my night cream", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"notify me about the restock of sizes five to seven", "Kettle", kScheduledProduct,
+                  R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
+        WatchCase{"notify me about the restock of sizes 5 to 7", "Kettle", kScheduledProduct,
                   R"(Kettle|https://shop.example/kettle|{"kind":"restock","intervalMinutes":60})"},
         WatchCase{"notify me of changes on this page every morning", "News", "https://news.example/live",
                   R"(News|https://news.example/live|{"kind":"pageChange","intervalMinutes":60})"},

@@ -173,8 +173,8 @@ TEST(LocalFormRequestTest, FormRequestsAreRecognisedInEnglishHinglishAndHindi) {
 }
 
 // What a request asks beyond filling the form: a value to enter or a step before or after it. Courtesy,
-// the page and the user's own details are part of the request to fill; the words between the verb and
-// "form" name the form.
+// the page and the user's own details are part of the request to fill; between the verb and "form", the
+// words from the last determiner on name the form.
 TEST(LocalFormRequestTest, WhatARequestAsksBeyondTheFillIsFound) {
   const struct {
     const char* text;
@@ -197,6 +197,12 @@ TEST(LocalFormRequestTest, WhatARequestAsksBeyondTheFillIsFound) {
       {"fill the form and then complete the museum form", true},
       {"form bhar do aur museum hours kholo", true},
       {"fill this form with 42", true},
+      // Words before the form's own name, between the verb and "form", are values to enter.
+      {"fill Pune as the city in this form", true},
+      {"fill my name Asha Rao into the form", true},
+      {"fill in my details on this form", false},
+      {"fill out the contact form", false},
+      {"fill up my signup form please", false},
       {"what is this page about", false},
   };
   for (const auto& entry : cases) {

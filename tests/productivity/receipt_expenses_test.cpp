@@ -202,10 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Title||5.75 ||Total: $5.75 Visa ****4242 Date: 2026-12-10"},
         OneLineCase{"Grand Total: ₹1,299.00 Total items: 3",
                     "Title||1299 INR||Grand Total: ₹1,299.00 Total items: 3"},
-        // A merchant ends at the first amount, where the name of the first item bought cannot be told from
-        // it.
+        // A merchant followed by amounts cannot be told from the names of the items bought: it is left out.
         OneLineCase{"Date: 2026-12-10 Merchant: Corner Cafe Latte $4.50 Cookie $1.25 Total: $5.75",
-                    "Corner Cafe Latte|2026-12-10|5.75 ||Total: $5.75"},
+                    "Title|2026-12-10|5.75 ||Total: $5.75"},
         OneLineCase{"Merchant: Corner Cafe Date December 10, 2026 Total: $5.75",
                     "Corner Cafe|2026-12-10|5.75 ||Total: $5.75"},
         // A label word in lower case after a name may end a longer label: the name runs on to the next
@@ -302,8 +301,47 @@ INSTANTIATE_TEST_SUITE_P(
                     {R"("date" in "Merchant: Corner Cafe Pickup date: 2026-12-20")"}},
         WrittenCase{"Walmart Supercenter Store #1234 Date: 2026-12-10 Total: $5.75",
                     "Title|| ||",
-                    {R"("Date" in "Walmart Supercenter Store #1234 Date: 2026-12-10 Total: $5.75")"}}),
+                    {R"("Date" in "Walmart Supercenter Store #1234 Date: 2026-12-10 Total: $5.75")",
+                     R"("Total" in "Walmart Supercenter Store #1234 Date: 2026-12-10 Total: $5.75")"}},
+        // In Title Case the words before a label word that comes again further on may make a longer label
+        // ("Pickup Date", "Items Total"): the name before it and that label's value are left out.
+        WrittenCase{"Merchant: Corner Cafe Pickup Date: 2026-12-20 Date: 2026-12-10 Total: $5.75",
+                    "Title|2026-12-10|5.75 ||Total: $5.75",
+                    {R"("Date" in "Merchant: Corner Cafe Pickup Date: 2026-12-20")"}},
+        WrittenCase{"Sold by: Corner Cafe Gift Card Expiry Date: 2027-01-01 Date: 2026-12-10 Total: $5.75",
+                    "Title|2026-12-10|5.75 ||Total: $5.75",
+                    {R"("Date" in "Sold by: Corner Cafe Gift Card Expiry Date: 2027-01-01")"}},
+        WrittenCase{"Merchant: Corner Cafe Items Total: $5.00 Total: $5.75 Date: 2026-12-10",
+                    "Title|2026-12-10|5.75 ||Total: $5.75",
+                    {R"("Total" in "Merchant: Corner Cafe Items Total: $5.00")"}},
+        // A label right after a name's label may be the name's first word.
+        WrittenCase{"Merchant: Total 24 Fitness Date: 2026-12-10 Total: $5.75",
+                    "Title|2026-12-10|5.75 ||Total: $5.75",
+                    {R"("Total" in "Merchant: Total 24 Fitness")"}},
+        WrittenCase{"Store: Total 24 Fitness\nDate: 2026-12-10\nTotal: $5.75",
+                    "Title|2026-12-10|5.75 ||Total: $5.75",
+                    {R"("Total" in "Store: Total 24 Fitness")"}},
+        // Every label word a line holds is named.
+        WrittenCase{
+            "Receipt\nItems total: $5.00 Pickup date: 2026-12-20 Order number: A-17\nTotal: $5.75",
+            "Title||5.75 ||Total: $5.75",
+            {R"("total" in "Items total: $5.00 Pickup date: 2026-12-20 Order number: A-17")",
+             R"("date" in "Items total: $5.00 Pickup date: 2026-12-20 Order number: A-17")",
+             R"("Order number" in "Items total: $5.00 Pickup date: 2026-12-20 Order number: A-17")"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(ReceiptAsWritten, AMerchantFollowedByAmountsIsLeftOutWithANote) {
+  for (const char* text : {"Date: 2026-12-10 Merchant: Corner Cafe Latte $4.50 Cookie $1.25 Total: $5.75",
+                           "Merchant: Corner Cafe Latte $4.50 Cookie $1.25\nTotal: $5.75"}) {
+    const ExpenseRow row = onlyRow(test::pageWithText(text, "Title"));
+    EXPECT_EQ(row.merchant, QStringLiteral("Title")) << text;
+    EXPECT_TRUE(
+        row.notes.contains(QStringLiteral("The merchant in \"Corner Cafe Latte $4.50 Cookie $1.25\" "
+                                          "cannot be told from the items after it and was not read; "
+                                          "verify it.")))
+        << row.notes.join(u'|').toStdString();
+  }
+}
 
 TEST(ReceiptAsWritten, ALongLineIsQuotedAroundItsLabel) {
   const QString text = QStringLiteral("Welcome ") + QString(100, u'w') +

@@ -170,7 +170,8 @@ function varnelSafeClick(el) {
 
 // Text nodes are judged by their parent element, once per parent: a page of 20,000 text nodes is
 // read well within one planning step. With blockLines the text keeps the page's blocks apart, one line
-// per block: pieces inside one box that is not laid out inline read as one line, and a <br> breaks it.
+// per block: pieces inside one box that is not laid out inline read as one line, and a <br> breaks it,
+// as does a line break in text that keeps its own (<pre>, white-space: pre-line).
 const QString kPublicTextHelpers = QStringLiteral(R"JS(
 function varnelPublicText(limit, viewportOnly, blockLines) {
   var body = Object.getOwnPropertyDescriptor(Document.prototype, 'body').get.call(document);
@@ -213,6 +214,17 @@ function varnelPublicText(limit, viewportOnly, blockLines) {
     blocks.set(element, block);
     return block;
   };
+  var breaks = new Map();
+  // Whether the element's text keeps its own line breaks, as in <pre> or under white-space: pre-line.
+  var keepsBreaks = function (element) {
+    var known = breaks.get(element);
+    if (known !== undefined) { return known; }
+    var whiteSpace = getComputedStyle(element).whiteSpace;
+    var keeps = whiteSpace === 'pre' || whiteSpace === 'pre-wrap' || whiteSpace === 'pre-line' ||
+                whiteSpace === 'break-spaces';
+    breaks.set(element, keeps);
+    return keeps;
+  };
   var parts = [];
   var length = -1;
   var count = 0;
@@ -239,22 +251,28 @@ function varnelPublicText(limit, viewportOnly, blockLines) {
       }
     }
     if (!lastShown) { continue; }
-    var piece = String(node.data).replace(/\s+/g, ' ').trim();
-    if (!piece) { continue; }
+    var data = String(node.data);
+    var lines = blockLines && keepsBreaks(parent) ? data.split(/\r\n|[\n\r]/) : [data];
+    if (lines.length === 1 && !/\S/.test(data)) { continue; }
     if (range) {
       range.selectNodeContents(node);
       if (!overlaps(range.getClientRects())) { continue; }
     }
-    var separator = ' ';
-    if (blockLines) {
-      var block = blockOf(parent);
-      if (lineBroken || block !== lastBlock) { separator = '\n'; }
-      lastBlock = block;
-      lineBroken = false;
+    for (var i = 0; i < lines.length; i++) {
+      if (i > 0) { lineBroken = true; }
+      var piece = lines[i].replace(/\s+/g, ' ').trim();
+      if (!piece) { continue; }
+      var separator = ' ';
+      if (blockLines) {
+        var block = blockOf(parent);
+        if (lineBroken || block !== lastBlock) { separator = '\n'; }
+        lastBlock = block;
+        lineBroken = false;
+      }
+      parts.push(parts.length === 0 ? piece : separator + piece);
+      length += piece.length + 1;
+      if (length > limit) { return { text: parts.join('').slice(0, limit), truncated: true }; }
     }
-    parts.push(parts.length === 0 ? piece : separator + piece);
-    length += piece.length + 1;
-    if (length > limit) { return { text: parts.join('').slice(0, limit), truncated: true }; }
   }
   return { text: parts.join(''), truncated: false };
 }

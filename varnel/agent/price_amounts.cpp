@@ -41,6 +41,22 @@ constexpr QStringView kMinuteWords =
     u"(?:twenty|thirty|forty|fifty)(?:[\\s-](?:one|two|three|four|five|six|seven|eight|nine))?|eleven|twelve"
     u"|thirteen|fourteen|fifteen|sixteen|seventeen|eighteen|nineteen|one|two|three|four|five|six|seven"
     u"|eight|nine|ten";
+// Where minutes and an hour joined by "past" or "to" stand as a time: after a word that leads a time, or
+// as a clause of its own, at the start, after punctuation or right after the one told ("notify me ten
+// past five"). Elsewhere they may be a range ("sizes five to seven").
+constexpr QStringView kTimeLeads =
+    u"(?<=\\bat\\s|\\bby\\s|\\baround\\s|\\bbefore\\s|\\bafter\\s|\\buntil\\s|\\btill\\s|\\bfrom\\s"
+    u"|\\bme\\s|^|[,;:.!?(]\\s)";
+// The days and parts of one in English.
+constexpr QStringView kEnglishDays =
+    u"today|tonight|tomorrow|tmrw|later|noon|midnight|morning|afternoon|evening|night|weekend"
+    u"|(?:mon|tues|wednes|thurs|fri|satur|sun)day|next\\s+(?:week|month|year)";
+// The words that may follow a time in a request ("this weekend about the restock", "the morning of the
+// sale", "friday if it is back").
+constexpr QStringView kAfterATime =
+    u"about|at|if|when|whenever|once|whether|as|and|or|but|so|then|to|for|in|on|by|around|before|after"
+    u"|until|till|with|regarding|of|please|pls|again|is|are|was|will|i|me|it|let|tell|notify|alert|remind"
+    u"|morning|afternoon|evening|night";
 constexpr QStringView kMeasures =
     u"ml|l|litres?|liters?|kg|g|gms?|gb|tb|mb|inch|inches|\"|cm|mm|m|packs?|pcs|pieces|units";
 
@@ -58,10 +74,14 @@ struct AmountPatterns {
   const Regex times{
       // First, so that "10 minutes past 5" is not read as a stretch of time followed by an amount. The
       // minutes and the hour may be words ("ten past 5", "5 past ten").
-      QStringLiteral(
-          "(?:\\b(?:half|quarter|%4)\\b|(?<![\\p{L}\\p{M}\\p{N}.,₹$€£])[0-5]?\\d)(?:\\s*(?:minutes?|mins?))?"
-          "\\s+(?:past|to)\\s+(?:(?:1[0-2]|0?[1-9])(?![\\d.,:])|(?:%5)%1)(?!\\s*(?:%2|%3)%1)")
-              .arg(kEnd, kCurrencyWords, kMultipliers, kMinuteWords, kHourWords) +
+      // "half past 5", "quarter to 6", "half nine" and minutes named as minutes are a time wherever they
+      // stand; other minutes joined to an hour only where they stand as one.
+      QStringLiteral("(?:\\b(?:half|quarter)\\s+(?:past|to)\\s+|\\bhalf\\s+"
+                     "|(?:\\b(?:%4)\\b|(?<![\\p{L}\\p{M}\\p{N}.,₹$€£])[0-5]?\\d)\\s*(?:minutes?|mins?)\\s+(?:"
+                     "past|to)\\s+"
+                     "|%6(?:\\b(?:%4)\\b|(?<![\\p{L}\\p{M}\\p{N}.,₹$€£])[0-5]?\\d)\\s+(?:past|to)\\s+)"
+                     "(?:(?:1[0-2]|0?[1-9])(?![\\d.,:])|(?:%5)%1)(?!\\s*(?:%2|%3)%1)")
+              .arg(kEnd, kCurrencyWords, kMultipliers, kMinuteWords, kHourWords, kTimeLeads) +
           QStringLiteral("|%1(?:\\s*(?:-|–|to|or|se)\\s*%1)?\\s*(?:%2)%3").arg(kNumber, kTimeUnits, kEnd) +
           QStringLiteral("|(?<!\\d)\\d{1,2}:[0-5]\\d(?!\\d)") +
           QStringLiteral("|%1\\s*(?:of\\s+)?(?:%2)\\.?%3(?:,?\\s*\\d{4}%3)?").arg(kDay, kMonths, kEnd) +
@@ -96,12 +116,19 @@ struct AmountPatterns {
   // not "every morning", which tells how often), a stretch of time in words ("in two hours", "in a few
   // minutes") or an hour in words ("at ten", "five o'clock").
   const Regex dayWords{
-      QStringLiteral(
-          "(?<!\\bevery\\s)(?<!\\beach\\s)(?:\\b(?:today|tonight|tomorrow|tmrw|later|noon|midnight|"
-          "morning|afternoon|evening|night|weekend|(?:mon|tues|wednes|thurs|fri|satur|sun)day|next\\s+"
-          "(?:week|month|year)|aaj|kal|parso|parson|subah|shaam|raat|dopahar)\\b|") +
+      QStringLiteral("(?<!\\bevery\\s)(?<!\\beach\\s)(?:\\b(?:%1|aaj|kal|parso|parson|subah|shaam|raat|"
+                     "dopahar)\\b|")
+              .arg(kEnglishDays) +
           wholeWordPattern(QStringLiteral("आज|कल|परसों|सुबह|शाम|रात|दोपहर")) + u')',
       u"iu"};
+  // A day between a determiner and a word it describes is part of a thing's name ("the weekend bag", "my
+  // night cream") and tells no time.
+  const Regex daysInNames{
+      QStringLiteral(
+          "\\b(?:the|this|that|these|those|a|an|my|your|our|its|their)\\s+(?:%1)\\b(?=\\s+(?!(?:%2)"
+          "\\b)\\p{L})")
+          .arg(kEnglishDays, kAfterATime),
+      u"giu"};
   const Regex wordTimes{
       QStringLiteral("\\bin\\s+(?:a|an|a\\s+few|few|a\\s+couple\\s+of|couple\\s+of|half\\s+an?|%1)\\s+"
                      "(?:minutes?|mins?|hours?|hrs?|days?|weeks?|months?)\\b|\\bat\\s+(?:%2)\\b|\\b(?:%2)\\s*"
@@ -173,8 +200,8 @@ QString normalForm(const QString& text) { return asciiDigits(text.normalized(QSt
 bool namesATime(const QString& text) {
   const AmountPatterns& p = amountPatterns();
   const QString normal = p.changes.replace(normalForm(text), QStringLiteral(" "));
-  if (p.times.test(normal) || p.timeWords.test(normal) || p.dayWords.test(normal) || p.wordTimes.test(normal))
-    return true;
+  if (p.times.test(normal) || p.timeWords.test(normal) || p.wordTimes.test(normal)) return true;
+  if (p.dayWords.test(p.daysInNames.replace(normal, QStringLiteral(" ")))) return true;
   const std::vector<foundation::RegexMatch> hours = p.atHour.matchAll(normal);
   return std::ranges::any_of(hours, [](const foundation::RegexMatch& hour) { return !hour.matched(1); });
 }

@@ -85,13 +85,15 @@ struct WatchPatterns {
   // A request shaped "remind, notify, alert or tell me ... to <something to do>" ("remind me to pay rs
   // 500 rent at 5", "notify me friday to restock the fridge", "remind me once a week to restock the
   // fridge") asks for no watch of any kind, wherever its time stands: only the planner can set such a
-  // reminder. "to" before an amount, a determiner or what a watch tells of ("alert me to changes on
-  // this page") starts no such task.
+  // reminder. "to" before an amount, a number, a determiner or what a watch tells of ("alert me to changes
+  // on this page", "sizes five to seven") starts no such task.
   const Regex reminderOfATask{
       QStringLiteral(
           "(?:\\bremind(?:ers?)?\\b|\\b(?:notify|alert|tell|ping|message|text)\\s+me\\b)(?:(?!%1).)"
           "{0,60}?\\bto\\s+(?!(?:rs|inr|rupees|the|this|that|these|those|a|an|any|its|my|your|our|"
-          "changes|updates|restocks)\\b)[a-z]")
+          "changes|updates|restocks|one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|twenty|"
+          "thirty|"
+          "forty|fifty|hundred)\\b)[a-z]")
           .arg(eventWord()),
       u"iu"};
   const Regex comparison{wholeWordPattern(QStringLiteral(

@@ -602,13 +602,17 @@ void AgentNotifier::completeAction(const AgentAction& action, const std::optiona
     line = QStringLiteral("Download started. Completion is still pending.");
     progress = false;
   }
+  AgentPlan plan = state().visiblePlan;
   if (progress) {
-    const AgentPlan& plan = state().visiblePlan;
     for (int i = 0; i < plan.size(); ++i) {
-      if (plan[i].status == AgentPlanStepStatus::active) completedPlanSteps_.insert(i);
+      if (plan[i].status != AgentPlanStepStatus::active) continue;
+      completedPlanSteps_.insert(i);
+      // A saved watch stands whatever its first check found: its step is done, also where the task then
+      // ends with a limitation.
+      if (action.type == AgentActionType::createWatch) plan[i].status = AgentPlanStepStatus::completed;
     }
   }
-  publish({.progressSummary = line});
+  publish({.visiblePlan = plan, .progressSummary = line});
   addLog(kCompletedPrefix + (text.trimmed().isEmpty() ? action.description : text));
   processActions();
 }

@@ -8,6 +8,7 @@
 #include "varnel/browser/widgets/page_kit/painted_icon.h"
 #include "varnel/browser/widgets/page_kit/varnel_empty_state.h"
 #include "varnel/browser/widgets/page_kit/varnel_page_header.h"
+#include "varnel/browser/widgets/page_kit/wrapping_row.h"
 #include "varnel/pages/confirm_dialog.h"
 #include "varnel/pages/download_folder_check.h"
 #include "varnel/pages/download_location_dialog.h"
@@ -151,8 +152,8 @@ DownloadsPage::DownloadsPage(foundation::ProviderContainer& container, QWidget* 
   });
   list->addWidget(search_);
 
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(8);
+  // The chips go on in the next line where a narrow window has no room for all of them.
+  auto* chips = new browser::page_kit::WrappingRow(8);
   for (const QString& category : DownloadsView::kCategories) {
     auto* chip = new QPushButton(category, scroll->widget());
     chip->setObjectName(QStringLiteral("downloads-category"));
@@ -162,7 +163,6 @@ DownloadsPage::DownloadsPage(foundation::ProviderContainer& container, QWidget* 
     chips_.insert(category, chip);
     chips->addWidget(chip);
   }
-  chips->addStretch(1);
   list->addLayout(chips);
 
   activeHeader_ = new QWidget(scroll->widget());

@@ -55,8 +55,11 @@ std::optional<QString> clearValue(const QStringList& parts, const QList<LabelPat
 QString merchantOf(const ObservedProductivityPage& page, const QStringList& lines, QStringList& notes) {
   if (const auto merchant = metadata(page, {"merchant", "seller", "store"})) return *merchant;
   if (const auto labelled = clearValue(lines, receiptLabels().merchant)) {
-    const QString merchant = textBeforeAmount(*labelled);
-    if (!merchant.isEmpty()) return merchant;
+    if (!holdsAmount(*labelled)) return *labelled;
+    notes.append(
+        QStringLiteral(
+            "The merchant in \"%1\" cannot be told from the items after it and was not read; verify it.")
+            .arg(*labelled));
   }
   const QString title = page.title.trimmed();
   if (title.isEmpty()) {

@@ -96,17 +96,27 @@ bool valueFollows(const QString& line, qsizetype end, LabelKind kind) {
   return false;
 }
 
-// The label that starts at `at` of the line, the longest first. At the start of a line it needs only to
-// end as a word; inside one it stands as a word of its own and its value follows it.
-const ReceiptLabel* labelAt(const QString& line, qsizetype at, const QList<ReceiptLabel>& longestFirst) {
+// The label that starts at `at` inside a line, the longest first: a word of its own followed by its value.
+const ReceiptLabel* labelInside(const QString& line, qsizetype at, const QList<ReceiptLabel>& longestFirst) {
   if (at > 0 && wordCharacter(line[at - 1])) return nullptr;
   const QStringView rest = QStringView(line).mid(at);
   for (const ReceiptLabel& label : longestFirst) {
-    if (!rest.startsWith(label.text, Qt::CaseInsensitive)) continue;
-    const qsizetype end = at + label.text.size();
-    if (at == 0 ? end == line.size() || !wordCharacter(line[end]) : valueFollows(line, end, label.kind)) {
+    if (rest.startsWith(label.text, Qt::CaseInsensitive) &&
+        valueFollows(line, at + label.text.size(), label.kind)) {
       return &label;
     }
+  }
+  return nullptr;
+}
+
+// The label that starts at `at` of the line, the longest first. At the start of a line it needs only to
+// end as a word; inside one it is a label as labelInside finds it.
+const ReceiptLabel* labelAt(const QString& line, qsizetype at, const QList<ReceiptLabel>& longestFirst) {
+  if (at > 0) return labelInside(line, at, longestFirst);
+  for (const ReceiptLabel& label : longestFirst) {
+    if (!line.startsWith(label.text, Qt::CaseInsensitive)) continue;
+    const qsizetype end = label.text.size();
+    if (end == line.size() || !wordCharacter(line[end])) return &label;
   }
   return nullptr;
 }
@@ -145,13 +155,39 @@ std::optional<qsizetype> valueEnd(const QString& line, qsizetype from, LabelKind
   return valueFrom + read->captured().size();
 }
 
+bool holdsWord(const QString& line, qsizetype from, qsizetype to) {
+  for (qsizetype i = from; i < to; ++i) {
+    if (wordCharacter(line[i])) return true;
+  }
+  return false;
+}
+
+// Whether the label stands again in the line after `from`.
+bool standsAgain(const QString& line, qsizetype from, const ReceiptLabel& label,
+                 const QList<ReceiptLabel>& longestFirst) {
+  for (qsizetype at = from; at < line.size(); ++at) {
+    const ReceiptLabel* again = labelInside(line, at, longestFirst);
+    if (again && again->text == label.text) return true;
+  }
+  return false;
+}
+
 // The label after a name's value that starts at `from`: the first that starts with a capital letter, as
-// a receipt writes its labels; a label word in lower case may end a longer label ("Pickup date").
+// a receipt writes its labels; a label word in lower case may end a longer label ("Pickup date"). Two
+// labels in Title Case cannot be told from the name either: one right after the name's label may be the
+// name's first word ("Merchant: Total 24 Fitness"), and a label of one word that stands again further on
+// may end a longer label the words before it start ("Corner Cafe Pickup Date: … Date: …"). Past those the
+// name runs on, and holding them, it is not read.
 const ReceiptLabel* labelAfterName(const QString& line, qsizetype from,
                                    const QList<ReceiptLabel>& longestFirst, qsizetype& at) {
   for (at = from + 1; at < line.size(); ++at) {
     if (!line[at].isUpper()) continue;
-    if (const ReceiptLabel* label = labelAt(line, at, longestFirst)) return label;
+    const ReceiptLabel* label = labelAt(line, at, longestFirst);
+    if (!label || !holdsWord(line, from, at)) continue;
+    if (!label->text.contains(u' ') && standsAgain(line, at + label->text.size(), *label, longestFirst)) {
+      continue;
+    }
+    return label;
   }
   return nullptr;
 }
@@ -218,8 +254,8 @@ bool takesNextLine(const QString& line, const QString& next, const QList<Receipt
 // label it does not read is passed over whole, so "Sub Total" hides its "Total".
 const ReceiptLabel* unclearLabel(const QString& text, qsizetype from, const QList<ReceiptLabel>& longestFirst,
                                  qsizetype& at) {
-  for (at = std::max<qsizetype>(from, 1); at < text.size(); ++at) {
-    const ReceiptLabel* label = labelAt(text, at, longestFirst);
+  for (at = from; at < text.size(); ++at) {
+    const ReceiptLabel* label = labelInside(text, at, longestFirst);
     if (!label) continue;
     if (label->read) return label;
     at += label->text.size() - 1;
@@ -239,15 +275,17 @@ QString excerpt(const QString& part, qsizetype at) {
          (end < part.size() ? QStringLiteral("…") : QString());
 }
 
-// A note on a part that holds a label word where it is not clearly a label; past the label that starts
+// A note on each label word the part holds where it is not clearly a label, past the label that starts
 // the part, if any.
-std::optional<QString> unclearNote(const QString& part, const QList<ReceiptLabel>& longestFirst) {
+void appendUnclearNotes(const QString& part, const QList<ReceiptLabel>& longestFirst, QStringList& notes) {
   const ReceiptLabel* leading = labelAt(part, 0, longestFirst);
-  qsizetype at = 0;
-  const ReceiptLabel* label = unclearLabel(part, leading ? leading->text.size() : 1, longestFirst, at);
-  if (!label) return std::nullopt;
-  return QStringLiteral("\"%1\" in \"%2\" is not clearly a receipt label and was not read; verify it.")
-      .arg(part.mid(at, label->text.size()), excerpt(part, at));
+  qsizetype at = leading ? leading->text.size() : 1;
+  while (const ReceiptLabel* label = unclearLabel(part, at, longestFirst, at)) {
+    notes.append(
+        QStringLiteral("\"%1\" in \"%2\" is not clearly a receipt label and was not read; verify it.")
+            .arg(part.mid(at, label->text.size()), excerpt(part, at)));
+    at += label->text.size();
+  }
 }
 
 // Whether the line starts with the lower-case ASCII label in any letter case, without allocating.
@@ -317,15 +355,13 @@ ReceiptText receiptText(const QStringList& lines, const QList<ReceiptLabel>& lab
   }
   for (QString& part : text.parts) part = part.trimmed();
   text.parts.removeAll(QString());
-  for (const QString& part : text.parts) {
-    if (std::optional<QString> note = unclearNote(part, sorted)) text.notes.append(std::move(*note));
-  }
+  for (const QString& part : text.parts) appendUnclearNotes(part, sorted, text.notes);
   return text;
 }
 
 bool holdsUnclearLabel(const QString& text, const QList<ReceiptLabel>& labels) {
   qsizetype at = 0;
-  return unclearLabel(text, 1, longestFirst(labels), at) != nullptr;
+  return unclearLabel(text, 0, longestFirst(labels), at) != nullptr;
 }
 
 QString leadingAmount(const QString& value) {
@@ -339,13 +375,12 @@ QString leadingAmount(const QString& value) {
   return match ? match->captured() : value;
 }
 
-QString textBeforeAmount(const QString& text) {
+bool holdsAmount(const QString& text) {
   static const Regex amount(
       QStringLiteral(
           "(?:\\b(?:US|CA|C|AU|A))?[$₹€£¥]\\s*[-+]?\\d|(?<![\\p{L}\\p{N}.,])\\d[\\d,]*[.,]\\d{2}(?!\\p{N})"),
       u"u");
-  const auto match = amount.match(text);
-  return match ? text.left(match->start()).trimmed() : text;
+  return amount.test(text);
 }
 
 QList<LabelPattern> labelPatterns(std::initializer_list<const char*> labels) {

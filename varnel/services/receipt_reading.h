@@ -55,25 +55,27 @@ struct ReceiptText {
 // line reads as one and starts no label. A page whose text is one line is read as a chain from its
 // start: a label counts only right where the value of the label before it ends, which is after the first
 // amount of an amount label, the first date of a date label and the first word of a reference label; a
-// name has no end of its own and runs up to the next label that starts with a capital letter ("Merchant:
-// Corner Cafe Date: 2026-12-10 Total: $5.75"). A label word anywhere else inside a line, followed by what
-// starts a label's value (a ":", or an amount after an amount label), is not clearly a label: it starts
-// nothing, and the part that holds it gets a note. A label counts as a whole word in any letter case,
+// name has no end of its own and runs up to the next label that starts with a capital letter and can be
+// told from the name's words ("Merchant: Corner Cafe Date: 2026-12-10 Total: $5.75"). A label word
+// anywhere else inside a line, followed by what starts a label's value (a ":", or an amount after an
+// amount label), is not clearly a label: it starts nothing, and the part that holds it gets a note on each
+// such word. A label counts as a whole word in any letter case,
 // the longest that fits first, so "Due Date" is found whole and hides its "Date". Parts are trimmed; empty
 // ones are dropped.
 ReceiptText receiptText(const QStringList& lines, const QList<ReceiptLabel>& labels);
 
-// Whether a label the expense reads stands inside the text, not at its start, followed by what starts its
-// value: a value that holds one ("Corner Cafe Pickup date: 2026-12-20") does not show where it ends.
+// Whether a label the expense reads stands in the text as a word of its own followed by what starts its
+// value: a value that holds one ("Corner Cafe Pickup date: 2026-12-20", "Total 24 Fitness") does not show
+// where it ends.
 bool holdsUnclearLabel(const QString& text, const QList<ReceiptLabel>& labels);
 
 // The amount a value starts with, up to its currency code or sign after it ("$5.75" of "$5.75 Visa
 // ****4242", "105.00 USD" of "105.00 USD Thank you"); the value itself when it starts with none.
 QString leadingAmount(const QString& value);
 
-// The text before its first amount with a currency sign or with cents, trimmed: a merchant's name where
-// the items bought follow it on the same line ("Corner Cafe" of "Corner Cafe $4.50 Cookie $1.25").
-QString textBeforeAmount(const QString& text);
+// Whether the text holds an amount with a currency sign or with cents: a merchant's name followed by the
+// items bought ("Corner Cafe Latte $4.50 Cookie $1.25") does not show where the name ends.
+bool holdsAmount(const QString& text);
 
 // The patterns of the labels, in the given order.
 QList<LabelPattern> labelPatterns(std::initializer_list<const char*> labels);

@@ -50,7 +50,7 @@ QStringList blocksOf(const QTextDocument& document) {
 // listed and what it holds. Number 0: the answer of the fault this table was written for, a quote
 // after a list's last item with no blank line between, which the spec's rules (a quote interrupts a
 // paragraph, example 247; lazy continuation is for paragraph text only, example 237) make a quote of its
-// own.
+// own. The examples of lists nested in list items follow (9, 109, 296 to 301, 309, 321, 325, 327, 328).
 struct ReadCase {
   int example;
   QString markdown;
@@ -116,6 +116,24 @@ const ReadCase kCases[] = {
      u"- a\n  > b\n  ```\n  c\n  ```\n- d\n"_s,
      {"q0 l1 p: a", "q1 l1 p: b", "q0 l1 code: c", "q0 l1 p: d"}},
     {326, u"1. ```\n   foo\n   ```\n\n   bar\n"_s, {"q0 l1 code: foo", "q0 l1 p: bar"}},
+    {9, u" - foo\n   - bar\n\t - baz\n"_s, {"q0 l1 p: foo", "q0 l2 p: bar", "q0 l3 p: baz"}},
+    {109, u"1.  foo\n\n    - bar\n"_s, {"q0 l1 p: foo", "q0 l2 p: bar"}},
+    {296,
+     u"- foo\n  - bar\n    - baz\n      - boo\n"_s,
+     {"q0 l1 p: foo", "q0 l2 p: bar", "q0 l3 p: baz", "q0 l4 p: boo"}},
+    {298, u"10) foo\n    - bar\n"_s, {"q0 l1 p: foo", "q0 l2 p: bar"}},
+    {299, u"10) foo\n   - bar\n"_s, {"q0 l1 p: foo", "q0 l1 p: bar"}},
+    {300, u"- - foo\n"_s, {"q0 l2 p: foo"}},
+    {301, u"1. - 2. foo\n"_s, {"q0 l3 p: foo"}},
+    {309,
+     u"- foo\n  - bar\n    - baz\n\n\n      bim\n"_s,
+     {"q0 l1 p: foo", "q0 l2 p: bar", "q0 l3 p: baz", "q0 l3 p: bim"}},
+    {321, u"- a\n  - b\n\n    c\n- d\n"_s, {"q0 l1 p: a", "q0 l2 p: b", "q0 l2 p: c", "q0 l1 p: d"}},
+    {325, u"- a\n  - b\n"_s, {"q0 l1 p: a", "q0 l2 p: b"}},
+    {327, u"* foo\n  * bar\n\n  baz\n"_s, {"q0 l1 p: foo", "q0 l2 p: bar", "q0 l1 p: baz"}},
+    {328,
+     u"- a\n  - b\n  - c\n\n- d\n  - e\n  - f\n"_s,
+     {"q0 l1 p: a", "q0 l2 p: b", "q0 l2 p: c", "q0 l1 p: d", "q0 l2 p: e", "q0 l2 p: f"}},
 };
 
 // As the answer's view reads it.
@@ -127,6 +145,20 @@ TEST(AnswerMarkdownReadingTest, QuotesListsAndCodeAreReadAsCommonMarkReadsThem) 
     EXPECT_EQ(blocksOf(*view.document()), c.blocks)
         << "example " << c.example << ": " << c.markdown.toStdString();
   }
+}
+
+// A tight item's text ends where a list nested in it starts: the nested item holds its own text, and no
+// item is left without any.
+TEST(AnswerMarkdownReadingTest, ATightNestedListGivesEachItemItsOwnText) {
+  varnel::browser::AnswerTextView view({});
+  view.setMarkdownText(u"- Outer\n  - Inner\n"_s);
+  view.show();
+  QStringList items;
+  for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+    items.append(QString::number(block.textList() ? block.textList()->format().indent() : 0) + u' ' +
+                 block.text());
+  }
+  EXPECT_EQ(items, (QStringList{u"1 Outer"_s, u"2 Inner"_s}));
 }
 
 // What of an answer the user sees, as drawn on the answer's background.

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -409,16 +410,17 @@ class UntoldMoves : public QObject {
   QWindow* window_;
 };
 
-// The review grows in place when what it shows needs more room (here the fields of the form chosen): it
-// stays over the page it opened over, where the window manager put it, even when the window believes it
-// stands at the screen's corner, instead of leaving for the tab strip with the page undrawn behind.
+// The review grows in place when what it shows needs more room (here the fields of the form chosen) and
+// the page below it holds it: it stays over the page it opened over, where the window manager put it, even
+// when the window believes it stands at the screen's corner, instead of leaving for the tab strip with the
+// page undrawn behind.
 TEST_F(FormReviewDialogTest, ItStaysOverItsPageWhenItGrows) {
   QWidget page;
   page.setGeometry(200, 150, 1000, 760);
   page.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   QList<LocalFormField> fields{field("f0", "name", "0")};
-  for (const char* id : {"f1", "f2", "f3", "f4", "f5", "f6"}) fields.append(field(id, id, "1"));
+  for (const char* id : {"f1", "f2", "f3"}) fields.append(field(id, id, "1"));
   auto* dialog = new FormReviewDialog(QStringLiteral("https://page.test"), fields, {}, {}, &page);
   dialog->open();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -436,6 +438,39 @@ TEST_F(FormReviewDialogTest, ItStaysOverItsPageWhenItGrows) {
   QCoreApplication::processEvents();
   EXPECT_EQ(dialog->geometry().topLeft(), before.topLeft());
   EXPECT_EQ(dialog->windowHandle()->position(), before.topLeft());
+  dialog->reject();
+  delete dialog;
+}
+
+// A review taller than the window it opens over stands inside that window and scrolls, also once the
+// window is made smaller, instead of standing past the window's top over the tab strip.
+TEST_F(FormReviewDialogTest, ItFitsInsideAWindowTooShortForItAndScrolls) {
+  QWidget window;
+  window.setGeometry(120, 200, 900, 420);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QList<LocalFormField> fields;
+  for (int i = 0; i < 12; ++i) {
+    const QByteArray id = "f" + QByteArray::number(i);
+    fields.append(field(id.constData(), id.constData(), "0"));
+  }
+  auto* dialog = new FormReviewDialog(QStringLiteral("https://page.test"), fields, {}, {}, &window);
+  dialog->open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  const auto inside = [&] {
+    return QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(dialog->frameGeometry());
+  };
+  EXPECT_TRUE(QTest::qWaitFor(inside, test::kEventWaitMs))
+      << "window " << window.geometry().y() << "+" << window.height() << ", review "
+      << dialog->frameGeometry().y() << "+" << dialog->frameGeometry().height();
+  const QScrollBar* bar =
+      child<QScrollArea>(*dialog, QStringLiteral("form-review-scroll"))->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0) << "the fields scroll inside the review";
+
+  window.resize(900, 340);
+  EXPECT_TRUE(QTest::qWaitFor(inside, test::kEventWaitMs))
+      << "window " << window.geometry().y() << "+" << window.height() << ", review "
+      << dialog->frameGeometry().y() << "+" << dialog->frameGeometry().height();
   dialog->reject();
   delete dialog;
 }

@@ -8,6 +8,7 @@
 #include "varnel/browser/widgets/download_row.h"
 #include "varnel/pages/download_folder_check.h"
 #include "varnel/pages/download_location_dialog.h"
+#include "varnel/pages/downloads_view.h"
 #include "varnel/pages/kept_files_notice.h"
 #include "varnel/pages/settings/folder_chooser.h"
 #include "varnel/services/download_files.h"
@@ -26,9 +27,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -169,6 +173,32 @@ TEST_F(DownloadsPageTest, ACategoryWithOnlyRunningTransfersShowsThemAndNoEmptySt
   page->categoryChip(QStringLiteral("All"))->click();
   page->searchField()->setText(QStringLiteral("FILES.example/b"));
   EXPECT_EQ(shown(page), (QStringList{"a.zip", "b.pdf"}));
+}
+
+// In a narrow window the search field, every category chip and each row's buttons stay inside the
+// list: the chips wrap onto the next line, nothing is cut at the right edge where nothing scrolls sideways.
+TEST_F(DownloadsPageTest, ANarrowWindowKeepsTheSearchTheChipsAndTheRowButtonsInside) {
+  DownloadsPage* page = open({download("a-rather-long-report-name.pdf", DownloadStatus::completed, false),
+                              download("b.zip", DownloadStatus::active, false)});
+  for (const int width : {600, 560, 400}) {
+    SCOPED_TRACE(width);
+    stack_.resize(width, 700);
+    const QWidget* list = page->findChild<QScrollArea*>(QStringLiteral("downloads-list"))->viewport();
+    const auto inside = [list](const QWidget* widget) {
+      const QRect box(widget->mapTo(list, QPoint(0, 0)), widget->size());
+      return box.left() >= 0 && box.right() < list->width();
+    };
+    QList<const QWidget*> shownParts{page->searchField()};
+    for (const QString& category : varnel::pages::DownloadsView::kCategories)
+      shownParts.append(page->categoryChip(category));
+    for (const QWidget* button : page->findChildren<QWidget*>()) {
+      const QString name = button->objectName();
+      if ((name == u"download-options" || name == u"download-done") && button->isVisible())
+        shownParts.append(button);
+    }
+    ASSERT_GE(shownParts.size(), 2 + varnel::pages::DownloadsView::kCategories.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::all_of(shownParts, inside); }, test::kEventWaitMs));
+  }
 }
 
 TEST_F(DownloadsPageTest, AProgressTickRedrawsOnlyItsOwnRow) {

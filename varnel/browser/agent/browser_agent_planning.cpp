@@ -63,13 +63,34 @@ agent::AgentDecision finished(const QString& summary, bool success) {
   return decision;
 }
 
-// The task's last action saved a watch whose first check failed: the watch stands, but what it was to
-// read was not read, so the task ends with a limitation rather than as completed.
-bool watchCheckFailed(const agent::AgentPlanningContext& context) {
-  if (context.actions.isEmpty() || context.results.isEmpty()) return false;
-  const AgentAction& last = context.actions.last();
-  return last.type == AgentActionType::createWatch && last.status == AgentActionStatus::completed &&
-         context.results.last().contains(AutomationTools::kFirstCheckFailed);
+// What the createWatch steps of the task answered where the new watch's first check failed: the watch
+// stands, but what it was to read was not read, so the task ends with a limitation rather than as
+// completed, and its answer says what went wrong.
+QStringList failedWatchChecks(const agent::AgentPlanningContext& context) {
+  static const QString completed = QStringLiteral("Completed: ");
+  const bool savedWatch = std::ranges::any_of(context.actions, [](const AgentAction& action) {
+    return action.type == AgentActionType::createWatch && action.status == AgentActionStatus::completed;
+  });
+  QStringList failed;
+  if (!savedWatch) return failed;
+  for (const QString& result : context.results) {
+    if (!result.startsWith(completed + AutomationTools::kWatchSaved) ||
+        !result.contains(AutomationTools::kFirstCheckFailed)) {
+      continue;
+    }
+    QString answer = result.mid(completed.size());
+    answer.remove(AutomationTools::kChecksRunNote);
+    failed.append(answer.trimmed());
+  }
+  return failed;
+}
+
+// The answer with every failed first check it does not tell yet added after it.
+QString withFailedChecks(QString answer, const QStringList& failed) {
+  for (const QString& failure : failed) {
+    if (!answer.contains(failure)) answer += QStringLiteral("\n\n") + failure;
+  }
+  return answer;
 }
 
 bool wantsPlayback(const QString& request) {
@@ -290,7 +311,13 @@ QCoro::Task<agent::AgentDecision> BrowserAgentRuntime::planBrowserStep(agent::Ag
       !isTrueField(observation, "videoPlaying")) {
     co_return finished(kPlaybackUnverified, false);
   }
-  if (decision.summary && !decision.action && watchCheckFailed(context)) decision.success = false;
+  if (decision.summary && !decision.action) {
+    const QStringList failed = failedWatchChecks(context);
+    if (!failed.isEmpty()) {
+      decision.success = false;
+      decision.summary = withFailedChecks(*decision.summary, failed);
+    }
+  }
   co_return decision;
 }
 
@@ -314,7 +341,11 @@ std::optional<agent::AgentDecision> BrowserAgentRuntime::localCommandDecision(
       summary.contains(QLatin1String("completion is pending"))) {
     success = false;
   }
-  if (watchCheckFailed(context)) success = false;
+  const QStringList failed = failedWatchChecks(context);
+  if (!failed.isEmpty()) {
+    success = false;
+    summary = withFailedChecks(summary, failed);
+  }
   if (lastAction.type == AgentActionType::runWorkflow) {
     // The run itself may end paused or waiting for the user: only a completed workflow is a success.
     const services::AutomationRef<services::AutomationWorkflow> workflow =

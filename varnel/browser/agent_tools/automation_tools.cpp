@@ -61,6 +61,20 @@ QString watchedFor(const AutomationWatch& watch) {
   return QStringLiteral("changes to the page");
 }
 
+// An enabled watch stored with the same settings: a task run again asks for the watch it saved before.
+AutomationRef<AutomationWatch> sameWatch(const services::AutomationRecords<AutomationWatch>& stored,
+                                         const AutomationWatch& watch) {
+  for (const AutomationRef<AutomationWatch>& other : stored) {
+    if (other->enabled && other->name == watch.name && other->url == watch.url && other->kind == watch.kind &&
+        other->selector == watch.selector && other->intervalMinutes == watch.intervalMinutes &&
+        other->targetPrice == watch.targetPrice && other->expectedText == watch.expectedText &&
+        other->currency == watch.currency) {
+      return other;
+    }
+  }
+  return nullptr;
+}
+
 // What the first check found, without the page's own text: a page-change watch keeps what it read to
 // compare the next check with, which is no news to the user.
 QString firstCheck(const AutomationRef<AutomationWatch>& checked) {
@@ -154,15 +168,19 @@ QCoro::Task<QString> AutomationTools::createWatch(AgentToolCall call) {
   const QString title = call.need(QStringLiteral("title"));
   const QString url = call.need(QStringLiteral("url"));
   const QString condition = call.need(QStringLiteral("condition"));
-  const AutomationWatch watch = services::watchFromRequest(condition, title, url);
+  AutomationWatch watch = services::watchFromRequest(condition, title, url);
   const auto store = co_await context_.loadedAutomationStore();
-  co_await store->saveWatch(watch);
   AgentToolErrors::ensureAlive(alive);
+  if (const AutomationRef<AutomationWatch> saved = sameWatch(store->watches(), watch)) {
+    watch = *saved;
+  } else {
+    co_await store->saveWatch(watch);
+    AgentToolErrors::ensureAlive(alive);
+  }
   const std::shared_ptr<services::BrowserAutomationRunner> runner = ready(services_.background);
   const AutomationRef<AutomationWatch> checked = co_await runner->checkWatch(watch.id);
-  co_return QStringLiteral("Scheduled check saved for ") + watch.name + QStringLiteral(" (") +
-      UrlCleaner::subtitle(watch.url) + QStringLiteral("): ") + watchedFor(watch) + QStringLiteral(". ") +
-      firstCheck(checked) + QStringLiteral(" Checks run while Varnel is open and active.");
+  co_return kWatchSaved + watch.name + QStringLiteral(" (") + UrlCleaner::subtitle(watch.url) +
+      QStringLiteral("): ") + watchedFor(watch) + QStringLiteral(". ") + firstCheck(checked) + kChecksRunNote;
 }
 
 // One watch after the other, with the session check before each, so a stopped task ends the loop.

@@ -34,6 +34,9 @@ class AutomationTools {
   // In what createWatch answers, before what went wrong, when the new watch's first check failed: the
   // watch is saved, but what it was to read was not read.
   static inline const QString kFirstCheckFailed = QStringLiteral("First check failed. ");
+  // How what createWatch answers starts, and the note that ends it.
+  static inline const QString kWatchSaved = QStringLiteral("Scheduled check saved for ");
+  static inline const QString kChecksRunNote = QStringLiteral(" Checks run while Varnel is open and active.");
 
   explicit AutomationTools(AgentToolContext& context) : context_(context) {}
 

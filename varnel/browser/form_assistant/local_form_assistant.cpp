@@ -55,6 +55,11 @@ const QSet<QString> kPartOfTheFill{
     u"यह"_s, u"ये"_s, u"इस"_s, u"इसे"_s, u"को"_s, u"दो"_s, u"दें"_s, u"दीजिए"_s, u"कृपया"_s, u"मेरा"_s, u"मेरी"_s,
     u"मेरे"_s, u"पर"_s, u"में"_s, u"पेज"_s, u"फॉर्म"_s, u"फ़ॉर्म"_s, u"भरो"_s, u"भर"_s};
 
+// The words that start a form's name between the verb and "form" ("the signup form", "is form").
+const QSet<QString> kFormDeterminers{u"the"_s, u"this"_s, u"that"_s, u"these"_s, u"those"_s, u"my"_s,
+                                     u"our"_s, u"your"_s, u"a"_s,    u"an"_s,    u"yeh"_s,   u"ye"_s,
+                                     u"yah"_s, u"is"_s,   u"iss"_s,  u"यह"_s,    u"ये"_s,     u"इस"_s};
+
 QString originOf(const QString& url) {
   const std::optional<QUrl> web = NavigationPolicy::webUri(url);
   return web ? foundation::urlOrigin(*web).value_or(QString()) : QString();
@@ -100,13 +105,22 @@ bool LocalFormAssistant::isFormRequest(const QString& text) {
 }
 
 bool LocalFormAssistant::asksMoreThanTheFill(const QString& text) {
-  // The request to fill in its shortest form, with its first and last words whole ("filled", "forms").
+  // The request to fill in its shortest form, with its first and last words whole ("filled", "forms");
+  // group 1 holds what stands between the verb and "form" where the verb comes first.
   static const foundation::Regex request(
-      QStringLiteral("\\S*%1\\S*.{0,45}?form\\S*|\\S*form\\S*.{0,45}?%1\\S*").arg(kFillVerb), u"i");
+      QStringLiteral("\\S*%1\\S*(.{0,45}?)form\\S*|\\S*form\\S*.{0,45}?%1\\S*").arg(kFillVerb), u"i");
   static const foundation::Regex word(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+"), u"u");
   const std::optional<foundation::RegexMatch> fill = request.match(text);
   if (!fill) return false;
-  const QString around = text.left(fill->start()) + u' ' + text.mid(fill->end());
+  QString around = text.left(fill->start()) + u' ' + text.mid(fill->end());
+  // Between the verb and "form", the words from the last determiner on name the form ("the signup
+  // form"); those before it are values to enter ("fill Pune as the city in this form").
+  const std::vector<foundation::RegexMatch> between =
+      fill->matched(1) ? word.matchAll(fill->captured(1)) : std::vector<foundation::RegexMatch>{};
+  const auto named = std::find_if(between.rbegin(), between.rend(), [](const foundation::RegexMatch& found) {
+    return kFormDeterminers.contains(found.captured().toLower());
+  });
+  for (auto value = between.begin(); value != named.base(); ++value) around += u' ' + value->captured();
   for (const foundation::RegexMatch& found : word.matchAll(around)) {
     if (!kPartOfTheFill.contains(found.captured().toLower())) return true;
   }

@@ -51,8 +51,9 @@ class LocalFormAssistant {
   // Whether the text asks for a form to be filled (English, Hinglish or Hindi wording).
   static bool isFormRequest(const QString& text);
   // Whether a form request asks for more than the review does: a value to enter, or a step before or
-  // after the fill. The words between the verb and "form" name the form ("the signup form"); around
-  // them, only courtesy and words for the user's details are part of the request to fill.
+  // after the fill. Between the verb and "form", the words from the last determiner on name the form
+  // ("the signup form") and those before it are values ("fill Pune as the city in this form"); around the
+  // name, only courtesy and words for the user's details are part of the request to fill.
   static bool asksMoreThanTheFill(const QString& text);
   // "Check the filled form" text after `count` values were verified.
   static QString filledFormText(int count, bool isPrivate);

@@ -29,6 +29,8 @@ namespace {
 // Beyond this the content scrolls instead of making the dialog taller.
 constexpr int kMaxScrollHeight = 520;
 constexpr int kFieldGap = 6;
+// Room left between the dialog and the edges of the widget it opened over.
+constexpr int kParentMargin = 8;
 
 const QString kEditNotice = QStringLiteral(
     "These details stay in the browser review flow. The AI does not receive them. Passwords, OTPs, CAPTCHA "
@@ -76,6 +78,7 @@ FormReviewDialog::FormReviewDialog(const QString& origin, QList<LocalFormField> 
   column->addWidget(scroll_, 1);
 
   auto* buttons = new QHBoxLayout();
+  buttons_ = buttons;
   buttons->addStretch(1);
   cancel_ = button(QStringLiteral("Cancel"), QStringLiteral("form-review-cancel"), this);
   edit_ = button(QStringLiteral("Edit details"), QStringLiteral("form-review-edit"), this);
@@ -101,6 +104,40 @@ FormReviewDialog::FormReviewDialog(const QString& origin, QList<LocalFormField> 
   guard_->guard(allow_, SurfaceGuard::Choice::acts);
   rebuild();
   page_kit::dressAsPanel(this);
+  if (parent) parent->installEventFilter(this);
+}
+
+void FormReviewDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  fitParent();
+}
+
+bool FormReviewDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    fitParent();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void FormReviewDialog::fitParent() {
+  const QWidget* area = parentWidget();
+  if (!area || !scroll_->widget()) return;
+  const QRect room = QRect(area->mapToGlobal(QPoint(0, 0)), area->size())
+                         .adjusted(kParentMargin, kParentMargin, -kParentMargin, -kParentMargin);
+  const QMargins margins = layout()->contentsMargins();
+  const int besideScroll =
+      margins.top() + margins.bottom() + layout()->spacing() + buttons_->sizeHint().height();
+  const int wanted = std::min(scroll_->widget()->sizeHint().height(), kMaxScrollHeight);
+  scroll_->setMinimumHeight(std::clamp(room.height() - besideScroll, 0, wanted));
+  // The least height the layout asks of the dialog follows at once, so that a smaller widget can take it.
+  layout()->activate();
+  setMaximumHeight(std::max(room.height(), besideScroll));
+  if (!isVisible()) return;
+  if (height() > maximumHeight()) resize(width(), maximumHeight());
+  const QRect frame = frameGeometry();
+  const int x = std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+  const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+  if (QPoint(x, y) != frame.topLeft()) move(x, y);
 }
 
 QCoro::Task<std::optional<services::ReviewedFormValues>> FormReviewDialog::review(
@@ -136,8 +173,10 @@ void FormReviewDialog::rebuild() {
   addFooter(column);
   column->addStretch(1);
   scroll_->setWidget(content);
-  // The dialog grows with its content up to a height that fits a small screen; beyond it, it scrolls.
+  // The dialog grows with its content up to a height that fits a small screen and the widget it opened
+  // over; beyond it, it scrolls.
   scroll_->setMinimumHeight(std::min(content->sizeHint().height(), kMaxScrollHeight));
+  fitParent();
   if (auto* error = content->findChild<QLabel*>(QStringLiteral("form-review-error"))) {
     scroll_->ensureWidgetVisible(error);
   }

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QPushButton;
@@ -42,11 +43,18 @@ class FormReviewDialog : public QDialog {
       QList<ManualFormField> manualFields, QList<services::AutomationProfile> profiles);
 
   const FormReviewState& state() const { return state_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // Set once "Allow filling once" was pressed.
   const std::optional<services::ReviewedFormValues>& reviewed() const { return reviewed_; }
 
  private:
   void rebuild();
+  // Keeps the dialog inside the widget it opened over: no taller than it, its fields scrolling instead,
+  // and standing within it.
+  void fitParent();
   void addEditStep(QVBoxLayout* column);
   void addReviewStep(QVBoxLayout* column);
   void addFieldEditor(QVBoxLayout* column, const services::LocalFormField& field);
@@ -63,6 +71,7 @@ class FormReviewDialog : public QDialog {
   int profileIndex_ = -1;
   std::optional<services::ReviewedFormValues> reviewed_;
   QScrollArea* scroll_;
+  QHBoxLayout* buttons_;
   QPushButton* cancel_;
   QPushButton* next_;
   QPushButton* edit_;

@@ -257,8 +257,11 @@ class Reader {
     lists_.back().delimiter = QChar::fromLatin1(ol.mark_delimiter);
   }
 
+  // A tight item's text comes without a paragraph around it: the text of the item around this one, if
+  // any, ends here.
   void enterItem(const MD_BLOCK_LI_DETAIL& li) {
     itemWaits_ = true;
+    leafOpen_ = false;
     marker_ = !li.is_task           ? QTextBlockFormat::MarkerType::NoMarker
               : li.task_mark == ' ' ? QTextBlockFormat::MarkerType::Unchecked
                                     : QTextBlockFormat::MarkerType::Checked;
