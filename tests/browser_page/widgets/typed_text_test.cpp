@@ -371,9 +371,18 @@ INSTANTIATE_TEST_SUITE_P(
         // An address in angle brackets followed by words: the address inside, or a search holding it.
         asksOpenOrSearch("<http://127.0.0.1:18960/z1?token=s3cret> broken",
                          "http://127.0.0.1:18960/z1?token=s3cret"),
+        asksOpenOrSearch("<http://127.0.0.1:18960/z1?token=s3cret>broken",
+                         "http://127.0.0.1:18960/z1?token=s3cret"),
+        opens("**[http://127.0.0.1:18960/w8?token=s3cret]**", "http://127.0.0.1:18960/w8?token=s3cret"),
+        told("\uFF2A\uFF24\uFF22\uFF23:oracle:thin:alice/hunter2@db.corp:1521:orcl", kWebOnly),
+        told("smb:\\\\fileserver\\hr\\Q3 salaries.xlsx", kWebOnly),
+        // Words in such signs stay words.
+        searched("[1] citation needed"), searched("*args python"), searched("{x}"), searched("url=encoding"),
+        searchedWithoutCompletions("re:\\d+ regex"),
         // A parameter of a path hands a value over as a query does.
         asksOpenOrSearch("hr.corp/reset;token=8f3a9c2e expired",
                          "https://hr.corp/reset;token=8f3a9c2e%20expired"),
+        opens("example.com/a;b=c", "https://example.com/a;b=c"),
         // Words and addresses as before.
         searched("why?"), searched("tcp/ip"), searchedWithoutCompletions("re:invent"),
         searchedWithoutCompletions("alice:hunter2"), opens("example.com", "https://example.com"),
