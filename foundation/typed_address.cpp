@@ -45,7 +45,44 @@ const QRegularExpression& quotedPattern() {
 // as quoted mail doubles them ("<<http://x/a>>"), after "URL:" as older mail writes it ("<URL:http://x/a>"),
 // and while the closing brackets are still to be typed.
 const QRegularExpression& bracketedPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(\A<+(?:[Uu][Rr][Ll]:)?(.+?)>*\z)"),
+  static const QRegularExpression pattern(QStringLiteral(R"(\A<+(?:[Uu][Rr][Ll]:)?([^>]+?)>*\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// Text between angle brackets followed by more text ("<http://x/a> broken"): the address ends at the
+// bracket, and what follows could be words of a search.
+const QRegularExpression& bracketedThenWordsPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A<+(?:[Uu][Rr][Ll]:)?([^<>]+)>+.*\S)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// Text between square or curly brackets, as notes and templates set an address apart ("[http://x/a]",
+// "{http://x/a}"). Square brackets around an IPv6 address are its own ("[::1]:8080/x").
+const QRegularExpression& squareBracketedPattern() {
+  static const QRegularExpression pattern(
+      QStringLiteral(R"(\A\[(?![0-9A-Fa-f]*:[0-9A-Fa-f]*:)([^\[\]]+?)\]?\z)"),
+      QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+const QRegularExpression& curlyBracketedPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\{(.+?)\}?\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// Text between asterisks, as chats and Markdown stress it ("*http://x/a*", "**http://x/a**").
+const QRegularExpression& starredPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A\*+(.+?)\**\z)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern;
+}
+
+// An address after "url=", as configuration files and logs write one ("url=http://x/a", "URL=http://x/a").
+const QRegularExpression& assignedPattern() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\A[Uu][Rr][Ll]=(.+)\z)"),
                                           QRegularExpression::DotMatchesEverythingOption);
   return pattern;
 }
@@ -78,10 +115,10 @@ const QRegularExpression& extensionPattern() {
   return pattern;
 }
 
-// A query or fragment that hands a value over ("?token=x", "#key=x", "?a=1&key=x"), as only an address
-// carries one: a name and "=" right after the "?", "#" or "&".
+// A query, fragment or path parameter that hands a value over ("?token=x", "#key=x", "?a=1&key=x",
+// "/reset;token=x"), as only an address carries one: a name and "=" right after the "?", "#", "&" or ";".
 const QRegularExpression& handedValuePattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"([?#&][^\s=?#&]+=)"));
+  static const QRegularExpression pattern(QStringLiteral(R"([?#&;][^\s=?#&;]+=)"));
   return pattern;
 }
 
@@ -96,10 +133,11 @@ const QRegularExpression& passwordStartPattern() {
 }
 
 // A user name and a password before a host: the rest of the password without spaces, "@" and the host's
-// first letter or digit.
+// first letter or digit, or the end of the text where the host is still to be typed ("alice:pw@").
 const QRegularExpression& passwordPattern() {
-  static const QRegularExpression pattern(kUserAndPassword + QStringLiteral(R"([^\s/@]*@[\p{L}\p{N}\[])"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
+  static const QRegularExpression pattern(
+      kUserAndPassword + QStringLiteral(R"([^\s/@]*@([\p{L}\p{N}\[]|\z))"),
+      QRegularExpression::UseUnicodePropertiesOption);
   return pattern;
 }
 
@@ -150,6 +188,11 @@ QString withPlainSpaces(const QString& text) {
   }
   return plain;
 }
+
+// Full-width and other compatibility forms of letters, digits and signs ("１２７．０．０．１", "＠") read as
+// the characters they stand for (Unicode's form NFKC), as the host reader reads a host: text typed with an
+// input method or pasted from a document means what its plain form means.
+QString compatibleForm(const QString& text) { return text.normalized(QString::NormalizationForm_KC); }
 
 bool isDigits(const QString& text) {
   return !text.isEmpty() &&
@@ -323,10 +366,11 @@ TypedText addressOr(const std::optional<QString>& address, const TypedText& othe
 
 bool isSlash(QChar c) { return c == u'/' || c == u'\\'; }
 
-// What follows a scheme's colon where it names an address of that scheme: a slash ("smb://server/x") or
-// another scheme and its slash ("jdbc:postgresql://db/x").
+// What follows a scheme's colon where it names an address of that scheme: a slash ("smb://server/x"), two
+// backslashes as a shared folder is written ("smb:\\server\x") or another scheme and its slash
+// ("jdbc:postgresql://db/x"). A single backslash starts a formula or an expression ("re:\d+").
 bool startsAnAddress(QStringView rest) {
-  return rest.startsWith(u'/') || innerSchemePattern().match(rest).hasMatch();
+  return rest.startsWith(u'/') || rest.startsWith(u"\\\\") || innerSchemePattern().match(rest).hasMatch();
 }
 
 // Text that starts with a scheme. An http or https address is read as the URL Standard reads it, the host
@@ -452,21 +496,22 @@ struct Wrapping {
   bool phrase;
 };
 
-constexpr Wrapping kWrappings[] = {{bracketedPattern, false},
-                                   {backtickedPattern, false},
-                                   {parenthesisedPattern, false},
-                                   {markdownLinkPattern, true},
-                                   {quotedPattern, true}};
+constexpr Wrapping kWrappings[] = {{bracketedPattern, false},      {bracketedThenWordsPattern, true},
+                                   {backtickedPattern, false},     {parenthesisedPattern, false},
+                                   {markdownLinkPattern, true},    {squareBracketedPattern, false},
+                                   {curlyBracketedPattern, false}, {starredPattern, false},
+                                   {assignedPattern, false},       {quotedPattern, true}};
 
 // Wrappings inside wrappings ("<<http://x/a>>", "(`http://x/a`)") are taken off up to this depth.
 constexpr int kMaxWrappings = 4;
 
 TypedText readInside(const QString& text, int depth);
 
-// Text wrapped as mail, chats and Markdown wrap an address, read as what it holds where that is no words:
-// angle brackets, backticks and parentheses wrap an address, which opens. Quotes do not hide a path or a
-// file's address either; another address between quotes or as a Markdown link's address could be the exact
-// phrase a search engine looks for, or a search for the link, as well: the user chooses.
+// Text wrapped as mail, chats, notes and Markdown wrap an address, read as what it holds where that is no
+// words: angle, square and curly brackets, backticks, parentheses, asterisks and "url=" wrap an address,
+// which opens. Quotes do not hide a path or a file's address either; another address between quotes, as a
+// Markdown link's address or between angle brackets followed by words could be the exact phrase a search
+// engine looks for, a search for the link or a question about the address, as well: the user chooses.
 std::optional<TypedText> readWrapped(const QString& text, int depth) {
   if (depth >= kMaxWrappings) return std::nullopt;
   for (const Wrapping& wrapping : kWrappings) {
@@ -490,8 +535,9 @@ TypedText readInside(const QString& text, int depth) {
 }  // namespace
 
 bool isKnownScheme(const QString& scheme) {
-  // Schemes a browser loads itself or hands to another application; anything else typed with a colon
-  // is text the user wants searched.
+  // Schemes a browser loads itself or hands to another application, and a database connection's, which
+  // holds its user and password in any form ("jdbc:oracle:thin:alice/pw@db:1521:x"); anything else typed
+  // with a colon is text the user wants searched.
   static const QSet<QString> known = {
       QStringLiteral("http"),        QStringLiteral("https"),    QStringLiteral("varnel"),
       QStringLiteral("about"),       QStringLiteral("file"),     QStringLiteral("ftp"),
@@ -500,21 +546,30 @@ bool isKnownScheme(const QString& scheme) {
       QStringLiteral("view-source"), QStringLiteral("ws"),       QStringLiteral("wss"),
       QStringLiteral("chrome"),      QStringLiteral("edge"),     QStringLiteral("intent"),
       QStringLiteral("market"),      QStringLiteral("magnet"),   QStringLiteral("geo"),
-      QStringLiteral("skype"),       QStringLiteral("whatsapp"), QStringLiteral("tg")};
+      QStringLiteral("skype"),       QStringLiteral("whatsapp"), QStringLiteral("tg"),
+      QStringLiteral("jdbc")};
   return known.contains(scheme.toLower());
 }
 
 QString leadingScheme(const QString& text) { return schemePattern().match(text).captured(1).toLower(); }
 
 bool mayBeginAPassword(const QString& text) {
-  return passwordStartPattern().match(withPlainSpaces(text)).hasMatch();
+  return passwordStartPattern().match(compatibleForm(withPlainSpaces(text))).hasMatch();
 }
 
-bool holdsAPassword(const QString& text) { return passwordPattern().match(withPlainSpaces(text)).hasMatch(); }
+bool holdsAPassword(const QString& text) {
+  return passwordPattern().match(compatibleForm(withPlainSpaces(text))).hasMatch();
+}
 
 TypedText readTypedText(const QString& input) {
   const QString text = withoutOuterSpaces(input);
-  const TypedText read = readInside(text, 0);
+  const QString compatible = compatibleForm(text);
+  TypedText read = readInside(compatible, 0);
+  // Where the text as typed reads alike, the address is made of it, with the characters typed.
+  if (compatible != text) {
+    const TypedText typed = readInside(text, 0);
+    if (typed.kind == read.kind) read = typed;
+  }
   // Text that holds a user name and a password before a host, searched, would take the password to the
   // engine, whatever else it reads as.
   const bool searchable = read.kind == TypedTextKind::words || read.kind == TypedTextKind::addressOrWords ||

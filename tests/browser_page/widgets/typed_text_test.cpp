@@ -349,6 +349,40 @@ INSTANTIATE_TEST_SUITE_P(
         asksToSearchAPath("/usr/bin/ld: cannot find -lssl"), asksToSearchAPath("~/.bashrc vs ~/.profile"),
         asksToSearchAPath("C:\\Windows\\System32 missing dll"), told("/home/alice/Documents/x.pdf", kWebOnly),
         told("C:\\Users\\alice\\Desktop\\tax 2025.pdf", kWebOnly),
+        // A user name with a password with no host after it, or before a full-width "＠", is never searched.
+        told("alice:hunter2@", kInvalid), told("alice:hunter2\uFF20devbox.corp", kInvalid),
+        // Full-width letters, digits and dots read as their compatibility form; what opens is as before.
+        asksOpenOrSearch("\uFF11\uFF12\uFF17\uFF0E\uFF10\uFF0E\uFF10\uFF0E\uFF11/x?token=s3cret more words",
+                         "http://127.0.0.1/x?token=s3cret%20more%20words"),
+        opens("\uFF11\uFF12\uFF17\uFF0E\uFF10\uFF0E\uFF10\uFF0E\uFF11:18960/fw1",
+              "http://127.0.0.1:18960/fw1"),
+        // Schemes the browser does not open, written without "//".
+        told("JDBC:oracle:thin:alice/hunter2@db.corp:1521:orcl", kWebOnly),
+        told("jdbc:mysql:loadbalance:db.corp/prod", kWebOnly),
+        told("smb:\\\\fileserver\\hr\\salaries.xlsx", kWebOnly),
+        // An address in square or curly brackets, between asterisks or after "url=" is the address inside.
+        opens("[http://127.0.0.1:18960/w8?token=s3cret]", "http://127.0.0.1:18960/w8?token=s3cret"),
+        opens("{http://127.0.0.1:18960/w5?token=s3cret}", "http://127.0.0.1:18960/w5?token=s3cret"),
+        opens("*http://127.0.0.1:18960/w7?token=s3cret*", "http://127.0.0.1:18960/w7?token=s3cret"),
+        opens("**http://127.0.0.1:18960/w7?token=s3cret**", "http://127.0.0.1:18960/w7?token=s3cret"),
+        opens("url=http://127.0.0.1:18960/w9?token=s3cret", "http://127.0.0.1:18960/w9?token=s3cret"),
+        opens("URL=http://127.0.0.1:18960/w9?token=s3cret", "http://127.0.0.1:18960/w9?token=s3cret"),
+        opens("[::1]:18960/x", "http://[::1]:18960/x"),
+        // An address in angle brackets followed by words: the address inside, or a search holding it.
+        asksOpenOrSearch("<http://127.0.0.1:18960/z1?token=s3cret> broken",
+                         "http://127.0.0.1:18960/z1?token=s3cret"),
+        asksOpenOrSearch("<http://127.0.0.1:18960/z1?token=s3cret>broken",
+                         "http://127.0.0.1:18960/z1?token=s3cret"),
+        opens("**[http://127.0.0.1:18960/w8?token=s3cret]**", "http://127.0.0.1:18960/w8?token=s3cret"),
+        told("\uFF2A\uFF24\uFF22\uFF23:oracle:thin:alice/hunter2@db.corp:1521:orcl", kWebOnly),
+        told("smb:\\\\fileserver\\hr\\Q3 salaries.xlsx", kWebOnly),
+        // Words in such signs stay words.
+        searched("[1] citation needed"), searched("*args python"), searched("{x}"), searched("url=encoding"),
+        searchedWithoutCompletions("re:\\d+ regex"),
+        // A parameter of a path hands a value over as a query does.
+        asksOpenOrSearch("hr.corp/reset;token=8f3a9c2e expired",
+                         "https://hr.corp/reset;token=8f3a9c2e%20expired"),
+        opens("example.com/a;b=c", "https://example.com/a;b=c"),
         // Words and addresses as before.
         searched("why?"), searched("tcp/ip"), searchedWithoutCompletions("re:invent"),
         searchedWithoutCompletions("alice:hunter2"), opens("example.com", "https://example.com"),
@@ -397,7 +431,10 @@ INSTANTIATE_TEST_SUITE_P(TypedText, TypedSlowly,
                                            SlowlyTyped{"1admin:hunter2@devbox.corp/x why", ":h"},
                                            SlowlyTyped{"wiki.corp/admin?token=s3cret not working", "token"},
                                            SlowlyTyped{"example.com/x?id=4411 wrong total", "4411"},
-                                           SlowlyTyped{"`http://127.0.0.1:18960/q?token=s3cret`", "127"}));
+                                           SlowlyTyped{"`http://127.0.0.1:18960/q?token=s3cret`", "127"},
+                                           SlowlyTyped{"[http://127.0.0.1:18960/w8?token=s3cret]", "127"},
+                                           SlowlyTyped{"hr.corp/reset;token=8f3a9c2e expired", "8f3a"},
+                                           SlowlyTyped{"alice:hunter2\uFF20devbox.corp", ":h"}));
 
 // The search in the ideographic space's row leaves with the space typed, escaped as it is.
 TEST(TypedTextSearch, TheSpaceTypedIsTheSpaceSent) {
