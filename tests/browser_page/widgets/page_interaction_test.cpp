@@ -308,10 +308,10 @@ TEST_F(PageInteractionTest, PopupsWithAGestureOpenBySchemeDestinationAndPrivacy)
 
 TEST_F(PageInteractionTest, PopupBarOffersOnlyThisVisitInPrivateTabs) {
   varnel::browser::PopupBlockedBar bar({});
-  bar.setInputs({1, false, true});
+  bar.setInputs({1, false, true, QStringLiteral("t1"), 1});
   EXPECT_EQ(bar.text(), QStringLiteral("Pop-up blocked"));
   EXPECT_EQ(bar.allowButton()->text(), QStringLiteral("Allow this visit"));
-  bar.setInputs({3, false, false});
+  bar.setInputs({3, false, false, QStringLiteral("t1"), 1});
   EXPECT_EQ(bar.text(), QStringLiteral("Pop-up blocked · 3"));
   EXPECT_EQ(bar.allowButton()->text(), QStringLiteral("Always show"));
 }

@@ -477,7 +477,7 @@ TEST_F(GuardedSurfacesTest, ABarWhoseOfferChangesTakesNoClickUntilThePointerIsBr
     std::function<std::pair<Shown, std::function<void()>>(QWidget& window)> show;
   };
   const ChangingCase cases[] = {
-      {"the blocked pop-up bar, as another pop-up is blocked",
+      {"the blocked pop-up bar, as another page blocks a pop-up",
        [](QWidget& window) {
          auto allowed = std::make_shared<bool>(false);
          varnel::browser::PopupBlockedBarCallbacks callbacks;
@@ -487,7 +487,7 @@ TEST_F(GuardedSurfacesTest, ABarWhoseOfferChangesTakesNoClickUntilThePointerIsBr
          bar->show();
          return std::pair{Shown{&window, bar->allowButton(), [allowed] { return *allowed; }},
                           std::function<void()>([bar] {
-                            bar->setInputs({2, false, false});
+                            bar->setInputs({2, false, false, QStringLiteral("t2"), 5});
                           })};
        }},
       {"the announcement of a question, as another tab's page asks",

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -378,6 +379,44 @@ TEST_F(SurfaceGuardTest, ARefusedClickIsToldWhatToDo) {
     EXPECT_EQ(window_.findChild<varnel::browser::SurfaceGuardNotice*>(), nullptr);
     QCursor::setPos(away);
     timers_.advance(1s);
+  }
+}
+
+// A sheet that slides up from the window's bottom edge is answered while it is still rising: the line the
+// refused key brings stays wholly inside the window and the sheet's area, by the button, as the sheet goes
+// on rising and once it rests.
+TEST_F(SurfaceGuardTest, TheLineOfASlidingSheetCanBeReadWholeWhereverTheSheetIs) {
+  auto* area = new QWidget(&window_);
+  area->setGeometry(0, 40, 800, 560);
+  auto* sheet = new QWidget(area);
+  auto* column = new QVBoxLayout(sheet);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), sheet);
+  column->addStretch(1);
+  column->addWidget(cancel);
+  column->addWidget(new QPushButton(QStringLiteral("Always allow"), sheet));
+  // Just risen: only its top shows at the window's bottom edge.
+  sheet->setGeometry(100, 540, 600, 200);
+  auto* guard = new SurfaceGuard(area);
+  guard->guard(cancel, Choice::keeps);
+  area->show();
+  cancel->setFocus();
+  QTest::keyClick(cancel, Qt::Key_Space);
+  timers_.advance(40ms);
+  auto* notice = window_.findChild<varnel::browser::SurfaceGuardNotice*>();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), QStringLiteral("Wait a moment, then choose"));
+  const QRect readable = window_.rect().intersected(area->geometry());
+  for (const int top : {540, 480, 420, 360}) {
+    SCOPED_TRACE(top);
+    sheet->move(100, top);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(readable.contains(notice->geometry())) << "cut off at " << notice->geometry().bottom();
+    const QRect button(cancel->mapTo(&window_, QPoint()), cancel->size());
+    if (window_.rect().contains(button)) {
+      EXPECT_FALSE(notice->geometry().intersects(button)) << "the line covers the button";
+      EXPECT_LE(std::abs(notice->geometry().center().y() - button.center().y()), 2 * button.height())
+          << "the line away from the button";
+    }
   }
 }
 

@@ -62,8 +62,11 @@ PopupBlockedBar* VarnelBrowser::buildPopupBar() {
 void VarnelBrowser::updatePopupBar(const std::optional<BrowserTab>& active) {
   const int count = active ? blockedPopupCounts_.value(active->tabId) : 0;
   popupBar_->setVisible(count > 0);
-  if (count > 0)
-    popupBar_->setInputs({count, collapsedPopupBanners_.contains(active->tabId), active->isPrivate});
+  if (count <= 0) return;
+  const auto blocked = lastBlockedPopups_.constFind(active->tabId);
+  popupBar_->setInputs({count, collapsedPopupBanners_.contains(active->tabId), active->isPrivate,
+                        active->tabId,
+                        blocked != lastBlockedPopups_.constEnd() ? blocked->document : std::nullopt});
 }
 
 void VarnelBrowser::updateQuestionBar(const std::optional<BrowserTab>& active) {

@@ -104,10 +104,13 @@ PopupBlockedBar::PopupBlockedBar(PopupBlockedBarCallbacks callbacks, QWidget* pa
 }
 
 void PopupBlockedBar::setInputs(const PopupBlockedBarInputs& inputs) {
-  // Another pop-up blocked, or the bar of another tab, is new to the user though the bar stayed on screen:
-  // "Always show" would now open what the page just tried.
-  const bool offersOther =
-      inputs.blockedCount != inputs_.blockedCount || inputs.isPrivate != inputs_.isPrivate;
+  // The bar of another tab or page is new to the user though the bar stayed on screen: "Always show" would
+  // now open what that page just tried. The same page blocking again changes only the count: its wait and
+  // its line go on, or a page that keeps opening windows would keep the buttons from ever taking a key.
+  const bool samePage = inputs.tabId == inputs_.tabId && inputs.document == inputs_.document;
+  const bool repeated = samePage && inputs.document.has_value();
+  const bool offersOther = !samePage || inputs.isPrivate != inputs_.isPrivate ||
+                           (!repeated && inputs.blockedCount != inputs_.blockedCount);
   inputs_ = inputs;
   if (offersOther) guard_->restart();
   text_->setText(label(inputs.blockedCount));

@@ -2,7 +2,10 @@
 
 #include "varnel/browser/widgets/tab_area_bar.h"
 
+#include <QString>
+
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -16,6 +19,9 @@ struct PopupBlockedBarInputs {
   int blockedCount = 1;
   bool collapsed = false;
   bool isPrivate = false;
+  // The tab whose page's pop-ups were blocked, and that page's document where the host tells it.
+  QString tabId;
+  std::optional<qint64> document;
 };
 
 struct PopupBlockedBarCallbacks {

@@ -369,7 +369,7 @@ bool SurfaceGuard::refused(QObject* watched, const QMouseEvent* event) {
   return true;
 }
 
-void SurfaceGuard::tell(Refusal refusal, const QWidget* near) {
+void SurfaceGuard::tell(Refusal refusal, QWidget* near) {
   if (!surface_->isVisible()) return;
   if (!notice_) notice_ = new SurfaceGuardNotice(surface_->window());
   notice_->tell(SurfaceGuardRules::told(refusal), near ? near : surface_);

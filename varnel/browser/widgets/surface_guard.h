@@ -104,7 +104,7 @@ class SurfaceGuard : public QObject {
   QAbstractButton* defaultButton() const;
   void moved(const QMouseEvent* event);
   bool refused(QObject* watched, const QMouseEvent* event);
-  void tell(SurfaceGuardRules::Refusal refusal, const QWidget* near);
+  void tell(SurfaceGuardRules::Refusal refusal, QWidget* near);
   void tellHeld();
 
   QWidget* surface_;

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace varnel::browser {
 
@@ -22,9 +23,10 @@ constexpr double kNoticeRadius = 8;
 
 QRect SurfaceGuardNotice::placement(QSize size, const QRect& anchor, const QRect& window) {
   const int below = anchor.bottom() + 1 + kNoticeGap;
-  const int top = below + size.height() <= window.bottom() + 1 - kNoticeMargin
-                      ? below
-                      : std::max(window.top() + kNoticeMargin, anchor.top() - kNoticeGap - size.height());
+  const int lowest = window.bottom() + 1 - kNoticeMargin - size.height();
+  const int top = below <= lowest ? below
+                                  : std::max(window.top() + kNoticeMargin,
+                                             std::min(anchor.top() - kNoticeGap - size.height(), lowest));
   const int rightmost = window.right() + 1 - kNoticeMargin - size.width();
   const int left =
       std::max(window.left() + kNoticeMargin, std::min(anchor.right() + 1 - size.width(), rightmost));
@@ -39,16 +41,16 @@ SurfaceGuardNotice::SurfaceGuardNotice(QWidget* window) : QWidget(window) {
   hide();
 }
 
-void SurfaceGuardNotice::tell(const QString& text, const QWidget* anchor) {
+void SurfaceGuardNotice::tell(const QString& text, QWidget* anchor) {
   const bool changed = text != text_ || isHidden();
   text_ = text;
   setAccessibleName(text);
   const QFontMetrics metrics(font());
   const QSize size(metrics.horizontalAdvance(text) + 2 * kNoticePaddingX,
                    metrics.height() + 2 * kNoticePaddingY);
-  QWidget* window = parentWidget();
-  const QRect place(anchor->mapTo(window, QPoint(0, 0)), anchor->size());
-  setGeometry(placement(size, place, window->rect()));
+  resize(size);
+  follow(anchor);
+  place();
   show();
   raise();
   update();
@@ -57,6 +59,32 @@ void SurfaceGuardNotice::tell(const QString& text, const QWidget* anchor) {
     QAccessible::updateAccessibility(&told);
   }
   hideAt_ = foundation::async::currentTimerSource().schedule(kShownFor, [this] { hide(); });
+}
+
+void SurfaceGuardNotice::follow(QWidget* anchor) {
+  if (anchor == anchor_) return;
+  for (const QPointer<QWidget>& followed : std::as_const(followed_)) {
+    if (followed) followed->removeEventFilter(this);
+  }
+  followed_.clear();
+  anchor_ = anchor;
+  // The window too: its size bounds the notice.
+  for (QWidget* part = anchor; part; part = part == parentWidget() ? nullptr : part->parentWidget()) {
+    part->installEventFilter(this);
+    followed_.append(part);
+  }
+}
+
+void SurfaceGuardNotice::place() {
+  if (!anchor_) return;
+  QWidget* window = parentWidget();
+  const QRect anchor(anchor_->mapTo(window, QPoint(0, 0)), anchor_->size());
+  setGeometry(placement(size(), anchor, window->rect()));
+}
+
+bool SurfaceGuardNotice::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) place();
+  return QWidget::eventFilter(watched, event);
 }
 
 void SurfaceGuardNotice::paintEvent(QPaintEvent*) {
