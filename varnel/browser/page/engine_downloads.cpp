@@ -85,7 +85,11 @@ EngineDownloads::Judgement EngineDownloads::judge(const NativeDownload& download
   const DownloadItem& item = download.item;
   if (security::DownloadSafety::listedAsRunnable(item.fileName, item.mimeType)) return Judgement::runnable;
   if (!download.head) return Judgement::unjudged;
-  return security::DownloadSafety::runnableHeader(*download.head) ? Judgement::runnable : Judgement::kept;
+  const QByteArray& head = *download.head;
+  if (security::DownloadSafety::runnableHeader(head)) return Judgement::runnable;
+  // The head grows as the bytes arrive: a few may already settle it, and all of a short file does.
+  const bool whole = download.transferred || head.size() >= security::DownloadSafety::kHeadSize;
+  return whole || security::DownloadSafety::headerDecides(head) ? Judgement::kept : Judgement::unjudged;
 }
 
 void EngineDownloads::keepInEngine(const Judged& judged) {
