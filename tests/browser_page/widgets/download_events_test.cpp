@@ -489,8 +489,10 @@ TEST_F(DownloadEventsTest, AnEngineDownloadIsJudgedAsSoonAsItsFirstBytesSettleIt
       if (last) break;
       EXPECT_EQ(keeps(), 0) << "kept after " << step + 1 << " events";
       EXPECT_EQ(warning(), nullptr) << "asked after " << step + 1 << " events";
+      EXPECT_TRUE(downloads().itemFor(tabId + u':' + id)->awaitingCheck);
     }
     const QString itemId = tabId + u':' + id;
+    EXPECT_FALSE(downloads().itemFor(itemId)->awaitingCheck);
     if (!c.runs) {
       EXPECT_EQ(keeps(), 1);
       EXPECT_EQ(warning(), nullptr);
