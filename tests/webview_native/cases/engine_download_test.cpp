@@ -612,6 +612,56 @@ TEST_F(NativeWebviewTest, TheBrowsersOwnKeysGiveAPageNoMoreDownloadsWithoutAskin
   }
 }
 
+// The downloads a page starts on its own are counted, and "Block" holds, for its document: a step the page
+// takes within it (a pushed address, a #hash) keeps them, and the site's next document starts afresh.
+TEST_F(NativeWebviewTest, ADocumentsDownloadsAreCountedAndAnsweredForThatDocumentAlone) {
+  for (int n = 1; n <= 5; ++n) {
+    server_.route("GET", QStringLiteral("/f%1").arg(n).toLatin1(),
+                  attachment(QStringLiteral("attachment; filename=\"f%1.txt\"").arg(n).toLatin1()));
+  }
+  server_.route("GET", "/page", downloadingPage());
+  server_.route("GET", "/next", downloadingPage());
+  const QString folder = dataPath(QStringLiteral("downloads"));
+  QDir().mkpath(folder);
+  auto controller = createView();
+  int questions = 0;
+  controller->setPermissionRequested(
+      [&questions](QString, WebviewPermissionKind, bool) -> QCoro::Task<WebviewPermissionDecision> {
+        ++questions;
+        co_return WebviewPermissionDecision::deny;
+      });
+  DownloadEvents downloads(*controller);
+  test::runTask(controller->setDownloadDirectory(folder));
+  const auto open = [&](const char* path) {
+    test::runTask(controller->loadUrl(server_.url(path).toString()));
+    ASSERT_TRUE(waitFor([&] {
+      return test::runTask(controller->executeScriptInPageWorld(QStringLiteral(
+                 "location.pathname + ' ' + typeof start"))) == std::string(path) + " function";
+    }));
+  };
+  const auto files = [&] { return filesIn(folder).join(u',').toStdString(); };
+  open("/page");
+  test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(1, 2)")));
+  ASSERT_TRUE(waitFor([&] { return questions == 1 && filesIn(folder).size() == 1; })) << files();
+  // Moves within the document: "Block" still holds.
+  test::runTask(controller->executeScriptInPageWorld(
+      QStringLiteral("history.pushState({}, '', '/moved'); location.hash = 'x'; start(3, 3)")));
+  ASSERT_TRUE(waitFor([&] {
+    return std::ranges::any_of(server_.requests(),
+                               [](const test::FakeRequest& r) { return r.path == "/f3"; });
+  }));
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("f1.txt")});
+  EXPECT_EQ(questions, 1);
+  // The site's next document gets its one download, then asks.
+  open("/next");
+  test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(4, 5)")));
+  ASSERT_TRUE(waitFor([&] { return questions == 2 && filesIn(folder).size() == 2; })) << files();
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_EQ(filesIn(folder), (QStringList{QStringLiteral("f1.txt"), QStringLiteral("f4.txt")}));
+  EXPECT_EQ(downloads.ids().size(), 2u);
+}
+
 TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilTheNextInput) {
   using Verdict = AutomaticDownloadGate::Verdict;
   const QString site = QStringLiteral("https://a.test");
@@ -645,6 +695,19 @@ TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilThe
   // A late answer for another question changes nothing.
   gate.answered(site, true);
   EXPECT_EQ(gate.judge(other), Verdict::wait);
+
+  // The page's next document starts afresh, also from an open question, and is counted as another one.
+  const std::uint64_t before = gate.document();
+  gate.newDocument();
+  EXPECT_NE(gate.document(), before);
+  EXPECT_TRUE(gate.startsNext(other));
+  EXPECT_EQ(gate.judge(other), Verdict::start);
+  EXPECT_FALSE(gate.startsNext(other));
+  EXPECT_EQ(gate.judge(other), Verdict::ask);
+  EXPECT_FALSE(gate.startsNext(other));
+  gate.answered(other, false);
+  gate.newDocument();
+  EXPECT_EQ(gate.judge(other), Verdict::start);
 }
 
 }  // namespace
