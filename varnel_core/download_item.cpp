@@ -24,6 +24,7 @@ DownloadItem DownloadItem::copyWith(const DownloadItemChanges& c) const {
   copy.requiresOpenConfirmation = c.requiresOpenConfirmation.value_or(requiresOpenConfirmation);
   if (c.fileModifiedAt) copy.fileModifiedAt = c.fileModifiedAt;
   copy.awaitingChoice = c.awaitingChoice.value_or(awaitingChoice);
+  copy.awaitingCheck = c.awaitingCheck.value_or(awaitingCheck);
   return copy;
 }
 
@@ -52,6 +53,7 @@ nlohmann::ordered_json DownloadItem::toJson() const {
   if (fileModifiedAt) json["fileModifiedAt"] = jf::time(*fileModifiedAt);
   // Written only while true: every other record reads as it did before the key existed.
   if (awaitingChoice) json["awaitingChoice"] = true;
+  if (awaitingCheck) json["awaitingCheck"] = true;
   return json;
 }
 
@@ -79,6 +81,7 @@ DownloadItem DownloadItem::fromJson(const nlohmann::ordered_json& json) {
       .requiresOpenConfirmation = jf::boolOr(json, "requiresOpenConfirmation", false),
       .fileModifiedAt = jf::lenientTime(json, "fileModifiedAt"),
       .awaitingChoice = jf::boolOr(json, "awaitingChoice", false),
+      .awaitingCheck = jf::boolOr(json, "awaitingCheck", false),
   };
 }
 

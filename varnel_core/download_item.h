@@ -27,6 +27,7 @@ struct DownloadItemChanges {
   std::optional<bool> requiresOpenConfirmation{};
   std::optional<foundation::Time> fileModifiedAt{};
   std::optional<bool> awaitingChoice{};
+  std::optional<bool> awaitingCheck{};
 };
 
 // One download as the rows, the downloads page and the download manager's list show it.
@@ -59,6 +60,9 @@ struct DownloadItem {
   // The file can run code and waits for the user's choice whether to keep it: nothing of it is in the
   // download folder meanwhile. A download still waiting when the program ends is cancelled.
   bool awaitingChoice = false;
+  // Its first bytes are still to show whether the file can run code: nothing of it is in the download
+  // folder meanwhile, and a download still unchecked when the program ends is cancelled too.
+  bool awaitingCheck = false;
 
   // The id, URL, creation time and private flag are kept; no optional field can be cleared through a copy.
   DownloadItem copyWith(const DownloadItemChanges& changes) const;

@@ -10,6 +10,12 @@ void AutomaticDownloadGate::noteUserInput() {
   answer_ = Answer::none;
 }
 
+void AutomaticDownloadGate::newDocument() {
+  const std::uint64_t next = document_ + 1;
+  *this = AutomaticDownloadGate();
+  document_ = next;
+}
+
 AutomaticDownloadGate::Verdict AutomaticDownloadGate::judge(const QString& origin) {
   if (answer_ == Answer::asking) {
     if (origin != answeredOrigin_ || waiting_ >= kMostWaiting) return Verdict::refuse;
@@ -32,6 +38,13 @@ AutomaticDownloadGate::Verdict AutomaticDownloadGate::judge(const QString& origi
   answeredOrigin_ = origin;
   waiting_ = 0;
   return Verdict::ask;
+}
+
+bool AutomaticDownloadGate::startsNext(const QString& origin) const {
+  if (answer_ == Answer::asking) return false;
+  if (inputUnused_) return true;
+  if (answer_ != Answer::none && answeredOrigin_ == origin) return answer_ == Answer::allowed;
+  return automaticStarts_ < kStartsWithoutAsking;
 }
 
 void AutomaticDownloadGate::answered(const QString& origin, bool allowed) {

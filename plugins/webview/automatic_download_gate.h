@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace plugins::webview {
 
 // Decides on the downloads a page starts in one view. A page gets one start, then the user is asked
@@ -11,7 +13,9 @@ namespace plugins::webview {
 // holds for the page's origin until the next input: after "allow" its downloads start, after anything
 // else they are refused without asking again. While a question is open, the asking page's further
 // downloads (a few) wait for its answer, and any other page's are refused; an input meanwhile counts for
-// nothing.
+// nothing. All of this belongs to one document: the page's next document (not a step within it, as a pushed
+// address or a #hash) starts afresh, and an answer to the last one's question decides only for the
+// downloads that waited for it.
 class AutomaticDownloadGate {
  public:
   static constexpr int kStartsWithoutAsking = 1;
@@ -21,7 +25,12 @@ class AutomaticDownloadGate {
   enum class Verdict { start, ask, wait, refuse };
 
   void noteUserInput();
+  void newDocument();
+  // Which document of the page's the gate counts for; an answer belongs to the one it was asked in.
+  std::uint64_t document() const { return document_; }
   Verdict judge(const QString& origin);
+  // Whether judge would start the origin's next download, judging nothing.
+  bool startsNext(const QString& origin) const;
   void answered(const QString& origin, bool allowed);
 
  private:
@@ -32,6 +41,7 @@ class AutomaticDownloadGate {
   int waiting_ = 0;
   Answer answer_ = Answer::none;
   QString answeredOrigin_;
+  std::uint64_t document_ = 0;
 };
 
 }  // namespace plugins::webview

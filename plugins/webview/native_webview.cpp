@@ -56,6 +56,9 @@ constexpr std::int64_t kExtensionWorlds = 256 - kFirstExtensionWorld + 1;
 constexpr qsizetype kMaxPageWorldAnswer = 1048576;
 // How long a capture waits for the page to draw its current document before grabbing the view anyway.
 constexpr std::chrono::milliseconds kCaptureFrameWait{2000};
+// How long a download waits to learn whether its page's document downloaded before; a page that does not
+// answer by then is taken for the one already counted.
+constexpr std::chrono::milliseconds kDocumentCheckTimeout{3000};
 
 EncodableValue entry(const char* key) { return EncodableValue(key); }
 
@@ -354,21 +357,46 @@ void NativeWebview::takeDownload(QWebEngineDownloadRequest* download) {
   }
   const QString origin =
       foundation::urlOrigin(page_->url()).value_or(foundation::encodedUrlText(page_->url()));
+  // What the gate counts belongs to one document: a download it would not start now is held until it is
+  // known whether the page shows a document that downloaded before. A new one only starts afresh, so one
+  // the gate starts goes on at once and is counted for the new document once it is known. The mark lives
+  // in a world the page cannot reach and goes with its document, never with a move within it.
+  const bool startsNow = downloadGate_.startsNext(origin);
+  if (startsNow) downloadGate_.judge(origin);
+  downloads_->take(download, !startsNow);
+  evaluator_->evaluate(
+      QStringLiteral("window.__varnelDownloadsDocument ? false : (window.__varnelDownloadsDocument = true)"),
+      QWebEngineScript::ApplicationWorld,
+      [this, id = download->id(), origin, startsNow](const ScriptEvaluator::Result& first) {
+        const QString* json = std::get_if<QString>(&first);
+        const bool newDocument = json && *json == u"true";
+        if (newDocument) {
+          downloadGate_.newDocument();
+          awaitingAnswer_.reset();
+        }
+        if (!startsNow) {
+          gateDownload(id, origin);
+        } else if (newDocument) {
+          downloadGate_.judge(origin);
+        }
+      },
+      kDocumentCheckTimeout);
+}
+
+void NativeWebview::gateDownload(quint32 downloadId, const QString& origin) {
   switch (downloadGate_.judge(origin)) {
     case AutomaticDownloadGate::Verdict::start:
-      downloads_->take(download, false);
+      letGo(downloadId);
       break;
     case AutomaticDownloadGate::Verdict::ask:
-      downloads_->take(download, true);
-      awaitingAnswer_ = {download->id()};
+      awaitingAnswer_ = std::make_shared<QList<quint32>>(QList<quint32>{downloadId});
       askAboutAutomaticDownload(origin);
       break;
     case AutomaticDownloadGate::Verdict::wait:
-      downloads_->take(download, true);
-      awaitingAnswer_.append(download->id());
+      awaitingAnswer_->append(downloadId);
       break;
     case AutomaticDownloadGate::Verdict::refuse:
-      // Left unaccepted, the engine drops it.
+      downloads_->discard(downloadId);
       break;
   }
 }
@@ -378,14 +406,17 @@ void NativeWebview::askAboutAutomaticDownload(const QString& origin) {
                               {entry("permissionKind"), kMultipleAutomaticDownloadsKind},
                               {entry("isUserInitiated"), false}};
   methodChannel_->invokeMethod(QStringLiteral("permissionRequested"), EncodableValue(question),
-                               [self = QPointer(this), origin](engine::MethodReply reply) {
+                               [self = QPointer(this), origin, waiting = awaitingAnswer_,
+                                document = downloadGate_.document()](engine::MethodReply reply) {
                                  if (!self) {
                                    return;
                                  }
                                  const bool allowed = reply.kind == engine::MethodReply::Kind::Success &&
                                                       reply.value.toBool() == true;
-                                 self->downloadGate_.answered(origin, allowed);
-                                 for (const quint32 id : std::exchange(self->awaitingAnswer_, {})) {
+                                 if (self->downloadGate_.document() == document) {
+                                   self->downloadGate_.answered(origin, allowed);
+                                 }
+                                 for (const quint32 id : std::exchange(*waiting, {})) {
                                    if (allowed) {
                                      self->letGo(id);
                                    } else {

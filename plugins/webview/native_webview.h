@@ -103,6 +103,8 @@ class NativeWebview : public QObject {
   void reportHistory();
   void returnToShownPage();
   void switchFullScreen(QWebEngineFullScreenRequest request);
+  // Starts, asks about, holds or drops a download held for its document's check, as the gate says.
+  void gateDownload(quint32 downloadId, const QString& origin);
   void askAboutAutomaticDownload(const QString& origin);
   // A held download goes on, after the app's answer when it asked to be asked.
   void letGo(quint32 downloadId);
@@ -156,8 +158,9 @@ class NativeWebview : public QObject {
   std::shared_ptr<DownloadPaths> downloadPaths_;
   std::shared_ptr<ViewDownloads> downloads_;
   AutomaticDownloadGate downloadGate_;
-  // The downloads held for the open automatic-downloads question.
-  QList<quint32> awaitingAnswer_;
+  // The downloads held for the open automatic-downloads question; its answer lets them go or drops them,
+  // whichever document the page shows by then.
+  std::shared_ptr<QList<quint32>> awaitingAnswer_;
   // Whether the app answers for every download before it goes on.
   bool askBeforeDownloads_ = false;
   MovedViewHold moveHold_;

@@ -187,16 +187,18 @@ bool ViewDownloads::waitsToBeKept(const Running& running) {
 }
 
 std::optional<QString> ViewDownloads::headOf(Running& running) {
-  if (running.headSent || !running.request) return std::nullopt;
+  if (running.headWhole || !running.request) return std::nullopt;
   const bool completed = running.request->state() == QWebEngineDownloadRequest::DownloadCompleted;
   const qint64 wanted = std::min(kHeadSize, std::max<qint64>(running.request->receivedBytes(), 0));
-  if (!completed && wanted < kHeadSize) return std::nullopt;
+  if (!completed && wanted <= running.headSent) return std::nullopt;
   // The engine writes under the partial name until the download completes.
   QFile file(completed ? running.written : running.written + DownloadPaths::kPartialSuffix);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray head = file.read(kHeadSize);
-  if (head.size() < wanted) return std::nullopt;
-  running.headSent = true;
+  const QByteArray head = file.read(completed ? kHeadSize : wanted);
+  // What the engine counted may not all be written yet: a later report sends it.
+  if (!completed && head.size() <= running.headSent) return std::nullopt;
+  running.headSent = head.size();
+  running.headWhole = completed || head.size() == kHeadSize;
   return QString::fromLatin1(head.toBase64());
 }
 
@@ -218,7 +220,10 @@ void ViewDownloads::changed(quint32 id, bool progressOnly) {
     // A held download is answered for before it ends: what it did meanwhile is told on release.
     return;
   }
-  if (progressOnly && QDateTime::currentMSecsSinceEpoch() - found->lastReportMs < kProgressReportIntervalMs) {
+  // Each first byte may decide whether the app keeps the file: until all of them are told, every bit of
+  // progress is.
+  if (progressOnly && found->headWhole &&
+      QDateTime::currentMSecsSinceEpoch() - found->lastReportMs < kProgressReportIntervalMs) {
     return;
   }
   putInPlace(*found, *paths_);

@@ -26,7 +26,8 @@ namespace plugins::webview {
 //
 // While the app keeps downloads only on its word ("askBeforeKeeping"), every download runs in the holding
 // folder and stays there, finished or not, until the app says "keepDownload": the app first learns its
-// name, type and first bytes (the event's "head", base64 text of at most kHeadSize bytes, sent once), and
+// name, type and first bytes (the event's "head", base64 text of at most kHeadSize bytes: the bytes that
+// arrived so far, sent again as more arrive until it holds kHeadSize bytes or all of a shorter file), and
 // the user may refuse a file that runs code before anything of it is in the download folder. Until then
 // its events say it runs, and once all of it is there they say that too ("transferred": true). One the
 // app never kept is removed with the downloads.
@@ -88,7 +89,9 @@ class ViewDownloads : public QObject {
     bool lost = false;
     // Stays in the holding folder until the app keeps it.
     bool awaitsKeep = false;
-    bool headSent = false;
+    // How many of the first bytes the events have told, and whether that was all they will tell.
+    qint64 headSent = 0;
+    bool headWhole = false;
     qint64 lastReportMs = 0;
   };
 
@@ -101,7 +104,8 @@ class ViewDownloads : public QObject {
   void cancel(quint32 id);
   // Whether the download is all there, finished and waiting for the app to keep it.
   static bool waitsToBeKept(const Running& running);
-  // The download's first bytes as the event's "head", once they are there; none before and after.
+  // The download's first bytes as the event's "head", when more of them are there than last told; none once
+  // all are told.
   static std::optional<QString> headOf(Running& running);
   // Names the request's file after the path and starts it, paused when it is held.
   void start(QWebEngineDownloadRequest* download, Running& running);

@@ -6,6 +6,7 @@
 #include "plugins/webview/navigation_rule.h"
 #include "plugins/webview/upload_picker.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +23,14 @@ WebviewPage::WebviewPage(QWebEngineProfile* profile, QObject* parent) : QWebEngi
   page->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
   page->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   connect(this, &QWebEnginePage::urlChanged, this, &WebviewPage::allowPopupsFor);
+  // The browser asks for no user name or password: a challenge left as the engine hands it over goes out
+  // answered with empty ones, which the engine then sends to the site unasked. A null answer declines it,
+  // and the page shows the server's refusal.
+  connect(this, &QWebEnginePage::authenticationRequired, this,
+          [](const QUrl&, QAuthenticator* authenticator) { *authenticator = QAuthenticator(); });
+  connect(
+      this, &QWebEnginePage::proxyAuthenticationRequired, this,
+      [](const QUrl&, QAuthenticator* authenticator, const QString&) { *authenticator = QAuthenticator(); });
   // A load that ends without a page of its own (no content, a download) leaves the page as it was.
   connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
     if (loading.status() != QWebEngineLoadingInfo::LoadStartedStatus) allowPopupsFor(url());

@@ -12,7 +12,8 @@ namespace plugins::webview {
 // A page that keeps its top-level address within the navigation rule and never opens windows itself:
 // new-window requests are reported by the view and dropped. What the page writes to its console stays
 // out of the program's log: it can hold the page's tokens and is the page's to show, not ours. Its errors
-// are handed on, as the only report of an exception that a script run in the page's world let escape.
+// are handed on, as the only report of an exception that a script run in the page's world let escape. A
+// server's or proxy's question for a user name and password is declined.
 class WebviewPage : public QWebEnginePage {
   Q_OBJECT
 

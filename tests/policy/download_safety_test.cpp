@@ -178,9 +178,39 @@ INSTANTIATE_TEST_SUITE_P(
                       RunsCase{u"tool", "application/octet-stream", "plain", false},
                       RunsCase{u"report.pdf", "application/pdf", "%PDF-1.7", false},
                       RunsCase{u"report.pdf", "application/pdf", kElf, true},
-                      // Not a program on this system, though a Windows one: opening it is what asks.
-                      RunsCase{u"report.pdf", std::nullopt, bytes({0x4D, 0x5A, 0x90, 0}), false},
+                      // Every header the sniffing table counts as running code, whatever the name.
+                      RunsCase{u"data.bin", std::nullopt, bytes({0x4D, 0x5A, 0x90, 0}), true},
+                      RunsCase{u"report.pdf", std::nullopt, bytes({0x4D, 0x5A, 0x90, 0}), true},
+                      RunsCase{u"data.bin", std::nullopt, bytes({0xCF, 0xFA, 0xED, 0xFE, 7}), true},
+                      RunsCase{u"data.bin", std::nullopt, bytes({0xCA, 0xFE, 0xBA, 0xBE, 0}), true},
+                      RunsCase{u"data.bin", std::nullopt, bytes({0x1F, 0x8B, 8, 0}), false},
                       RunsCase{u"notes.txt", std::nullopt, " #!/bin/sh", false}));
+
+// The first bytes of a file still arriving settle whether it is a program as soon as they begin with a
+// program's header or could no longer begin one.
+TEST(DownloadSafetyTest, AFewFirstBytesDecideOnceNoProgramsHeaderCanStillFollow) {
+  const struct {
+    QByteArray head;
+    bool decides;
+  } cases[] = {
+      {QByteArray(), false},
+      {bytes({0x7F}), false},
+      {bytes({0x7F, 0x45, 0x4C}), false},
+      {bytes({0x7F, 0x45, 0x4C, 0x46}), true},
+      {"#", false},
+      {"#!", true},
+      {"M", false},
+      {"MZ", true},
+      {bytes({0xCA, 0xFE}), false},
+      {bytes({0x7F, 0x00}), true},
+      {"%PDF", true},
+      {"a", true},
+      {QByteArray(16, 'z'), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DownloadSafety::headerDecides(c.head), c.decides) << c.head.toHex().toStdString();
+  }
+}
 
 TEST(DownloadSafetyTest, LooksOnlyAtTheFirst4096Bytes) {
   QByteArray late(DownloadSafety::kHeadSize, ' ');

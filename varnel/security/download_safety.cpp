@@ -64,14 +64,10 @@ struct Signature {
   bool risky;
 };
 
-constexpr std::string_view kWindowsExecutable{"\x4D\x5A", 2};
-constexpr std::string_view kElf{"\x7F\x45\x4C\x46", 4};
-constexpr std::string_view kInterpreterLine{"#!"};
-
 // Tested in order; the first match names the type.
 const std::array<Signature, 17> kSignatures = {{
-    {kWindowsExecutable, "Windows executable", true},
-    {kElf, "ELF executable", true},
+    {{"\x4D\x5A", 2}, "Windows executable", true},
+    {{"\x7F\x45\x4C\x46", 4}, "ELF executable", true},
     {{"\xCF\xFA\xED\xFE", 4}, "Executable or bytecode", true},
     {{"\xFE\xED\xFA\xCF", 4}, "Executable or bytecode", true},
     {{"\xCE\xFA\xED\xFE", 4}, "Executable or bytecode", true},
@@ -86,7 +82,7 @@ const std::array<Signature, 17> kSignatures = {{
     {"Rar!", "Archive", false},
     {{"7z\xBC\xAF\x27\x1C", 6}, "Archive", false},
     {{"\x1F\x8B", 2}, "GZIP", false},
-    {kInterpreterLine, "Script", true},
+    {"#!", "Script", true},
 }};
 
 struct TypeByKey {
@@ -272,7 +268,17 @@ bool DownloadSafety::runsCode(const QString& fileName, const std::optional<QStri
 
 bool DownloadSafety::runnableHeader(const QByteArray& bytes) {
   const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  return view.starts_with(kElf) || view.starts_with(kInterpreterLine);
+  return std::ranges::any_of(kSignatures, [view](const Signature& signature) {
+    return signature.risky && view.starts_with(signature.bytes);
+  });
+}
+
+bool DownloadSafety::headerDecides(const QByteArray& bytes) {
+  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  // Undecided only while what arrived is the start of a program's signature and not yet all of it.
+  return std::ranges::none_of(kSignatures, [view](const Signature& signature) {
+    return signature.risky && view.size() < signature.bytes.size() && signature.bytes.starts_with(view);
+  });
 }
 
 DownloadSafetyAssessment DownloadSafety::assess(const std::optional<QString>& mimeType,

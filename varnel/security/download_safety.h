@@ -33,9 +33,13 @@ class DownloadSafety {
   static bool runsCode(const QString& fileName, const std::optional<QString>& mimeType,
                        const QByteArray& head);
 
-  // Whether the first bytes are those of a program this system starts as it is, whatever its name: an ELF
-  // executable, or a script that names its interpreter on a "#!" line.
+  // Whether the first bytes are those of a program, whatever its name: a header the sniffing table marks
+  // as running code (a Windows or ELF executable, Mach-O or Java bytecode, a script that names its
+  // interpreter on a "#!" line).
   static bool runnableHeader(const QByteArray& bytes);
+  // Whether these first bytes, however few, already settle runnableHeader for the whole file: they begin
+  // with a program's header, or no program's header begins with them. No bytes decide nothing.
+  static bool headerDecides(const QByteArray& bytes);
 
   // Sniffs the type from `bytes`, compares it with the name and the declared type, and says whether
   // opening needs confirmation and what to warn about.

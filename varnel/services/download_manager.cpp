@@ -216,7 +216,10 @@ void DownloadManager::observeNativeDownload(DownloadItem item, EngineCancel canc
                                   .fileModifiedAt = listed->fileModifiedAt})
                  : withFileStamp(item);
   }
-  if (listed) item.awaitingChoice = listed->awaitingChoice && inProgress(item);
+  if (listed) {
+    item.awaitingChoice = listed->awaitingChoice && inProgress(item);
+    item.awaitingCheck = listed->awaitingCheck && inProgress(item);
+  }
   if (item.status == DownloadStatus::active) {
     engineCancels_.insert(item.id, std::move(cancel));
     if (pause) {
@@ -246,6 +249,13 @@ void DownloadManager::awaitChoice(const QString& id, bool waiting) {
   const auto item = itemFor(id);
   if (!item || !inProgress(*item) || item->awaitingChoice == waiting) return;
   upsert(item->copyWith({.awaitingChoice = waiting}));
+  foundation::spawn(persist(), QStringLiteral("Storing the downloads"));
+}
+
+void DownloadManager::awaitCheck(const QString& id, bool waiting) {
+  const auto item = itemFor(id);
+  if (!item || !inProgress(*item) || item->awaitingCheck == waiting) return;
+  upsert(item->copyWith({.awaitingCheck = waiting}));
   foundation::spawn(persist(), QStringLiteral("Storing the downloads"));
 }
 
@@ -296,6 +306,7 @@ void DownloadManager::markCancelled(const QString& id) {
   changes.errorMessage = DownloadTexts::kCancelled;
   changes.speedBytesPerSecond = 0;
   changes.awaitingChoice = false;
+  changes.awaitingCheck = false;
   upsert(item->copyWith(changes));
 }
 
@@ -357,12 +368,15 @@ QCoro::Task<void> DownloadManager::loadPersisted() {
       items_.append(item);
       continue;
     }
-    // A file that waited for the user's choice was never theirs: it is cancelled as their Cancel would.
+    // A file that waited for the user's choice, or for its first bytes to be checked, was never theirs: it
+    // is cancelled as their Cancel would.
+    const bool neverKept = item.awaitingChoice || item.awaitingCheck;
     DownloadItemChanges changes;
-    changes.status = item.awaitingChoice ? DownloadStatus::cancelled : DownloadStatus::failed;
-    changes.errorMessage = item.awaitingChoice ? DownloadTexts::kCancelled : kInterrupted;
+    changes.status = neverKept ? DownloadStatus::cancelled : DownloadStatus::failed;
+    changes.errorMessage = neverKept ? DownloadTexts::kCancelled : kInterrupted;
     changes.isPaused = false;
     changes.awaitingChoice = false;
+    changes.awaitingCheck = false;
     items_.append(item.copyWith(changes));
     if (const std::optional<QString> leftover = leftoverOf(item, folder)) cleanupPart(*leftover);
   }

@@ -116,6 +116,10 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   // code, or as no longer waiting (false), and stores the mark at once: a download still waiting when the
   // program ends is cancelled at its next start. The web engine's events keep the mark as it is.
   void awaitChoice(const QString& id, bool waiting);
+  // Marks a running download as waiting (true) for its first bytes to show whether it can run code, or as
+  // no longer waiting (false), stored at once as awaitChoice's mark is: a download still unchecked when the
+  // program ends is cancelled at its next start.
+  void awaitCheck(const QString& id, bool waiting);
 
   // Holds a running transfer of this manager (it keeps its connection and reads nothing until
   // resumed) or has the web engine hold its download.
@@ -129,8 +133,8 @@ class DownloadManager : public DownloadRules, public DownloadFailures {
   QCoro::Task<std::optional<DownloadItem>> waitForCompletion(QString id);
 
   // Restores the stored list behind anything started meanwhile; downloads that were running are marked
-  // "Interrupted by app restart" with the bytes they had, those that waited for the user's choice
-  // cancelled. Their temporary files (the web engine's
+  // "Interrupted by app restart" with the bytes they had, those that waited for the user's choice or for
+  // their first bytes to be checked cancelled. Their temporary files (the web engine's
   // partial file too) are deleted only where this browser made them: in the download folder, under the
   // name it gives them. A damaged or foreign record that names another folder touches no file.
   QCoro::Task<void> loadPersisted();

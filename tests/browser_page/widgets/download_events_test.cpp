@@ -343,6 +343,8 @@ EncodableMap judgedEvent(const QString& id, const QString& path, const char* mim
                      {EncodableValue("total"), EncodableValue(0)}};
   if (mime) event.insert(EncodableValue("mime"), EncodableValue(mime));
   if (head) event.insert(EncodableValue("head"), EncodableValue(QString::fromLatin1(head->toBase64())));
+  // No first bytes are told only of a file that ended empty.
+  if (head && head->isEmpty()) event.insert(EncodableValue("transferred"), EncodableValue(true));
   return event;
 }
 
@@ -440,6 +442,69 @@ void answerWarning(QDialog* dialog, bool keep) {
                                      : QStringLiteral("dangerous-download-dialog-cancel"))
       ->click();
   test::FakeWebviewHosts::settle();
+}
+
+// The first bytes come as they arrive: the download is judged as soon as they settle it, a program's header
+// asking at once, and bytes that could still begin one waiting for the next, or for the end of the file.
+TEST_F(DownloadEventsTest, AnEngineDownloadIsJudgedAsSoonAsItsFirstBytesSettleIt) {
+  const struct {
+    const char* file;
+    // The heads of successive events; the last one's with all of the file there when `whole`.
+    std::vector<QByteArray> heads;
+    bool whole;
+    bool runs;
+  } cases[] = {
+      {"elf.bin", {QByteArray("\x7F", 1), QByteArray("\x7F\x45", 2), kElfHead.left(16)}, false, true},
+      {"data.bin", {QByteArray("M"), QByteArray("MZ\x90\0", 4)}, false, true},
+      {"script.bin", {QByteArray("#"), QByteArray("#!/bin/sh\n")}, false, true},
+      {"notes.bin", {QByteArray("\x7F", 1), QByteArray("\x7F\0abc", 5)}, false, false},
+      {"hash.bin", {QByteArray("#"), QByteArray("#")}, true, false},
+  };
+  start();
+  const std::int64_t view = browse(QStringLiteral("a.example"));
+  hosts_.load(view, active().url, QStringLiteral("A"));
+  const QString tabId = active().tabId;
+  test::FakeWebviewHosts::settle();
+  int engineId = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString id = QString::number(++engineId);
+    const QString path = downloadsDir_.path() + QStringLiteral("/Downloads/") + QString::fromLatin1(c.file);
+    const auto keeps = [&] {
+      return std::ranges::count_if(hosts_.calls, [&](const auto& call) {
+        return call.view == view && call.method == QLatin1String("keepDownload") &&
+               call.arguments.asString() && *call.arguments.asString() == id;
+      });
+    };
+    const auto warning = [&] {
+      return page_->findChild<QDialog*>(QStringLiteral("dangerous-download-dialog"));
+    };
+    hosts_.send(view, QStringLiteral("browserEvent"), judgedEvent(id, path, nullptr, std::nullopt));
+    for (std::size_t step = 0; step < c.heads.size(); ++step) {
+      const bool last = step + 1 == c.heads.size();
+      EncodableMap event = judgedEvent(id, path, nullptr, c.heads[step]);
+      if (last && c.whole) event.insert(EncodableValue("transferred"), EncodableValue(true));
+      hosts_.send(view, QStringLiteral("browserEvent"), event);
+      test::FakeWebviewHosts::settle();
+      if (last) break;
+      EXPECT_EQ(keeps(), 0) << "kept after " << step + 1 << " events";
+      EXPECT_EQ(warning(), nullptr) << "asked after " << step + 1 << " events";
+      EXPECT_TRUE(downloads().itemFor(tabId + u':' + id)->awaitingCheck);
+    }
+    const QString itemId = tabId + u':' + id;
+    EXPECT_FALSE(downloads().itemFor(itemId)->awaitingCheck);
+    if (!c.runs) {
+      EXPECT_EQ(keeps(), 1);
+      EXPECT_EQ(warning(), nullptr);
+      continue;
+    }
+    QDialog* dialog = runnableWarning(page_.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(keeps(), 0);
+    EXPECT_TRUE(downloads().itemFor(itemId)->awaitingChoice);
+    answerWarning(dialog, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return warning() == nullptr; }, test::kEventWaitMs));
+  }
 }
 
 // A file that can run code goes on arriving while the user is asked, and can be paused meanwhile; once all

@@ -317,6 +317,28 @@ TEST_F(DownloadListTest, ADownloadWaitingForTheUsersChoiceIsCancelledByTheEndOfT
   EXPECT_FALSE(manager().itemFor(kept.id)->awaitingChoice);
 }
 
+// So is one whose first bytes were still to show whether it can run code: it was never kept either.
+TEST_F(DownloadListTest, ADownloadWaitingForItsFirstBytesToBeCheckedIsCancelledByTheEndOfTheProgram) {
+  const DownloadItem item =
+      record(QStringLiteral("tab:1"), DownloadStatus::active, pathIn(QStringLiteral("elf.bin")), 1);
+  manager().observeNativeDownload(item, []() -> QCoro::Task<void> { co_return; });
+  manager().awaitCheck(item.id, true);
+  manager().observeNativeDownload(item.copyWith({.bytesReceived = 3}),
+                                  []() -> QCoro::Task<void> { co_return; });
+  EXPECT_TRUE(manager().itemFor(item.id)->awaitingCheck) << "an event of the engine took the mark off";
+  EXPECT_FALSE(manager().itemFor(item.id)->awaitingChoice);
+  ASSERT_TRUE(waitUntil([&] { return stored().size() == 1 && stored().first().awaitingCheck; }));
+  manager_.reset();
+
+  const auto restored = manager().itemFor(item.id);
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(restored->status, DownloadStatus::cancelled);
+  EXPECT_EQ(restored->errorMessage, QStringLiteral("Cancelled"));
+  EXPECT_FALSE(restored->awaitingCheck);
+  ASSERT_TRUE(waitUntil([&] { return !stored().isEmpty() && !stored().first().awaitingCheck; }));
+  EXPECT_EQ(stored().first().status, DownloadStatus::cancelled);
+}
+
 // A running download's record follows what it received, a few seconds behind at most, so a program that
 // is killed keeps it; the list is not written again on every progress event.
 TEST_F(DownloadListTest, ARunningDownloadsProgressIsStoredALittleBehindAndNotOnEveryEvent) {

@@ -235,15 +235,25 @@ TEST_F(NativeWebviewTest, ADownloadKeptOnlyOnTheAppsWordWaitsOutsideTheFolderUnt
     test::runTask(controller->setDownloadDirectory(folder));
     test::runTask(controller->askBeforeKeeping(true));
     test::runTask(controller->loadUrl(server_.url(c.path).toString()));
+    const auto headOf = [](const nlohmann::ordered_json& event) {
+      return QByteArray::fromBase64(QByteArray::fromStdString(event.value("head", std::string())));
+    };
     ASSERT_TRUE(waitFor([&] {
-      return std::ranges::any_of(downloads.events, [](const auto& event) { return event.contains("head"); });
+      return std::ranges::any_of(downloads.events,
+                                 [&](const auto& event) { return headOf(event).size() == 4096; });
     }));
-    const auto withHead =
-        std::ranges::find_if(downloads.events, [](const auto& e) { return e.contains("head"); });
-    const std::string id = (*withHead)["id"];
-    const QByteArray head = QByteArray::fromBase64(QByteArray::fromStdString((*withHead)["head"]));
-    EXPECT_EQ(head, (c.path == std::string("/whole") ? program : QByteArray(4096, 'z')).left(4096));
-    EXPECT_EQ(std::ranges::count_if(downloads.events, [](const auto& e) { return e.contains("head"); }), 1);
+    const std::string id = downloads.events.front()["id"];
+    // The head grows with what arrived, each time the start of the file, until all 4096 bytes are told.
+    const QByteArray file = c.path == std::string("/whole") ? program : QByteArray(4096, 'z');
+    qsizetype told = 0;
+    for (const auto& event : downloads.events) {
+      if (!event.contains("head")) continue;
+      const QByteArray head = headOf(event);
+      EXPECT_GT(head.size(), told);
+      EXPECT_EQ(head, file.left(head.size()));
+      told = head.size();
+    }
+    EXPECT_EQ(told, 4096);
     if (c.path == std::string("/whole")) {
       // All there, and still waiting.
       QTest::qWait(test::kQuietWaitMs);
@@ -268,6 +278,36 @@ TEST_F(NativeWebviewTest, ADownloadKeptOnlyOnTheAppsWordWaitsOutsideTheFolderUnt
     EXPECT_TRUE(waitFor([&] { return filesIn(holding).isEmpty(); }))
         << filesIn(holding).join(u',').toStdString();
   }
+}
+
+// A file whose bytes trickle in tells its first ones as they arrive, so that a program's header is known
+// long before the file's first 4096 bytes are there.
+TEST_F(NativeWebviewTest, ASlowDownloadTellsItsFirstBytesAsTheyArrive) {
+  const QByteArray elf = QByteArray::fromHex("7f454c4602010100") + QByteArray(8, '\0');
+  test::FakeReply trickle =
+      test::FakeReply::chunkedBody({elf, QByteArray(16, 'p'), QByteArray(16, 'p')}, 200ms);
+  trickle.headers.append({QByteArray("Content-Type"), QByteArray("application/octet-stream")});
+  trickle.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"elf.bin\"")});
+  // The rest never comes: only what arrived can tell what the file is.
+  trickle.stallAfterBody = true;
+  server_.route("GET", "/elf.bin", trickle);
+  const QString folder = dataPath(QStringLiteral("downloads"));
+  QDir().mkpath(folder);
+  auto controller = createView();
+  DownloadEvents downloads(*controller);
+  test::runTask(controller->setDownloadDirectory(folder));
+  test::runTask(controller->askBeforeKeeping(true));
+  test::runTask(controller->loadUrl(server_.url("/elf.bin").toString()));
+  ASSERT_TRUE(waitFor([&] {
+    return std::ranges::any_of(downloads.events, [](const auto& event) {
+      return QByteArray::fromBase64(QByteArray::fromStdString(event.value("head", std::string())))
+          .startsWith(
+              "\x7F"
+              "ELF");
+    });
+  }));
+  EXPECT_EQ(downloads.events.back()["state"], 0);
+  EXPECT_EQ(filesIn(folder), QStringList());
 }
 
 // A full disk is the one cause of a failure the events name: the user can mend it.
@@ -572,6 +612,56 @@ TEST_F(NativeWebviewTest, TheBrowsersOwnKeysGiveAPageNoMoreDownloadsWithoutAskin
   }
 }
 
+// The downloads a page starts on its own are counted, and "Block" holds, for its document: a step the page
+// takes within it (a pushed address, a #hash) keeps them, and the site's next document starts afresh.
+TEST_F(NativeWebviewTest, ADocumentsDownloadsAreCountedAndAnsweredForThatDocumentAlone) {
+  for (int n = 1; n <= 5; ++n) {
+    server_.route("GET", QStringLiteral("/f%1").arg(n).toLatin1(),
+                  attachment(QStringLiteral("attachment; filename=\"f%1.txt\"").arg(n).toLatin1()));
+  }
+  server_.route("GET", "/page", downloadingPage());
+  server_.route("GET", "/next", downloadingPage());
+  const QString folder = dataPath(QStringLiteral("downloads"));
+  QDir().mkpath(folder);
+  auto controller = createView();
+  int questions = 0;
+  controller->setPermissionRequested(
+      [&questions](QString, WebviewPermissionKind, bool) -> QCoro::Task<WebviewPermissionDecision> {
+        ++questions;
+        co_return WebviewPermissionDecision::deny;
+      });
+  DownloadEvents downloads(*controller);
+  test::runTask(controller->setDownloadDirectory(folder));
+  const auto open = [&](const char* path) {
+    test::runTask(controller->loadUrl(server_.url(path).toString()));
+    ASSERT_TRUE(waitFor([&] {
+      return test::runTask(controller->executeScriptInPageWorld(QStringLiteral(
+                 "location.pathname + ' ' + typeof start"))) == std::string(path) + " function";
+    }));
+  };
+  const auto files = [&] { return filesIn(folder).join(u',').toStdString(); };
+  open("/page");
+  test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(1, 2)")));
+  ASSERT_TRUE(waitFor([&] { return questions == 1 && filesIn(folder).size() == 1; })) << files();
+  // Moves within the document: "Block" still holds.
+  test::runTask(controller->executeScriptInPageWorld(
+      QStringLiteral("history.pushState({}, '', '/moved'); location.hash = 'x'; start(3, 3)")));
+  ASSERT_TRUE(waitFor([&] {
+    return std::ranges::any_of(server_.requests(),
+                               [](const test::FakeRequest& r) { return r.path == "/f3"; });
+  }));
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("f1.txt")});
+  EXPECT_EQ(questions, 1);
+  // The site's next document gets its one download, then asks.
+  open("/next");
+  test::runTask(controller->executeScriptInPageWorld(QStringLiteral("start(4, 5)")));
+  ASSERT_TRUE(waitFor([&] { return questions == 2 && filesIn(folder).size() == 2; })) << files();
+  QTest::qWait(test::kQuietWaitMs);
+  EXPECT_EQ(filesIn(folder), (QStringList{QStringLiteral("f1.txt"), QStringLiteral("f4.txt")}));
+  EXPECT_EQ(downloads.ids().size(), 2u);
+}
+
 TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilTheNextInput) {
   using Verdict = AutomaticDownloadGate::Verdict;
   const QString site = QStringLiteral("https://a.test");
@@ -605,6 +695,19 @@ TEST(AutomaticDownloadGateTest, CountsUnaskedStartsAndRemembersTheAnswerUntilThe
   // A late answer for another question changes nothing.
   gate.answered(site, true);
   EXPECT_EQ(gate.judge(other), Verdict::wait);
+
+  // The page's next document starts afresh, also from an open question, and is counted as another one.
+  const std::uint64_t before = gate.document();
+  gate.newDocument();
+  EXPECT_NE(gate.document(), before);
+  EXPECT_TRUE(gate.startsNext(other));
+  EXPECT_EQ(gate.judge(other), Verdict::start);
+  EXPECT_FALSE(gate.startsNext(other));
+  EXPECT_EQ(gate.judge(other), Verdict::ask);
+  EXPECT_FALSE(gate.startsNext(other));
+  gate.answered(other, false);
+  gate.newDocument();
+  EXPECT_EQ(gate.judge(other), Verdict::start);
 }
 
 }  // namespace

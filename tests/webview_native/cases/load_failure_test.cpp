@@ -108,6 +108,43 @@ TEST_F(LoadFailureTest, AnHttpErrorWithABodyIsShownAsThePage) {
   EXPECT_EQ(urls_.back(), server_.url("/missing").toString());
 }
 
+// A server's question for a user name and password is answered with none: the page shows the server's own
+// refusal after one request, and no credentials, not even empty ones, ever go out, also not to a frame of
+// another site that would take any.
+TEST_F(LoadFailureTest, AnHttpSignInQuestionIsDeclinedAndNoCredentialsAreSent) {
+  std::vector<std::optional<QByteArray>> asked;
+  server_.route("GET", "/secret", [&asked](const test::FakeRequest& request) {
+    asked.push_back(request.header("Authorization"));
+    if (request.header("Authorization")) return html("<html><body>signed in</body></html>");
+    test::FakeReply refusal = test::FakeReply::text("<html><body>denied</body></html>", 401, "text/html");
+    refusal.headers.append({QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"staff\"")});
+    return refusal;
+  });
+  QUrl otherSite = server_.url("/secret");
+  otherSite.setHost(QStringLiteral("localhost"));
+  server_.route("GET", "/framed",
+                html("<html><body><iframe src=\"" + otherSite.toEncoded() + "\"></iframe></body></html>"));
+  const struct {
+    const char* name;
+    QString address;
+  } cases[] = {{"the page", server_.url("/secret").toString()},
+               {"the page again", server_.url("/secret").toString()},
+               {"a frame of another site", server_.url("/framed").toString()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked.clear();
+    load(c.address);
+    ASSERT_TRUE(waitFor([&] { return !asked.empty(); }));
+    // A question answered with credentials would bring the next request now.
+    QTest::qWait(test::kQuietWaitMs);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked.front().has_value()) << asked.front()->toStdString();
+    if (c.address.endsWith(u"/secret")) {
+      EXPECT_EQ(pageText(), QStringLiteral("denied"));
+    }
+  }
+}
+
 TEST_F(LoadFailureTest, NetworkFailuresAreReportedWithTheirStatus) {
   const std::pair<QString, const char*> cases[] = {
       {QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()), "WebErrorStatusCannotConnect"},

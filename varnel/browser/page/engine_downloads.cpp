@@ -53,6 +53,7 @@ void EngineDownloads::observe(const QString& tabId, bool isPrivate,
   // A download held for a question may be reported first when it has already finished.
   const bool started = !downloads_->manager().itemFor(id);
   bool asks = false;
+  bool unchecked = false;
   if (download->item.status == DownloadStatus::active) {
     Judged& judged = judged_[id];
     judged.engineId = download->engineId;
@@ -62,6 +63,7 @@ void EngineDownloads::observe(const QString& tabId, bool isPrivate,
       if (judged.judgement == Judgement::kept) keepInEngine(judged);
       asks = judged.judgement == Judgement::runnable;
     }
+    unchecked = judged.judgement == Judgement::unjudged;
   } else {
     judged_.erase(id);
   }
@@ -75,6 +77,7 @@ void EngineDownloads::observe(const QString& tabId, bool isPrivate,
       download->item,
       [controller, engineId = download->engineId] { return cancelInEngine(controller, engineId); },
       std::move(pause));
+  downloads_->manager().awaitCheck(id, unchecked);
   if (started) onStarted_(tabId, download->item.url, controller.lock().get());
   if (!asks) return;
   downloads_->manager().awaitChoice(id, true);
@@ -85,7 +88,11 @@ EngineDownloads::Judgement EngineDownloads::judge(const NativeDownload& download
   const DownloadItem& item = download.item;
   if (security::DownloadSafety::listedAsRunnable(item.fileName, item.mimeType)) return Judgement::runnable;
   if (!download.head) return Judgement::unjudged;
-  return security::DownloadSafety::runnableHeader(*download.head) ? Judgement::runnable : Judgement::kept;
+  const QByteArray& head = *download.head;
+  if (security::DownloadSafety::runnableHeader(head)) return Judgement::runnable;
+  // The head grows as the bytes arrive: a few may already settle it, and all of a short file does.
+  const bool whole = download.transferred || head.size() >= security::DownloadSafety::kHeadSize;
+  return whole || security::DownloadSafety::headerDecides(head) ? Judgement::kept : Judgement::unjudged;
 }
 
 void EngineDownloads::keepInEngine(const Judged& judged) {

@@ -55,7 +55,7 @@ class EngineDownloads {
   };
 
   enum class Judgement {
-    // Until its first bytes are there, unless its name or type already runs code.
+    // Until its first bytes settle it, unless its name or type already runs code.
     unjudged,
     kept,
     // The user is asked.
