@@ -751,8 +751,9 @@ TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
 // A message to the assistant goes through the check a reply goes through, and waits on the same card, the
 // next time after a task ended on a sign-in or on a question for a secret, and every time while the page
 // shows a field for a secret: the code typed after the agent refused a sign-in task, and the password typed
-// after the browser refused the planner's question for it, reach the cloud only when the user sends them
-// as typed, and then as typed. Elsewhere a message leaves at once.
+// after the browser refused the planner's question for it, and a password of letters after its name in any
+// language the check knows, reach the cloud only when the user sends them as typed, and then as typed.
+// Elsewhere, and where a secret is only named, a message leaves at once.
 TEST_F(AgentReplyWebTest, AMessageWhereASecretWasAskedForWaitsAsAReplyDoes) {
   enum class Before { nothing, refusedSignIn, refusedQuestion };
   const struct {
@@ -771,6 +772,22 @@ TEST_F(AgentReplyWebTest, AMessageWhereASecretWasAskedForWaitsAsAReplyDoes) {
        u"Hunter3-SECRET-88"_s, true},
       {"a question beside a password field", u"/password"_s, u"Sign in"_s, Before::nothing,
        u"What does this page do?"_s, false},
+      {"a code named that did not come beside a password field", u"/password"_s, u"Sign in"_s,
+       Before::nothing, u"The OTP is not coming"_s, false},
+      {"a password of letters named beside a password field", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"my password is banana"_s, true},
+      {"a password of letters named in English after a colon", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"password: banana"_s, true},
+      {"a password of letters named in German", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"mein Passwort ist blume"_s, true},
+      {"a password of letters named in Korean", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"\uBE44\uBC00\uBC88\uD638\uB294 banana"_s, true},
+      {"a password of letters named in Portuguese", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"senha: banana"_s, true},
+      {"a password of letters named in Japanese", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"\u30D1\u30B9\u30EF\u30FC\u30C9\u306F banana"_s, true},
+      {"a password of letters named after the planner's question for it was refused", u"/delivery"_s,
+       u"Delivery"_s, Before::refusedQuestion, u"my password is banana"_s, true},
       {"a code on an ordinary page", u"/delivery"_s, u"Delivery"_s, Before::nothing,
        u"It is 482913 I think"_s, false},
   };
