@@ -16,8 +16,9 @@ struct TaskCardFillView {
   QString text{};
 };
 
-// What of a reply belongs in a field: the run shaped like a code or a password in it ("482913" from "It
-// is 48 29 13 I think", "Hunter3-SECRET-88"), else the reply as typed.
+// What of a reply belongs in a field: the run shaped like a code or a password in it ("482913" from "It is
+// 48 29 13 I think", "737" from "ななさんなな"), but a reply of one run holding it as written whole, signs
+// and all ("Sommer2024!"); else the reply as typed.
 QString proposedFill(const QString& reply);
 TaskCardFillView fillView(const TaskCardFill& fill);
 
