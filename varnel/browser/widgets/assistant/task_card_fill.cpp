@@ -18,7 +18,8 @@ QString proposedFill(const QString& reply) {
 }
 
 TaskCardFillView fillView(const TaskCardFill& fill) {
-  return {QStringLiteral("Typed into the field you click next on the page:"), fill.text};
+  return {fill.refused.value_or(QStringLiteral("Typed into the field you click next on the page:")),
+          fill.text};
 }
 
 }  // namespace varnel::browser

@@ -2,12 +2,17 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace varnel::browser {
 
 // The answer the user is about to type into the page, as the user last left it: it is typed into the field
 // the user clicks next on the page.
 struct TaskCardFill {
   QString text{};
+  // Why the last click on the page typed nothing, in the user's words: the card says it until a click
+  // types the answer.
+  std::optional<QString> refused{};
 };
 
 // What the card shows of it, for the user to check and edit before clicking the field.
