@@ -18,7 +18,7 @@ bool ReplyCheck::holds(const QString& reply, const ReplySetting& setting) {
   if (setting.answersQuestion && (asksForSecret || setting.pageSecretField)) return true;
   const bool secretSpoken =
       asksForSecret || setting.pageSecretField || SecretWords::speaksOf(setting.question);
-  if (SecretShapes::found(reply, secretSpoken)) return true;
+  if (SecretShapes::found(reply, secretSpoken) || SecretWords::givesPassword(reply)) return true;
   if (isPasswordShaped(reply) && (asksForSecret || setting.pageSecretField || setting.pageUnseen))
     return true;
   const QString sent = withLinksAsSent(reply, false);

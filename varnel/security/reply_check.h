@@ -24,6 +24,8 @@ struct ReplySetting {
 // - A run shaped like a code or a password waits unless the reply's own words name it as an ordinary
 //   quantity, which nothing does while the reply, the question or the page speaks of a secret
 //   (SecretShapes).
+// - A run after a password's name waits whatever its shape: "my password is banana", "senha: banana"
+//   (SecretWords::givesPassword).
 // - After a question for a secret, or on a page with a field for one, any answer waits.
 // - A reply shaped like a password (one run of eight or more characters, no space) waits after a question
 //   for a secret, beside a field for one, or where the page holds a part the browser cannot see into.

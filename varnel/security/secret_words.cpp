@@ -209,35 +209,43 @@ const Names kCodes{
                  u"인증 코드"},
 };
 
-const Names kOtherSecrets{
-    .phrases =
-        {u"password", u"passwd", u"pasword", u"paasword", u"passwrd", u"paswrd", u"passward", u"pasward",
-         u"paswd", u"passphrase", u"credential", u"security code", u"access code", u"recovery phrase",
-         u"recovery key", u"recovery word", u"seed phrase", u"seed word", u"secret phrase", u"secret key",
-         u"private key", u"mnemonic phrase", u"card number", u"card verification", u"back of your card",
-         u"back of the card", u"back of your visa", u"back of the visa", u"back of your mastercard",
-         u"back of the mastercard", u"back of your amex", u"back of the amex", u"login details",
-         u"sign in details", u"wifi key", u"wpa key", u"social security number", u"gupt code", u"gupt shabd",
-         u"gupt number", u"backup phrase", u"backup word", u"maiden name", u"security question",
-         u"security answer", u"secret question", u"secret answer", u"memorable word",
-         u"memorable information",
-         // German, Swedish, Norwegian, Danish, Finnish, Czech, Hungarian
-         u"passwort", u"kennwort", u"sicherheitscode", u"losenord", u"passord", u"adgangskode", u"salasana",
-         u"jelszo", u"jelszav",
-         // French, Spanish, Portuguese, Italian, Dutch, Polish, Turkish, Indonesian, Vietnamese, Swahili
-         u"mot de passe", u"code de securite", u"code confidentiel", u"contrasena", u"codigo de seguridad",
-         u"senha", u"palavra passe", u"codigo de seguranca", u"wachtwoord", u"beveiligingscode", u"hasło",
-         u"sifre", u"kata sandi", u"mat khau", u"nenosiri", u"neno la siri",
-         // Russian, Greek, Arabic
-         u"пароль", u"κωδικος προσβασης", u"κωδικο προσβασης", u"κωδικου προσβασης", u"συνθηματικο",
-         u"كلمة المرور", u"كلمة السر"},
-    .words = {u"pwd", u"pw", u"pword", u"mdp", u"creds", u"cvv", u"cvc", u"cvv2", u"cvc2", u"api key",
-              u"card no", u"ssn", u"heslo", u"hesla", u"parolei", u"parolele"},
-    .devanagariPhrases = {u"पासवर्ड", u"पासकोड", u"पासफ़्रेज़", u"कूटशब्द", u"सुरक्षा कोड", u"सिक्योरिटी कोड",
-                          u"कार्ड नंबर", u"कार्ड नम्बर", u"कार्ड संख्या", u"गुप्त कोड", u"गुप्त शब्द", u"गुप्त संख्या",
-                          u"रिकवरी फ़्रेज़", u"क्रेडेंशियल"},
-    .devanagariWords = {u"सीवीवी", u"टोकन"},
+// The names of a password: what follows one in the user's own words may be the password, whatever its shape.
+const Names kPasswords{
+    .phrases = {u"password", u"passwd", u"pasword", u"paasword", u"passwrd", u"paswrd", u"passward",
+                u"pasward", u"paswd", u"passphrase",
+                // German, Swedish, Norwegian, Danish, Finnish, Hungarian
+                u"passwort", u"kennwort", u"losenord", u"passord", u"adgangskode", u"salasana", u"jelszo",
+                u"jelszav",
+                // French, Spanish, Portuguese, Dutch, Polish, Turkish, Indonesian, Vietnamese, Swahili
+                u"mot de passe", u"contrasena", u"senha", u"palavra passe", u"wachtwoord", u"hasło", u"sifre",
+                u"kata sandi", u"mat khau", u"nenosiri", u"neno la siri",
+                // Russian, Greek, Arabic
+                u"пароль", u"κωδικος προσβασης", u"κωδικο προσβασης", u"κωδικου προσβασης", u"συνθηματικο",
+                u"كلمة المرور", u"كلمة السر"},
+    .words = {u"pwd", u"pw", u"pword", u"mdp", u"heslo", u"hesla", u"parolei", u"parolele"},
+    .devanagariPhrases = {u"पासवर्ड", u"कूटशब्द"},
+    .devanagariWords = {},
     .unspaced = {u"密码", u"密碼", u"パスワード", u"비밀번호", u"סיסמה", u"סיסמא", u"รหัสผ่าน"},
+};
+
+const Names kOtherSecrets{
+    .phrases = {u"credential", u"security code", u"access code", u"recovery phrase", u"recovery key",
+                u"recovery word", u"seed phrase", u"seed word", u"secret phrase", u"secret key",
+                u"private key", u"mnemonic phrase", u"card number", u"card verification",
+                u"back of your card", u"back of the card", u"back of your visa", u"back of the visa",
+                u"back of your mastercard", u"back of the mastercard", u"back of your amex",
+                u"back of the amex", u"login details", u"sign in details", u"wifi key", u"wpa key",
+                u"social security number", u"gupt code", u"gupt shabd", u"gupt number", u"backup phrase",
+                u"backup word", u"maiden name", u"security question", u"security answer", u"secret question",
+                u"secret answer", u"memorable word", u"memorable information",
+                // German, French, Spanish, Portuguese, Dutch
+                u"sicherheitscode", u"code de securite", u"code confidentiel", u"codigo de seguridad",
+                u"codigo de seguranca", u"beveiligingscode"},
+    .words = {u"creds", u"cvv", u"cvc", u"cvv2", u"cvc2", u"api key", u"card no", u"ssn"},
+    .devanagariPhrases = {u"पासकोड", u"पासफ़्रेज़", u"सुरक्षा कोड", u"सिक्योरिटी कोड", u"कार्ड नंबर", u"कार्ड नम्बर",
+                          u"कार्ड संख्या", u"गुप्त कोड", u"गुप्त शब्द", u"गुप्त संख्या", u"रिकवरी फ़्रेज़", u"क्रेडेंशियल"},
+    .devanagariWords = {u"सीवीवी", u"टोकन"},
+    .unspaced = {},
 };
 
 // What a secret's name may describe without asking for the secret itself: "password manager", "OTP
@@ -309,13 +317,16 @@ const QString kWordEnd = QStringLiteral("s?(?!\\p{L})");
 const QString kDevanagariStart = QStringLiteral("(?<![\\p{L}\\p{M}])");
 const QString kDevanagariEnd = QStringLiteral("(?![\\p{L}\\p{M}])");
 
+// Each name ends where its word does ("passwords", "jelszavam"), so that what follows it can be read.
 QStringList namesOf(const Names& names) {
   const QString phraseNotDescribing = QStringLiteral("(?!\\p{L}*") + kDescribed + u')';
   const QString wordNotDescribing = QStringLiteral("(?!") + kDescribed + u')';
-  QStringList alternatives{kStart + spelledAll(names.phrases) + phraseNotDescribing,
-                           kStart + spelledAll(names.words) + kWordEnd + wordNotDescribing};
+  QStringList alternatives{
+      kStart + spelledAll(names.phrases) + phraseNotDescribing + QStringLiteral("\\p{L}*(?!\\p{L})"),
+      kStart + spelledAll(names.words) + kWordEnd + wordNotDescribing};
   for (const char16_t* phrase : names.devanagariPhrases)
-    alternatives.append(kDevanagariStart + spelled(phrase));
+    alternatives.append(kDevanagariStart + spelled(phrase) + QStringLiteral("[\\p{L}\\p{M}]*") +
+                        kDevanagariEnd);
   for (const char16_t* word : names.devanagariWords) {
     alternatives.append(kDevanagariStart + spelled(word) + kDevanagariEnd);
   }
@@ -355,19 +366,32 @@ const Regex& codeNames() {
   return pattern;
 }
 
+QStringList passwordNames() {
+  QStringList alternatives = namesOf(kPasswords);
+  // "Clave" is Spanish for a password, but not in "palabra clave", a keyword.
+  alternatives.append(QStringLiteral("(?<!palabra |palabras |punto |idea )") + kStart + spelled(u"clave") +
+                      kWordEnd);
+  // "Parola" is Romanian for a password, but Italian for a word: "la parola", "quale parola", "parola
+  // chiave".
+  alternatives.append(
+      QStringLiteral("(?<!la |una |quale |questa |quella |ogni |della |nella |sulla |alla |dalla |che )") +
+      kStart + spelled(u"parola") + QStringLiteral("(?!\\p{L})(?! chiave)"));
+  return alternatives;
+}
+
+// A password's name and a run after it, straight after it or past spaces, a colon, an equals sign or a
+// dash: "my password is banana", "senha: banana", "비밀번호는 banana", "パスワードは banana". The run may
+// be the password whatever its shape; "password, please" and "Forgot password?" have none.
+const Regex& givenPasswords() {
+  static const Regex pattern(
+      anyOf(passwordNames()) + QStringLiteral("[\\s:=\\u2013\\u2014-]*\\S*?[\\p{L}\\p{N}]"), u"u");
+  return pattern;
+}
+
 const Regex& otherSecretNames() {
   static const Regex pattern(
       [] {
-        QStringList alternatives = namesOf(kOtherSecrets);
-        // "Clave" is Spanish for a password, but not in "palabra clave", a keyword.
-        alternatives.append(QStringLiteral("(?<!palabra |palabras |punto |idea )") + kStart +
-                            spelled(u"clave") + kWordEnd);
-        // "Parola" is Romanian for a password, but Italian for a word: "la parola", "quale parola",
-        // "parola chiave".
-        alternatives.append(
-            QStringLiteral(
-                "(?<!la |una |quale |questa |quella |ogni |della |nella |sulla |alla |dalla |che )") +
-            kStart + spelled(u"parola") + QStringLiteral("(?!\\p{L})(?! chiave)"));
+        QStringList alternatives = passwordNames() + namesOf(kOtherSecrets);
         // The card's code by where it is printed: "the 3 digits on the back", "... on the back of your
         // card", but not the back of a box.
         alternatives.append(
@@ -515,6 +539,11 @@ bool namesSecret(const QString& text) {
 
 bool SecretWords::named(const QString& text) {
   return namesSecret(text) || (text.contains(u'\u202E') && namesSecret(shownOrder(text)));
+}
+
+bool SecretWords::givesPassword(const QString& text) {
+  return givenPasswords().test(folded(text)) ||
+         (text.contains(u'\u202E') && givenPasswords().test(folded(shownOrder(text))));
 }
 
 bool SecretWords::asksFor(const QString& question) {

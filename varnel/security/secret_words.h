@@ -15,6 +15,9 @@ namespace varnel::security {
 class SecretWords {
  public:
   static bool named(const QString& text);
+  // Whether the text names a password with a word or run after it, which may be the password whatever
+  // its shape: "my password is banana", "senha: banana", "비밀번호는 banana".
+  static bool givesPassword(const QString& text);
   // Whether a question asks for a secret: names one, or asks for a code or digits that nothing makes an
   // open one ("What code did you get?", "Kaunsa code aaya?", "कौन सा कोड आया?"; not "Which promo
   // code?", "Your PIN code for delivery?").

@@ -253,7 +253,8 @@ TEST(TaskCardView, TypeIntoThePageIsOfferedWhereThePageHasAFieldOfItsOwn) {
 }
 
 // What of a reply the card offers to type into the field the user clicks, shown and editable before
-// anything is typed: the run shaped like a code or a password out of a sentence, else the reply as typed;
+// anything is typed: a reply of one run whole, the run shaped like a code or a password out of a sentence,
+// else the reply as typed;
 // meanwhile the card offers nothing else for the reply.
 TEST(TaskCardView, TheTextToTypeIsShownFirst) {
   const struct {
@@ -269,6 +270,8 @@ TEST(TaskCardView, TheTextToTypeIsShownFirst) {
       {"a password with a sign", "Sommerwind-77", "Sommerwind-77"},
       {"a password of letters and spaces", " Hunter 3 SECRET 88 ", "Hunter 3 SECRET 88"},
       {"a password of letters", "Sommerwind", "Sommerwind"},
+      {"a password ending in a sign", "Sommer2024!", "Sommer2024!"},
+      {"a password ending in signs", " Kw9x!q4Lm.; ", "Kw9x!q4Lm.;"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -2,6 +2,7 @@
 
 #include "varnel/browser/agent/browser_agent_runtime.h"
 #include "varnel/browser/assistant/agent_chat_link.h"
+#include "varnel/browser/page/browser_assistant.h"
 #include "varnel/browser/widgets/tab_web_view.h"
 #include "varnel/browser/widgets/webview_surface.h"
 
@@ -453,7 +454,8 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesWhereTheUserClicks) {
 // a redirect) the card says so, the fill goes, and a click on the new page types nothing there: the other
 // site notes no value and the planner is not told the answer was typed. A step the page pushes itself keeps
 // the document. On the page itself a password goes only into a field for one and a code into any field but
-// the search box; elsewhere nothing is typed and the user is told to type it there themselves.
+// the search box; elsewhere nothing is typed and the user is told, in a notice and on the card, to type it
+// there themselves, while the answer waits for a field fit for it.
 TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheQuestionsPageAndAFieldForTheAnswer) {
   const struct {
     const char* name;
@@ -470,6 +472,8 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheQuestionsPageAndAFieldF
     bool pageLeft = false;
     // What the user clicks with the mouse in the tab instead of `step`: the click the type-in waits for.
     QString userStep{};
+    // The field the user clicks next after a click that typed nothing.
+    QString thenClick{};
   } rows[] = {
       {"a password after a link to another site", u"Hunter3-SECRET-88"_s,
        u"document.getElementById('help').click();"_s, u"Help centre"_s, u"document.getElementById('q')"_s,
@@ -493,6 +497,9 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheQuestionsPageAndAFieldF
        u"document.getElementById('pw')"_s, u"pw=Hunter3-SECRET-88"_s},
       {"a code into the shop's search box", u"482913"_s, QString(), u"Shop sign-in"_s,
        u"document.getElementById('search')"_s, QString(), BrowserAgentRuntime::kSearchBox},
+      {"a code into the code field after the shop's search box", u"482913"_s, QString(), u"Shop sign-in"_s,
+       u"document.getElementById('search')"_s, u"code=482913"_s, BrowserAgentRuntime::kSearchBox, false,
+       QString(), u"document.getElementById('code')"_s},
       {"a code into the code field", u"482913"_s, QString(), u"Shop sign-in"_s,
        u"document.getElementById('code')"_s, u"code=482913"_s},
   };
@@ -528,13 +535,26 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheQuestionsPageAndAFieldF
         },
         test::kEventWaitMs));
     ASSERT_TRUE(clickInPage(*page, tab, row.click));
+    if (!row.notice.isEmpty()) {
+      EXPECT_TRUE(noticeSays(*page, row.notice))
+          << page->messages()->queue().current().value_or(QString()).toStdString();
+      // The card says it too, and the answer waits for a field fit for it.
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            auto* target = qobject_cast<QLabel*>(findShown(u"task-fill-target"_s));
+            return target && target->text() == row.notice;
+          },
+          test::kEventWaitMs));
+      ASSERT_NE(shownFill(), nullptr);
+      EXPECT_EQ(shownFill()->text(), row.reply);
+      if (!row.thenClick.isEmpty()) {
+        ASSERT_TRUE(clickInPage(*page, tab, row.thenClick));
+      }
+    }
     if (!row.typed.isEmpty()) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return !agent()->state().isRunning; }, test::kEventWaitMs));
       EXPECT_TRUE(plannerBodiesFrom(before).contains(BrowserAgentRuntime::kTypedIntoThePage.toUtf8()));
-    } else if (!row.notice.isEmpty()) {
-      EXPECT_TRUE(noticeSays(*page, row.notice))
-          << page->messages()->queue().current().value_or(QString()).toStdString();
-    } else {
+    } else if (row.notice.isEmpty()) {
       // Nothing answers a click that types nothing: the page is given the time its own typing would take.
       ASSERT_TRUE(QTest::qWaitFor(
           [&] {
@@ -557,6 +577,83 @@ TEST_F(AgentReplyWebTest, TypeIntoThePageTypesOnlyIntoTheQuestionsPageAndAFieldF
     if (agent()->state().isRunning) agent()->stopTask();
     if (auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s))) composer->clear();
     ASSERT_TRUE(QTest::qWaitFor([] { return findShown(u"task-question"_s) == nullptr; }, test::kEventWaitMs));
+  }
+}
+
+// A held message is typed only into the document it was written beside: once the tab loads another (a link
+// to another site, a reload) the card says so and offers the type-in no more, before any click on the new
+// page, and a click there types nothing; a step the page pushes itself keeps the document, and a click on the
+// password field types the message there. The message leaves for no cloud.
+TEST_F(AgentReplyWebTest, TypeIntoThePageForAHeldMessageEndsWithItsDocument) {
+  const struct {
+    const char* name;
+    QString step;
+    QString shownTitle;
+    bool pageLeft;
+    QString click;
+    QString typed;
+  } rows[] = {
+      {"a link to another site", u"document.getElementById('help').click();"_s, u"Help centre"_s, true,
+       u"document.getElementById('q')"_s, QString()},
+      {"a reload", u"location.reload();"_s, u"Shop sign-in"_s, true, u"document.getElementById('pw')"_s,
+       QString()},
+      {"a step the page pushed", u"history.pushState({}, '', '/shop-sign-in/step-2');"_s, u"Shop sign-in"_s,
+       false, u"document.getElementById('pw')"_s, u"pw=Hunter3-SECRET-88"_s},
+  };
+  VarnelBrowser* page = nullptr;
+  const auto check = [&](const auto& row) {
+    page = &show(page, u"/shop-sign-in?message=%1"_s.arg(&row - rows), u"Shop sign-in"_s);
+    const QString tab = active().tabId;
+    const qsizetype before = cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size();
+    if (!findShown(u"assistant-composer"_s)) page->handoffs().assistant->openAi();
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return findShown(u"assistant-composer"_s) != nullptr; }, test::kEventWaitMs));
+    ASSERT_NE(typeReply(u"Hunter3-SECRET-88"_s), nullptr);
+    ASSERT_TRUE(click(u"assistant-send"_s));
+    ASSERT_TRUE(replyHeld()) << "the message waits beside the password field";
+    ASSERT_TRUE(click(u"task-type-into-page"_s));
+    ASSERT_NE(shownFill(), nullptr);
+    test::runTask(page->evaluateJsOnTab(tab, row.step + u" true"_s));
+    ASSERT_TRUE(live_.activeShows(row.shownTitle));
+    if (row.pageLeft) {
+      EXPECT_TRUE(QTest::qWaitFor([] { return inputHint().contains(BrowserAgentRuntime::kPageLeft); },
+                                  test::kEventWaitMs))
+          << inputHint().toStdString();
+      EXPECT_EQ(findShown(u"task-fill-text"_s), nullptr) << "the fill goes with the page";
+      EXPECT_EQ(findShown(u"task-type-into-page"_s), nullptr) << "and is offered no more";
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !test::runTask(page->evaluateJsOnTab(tab, row.click + u" !== null"_s))
+                      .value_or(QString())
+                      .contains(u"false"_s);
+        },
+        test::kEventWaitMs));
+    ASSERT_TRUE(clickInPage(*page, tab, row.click));
+    if (row.typed.isEmpty()) {
+      // Nothing answers a click that types nothing: the page is given the time its own typing would take.
+      QTest::qWait(1500);
+      EXPECT_NE(findShown(u"task-send-as-typed"_s), nullptr) << "the message still waits for the user";
+    } else {
+      EXPECT_TRUE(
+          QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) == nullptr; }, test::kEventWaitMs))
+          << "the message was typed and waits no more";
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return valueOf(*page, tab, u"document.body.dataset.typed || ''"_s) == row.typed; },
+        test::kEventWaitMs))
+        << valueOf(*page, tab, u"document.body.dataset.typed || ''"_s).toStdString();
+    EXPECT_EQ(cloud_.requestsTo(test::FakeOlvekCloud::kChatPath).size(), before) << "nothing left";
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    check(row);
+    if (findShown(u"task-edit-reply"_s)) {
+      ASSERT_TRUE(click(u"task-edit-reply"_s));
+    }
+    if (auto* composer = qobject_cast<QPlainTextEdit*>(findShown(u"assistant-composer"_s))) composer->clear();
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return findShown(u"task-send-as-typed"_s) == nullptr; }, test::kEventWaitMs));
   }
 }
 
@@ -751,8 +848,9 @@ TEST_F(AgentReplyWebTest, WhatWaitsIsDecidedByTheReplyFirst) {
 // A message to the assistant goes through the check a reply goes through, and waits on the same card, the
 // next time after a task ended on a sign-in or on a question for a secret, and every time while the page
 // shows a field for a secret: the code typed after the agent refused a sign-in task, and the password typed
-// after the browser refused the planner's question for it, reach the cloud only when the user sends them
-// as typed, and then as typed. Elsewhere a message leaves at once.
+// after the browser refused the planner's question for it, and a password of letters after its name in any
+// language the check knows, reach the cloud only when the user sends them as typed, and then as typed.
+// Elsewhere, and where a secret is only named, a message leaves at once.
 TEST_F(AgentReplyWebTest, AMessageWhereASecretWasAskedForWaitsAsAReplyDoes) {
   enum class Before { nothing, refusedSignIn, refusedQuestion };
   const struct {
@@ -771,6 +869,22 @@ TEST_F(AgentReplyWebTest, AMessageWhereASecretWasAskedForWaitsAsAReplyDoes) {
        u"Hunter3-SECRET-88"_s, true},
       {"a question beside a password field", u"/password"_s, u"Sign in"_s, Before::nothing,
        u"What does this page do?"_s, false},
+      {"a code named that did not come beside a password field", u"/password"_s, u"Sign in"_s,
+       Before::nothing, u"The OTP is not coming"_s, false},
+      {"a password of letters named beside a password field", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"my password is banana"_s, true},
+      {"a password of letters named in English after a colon", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"password: banana"_s, true},
+      {"a password of letters named in German", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"mein Passwort ist blume"_s, true},
+      {"a password of letters named in Korean", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"\uBE44\uBC00\uBC88\uD638\uB294 banana"_s, true},
+      {"a password of letters named in Portuguese", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"senha: banana"_s, true},
+      {"a password of letters named in Japanese", u"/password"_s, u"Sign in"_s, Before::nothing,
+       u"\u30D1\u30B9\u30EF\u30FC\u30C9\u306F banana"_s, true},
+      {"a password of letters named after the planner's question for it was refused", u"/delivery"_s,
+       u"Delivery"_s, Before::refusedQuestion, u"my password is banana"_s, true},
       {"a code on an ordinary page", u"/delivery"_s, u"Delivery"_s, Before::nothing,
        u"It is 482913 I think"_s, false},
   };

@@ -45,7 +45,8 @@ bool asksForAnswer(const AgentState& state) {
 
 }  // namespace
 
-void BrowserAgentRuntime::typeReplyWhereClicked(std::optional<QString> text, std::function<bool()> shown) {
+void BrowserAgentRuntime::typeReplyWhereClicked(std::optional<QString> text, std::function<bool()> shown,
+                                                std::function<void(const QString& why)> refused) {
   const AgentState& state = services_.agent->state();
   if (!text || !asksForAnswer(state) || !taskTabId_) {
     typeIn_.reset();
@@ -53,7 +54,11 @@ void BrowserAgentRuntime::typeReplyWhereClicked(std::optional<QString> text, std
   }
   const QString taskId = state.currentTask->id;
   const QString question = state.pendingUserInput->question;
-  TypeIn typeIn{*text, *taskTabId_, {agent::DocumentMark::kObserved, observationNonce_}, std::move(shown)};
+  TypeIn typeIn{*text,
+                *taskTabId_,
+                {agent::DocumentMark::kObserved, observationNonce_},
+                std::move(shown),
+                std::move(refused)};
   typeIn.answers = questionKey(taskId, question);
   typeIn.stands = [this, taskId, question] {
     const AgentState& now = services_.agent->state();
@@ -71,8 +76,11 @@ void BrowserAgentRuntime::typeMessageWhereClicked(std::optional<QString> text, H
     typeIn_.reset();
     return;
   }
-  TypeIn typeIn{
-      *text, message.tabId, {agent::DocumentMark::kMessage, message.document}, std::move(message.shown)};
+  TypeIn typeIn{*text,
+                message.tabId,
+                {agent::DocumentMark::kMessage, message.document},
+                std::move(message.shown),
+                std::move(message.refused)};
   typeIn.answers = QStringLiteral("message\n") + message.tabId + u'\n' + message.document;
   typeIn.stands = std::move(message.stands);
   typeIn.typed = std::move(message.typed);
@@ -85,6 +93,7 @@ void BrowserAgentRuntime::armTypeIn(TypeIn typeIn) {
   if (typeIn_ && typeIn_->answers == typeIn.answers && typeIn_->tabId == typeIn.tabId) {
     typeIn_->text = typeIn.text;
     typeIn_->shown = std::move(typeIn.shown);
+    typeIn_->refused = std::move(typeIn.refused);
     return;
   }
   typeIn_.reset();
@@ -112,7 +121,7 @@ QCoro::Task<void> BrowserAgentRuntime::typeWhereClicked(QPointF at) {
     co_return;
   }
   if (!isTrueField(result, "field")) {
-    host_.showNotice(refusalOf(result));
+    refuseClick(refusalOf(result));
     co_return;
   }
   co_await typeIntoKeptField(generation, token);
@@ -136,7 +145,7 @@ QCoro::Task<void> BrowserAgentRuntime::typeIntoKeptField(quint64 generation, QSt
     const bool seen = host_.pageHasKeys(tabId) && typeIn_->shown && typeIn_->shown();
     if (!seen || !isTrueField(where, "field")) {
       typeIn_->typing = false;
-      if (seen) host_.showNotice(kKeysMoved);
+      if (seen) refuseClick(kKeysMoved);
       co_return;
     }
     const char32_t key = keys.at(i);
@@ -148,6 +157,11 @@ QCoro::Task<void> BrowserAgentRuntime::typeIntoKeptField(quint64 generation, QSt
   const std::function<void()> typed = typeIn_->typed;
   typeIn_.reset();
   if (typed) typed();
+}
+
+void BrowserAgentRuntime::refuseClick(const QString& why) {
+  host_.showNotice(why);
+  if (typeIn_ && typeIn_->refused) typeIn_->refused(why);
 }
 
 // The page answers once it settled the script; until then its answer is pending.
@@ -232,6 +246,14 @@ QCoro::Task<BrowserAgentRuntime::MessagePage> BrowserAgentRuntime::markMessagePa
   page.document = document;
   page.secrets = agent::SecretField::secretsOf(agent::AgentPage::decodeResult(found));
   co_return page;
+}
+
+QCoro::Task<bool> BrowserAgentRuntime::showsMessagePage(QString tabId, QString document) {
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  // Named first: g++ 12 may destroy temporaries of a co_await expression twice.
+  const QString same = agent::AgentPage::isDocument({agent::DocumentMark::kMessage, document});
+  const foundation::Json result = agent::AgentPage::decodeResult(co_await host_.evaluateJsOnTab(tabId, same));
+  co_return alive&& isTrueField(result, "same");
 }
 
 QCoro::Task<AiPageSecrets> BrowserAgentRuntime::taskPageSecrets() {

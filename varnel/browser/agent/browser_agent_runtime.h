@@ -179,17 +179,20 @@ class BrowserAgentRuntime {
   // next click reaches, as the user's own typing goes there, instead of going to the AI; the task goes on
   // told only that the user typed the answer into the page. The browser never picks a field: a click that
   // gives the keys to no field of the page's own, or to one in or over a place the browser cannot see into,
-  // types nothing, and the user is told why; so does a click once `shown` says the user no longer sees the
-  // answer about to be typed. A password goes only into a field for one, a code into any field but a search
+  // types nothing, and the user is told why, on the card too (`refused`), and the answer waits on for a
+  // field fit for it; so does a click once `shown` says the user no longer sees the answer about to be
+  // typed. A password goes only into a field for one, a code into any field but a search
   // box. The answer belongs to the document the question was asked on: once the tab shows another, nothing
   // is typed and the card says so. A later call changes the text; none stops waiting for the click.
-  void typeReplyWhereClicked(std::optional<QString> text, std::function<bool()> shown);
+  void typeReplyWhereClicked(std::optional<QString> text, std::function<bool()> shown,
+                             std::function<void(const QString& why)> refused);
   // "Type into the page instead" for a message the browser held: typed as for the task's question, into the
   // page of `message.tabId` while it is the document marked `message.document` (markMessagePage).
   struct HeldMessagePage {
     QString tabId;
     QString document;
     std::function<bool()> shown;
+    std::function<void(const QString& why)> refused;
     // Whether the message still waits; what follows its last key; what follows once its page is gone.
     std::function<bool()> stands;
     std::function<void()> typed;
@@ -204,6 +207,8 @@ class BrowserAgentRuntime {
     AiPageSecrets secrets;
   };
   QCoro::Task<MessagePage> markMessagePage();
+  // Whether the tab still shows the document markMessagePage marked `document`.
+  QCoro::Task<bool> showsMessagePage(QString tabId, QString document);
   static inline const QString kClickAField =
       QStringLiteral("Click the field on the page where your answer goes; it is typed there.");
   static inline const QString kFieldOfOtherSite = QStringLiteral(
@@ -279,6 +284,8 @@ class BrowserAgentRuntime {
   // Whether the answer waiting under `generation` still answers the question the task asks; it is dropped
   // once it does not.
   bool typeInStands(quint64 generation);
+  // Nothing was typed where the user clicked: the notice and the card say why, and the answer waits on.
+  void refuseClick(const QString& why);
   void watchPendingPermission(const AgentState& state);
   // Writes one safety record of an action that did not run, without waiting for it.
   void recordRefusal(const AgentAction& action, const QString& decision, const QString& category,
@@ -355,6 +362,8 @@ class BrowserAgentRuntime {
     QString tabId;
     agent::DocumentMark document;
     std::function<bool()> shown;
+    // Told why a click typed nothing.
+    std::function<void(const QString& why)> refused;
     // What it answers, so that a later call for the same one only changes the text.
     QString answers{};
     // Whether what it answers still waits; once not, it is dropped.

@@ -88,7 +88,10 @@ BrowserAssistant::BrowserAssistant(VarnelBrowser& browser, foundation::ProviderC
       messages_(
           {container.read(app::agentProvider), [this] { return messagePage(); },
            [this](const MessageCheck::Message& message, bool asTyped) { sendMessage(message, asTyped); },
-           [this] { updatePanels(); }}),
+           [this] {
+             watchHeldMessagePage(tabs());
+             updatePanels();
+           }}),
       assistant_(*this, servicesOf(container, [this](const QString& tabId) { return lastAnswerId(tabId); })),
       lastPrivacy_(privacy_->state()) {
   const TabManagerPtr tabManager = container.read(tabManagerProvider);
@@ -248,8 +251,10 @@ AssistantPanelCallbacks BrowserAssistant::panelCallbacks(const QString& tabId, s
   };
   callbacks.taskReply = [this](QString text) { return agentChat_.resumeWithReply(text); };
   callbacks.continueAfterLogin = [this] { agentChat_.resumeAfterLogin(); };
-  callbacks.typeReplyWhereClicked = [this](std::optional<QString> text, std::function<bool()> shown) {
-    if (browser_) browser_->agentRuntime().typeReplyWhereClicked(std::move(text), std::move(shown));
+  callbacks.typeReplyWhereClicked = [this](std::optional<QString> text, std::function<bool()> shown,
+                                           std::function<void(const QString& why)> refused) {
+    if (browser_)
+      browser_->agentRuntime().typeReplyWhereClicked(std::move(text), std::move(shown), std::move(refused));
   };
   callbacks.sendHeldReply = [this] { agentChat_.sendHeldReply(); };
   callbacks.takeHeldReply = [this] { return agentChat_.takeHeldReply(); };
@@ -260,8 +265,9 @@ AssistantPanelCallbacks BrowserAssistant::panelCallbacks(const QString& tabId, s
   };
   callbacks.sendHeldMessage = [this] { messages_.sendHeld(); };
   callbacks.takeHeldMessage = [this] { return messages_.takeHeld(); };
-  callbacks.typeMessageWhereClicked = [this](std::optional<QString> text, std::function<bool()> shown) {
-    typeMessageWhereClicked(std::move(text), std::move(shown));
+  callbacks.typeMessageWhereClicked = [this](std::optional<QString> text, std::function<bool()> shown,
+                                             std::function<void(const QString& why)> refused) {
+    typeMessageWhereClicked(std::move(text), std::move(shown), std::move(refused));
   };
   callbacks.readMessages = [this, tabId] { return transcript_.read(tabId, conversations_->stateFor(tabId)); };
   callbacks.saveRestockReminder = [this, tabId](agent::RestockReminderRequest request) {
@@ -367,7 +373,8 @@ void BrowserAssistant::sendMessage(const MessageCheck::Message& message, bool as
                     QStringLiteral("Asking the assistant"));
 }
 
-void BrowserAssistant::typeMessageWhereClicked(std::optional<QString> text, std::function<bool()> shown) {
+void BrowserAssistant::typeMessageWhereClicked(std::optional<QString> text, std::function<bool()> shown,
+                                               std::function<void(const QString& why)> refused) {
   const std::optional<MessageCheck::Page> page = messages_.heldPage();
   const std::optional<QString> held = messages_.held();
   if (!browser_ || !page || !held) return;
@@ -375,7 +382,8 @@ void BrowserAssistant::typeMessageWhereClicked(std::optional<QString> text, std:
   where.tabId = *page->tabId;
   where.document = page->document;
   where.shown = std::move(shown);
-  where.stands = [this, held] { return messages_.held() == held; };
+  where.refused = std::move(refused);
+  where.stands = [this, held] { return messages_.held() == held && !messages_.typeInEnded(); };
   where.typed = [this] {
     messages_.takeHeld();
     showNotice(kMessageTypedIntoThePage);
@@ -459,6 +467,35 @@ void BrowserAssistant::onTabsChanged(const TabManagerState& tabs) {
     if (tabs.indexOf(tab.tabId) < 0) transcript_.forget(tab.tabId);
   }
   lastTabs_ = tabs;
+  watchHeldMessagePage(tabs);
+}
+
+void BrowserAssistant::watchHeldMessagePage(const TabManagerState& tabs) {
+  const std::optional<MessageCheck::Page> page = messages_.heldPage();
+  const qsizetype at = page && !messages_.typeInEnded() ? tabs.indexOf(*page->tabId) : -1;
+  if (at < 0) {
+    heldMessageTab_.reset();
+    return;
+  }
+  const BrowserTab& tab = tabs.tabs.at(at);
+  const HeldMessageTab seen{page->document, tab.url, tab.isLoading};
+  const bool moved = heldMessageTab_ && heldMessageTab_->document == seen.document &&
+                     (heldMessageTab_->url != seen.url || heldMessageTab_->loading != seen.loading);
+  heldMessageTab_ = seen;
+  if (moved) {
+    foundation::spawn(checkHeldMessagePage(tab.tabId, seen.document),
+                      QStringLiteral("Checking the page a held message was written beside"));
+  }
+}
+
+QCoro::Task<void> BrowserAssistant::checkHeldMessagePage(QString tabId, QString document) {
+  if (!browser_) co_return;
+  const foundation::async::LifetimeToken alive = lifetime_.token();
+  const bool same = co_await browser_->agentRuntime().showsMessagePage(tabId, document);
+  if (!alive || same) co_return;
+  const std::optional<MessageCheck::Page> page = messages_.heldPage();
+  if (!page || page->document != document || messages_.typeInEnded()) co_return;
+  messages_.endTypeIn(BrowserAgentRuntime::kPageLeft);
 }
 
 void BrowserAssistant::onPrivacyChanged(const PrivacySettings& settings) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/async/lifetime.h"
 #include "foundation/provider_container.h"
 #include "foundation/subscription.h"
 #include "varnel/browser/assistant/agent_chat_link.h"
@@ -105,8 +106,14 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   // A message leaves by its route: a new task, or a question to the assistant.
   void sendMessage(const MessageCheck::Message& message, bool asTyped);
   // "Type into the page instead" for the held message.
-  void typeMessageWhereClicked(std::optional<QString> text, std::function<bool()> shown);
+  void typeMessageWhereClicked(std::optional<QString> text, std::function<bool()> shown,
+                               std::function<void(const QString& why)> refused);
   void onTabsChanged(const TabManagerState& tabs);
+  // The held message belongs to the document it was written beside: once its tab shows another (a link, a
+  // reload, a redirect; not a step the document pushed itself), it is typed into that page no more and the
+  // card says so.
+  void watchHeldMessagePage(const TabManagerState& tabs);
+  QCoro::Task<void> checkHeldMessagePage(QString tabId, QString document);
   void onPrivacyChanged(const PrivacySettings& settings);
   void closeSheet();
   void updatePanel(AIPanelV2& panel, int width);
@@ -133,7 +140,15 @@ class BrowserAssistant final : public QObject, public AssistantEntry, public Ass
   std::optional<QString> lastActiveTabId_;
   TabManagerState lastTabs_;
   PrivacySettings lastPrivacy_;
+  // The held message's tab as last seen: the document it was written beside, its address, whether it loads.
+  struct HeldMessageTab {
+    QString document;
+    QString url;
+    bool loading = false;
+  };
+  std::optional<HeldMessageTab> heldMessageTab_;
   std::vector<foundation::Subscription> subscriptions_;
+  foundation::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace varnel::browser

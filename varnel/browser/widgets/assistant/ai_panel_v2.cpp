@@ -53,6 +53,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace varnel::browser {
 
 namespace {
@@ -375,10 +377,12 @@ void AIPanelV2::refresh() {
 // choices; it goes once the user chose.
 void AIPanelV2::showHeldMessage() {
   if (!inputs_.heldMessage || inputs_.heldMessageTypeInEnded) messageFill_.reset();
-  const QString key = inputs_.heldMessage ? *inputs_.heldMessage + QChar(1) +
-                                                inputs_.heldMessageTypeInEnded.value_or(QString()) +
-                                                QChar(1) + (messageFill_ ? QStringLiteral("fill") : QString())
-                                          : QString();
+  const QString key =
+      inputs_.heldMessage
+          ? *inputs_.heldMessage + QChar(1) + inputs_.heldMessageTypeInEnded.value_or(QString()) + QChar(1) +
+                (messageFill_ ? QStringLiteral("fill") + messageFill_->refused.value_or(QString())
+                              : QString())
+          : QString();
   if (key == heldMessageKey_) return;
   heldMessageKey_ = key;
   QLayout* column = heldMessageHolder_->layout();
@@ -418,7 +422,8 @@ void AIPanelV2::showHeldMessage() {
       heldMessageView(*inputs_.heldMessage, messageFill_, inputs_.heldMessageTypeInEnded), named,
       std::move(actions), heldMessageHolder_);
   column->addWidget(card);
-  if (messageFill_) {
+  // The fill takes the keys as it opens, not again when the card tells of a click on the page.
+  if (messageFill_ && std::exchange(focusMessageFill_, false)) {
     if (auto* text = card->findChild<QWidget*>(QStringLiteral("task-fill-text")))
       QTimer::singleShot(0, text, [text] { text->setFocus(Qt::OtherFocusReason); });
   }
@@ -427,6 +432,7 @@ void AIPanelV2::showHeldMessage() {
 void AIPanelV2::prepareMessageFill() {
   if (!inputs_.heldMessage) return;
   messageFill_ = TaskCardFill{proposedFill(*inputs_.heldMessage)};
+  focusMessageFill_ = true;
   armMessageFill();
   scheduleRefresh();
 }
@@ -435,14 +441,19 @@ void AIPanelV2::armMessageFill() {
   if (!callbacks_.typeMessageWhereClicked || !messageFill_) return;
   const QString text = messageFill_->text.trimmed().isEmpty() ? QString() : messageFill_->text;
   const QPointer<AIPanelV2> self(this);
-  callbacks_.typeMessageWhereClicked(text.isEmpty() ? std::nullopt : std::optional<QString>(text), [self] {
-    return self && self->isVisible() && self->messageFill_.has_value();
-  });
+  callbacks_.typeMessageWhereClicked(
+      text.isEmpty() ? std::nullopt : std::optional<QString>(text),
+      [self] { return self && self->isVisible() && self->messageFill_.has_value(); },
+      [self](const QString& why) {
+        if (!self || !self->messageFill_) return;
+        self->messageFill_->refused = why;
+        self->scheduleRefresh();
+      });
 }
 
 void AIPanelV2::cancelMessageFill() {
   messageFill_.reset();
-  if (callbacks_.typeMessageWhereClicked) callbacks_.typeMessageWhereClicked(std::nullopt, {});
+  if (callbacks_.typeMessageWhereClicked) callbacks_.typeMessageWhereClicked(std::nullopt, {}, {});
   scheduleRefresh();
   composer_->field()->setFocus(Qt::OtherFocusReason);
 }
@@ -522,7 +533,9 @@ QString AIPanelV2::taskKey(const AIMessage& message) const {
          (expanded == expandedTasks_.constEnd() ? QStringLiteral("-") : QString::number(*expanded)) +
          (active && inputs_.heldReply ? QChar(1) + *inputs_.heldReply : QString()) +
          (active && inputs_.typeInEnded ? QChar(3) + *inputs_.typeInEnded : QString()) +
-         (active && currentFill() ? QStringLiteral("\u0002%1").arg(pageFill_->generation) : QString());
+         (active && currentFill() ? QStringLiteral("\u0002%1").arg(pageFill_->generation) +
+                                        pageFill_->fill.refused.value_or(QString())
+                                  : QString());
 }
 
 std::optional<TaskCardFill> AIPanelV2::currentFill() const {
@@ -797,16 +810,21 @@ void AIPanelV2::armFill() {
   if (!callbacks_.typeReplyWhereClicked || !pageFill_) return;
   const QString text = pageFill_->fill.text.trimmed().isEmpty() ? QString() : pageFill_->fill.text;
   const QPointer<AIPanelV2> self(this);
-  callbacks_.typeReplyWhereClicked(text.isEmpty() ? std::nullopt : std::optional<QString>(text), [self] {
-    return self && self->isVisible() && self->currentFill().has_value();
-  });
+  callbacks_.typeReplyWhereClicked(
+      text.isEmpty() ? std::nullopt : std::optional<QString>(text),
+      [self] { return self && self->isVisible() && self->currentFill().has_value(); },
+      [self](const QString& why) {
+        if (!self || !self->pageFill_) return;
+        self->pageFill_->fill.refused = why;
+        self->scheduleRefresh();
+      });
 }
 
 // The answer is not typed after all: the composer's text goes back to the composer, and the keys wait there.
 void AIPanelV2::cancelFill() {
   const std::optional<QString> restored = pageFill_ ? pageFill_->fromComposer : std::nullopt;
   pageFill_.reset();
-  if (callbacks_.typeReplyWhereClicked) callbacks_.typeReplyWhereClicked(std::nullopt, {});
+  if (callbacks_.typeReplyWhereClicked) callbacks_.typeReplyWhereClicked(std::nullopt, {}, {});
   if (restored && composer_->text().isEmpty()) {
     composer_->setText(*restored);
     applyComposer();

@@ -229,6 +229,7 @@ class AIPanelV2 : public QWidget {
   std::optional<TaskCardFill> messageFill_;
   // The fill's text box takes the keys once the card shows it.
   bool focusFill_ = false;
+  bool focusMessageFill_ = false;
 
   QTimer* refreshTimer_;
   QElapsedTimer sinceRefresh_;

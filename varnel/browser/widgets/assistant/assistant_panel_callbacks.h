@@ -28,19 +28,23 @@ struct AssistantPanelCallbacks {
   // Lets a task waiting on a website sign-in go on.
   std::function<void()> continueAfterLogin{};
   // Types the answer to the running task's question into the field of the task's page the user clicks
-  // next, on the device, instead of sending it, while `shown` says the user sees it; a later call changes
-  // the text, none stops waiting.
-  std::function<void(std::optional<QString> text, std::function<bool()> shown)> typeReplyWhereClicked{};
+  // next, on the device, instead of sending it, while `shown` says the user sees it; `refused` is told why
+  // a click typed nothing, and it waits on. A later call changes the text, none stops waiting.
+  std::function<void(std::optional<QString> text, std::function<bool()> shown,
+                     std::function<void(const QString& why)> refused)>
+      typeReplyWhereClicked{};
   // The user chose to send the reply that waits for a choice as typed.
   std::function<void()> sendHeldReply{};
   // Takes back the reply that waits for a choice, without sending it.
   std::function<std::optional<QString>()> takeHeldReply{};
   // A message to the assistant that waits for the user's choice: sent as typed, taken back, or typed into
   // the field of the page it was written beside that the user clicks next, while `shown` says the user sees
-  // it (a later call changes the text, none stops waiting).
+  // it, as for the task's question.
   std::function<void()> sendHeldMessage{};
   std::function<std::optional<QString>()> takeHeldMessage{};
-  std::function<void(std::optional<QString> text, std::function<bool()> shown)> typeMessageWhereClicked{};
+  std::function<void(std::optional<QString> text, std::function<bool()> shown,
+                     std::function<void(const QString& why)> refused)>
+      typeMessageWhereClicked{};
   // Saves a restock watch and gives the text the card shows; fails when it cannot save. Without it the
   // panel offers no restock reminder.
   std::function<QCoro::Task<QString>(agent::RestockReminderRequest request)> saveRestockReminder{};
