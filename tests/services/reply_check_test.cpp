@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 // A run after a password's name waits whatever its shape, in any language the check knows and with or
 // without a word or sign between, in a reply and in a message written beside a sign-in or after a task
-// asked for one; a name with nothing after it, other words for a secret and ordinary answers leave as
-// before.
+// asked for one, and so does a run a PIN's or passcode's name gives with a sign; a name with nothing after
+// it, other words for a secret and ordinary answers leave as before.
 TEST(ReplyCheckTest, ARunAfterAPasswordsNameWaitsWhateverItsShape) {
   const ReplySetting signInPage{.pageSecretField = true};
   const ReplySetting afterASignIn{.secretAskedBefore = true};
@@ -39,6 +39,17 @@ TEST(ReplyCheckTest, ARunAfterAPasswordsNameWaitsWhateverItsShape) {
       {"Spanish clave", u"la clave es banana"_s, signInPage, true},
       {"spelled out", u"p a s s w o r d = banana"_s, signInPage, true},
       {"as a reply to an ordinary question", u"senha: banana"_s, ordinaryReply, true},
+      {"a passcode, after is", u"the passcode is tulip"_s, signInPage, true},
+      {"a passcode, after a colon", u"passcode: tulip"_s, afterASignIn, true},
+      {"a PIN, after a colon", u"pin: banana"_s, signInPage, true},
+      {"a PIN, after is", u"my PIN is banana"_s, ordinaryReply, true},
+      {"German PIN-Code, after ist", u"PIN-Code ist blume"_s, signInPage, true},
+      {"German Zugangscode", u"Zugangscode: blume"_s, signInPage, true},
+      {"French code secret", u"code secret : banane"_s, signInPage, true},
+      {"Japanese passcode", u"\u30D1\u30B9\u30B3\u30FC\u30C9\u306F banana"_s, signInPage, true},
+      {"Japanese PIN", u"\u6697\u8A3C\u756A\u53F7\u306F banana"_s, afterASignIn, true},
+      {"pinning a tab", u"pin this tab"_s, signInPage, false},
+      {"a passcode reset", u"passcode reset link never came"_s, signInPage, false},
       {"the name alone", u"Forgot password?"_s, signInPage, false},
       {"the name before a comma", u"Password, please help"_s, afterASignIn, false},
       {"a password manager", u"Password manager is open"_s, signInPage, false},

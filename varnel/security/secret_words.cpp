@@ -209,6 +209,17 @@ const Names kCodes{
                  u"인증 코드"},
 };
 
+// A PIN or passcode the user chose, told like a password only after a sign that gives it ("PIN: banana",
+// "the passcode is tulip", "暗証番号は banana"): "pin this tab" gives none.
+const Names kChosenCodes{
+    .phrases = {u"passcode", u"pin code", u"pincode", u"zugangscode", u"code secret", u"codigo secreto",
+                u"geheimzahl", u"geheimnummer"},
+    .words = {u"pin"},
+    .devanagariPhrases = {},
+    .devanagariWords = {},
+    .unspaced = {u"暗証番号", u"パスコード"},
+};
+
 // The names of a password: what follows one in the user's own words may be the password, whatever its shape.
 const Names kPasswords{
     .phrases = {u"password", u"passwd", u"pasword", u"paasword", u"passwrd", u"paswrd", u"passward",
@@ -384,7 +395,11 @@ QStringList passwordNames() {
 // be the password whatever its shape; "password, please" and "Forgot password?" have none.
 const Regex& givenPasswords() {
   static const Regex pattern(
-      anyOf(passwordNames()) + QStringLiteral("[\\s:=\\u2013\\u2014-]*\\S*?[\\p{L}\\p{N}]"), u"u");
+      anyOf(passwordNames()) + QStringLiteral("[\\s:=\\u2013\\u2014-]*\\S*?[\\p{L}\\p{N}]") +
+          QStringLiteral("|") + anyOf(namesOf(kChosenCodes)) +
+          QStringLiteral("(?:\\s*[:=\\u2013\\u2014]|\\s+(?:is|ist|es|est|e|ar|er)(?!\\p{L})|\\s*[はが는은])"
+                         "\\s*\\S*?[\\p{L}\\p{N}]"),
+      u"u");
   return pattern;
 }
 
