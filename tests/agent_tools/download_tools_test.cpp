@@ -110,7 +110,7 @@ TEST_F(DownloadToolsTest, ADeclinedRiskyFileStartsNothing) {
 // The permission sheet named the file "report.pdf" and asked nothing about programs; a server that
 // calls it "setup.exe" does not change the name written.
 TEST_F(DownloadToolsTest, TheFileIsWrittenUnderTheNameTheSheetShowed) {
-  FakeReply renamed = FakeReply::text("MZ program", 200, "application/octet-stream");
+  FakeReply renamed = FakeReply::text("a document", 200, "application/octet-stream");
   renamed.headers.append(
       {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"setup.exe\"")});
   server_.route("GET", "/report.pdf", renamed);

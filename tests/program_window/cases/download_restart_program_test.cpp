@@ -77,8 +77,14 @@ TEST_F(DownloadRestartProgramTest, AKilledDownloadIsNeitherStartedAgainNorLeftHa
     return found.isEmpty() ? QString() : holding.filePath(found.first());
   };
   start(fileUrl);
+  // Killed once its first bytes showed that it runs no code: a download killed before that is cancelled.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return QFileInfo(partial()).size() > 0 && !storedList("varnel_downloads_v1").isEmpty(); },
+      [&] {
+        const QJsonArray downloads = storedList("varnel_downloads_v1");
+        return QFileInfo(partial()).size() > 0 && downloads.size() == 1 &&
+               downloads.first()[u"bytesReceived"].toInteger() >= 2 * 64 * 1024 &&
+               !downloads.first()[u"awaitingCheck"].toBool();
+      },
       test::kEventWaitMs))
       << "no download under way";
   EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -97,7 +103,8 @@ TEST_F(DownloadRestartProgramTest, AKilledDownloadIsNeitherStartedAgainNorLeftHa
         return downloads.size() == 1 &&
                downloads.first()[u"errorMessage"].toString() == u"Interrupted by app restart";
       },
-      test::kEventWaitMs));
+      test::kEventWaitMs))
+      << QJsonDocument(storedList("varnel_downloads_v1")).toJson().toStdString();
   // The restored session would have asked for the file again by now.
   QTest::qWait(4 * test::kQuietWaitMs);
   EXPECT_EQ(requestsForFile(), 1) << "the file was downloaded again";
