@@ -262,26 +262,7 @@ class PageSurfacesTest : public test::PageServerTest {
 
   // A point inside the button filled with the accent in `area`, once one shows.
   std::optional<QPoint> accentButtonIn(const std::function<QRect()>& area) {
-    std::optional<QPoint> found;
-    [[maybe_unused]] const bool shown = QTest::qWaitFor(
-        [&] {
-          const QRect rect = area();
-          lastShot_ = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-          for (int y = rect.top(); y < rect.bottom(); y += 2) {
-            for (int x = rect.left(); x < rect.right(); x += 2) {
-              const auto filled = [&](int dx, int dy) {
-                return test::nearColour(lastShot_.pixelColor(x + dx, y + dy), kFilled);
-              };
-              if (filled(0, 0) && filled(10, 0) && filled(0, 10) && filled(10, 10)) {
-                found = QPoint(x + 5, y + 5);
-                return true;
-              }
-            }
-          }
-          return false;
-        },
-        test::kEventWaitMs);
-    return found;
+    return filledIn(area, kFilled, test::kEventWaitMs);
   }
 
   // Whether the screen at `point` still shows what it showed when `before` was taken.
